@@ -1,0 +1,34 @@
+#pragma once
+// Files and folders, with the names the till's code uses.
+#include <cstdint>
+#include <string>
+
+namespace rtl {
+
+char PathDelim();  // '/' here
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool ForceDirectories(const std::string& path);
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);  // replaces `to`
+bool CopyFile(const std::string& from, const std::string& to);
+std::string ExtractFilePath(const std::string& path);  // with the trailing delimiter
+std::string ExtractFileDir(const std::string& path);   // without it
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileExt(const std::string& path);   // with the dot
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+std::string ExcludeTrailingPathDelimiter(const std::string& path);
+// A path written the Windows way ("Dados\\DADOS.GDB") with this platform's separator.
+std::string NativePath(const std::string& path);
+int64_t FileSize(const std::string& path);  // -1 when missing
+std::string ReadFileBytes(const std::string& path);  // EInOutError
+void WriteFileBytes(const std::string& path, const std::string& bytes);  // via temp name + rename
+// Folder of the running program (with trailing delimiter); tests point it elsewhere.
+std::string ApplicationPath();
+void SetApplicationPath(const std::string& folder);
+std::string ApplicationExeName();  // full path of the running program
+std::string GetTempDir();          // with trailing delimiter
+bool MatchesMask(const std::string& name, const std::string& mask);  // "*.txt", "BE??.*"
+
+}  // namespace rtl

@@ -1,0 +1,51 @@
+#pragma once
+// Rounding and fixed-point money.
+#include <cstdint>
+#include <string>
+
+namespace rtl {
+
+// Round to an integer with ties to even (the runtime's Round).
+int64_t Round(double value);
+int64_t Trunc(double value);
+double Frac(double value);
+double Int(double value);
+// RoundTo(v, -2): two decimals, ties to even on the decimal value.
+double RoundTo(double value, int digit);
+// SimpleRoundTo(v, -2): two decimals, half away from zero.
+double SimpleRoundTo(double value, int digit = -2);
+// ABNT NBR 5891 rounding to n decimals.
+double RoundABNT(double value, int decimals);
+// Truncation to n decimals through the value's 15-digit text, so 2.675 gives 2.67.
+double TruncTo(double value, int decimals);
+bool SameValue(double a, double b, double epsilon = 0);
+bool IsZero(double a, double epsilon = 0);
+int Sign(double v);
+double Power(double base, double exponent);
+
+// Currency: fixed point with four decimals.
+class Currency {
+public:
+    Currency() = default;
+    Currency(double v);  // rounded half away from zero at the fourth decimal
+    static Currency FromRaw(int64_t raw) { Currency c; c.FRaw = raw; return c; }
+    int64_t Raw() const { return FRaw; }
+    double ToDouble() const { return static_cast<double>(FRaw) / 10000.0; }
+    operator double() const { return ToDouble(); }
+    Currency& operator+=(Currency o) { FRaw += o.FRaw; return *this; }
+    Currency& operator-=(Currency o) { FRaw -= o.FRaw; return *this; }
+    friend Currency operator+(Currency a, Currency b) { return FromRaw(a.FRaw + b.FRaw); }
+    friend Currency operator-(Currency a, Currency b) { return FromRaw(a.FRaw - b.FRaw); }
+    friend Currency operator-(Currency a) { return FromRaw(-a.FRaw); }
+    friend bool operator==(Currency a, Currency b) { return a.FRaw == b.FRaw; }
+    friend auto operator<=>(Currency a, Currency b) { return a.FRaw <=> b.FRaw; }
+    Currency operator*(double f) const;  // rounded half away from zero
+    Currency operator/(double f) const;
+
+private:
+    int64_t FRaw = 0;
+};
+std::string CurrToStr(Currency value);  // like FloatToStr, at most four decimals
+std::string FormatCurr(const std::string& format, Currency value);
+
+}  // namespace rtl
