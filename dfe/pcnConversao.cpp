@@ -159,16 +159,11 @@ BRIO_PAR_CODIGOS(tpIntegra, TtpIntegra)
 BRIO_PAR_CODIGOS(ECFModRef, TpcnECFModRef)
 BRIO_PAR_CODIGOS(IndicadorProcesso, TpcnIndicadorProcesso)
 
-std::string FormaPagamentoToDescricao(TpcnFormaPagamento t) {
-    return EnumeradoToStr(t, kFormaPagamentoDescricoes, kFormaPagamentoValores);
-}
-
-std::string BandeiraCartaoToDescricao(TpcnBandeiraCartao t) {
-    return EnumeradoToStr(t, kBandeiraCartaoDescricoes, kBandeiraCartaoValores);
-}
-
-std::string ModalidadeFreteToDescricao(TpcnModalidadeFrete t) {
-    return EnumeradoToStr(t, kModalidadeFreteDescricoes, kModalidadeFreteDescritas);
-}
+BRIO_ESCRITOR(FormaPagamentoToDescricao, TpcnFormaPagamento,
+              kFormaPagamentoDescricoes, kFormaPagamentoValores)
+BRIO_ESCRITOR(BandeiraCartaoToDescricao, TpcnBandeiraCartao,
+              kBandeiraCartaoDescricoes, kBandeiraCartaoValores)
+BRIO_ESCRITOR(ModalidadeFreteToDescricao, TpcnModalidadeFrete,
+              kModalidadeFreteDescricoes, kModalidadeFreteDescritas)
 
 }  // namespace brio

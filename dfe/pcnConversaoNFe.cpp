@@ -154,24 +154,12 @@ BRIO_PAR_CODIGOS(TipoAutor, TpcnTipoAutor)
 BRIO_PAR_CODIGOS(IndicadorContinuacao, TpcnIndicadorContinuacao)
 BRIO_PAR_CODIGOS(IndOperacao, TpcnIndOperacao)
 
-std::string IndicadorNFeToStr(TpcnIndicadorNFe t) {
-    return EnumeradoToStr(t, kIndicadorNFeCodigos, kIndicadorNFeValores);
-}
-
-std::string IndicadorEmissorToStr(TpcnIndicadorEmissor t) {
-    return EnumeradoToStr(t, kIndicadorEmissorCodigos, kIndicadorEmissorValores);
-}
-
-TpcnSituacaoManifDest StrToSituacaoManifDest(bool& ok, const std::string& s) {
-    return StrToEnumerado(ok, s, kSituacaoManifDestCodigos, kSituacaoManifDestValores);
-}
-
-TSituacaoDFe StrToSituacaoDFe(bool& ok, const std::string& s) {
-    return StrToEnumerado(ok, s, kSituacaoDFeCodigos, kSituacaoDFeValores);
-}
-
-TpcteModal StrToModal(bool& ok, const std::string& s) {
-    return StrToEnumerado(ok, s, kModalCodigos, kModalValores);
-}
+BRIO_ESCRITOR(IndicadorNFeToStr, TpcnIndicadorNFe, kIndicadorNFeCodigos, kIndicadorNFeValores)
+BRIO_ESCRITOR(IndicadorEmissorToStr, TpcnIndicadorEmissor,
+              kIndicadorEmissorCodigos, kIndicadorEmissorValores)
+BRIO_LEITOR(StrToSituacaoManifDest, TpcnSituacaoManifDest,
+              kSituacaoManifDestCodigos, kSituacaoManifDestValores)
+BRIO_LEITOR(StrToSituacaoDFe, TSituacaoDFe, kSituacaoDFeCodigos, kSituacaoDFeValores)
+BRIO_LEITOR(StrToModal, TpcteModal, kModalCodigos, kModalValores)
 
 }  // namespace brio

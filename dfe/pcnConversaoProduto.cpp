@@ -96,17 +96,11 @@ BRIO_PAR_CODIGOS(TipoArma, TpcnTipoArma)
 BRIO_PAR_CODIGOS(TipoViaTransp, TpcnTipoViaTransp)
 BRIO_PAR_CODIGOS(TipoIntermedio, TpcnTipoIntermedio)
 
-std::string VeiculoTipoOperacaoToDescricao(TpcnTipoOperacao t) {
-    return EnumeradoToStr(t, kTipoOperacaoDescricoes, kTipoOperacaoValores);
-}
-
-std::string VeiculoCondicaoToDescricao(TpcnCondicaoVeiculo t) {
-    return EnumeradoToStr(t, kCondicaoVeiculoDescricoes, kCondicaoVeiculoValores);
-}
-
-std::string ArmaTipoToDescricao(TpcnTipoArma t) {
-    return EnumeradoToStr(t, kTipoArmaDescricoes, kTipoArmaValores);
-}
+BRIO_ESCRITOR(VeiculoTipoOperacaoToDescricao, TpcnTipoOperacao,
+              kTipoOperacaoDescricoes, kTipoOperacaoValores)
+BRIO_ESCRITOR(VeiculoCondicaoToDescricao, TpcnCondicaoVeiculo,
+              kCondicaoVeiculoDescricoes, kCondicaoVeiculoValores)
+BRIO_ESCRITOR(ArmaTipoToDescricao, TpcnTipoArma, kTipoArmaDescricoes, kTipoArmaValores)
 
 std::string VeiculoRestricaoToDescricao(int restricao) {
     return TextoDoCodigo(kRestricoes, restricao, rtl::IntToStr(restricao), kNaoDefinido);

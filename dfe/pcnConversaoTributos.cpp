@@ -118,32 +118,12 @@ BRIO_PAR_CODIGOS(indISS, TpcnindISS)
 BRIO_PAR_CODIGOS(indIncentivo, TpcnindIncentivo)
 BRIO_PAR_CODIGOS(RegTribISSQN, TpcnRegTribISSQN)
 
-std::string CSTIcmsDFeToStr(TpcnCSTIcms t) {
-    return EnumeradoToStr(t, kCSTIcmsCodigos, kCSTIcmsValores);
-}
-
-TpcnCSTIcms StrToCSTIcmsDFe(bool& ok, const std::string& s) {
-    return StrToEnumerado(ok, s, kCSTIcmsCodigosLidos, kCSTIcmsLidos);
-}
-
-std::string CSOSNIcmsToStr(TpcnCSOSNIcms t) {
-    return EnumeradoToStr(t, kCSOSNIcmsCodigos, kCSOSNIcmsValores);
-}
-
-TpcnCSOSNIcms StrToCSOSNIcms(bool& ok, const std::string& s) {
-    return StrToEnumerado(ok, s, kCSOSNIcmsCodigosLidos, kCSOSNIcmsValores);
-}
-
-std::string CSTIcmsToIdGrupo(TpcnCSTIcms t) {
-    return EnumeradoToStr(t, kCSTIcmsIdGrupos, kCSTIcmsValores);
-}
-
-std::string CSOSNToGrupoICMSSN(TpcnCSOSNIcms t) {
-    return EnumeradoToStr(t, kCSOSNGruposICMSSN, kCSOSNIcmsValores);
-}
-
-std::string CSOSNToIdGrupo(TpcnCSOSNIcms t) {
-    return EnumeradoToStr(t, kCSOSNIdGrupos, kCSOSNIcmsValores);
-}
+BRIO_ESCRITOR(CSTIcmsDFeToStr, TpcnCSTIcms, kCSTIcmsCodigos, kCSTIcmsValores)
+BRIO_LEITOR(StrToCSTIcmsDFe, TpcnCSTIcms, kCSTIcmsCodigosLidos, kCSTIcmsLidos)
+BRIO_ESCRITOR(CSOSNIcmsToStr, TpcnCSOSNIcms, kCSOSNIcmsCodigos, kCSOSNIcmsValores)
+BRIO_LEITOR(StrToCSOSNIcms, TpcnCSOSNIcms, kCSOSNIcmsCodigosLidos, kCSOSNIcmsValores)
+BRIO_ESCRITOR(CSTIcmsToIdGrupo, TpcnCSTIcms, kCSTIcmsIdGrupos, kCSTIcmsValores)
+BRIO_ESCRITOR(CSOSNToGrupoICMSSN, TpcnCSOSNIcms, kCSOSNGruposICMSSN, kCSOSNIcmsValores)
+BRIO_ESCRITOR(CSOSNToIdGrupo, TpcnCSOSNIcms, kCSOSNIdGrupos, kCSOSNIcmsValores)
 
 }  // namespace brio

@@ -18,7 +18,9 @@ enum TpcnCSOSNIcms {
     csosnVazio, csosn101, csosn102, csosn103, csosn201, csosn202, csosn203, csosn300, csosn400,
     csosn500, csosn900
 };
-enum TpcnDeterminacaoBaseIcms { dbiMargemValorAgregado, dbiPauta, dbiPrecoTabelado, dbiValorOperacao };
+enum TpcnDeterminacaoBaseIcms {
+    dbiMargemValorAgregado, dbiPauta, dbiPrecoTabelado, dbiValorOperacao
+};
 enum TpcnDeterminacaoBaseIcmsST {
     dbisPrecoTabelado, dbisListaNegativa, dbisListaPositiva, dbisListaNeutra,
     dbisMargemValorAgregado, dbisPauta

@@ -447,7 +447,8 @@ const Caso kCasos[] = {
     A("TpEvento", teGTV, "110170"), L("TpEvento", "999999", teCCe, false),
     L("TpEvento", "", teCCe, false), L("TpEvento", "0", teCCe, false),
 
-    E("TpEventoToNomePasta", teCCe, "CCe"), E("TpEventoToNomePasta", teCancelamento, "Cancelamento"),
+    E("TpEventoToNomePasta", teCCe, "CCe"),
+    E("TpEventoToNomePasta", teCancelamento, "Cancelamento"),
     E("TpEventoToNomePasta", teManifDestConfirmacao, "Confirmacao"),
     E("TpEventoToNomePasta", teManifDestCiencia, "Ciencia"),
     E("TpEventoToNomePasta", teManifDestDesconhecimento, "Desconhecimento"),
@@ -644,9 +645,14 @@ TEST(Conversao, LayOutToSchema) {
 // Texts of the vehicle codes, and what a code outside the table gives.
 TEST(Conversao, DescricoesDeVeiculo) {
     using Funcao = std::function<std::string(const std::string&)>;
-    const Funcao restricao = [](const std::string& s) { return VeiculoRestricaoToDescricao(std::stoi(s)); };
+    // The integer codes come as text in the table.
+    const Funcao restricao = [](const std::string& s) {
+        return VeiculoRestricaoToDescricao(std::stoi(s));
+    };
     const Funcao tipo = [](const std::string& s) { return VeiculoTipoToDescricao(std::stoi(s)); };
-    const Funcao especie = [](const std::string& s) { return VeiculoEspecieToDescricao(std::stoi(s)); };
+    const Funcao especie = [](const std::string& s) {
+        return VeiculoEspecieToDescricao(std::stoi(s));
+    };
     const Funcao cor = VeiculoCorToDescricao;
     const Funcao vin = VeiculoVINToDescricao;
     const Funcao combustivel = VeiculoCombustivelToDescricao;
