@@ -3,7 +3,7 @@
 #include "dfe/pcnConversaoTabela.h"
 #include "platform/rtl/StrUtils.h"
 
-namespace brio {
+namespace dfe {
 
 bool CodigoIgual(std::string_view a, std::string_view b) {
     return a == b || rtl::AnsiUpperCase(a) == rtl::AnsiUpperCase(b);
@@ -166,4 +166,4 @@ BRIO_ESCRITOR(BandeiraCartaoToDescricao, TpcnBandeiraCartao,
 BRIO_ESCRITOR(ModalidadeFreteToDescricao, TpcnModalidadeFrete,
               kModalidadeFreteDescricoes, kModalidadeFreteDescritas)
 
-}  // namespace brio
+}  // namespace dfe

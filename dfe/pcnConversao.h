@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace brio {
+namespace dfe {
 
 // Field kind of the layout writer and reader.
 enum TpcnTipoCampo {
@@ -156,4 +156,4 @@ std::string FormaPagamentoToDescricao(TpcnFormaPagamento t);
 std::string BandeiraCartaoToDescricao(TpcnBandeiraCartao t);
 std::string ModalidadeFreteToDescricao(TpcnModalidadeFrete t);
 
-}  // namespace brio
+}  // namespace dfe

@@ -4,7 +4,7 @@
 
 #include "dfe/pcnConversaoTabela.h"
 
-namespace brio {
+namespace dfe {
 
 namespace {
 
@@ -162,4 +162,4 @@ BRIO_LEITOR(StrToSituacaoManifDest, TpcnSituacaoManifDest,
 BRIO_LEITOR(StrToSituacaoDFe, TSituacaoDFe, kSituacaoDFeCodigos, kSituacaoDFeValores)
 BRIO_LEITOR(StrToModal, TpcteModal, kModalCodigos, kModalValores)
 
-}  // namespace brio
+}  // namespace dfe

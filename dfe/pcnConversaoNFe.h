@@ -6,7 +6,7 @@
 
 #include "dfe/pcnConversao.h"
 
-namespace brio {
+namespace dfe {
 
 enum TpcnVersaoDF { ve200, ve300, ve310, ve400 };
 enum TLayOut {
@@ -87,4 +87,4 @@ TpcteModal StrToModal(bool& ok, const std::string& s);
 std::string IndOperacaoToStr(TpcnIndOperacao t);
 TpcnIndOperacao StrToIndOperacao(bool& ok, const std::string& s);
 
-}  // namespace brio
+}  // namespace dfe

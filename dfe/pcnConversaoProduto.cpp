@@ -6,7 +6,7 @@
 #include "dfe/pcnConversaoTabela.h"
 #include "platform/rtl/SysUtils.h"
 
-namespace brio {
+namespace dfe {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::string VeiculoCombustivelToDescricao(const std::string& combustivel) {
                          kNaoDefinido);
 }
 
-}  // namespace brio
+}  // namespace dfe

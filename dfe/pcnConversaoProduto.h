@@ -3,7 +3,7 @@
 // which the DANFE prints the vehicle and weapon details.
 #include <string>
 
-namespace brio {
+namespace dfe {
 
 enum TpcnTipoOperacao { toVendaConcessionaria, toFaturamentoDireto, toVendaDireta, toOutros };
 enum TpcnCondicaoVeiculo { cvAcabado, cvInacabado, cvSemiAcabado };
@@ -37,4 +37,4 @@ std::string VeiculoTipoToDescricao(int tipo);
 std::string VeiculoEspecieToDescricao(int especie);
 std::string VeiculoCombustivelToDescricao(const std::string& combustivel);
 
-}  // namespace brio
+}  // namespace dfe

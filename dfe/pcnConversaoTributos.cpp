@@ -2,7 +2,7 @@
 
 #include "dfe/pcnConversaoTabela.h"
 
-namespace brio {
+namespace dfe {
 
 namespace {
 
@@ -126,4 +126,4 @@ BRIO_ESCRITOR(CSTIcmsToIdGrupo, TpcnCSTIcms, kCSTIcmsIdGrupos, kCSTIcmsValores)
 BRIO_ESCRITOR(CSOSNToGrupoICMSSN, TpcnCSOSNIcms, kCSOSNGruposICMSSN, kCSOSNIcmsValores)
 BRIO_ESCRITOR(CSOSNToIdGrupo, TpcnCSOSNIcms, kCSOSNIdGrupos, kCSOSNIcmsValores)
 
-}  // namespace brio
+}  // namespace dfe

@@ -2,7 +2,7 @@
 // Tax codes of a document item and the names of the ICMS groups.
 #include <string>
 
-namespace brio {
+namespace dfe {
 
 enum TpcnOrigemMercadoria {
     oeNacional, oeEstrangeiraImportacaoDireta, oeEstrangeiraAdquiridaBrasil,
@@ -98,4 +98,4 @@ std::string CSOSNToGrupoICMSSN(TpcnCSOSNIcms t);
 // Suffix of the Simples Nacional group's field id (after "N").
 std::string CSOSNToIdGrupo(TpcnCSOSNIcms t);
 
-}  // namespace brio
+}  // namespace dfe

@@ -11,7 +11,7 @@
 #include "dfe/pcnConversaoProduto.h"
 #include "dfe/pcnConversaoTributos.h"
 
-using namespace brio;
+using namespace dfe;
 
 namespace {
 
