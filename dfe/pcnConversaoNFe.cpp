@@ -130,6 +130,10 @@ TSchemaNFe StrToSchemaNFe(const std::string& arquivo) {
     return static_cast<TSchemaNFe>(-1);
 }
 
+TSchemaNFe StrToSchemaNFe(bool&, const std::string& arquivo) {
+    return StrToSchemaNFe(arquivo);
+}
+
 std::string TpEventoToStr(TpcnTpEvento evento) {
     if (evento < 0 || evento >= kTpEventoQuantidade) return {};
     return std::string(kTpEventoCodigos[evento]);

@@ -69,6 +69,8 @@ TSchemaNFe LayOutToSchema(TLayOut layout);
 std::string SchemaNFeToStr(TSchemaNFe schema);
 // The schema named by a file name such as "resNFe_v1.00.xsd"; TSchemaNFe(-1) when none is.
 TSchemaNFe StrToSchemaNFe(const std::string& arquivo);
+// The same for callers that pass an ok flag, which it leaves as it was.
+TSchemaNFe StrToSchemaNFe(bool& ok, const std::string& arquivo);
 
 std::string TpEventoToStr(TpcnTpEvento evento);
 // The first code equal to the text wins; teCCe with ok false when none is.

@@ -640,6 +640,13 @@ TEST(Conversao, LayOutToSchema) {
     EXPECT_EQ(schemaDoServico("NfeAutorizacao"), "Nfe");
     EXPECT_EQ(schemaDoServico("RecepcaoEvento"), "envEvento");
     EXPECT_EQ(schemaDoServico("NfeRetAutorizacao"), "retEnviNFe");
+    // The form with an ok flag leaves it alone.
+    for (bool ok : {false, true}) {
+        const bool antes = ok;
+        EXPECT_EQ(StrToSchemaNFe(ok, "resNFe_v1.01.xsd"), schresNFe);
+        EXPECT_EQ(StrToSchemaNFe(ok, "x_y"), static_cast<TSchemaNFe>(-1));
+        EXPECT_EQ(ok, antes);
+    }
 }
 
 // Texts of the vehicle codes, and what a code outside the table gives.
