@@ -1,16 +1,27 @@
 #include "tests/support/QtApp.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/ui/Application.h"
 
 namespace testsupport {
 
-ui::TApplication& QtApp() {
-    static const bool offscreen = setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
-    static ui::TApplication app;
-    (void)offscreen;
+namespace {
+std::unique_ptr<ui::TApplication>& App() {
+    static std::unique_ptr<ui::TApplication> app;
     return app;
 }
+}  // namespace
+
+ui::TApplication& QtApp() {
+    if (!App()) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        App() = std::make_unique<ui::TApplication>();
+    }
+    return *App();
+}
+
+void ShutdownQtApp() { App().reset(); }
 
 }  // namespace testsupport

@@ -10,4 +10,7 @@ namespace testsupport {
 // already set) and keeps it for the life of the test program.
 ui::TApplication& QtApp();
 
+// Ends it before main returns (Qt cannot be torn down among the static destructors).
+void ShutdownQtApp();
+
 }  // namespace testsupport
