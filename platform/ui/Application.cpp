@@ -35,7 +35,10 @@ void TApplication::SetTitle(const std::string& title) {
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
 }
 
-void TApplication::ProcessMessages() {
+void TApplication::ProcessMessages() { ui::ProcessMessages(); }
+
+void ProcessMessages() {
+    if (!QCoreApplication::instance()) return;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -39,5 +39,7 @@ private:
 TApplication* Application();
 // The application title ("" without an application object).
 std::string ApplicationTitle();
+// Handles the waiting window messages; does nothing before a Qt application exists.
+void ProcessMessages();
 
 }  // namespace ui

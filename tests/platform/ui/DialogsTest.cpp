@@ -267,3 +267,11 @@ TEST(Application, ShowMessageIsTitledWithTheApplicationTitle) {
     EXPECT_EQ(dialogs->Last().caption, "Emissor de Documento Fiscal");
     EXPECT_EQ(dialogs->Last().type, TMsgDlgType::mtCustom);
 }
+
+TEST(Application, ProcessMessagesRunsWhatIsWaiting) {
+    TApplication& app = testsupport::QtApp();
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    app.ProcessMessages();
+    EXPECT_TRUE(ran);
+}
