@@ -63,14 +63,14 @@ std::string ExponentText(int exp, int minDigits, bool plusSign) {
 }
 
 // General format: at most `precision` significant digits, fixed notation
-// unless the value needs more integer digits or is below 0.00001.
+// unless the value needs more integer digits or is below 0.0001.
 std::string GeneralText(double value, int precision, int expDigits, const TFormatSettings& fs) {
     if (!std::isfinite(value)) return NonFinite(value);
     if (precision < 1 || precision > 18) precision = 15;
     DecimalDigits d = detail::ToDecimal(value, precision);
     if (d.IsZero()) return "0";
     std::string out = d.negative ? "-" : "";
-    if (d.exponent > precision || d.exponent < -4) {
+    if (d.exponent > precision || d.exponent < -3) {
         out += d.digits[0];
         if (d.digits.size() > 1) {
             out += fs.DecimalSeparator;
