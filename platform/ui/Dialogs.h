@@ -19,6 +19,9 @@ public:
     // A message box with a caption, a text, an icon and buttons; returns the button pressed.
     virtual int MessageDlg(const std::string& caption, const std::string& text, TMsgDlgType type,
                            TMsgDlgButtons buttons) = 0;
+    // As MessageDlg, naming the button that Enter presses; by default the choice is left to MessageDlg.
+    virtual int MessageDlgDefault(const std::string& caption, const std::string& text, TMsgDlgType type,
+                                  TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
     // An input box; false when cancelled. `value` holds the default and receives the answer.
     virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value,
                             bool password) = 0;
@@ -44,5 +47,15 @@ enum { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6
 int MessageBox(const std::string& text, const std::string& caption, int flags);
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& def);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+
+// Caption of a message box of the given kind ("Aviso", "Erro", "Informação",
+// "Confirmação"; the application title for mtCustom).
+std::string MsgDlgCaption(TMsgDlgType type);
+// Portuguese text of a button ("Sim", "Não", "OK", "Cancelar", ...).
+std::string ButtonText(TMsgDlgBtn button);
+// The buttons of a set in the order they are shown.
+std::vector<TMsgDlgBtn> ButtonsInOrder(TMsgDlgButtons buttons);
+// The modal result of a button (mbYes gives mrYes, ...).
+int ButtonResult(TMsgDlgBtn button);
 
 }  // namespace ui

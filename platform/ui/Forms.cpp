@@ -1,0 +1,125 @@
+#include "platform/ui/Forms.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Graphics.h"
+
+namespace ui {
+
+QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+    FClientWidth = width();
+    FClientHeight = height();
+}
+
+TForm::~TForm() = default;
+
+std::string TForm::Caption() const { return windowTitle().toStdString(); }
+
+void TForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void TForm::SetBorderStyle(TBorderStyle style) {
+    FBorderStyle = style;
+    Qt::WindowFlags flags = Qt::Window;
+    switch (style) {
+        case TBorderStyle::bsNone: flags |= Qt::FramelessWindowHint; break;
+        case TBorderStyle::bsSingle:
+        case TBorderStyle::bsDialog:
+            flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            break;
+        case TBorderStyle::bsToolWindow:
+        case TBorderStyle::bsSizeToolWin: flags = Qt::Tool; break;
+        case TBorderStyle::bsSizeable: break;
+    }
+    const bool visible = isVisible();
+    setWindowFlags(flags);
+    ApplySize();
+    if (visible) show();
+}
+
+void TForm::SetPosition(TPosition position) { FPosition = position; }
+
+void TForm::SetClientWidth(int width) {
+    FClientWidth = width;
+    ApplySize();
+}
+
+void TForm::SetClientHeight(int height) {
+    FClientHeight = height;
+    ApplySize();
+}
+
+void TForm::ApplySize() {
+    const bool fixed = FBorderStyle != TBorderStyle::bsSizeable && FBorderStyle != TBorderStyle::bsSizeToolWin;
+    if (fixed) {
+        setFixedSize(FClientWidth, FClientHeight);
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(FClientWidth, FClientHeight);
+    }
+}
+
+void TForm::ApplyPosition() {
+    if (FPosition == TPosition::poDesigned) return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (FPosition == TPosition::poMainFormCenter || FPosition == TPosition::poOwnerFormCenter) {
+        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+            QRect r = owner->frameGeometry();
+            move(r.center() - QPoint(width() / 2, height() / 2));
+            return;
+        }
+    }
+    if (!screen) return;
+    const QRect area = FPosition == TPosition::poDesktopCenter ? screen->virtualGeometry() : screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TForm::Show() {
+    ApplyPosition();
+    show();
+    raise();
+}
+
+int TForm::ShowModal() {
+    FModalResult = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    Show();
+    if (FModalResult == mrNone) {
+        QEventLoop loop;
+        FModalLoop = &loop;
+        loop.exec();
+        FModalLoop = nullptr;
+    }
+    hide();
+    setWindowModality(Qt::NonModal);
+    return FModalResult;
+}
+
+void TForm::SetModalResult(int result) {
+    FModalResult = result;
+    if (result != mrNone && FModalLoop) FModalLoop->quit();
+}
+
+void TForm::Close() { close(); }
+
+void TForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && OnShow) OnShow(this);
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    if (OnClose) OnClose(this);
+    QWidget::closeEvent(event);
+    if (FModalLoop && FModalResult == mrNone) SetModalResult(mrCancel);
+}
+
+}  // namespace ui
