@@ -1025,6 +1025,20 @@ TEST_F(SintegraArquivo, AWrongLengthLineStopsTheFileAndLeavesNoPartialFile) {
     EXPECT_EQ(Pasta.Arquivos(), std::vector<std::string>{"SINTEGRA.TXT"});
 }
 
+TEST_F(SintegraArquivo, AnotherFileWithTheTemporaryNameIsLeftAlone) {
+    {
+        std::ofstream alheio(Nome + ".tmp", std::ios::binary);
+        alheio << "de outro programa";
+    }
+    PreencheMovimento(S);
+    S.GeraArquivo();
+    EXPECT_EQ(LeBytes(Nome), ArquivoEsperado);
+    EXPECT_EQ(LeBytes(Nome + ".tmp"), "de outro programa");
+    auto arquivos = Pasta.Arquivos();
+    std::sort(arquivos.begin(), arquivos.end());
+    EXPECT_EQ(arquivos, (std::vector<std::string>{"SINTEGRA.TXT", "SINTEGRA.TXT.tmp"}));
+}
+
 TEST_F(SintegraArquivo, OverlongNumbersAreRefused) {
     const std::vector<std::pair<const char*, std::function<void(TBrioSintegra&)>>> casos = {
         {"CNPJ with 15 digits", [](TBrioSintegra& s) { s.Registro10().CNPJ = "123456789012345"; }},
