@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtl {
@@ -105,6 +106,7 @@ public:
     FormatArg(double v) : FKind(kFloat), FFloat(v) {}
     FormatArg(const char* v) : FKind(kString), FString(v ? v : "") {}
     FormatArg(std::string v) : FKind(kString), FString(std::move(v)) {}
+    FormatArg(std::string_view v) : FKind(kString), FString(v) {}
     FormatArg(char v) : FKind(kString), FString(1, v) {}
     enum Kind { kInt, kFloat, kString };
     Kind FKind;
