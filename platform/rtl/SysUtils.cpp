@@ -309,7 +309,10 @@ std::string FormatFloat(const std::string& format, double value, const TFormatSe
     int exponent = 0;
     DecimalDigits d = RoundForPattern(p, value, exponent);
     if (d.IsZero() && value != 0) {
-        if (const std::string* s = sectionAt(2)) {
+        // Rounded to nothing: shown as zero, never with a sign.
+        const std::string* s = sectionAt(2);
+        if (!s) s = &sections[0];
+        if (s != chosen) {
             p = ParsePattern(*s);
             d = RoundForPattern(p, 0.0, exponent);
         }

@@ -70,6 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"0.00;-0.00;zero", 0.0, "zero"},
         FloatCase{"0.00;-0.00;zero", 0.001, "zero"},
         FloatCase{"0.00;;zero", -2.0, "-2,00"},
+        FloatCase{"0.00;(0.00)", -0.001, "0,00"},  // rounded to nothing: no sign, no brackets
+        FloatCase{"00-00", 1234.0, "12-34"},
+        FloatCase{"00-00", 12345.0, "123-45"},
         FloatCase{"0.00E+00", 12345.0, "1,23E+04"},
         FloatCase{"0.0E-0", 0.00012, "1,2E-4"}));
 

@@ -18,6 +18,8 @@ TEST(Format, StringsIntegersAndWidths) {
     EXPECT_EQ(Format("100%%", {}), "100%");
     EXPECT_EQ(Format("%d", {int64_t{9000000000LL}}), "9000000000");
     EXPECT_EQ(Format("%1:s %0:s", {"a", "b"}), "b a");
+    EXPECT_EQ(Format("%s|%3.3d|%.10d", {std::string_view("vw"), 5, 42}), "vw|005|0000000042");
+    EXPECT_EQ(Format("%9s|%10s", {"abc", "x"}), "      abc|         x");
 }
 
 TEST(Format, HexIsUpperCase) {
@@ -67,6 +69,7 @@ TEST(StrToFloat, ProcessSeparatorOnly) {
     EXPECT_DOUBLE_EQ(StrToFloat("1,5E3"), 1500);
     EXPECT_DOUBLE_EQ(StrToFloat(",5"), 0.5);
     EXPECT_DOUBLE_EQ(StrToFloat("3"), 3);
+    EXPECT_DOUBLE_EQ(StrToFloat("3,"), 3);
     for (const char* bad : {"10.5", "", "abc", "1.234,5", "1,2,3", "1e", "-", "12a"}) {
         double v = 7;
         EXPECT_FALSE(TryStrToFloat(bad, v)) << bad;

@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundCase{1.005, 2, 1.0, 1.01, 1.0, 1.0},
                     RoundCase{2.6651, 2, 2.67, 2.67, 2.67, 2.66},
                     RoundCase{2.66500001, 2, 2.67, 2.67, 2.66, 2.66},  // ABNT ignores what lies below 0.00001
+                    RoundCase{2.665001, 2, 2.67, 2.67, 2.67, 2.66},    // a remainder above one half
                     RoundCase{2.6749, 2, 2.67, 2.67, 2.67, 2.67},
                     RoundCase{2.5, 0, 2.0, 3.0, 2.0, 2.0},
                     RoundCase{3.5, 0, 4.0, 4.0, 4.0, 3.0},

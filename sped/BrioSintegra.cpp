@@ -1,0 +1,589 @@
+#include "sped/BrioSintegra.h"
+
+#include <cstdio>
+#include <map>
+
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+
+TRegistroSintegra::~TRegistroSintegra() = default;
+
+void SintegraErroIndice(int index, int count) {
+    throw rtl::EListError(rtl::Format("Índice da lista fora dos limites (%d); a lista tem %d itens",
+                                      {index, count}));
+}
+
+int TRegistros74::Add(std::unique_ptr<TRegistro74> registro) {
+    for (int i = 0; i < Count(); ++i)
+        if (FItens[static_cast<size_t>(i)].Ref->Codigo == registro->Codigo) return i;
+    return TListaSintegra<TRegistro74>::Add(std::move(registro));
+}
+
+int TRegistros75::Add(std::unique_ptr<TRegistro75> registro) {
+    for (int i = 0; i < Count(); ++i)
+        if (FItens[static_cast<size_t>(i)].Ref->Codigo == registro->Codigo) return i;
+    return TListaSintegra<TRegistro75>::Add(std::move(registro));
+}
+
+int TRegistros88Ean::Add(std::unique_ptr<TRegistro88Ean> registro) {
+    for (int i = 0; i < Count(); ++i)
+        if (FItens[static_cast<size_t>(i)].Ref->Codigo == registro->Codigo) return i;
+    return TListaSintegra<TRegistro88Ean>::Add(std::move(registro));
+}
+
+namespace {
+
+const int TamanhoRegistro = 126;
+
+// ---- field forms ----------------------------------------------------------
+
+std::string TiraPontuacao(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s)
+        if (c != ' ' && c != '(' && c != ')' && c != ',' && c != '-' && c != '.' && c != '/') r += c;
+    return r;
+}
+
+// Zeros on the left up to the width; a longer text stays whole.
+std::string Zeros(const std::string& s, int largura) {
+    const int n = static_cast<int>(rtl::Length(s));
+    return n >= largura ? s : std::string(static_cast<size_t>(largura - n), '0') + s;
+}
+
+// Blanks on the right up to the width; a longer text stays whole.
+std::string Brancos(const std::string& s, int largura) {
+    const int n = static_cast<int>(rtl::Length(s));
+    return n >= largura ? s : s + std::string(static_cast<size_t>(largura - n), ' ');
+}
+
+std::string Espacos(int largura) { return std::string(static_cast<size_t>(largura), ' '); }
+
+std::string X(const std::string& s, int largura) { return rtl::LeftStr(Brancos(s, largura), largura); }
+std::string Xt(const std::string& s, int largura) { return X(rtl::Trim(s), largura); }
+std::string Xp(const std::string& s, int largura) { return X(TiraPontuacao(s), largura); }
+std::string Xpt(const std::string& s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
+std::string N(const std::string& s, int largura) { return Zeros(TiraPontuacao(s), largura); }
+std::string Nc(const std::string& s, int largura) { return rtl::LeftStr(N(s, largura), largura); }
+std::string Z(const std::string& s, int largura) { return Zeros(s, largura); }
+std::string Zr(const std::string& s, int largura) { return Zeros(rtl::RightStr(s, largura), largura); }
+std::string M(const std::string& s, int largura) { return rtl::LeftStr(Zeros(s, largura), largura); }
+const std::string& G(const std::string& s) { return s; }
+
+std::string I(int64_t v, int largura) { return rtl::LeftStr(Zeros(rtl::IntToStr(v), largura), largura); }
+std::string Iz(int64_t v, int largura) { return Zeros(rtl::IntToStr(v), largura); }
+std::string Il(int64_t v, int largura) { return rtl::RightStr(Zeros(rtl::IntToStr(v), largura), largura); }
+std::string Ig(int64_t v) { return rtl::IntToStr(v); }
+
+const rtl::TFormatSettings& Separadores() {
+    static const rtl::TFormatSettings fs = [] {
+        rtl::TFormatSettings f;
+        f.DecimalSeparator = ',';
+        f.ThousandSeparator = '.';
+        return f;
+    }();
+    return fs;
+}
+
+// Amount with implied decimals: digits of the rounded absolute value.
+std::string V2(double v, int largura) {
+    return Zeros(TiraPontuacao(rtl::FormatFloat("#,##0.00", v, Separadores())), largura);
+}
+std::string V3(double v, int largura) {
+    return Zeros(TiraPontuacao(rtl::FormatFloat("#,###0.000", v, Separadores())), largura);
+}
+
+std::string D(rtl::TDateTime v) { return rtl::FormatDateTime("yyyymmdd", v); }
+
+std::string E(TTipoReceita t) { return rtl::IntToStr(static_cast<int>(t) + 1); }
+
+std::string Ev(TVersaoEan versao, const std::string& codigoBarras) {
+    switch (versao) {
+        case ean8: return "08";
+        case ean12: return "12";
+        case ean13: return "13";
+        case ean14: return "14";
+        case eanIndefinido: break;
+    }
+    switch (rtl::Length(codigoBarras)) {
+        case 8: return "08";
+        case 12: return "12";
+        case 14: return "14";
+        default: return "13";
+    }
+}
+
+// ---- the file -------------------------------------------------------------
+
+// Lines go to a temporary file beside the final one, which is renamed into
+// place only when the whole file was written.
+class TArquivoSintegra {
+public:
+    explicit TArquivoSintegra(const std::string& nome) : FNome(nome) {
+        for (int n = 0; n < 100 && !FArquivo; ++n) {
+            FTemporario = FNome + (n == 0 ? std::string() : "." + std::to_string(n)) + ".tmp";
+            FArquivo = std::fopen(FTemporario.c_str(), "wbx");
+            if (!FArquivo && !rtl::FileExists(FTemporario)) break;
+        }
+        if (!FArquivo) throw rtl::EInOutError("Não foi possível criar o arquivo \"" + FNome + "\".");
+    }
+    ~TArquivoSintegra() {
+        if (FArquivo) {
+            std::fclose(FArquivo);
+            rtl::DeleteFile(FTemporario);
+        }
+    }
+    TArquivoSintegra(const TArquivoSintegra&) = delete;
+    TArquivoSintegra& operator=(const TArquivoSintegra&) = delete;
+
+    void Grava(std::string linha, bool semTeste) {
+        // A line break or other control character inside a field would split
+        // the record.
+        for (char& c : linha)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        const std::string bytes = rtl::FromUtf8(linha, rtl::TCodePage::CP1252);
+        if (!semTeste && bytes.size() != static_cast<size_t>(TamanhoRegistro))
+            throw rtl::Exception("Registro inválido!\rDeve conter 126 posições. \rRegistro: " + linha +
+                                 "\rpossui " + rtl::IntToStr(static_cast<int64_t>(bytes.size())) +
+                                 " posições.");
+        const std::string saida = bytes + "\r\n";
+        if (std::fwrite(saida.data(), 1, saida.size(), FArquivo) != saida.size() || std::fflush(FArquivo) != 0)
+            throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
+        ++FContagem[linha.substr(0, 2)];
+        ++FTotal;
+    }
+
+    void Conclui() {
+        std::FILE* f = FArquivo;
+        FArquivo = nullptr;
+        if (std::fclose(f) != 0) {
+            rtl::DeleteFile(FTemporario);
+            throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
+        }
+        if (!rtl::RenameFile(FTemporario, FNome)) {
+            rtl::DeleteFile(FTemporario);
+            throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + FNome + "\".");
+        }
+    }
+
+    int Linhas(const std::string& tipo) const {
+        auto it = FContagem.find(tipo);
+        return it == FContagem.end() ? 0 : it->second;
+    }
+    int Total() const { return FTotal; }
+
+private:
+    std::string FNome;
+    std::string FTemporario;
+    std::FILE* FArquivo = nullptr;
+    std::map<std::string, int> FContagem;
+    int FTotal = 0;
+};
+
+// ---- the registers ----------------------------------------------------------
+
+class TGeradorSintegra {
+public:
+    TGeradorSintegra(TBrioSintegra& s, TArquivoSintegra& arq) : S(s), A(arq) {}
+
+    void Executa() {
+        Gera10();
+        Gera11();
+        for (const auto& r : S.Registros50()) Gera50(r);
+        S.Registros51().Ordenar([](const TRegistro51& a, const TRegistro51& b) {
+            return a.DataDocumento < b.DataDocumento;
+        });
+        for (const auto& r : S.Registros51()) Gera51(r);
+        for (const auto& r : S.Registros53()) Gera53(r);
+        Gera54e56();
+        for (const auto& r : S.Registros55()) Gera55(r);
+        Gera60();
+        for (const auto& r : S.Registros60R()) Gera60R(r);
+        for (const auto& r : S.Registros61()) Gera61(r);
+        for (const auto& r : S.Registros61R()) Gera61R(r);
+        S.Registros70().Ordenar([](const TRegistro70& a, const TRegistro70& b) {
+            return a.DataDocumento < b.DataDocumento;
+        });
+        for (const auto& r : S.Registros70()) Gera70(r);
+        S.Registros71().Ordenar([](const TRegistro71& a, const TRegistro71& b) {
+            return a.DataDocumento < b.DataDocumento;
+        });
+        for (const auto& r : S.Registros71()) Gera71(r);
+        for (const auto& r : S.Registros74()) Gera74(r);
+        S.Registros75().Ordenar([](const TRegistro75& a, const TRegistro75& b) { return a.Codigo < b.Codigo; });
+        for (const auto& r : S.Registros75()) Gera75(r);
+        for (const auto& r : S.Registros76()) Gera76(r);
+        for (const auto& r : S.Registros77()) Gera77(r);
+        for (const auto& r : S.Registros85()) Gera85(r);
+        S.Registros86().Ordenar([](const TRegistro86& a, const TRegistro86& b) {
+            return a.DataRegistro < b.DataRegistro;
+        });
+        for (const auto& r : S.Registros86()) Gera86(r);
+        if (S.Informa88EAN)
+            for (const auto& r : S.Registros88Ean()) Gera88EAN(r);
+        if (!rtl::Trim(S.Registro88EC().NomeContabilista).empty()) Gera88EC(S.Registro88EC());
+        if (!rtl::Trim(S.Registro88SF().NomeEmpresa).empty()) Gera88SF(S.Registro88SF());
+        if (S.Informa88SME) Gera88SM("88SME", "Sem Movimento de Entradas");
+        if (S.Informa88SMS) Gera88SM("88SMS", "Sem Movimento de Saídas");
+        if (S.Informa88C) {
+            for (const auto& r : S.Registros88C()) Gera88C(r);
+            for (const auto& r : S.Registros88D()) Gera88D(r);
+            for (const auto& r : S.Registros88E()) Gera88E(r);
+            for (const auto& r : S.Registros88T()) Gera88T(r);
+        }
+        if (S.InformaSapiMG) {
+            for (const auto& r : S.Registros88SP02()) Gera88SP02(r);
+            for (const auto& r : S.Registros88SP03()) Gera88SP03(r);
+        }
+        for (const auto& r : S.Registros88STES()) Gera88STES(r);
+        for (const auto& r : S.Registros88STITNF()) Gera88STITNF(r);
+        Gera90();
+    }
+
+private:
+    TBrioSintegra& S;
+    TArquivoSintegra& A;
+
+    void Linha(const std::string& l) { A.Grava(l, false); }
+    void LinhaSemTeste(const std::string& l) { A.Grava(l, true); }
+
+    void Gera10() {
+        const TRegistro10& r = S.Registro10();
+        Linha("10" + N(r.CNPJ, 14) + Xpt(r.Inscricao, 14) + X(r.RazaoSocial, 35) + X(r.Cidade, 30) +
+              X(r.Estado, 2) + Nc(r.Telefone, 10) + D(r.DataInicial) + D(r.DataFinal) + X(r.CodigoConvenio, 1) +
+              X(r.NaturezaInformacoes, 1) + X(r.FinalidadeArquivo, 1));
+    }
+
+    void Gera11() {
+        const TRegistro11& r = S.Registro11();
+        Linha("11" + X(r.Endereco, 34) + N(r.Numero, 5) + X(r.Complemento, 22) + X(r.Bairro, 15) + N(r.Cep, 8) +
+              X(r.Responsavel, 28) + N(r.Telefone, 12));
+    }
+
+    void Gera50(const TRegistro50& r) {
+        Linha("50" + N(r.CPFCNPJ, 14) + Xp(r.Inscricao, 14) + D(r.DataDocumento) + X(r.UF, 2) + Z(r.Modelo, 2) +
+              X(r.Serie, 3) + Zr(r.Numero, 6) + Xp(r.Cfop, 4) + X(r.EmissorDocumento, 1) +
+              V2(r.ValorContabil, 13) + V2(r.BasedeCalculo, 13) + V2(r.Icms, 13) + V2(r.Isentas, 13) +
+              V2(r.Outras, 13) + V2(r.Aliquota, 4) + X(r.Situacao, 1));
+    }
+
+    void Gera51(const TRegistro51& r) {
+        Linha("51" + N(r.CPFCNPJ, 14) + Xp(r.Inscricao, 14) + D(r.DataDocumento) + X(r.Estado, 2) + X(r.Serie, 3) +
+              Zr(r.Numero, 6) + Xp(r.CFOP, 4) + V2(r.ValorContabil, 13) + V2(r.ValorIpi, 13) +
+              V2(r.ValorIsentas, 13) + V2(r.ValorOutras, 13) + Espacos(20) + X(r.Situacao, 1));
+    }
+
+    void Gera53(const TRegistro53& r) {
+        Linha("53" + N(r.CPFCNPJ, 14) + Xp(r.Inscricao, 14) + D(r.DataDocumento) + X(r.Estado, 2) +
+              Z(r.Modelo, 2) + Xt(r.Serie, 3) + Zr(r.Numero, 6) + Xp(r.CFOP, 4) + X(r.Emitente, 1) +
+              V2(r.BaseST, 13) + V2(r.IcmsRetido, 13) + V2(r.Despesas, 13) + X(r.Situacao, 1) +
+              X(r.CodigoAntecipacao, 1) + Espacos(29));
+    }
+
+    // Each 54 line is followed by the 56 lines of the same item.
+    void Gera54e56() {
+        for (const auto& r : S.Registros54()) {
+            Linha("54" + N(r.CPFCNPJ, 14) + Z(r.Modelo, 2) + X(r.Serie, 3) + Zr(r.Numero, 6) + Xp(r.CFOP, 4) +
+                  X(r.CST, 3) + I(r.NumeroItem, 3) + (r.NumeroItem > 990 ? Espacos(14) : X(r.Codigo, 14)) +
+                  V3(r.Quantidade, 11) + V2(r.Valor, 12) + V2(r.ValorDescontoDespesa, 12) +
+                  V2(r.BasedeCalculo, 12) + V2(r.BaseST, 12) + V2(r.ValorIpi, 12) + V2(r.Aliquota, 4));
+            for (const auto& v : S.Registros56())
+                if (v.Cfop == r.CFOP && v.Modelo == r.Modelo && v.Serie == r.Serie && v.Numero == r.Numero &&
+                    v.NumeroItem == r.NumeroItem)
+                    Gera56(v);
+        }
+    }
+
+    void Gera55(const TRegistro55& r) {
+        Linha("55" + N(r.CNPJ, 14) + Xp(r.Inscricao, 14) + D(r.DataPagamento) + X(r.UF, 2) +
+              X(r.UFFavorecida, 2) + Iz(r.Banco, 3) + Iz(r.Agencia, 4) + X(r.Numero, 20) + V2(r.Valor, 13) +
+              D(r.Vencimento) + M(r.MesAno, 6) + X(r.NumeroConvenio, 30));
+    }
+
+    void Gera56(const TRegistro56& r) {
+        Linha("56" + N(r.Cnpj, 14) + Z(r.Modelo, 2) + X(r.Serie, 3) + Z(r.Numero, 6) + Xp(r.Cfop, 4) +
+              X(r.Cst, 3) + I(r.NumeroItem, 3) + X(r.Codigo, 14) + X(r.TipoOperacao, 1) +
+              N(r.CnpjConcessionaria, 14) + V2(r.Ipi, 4) + N(r.Chassi, 17) + Espacos(39));
+    }
+
+    template <class L, class R>
+    void Anexa(L& origem, L TRegistro60M::*destino, const char* tipo) {
+        for (int i = 0; i < origem.Count(); ++i) {
+            const R* r = origem[i];
+            TRegistro60M* mestre = nullptr;
+            for (auto& m : S.Registros60M())
+                if (m.Emissao == r->Emissao && m.NumSerie == r->NumSerie) {
+                    mestre = &m;
+                    break;
+                }
+            if (!mestre)
+                throw rtl::Exception(std::string("Registro ") + tipo + " sem registro 60M correspondente!\r" +
+                                     rtl::DateToStr(r->Emissao) + " - " + r->NumSerie);
+            (mestre->*destino).Add(origem.Entregar(i));
+        }
+    }
+
+    void Gera60() {
+        if (S.VersaoValidador == vv524) {
+            Anexa<TRegistros60A, TRegistro60A>(S.Registros60A(), &TRegistro60M::Regs60A, "60A");
+            Anexa<TRegistros60D, TRegistro60D>(S.Registros60D(), &TRegistro60M::Regs60D, "60D");
+            Anexa<TRegistros60I, TRegistro60I>(S.Registros60I(), &TRegistro60M::Regs60I, "60I");
+        }
+        S.Registros60M().Ordenar([](const TRegistro60M& a, const TRegistro60M& b) {
+            return a.Emissao < b.Emissao || (a.Emissao == b.Emissao && a.CRZ < b.CRZ);
+        });
+        if (S.VersaoValidador == vv524) {
+            for (const auto& m : S.Registros60M()) {
+                Gera60M(m);
+                for (const auto& r : m.Regs60A) Gera60A(r);
+                for (const auto& r : m.Regs60D) Gera60D(r);
+                for (const auto& r : m.Regs60I) Gera60I(r);
+            }
+        } else {
+            for (const auto& m : S.Registros60M()) Gera60M(m);
+            for (const auto& r : S.Registros60A()) Gera60A(r);
+            for (const auto& r : S.Registros60D()) Gera60D(r);
+            for (const auto& r : S.Registros60I()) Gera60I(r);
+        }
+    }
+
+    void Gera60M(const TRegistro60M& r) {
+        Linha("60M" + D(r.Emissao) + Xt(r.NumSerie, 20) + Iz(r.NumOrdem, 3) + G(r.ModeloDoc) +
+              Iz(r.CooInicial, 6) + Iz(r.CooFinal, 6) + Iz(r.CRZ, 6) + Iz(r.CRO, 3) + V2(r.VendaBruta, 16) +
+              V2(r.ValorGT, 16) + Espacos(37));
+    }
+
+    void Gera60A(const TRegistro60A& r) {
+        Linha("60A" + D(r.Emissao) + Xt(r.NumSerie, 20) + Xp(r.StAliquota, 4) + V2(r.Valor, 12) + Espacos(79));
+    }
+
+    void Gera60D(const TRegistro60D& r) {
+        Linha("60D" + D(r.Emissao) + Xt(r.NumSerie, 20) + X(r.Codigo, 14) + V3(r.Quantidade, 13) +
+              V2(r.Valor, 16) + V2(r.BaseDeCalculo, 16) + Xp(r.StAliquota, 4) + V2(r.ValorIcms, 13) +
+              Espacos(19));
+    }
+
+    void Gera60I(const TRegistro60I& r) {
+        Linha("60I" + D(r.Emissao) + Xt(r.NumSerie, 20) + Xt(r.ModeloDoc, 2) + Z(r.Cupom, 6) + Iz(r.Item, 3) +
+              X(r.Codigo, 14) + V3(r.Quantidade, 13) + V2(r.Valor, 13) + V2(r.BaseDeCalculo, 12) +
+              Xp(r.StAliquota, 4) + V2(r.ValorIcms, 12) + Espacos(16));
+    }
+
+    void Gera60R(const TRegistro60R& r) {
+        Linha("60R" + M(r.MesAno, 6) + X(r.Codigo, 14) + V3(r.Qtd, 13) + V2(r.Valor, 16) +
+              V2(r.BaseDeCalculo, 16) + Xp(r.Aliquota, 4) + Espacos(54));
+    }
+
+    void Gera61(const TRegistro61& r) {
+        Linha("61" + Espacos(28) + D(r.Emissao) + Z(r.Modelo, 2) + X(r.Serie, 3) + X(r.SubSerie, 2) +
+              Il(r.NumOrdemInicial, 6) + Il(r.NumOrdemFinal, 6) + V2(r.Valor, 13) + V2(r.BaseDeCalculo, 13) +
+              V2(r.ValorIcms, 12) + V2(r.Isentas, 13) + V2(r.Outras, 13) + V2(r.Aliquota, 4) + Espacos(1));
+    }
+
+    void Gera61R(const TRegistro61R& r) {
+        Linha("61R" + M(r.MesAno, 6) + X(r.Codigo, 14) + V3(r.Qtd, 13) + V2(r.Valor, 16) +
+              V2(r.BaseDeCalculo, 16) + V2(r.Aliquota, 4) + Espacos(54));
+    }
+
+    void Gera70(const TRegistro70& r) {
+        Linha("70" + N(r.CPFCNPJ, 14) + Xp(r.Inscricao, 14) + D(r.DataDocumento) + X(r.UF, 2) + Z(r.Modelo, 2) +
+              X(r.Serie, 1) + X(r.SubSerie, 2) + Zr(r.Numero, 6) + Xp(r.Cfop, 4) + V2(r.ValorContabil, 13) +
+              V2(r.BasedeCalculo, 14) + V2(r.Icms, 14) + V2(r.Isentas, 14) + V2(r.Outras, 14) +
+              Z(r.CifFobOutros, 1) + X(r.Situacao, 1));
+    }
+
+    void Gera71(const TRegistro71& r) {
+        Linha("71" + N(r.CPFCNPJ, 14) + Xp(r.Inscricao, 14) + D(r.DataDocumento) + X(r.UF, 2) + Z(r.Modelo, 2) +
+              X(r.Serie, 1) + X(r.SubSerie, 2) + Zr(r.Numero, 6) + X(r.UFNF, 2) + N(r.CPFCNPJNF, 14) +
+              Xp(r.InscricaoNF, 14) + D(r.DataNF) + Z(r.ModeloNF, 2) + X(r.SerieNF, 3) + Z(r.NumeroNF, 6) +
+              V2(r.ValorNF, 14) + Espacos(12));
+    }
+
+    void Gera74(const TRegistro74& r) {
+        Linha("74" + D(r.Data) + X(r.Codigo, 14) + V3(r.Quantidade, 13) + V2(r.ValorProduto, 13) +
+              G(r.CodigoPosse) + Z(r.CNPJPossuidor, 14) + X(r.InscricaoPossuidor, 14) + X(r.UFPossuidor, 2) +
+              Espacos(45));
+    }
+
+    void Gera75(const TRegistro75& r) {
+        Linha("75" + D(r.DataInicial) + D(r.DataFinal) + X(r.Codigo, 14) + X(r.NCM, 8) + Xt(r.Descricao, 53) +
+              X(r.Unidade, 6) + V2(r.AliquotaIpi, 5) + V2(r.AliquotaICMS, 4) + V2(r.Reducao, 5) +
+              V2(r.BaseST, 13));
+    }
+
+    void Gera76(const TRegistro76& r) {
+        Linha("76" + N(r.CPFCNPJ, 14) + Xp(r.Inscricao, 14) + I(r.Modelo, 2) + X(r.Serie, 2) + X(r.SubSerie, 2) +
+              I(r.Numero, 10) + Xp(r.Cfop, 4) + E(r.TipoReceita) + D(r.DataDocumento) + X(r.Uf, 2) +
+              V2(r.ValorTotal, 13) + V2(r.BasedeCalculo, 13) + V2(r.Icms, 12) + V2(r.Isentas, 12) +
+              V2(r.Outras, 12) + I(r.Aliquota, 2) + X(r.Situacao, 1));
+    }
+
+    void Gera77(const TRegistro77& r) {
+        Linha("77" + N(r.CPFCNPJ, 14) + I(r.Modelo, 2) + X(r.Serie, 2) + X(r.SubSerie, 2) + I(r.Numero, 10) +
+              Xp(r.Cfop, 4) + E(r.TipoReceita) + I(r.NumeroItem, 3) + X(r.Codigo, 11) + V3(r.Quantidade, 13) +
+              V2(r.ValorServico, 12) + V2(r.ValorDesconto, 12) + V2(r.BaseDeCalculo, 12) + I(r.Aliquota, 2) +
+              N(r.CNPJMF, 14) + I(r.NumeroTerminal, 10));
+    }
+
+    void Gera85(const TRegistro85& r) {
+        Linha("85" + N(r.Declaracao, 11) + D(r.DataDeclaracao) + X(r.NaturezaExportacao, 1) +
+              X(r.RegistroExportacao, 12) + D(r.DataRegistro) + X(r.Conhecimento, 16) + D(r.DataConhecimento) +
+              N(r.TipoConhecimento, 2) + N(r.Pais, 4) + "00000000" + D(r.DataAverbacao) +
+              Z(r.NumeroNotaFiscal, 6) + D(r.DataNotaFiscal) + Z(r.Modelo, 2) + X(r.Serie, 3) + Espacos(19));
+    }
+
+    void Gera86(const TRegistro86& r) {
+        Linha("86" + X(r.RegistroExportacao, 12) + D(r.DataRegistro) + N(r.CPFCNPJ, 14) + Xp(r.Inscricao, 14) +
+              X(r.UF, 2) + Z(r.NumeroNotaFiscal, 6) + D(r.DataDocumento) + Z(r.Modelo, 2) + X(r.Serie, 3) +
+              X(r.Codigo, 14) + V3(r.Quantidade, 11) + V2(r.ValorUnitario, 12) + V2(r.ValorTotalProduto, 12) +
+              X(r.Relacionamento, 1) + Espacos(5));
+    }
+
+    void Gera88EAN(const TRegistro88Ean& r) {
+        Linha("88EAN" + Ev(r.VersaoEan, r.CodigoBarras) + Iz(r.Codigo, 14) + X(r.Descricao, 53) +
+              X(r.Unidade, 6) + X(r.CodigoBarras, 14) + Espacos(32));
+    }
+
+    void Gera88EC(const TRegistro88EC& r) {
+        Linha("88EC" + X(r.NomeContabilista, 39) + Xpt(r.CPFContabilista, 11) + X(r.CRCContabilista, 10) +
+              X(r.TelefoneContabilista, 11) + X(r.EmailContabilista, 50) + Ig(r.AlteraContabilista));
+    }
+
+    void Gera88SF(const TRegistro88SF& r) {
+        Linha("88SF" + X(r.NomeEmpresa, 35) + Xpt(r.CNPJEmpresa, 14) + Xpt(r.CPFTecnico, 11) +
+              X(r.TelefoneEmpresa, 11) + X(r.EmailEmpresa, 50) + Ig(r.AlteraEmpresa));
+    }
+
+    void Gera88SM(const char* tipo, const char* texto) {
+        Linha(tipo + N(S.Registro10().CNPJ, 14) + X(texto, 34) + Espacos(73));
+    }
+
+    void Gera88C(const TRegistro88C& r) {
+        Linha("88C" + N(r.CPFCNPJ, 14) + Z(r.Modelo, 2) + X(r.Serie, 3) + Zr(r.Numero, 6) + Xp(r.CFOP, 4) +
+              I(r.NumeroItem, 3) + X(r.Codigo, 14) + V3(r.Quantidade, 11) + V2(r.BaseST, 12) +
+              V2(r.ValorIcmsSTRepassar, 12) + V2(r.ValorIcmsSTComplementar, 12) +
+              V2(r.BasedeCalculoRetencao, 12) + V2(r.ValorParcelaImpostoRetido, 12) + Espacos(6));
+    }
+
+    void Gera88D(const TRegistro88D& r) {
+        Linha("88D" + N(r.CPFCNPJ, 14) + Xp(r.Inscricao, 14) + X(r.UF, 2) + Z(r.Modelo, 2) + X(r.Serie, 3) +
+              Zr(r.Numero, 6) + X(r.EmissorDocumento, 1) + D(r.DataDocumento) + D(r.DataSaidaEntrada) +
+              N(r.CNPJLocalSaida, 14) + X(r.UFLocalSaida, 2) + Xp(r.IeLocalSaida, 14) +
+              N(r.CNPJLocalEntrega, 14) + X(r.UFLocalEntrega, 2) + Xp(r.IeLocalEntrega, 14) + Espacos(5));
+    }
+
+    void Gera88E(const TRegistro88E& r) {
+        Linha("88E" + N(r.CPFCNPJ, 14) + Xp(r.Inscricao, 14) + X(r.CodigoInformate, 14) + X(r.CodigoSefaz, 14) +
+              Espacos(67));
+    }
+
+    void Gera88T(const TRegistro88T& r) {
+        Linha("88T" + N(r.CPFCNPJ, 14) + D(r.DataDocumento) + X(r.UF, 2) + Z(r.Modelo, 2) + X(r.Serie, 3) +
+              Zr(r.Numero, 6) + X(r.EmissorDocumento, 1) + X(r.CifFob, 1) + N(r.CPFCNPJFrete, 14) +
+              X(r.UFFrete, 2) + Xp(r.IeFrete, 14) + I(r.Modal, 1) + X(r.Placa1, 7) + X(r.UFPlaca1, 2) +
+              X(r.Placa2, 7) + X(r.UFPlaca2, 2) + X(r.Placa3, 7) + X(r.UFPlaca3, 2) + Espacos(28));
+    }
+
+    void Gera88SP02(const TRegistro88SP02& r) {
+        LinhaSemTeste("88SP02" + D(r.DataEstoque) + X(r.CodProduto, 14) + X(r.Descricao, 53) +
+                      X(r.UnidadeMedida, 6) + V3(r.Quantidade, 13) + V2(r.ValorUnitario, 13) +
+                      V2(r.ValorTotal, 13) + X(r.CodigoPosse, 1) + N(r.Cnpj, 14) + Xp(r.Ie, 14) + X(r.Uf, 2));
+    }
+
+    void Gera88SP03(const TRegistro88SP03& r) {
+        LinhaSemTeste("88SP03" + N(r.Cnpj, 14) + Xp(r.Ie, 14) + D(r.DataRecebimento) + X(r.Uf, 2) +
+                      X(r.Modelo, 2) + X(r.Serie, 3) + Z(r.Numero, 6) + X(r.Cfop, 4) + X(r.Emitente, 1) +
+                      V2(r.ValorTotal, 13) + V2(r.BaseCalculo, 13) + V2(r.ValorIcms, 13) + V2(r.Isentas, 13) +
+                      V2(r.Outras, 13) + V2(r.Aliquota, 4) + X(r.Situacao, 1) + X(r.BeneficioFiscal, 1) +
+                      V2(r.AliquotaInterna, 4) + D(r.DataEmissao) + X(r.MicroEmpresa, 1));
+    }
+
+    void Gera88STES(const TRegistro88STES& r) {
+        LinhaSemTeste("88STES" + N(r.CNPJ, 14) + D(r.DataInventario) + Z(r.CodigoProduto, 14) +
+                      V2(r.Quantidade, 13) + V2(r.VlrICMSST, 12) + V2(r.VlrICMSOP, 12));
+    }
+
+    void Gera88STITNF(const TRegistro88STITNF& r) {
+        LinhaSemTeste("88STITNF" + N(r.CNPJ, 14) + X(r.Modelo, 2) + X(r.Serie, 3) + Z(r.Numero, 6) +
+                      X(r.CFOP, 4) + X(r.CST, 3) + Iz(r.NumeroItem, 3) + D(r.DataEntrada) +
+                      Z(r.CodigoProduto, 14) + V2(r.Quantidade, 11) + V2(r.VlrProduto, 12) +
+                      V2(r.ValorDesconto, 12) + V2(r.BaseICMSOP, 12) + V2(r.BaseICMSST, 12) +
+                      V2(r.AliquotaICMSOP, 4) + V2(r.AliquotaICMSST, 4) + V2(r.VlrIPI, 12));
+    }
+
+    // Totals of the lines actually written, nine type totals per line, and
+    // the grand total on the last 90 line.
+    void Gera90() {
+        static const char* const tipos[] = {"50", "51", "53", "54", "55", "56", "60", "61", "70",
+                                            "71", "74", "75", "76", "77", "85", "86", "88"};
+        std::vector<std::string> totais;
+        for (const char* t : tipos)
+            if (int n = A.Linhas(t); n > 0) totais.push_back(t + Iz(n, 8));
+        const std::string inicio = "90" + N(S.Registro10().CNPJ, 14) + Xp(S.Registro10().Inscricao, 14);
+        const size_t porLinha = 9;
+        const size_t linhas90 = (totais.size() + porLinha - 1) / porLinha + 1;
+        const std::string quantidade = rtl::IntToStr(static_cast<int64_t>(linhas90));
+        for (size_t i = 0; i < totais.size(); i += porLinha) {
+            std::string l = inicio;
+            for (size_t j = i; j < totais.size() && j < i + porLinha; ++j) l += totais[j];
+            Linha(Brancos(l, TamanhoRegistro - 1) + quantidade);
+        }
+        Linha(Brancos(inicio + "99" + Iz(A.Total() + 1, 8), TamanhoRegistro - 1) + quantidade);
+    }
+};
+
+}  // namespace
+
+TBrioSintegra::TBrioSintegra() { FAtivo = true; }
+
+TBrioSintegra::~TBrioSintegra() {
+    LimparRegistros();
+    FAtivo = false;
+}
+
+void TBrioSintegra::GeraArquivo() {
+    if (rtl::Trim(FileName).empty()) throw rtl::Exception("Informe um nome de arquivo!");
+    TArquivoSintegra arquivo(FileName);
+    try {
+        TGeradorSintegra(*this, arquivo).Executa();
+        arquivo.Conclui();
+    } catch (...) {
+        LimparRegistros();
+        throw;
+    }
+    LimparRegistros();
+}
+
+void TBrioSintegra::LimparRegistros() {
+    FRegistros50.Clear();
+    FRegistros51.Clear();
+    FRegistros53.Clear();
+    FRegistros54.Clear();
+    FRegistros55.Clear();
+    FRegistros56.Clear();
+    FRegistros60M.Clear();
+    FRegistros60A.Clear();
+    FRegistros60D.Clear();
+    FRegistros60I.Clear();
+    FRegistros60R.Clear();
+    FRegistros61.Clear();
+    FRegistros61R.Clear();
+    FRegistros70.Clear();
+    FRegistros71.Clear();
+    FRegistros74.Clear();
+    FRegistros75.Clear();
+    FRegistros76.Clear();
+    FRegistros77.Clear();
+    FRegistros85.Clear();
+    FRegistros86.Clear();
+    FRegistros88Ean.Clear();
+    FRegistros88C.Clear();
+    FRegistros88D.Clear();
+    FRegistros88E.Clear();
+    FRegistros88T.Clear();
+    FRegistros88SP02.Clear();
+    FRegistros88SP03.Clear();
+    FRegistros88STES.Clear();
+    FRegistros88STITNF.Clear();
+}
