@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/file.h>
+
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Math.h"
@@ -101,6 +103,12 @@ void AppendLinhasAnsi(const std::string& Arquivo, const rtl::TStringList& Linhas
     std::FILE* f = std::fopen(Arquivo.c_str(), "ab");
     if (!f)
         throw rtl::EInOutError("Não foi possível abrir o arquivo \"" + Arquivo + "\": " + std::strerror(errno));
+    // Nobody else writes the file while a slice is appended.
+    if (flock(fileno(f), LOCK_EX | LOCK_NB) != 0) {
+        const int erro = errno;
+        std::fclose(f);
+        throw rtl::EInOutError("O arquivo \"" + Arquivo + "\" está em uso por outro processo: " + std::strerror(erro));
+    }
     const size_t gravados = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
     const int erroGravacao = gravados != bytes.size() ? errno : 0;
     const bool fechou = std::fclose(f) == 0;

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "sped/BrioSped.h"
@@ -209,6 +213,22 @@ TEST_F(TBrioTXTClassArquivo, PastaInexistenteDeixaOBuffer) {
     txt.Add("|A");
     EXPECT_THROW(txt.WriteBuffer(), rtl::EInOutError);
     EXPECT_EQ(txt.Conteudo().Count(), 1);
+}
+
+TEST_F(TBrioTXTClassArquivo, ArquivoTravadoPorOutroDeixaOBuffer) {
+    EngineSped txt;
+    txt.SetLinhasBuffer(1000);
+    txt.NomeArquivo = Caminho("e.txt");
+    rtl::WriteFileBytes(txt.NomeArquivo, "");
+    const int outro = ::open(txt.NomeArquivo.c_str(), O_RDONLY);
+    ASSERT_GE(outro, 0);
+    ASSERT_EQ(::flock(outro, LOCK_EX), 0);
+    txt.Add("|A");
+    EXPECT_THROW(txt.WriteBuffer(), rtl::EInOutError);
+    EXPECT_EQ(txt.Conteudo().Count(), 1);
+    ::close(outro);
+    txt.WriteBuffer();
+    EXPECT_EQ(rtl::ReadFileBytes(txt.NomeArquivo), "|A|\r\n");
 }
 
 TEST(TBrioTXTClassCheck, ChamaOnErrorSoQuandoFalha) {
