@@ -62,10 +62,10 @@ void RoundAtDecimals(DecimalDigits& d, int decimals, RoundMode mode) {
             up = rest[0] > '5' || (rest[0] == '5' && (restBeyondFive || lastOdd));
             break;
         case RoundMode::ABNT: {
-            // What lies below the fifth decimal is noise: a remainder of
-            // exactly one half within that window goes to the even neighbour.
-            const int window = std::max(5, decimals + 1) - decimals;
-            const std::string w = rest.substr(0, static_cast<size_t>(window));
+            // The remainder, in units of the last kept place, counts to five
+            // digits (what lies below 0.00001 is noise): exactly one half
+            // goes to the even neighbour.
+            const std::string w = rest.substr(0, 5);
             const bool beyond = w.find_first_not_of('0', 1) != std::string::npos;
             up = w[0] > '5' || (w[0] == '5' && (beyond || lastOdd));
             break;

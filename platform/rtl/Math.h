@@ -10,11 +10,16 @@ int64_t Round(double value);
 int64_t Trunc(double value);
 double Frac(double value);
 double Int(double value);
+// RoundTo, SimpleRoundTo, RoundABNT and TruncTo work on the decimal value:
+// the value's 15-significant-digit text, as FloatToStr writes it, so a
+// double stored for 2.675 counts as 2.675 exactly.
 // RoundTo(v, -2): two decimals, ties to even on the decimal value.
 double RoundTo(double value, int digit);
 // SimpleRoundTo(v, -2): two decimals, half away from zero.
 double SimpleRoundTo(double value, int digit = -2);
-// ABNT NBR 5891 rounding to n decimals.
+// ABNT NBR 5891 rounding to n decimals: a remainder of exactly one half of
+// the last place (what lies below 0.00001 of it ignored) goes to the even
+// neighbour, any other remainder to the nearest.
 double RoundABNT(double value, int decimals);
 // Truncation to n decimals through the value's 15-digit text, so 2.675 gives 2.67.
 double TruncTo(double value, int decimals);
@@ -41,6 +46,9 @@ public:
     friend auto operator<=>(Currency a, Currency b) { return a.FRaw <=> b.FRaw; }
     Currency operator*(double f) const;  // rounded half away from zero
     Currency operator/(double f) const;
+    // Integer factors, so that `c * 3` is not ambiguous with the double conversion.
+    Currency operator*(int f) const { return operator*(static_cast<double>(f)); }
+    Currency operator/(int f) const { return operator/(static_cast<double>(f)); }
 
 private:
     int64_t FRaw = 0;

@@ -63,14 +63,14 @@ std::string ExponentText(int exp, int minDigits, bool plusSign) {
 }
 
 // General format: at most `precision` significant digits, fixed notation
-// unless the value needs more integer digits or is below 0.00001.
+// unless the value needs more integer digits or is below 0.0001.
 std::string GeneralText(double value, int precision, int expDigits, const TFormatSettings& fs) {
     if (!std::isfinite(value)) return NonFinite(value);
     if (precision < 1 || precision > 18) precision = 15;
     DecimalDigits d = detail::ToDecimal(value, precision);
     if (d.IsZero()) return "0";
     std::string out = d.negative ? "-" : "";
-    if (d.exponent > precision || d.exponent < -4) {
+    if (d.exponent > precision || d.exponent < -3) {
         out += d.digits[0];
         if (d.digits.size() > 1) {
             out += fs.DecimalSeparator;
@@ -309,7 +309,10 @@ std::string FormatFloat(const std::string& format, double value, const TFormatSe
     int exponent = 0;
     DecimalDigits d = RoundForPattern(p, value, exponent);
     if (d.IsZero() && value != 0) {
-        if (const std::string* s = sectionAt(2)) {
+        // Rounded to nothing: shown as zero, never with a sign.
+        const std::string* s = sectionAt(2);
+        if (!s) s = &sections[0];
+        if (s != chosen) {
             p = ParsePattern(*s);
             d = RoundForPattern(p, 0.0, exponent);
         }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtl {
@@ -78,6 +79,11 @@ private:
 
 // Numbers to text. FormatFloat and Format's %f round the value's decimal
 // expansion (18 significant digits) half away from zero at the last place.
+// Patterns: "0" a digit always shown, "#" a digit shown when significant,
+// "." the decimal separator, "," anywhere for thousands separators,
+// "E+00"/"E-00" scientific, '...' or "..." literal text, other characters
+// as they stand; "positive;negative;zero" sections (the negative section is
+// shown without a sign).
 std::string FormatFloat(const std::string& format, double value);
 std::string FormatFloat(const std::string& format, double value, const TFormatSettings& fs);
 std::string FloatToStr(double value);  // general format, 15 significant digits
@@ -100,6 +106,7 @@ public:
     FormatArg(double v) : FKind(kFloat), FFloat(v) {}
     FormatArg(const char* v) : FKind(kString), FString(v ? v : "") {}
     FormatArg(std::string v) : FKind(kString), FString(std::move(v)) {}
+    FormatArg(std::string_view v) : FKind(kString), FString(v) {}
     FormatArg(char v) : FKind(kString), FString(1, v) {}
     enum Kind { kInt, kFloat, kString };
     Kind FKind;
@@ -148,6 +155,11 @@ int DayOfWeek(TDateTime value);  // 1 = Sunday .. 7 = Saturday
 TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);
 
+// Specifiers in any case: d dd ddd dddd ddddd dddddd, m mm mmm mmmm (m right
+// after an h means minutes), yy yyyy, h hh, n nn, s ss, z zzz, t tt, c,
+// am/pm a/p ampm (12-hour clock), "/" and ":" as the settings' separators,
+// '...' or "..." literal. Letters such as T or C are specifiers: quote them
+// ("yyyy-mm-dd'T'hh:nn:ss").
 std::string FormatDateTime(const std::string& format, TDateTime value);
 std::string FormatDateTime(const std::string& format, TDateTime value, const TFormatSettings& fs);
 std::string DateToStr(TDateTime value);
