@@ -1,5 +1,7 @@
 #pragma once
 // Line buffer and field formatters of the delimited and fixed-width text files.
+// With an empty delimiter, TrimString off and CurMascara empty (or "#") the same
+// formatters make fixed-width fields.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

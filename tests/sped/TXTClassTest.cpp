@@ -112,6 +112,16 @@ TEST(TBrioTXTClassCampos, SemTrimStringOsBrancosFicam) {
     EXPECT_EQ(txt.RFill("AB", 4), "|AB  ");
 }
 
+TEST(TBrioTXTClassCampos, CamposDeLarguraFixa) {
+    TBrioTXTClass txt;
+    EXPECT_EQ(txt.RFill("AB", 5), "AB   ");
+    EXPECT_EQ(txt.RFill("ÇÃO", 4), "ÇÃO ");
+    EXPECT_EQ(txt.LFill("AB", 5, false, ' '), "   AB");
+    EXPECT_EQ(txt.LFill(12.34, 13, 2), "0000000001234");
+    EXPECT_EQ(txt.LFill(7, 3), "007");
+    EXPECT_EQ(txt.LFill(rtl::EncodeDate(2024, 1, 31), "yyyymmdd", false), "20240131");
+}
+
 TEST(TBrioTXTClassCampos, SeparadorDecimalDoProcesso) {
     EngineSped txt;
     rtl::TFormatSettings ponto = rtl::FormatSettings();
