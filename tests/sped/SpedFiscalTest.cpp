@@ -404,6 +404,31 @@ TEST_F(TBrioSPEDFiscalTest, ConferenciasVaoAoOnErrorEOArquivoSegue) {
     EXPECT_EQ(Campos(linhas[0])[4], "15012024");
 }
 
+TEST_F(TBrioSPEDFiscalTest, ChecagemInicialDoPeriodo) {
+    rtl::SetClock([] { return rtl::EncodeDateTime(2024, 3, 10, 9, 30, 0, 0); });
+    const struct {
+        rtl::TDateTime ini, fim;
+        std::vector<std::string> erros;
+    } casos[] = {
+        {rtl::EncodeDate(2024, 2, 1), rtl::EncodeDate(2024, 2, 29), {}},
+        {rtl::EncodeDate(2024, 2, 2), rtl::EncodeDate(2024, 2, 29),
+         {"CHECAGEM INICIAL: A data inicial deve corresponder ao primeiro dia do mês informado!"}},
+        {rtl::EncodeDate(2024, 2, 1), rtl::EncodeDate(2024, 1, 31),
+         {"CHECAGEM INICIAL: A data final deve se maior que a data inicial!"}},
+        {rtl::EncodeDate(2024, 3, 1), rtl::EncodeDate(2024, 3, 31),
+         {"CHECAGEM INICIAL: A data final \"31/03/2024\" não pode ser superior a data atual \"10/03/2024\"!"}},
+    };
+    for (const auto& c : casos) {
+        erros.clear();
+        sped.SetDT_INI(c.ini);
+        sped.SetDT_FIN(c.fim);
+        sped.IniciaGeracao();
+        sped.CancelaGeracao();
+        EXPECT_EQ(erros, c.erros) << rtl::DateToStr(c.ini);
+    }
+    rtl::SetClock({});
+}
+
 TEST_F(TBrioSPEDFiscalTest, SemDataInicialNadaMudaMasRegistrosSaoLimpos) {
     rtl::WriteFileBytes(Final(), "antigo\r\n");
     EmpresaPequena(sped);
