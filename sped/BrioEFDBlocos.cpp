@@ -1,0 +1,133 @@
+#include "sped/BrioEFDBlocos.h"
+
+namespace sped {
+
+namespace {
+
+template <size_t N>
+std::string Codigo(const char* const (&Codigos)[N], size_t Indice) {
+    return Indice < N ? Codigos[Indice] : std::string();
+}
+
+}  // namespace
+
+std::string IndPerfilToStr(TBrioIndPerfil Value) {
+    static const char* const kCodigos[] = {"A", "B", "C"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string CodVerToStr(TBrioCodVer Value) {
+    static const char* const kCodigos[] = {"001", "002", "003", "004", "005", "006", "007", "008", "009", "010", "011"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string TipoItemToStr(TBrioTipoItem Value) {
+    static const char* const kCodigos[] = {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "99"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string IndFrtToStr(TBrioIndFrt Value) {
+    static const char* const kCodigos[] = {"0", "1", "2", "9", ""};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string TipoFreteRedespachoToStr(TBrioTipoFreteRedespacho Value) {
+    static const char* const kCodigos[] = {"0", "1", "2", "9", ""};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string IndOperSTToStr(TBrioIndOperST Value) {
+    static const char* const kCodigos[] = {"0", "1"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string TipoTransporteToStr(TBrioTipoTransporte Value) {
+    static const char* const kCodigos[] = {"0", "1", "2", "3", "4", "5", "9"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string TipoTituloToStr(TBrioTipoTitulo Value) {
+    static const char* const kCodigos[] = {"00", "01", "02", "03", "99"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string IndVeicOperToStr(TBrioIndVeicOper Value) {
+    static const char* const kCodigos[] = {"0", "1", "2", "3", "9"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string CodSitToStr(TBrioCodSit Value) {
+    static const char* const kCodigos[] = {"00", "01", "02", "03", "04", "05", "06", "07", "08"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string TipoTarifaToStr(TBrioTipoTarifa Value) {
+    static const char* const kCodigos[] = {"0", "1", "2", "9"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string OrigemDoctoToStr(TBrioOrigemDocto Value) {
+    static const char* const kCodigos[] = {"0", "1", "2", "9"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string ConhecEmbarqueToStr(TBrioConhecEmbarque Value) {
+    static const char* const kCodigos[] = {"01", "02", "03", "04", "06", "07", "08", "09", "10", "11", "12", "13", "14", "16", "17", "18", "19", "20", "91", "92", "93", "99"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string MovimentoBensToStr(TBrioMovimentoBens Value) {
+    static const char* const kCodigos[] = {"SI", "IM", "IA", "CI", "MC", "BA", "AT", "PE", "OT"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string ClasseConsumoToStr(TBrioClasseConsumo Value) {
+    static const char* const kCodigos[] = {"01", "02", "03", "04", "05", "06", "07", "08"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string DispositivoToStr(TBrioDispositivo Value) {
+    static const char* const kCodigos[] = {"00", "01", "02", "03", "04", "05"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+std::string MotInvToStr(TBrioMotInv Value) {
+    static const char* const kCodigos[] = {"01", "02", "03", "04", "05"};
+    return Codigo(kCodigos, static_cast<size_t>(Value));
+}
+
+void ErroIndice(int Index) {
+    throw rtl::EListError("Índice da lista fora dos limites (" + std::to_string(Index) + ")");
+}
+
+TContadorRegistros::TContadorRegistros(std::initializer_list<const char*> Ordem) {
+    for (const char* reg : Ordem) FItens.push_back({reg, 0});
+}
+
+int& TContadorRegistros::operator[](std::string_view REG) {
+    for (TContagemRegistro& c : FItens)
+        if (c.REG_BLC == REG) return c.QTD_REG_BLC;
+    throw EBrioSPEDFiscalException("Registro \"" + std::string(REG) + "\" não pertence a este bloco!");
+}
+
+int TContadorRegistros::Valor(std::string_view REG) const {
+    for (const TContagemRegistro& c : FItens)
+        if (c.REG_BLC == REG) return c.QTD_REG_BLC;
+    return 0;
+}
+
+void TContadorRegistros::Zera() {
+    for (TContagemRegistro& c : FItens) c.QTD_REG_BLC = 0;
+}
+
+TContagemRegistros TContadorRegistros::Linhas(std::initializer_list<const char*> Sempre) const {
+    TContagemRegistros linhas;
+    for (const TContagemRegistro& c : FItens) {
+        bool sempre = false;
+        for (const char* s : Sempre) sempre = sempre || c.REG_BLC == s;
+        if (c.QTD_REG_BLC > 0 || sempre) linhas.push_back(c);
+    }
+    return linhas;
+}
+
+}  // namespace sped

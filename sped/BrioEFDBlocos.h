@@ -1,0 +1,145 @@
+#pragma once
+// Types shared by every block of the EFD ICMS/IPI file: coded fields, the
+// opening register of a block, the per-register tally of block 9.
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sped/BrioSped.h"
+
+namespace sped {
+
+class EBrioSPEDFiscalException : public EBrioSPEDException {
+public:
+    using EBrioSPEDException::EBrioSPEDException;
+};
+
+enum class TBrioIndMov : uint8_t { imComDados, imSemDados };
+enum class TBrioIndPerfil : uint8_t { pfPerfilA, pfPerfilB, pfPerfilC };
+enum class TBrioIndAtiv : uint8_t { atIndustrial, atOutros };
+enum class TBrioCodVer : uint8_t { vlVersao100, vlVersao101, vlVersao102, vlVersao103, vlVersao104, vlVersao105, vlVersao106, vlVersao107, vlVersao108, vlVersao109, vlVersao110 };
+enum class TBrioCodFin : uint8_t { raOriginal, raSubstituto };
+enum class TBrioTipoItem : uint8_t { tiMercadoriaRevenda, tiMateriaPrima, tiEmbalagem, tiProdutoProcesso, tiProdutoAcabado, tiSubproduto, tiProdutoIntermediario, tiMaterialConsumo, tiAtivoImobilizado, tiServicos, tiOutrosInsumos, tiOutras };
+enum class TBrioIndOper : uint8_t { tpEntradaAquisicao, tpSaidaPrestacao };
+enum class TBrioIndEmit : uint8_t { edEmissaoPropria, edTerceiros };
+enum class TBrioIndPgto : uint8_t { tpVista, tpPrazo, tpOutros, tpSemPagamento, tpNenhum };
+enum class TBrioIndFrt : uint8_t { tfPorContaEmitente, tfPorContaDestinatario, tfPorContaTerceiros, tfSemCobrancaFrete, tfNenhum };
+enum class TBrioTipoFreteRedespacho : uint8_t { frSemRedespacho, frPorContaEmitente, frPorContaDestinatario, frOutros, frNenhum };
+enum class TBrioOrigemProcesso : uint8_t { opSefaz, opJusticaFederal, opJusticaEstadual, opSecexRFB, opOutros, opNenhum };
+enum class TBrioIndOperST : uint8_t { toCombustiveisLubrificantes, toLeasingVeiculos };
+enum class TBrioDoctoArrecada : uint8_t { daEstadualArrecadacao, daGNRE };
+enum class TBrioTipoTransporte : uint8_t { ttRodoviario, ttFerroviario, ttRodoFerroviario, ttAquaviario, ttDutoviario, ttAereo, ttOutros };
+enum class TBrioDoctoImporta : uint8_t { diImportacao, diSimplificadaImport };
+enum class TBrioTipoTitulo : uint8_t { tcDuplicata, tcCheque, tcPromissoria, tcRecibo, tcOutros };
+enum class TBrioIndMovFisica : uint8_t { mfSim, mfNao };
+enum class TBrioApuracaoIPI : uint8_t { iaMensal, iaDecendial, iaNenhum };
+enum class TBrioTipoBaseMedicamento : uint8_t { bmCalcTabeladoSugerido, bmCalMargemAgregado, bmCalListNegativa, bmCalListaPositiva, bmCalListNeutra };
+enum class TBrioTipoProduto : uint8_t { tpSimilar, tpGenerico, tpMarca };
+enum class TBrioTipoArmaFogo : uint8_t { tafPermitido, tafRestrito };
+enum class TBrioIndVeicOper : uint8_t { tovVendaPConcess, tovFaturaDireta, tovVendaDireta, tovVendaDConcess, tovVendaOutros };
+enum class TBrioIndRec : uint8_t { trPropria, trTerceiro };
+enum class TBrioTipoVeiculo : uint8_t { tvEmbarcacao, tvEmpuradorRebocador };
+enum class TBrioTipoNavegacao : uint8_t { tnInterior, tnCabotagem };
+enum class TBrioCodSit : uint8_t { sdRegular, sdExtempRegular, sdCancelado, sdCanceladoExtemp, sdDoctoDenegado, sdDoctoNumInutilizada, sdFiscalCompl, sdExtempCompl, sdRegimeEspecNEsp };
+enum class TBrioTipoTarifa : uint8_t { tipExp, tipEnc, tipCI, tipOutra };
+enum class TBrioNaturezaFrete : uint8_t { nfNegociavel, nfNaoNegociavel };
+enum class TBrioIndReceita : uint8_t { recServicoPrestado, recCobrancaDebitos, recVendaMerc, recServicoPrePago, recOutrasProprias, recTerceiroCoFaturamento, recTerceiroOutras };
+enum class TBrioServicoPrestado : uint8_t { spTelefonia, spComunicacaoDados, spTVAssinatura, spAcessoInternet, spMultimidia, spOutros };
+enum class TBrioMovimentoST : uint8_t { mstSemOperacaoST, mstComOperacaoST };
+enum class TBrioTipoAjuste : uint8_t { ajDebito, ajCredito };
+enum class TBrioOrigemDocto : uint8_t { odPorcessoJudicial, odProcessoAdminist, odPerDcomp, odOutros };
+enum class TBrioIndProp : uint8_t { piInformante, piInformanteNoTerceiro, piTerceiroNoInformante };
+enum class TBrioTipoDocto : uint8_t { docDeclaracaoExportacao, docDeclaracaoSimplesExportacao };
+enum class TBrioExportacao : uint8_t { exDireta, exIndireta };
+enum class TBrioIndEstoque : uint8_t { estPropInformantePoder, estPropInformanteTerceiros, estPropTerceirosInformante };
+enum class TBrioConhecEmbarque : uint8_t { ceAWB, ceMAWB, ceHAWB, ceCOMAT, ceRExpressas, ceEtiqREspressas, ceHrExpressas, ceAV7, ceBL, ceMBL, ceHBL, ceCTR, ceDSIC, ceComatBL, ceRWB, ceHRWB, ceTifDta, ceCP2, ceNaoIATA, ceMNaoIATA, ceHNaoIATA, ceCOutros };
+enum class TBrioMedicao : uint8_t { medAnalogico, medDigital };
+enum class TBrioMovimentoBens : uint8_t { mbcSI, mbcIM, mbcIA, mbcCI, mbcMC, mbcBA, mbcAT, mbcPE, mbcOT };
+enum class TBrioGrupoTensao : uint8_t { gtNenhum, gtA1, gtA2, gtA3, gtA3a, gtA4, gtAS, gtB107, gtB108, gtB209, gtB2Rural, gtB2Irrigacao, gtB3, gtB4a, gtB4b };
+enum class TBrioClasseConsumo : uint8_t { ccComercial, ccConsumoProprio, ccIluminacaoPublica, ccIndustrial, ccPoderPublico, ccResidencial, ccRural, ccServicoPublico };
+enum class TBrioTpLigacao : uint8_t { tlNenhum, tlMonofasico, tlBifasico, tlTrifasico };
+enum class TBrioDispositivo : uint8_t { cdaFormSeguranca, cdaFSDA, cdaNFe, cdaFormContinuo, cdaBlocos, cdaJogosSoltos };
+enum class TBrioTpAssinante : uint8_t { assComercialIndustrial, assPodrPublico, assResidencial, assPublico, assSemiPublico, assOutros, assNenhum };
+enum class TBrioMotInv : uint8_t { miFinalPeriodo, miMudancaTributacao, miBaixaCadastral, miRegimePagamento, miDeterminacaoFiscos };
+enum class TBrioMovimentoDIFAL : uint8_t { mDifalSemOperacaoICMS, mDifalComOperacaoICMS };
+
+// Position of a value as an integer ("0", "1", ...).
+template <typename E>
+constexpr int64_t Ord(E Value) {
+    return static_cast<int64_t>(Value);
+}
+
+// Codes written for the enumerations whose code is not their position;
+// a value outside the list gives the empty text.
+std::string IndPerfilToStr(TBrioIndPerfil Value);
+std::string CodVerToStr(TBrioCodVer Value);
+std::string TipoItemToStr(TBrioTipoItem Value);
+std::string IndFrtToStr(TBrioIndFrt Value);
+std::string TipoFreteRedespachoToStr(TBrioTipoFreteRedespacho Value);
+std::string IndOperSTToStr(TBrioIndOperST Value);
+std::string TipoTransporteToStr(TBrioTipoTransporte Value);
+std::string TipoTituloToStr(TBrioTipoTitulo Value);
+std::string IndVeicOperToStr(TBrioIndVeicOper Value);
+std::string CodSitToStr(TBrioCodSit Value);
+std::string TipoTarifaToStr(TBrioTipoTarifa Value);
+std::string OrigemDoctoToStr(TBrioOrigemDocto Value);
+std::string ConhecEmbarqueToStr(TBrioConhecEmbarque Value);
+std::string MovimentoBensToStr(TBrioMovimentoBens Value);
+std::string ClasseConsumoToStr(TBrioClasseConsumo Value);
+std::string DispositivoToStr(TBrioDispositivo Value);
+std::string MotInvToStr(TBrioMotInv Value);
+
+// Base of the opening register (x001) of every block.
+class TOpenBlocos {
+public:
+    TBrioIndMov IND_MOV = TBrioIndMov::imComDados;
+};
+
+// One 9900 row: a register code and the lines written of it.
+struct TContagemRegistro {
+    std::string REG_BLC;
+    int QTD_REG_BLC = 0;
+};
+using TContagemRegistros = std::vector<TContagemRegistro>;
+
+// Lines written per register type of one block, kept in the block's fixed
+// 9900 order.
+class TContadorRegistros {
+public:
+    explicit TContadorRegistros(std::initializer_list<const char*> Ordem);
+    int& operator[](std::string_view REG);  // EBrioSPEDFiscalException for a code not in the order
+    int Valor(std::string_view REG) const;
+    void Zera();
+    // Rows with a count above zero, in order; `Sempre` are listed even at zero.
+    TContagemRegistros Linhas(std::initializer_list<const char*> Sempre = {}) const;
+
+private:
+    std::vector<TContagemRegistro> FItens;
+};
+
+// rtl::EListError for an index outside a register list.
+[[noreturn]] void ErroIndice(int Index);
+
+// Owning list of the registers under one parent.
+template <typename T>
+class TRegistroLista {
+public:
+    T* New() {
+        FItens.push_back(std::make_unique<T>());
+        return FItens.back().get();
+    }
+    T* Items(int Index) const {
+        if (Index < 0 || Index >= Count()) ErroIndice(Index);
+        return FItens[static_cast<size_t>(Index)].get();
+    }
+    int Count() const { return static_cast<int>(FItens.size()); }
+    void Clear() { FItens.clear(); }
+
+private:
+    std::vector<std::unique_ptr<T>> FItens;
+};
+
+}  // namespace sped

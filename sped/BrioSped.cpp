@@ -1,0 +1,17 @@
+#include "sped/BrioSped.h"
+
+namespace sped {
+
+TBrioSPED::TBrioSPED() = default;
+TBrioSPED::~TBrioSPED() = default;
+
+void TBrioSPED::CriaRegistros() {}
+void TBrioSPED::LiberaRegistros() {}
+
+void TBrioSPED::LimpaRegistros() {
+    LiberaRegistros();
+    Conteudo().Clear();
+    CriaRegistros();
+}
+
+}  // namespace sped

@@ -1,0 +1,113 @@
+#pragma once
+// Line buffer and field formatters of the delimited and fixed-width text files.
+// With an empty delimiter, TrimString off and CurMascara empty (or "#") the same
+// formatters make fixed-width fields.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace sped {
+
+class TRegistroC100;
+
+using TErrorEvent = std::function<void(const std::string& MsnError)>;
+using TWriteRegistroEvent = std::function<void(std::string& ALinha)>;
+using TCheckRegistroEvent = std::function<void(TRegistroC100& ARegistro, bool& AAbortar)>;
+
+class EBrioTXTClassErro : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+};
+
+// A value that may be Null or Empty (a nullable data-base column).
+class TVariant {
+public:
+    enum class Kind : uint8_t { Empty, Null, Number, Text };
+    TVariant() = default;
+    TVariant(double v) : FKind(Kind::Number), FNumber(v) {}
+    TVariant(int v) : FKind(Kind::Number), FNumber(v) {}
+    TVariant(int64_t v) : FKind(Kind::Number), FNumber(static_cast<double>(v)) {}
+    TVariant(std::string v) : FKind(Kind::Text), FText(std::move(v)) {}
+    TVariant(const char* v) : FKind(Kind::Text), FText(v ? v : "") {}
+    static TVariant Null() { TVariant v; v.FKind = Kind::Null; return v; }
+    Kind VarType() const { return FKind; }
+    bool IsNullOrEmpty() const { return FKind == Kind::Empty || FKind == Kind::Null; }
+    bool IsNumeric() const { return FKind == Kind::Number; }
+    double AsNumber() const { return FNumber; }
+    const std::string& AsText() const { return FText; }
+
+private:
+    Kind FKind = Kind::Empty;
+    double FNumber = 0;
+    std::string FText;
+};
+
+class TBrioTXTClass {
+public:
+    TBrioTXTClass();
+    virtual ~TBrioTXTClass();
+    TBrioTXTClass(const TBrioTXTClass&) = delete;
+    TBrioTXTClass& operator=(const TBrioTXTClass&) = delete;
+
+    int LinhasBuffer() const { return FLinhasBuffer; }
+    void SetLinhasBuffer(int value) { FLinhasBuffer = value > 0 ? value : 0; }
+    std::string NomeArquivo;
+    TErrorEvent OnError;
+    std::string Delimitador;
+    bool TrimString = false;
+    std::string CurMascara;
+    rtl::TStringList& Conteudo() { return FConteudo; }
+    const rtl::TStringList& Conteudo() const { return FConteudo; }
+
+    int Add(const std::string& AString, bool AddDelimiter = true);
+    void WriteBuffer();
+    void SaveToFile() { WriteBuffer(); }
+    void LoadFromFile();
+    void Reset();
+
+    void Check(bool Condicao, const std::string& Msg) const;
+    void Check(bool Condicao, const std::string& Msg, std::initializer_list<rtl::FormatArg> Fmt) const;
+
+    // Text: C, C0:n, Cb:n.
+    std::string LFill(const std::string& Value, int Size = 0, bool Nulo = false, char Caracter = '0') const;
+    // Number: N, N[m], Nd:k.
+    std::string LFill(double Value, int Size, int Decimal = 2, bool Nulo = false, char Caracter = '0',
+                      const std::string& Mascara = {}) const;
+    // Integer: I, I0:n.
+    std::string LFill(int64_t Value, int Size, bool Nulo = false, char Caracter = '0') const;
+    std::string LFill(int Value, int Size, bool Nulo = false, char Caracter = '0') const {
+        return LFill(static_cast<int64_t>(Value), Size, Nulo, Caracter);
+    }
+    // Date: DT, DT[m]. The mask is required so that a date never passes for a number.
+    std::string LFill(rtl::TDateTime Value, const std::string& Mask, bool Nulo) const;
+    std::string RFill(const std::string& Value, int Size = 0, char Caracter = ' ') const;
+    std::string DFill(double Value, int Decimal = 2, bool Nulo = false) const;
+    std::string VDFill(const TVariant& Value, int Decimal = 2) const;
+    std::string VLFill(const TVariant& Value, int Size = 0, int Decimal = 2, char Caracter = '0',
+                       const std::string& Mascara = {}) const;
+
+private:
+    std::string Trimmed(std::string s) const;
+    rtl::TStringList FConteudo;
+    int FLinhasBuffer = 0;
+};
+
+// Number text under a picture mask of "0", "#" and "." with the process decimal
+// separator; the value is held at four decimals and rounded to the mask's
+// decimals with ties to the even neighbour.
+std::string FormatMascara(const std::string& Mascara, double Value);
+// Value with `Decimal` decimals (half away from zero), separator removed:
+// 0.5 with 2 gives "050", 12 with 0 gives "12".
+std::string FormatDecimaisImplicitos(double Value, int Decimal);
+
+// Lines of a text file written in the ANSI code page (Windows-1252), each
+// followed by CR LF, appended to `Arquivo` or creating it.
+void AppendLinhasAnsi(const std::string& Arquivo, const rtl::TStringList& Linhas);
+// Name under which a file is built before it is renamed to `Arquivo`.
+std::string NomeTemporario(const std::string& Arquivo);
+
+}  // namespace sped

@@ -1,0 +1,598 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "platform/rtl/Files.h"
+#include "platform/rtl/SysUtils.h"
+#include "sped/BrioEFDBloco_0.h"
+#include "sped/BrioEFDBloco_0_Events.h"
+#include "sped/BrioEFDBloco_1.h"
+#include "sped/BrioEFDBloco_9.h"
+#include "sped/BrioEFDBloco_C.h"
+#include "sped/BrioEFDBloco_C_Events.h"
+#include "sped/BrioEFDBloco_D.h"
+#include "sped/BrioEFDBloco_E.h"
+#include "sped/BrioEFDBloco_E_Events.h"
+#include "sped/BrioEFDBloco_G.h"
+#include "sped/BrioEFDBloco_H.h"
+#include "sped/BrioEFDBloco_K.h"
+#include "sped/BrioSpedFiscal.h"
+#include "tests/sped/SpedTestSupport.h"
+
+using namespace sped;
+
+namespace {
+
+const std::string kOraculos = std::string(QUENDOR_SHARED_DIR) + "/oracles/sped/";
+const std::string kDados = std::string(QUENDOR_SOURCE_DIR) + "/tests/sped/data/";
+
+std::vector<std::string> Linhas(const std::string& arquivo) {
+    std::string bytes = rtl::ReadFileBytes(arquivo);
+    std::vector<std::string> linhas;
+    size_t ini = 0;
+    for (size_t p; (p = bytes.find("\r\n", ini)) != std::string::npos; ini = p + 2)
+        linhas.push_back(bytes.substr(ini, p - ini));
+    EXPECT_EQ(ini, bytes.size()) << "a última linha deve terminar em CR LF";
+    return linhas;
+}
+
+std::vector<std::string> Campos(const std::string& linha) {
+    std::vector<std::string> campos;
+    std::string atual;
+    for (size_t i = 1; i < linha.size(); ++i) {
+        if (linha[i] == '|') {
+            campos.push_back(atual);
+            atual.clear();
+        } else {
+            atual += linha[i];
+        }
+    }
+    return campos;
+}
+
+// The independent block 9 checker; "OK" and exit 0 when the file is sound.
+std::string Verificador(const std::string& arquivo, const std::string& extra, int& codigo) {
+    const std::string comando =
+        "python3 '" + kOraculos + "check_efd_block9.py' '" + arquivo + "' " + extra + " 2>&1";
+    std::FILE* p = popen(comando.c_str(), "r");
+    std::string saida;
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) saida += buf;
+    const int status = p ? pclose(p) : -1;
+    codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return saida;
+}
+
+// Field counts per register of one guide edition, read from the oracle table.
+std::map<std::string, int> CamposDoGuia(const std::string& edicao) {
+    std::ifstream in(kOraculos + "efd_icms_ipi_fields_by_guia_version.tsv");
+    std::map<std::string, int> n;
+    std::string linha;
+    while (std::getline(in, linha)) {
+        std::istringstream s(linha);
+        std::string ed, reg, qtd;
+        std::getline(s, ed, '\t');
+        std::getline(s, reg, '\t');
+        std::getline(s, qtd, '\t');
+        if (ed == edicao) n[reg] = std::stoi(qtd);
+    }
+    return n;
+}
+
+// A small company for January 2024: every register kind of block 0 that
+// the till fills for a period.
+void EmpresaPequena(TBrioSPEDFiscal& sped) {
+    TBloco_0& b = *sped.Bloco_0();
+    TRegistro0000* r0000 = b.Registro0000New();
+    r0000->COD_VER = TBrioCodVer::vlVersao110;
+    r0000->COD_FIN = TBrioCodFin::raOriginal;
+    r0000->NOME = "POSTO QUENDOR LTDA";
+    r0000->CNPJ = "11222333000181";
+    r0000->UF = "SP";
+    r0000->IE = "110042490114";
+    r0000->COD_MUN = 3550308;
+    r0000->IND_PERFIL = TBrioIndPerfil::pfPerfilA;
+    r0000->IND_ATIV = TBrioIndAtiv::atOutros;
+    b.Registro0001New()->IND_MOV = TBrioIndMov::imComDados;
+
+    TRegistro0005* r0005 = b.Registro0005New();
+    r0005->FANTASIA = "POSTO QUENDOR";
+    r0005->CEP = "01310100";
+    r0005->ENDERECO = "AVENIDA PAULISTA";
+    r0005->NUM = "1000";
+    r0005->BAIRRO = "BELA VISTA";
+    r0005->FONE = "1133334444";
+    r0005->EMAIL = "fiscal@quendor.com.br";
+
+    TRegistro0100* r0100 = b.Registro0100New();
+    r0100->NOME = "MARIA CONTADORA";
+    r0100->CPF = "11144477735";
+    r0100->CRC = "1SP123456O5";
+    r0100->CEP = "01311000";
+    r0100->ENDERECO = "RUA AUGUSTA";
+    r0100->NUM = "500";
+    r0100->COMPL = "SALA 12";
+    r0100->BAIRRO = "CONSOLAÇÃO";
+    r0100->FONE = "1122223333";
+    r0100->EMAIL = "maria@contab.com.br";
+    r0100->COD_MUN = 3550308;
+
+    TRegistro0150* f = b.Registro0150New();
+    f->COD_PART = "F001";
+    f->NOME = "DISTRIBUIDORA DE COMBUSTÍVEIS SA";
+    f->COD_PAIS = "01058";
+    f->CNPJ = "33000167000101";
+    f->COD_MUN = 3304557;
+    f->ENDERECO = "AVENIDA CHILE";
+    f->NUM = "65";
+    f->BAIRRO = "CENTRO";
+    TRegistro0150* c = b.Registro0150New();
+    c->COD_PART = "C002";
+    c->NOME = "JOHN SMITH ";
+    c->COD_PAIS = "02496";
+    c->COD_MUN = 1234567;  // not written for a foreign participant
+    c->ENDERECO = "MAIN STREET";
+    c->NUM = "10";
+
+    TRegistro0190* un = b.Registro0190New();
+    un->UNID = "UN";
+    un->DESCR = "UNIDADE";
+    TRegistro0190* l = b.Registro0190New();
+    l->UNID = "L";
+    l->DESCR = "LITRO";
+
+    TRegistro0200* gas = b.Registro0200New();
+    gas->COD_ITEM = "1";
+    gas->DESCR_ITEM = "GASOLINA COMUM";
+    gas->UNID_INV = "L";
+    gas->TIPO_ITEM = TBrioTipoItem::tiMercadoriaRevenda;
+    gas->COD_NCM = "27101259";
+    gas->COD_GEN = "27";
+    gas->ALIQ_ICMS = 18.0;
+    gas->CEST = "0600200";
+    TRegistro0200* acucar = b.Registro0200New();
+    acucar->COD_ITEM = "2";
+    acucar->DESCR_ITEM = "AÇÚCAR CRISTAL 1KG";
+    acucar->COD_BARRA = "7891000100103";
+    acucar->UNID_INV = "UN";
+    acucar->TIPO_ITEM = TBrioTipoItem::tiOutras;
+    acucar->COD_NCM = "17019900";
+    acucar->COD_GEN = "17";
+    acucar->ALIQ_ICMS = TVariant::Null();
+}
+
+class TBrioSPEDFiscalTest : public PastaTemporaria {
+protected:
+    void SetUp() override {
+        PastaTemporaria::SetUp();
+        sped.SetOnError([this](const std::string& m) { erros.push_back(m); });
+        Periodo(2024, 1);
+        sped.SetPath(Pasta());
+        sped.SetArquivo("SPED.txt");
+    }
+    void Periodo(int ano, int mes) {
+        sped.SetDT_INI(rtl::EncodeDate(ano, mes, 1));
+        sped.SetDT_FIN(rtl::EncodeDate(ano, mes, rtl::DaysInAMonth(ano, mes)));
+    }
+    std::string Final() const { return Caminho("SPED.txt"); }
+    std::vector<std::string> Registros() const {
+        std::vector<std::string> regs;
+        for (const std::string& l : Linhas(Final())) regs.push_back(l.substr(1, 4));
+        return regs;
+    }
+
+    TBrioSPEDFiscal sped;
+    std::vector<std::string> erros;
+};
+
+}  // namespace
+
+TEST_F(TBrioSPEDFiscalTest, Bloco0PequenoIgualAoArquivoDeReferencia) {
+    EmpresaPequena(sped);
+    sped.SaveFileTXT();
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), rtl::ReadFileBytes(kDados + "efd_bloco0_jan2024.txt"));
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    EXPECT_FALSE(rtl::FileExists(NomeTemporario(Final())));
+    // Everything cleared for the next file; a second WriteBloco_9 does nothing.
+    EXPECT_EQ(sped.Bloco_0()->Registro0001()->Registro0200.Count(), 0);
+    EXPECT_EQ(sped.Bloco_0()->Registro0001()->IND_MOV, TBrioIndMov::imSemDados);
+    EXPECT_EQ(sped.Bloco_9()->Registro9900()->Count(), 0);
+    sped.WriteBloco_9();
+    EXPECT_EQ(Linhas(Final()).size(), 54u);
+}
+
+TEST_F(TBrioSPEDFiscalTest, VerificadorIndependenteConfereContagens) {
+    EmpresaPequena(sped);
+    sped.SaveFileTXT();
+    int codigo = -1;
+    std::string saida = Verificador(Final(), "'" + kOraculos + "efd_icms_ipi_fields_by_guia_version.tsv' 3.1.8", codigo);
+    EXPECT_EQ(codigo, 0) << saida;
+    EXPECT_EQ(saida, "OK\n");
+    saida = Verificador(Final(), "'" + kOraculos + "efd_icms_ipi_fields_python-sped.tsv'", codigo);
+    EXPECT_EQ(codigo, 0) << saida;
+    const std::vector<std::string> linhas = Linhas(Final());
+    EXPECT_EQ(Campos(linhas.back()), (std::vector<std::string>{"9999", std::to_string(linhas.size())}));
+}
+
+// Every register of block 0, written in slices of 3 lines.
+TEST_F(TBrioSPEDFiscalTest, Bloco0CompletoEmFatias) {
+    EmpresaPequena(sped);
+    TBloco_0& b = *sped.Bloco_0();
+    TRegistro0015* st = b.Registro0015New();
+    st->UF_ST = "SP";
+    st->IE_ST = "110042490114";
+    TRegistro0175* alt = b.Registro0175New();
+    alt->DT_ALT = rtl::EncodeDate(2024, 1, 15);
+    alt->NR_CAMPO = "3";
+    alt->CONT_ANT = "JOHN SMYTH";
+    TRegistro0200* item = b.Registro0200New();
+    item->COD_ITEM = "3";
+    item->DESCR_ITEM = "OLEO DIESEL S10";
+    item->UNID_INV = "L";
+    item->COD_GEN = "7";
+    item->ALIQ_ICMS = 12.0;
+    TRegistro0205* ant = b.Registro0205New();
+    ant->DESCR_ANT_ITEM = "DIESEL";
+    ant->DT_INI = rtl::EncodeDate(2023, 1, 1);
+    ant->DT_FIN = rtl::EncodeDate(2023, 12, 31);
+    b.Registro0206New()->COD_COMB = "820101034";
+    TRegistro0210* comp = b.Registro0210New();
+    comp->COD_ITEM_COMP = "1";
+    comp->QTD_COMP = 0.85;
+    comp->PERDA = 0.5;
+    TRegistro0220* conv = b.Registro0220New();
+    conv->UNID_CONV = "M3";
+    conv->FAT_CONV = 1000;
+    TRegistro0300* bem = b.Registro0300New();
+    bem->COD_IND_BEM = "BEM01";
+    bem->IDENT_MERC = 1;
+    bem->DESCR_ITEM = "BOMBA";
+    bem->NR_PARC = 48;
+    TRegistro0305* uso = b.Registro0305New();
+    uso->COD_CCUS = "CC1";
+    uso->FUNC = "ABASTECIMENTO";
+    uso->VIDA_UTIL = 10;
+    TRegistro0400* nat = b.Registro0400New();
+    nat->COD_NAT = "5102";
+    nat->DESCR_NAT = "VENDA";
+    TRegistro0450* inf = b.Registro0450New();
+    inf->COD_INF = "1";
+    inf->TXT = "INFORMACAO";
+    TRegistro0460* obs = b.Registro0460New();
+    obs->COD_OBS = "1";
+    obs->TXT = "OBSERVACAO";
+    TRegistro0500* conta = b.Registro0500New();
+    conta->DT_ALT = rtl::EncodeDate(2024, 1, 1);
+    conta->COD_NAT_CC = "1";
+    conta->IND_CTA = "A";
+    conta->NIVEL = "5";
+    conta->COD_CTA = "1.1.01";
+    conta->NOME_CTA = "CAIXA";
+    TRegistro0600* cc = b.Registro0600New();
+    cc->DT_ALT = rtl::EncodeDate(2024, 1, 1);
+    cc->COD_CCUS = "CC1";
+    cc->CCUS = "PISTA";
+    sped.SetLinhasBuffer(3);
+    sped.SaveFileTXT();
+    EXPECT_TRUE(erros.empty()) << erros.front();
+
+    int codigo = -1;
+    const std::string saida = Verificador(Final(), "'" + kOraculos + "efd_icms_ipi_fields_python-sped.tsv'", codigo);
+    EXPECT_EQ(codigo, 0) << saida;
+
+    // The guide's own counts; its 0500 row is a wrapped-name fault of the table
+    // (6 fields plus REG, as the python table gives), and 0220 gained COD_BARRA
+    // in the later guides, which this layout does not write.
+    std::map<std::string, int> guia = CamposDoGuia("3.0.3");
+    const std::set<std::string> naoConfiaveis{"0500"};
+    const std::vector<std::string> linhas = Linhas(Final());
+    for (const std::string& l : linhas) {
+        const std::vector<std::string> c = Campos(l);
+        if (naoConfiaveis.count(c[0]) || !guia.count(c[0])) continue;
+        EXPECT_EQ(static_cast<int>(c.size()), guia[c[0]]) << l;
+    }
+
+    std::map<std::string, std::string> primeira;
+    for (const std::string& l : linhas) primeira.emplace(l.substr(1, 4), l);
+    EXPECT_EQ(primeira["0175"], "|0175|15012024|03|JOHN SMYTH|");
+    EXPECT_EQ(primeira["0206"], "|0206|820101034|");
+    EXPECT_EQ(primeira["0210"], "|0210|1|0,850000|0,5000|");
+    EXPECT_EQ(primeira["0220"], "|0220|M3|1000,000000|");
+    EXPECT_EQ(primeira["0300"], "|0300|BEM01|1|BOMBA|||48|");
+    EXPECT_EQ(primeira["0305"], "|0305|CC1|ABASTECIMENTO|10|");
+    EXPECT_EQ(primeira["0500"], "|0500|01012024|01|A|5|1.1.01|CAIXA|");
+    EXPECT_EQ(primeira["0600"], "|0600|01012024|CC1|PISTA|");
+    EXPECT_EQ(linhas[12], "|0200|3|OLEO DIESEL S10|||L|00|||07||12,00||");
+    EXPECT_EQ(linhas[13].substr(0, 6), "|0205|");
+}
+
+TEST_F(TBrioSPEDFiscalTest, BlocosVaziosETotais) {
+    sped.SaveFileTXT();
+    const std::vector<std::string> regs = Registros();
+    const std::vector<std::string> esperado{"0000", "0001", "0990", "C001", "C990", "D001", "D990", "E001", "E990",
+                                            "G001", "G990", "H001", "H990", "K001", "K990", "1001", "1990", "9001"};
+    ASSERT_GE(regs.size(), esperado.size());
+    EXPECT_EQ(std::vector<std::string>(regs.begin(), regs.begin() + esperado.size()), esperado);
+    const std::vector<std::string> linhas = Linhas(Final());
+    EXPECT_EQ(linhas[1], "|0001|1|");
+    EXPECT_EQ(linhas[2], "|0990|3|");
+    EXPECT_EQ(linhas[3], "|C001|1|");
+    EXPECT_EQ(linhas[4], "|C990|2|");
+    EXPECT_EQ(linhas[17], "|9001|0|");
+    // 0000, 0001, 0990 and the 14 lines of C to 1, then 9001: 18 rows before 9900.
+    EXPECT_EQ(linhas[18 + 18], "|9900|9900|21|");
+    int codigo = -1;
+    EXPECT_EQ(Verificador(Final(), "", codigo), "OK\n");
+    // A fresh 0000 writes the first value of each coded field.
+    EXPECT_EQ(linhas[0], "|0000|001|0|01012024|31012024||||||0000000|||A|0|");
+}
+
+TEST_F(TBrioSPEDFiscalTest, RegrasDoPeriodo) {
+    struct Caso {
+        int ano;
+        bool blocoG, blocoK, bens, componentes, cest;
+    };
+    const Caso casos[] = {{2010, false, false, false, false, false},
+                          {2011, true, false, true, false, false},
+                          {2014, true, false, true, false, false},
+                          {2015, true, false, true, true, false},
+                          {2016, true, true, true, true, false},
+                          {2017, true, true, true, true, true}};
+    for (const Caso& c : casos) {
+        EmpresaPequena(sped);
+        Periodo(c.ano, 1);
+        TBloco_0& b = *sped.Bloco_0();
+        b.Registro0210New()->COD_ITEM_COMP = "1";
+        b.Registro0300New()->COD_IND_BEM = "B1";
+        TRegistro0305* f = b.Registro0305New();
+        f->COD_CCUS = "CC";
+        f->FUNC = "USO";
+        TRegistro0500* conta = b.Registro0500New();
+        conta->COD_NAT_CC = "01";
+        conta->IND_CTA = "S";
+        b.Registro0600New()->COD_CCUS = "CC";
+        sped.SaveFileTXT();
+        const std::vector<std::string> regs = Registros();
+        auto tem = [&](const char* r) { return std::count(regs.begin(), regs.end(), r) > 0; };
+        EXPECT_EQ(tem("G001"), c.blocoG) << c.ano;
+        EXPECT_EQ(tem("K001"), c.blocoK) << c.ano;
+        EXPECT_EQ(tem("0300"), c.bens) << c.ano;
+        EXPECT_EQ(tem("0305"), c.bens) << c.ano;
+        EXPECT_EQ(tem("0500"), c.bens) << c.ano;
+        EXPECT_TRUE(tem("0600")) << c.ano;
+        EXPECT_EQ(tem("0210"), c.componentes) << c.ano;
+        const std::vector<std::string> linhas = Linhas(Final());
+        EXPECT_EQ(Campos(linhas[8]).size(), c.cest ? 13u : 12u) << linhas[8];
+        if (c.ano == 2010 || c.ano == 2016) {
+            int codigo = -1;
+            EXPECT_EQ(Verificador(Final(), "", codigo), "OK\n") << c.ano;
+        }
+    }
+}
+
+TEST_F(TBrioSPEDFiscalTest, ConferenciasVaoAoOnErrorEOArquivoSegue) {
+    EmpresaPequena(sped);
+    Periodo(2024, 1);
+    sped.SetDT_FIN(rtl::EncodeDate(2024, 1, 15));
+    TBloco_0& b = *sped.Bloco_0();
+    b.Registro0000()->CNPJ = "11222333000182";
+    b.Registro0005New()->CEP = "1310100";
+    b.Registro0001()->Registro0200.Items(1)->COD_GEN = "7";
+    TRegistro0500* conta = b.Registro0500New();
+    conta->COD_NAT_CC = "06";
+    conta->IND_CTA = "s";
+    sped.SaveFileTXT();
+    const std::vector<std::string> esperado{
+        "CHECAGEM INICIAL: A data final deve corresponder ao último dia do mês informado!",
+        "(0-0000) ENTIDADE: O CNPJ \"11222333000182\" digitado é inválido!",
+        "(0-0005) COMPLEMENTO DA ENTIDADE \"POSTO QUENDOR\": O CEP \"1310100\" digitada é inválido para a unidade "
+        "de federação \"SP\"!",
+        "(0-0500) O código da natureza da conta/grupo de contas \"06\" digitado é inválido!",
+        "(0-0500) O indicador \"s\" do tipo de conta, deve ser informado  S ou A!"};
+    EXPECT_EQ(erros, esperado);
+    const std::vector<std::string> linhas = Linhas(Final());
+    EXPECT_EQ(linhas[2], "|0005|POSTO QUENDOR|01310100|AVENIDA PAULISTA|1000||BELA VISTA|1133334444||fiscal@quendor.com.br|");
+    EXPECT_EQ(Campos(linhas[9])[9], "07");
+    EXPECT_EQ(Campos(linhas[0])[4], "15012024");
+}
+
+TEST_F(TBrioSPEDFiscalTest, ChecagemInicialDoPeriodo) {
+    rtl::SetClock([] { return rtl::EncodeDateTime(2024, 3, 10, 9, 30, 0, 0); });
+    const struct {
+        rtl::TDateTime ini, fim;
+        std::vector<std::string> erros;
+    } casos[] = {
+        {rtl::EncodeDate(2024, 2, 1), rtl::EncodeDate(2024, 2, 29), {}},
+        {rtl::EncodeDate(2024, 2, 2), rtl::EncodeDate(2024, 2, 29),
+         {"CHECAGEM INICIAL: A data inicial deve corresponder ao primeiro dia do mês informado!"}},
+        {rtl::EncodeDate(2024, 2, 1), rtl::EncodeDate(2024, 1, 31),
+         {"CHECAGEM INICIAL: A data final deve se maior que a data inicial!"}},
+        {rtl::EncodeDate(2024, 3, 1), rtl::EncodeDate(2024, 3, 31),
+         {"CHECAGEM INICIAL: A data final \"31/03/2024\" não pode ser superior a data atual \"10/03/2024\"!"}},
+    };
+    for (const auto& c : casos) {
+        erros.clear();
+        sped.SetDT_INI(c.ini);
+        sped.SetDT_FIN(c.fim);
+        sped.IniciaGeracao();
+        sped.CancelaGeracao();
+        EXPECT_EQ(erros, c.erros) << rtl::DateToStr(c.ini);
+    }
+    rtl::SetClock({});
+}
+
+TEST_F(TBrioSPEDFiscalTest, SemDataInicialNadaMudaMasRegistrosSaoLimpos) {
+    rtl::WriteFileBytes(Final(), "antigo\r\n");
+    EmpresaPequena(sped);
+    sped.SetDT_INI(0);
+    try {
+        sped.SaveFileTXT();
+        FAIL();
+    } catch (const EBrioSPEDFiscalException& e) {
+        EXPECT_EQ(e.Message(), "Informe a data inicial das informações contidas no arquivo!");
+    }
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), "antigo\r\n");
+    EXPECT_EQ(sped.Bloco_0()->Registro0001()->Registro0150.Count(), 0);
+
+    Periodo(2024, 1);
+    sped.SetDT_FIN(0);
+    EXPECT_THROW(sped.SaveFileTXT(), EBrioSPEDFiscalException);
+    Periodo(2024, 1);
+    sped.SetArquivo(" ");
+    try {
+        sped.SaveFileTXT();
+        FAIL();
+    } catch (const EBrioSPEDFiscalException& e) {
+        EXPECT_EQ(e.Message(), "Caminho ou nome do arquivo não informado!");
+    }
+}
+
+TEST_F(TBrioSPEDFiscalTest, FalhaNoMeioNaoDeixaArquivoParcial) {
+    rtl::WriteFileBytes(Final(), "antigo\r\n");
+    EmpresaPequena(sped);
+    sped.SetLinhasBuffer(2);
+    sped.Bloco_0()->Registro0001()->Registro0200.Items(1)->ALIQ_ICMS = "dezoito";
+    EXPECT_THROW(sped.SaveFileTXT(), EBrioTXTClassErro);
+    EXPECT_FALSE(rtl::FileExists(Final()));
+    EXPECT_FALSE(rtl::FileExists(NomeTemporario(Final())));
+    EXPECT_EQ(sped.Bloco_0()->Registro0001()->Registro0200.Count(), 0);
+    EXPECT_EQ(sped.Bloco_0()->Conteudo().Count(), 0);
+
+    // The component is ready for the next file.
+    EmpresaPequena(sped);
+    Periodo(2024, 1);
+    sped.SaveFileTXT();
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), rtl::ReadFileBytes(kDados + "efd_bloco0_jan2024.txt"));
+}
+
+TEST_F(TBrioSPEDFiscalTest, HandlerQueLevantaEncerraAGeracao) {
+    EmpresaPequena(sped);
+    sped.EventsBloco_E()->SetOnBeforeWriteRegistroE990([](std::string&) { throw rtl::Exception("falhou"); });
+    EXPECT_THROW(sped.SaveFileTXT(), rtl::Exception);
+    EXPECT_FALSE(rtl::FileExists(Final()));
+    EXPECT_FALSE(rtl::FileExists(NomeTemporario(Final())));
+}
+
+TEST_F(TBrioSPEDFiscalTest, CancelaGeracaoNaoDeixaArquivo) {
+    EmpresaPequena(sped);
+    sped.SetLinhasBuffer(2);
+    sped.IniciaGeracao();
+    sped.WriteBloco_E();
+    EXPECT_TRUE(rtl::FileExists(NomeTemporario(Final())));
+    EXPECT_FALSE(rtl::FileExists(Final()));
+    sped.CancelaGeracao();
+    EXPECT_FALSE(rtl::FileExists(NomeTemporario(Final())));
+    EXPECT_FALSE(rtl::FileExists(Final()));
+    EXPECT_EQ(sped.Bloco_0()->Registro0001()->Registro0150.Count(), 0);
+    // Ended: block 0 may not be written again without a new start.
+    sped.Bloco_0()->Gravado = false;
+    try {
+        sped.WriteBloco_0();
+        FAIL();
+    } catch (const EBrioSPEDFiscalException& e) {
+        EXPECT_EQ(e.Message(), "Métodos \"IniciaGeracao\" não foi executado");
+    }
+}
+
+TEST_F(TBrioSPEDFiscalTest, WriteBloco9SozinhoEscreveOArquivoInteiro) {
+    EmpresaPequena(sped);
+    sped.IniciaGeracao();
+    sped.WriteBloco_9();
+    sped.WriteBloco_9();
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), rtl::ReadFileBytes(kDados + "efd_bloco0_jan2024.txt"));
+}
+
+TEST_F(TBrioSPEDFiscalTest, BlocoCEmVariasPassagens) {
+    sped.Bloco_C()->RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
+    sped.IniciaGeracao();
+    sped.WriteBloco_C(false);
+    sped.WriteBloco_C(false);
+    EXPECT_FALSE(sped.Bloco_C()->Gravado);
+    sped.WriteBloco_C(true);
+    EXPECT_TRUE(sped.Bloco_C()->Gravado);
+    sped.WriteBloco_9();
+    const std::vector<std::string> linhas = Linhas(Final());
+    EXPECT_EQ(linhas[3], "|C001|0|");
+    EXPECT_EQ(linhas[4], "|C990|2|");
+    int codigo = -1;
+    EXPECT_EQ(Verificador(Final(), "", codigo), "OK\n");
+}
+
+TEST_F(TBrioSPEDFiscalTest, ArquivoExistenteEhSubstituido) {
+    rtl::WriteFileBytes(Final(), "|0000|velho|\r\n");
+    sped.SaveFileTXT();
+    EXPECT_EQ(Linhas(Final())[0].substr(0, 10), "|0000|001|");
+}
+
+TEST_F(TBrioSPEDFiscalTest, Eventos) {
+    EmpresaPequena(sped);
+    sped.Bloco_0()->Registro0600New()->COD_CCUS = "CC1";
+    sped.Bloco_0()->Registro0600New()->COD_CCUS = "CC2";
+    sped.EventsBloco_0()->SetOnWriteRegistro0200([](std::string& linha) {
+        if (linha.rfind("|0200|1|", 0) == 0) linha.clear();
+    });
+    sped.EventsBloco_0()->SetOnBeforeWriteRegistro0600([](std::string& t) { t = "  X  "; });
+    int chamadas0206 = 0;
+    sped.EventsBloco_0()->SetOnAfterWriteRegistro0206([&](std::string&) { ++chamadas0206; });
+    sped.EventsBloco_0()->SetOnWriteRegistro0990([](std::string& linha) { linha += "|FIM"; });
+    EXPECT_TRUE(sped.EventsBloco_0()->OnWriteRegistro0200());
+    EXPECT_FALSE(sped.EventsBloco_0()->OnAfterWriteRegistro0500());
+    EXPECT_EQ(sped.EventsBloco_0()->Name(), "EventsBloco_0");
+    sped.SaveFileTXT();
+    const std::vector<std::string> linhas = Linhas(Final());
+    EXPECT_EQ(chamadas0206, 2);
+    EXPECT_EQ(linhas[8].substr(0, 8), "|0200|2|");
+    EXPECT_EQ(linhas[9], "X|");
+    EXPECT_EQ(linhas[10], "|0600||CC1||");
+    // 0990 still counts the 0200 left out and not the line "X|".
+    EXPECT_EQ(linhas[12], "|0990|13|FIM|");
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|9900|0200|2|"), linhas.end());
+    // Bindings survive the clearing of the registers.
+    EXPECT_TRUE(sped.Bloco_0()->OnWriteRegistro0200);
+}
+
+TEST_F(TBrioSPEDFiscalTest, Propriedades) {
+    EXPECT_EQ(sped.About(), "BrioSpedFiscal Ver: 1.02");
+    TBrioSPEDFiscal novo;
+    EXPECT_EQ(novo.Delimitador(), "|");
+    EXPECT_TRUE(novo.TrimString());
+    EXPECT_EQ(novo.CurMascara(), "#0.00");
+    EXPECT_EQ(novo.LinhasBuffer(), 1000);
+    EXPECT_EQ(novo.Path(), rtl::ApplicationPath());
+    EXPECT_EQ(novo.Bloco_C()->Bloco_0, novo.Bloco_0());
+    EXPECT_EQ(novo.Bloco_C()->Owner, &novo);
+    EXPECT_EQ(novo.Bloco_K()->Delimitador, "|");
+
+    sped.SetArquivo(Pasta() + "sub/EFD.txt");
+    EXPECT_EQ(sped.Arquivo(), "EFD.txt");
+    EXPECT_EQ(sped.Path(), Pasta() + "sub/");
+    sped.SetPath("  /tmp/x  ");
+    EXPECT_EQ(sped.Path(), "/tmp/x/");
+    try {
+        sped.SetPath("");
+        FAIL();
+    } catch (const EBrioSPEDFiscalException& e) {
+        EXPECT_EQ(e.Message(), "Campo não pode ser vazio!");
+    }
+    EXPECT_EQ(sped.Path(), "/tmp/x/");
+    EXPECT_THROW(sped.SetDelimitador(""), EBrioSPEDFiscalException);
+    try {
+        sped.SetCurMascara("");
+        FAIL();
+    } catch (const EBrioSPEDFiscalException& e) {
+        EXPECT_EQ(e.Message(), "Campo não pode ser vazio! Para deixar sem mascara digite #");
+    }
+    sped.SetDT_INI(rtl::EncodeDate(2020, 5, 1));
+    EXPECT_EQ(sped.Bloco_H()->DT_INI, rtl::EncodeDate(2020, 5, 1));
+    EXPECT_EQ(sped.Bloco_0()->Registro0000()->DT_INI, rtl::EncodeDate(2020, 5, 1));
+    sped.SetLinhasBuffer(-1);
+    EXPECT_EQ(sped.LinhasBuffer(), 0);
+}

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/rtl/Files.h"
+#include "platform/rtl/SysUtils.h"
+#include "sped/BrioSped.h"
+#include "sped/BrioTXTClass.h"
+#include "tests/sped/SpedTestSupport.h"
+
+using namespace sped;
+
+namespace {
+
+// An engine set up as the EFD component sets its blocks.
+struct EngineSped : TBrioTXTClass {
+    EngineSped() {
+        Delimitador = "|";
+        TrimString = true;
+        CurMascara = "#0.00";
+    }
+};
+
+struct CasoCampo {
+    const char* nome;
+    std::string (*formata)(const TBrioTXTClass&);
+    const char* esperado;
+};
+
+const CasoCampo kCasos[] = {
+    // Text, C / C0:n / Cb:n and the null form.
+    {"C texto", [](const TBrioTXTClass& t) { return t.LFill("ABC"); }, "|ABC"},
+    {"C vazio", [](const TBrioTXTClass& t) { return t.LFill(""); }, "|"},
+    {"C0:3 corta", [](const TBrioTXTClass& t) { return t.LFill("ABCDE", 3); }, "|ABC"},
+    {"C0:3 preenche", [](const TBrioTXTClass& t) { return t.LFill("7", 3); }, "|007"},
+    {"C0:3 vazio", [](const TBrioTXTClass& t) { return t.LFill("", 3); }, "|000"},
+    {"C0:3? vazio", [](const TBrioTXTClass& t) { return t.LFill("", 3, true); }, "|"},
+    {"C0:8 CEP de 7", [](const TBrioTXTClass& t) { return t.LFill("1310100", 8); }, "|01310100"},
+    {"Cb:5 brancos ficam", [](const TBrioTXTClass& t) { return t.LFill("AB", 5, false, ' '); }, "|   AB"},
+    {"C apara final", [](const TBrioTXTClass& t) { return t.LFill("  ABC  "); }, "|  ABC"},
+    {"C0:4 conta caracteres", [](const TBrioTXTClass& t) { return t.LFill("ÇÃO", 4); }, "|0ÇÃO"},
+    {"C0:2 corta acentos", [](const TBrioTXTClass& t) { return t.LFill("ÇÃO", 2); }, "|ÇÃ"},
+    // R:n: fill blanks are trimmed away again.
+    {"R:6", [](const TBrioTXTClass& t) { return t.RFill("AB", 6); }, "|AB"},
+    {"R:2 corta", [](const TBrioTXTClass& t) { return t.RFill("ABCD", 2); }, "|AB"},
+    {"R:5 com ?", [](const TBrioTXTClass& t) { return t.RFill("A B", 5, '?'); }, "|A?B??"},
+    // N under CurMascara "#0.00": never filled nor cut.
+    {"N 34.5", [](const TBrioTXTClass& t) { return t.LFill(34.5, 0); }, "|34,50"},
+    {"N 34.5 largura 6", [](const TBrioTXTClass& t) { return t.LFill(34.5, 6); }, "|34,50"},
+    {"N negativo", [](const TBrioTXTClass& t) { return t.LFill(-3.0, 0); }, "|-3,00"},
+    {"N zero", [](const TBrioTXTClass& t) { return t.LFill(0.0, 0); }, "|0,00"},
+    {"N? zero", [](const TBrioTXTClass& t) { return t.LFill(0.0, 0, 2, true); }, "|"},
+    {"N empate par abaixo", [](const TBrioTXTClass& t) { return t.LFill(0.125, 0); }, "|0,12"},
+    {"N empate par acima", [](const TBrioTXTClass& t) { return t.LFill(0.135, 0); }, "|0,14"},
+    {"N sem milhar", [](const TBrioTXTClass& t) { return t.LFill(1234567.891, 0); }, "|1234567,89"},
+    {"N quatro casas antes", [](const TBrioTXTClass& t) { return t.LFill(2.00499, 0); }, "|2,00"},
+    {"N[#0.000]", [](const TBrioTXTClass& t) { return t.LFill(1.5, 0, 3, false, '0', "#0.000"); }, "|1,500"},
+    {"N[#0.000000]", [](const TBrioTXTClass& t) { return t.LFill(1.5, 0, 6, false, '0', "#0.000000"); }, "|1,500000"},
+    {"N[#0.00] cedilha", [](const TBrioTXTClass& t) { return t.LFill(-0.004, 0); }, "|0,00"},
+    // Nd:k, implied decimals under "#".
+    {"Nd:2 largura 3", [](const TBrioTXTClass& t) { return t.LFill(0.5, 3, 2, false, '0', "#"); }, "|050"},
+    {"Nd:2? sem largura", [](const TBrioTXTClass& t) { return t.LFill(0.5, 0, 2, true, '0', "#"); }, "|50"},
+    {"Nd:2 meio para longe do zero", [](const TBrioTXTClass& t) { return t.LFill(0.125, 0, 2, false, '0', "#"); }, "|013"},
+    {"Nd:0", [](const TBrioTXTClass& t) { return t.LFill(12.0, 5, 0, false, '0', "#"); }, "|00012"},
+    {"Nd:2 largura 13", [](const TBrioTXTClass& t) { return t.LFill(1234.56, 13, 2, false, '0', "#"); }, "|0000000123456"},
+    // D:k.
+    {"D:3", [](const TBrioTXTClass& t) { return t.DFill(2.5, 3); }, "|2,500"},
+    {"D:0", [](const TBrioTXTClass& t) { return t.DFill(7, 0); }, "|7"},
+    {"D:2? zero", [](const TBrioTXTClass& t) { return t.DFill(0, 2, true); }, "|"},
+    {"D:2 zero", [](const TBrioTXTClass& t) { return t.DFill(0, 2); }, "|0,00"},
+    {"D:2 empate longe do zero", [](const TBrioTXTClass& t) { return t.DFill(0.125, 2); }, "|0,13"},
+    {"D:6", [](const TBrioTXTClass& t) { return t.DFill(0.0015, 6); }, "|0,001500"},
+    // I, I0:n.
+    {"I", [](const TBrioTXTClass& t) { return t.LFill(static_cast<int64_t>(42), 0); }, "|42"},
+    {"I negativo", [](const TBrioTXTClass& t) { return t.LFill(-42, 0); }, "|-42"},
+    {"I0:3", [](const TBrioTXTClass& t) { return t.LFill(5, 3); }, "|005"},
+    {"I0:2 corta", [](const TBrioTXTClass& t) { return t.LFill(12345, 2); }, "|12"},
+    {"I zero", [](const TBrioTXTClass& t) { return t.LFill(0, 0); }, "|0"},
+    {"I? zero", [](const TBrioTXTClass& t) { return t.LFill(0, 0, true); }, "|"},
+    {"I0:7 zero", [](const TBrioTXTClass& t) { return t.LFill(0, 7); }, "|0000000"},
+    // DT, DT[m], DT?.
+    {"DT", [](const TBrioTXTClass& t) { return t.LFill(rtl::EncodeDate(2016, 3, 1), "ddmmyyyy", false); }, "|01032016"},
+    {"DT[mmyyyy]", [](const TBrioTXTClass& t) { return t.LFill(rtl::EncodeDate(2016, 3, 1), "mmyyyy", true); }, "|032016"},
+    {"DT? zero", [](const TBrioTXTClass& t) { return t.LFill(rtl::TDateTime(0), "ddmmyyyy", true); }, "|"},
+    {"DT zero", [](const TBrioTXTClass& t) { return t.LFill(rtl::TDateTime(0), "ddmmyyyy", false); }, "|30121899"},
+    // Nv, VDFill.
+    {"Nv Null", [](const TBrioTXTClass& t) { return t.VLFill(TVariant::Null()); }, "|"},
+    {"Nv Empty", [](const TBrioTXTClass& t) { return t.VLFill(TVariant()); }, "|"},
+    {"Nv numero", [](const TBrioTXTClass& t) { return t.VLFill(TVariant(18.0), 6, 2); }, "|18,00"},
+    {"Nv zero", [](const TBrioTXTClass& t) { return t.VLFill(TVariant(0.0)); }, "|0,00"},
+    {"VD Null", [](const TBrioTXTClass& t) { return t.VDFill(TVariant::Null(), 2); }, "|"},
+    {"VD numero", [](const TBrioTXTClass& t) { return t.VDFill(TVariant(1.5), 3); }, "|1,500"},
+};
+
+}  // namespace
+
+TEST(TBrioTXTClassCampos, FormasDeCampo) {
+    EngineSped txt;
+    for (const CasoCampo& c : kCasos) EXPECT_EQ(c.formata(txt), c.esperado) << c.nome;
+}
+
+TEST(TBrioTXTClassCampos, SemTrimStringOsBrancosFicam) {
+    TBrioTXTClass txt;
+    txt.Delimitador = "|";
+    EXPECT_EQ(txt.LFill("AB  "), "|AB  ");
+    EXPECT_EQ(txt.RFill("AB", 4), "|AB  ");
+}
+
+TEST(TBrioTXTClassCampos, CamposDeLarguraFixa) {
+    TBrioTXTClass txt;
+    EXPECT_EQ(txt.RFill("AB", 5), "AB   ");
+    EXPECT_EQ(txt.RFill("ÇÃO", 4), "ÇÃO ");
+    EXPECT_EQ(txt.LFill("AB", 5, false, ' '), "   AB");
+    EXPECT_EQ(txt.LFill(12.34, 13, 2), "0000000001234");
+    EXPECT_EQ(txt.LFill(7, 3), "007");
+    EXPECT_EQ(txt.LFill(rtl::EncodeDate(2024, 1, 31), "yyyymmdd", false), "20240131");
+}
+
+TEST(TBrioTXTClassCampos, SeparadorDecimalDoProcesso) {
+    EngineSped txt;
+    rtl::TFormatSettings ponto = rtl::FormatSettings();
+    ponto.DecimalSeparator = '.';
+    rtl::FormatSettingsScope escopo(ponto);
+    EXPECT_EQ(txt.LFill(34.5, 0), "|34.50");
+    EXPECT_EQ(txt.DFill(2.5, 3), "|2.500");
+    EXPECT_EQ(txt.LFill(0.5, 3, 2, false, '0', "#"), "|050");
+}
+
+TEST(TBrioTXTClassCampos, VariantSemNumeroLevantaErro) {
+    EngineSped txt;
+    try {
+        txt.VLFill(TVariant("abc"));
+        FAIL() << "sem exceção";
+    } catch (const EBrioTXTClassErro& e) {
+        EXPECT_EQ(e.Message(), "Parâmetro \"Value\" não possui um valor numérico.");
+    }
+    EXPECT_THROW(txt.VDFill(TVariant("1,5"), 2), EBrioTXTClassErro);
+}
+
+class TBrioTXTClassArquivo : public PastaTemporaria {};
+
+TEST_F(TBrioTXTClassArquivo, AddApara_e_IgnoraLinhaVazia) {
+    EngineSped txt;
+    EXPECT_EQ(txt.Add("   "), -1);
+    EXPECT_EQ(txt.Conteudo().Count(), 0);
+    txt.TrimString = false;
+    EXPECT_EQ(txt.Add("   "), 0);
+    EXPECT_EQ(txt.Conteudo()[0], "   |");
+    EXPECT_EQ(txt.Add("|X", false), 1);
+    EXPECT_EQ(txt.Conteudo()[1], "|X");
+}
+
+TEST_F(TBrioTXTClassArquivo, DescarregaACadaLinhasBuffer) {
+    EngineSped txt;
+    txt.NomeArquivo = Caminho("a.txt");
+    txt.SetLinhasBuffer(3);
+    EXPECT_EQ(txt.Add("|A"), 0);
+    EXPECT_EQ(txt.Add("|B"), 1);
+    EXPECT_FALSE(rtl::FileExists(txt.NomeArquivo));
+    EXPECT_EQ(txt.Add("|C"), 2);
+    EXPECT_EQ(txt.Conteudo().Count(), 0);
+    EXPECT_EQ(rtl::ReadFileBytes(txt.NomeArquivo), "|A|\r\n|B|\r\n|C|\r\n");
+    txt.Add("|D");
+    txt.WriteBuffer();
+    EXPECT_EQ(rtl::ReadFileBytes(txt.NomeArquivo), "|A|\r\n|B|\r\n|C|\r\n|D|\r\n");
+    txt.SetLinhasBuffer(-5);
+    EXPECT_EQ(txt.LinhasBuffer(), 0);
+}
+
+TEST_F(TBrioTXTClassArquivo, SemLinhasBufferOBufferFicaEAcrescentaDeNovo) {
+    EngineSped txt;
+    txt.NomeArquivo = Caminho("b.txt");
+    txt.Add("|A");
+    txt.WriteBuffer();
+    txt.WriteBuffer();
+    EXPECT_EQ(rtl::ReadFileBytes(txt.NomeArquivo), "|A|\r\n|A|\r\n");
+    EXPECT_EQ(txt.Conteudo().Count(), 1);
+    txt.Reset();
+    EXPECT_FALSE(rtl::FileExists(txt.NomeArquivo));
+    EXPECT_EQ(txt.Conteudo().Count(), 0);
+}
+
+TEST_F(TBrioTXTClassArquivo, GravaWindows1252_e_LeDeVolta) {
+    EngineSped txt;
+    txt.NomeArquivo = Caminho("c.txt");
+    txt.Add("|AÇÚCAR");
+    txt.WriteBuffer();
+    EXPECT_EQ(rtl::ReadFileBytes(txt.NomeArquivo), "|A\xC7\xDA" "CAR|\r\n");
+    txt.Conteudo().Clear();
+    txt.LoadFromFile();
+    ASSERT_EQ(txt.Conteudo().Count(), 1);
+    EXPECT_EQ(txt.Conteudo()[0], "|AÇÚCAR|");
+}
+
+TEST_F(TBrioTXTClassArquivo, SemNomeDeArquivo) {
+    EngineSped txt;
+    txt.Add("|A");
+    try {
+        txt.WriteBuffer();
+        FAIL();
+    } catch (const EBrioTXTClassErro& e) {
+        EXPECT_EQ(e.Message(), "\"NomeArquivo\" não especificado");
+    }
+    EXPECT_EQ(txt.Conteudo().Count(), 1);
+    try {
+        txt.LoadFromFile();
+        FAIL();
+    } catch (const EBrioTXTClassErro& e) {
+        EXPECT_EQ(e.Message(), "\"Nome do Arquivo\" não especificado");
+    }
+}
+
+TEST_F(TBrioTXTClassArquivo, PastaInexistenteDeixaOBuffer) {
+    EngineSped txt;
+    txt.SetLinhasBuffer(1000);
+    txt.NomeArquivo = Caminho("nao/existe/d.txt");
+    txt.Add("|A");
+    EXPECT_THROW(txt.WriteBuffer(), rtl::EInOutError);
+    EXPECT_EQ(txt.Conteudo().Count(), 1);
+}
+
+TEST_F(TBrioTXTClassArquivo, ArquivoTravadoPorOutroDeixaOBuffer) {
+    EngineSped txt;
+    txt.SetLinhasBuffer(1000);
+    txt.NomeArquivo = Caminho("e.txt");
+    rtl::WriteFileBytes(txt.NomeArquivo, "");
+    const int outro = ::open(txt.NomeArquivo.c_str(), O_RDONLY);
+    ASSERT_GE(outro, 0);
+    ASSERT_EQ(::flock(outro, LOCK_EX), 0);
+    txt.Add("|A");
+    EXPECT_THROW(txt.WriteBuffer(), rtl::EInOutError);
+    EXPECT_EQ(txt.Conteudo().Count(), 1);
+    ::close(outro);
+    txt.WriteBuffer();
+    EXPECT_EQ(rtl::ReadFileBytes(txt.NomeArquivo), "|A|\r\n");
+}
+
+TEST(TBrioTXTClassCheck, ChamaOnErrorSoQuandoFalha) {
+    EngineSped txt;
+    std::vector<std::string> erros;
+    txt.Check(false, "sem ninguém ouvindo");
+    txt.OnError = [&](const std::string& m) { erros.push_back(m); };
+    txt.Check(true, "não aparece");
+    txt.Check(false, "simples");
+    txt.Check(false, "O CNPJ \"%s\" de %s", {"123", "FULANO"});
+    ASSERT_EQ(erros.size(), 2u);
+    EXPECT_EQ(erros[0], "simples");
+    EXPECT_EQ(erros[1], "O CNPJ \"123\" de FULANO");
+}
+
+TEST(TBrioSPEDBase, LimpaRegistrosEsvaziaOBuffer) {
+    struct Bloco : TBrioSPED {
+        int criados = 0, liberados = 0;
+        void CriaRegistros() override { ++criados; }
+        void LiberaRegistros() override { ++liberados; }
+    } b;
+    b.Delimitador = "|";
+    b.Add("|X");
+    b.LimpaRegistros();
+    EXPECT_EQ(b.Conteudo().Count(), 0);
+    EXPECT_EQ(b.liberados, 1);
+    EXPECT_EQ(b.criados, 1);
+    EXPECT_EQ(b.DT_INI, 0);
+    EXPECT_FALSE(b.Gravado);
+}
