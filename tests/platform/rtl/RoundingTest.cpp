@@ -93,6 +93,12 @@ TEST(Currency, FourDecimalsHalfAwayFromZero) {
     EXPECT_EQ((Currency(0.1) + Currency(0.2)), Currency(0.3));
     EXPECT_LT(Currency(1), Currency(1.0001));
     EXPECT_DOUBLE_EQ((-Currency(1.5)).ToDouble(), -1.5);
+    EXPECT_TRUE(Currency(0.1) == 0.1);
+    EXPECT_TRUE(Currency(2) == 2);
+    EXPECT_TRUE(Currency(0.0001) > 0);
+    EXPECT_TRUE(Currency(-0.0001) < 0);
+    EXPECT_TRUE(1.5 < Currency(1.5001));
+    EXPECT_TRUE(Currency(3) != int64_t{4});
     EXPECT_THROW(Currency(1) / 0.0, EConvertError);
     EXPECT_THROW(Currency(1e300), EConvertError);
 }
