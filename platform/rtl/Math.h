@@ -64,6 +64,8 @@ private:
     int64_t FRaw = 0;
 };
 std::string CurrToStr(Currency value);  // like FloatToStr, at most four decimals
+// FormatFloat's patterns over the exact four-decimal value; a tie at the
+// pattern's last place goes to the even neighbour.
 std::string FormatCurr(const std::string& format, Currency value);
 
 }  // namespace rtl
