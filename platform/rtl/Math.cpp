@@ -84,6 +84,4 @@ std::string CurrToStr(Currency value) {
     return out;
 }
 
-std::string FormatCurr(const std::string& format, Currency value) { return FormatFloat(format, value.ToDouble()); }
-
 }  // namespace rtl

@@ -44,6 +44,16 @@ public:
     friend Currency operator-(Currency a) { return FromRaw(-a.FRaw); }
     friend bool operator==(Currency a, Currency b) { return a.FRaw == b.FRaw; }
     friend auto operator<=>(Currency a, Currency b) { return a.FRaw <=> b.FRaw; }
+    // Comparisons with plain numbers (`total > 0`), which the double
+    // conversion alone would leave ambiguous.
+    friend bool operator==(Currency a, double b) { return a.ToDouble() == b; }
+    friend auto operator<=>(Currency a, double b) { return a.ToDouble() <=> b; }
+    friend bool operator==(Currency a, int b) { return a.FRaw == static_cast<int64_t>(b) * 10000; }
+    friend auto operator<=>(Currency a, int b) { return a.FRaw <=> static_cast<int64_t>(b) * 10000; }
+    friend bool operator==(Currency a, long b) { return a.ToDouble() == static_cast<double>(b); }
+    friend auto operator<=>(Currency a, long b) { return a.ToDouble() <=> static_cast<double>(b); }
+    friend bool operator==(Currency a, long long b) { return a.ToDouble() == static_cast<double>(b); }
+    friend auto operator<=>(Currency a, long long b) { return a.ToDouble() <=> static_cast<double>(b); }
     Currency operator*(double f) const;  // rounded half away from zero
     Currency operator/(double f) const;
     // Integer factors, so that `c * 3` is not ambiguous with the double conversion.
@@ -54,6 +64,8 @@ private:
     int64_t FRaw = 0;
 };
 std::string CurrToStr(Currency value);  // like FloatToStr, at most four decimals
+// FormatFloat's patterns over the exact four-decimal value; a tie at the
+// pattern's last place goes to the even neighbour.
 std::string FormatCurr(const std::string& format, Currency value);
 
 }  // namespace rtl

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Math.h"
 
 namespace rtl {
 
@@ -270,22 +271,54 @@ std::string ApplyPattern(const Pattern& p, DecimalDigits d, int exponent, const 
     return out;
 }
 
-// Rounds `value` for the pattern; returns the digits and the exponent shown.
-DecimalDigits RoundForPattern(const Pattern& p, double value, int& exponent) {
-    DecimalDigits d = detail::ToDecimal(std::fabs(value));
+// Rounds the absolute value `d` for the pattern; returns the digits and the
+// exponent shown.
+DecimalDigits RoundForPattern(const Pattern& p, DecimalDigits d, RoundMode mode, int& exponent) {
+    d.negative = false;
     exponent = 0;
     if (p.scientific) {
         const int shown = std::max(1, p.intPlaces);
         if (!d.IsZero()) {
             // Mantissa with `shown` integer digits.
-            detail::RoundAtDecimals(d, p.fracPlaces + shown - d.exponent, RoundMode::HalfAway);
+            detail::RoundAtDecimals(d, p.fracPlaces + shown - d.exponent, mode);
             exponent = d.exponent - shown;
             d.exponent = shown;
         }
         return d;
     }
-    detail::RoundAtDecimals(d, p.fracPlaces, RoundMode::HalfAway);
+    detail::RoundAtDecimals(d, p.fracPlaces, mode);
     return d;
+}
+
+std::string FormatDigits(const std::string& format, const DecimalDigits& value, RoundMode mode,
+                         const TFormatSettings& fs) {
+    const std::vector<std::string> sections = SplitSections(format);
+    auto sectionAt = [&](size_t i) -> const std::string* {
+        return i < sections.size() && !sections[i].empty() ? &sections[i] : nullptr;
+    };
+    const std::string* chosen = &sections[0];
+    bool sign = false;
+    if (value.negative && !value.IsZero()) {
+        if (const std::string* s = sectionAt(1)) chosen = s;
+        else sign = true;
+    } else if (value.IsZero()) {
+        if (const std::string* s = sectionAt(2)) chosen = s;
+    }
+    Pattern p = ParsePattern(*chosen);
+    int exponent = 0;
+    DecimalDigits d = RoundForPattern(p, value, mode, exponent);
+    if (d.IsZero() && !value.IsZero()) {
+        // Rounded to nothing: shown as zero, never with a sign.
+        const std::string* s = sectionAt(2);
+        if (!s) s = &sections[0];
+        if (s != chosen) {
+            p = ParsePattern(*s);
+            d = RoundForPattern(p, DecimalDigits{}, mode, exponent);
+        }
+        sign = false;
+    }
+    std::string out = ApplyPattern(p, d, exponent, fs);
+    return sign ? "-" + out : out;
 }
 
 }  // namespace
@@ -293,33 +326,22 @@ DecimalDigits RoundForPattern(const Pattern& p, double value, int& exponent) {
 std::string FormatFloat(const std::string& format, double value, const TFormatSettings& fs) {
     if (!std::isfinite(value)) return NonFinite(value);
     if (format.empty() || std::fabs(value) >= 1e18) return GeneralText(value, 15, 0, fs);
-    const std::vector<std::string> sections = SplitSections(format);
-    auto sectionAt = [&](size_t i) -> const std::string* {
-        return i < sections.size() && !sections[i].empty() ? &sections[i] : nullptr;
-    };
-    const std::string* chosen = &sections[0];
-    bool sign = false;
-    if (value < 0) {
-        if (const std::string* s = sectionAt(1)) chosen = s;
-        else sign = true;
-    } else if (value == 0) {
-        if (const std::string* s = sectionAt(2)) chosen = s;
+    return FormatDigits(format, detail::ToDecimal(value), RoundMode::HalfAway, fs);
+}
+
+std::string FormatCurr(const std::string& format, Currency value) {
+    // The exact four-decimal digits; a tie at the pattern's last place goes to the even neighbour.
+    const TFormatSettings& fs = FormatSettings();
+    if (format.empty()) return CurrToStr(value);
+    const int64_t raw = value.Raw();
+    DecimalDigits d;
+    if (raw != 0) {
+        d.negative = raw < 0;
+        d.digits = std::to_string(raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw));
+        d.exponent = static_cast<int>(d.digits.size()) - 4;
+        while (d.digits.back() == '0') d.digits.pop_back();
     }
-    Pattern p = ParsePattern(*chosen);
-    int exponent = 0;
-    DecimalDigits d = RoundForPattern(p, value, exponent);
-    if (d.IsZero() && value != 0) {
-        // Rounded to nothing: shown as zero, never with a sign.
-        const std::string* s = sectionAt(2);
-        if (!s) s = &sections[0];
-        if (s != chosen) {
-            p = ParsePattern(*s);
-            d = RoundForPattern(p, 0.0, exponent);
-        }
-        sign = false;
-    }
-    std::string out = ApplyPattern(p, d, exponent, fs);
-    return sign ? "-" + out : out;
+    return FormatDigits(format, d, RoundMode::HalfEven, fs);
 }
 
 std::string FormatFloat(const std::string& format, double value) {

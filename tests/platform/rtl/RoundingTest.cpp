@@ -93,6 +93,12 @@ TEST(Currency, FourDecimalsHalfAwayFromZero) {
     EXPECT_EQ((Currency(0.1) + Currency(0.2)), Currency(0.3));
     EXPECT_LT(Currency(1), Currency(1.0001));
     EXPECT_DOUBLE_EQ((-Currency(1.5)).ToDouble(), -1.5);
+    EXPECT_TRUE(Currency(0.1) == 0.1);
+    EXPECT_TRUE(Currency(2) == 2);
+    EXPECT_TRUE(Currency(0.0001) > 0);
+    EXPECT_TRUE(Currency(-0.0001) < 0);
+    EXPECT_TRUE(1.5 < Currency(1.5001));
+    EXPECT_TRUE(Currency(3) != int64_t{4});
     EXPECT_THROW(Currency(1) / 0.0, EConvertError);
     EXPECT_THROW(Currency(1e300), EConvertError);
 }
@@ -102,7 +108,13 @@ TEST(Currency, Text) {
     EXPECT_EQ(CurrToStr(Currency(3)), "3");
     EXPECT_EQ(CurrToStr(Currency(-0.0001)), "-0,0001");
     EXPECT_EQ(FormatCurr("#,##0.00", Currency(1234.5)), "1.234,50");
-    EXPECT_EQ(FormatCurr("0.00", Currency(0.125)), "0,13");
+    EXPECT_EQ(FormatCurr("0.00", Currency(0.125)), "0,12");  // ties to even on the exact value
+    EXPECT_EQ(FormatCurr("0.00", Currency(0.135)), "0,14");
+    EXPECT_EQ(FormatCurr("0.00", Currency(0.1251)), "0,13");
+    EXPECT_EQ(FormatCurr("0.00", Currency(-2.675)), "-2,68");
+    EXPECT_EQ(FormatCurr("0.0000", Currency(2.675)), "2,6750");
+    EXPECT_EQ(FormatCurr("0.00;-0.00;zero", Currency(0.004)), "zero");
+    EXPECT_EQ(FormatCurr("", Currency(1.5)), "1,5");
 }
 
 }  // namespace
