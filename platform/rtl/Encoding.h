@@ -1,5 +1,7 @@
 #pragma once
 // Code pages at the edges: printer wire, fiscal files, digests.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,5 +17,10 @@ inline std::string AnsiToUtf8(std::string_view ansi) { return ToUtf8(ansi, TCode
 // "One byte per character, '?' above 127": what an 8-bit digest of a text sees.
 std::string OneBytePerChar(std::string_view utf8);
 bool IsValidUtf8(std::string_view s);
+
+// UTF-8 steps for the text helpers: the code point at `i` (advancing `i`),
+// 0xFFFFFFFF for a malformed byte (skipped); and appending one code point.
+uint32_t NextCodePoint(std::string_view s, size_t& i);
+void AppendCodePoint(std::string& out, uint32_t cp);
 
 }  // namespace rtl

@@ -41,6 +41,9 @@ public:
     friend auto operator<=>(Currency a, Currency b) { return a.FRaw <=> b.FRaw; }
     Currency operator*(double f) const;  // rounded half away from zero
     Currency operator/(double f) const;
+    // Integer factors, so that `c * 3` is not ambiguous with the double conversion.
+    Currency operator*(int f) const { return operator*(static_cast<double>(f)); }
+    Currency operator/(int f) const { return operator/(static_cast<double>(f)); }
 
 private:
     int64_t FRaw = 0;

@@ -1,5 +1,6 @@
 #pragma once
 // Runtime basics: exceptions, process format settings, number and date text.
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -49,6 +50,17 @@ struct TFormatSettings {
     std::string LongTimeFormat = "hh:nn:ss";
     std::string CurrencyString = "R$";
     int CurrencyDecimals = 2;
+    std::array<std::string, 12> ShortMonthNames{"jan", "fev", "mar", "abr", "mai", "jun",
+                                                "jul", "ago", "set", "out", "nov", "dez"};
+    std::array<std::string, 12> LongMonthNames{"janeiro", "fevereiro", "março",    "abril",
+                                               "maio",    "junho",     "julho",    "agosto",
+                                               "setembro", "outubro",  "novembro", "dezembro"};
+    std::array<std::string, 7> ShortDayNames{"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};  // Sunday first
+    std::array<std::string, 7> LongDayNames{"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                                            "quinta-feira", "sexta-feira",   "sábado"};
+    std::string TimeAMString = "AM";
+    std::string TimePMString = "PM";
+    int TwoDigitYearCenturyWindow = 50;
 };
 TFormatSettings& FormatSettings();
 

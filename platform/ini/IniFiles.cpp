@@ -1,0 +1,263 @@
+#include "platform/ini/IniFiles.h"
+
+#include <vector>
+
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+
+namespace ini {
+
+namespace {
+
+struct Line {
+    std::string key;    // empty for a comment line
+    std::string value;  // the comment text when key is empty
+};
+
+struct Section {
+    std::string name;
+    std::vector<Line> lines;
+};
+
+bool SameName(const std::string& a, const std::string& b) {
+    return rtl::AnsiLowerCase(rtl::Trim(a)) == rtl::AnsiLowerCase(rtl::Trim(b));
+}
+
+// Values written between matching quotes lose them, as the system's INI reader does.
+std::string Unquote(std::string v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+}  // namespace
+
+struct TCustomIniFile::Data {
+    std::vector<std::string> header;  // comment lines before the first section
+    std::vector<Section> sections;
+
+    Section* Find(const std::string& name) {
+        for (auto& s : sections)
+            if (SameName(s.name, name)) return &s;
+        return nullptr;
+    }
+    const Section* Find(const std::string& name) const { return const_cast<Data*>(this)->Find(name); }
+
+    Section& Get(const std::string& name) {
+        if (Section* s = Find(name)) return *s;
+        sections.push_back(Section{rtl::Trim(name), {}});
+        return sections.back();
+    }
+
+    static const Line* FindKey(const Section& s, const std::string& key) {
+        for (const auto& l : s.lines)
+            if (!l.key.empty() && SameName(l.key, key)) return &l;
+        return nullptr;
+    }
+
+    void Parse(const std::string& text) {
+        header.clear();
+        sections.clear();
+        rtl::TStringList lines;
+        lines.SetText(text);
+        Section* current = nullptr;
+        for (const std::string& raw : lines.Items()) {
+            const std::string t = rtl::Trim(raw);
+            if (t.empty()) continue;
+            if (t.front() == '[' && t.back() == ']') {
+                current = &Get(t.substr(1, t.size() - 2));
+                continue;
+            }
+            const bool comment = t.front() == ';' || t.front() == '#';
+            const size_t eq = t.find('=');
+            if (comment || eq == std::string::npos || eq == 0) {
+                if (current) current->lines.push_back(Line{{}, t});
+                else header.push_back(t);
+                continue;
+            }
+            if (!current) current = &Get("");
+            current->lines.push_back(Line{rtl::Trim(t.substr(0, eq)), rtl::Trim(t.substr(eq + 1))});
+        }
+    }
+
+    std::string Text() const {
+        std::string out;
+        for (const auto& h : header) out += h + "\r\n";
+        bool first = header.empty();
+        for (const auto& s : sections) {
+            if (!first) out += "\r\n";
+            first = false;
+            out += "[" + s.name + "]\r\n";
+            for (const auto& l : s.lines) out += (l.key.empty() ? l.value : l.key + "=" + l.value) + "\r\n";
+        }
+        return out;
+    }
+};
+
+TCustomIniFile::TCustomIniFile(std::string fileName, rtl::TCodePage page)
+    : FData(std::make_unique<Data>()), FFileName(std::move(fileName)), FPage(page) {
+    if (!FFileName.empty() && rtl::FileExists(FFileName)) {
+        std::string bytes = rtl::ReadFileBytes(FFileName);
+        rtl::TCodePage p = FPage;
+        if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            bytes.erase(0, 3);
+            p = rtl::TCodePage::UTF8;
+        }
+        FData->Parse(rtl::ToUtf8(bytes, p));
+    }
+}
+
+TCustomIniFile::~TCustomIniFile() = default;
+
+std::string TCustomIniFile::ReadString(const std::string& section, const std::string& key,
+                                       const std::string& def) const {
+    const Section* s = FData->Find(section);
+    if (!s) return def;
+    const Line* l = Data::FindKey(*s, key);
+    return l ? Unquote(l->value) : def;
+}
+
+int TCustomIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
+    std::string v = ReadString(section, key, "");
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) v = "$" + v.substr(2);
+    return rtl::StrToIntDef(v, def);
+}
+
+double TCustomIniFile::ReadFloat(const std::string& section, const std::string& key, double def) const {
+    return rtl::StrToFloatDef(ReadString(section, key, ""), def);
+}
+
+bool TCustomIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return rtl::StrToBoolDef(ReadString(section, key, ""), def);
+}
+
+rtl::TDateTime TCustomIniFile::ReadDate(const std::string& section, const std::string& key,
+                                        rtl::TDateTime def) const {
+    return rtl::StrToDateDef(ReadString(section, key, ""), def);
+}
+
+rtl::TDateTime TCustomIniFile::ReadDateTime(const std::string& section, const std::string& key,
+                                            rtl::TDateTime def) const {
+    rtl::TDateTime v = 0;
+    return rtl::TryStrToDateTime(ReadString(section, key, ""), v) ? v : def;
+}
+
+rtl::TDateTime TCustomIniFile::ReadTime(const std::string& section, const std::string& key,
+                                        rtl::TDateTime def) const {
+    rtl::TDateTime v = 0;
+    return rtl::TryStrToTime(ReadString(section, key, ""), v) ? v : def;
+}
+
+void TCustomIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    Section& s = FData->Get(section);
+    bool found = false;
+    for (auto& l : s.lines) {
+        if (!l.key.empty() && SameName(l.key, key)) {
+            l.value = value;
+            found = true;
+            break;
+        }
+    }
+    if (!found) s.lines.push_back(Line{rtl::Trim(key), value});
+    Changed();
+}
+
+void TCustomIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    WriteString(section, key, rtl::IntToStr(value));
+}
+
+void TCustomIniFile::WriteFloat(const std::string& section, const std::string& key, double value) {
+    WriteString(section, key, rtl::FloatToStr(value));
+}
+
+void TCustomIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void TCustomIniFile::WriteDate(const std::string& section, const std::string& key, rtl::TDateTime value) {
+    WriteString(section, key, rtl::DateToStr(value));
+}
+
+void TCustomIniFile::WriteDateTime(const std::string& section, const std::string& key, rtl::TDateTime value) {
+    WriteString(section, key, rtl::DateTimeToStr(value));
+}
+
+void TCustomIniFile::WriteTime(const std::string& section, const std::string& key, rtl::TDateTime value) {
+    WriteString(section, key, rtl::TimeToStr(value));
+}
+
+bool TCustomIniFile::SectionExists(const std::string& section) const { return FData->Find(section) != nullptr; }
+
+bool TCustomIniFile::ValueExists(const std::string& section, const std::string& key) const {
+    const Section* s = FData->Find(section);
+    return s && Data::FindKey(*s, key);
+}
+
+void TCustomIniFile::ReadSections(rtl::TStringList& out) const {
+    out.Clear();
+    for (const auto& s : FData->sections) out.Add(s.name);
+}
+
+void TCustomIniFile::ReadSection(const std::string& section, rtl::TStringList& keys) const {
+    keys.Clear();
+    if (const Section* s = FData->Find(section))
+        for (const auto& l : s->lines)
+            if (!l.key.empty()) keys.Add(l.key);
+}
+
+void TCustomIniFile::ReadSectionValues(const std::string& section, rtl::TStringList& lines) const {
+    lines.Clear();
+    if (const Section* s = FData->Find(section))
+        for (const auto& l : s->lines)
+            if (!l.key.empty()) lines.Add(l.key + "=" + l.value);
+}
+
+void TCustomIniFile::EraseSection(const std::string& section) {
+    auto& v = FData->sections;
+    bool erased = false;
+    for (auto it = v.begin(); it != v.end();) {
+        if (SameName(it->name, section)) {
+            it = v.erase(it);
+            erased = true;
+        } else {
+            ++it;
+        }
+    }
+    if (erased) Changed();
+}
+
+void TCustomIniFile::DeleteKey(const std::string& section, const std::string& key) {
+    Section* s = FData->Find(section);
+    if (!s) return;
+    for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
+        if (!it->key.empty() && SameName(it->key, key)) {
+            s->lines.erase(it);
+            Changed();
+            return;
+        }
+    }
+}
+
+std::string TCustomIniFile::GetText() const { return FData->Text(); }
+
+void TCustomIniFile::SetText(const std::string& text) {
+    FData->Parse(text);
+    Changed();
+}
+
+void TCustomIniFile::UpdateFile() {
+    if (FFileName.empty()) return;
+    rtl::WriteFileBytes(FFileName, rtl::FromUtf8(FData->Text(), FPage));
+}
+
+void TCustomIniFile::Changed() {}
+
+TIniFile::TIniFile(const std::string& fileName, rtl::TCodePage page) : TCustomIniFile(fileName, page) {}
+
+void TIniFile::Changed() { UpdateFile(); }
+
+TMemIniFile::TMemIniFile(const std::string& fileName, rtl::TCodePage page) : TCustomIniFile(fileName, page) {}
+
+void TMemIniFile::UpdateFile() { TCustomIniFile::UpdateFile(); }
+
+}  // namespace ini

@@ -1,0 +1,227 @@
+#include "platform/rtl/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace rtl {
+namespace {
+
+std::string& AppPathOverride() {
+    static std::string path;
+    return path;
+}
+
+[[noreturn]] void IoError(const std::string& what, const std::string& path, int err) {
+    throw EInOutError(what + " \"" + path + "\". " + std::strerror(err));
+}
+
+size_t LastDelim(const std::string& path) { return path.find_last_of("/\\"); }
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool Match(const char* n, const char* m) {
+    while (*m) {
+        if (*m == '*') {
+            while (*m == '*') ++m;
+            if (!*m) return true;
+            for (; *n; ++n)
+                if (Match(n, m)) return true;
+            return false;
+        }
+        if (!*n) return false;
+        if (*m == '[') {
+            const char* end = std::strchr(m, ']');
+            if (!end) return false;
+            bool neg = m[1] == '!';
+            bool hit = false;
+            for (const char* q = m + 1 + (neg ? 1 : 0); q < end; ++q) {
+                if (q + 2 < end && q[1] == '-') {
+                    if (UpperAscii(*n) >= UpperAscii(q[0]) && UpperAscii(*n) <= UpperAscii(q[2])) hit = true;
+                    q += 2;
+                } else if (UpperAscii(*q) == UpperAscii(*n)) {
+                    hit = true;
+                }
+            }
+            if (hit == neg) return false;
+            m = end + 1;
+            ++n;
+            continue;
+        }
+        if (*m != '?' && UpperAscii(*m) != UpperAscii(*n)) return false;
+        ++m;
+        ++n;
+    }
+    return !*n;
+}
+
+}  // namespace
+
+char PathDelim() { return '/'; }
+
+bool FileExists(const std::string& path) {
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(ExcludeTrailingPathDelimiter(path), ec);
+    return DirectoryExists(path);
+}
+
+bool DeleteFile(const std::string& path) { return FileExists(path) && ::unlink(path.c_str()) == 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return !from.empty() && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    try {
+        WriteFileBytes(to, ReadFileBytes(from));
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+std::string ExtractFilePath(const std::string& path) {
+    const size_t p = LastDelim(path);
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+std::string ExtractFileDir(const std::string& path) {
+    const size_t p = LastDelim(path);
+    if (p == std::string::npos) return {};
+    return p == 0 ? path.substr(0, 1) : path.substr(0, p);
+}
+
+std::string ExtractFileName(const std::string& path) {
+    const size_t p = LastDelim(path);
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+    const size_t p = path.find_last_of("./\\");
+    return p == std::string::npos || path[p] != '.' ? std::string() : path.substr(p);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    const size_t p = path.find_last_of("./\\");
+    if (p == std::string::npos || path[p] != '.') return path + ext;
+    return path.substr(0, p) + ext;
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& path) {
+    if (!path.empty() && path.back() == '/') return path;
+    return path + '/';
+}
+
+std::string ExcludeTrailingPathDelimiter(const std::string& path) {
+    std::string s = path;
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+std::string NativePath(const std::string& path) {
+    std::string s = path;
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+int64_t FileSize(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || DirectoryExists(path)) IoError("Cannot open file", path, errno ? errno : ENOENT);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) IoError("Cannot read file", path, errno);
+    return ss.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::string tmp = path + ".tmpXXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) IoError("Cannot create file", path, errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            IoError("Cannot write file", path, err);
+        }
+        done += static_cast<size_t>(n);
+    }
+    // Keep the permissions of the file being replaced, else the usual ones.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        IoError("Cannot write file", path, err);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        IoError("Cannot write file", path, err);
+    }
+}
+
+std::string ApplicationExeName() {
+    std::error_code ec;
+    const fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+std::string ApplicationPath() {
+    if (!AppPathOverride().empty()) return AppPathOverride();
+    return ExtractFilePath(ApplicationExeName());
+}
+
+void SetApplicationPath(const std::string& folder) {
+    AppPathOverride() = folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
+}
+
+std::string GetTempDir() {
+    const char* t = std::getenv("TMPDIR");
+    return IncludeTrailingPathDelimiter(t && *t ? t : "/tmp");
+}
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+    if (mask == "*.*") return true;
+    return Match(name.c_str(), mask.c_str());
+}
+
+}  // namespace rtl

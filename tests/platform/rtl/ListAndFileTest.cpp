@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/SysUtils.h"
+
+using namespace rtl;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class TempFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "rtltestXXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl + "/";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+TEST(StringList, NameValueLinesIgnoreCase) {
+    TStringList l;
+    l.Add("Porta=COM1");
+    l.Add("Velocidade=9600");
+    l.Add("sem separador");
+    EXPECT_EQ(l.Values("PORTA"), "COM1");
+    EXPECT_EQ(l.Values("nada"), "");
+    EXPECT_EQ(l.IndexOfName("velocidade"), 1);
+    EXPECT_EQ(l.Names(0), "Porta");
+    EXPECT_EQ(l.Names(2), "");
+    EXPECT_EQ(l.ValueFromIndex(1), "9600");
+    EXPECT_EQ(l.ValueFromIndex(2), "");
+    l.SetValues("porta", "COM2");
+    EXPECT_EQ(l[0], "porta=COM2");
+    l.SetValues("Novo", "1");
+    EXPECT_EQ(l[3], "Novo=1");
+    l.SetValues("VELOCIDADE", "");  // empty value removes the line
+    EXPECT_EQ(l.Items(), (Lines{"porta=COM2", "sem separador", "Novo=1"}));
+    EXPECT_EQ(l.IndexOf("SEM SEPARADOR"), 1);
+    l.CaseSensitive = true;
+    EXPECT_EQ(l.IndexOf("SEM SEPARADOR"), -1);
+    EXPECT_EQ(l.Values("PORTA"), "");
+}
+
+TEST(StringList, TextSplitsAtEveryLineBreak) {
+    TStringList l;
+    l.SetText("a\r\nb\nc\rd\r\n");
+    EXPECT_EQ(l.Items(), (Lines{"a", "b", "c", "d"}));
+    EXPECT_EQ(l.Text(), "a\r\nb\r\nc\r\nd\r\n");
+    l.SetText("\r\n\r\nx");
+    EXPECT_EQ(l.Items(), (Lines{"", "", "x"}));
+    l.SetText("");
+    EXPECT_EQ(l.Count(), 0);
+    EXPECT_EQ(l.Text(), "");
+    l.LineBreak = "\n";
+    l.SetText("a\r\nb");
+    EXPECT_EQ(l.Text(), "a\nb\n");
+}
+
+TEST(StringList, CommaTextQuoting) {
+    TStringList l;
+    l.Add("simples");
+    l.Add("com espaço");
+    l.Add("a,b");
+    l.Add("aspas\"dentro");
+    l.Add("");
+    EXPECT_EQ(l.CommaText(), "simples,\"com espaço\",\"a,b\",\"aspas\"\"dentro\",");
+    TStringList back;
+    back.SetCommaText(l.CommaText());
+    EXPECT_EQ(back.Items(), (Lines{"simples", "com espaço", "a,b", "aspas\"dentro", ""}));
+    back.SetCommaText("um dois, tres ,\"q u\"");  // blanks separate too
+    EXPECT_EQ(back.Items(), (Lines{"um", "dois", "tres", "q u"}));
+    back.SetCommaText("a,,b,");
+    EXPECT_EQ(back.Items(), (Lines{"a", "", "b", ""}));
+    TStringList one;
+    one.Add("");
+    EXPECT_EQ(one.CommaText(), "\"\"");
+}
+
+TEST(StringList, DelimitedTextStrictAndCustom) {
+    TStringList l;
+    l.Delimiter = '|';
+    l.StrictDelimiter = true;
+    l.SetDelimitedText("a b| c |\"x|y\"|");
+    EXPECT_EQ(l.Items(), (Lines{"a b", " c ", "x|y", ""}));
+    EXPECT_EQ(l.DelimitedText(), "a b| c |\"x|y\"|");
+    l.QuoteChar = '\'';
+    l.StrictDelimiter = false;
+    l.SetDelimitedText("'a b'|c d");
+    EXPECT_EQ(l.Items(), (Lines{"a b", "c", "d"}));
+    EXPECT_EQ(l.DelimitedText(), "'a b'|c|d");
+}
+
+TEST(StringList, SortedWithDuplicateRules) {
+    TStringList l;
+    l.SetSorted(true);
+    EXPECT_EQ(l.Add("banana"), 0);
+    EXPECT_EQ(l.Add("Abacate"), 0);
+    EXPECT_EQ(l.Add("caju"), 2);
+    EXPECT_EQ(l.Add("BANANA"), 1);  // dupIgnore: index of the one already there
+    EXPECT_EQ(l.Items(), (Lines{"Abacate", "banana", "caju"}));
+    int index = -1;
+    EXPECT_TRUE(l.Find("CAJU", index));
+    EXPECT_EQ(index, 2);
+    EXPECT_FALSE(l.Find("b", index));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(l.IndexOf("abacate"), 0);
+    EXPECT_THROW(l.Insert(0, "x"), EListError);
+    l.Duplicates = TDuplicates::dupError;
+    EXPECT_THROW(l.Add("caju"), EListError);
+    l.Duplicates = TDuplicates::dupAccept;
+    l.Add("caju");
+    EXPECT_EQ(l.Count(), 4);
+    TStringList u;
+    u.Add("c");
+    u.Add("a");
+    u.Add("b");
+    u.SetSorted(true);
+    EXPECT_EQ(u.Items(), (Lines{"a", "b", "c"}));
+}
+
+TEST(StringList, IndexErrors) {
+    TStringList l;
+    l.Add("a");
+    EXPECT_THROW(l[1], EListError);
+    EXPECT_THROW(l.Delete(-1), EListError);
+    EXPECT_THROW(l.Insert(3, "x"), EListError);
+    try {
+        l[5];
+        FAIL();
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), "List index out of bounds (5)");
+    }
+    l.Insert(0, "b");
+    l.Exchange(0, 1);
+    EXPECT_EQ(l.Items(), (Lines{"a", "b"}));
+    l.AddStrings(l);
+    EXPECT_EQ(l.Count(), 4);
+}
+
+TEST_F(TempFolder, StringListSavesWithCodePageAndCrLf) {
+    TStringList l;
+    l.Add("Ação");
+    l.Add("çé");
+    l.SaveToFile(dir + "a.txt", TCodePage::CP1252);
+    EXPECT_EQ(ReadFileBytes(dir + "a.txt"), "A\xE7\xE3o\r\n\xE7\xE9\r\n");
+    TStringList back;
+    back.LoadFromFile(dir + "a.txt", TCodePage::CP1252);
+    EXPECT_EQ(back.Items(), l.Items());
+    WriteFileBytes(dir + "bom.txt", "\xEF\xBB\xBFum\ndois");
+    back.LoadFromFile(dir + "bom.txt", TCodePage::CP1252);  // a BOM means UTF-8
+    EXPECT_EQ(back.Items(), (Lines{"um", "dois"}));
+    EXPECT_THROW(back.LoadFromFile(dir + "missing.txt"), EInOutError);
+}
+
+TEST_F(TempFolder, FileHelpers) {
+    EXPECT_FALSE(FileExists(dir + "x.txt"));
+    WriteFileBytes(dir + "x.txt", std::string("a\0b", 3));
+    EXPECT_TRUE(FileExists(dir + "x.txt"));
+    EXPECT_FALSE(FileExists(dir));
+    EXPECT_TRUE(DirectoryExists(dir));
+    EXPECT_EQ(FileSize(dir + "x.txt"), 3);
+    EXPECT_EQ(FileSize(dir + "none"), -1);
+    EXPECT_TRUE(CopyFile(dir + "x.txt", dir + "y.txt"));
+    EXPECT_EQ(ReadFileBytes(dir + "y.txt"), std::string("a\0b", 3));
+    WriteFileBytes(dir + "z.txt", "z");
+    EXPECT_TRUE(RenameFile(dir + "z.txt", dir + "y.txt"));  // replaces
+    EXPECT_EQ(ReadFileBytes(dir + "y.txt"), "z");
+    EXPECT_TRUE(DeleteFile(dir + "y.txt"));
+    EXPECT_FALSE(DeleteFile(dir + "y.txt"));
+    EXPECT_TRUE(ForceDirectories(dir + "a/b/c/"));
+    EXPECT_TRUE(DirectoryExists(dir + "a/b/c"));
+    EXPECT_THROW(WriteFileBytes(dir + "no/such/dir/f.txt", "x"), EInOutError);
+    EXPECT_THROW(ReadFileBytes(dir + "a"), EInOutError);
+    // No temporary file is left behind.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(TempFolder, RewriteKeepsThePermissions) {
+    WriteFileBytes(dir + "p.txt", "1");
+    chmod((dir + "p.txt").c_str(), 0600);
+    WriteFileBytes(dir + "p.txt", "2");
+    struct stat st{};
+    ASSERT_EQ(stat((dir + "p.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Paths, NamesAndMasks) {
+    EXPECT_EQ(ExtractFilePath("/a/b/c.txt"), "/a/b/");
+    EXPECT_EQ(ExtractFileDir("/a/b/c.txt"), "/a/b");
+    EXPECT_EQ(ExtractFileName("/a/b/c.txt"), "c.txt");
+    EXPECT_EQ(ExtractFileName("c.txt"), "c.txt");
+    EXPECT_EQ(ExtractFileExt("/a/b.d/c.txt"), ".txt");
+    EXPECT_EQ(ExtractFileExt("/a/b.d/c"), "");
+    EXPECT_EQ(ChangeFileExt("/a/c.txt", ".xml"), "/a/c.xml");
+    EXPECT_EQ(ChangeFileExt("/a.b/c", ".xml"), "/a.b/c.xml");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/a/"), "/a");
+    EXPECT_EQ(NativePath("Dados\\DADOS.GDB"), "Dados/DADOS.GDB");
+    EXPECT_EQ(PathDelim(), '/');
+    EXPECT_TRUE(MatchesMask("nota.TXT", "*.txt"));
+    EXPECT_TRUE(MatchesMask("BE01.001", "BE??.*"));
+    EXPECT_FALSE(MatchesMask("BE1.001", "BE??.*"));
+    EXPECT_TRUE(MatchesMask("a", "*.*"));
+    EXPECT_TRUE(MatchesMask("x5", "x[0-9]"));
+    EXPECT_FALSE(MatchesMask("xa", "x[0-9]"));
+}
+
+TEST(Paths, ApplicationPath) {
+    EXPECT_FALSE(ApplicationExeName().empty());
+    EXPECT_EQ(ApplicationPath(), ExtractFilePath(ApplicationExeName()));
+    SetApplicationPath("/opt/quendor");
+    EXPECT_EQ(ApplicationPath(), "/opt/quendor/");
+    SetApplicationPath("");
+    EXPECT_EQ(ApplicationPath(), ExtractFilePath(ApplicationExeName()));
+    EXPECT_EQ(GetTempDir().back(), '/');
+}
+
+}  // namespace

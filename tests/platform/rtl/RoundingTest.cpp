@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Math.h"
+#include "platform/rtl/SysUtils.h"
+
+using namespace rtl;
+
+namespace {
+
+struct RoundCase {
+    double value;
+    int places;
+    double roundTo;        // ties to even on the decimal value
+    double simpleRoundTo;  // half away from zero
+    double abnt;
+    double truncTo;
+};
+
+class DecimalRoundingCases : public testing::TestWithParam<RoundCase> {};
+
+TEST_P(DecimalRoundingCases, FourRulesSideBySide) {
+    const RoundCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(RoundTo(c.value, -c.places), c.roundTo) << c.value;
+    EXPECT_DOUBLE_EQ(SimpleRoundTo(c.value, -c.places), c.simpleRoundTo) << c.value;
+    EXPECT_DOUBLE_EQ(RoundABNT(c.value, c.places), c.abnt) << c.value;
+    EXPECT_DOUBLE_EQ(TruncTo(c.value, c.places), c.truncTo) << c.value;
+}
+
+// The decimal value is the 15-digit text: 2.675 is a tie, even though the
+// double lies just below it.
+INSTANTIATE_TEST_SUITE_P(
+    Values, DecimalRoundingCases,
+    testing::Values(RoundCase{2.675, 2, 2.68, 2.68, 2.68, 2.67},
+                    RoundCase{2.665, 2, 2.66, 2.67, 2.66, 2.66},
+                    RoundCase{0.125, 2, 0.12, 0.13, 0.12, 0.12},
+                    RoundCase{0.135, 2, 0.14, 0.14, 0.14, 0.13},
+                    RoundCase{-0.125, 2, -0.12, -0.13, -0.12, -0.12},
+                    RoundCase{-1.999, 2, -2.0, -2.0, -2.0, -1.99},
+                    RoundCase{1.005, 2, 1.0, 1.01, 1.0, 1.0},
+                    RoundCase{2.6651, 2, 2.67, 2.67, 2.67, 2.66},
+                    RoundCase{2.66500001, 2, 2.67, 2.67, 2.66, 2.66},  // ABNT ignores what lies below 0.00001
+                    RoundCase{2.6749, 2, 2.67, 2.67, 2.67, 2.67},
+                    RoundCase{2.5, 0, 2.0, 3.0, 2.0, 2.0},
+                    RoundCase{3.5, 0, 4.0, 4.0, 4.0, 3.0},
+                    RoundCase{1234.5678, 3, 1234.568, 1234.568, 1234.568, 1234.567},
+                    RoundCase{0.0, 2, 0.0, 0.0, 0.0, 0.0}));
+
+TEST(Rounding, PositiveDigitRoundsToTensAndHundreds) {
+    EXPECT_DOUBLE_EQ(RoundTo(1235, 1), 1240);
+    EXPECT_DOUBLE_EQ(RoundTo(1245, 1), 1240);
+    EXPECT_DOUBLE_EQ(SimpleRoundTo(1245, 1), 1250);
+    EXPECT_DOUBLE_EQ(RoundTo(1249, 2), 1200);
+}
+
+TEST(Rounding, TruncationGoesThroughTheText) {
+    EXPECT_DOUBLE_EQ(TruncTo(4.35 * 100, 0), 435);  // the double is 434.99999999999994
+    EXPECT_DOUBLE_EQ(TruncTo(0.1 + 0.2, 2), 0.3);
+    EXPECT_DOUBLE_EQ(TruncTo(12.3456, 3), 12.345);
+}
+
+TEST(Rounding, RoundIsBankersOnTheBinaryValue) {
+    const std::vector<std::pair<double, int64_t>> cases = {
+        {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {2.5001, 3}, {-0.4, 0},
+        {1e15 + 0.5, 1000000000000000}};
+    for (const auto& [v, r] : cases) EXPECT_EQ(Round(v), r) << v;
+    EXPECT_EQ(Trunc(-1.9), -1);
+    EXPECT_DOUBLE_EQ(Frac(-1.25), -0.25);
+    EXPECT_DOUBLE_EQ(Int(-1.5), -1);
+    EXPECT_THROW(Round(1e300), EConvertError);
+}
+
+TEST(Rounding, ComparisonsAndHelpers) {
+    EXPECT_TRUE(SameValue(0.1 + 0.2, 0.3));
+    EXPECT_FALSE(SameValue(0.3, 0.31));
+    EXPECT_TRUE(SameValue(1.0, 1.05, 0.1));
+    EXPECT_TRUE(IsZero(1e-13));
+    EXPECT_FALSE(IsZero(1e-6));
+    EXPECT_EQ(Sign(-2.0), -1);
+    EXPECT_EQ(Sign(0.0), 0);
+    EXPECT_DOUBLE_EQ(Power(2, 10), 1024);
+}
+
+TEST(Currency, FourDecimalsHalfAwayFromZero) {
+    EXPECT_EQ(Currency(2.675).Raw(), 26750);
+    EXPECT_EQ(Currency(1.23456).Raw(), 12346);
+    EXPECT_EQ(Currency(0.00005).Raw(), 1);
+    EXPECT_EQ(Currency(-0.00005).Raw(), -1);
+    EXPECT_EQ(Currency(0.1 + 0.2).Raw(), 3000);
+    EXPECT_EQ((Currency(2.5) * 3).Raw(), 75000);
+    EXPECT_EQ((Currency::FromRaw(1) * 0.5).Raw(), 1);
+    EXPECT_EQ((Currency(10) / 3).Raw(), 33333);
+    EXPECT_EQ((Currency(0.1) + Currency(0.2)), Currency(0.3));
+    EXPECT_LT(Currency(1), Currency(1.0001));
+    EXPECT_DOUBLE_EQ((-Currency(1.5)).ToDouble(), -1.5);
+    EXPECT_THROW(Currency(1) / 0.0, EConvertError);
+    EXPECT_THROW(Currency(1e300), EConvertError);
+}
+
+TEST(Currency, Text) {
+    EXPECT_EQ(CurrToStr(Currency(1234.5)), "1234,5");
+    EXPECT_EQ(CurrToStr(Currency(3)), "3");
+    EXPECT_EQ(CurrToStr(Currency(-0.0001)), "-0,0001");
+    EXPECT_EQ(FormatCurr("#,##0.00", Currency(1234.5)), "1.234,50");
+    EXPECT_EQ(FormatCurr("0.00", Currency(0.125)), "0,13");
+}
+
+}  // namespace

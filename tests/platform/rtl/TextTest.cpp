@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/StrUtils.h"
+
+using namespace rtl;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(Text, PositionsCountCharactersNotBytes) {
+    EXPECT_EQ(Length("Ação çé"), 7u);
+    EXPECT_EQ(Copy("Ação çé", 2, 3), "ção");
+    EXPECT_EQ(Copy("Ação", 0, 2), "Aç");
+    EXPECT_EQ(Copy("Ação", 4, 10), "o");
+    EXPECT_EQ(Copy("Ação", 5, 1), "");
+    EXPECT_EQ(Copy("Ação", 2, -1), "");
+    EXPECT_EQ(Pos("çé", "Ação çé"), 6);
+    EXPECT_EQ(Pos("ç", "Ação çé", 3), 6);
+    EXPECT_EQ(Pos("x", "Ação"), 0);
+    EXPECT_EQ(Pos("", "Ação"), 0);
+    EXPECT_EQ(LeftStr("Ação", 2), "Aç");
+    EXPECT_EQ(RightStr("Ação", 2), "ão");
+    EXPECT_EQ(RightStr("Ação", 9), "Ação");
+    EXPECT_EQ(Delete("Ação", 2, 2), "Ao");
+    EXPECT_EQ(Delete("Ação", 9, 2), "Ação");
+}
+
+TEST(Text, TrimAndCase) {
+    EXPECT_EQ(Trim("\t a b \r\n"), "a b");
+    EXPECT_EQ(TrimLeft("  a "), "a ");
+    EXPECT_EQ(TrimRight("  a "), "  a");
+    EXPECT_EQ(UpperCase("ação"), "AçãO");
+    EXPECT_EQ(AnsiUpperCase("ação é ÿ ł"), "AÇÃO É Ÿ Ł");
+    EXPECT_EQ(AnsiLowerCase("AÇÃO É Ł"), "ação é ł");
+    EXPECT_EQ(LowerCase("ABC"), "abc");
+    EXPECT_TRUE(SameText("Abc", "aBC"));
+    EXPECT_FALSE(SameText("Abc", "Abcd"));
+    EXPECT_LT(CompareText("abc", "ABD"), 0);
+    EXPECT_EQ(CompareText("abc", "ABC"), 0);
+    EXPECT_GT(CompareStr("b", "a"), 0);
+    EXPECT_LT(CompareStr("A", "a"), 0);
+    EXPECT_TRUE(StartsText("NF", "nfe.xml"));
+    EXPECT_TRUE(EndsText(".XML", "nfe.xml"));
+    EXPECT_TRUE(ContainsText("Quendor", "END"));
+}
+
+TEST(Text, ReplaceQuoteSplit) {
+    EXPECT_EQ(StringReplace("a.b.c", ".", ",", rfNone), "a,b.c");
+    EXPECT_EQ(StringReplace("a.b.c", ".", "", rfReplaceAll), "abc");
+    EXPECT_EQ(StringReplace("Abc abc", "ABC", "x", rfReplaceAll | rfIgnoreCase), "x x");
+    EXPECT_EQ(StringReplace("aaa", "a", "aa", rfReplaceAll), "aaaaaa");
+    EXPECT_EQ(StringOfChar('-', 3), "---");
+    EXPECT_EQ(StringOfChar('-', -1), "");
+    EXPECT_EQ(DupeString("ab", 3), "ababab");
+    EXPECT_EQ(QuotedStr("it's"), "'it''s'");
+    EXPECT_EQ(DequotedStr("'it''s'"), "it's");
+    EXPECT_EQ(DequotedStr("\"a\"", '"'), "a");
+    EXPECT_EQ(DequotedStr("'open"), "'open");
+    EXPECT_EQ(SplitString("a,b;;c", ",;"), (Lines{"a", "b", "", "c"}));
+    EXPECT_EQ(SplitString("a,", ","), (Lines{"a", ""}));
+    EXPECT_EQ(SplitString("", ","), Lines{});
+}
+
+TEST(Text, PaddingAndDigits) {
+    EXPECT_EQ(IntToStrZero(42, 5), "00042");
+    EXPECT_EQ(IntToStrZero(-42, 5), "-0042");
+    EXPECT_EQ(IntToStrZero(123456, 3), "123456");  // never cut
+    EXPECT_EQ(PadRight("Ação", 6, '.'), "Ação..");
+    EXPECT_EQ(PadRight("Ação", 2), "Aç");
+    EXPECT_EQ(PadLeft("42", 5, '0'), "00042");
+    EXPECT_EQ(PadLeft("çé", 3), " çé");
+    EXPECT_EQ(PadLeft("abcdef", 3), "abc");
+    EXPECT_EQ(PadCenter("ab", 6, '*'), "**ab**");
+    EXPECT_EQ(PadCenter("ab", 5), " ab  ");
+    EXPECT_EQ(PadRight("x", 0), "");
+    EXPECT_EQ(OnlyNumber("12.345.678/0001-90"), "12345678000190");
+    EXPECT_EQ(OnlyAlphaNum("Ab-1 ç"), "Ab1");
+    EXPECT_TRUE(StrIsNumber("0123"));
+    EXPECT_FALSE(StrIsNumber(""));
+    EXPECT_FALSE(StrIsNumber("12a"));
+}
+
+TEST(Text, RemoveAccents) {
+    EXPECT_EQ(RemoveAccents("Ação çé"), "Acao ce");
+    EXPECT_EQ(RemoveAccents("Nº 1ª ÀÉÎÕÜ ñÑ ÿ"), "No 1a AEIOU nN y");
+    EXPECT_EQ(RemoveAccents("Łódź Œuvre"), "Lodz OEuvre");
+    EXPECT_EQ(RemoveAccents("€ 10"), "€ 10");  // not a letter: kept
+}
+
+struct WrapCase {
+    const char* text;
+    int columns;
+    Lines lines;
+};
+
+class WrapCases : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapCases, BreaksAtBlanksAndLineFeeds) {
+    EXPECT_EQ(WrapLines(GetParam().text, GetParam().columns), GetParam().lines) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WrapCases,
+    testing::Values(WrapCase{"um dois tres quatro", 8, {"um dois", "tres", "quatro"}},
+                    WrapCase{"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+                    WrapCase{"linha1\nlinha2", 20, {"linha1", "linha2"}},
+                    WrapCase{"a\r\n\r\nb", 5, {"a", "", "b"}},
+                    WrapCase{"ação ação", 4, {"ação", "ação"}},
+                    WrapCase{"abc  def", 3, {"abc", "def"}},
+                    WrapCase{"ab cdefgh", 4, {"ab", "cdef", "gh"}},
+                    WrapCase{"", 5, {""}}));
+
+TEST(Text, WrapTextJoinsWithLineFeeds) { EXPECT_EQ(WrapText("um dois tres", 7), "um dois\ntres"); }
+
+TEST(Encoding, Windows1252RoundTrip) {
+    const std::string bytes = FromUtf8("Ação çé", TCodePage::CP1252);
+    EXPECT_EQ(bytes, "A\xE7\xE3o \xE7\xE9");
+    EXPECT_EQ(ToUtf8(bytes, TCodePage::CP1252), "Ação çé");
+    EXPECT_EQ(Utf8ToAnsi("€"), "\x80");
+    EXPECT_EQ(AnsiToUtf8("\x80\x93\x94"), "€“”");
+    EXPECT_EQ(FromUtf8("ł", TCodePage::CP1252), "?");
+    EXPECT_EQ(FromUtf8("ł", TCodePage::CP1252, '_'), "_");
+}
+
+TEST(Encoding, DosCodePages) {
+    EXPECT_EQ(FromUtf8("Ação çé", TCodePage::CP850), "A\x87\xC6o \x87\x82");
+    EXPECT_EQ(ToUtf8("A\x87\xC6o \x87\x82", TCodePage::CP850), "Ação çé");
+    EXPECT_EQ(FromUtf8("çéÇł", TCodePage::CP852), "\x87\x82\x80\x88");
+    EXPECT_EQ(FromUtf8("ã€", TCodePage::CP852), "??");
+    EXPECT_EQ(FromUtf8("€", TCodePage::CP850), "?");
+    EXPECT_EQ(ToUtf8("\xC4\xB3", TCodePage::CP850), "─│");
+}
+
+TEST(Encoding, EveryByteSurvivesARoundTrip) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (TCodePage page : {TCodePage::CP1252, TCodePage::CP850, TCodePage::CP852}) {
+        const std::string utf8 = ToUtf8(all, page);
+        EXPECT_TRUE(IsValidUtf8(utf8));
+        EXPECT_EQ(FromUtf8(utf8, page), all) << static_cast<int>(page);
+    }
+}
+
+TEST(Encoding, OneBytePerCharacterAndBadInput) {
+    EXPECT_EQ(OneBytePerChar("JOSÉ"), "JOS?");
+    EXPECT_EQ(OneBytePerChar("çã€😀a"), "????a");
+    EXPECT_EQ(FromUtf8("é", TCodePage::ASCII7), "?");
+    EXPECT_EQ(ToUtf8("a\xE9", TCodePage::ASCII7), "a?");
+    EXPECT_EQ(FromUtf8("a\xC3", TCodePage::CP1252), "a?");  // cut sequence
+    EXPECT_EQ(FromUtf8("\xC0\xAF", TCodePage::CP1252), "??");  // overlong form
+    EXPECT_FALSE(IsValidUtf8("a\xC3"));
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
+    EXPECT_TRUE(IsValidUtf8("Ação"));
+    EXPECT_EQ(FromUtf8("Ação", TCodePage::UTF8), "Ação");
+}
+
+}  // namespace
