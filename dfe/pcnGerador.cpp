@@ -327,11 +327,8 @@ void TGerador::gtCampo(const std::string& Tag, const std::string& ConteudoProces
         const size_t p = maiusculas.find(slot);
         if (p != std::string::npos) linha = linha.substr(0, p) + "|" + ConteudoProcessado + linha.substr(p + slot.size());
     }
-    ArquivoFormatoTXT.clear();
-    for (size_t i = 0; i < linhas.size(); ++i) {
-        if (i) ArquivoFormatoTXT += kCRLF;
-        ArquivoFormatoTXT += linhas[i];
-    }
+    // Each line keeps its own line break, so that records added later start on a line of their own.
+    ArquivoFormatoTXT = Juntar(linhas);
 }
 
 void TGerador::gtAjustarRegistros(const std::string& ID) {

@@ -57,7 +57,9 @@ TEST(Auxiliar, AccessKeyCheckDigit) {
         SCOPED_TRACE(c.digitos43);
         int dv = -1;
         EXPECT_EQ(DigitoModulo11Chave(dv, c.digitos43), c.ok);
-        if (c.ok) EXPECT_EQ(dv, c.digito);
+        if (c.ok) {
+            EXPECT_EQ(dv, c.digito);
+        }
     }
 }
 

@@ -152,10 +152,11 @@ TEST(Gerador, AlertCases) {
         g.Opcoes().FormatoAlerta = "%MSG%";
         g.wCampo(c.tipo, "ID", "t", c.min, c.max, c.ocorrencias, c.valor, "Campo");
         EXPECT_EQ(g.ArquivoFormatoXML, c.xml);
-        if (c.alerta.empty())
+        if (c.alerta.empty()) {
             EXPECT_EQ(g.ListaDeAlertas().Count(), 0);
-        else
+        } else {
             EXPECT_EQ(Alertas(g), std::vector<std::string>{c.alerta});
+        }
     }
 }
 

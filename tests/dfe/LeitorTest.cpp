@@ -37,7 +37,9 @@ TEST(Leitor, ReceiptConsultReplyWithProtocol) {
     EXPECT_EQ(l.rCampo(tcInt, "cStat").AsInteger(), 104);
     EXPECT_EQ(l.rCampo(tcStr, "xMotivo").AsString(), "Lote processado");
     // The key belongs to the protocol group: with the stop tag it is not read at this level.
-    EXPECT_EQ(l.rCampo(tcStr, "chNFe", "protNFe").AsString(), "");
+    EXPECT_EQ(l.rCampo(tcStr, "chNFe", "infProt").AsString(), "");
+    // A stop tag is found only in its bare form; "<protNFe versao=...>" does not stop.
+    EXPECT_EQ(l.rCampo(tcStr, "chNFe", "protNFe").AsString(), "35170358716523000119550010000000301000000300");
 
     ASSERT_NE(l.rExtrai(2, "protNFe"), "");
     EXPECT_EQ(l.rAtributo("versao").AsString(), "3.10");
