@@ -273,33 +273,65 @@ int GerarCodigoNumerico(int64_t numeroDoc) {
     return std::stoi(t.substr(0, 8));
 }
 
+namespace {
+
+// cUF, YYMM and the issuer's digits (right-padded with zeros to 14) that open every key.
+std::string InicioChave(int cUF, rtl::TDateTime dEmi, const std::string& CNPJ) {
+    int ano, mes, dia;
+    rtl::DecodeDate(dEmi, ano, mes, dia);
+    return ZerosAEsquerda(cUF, 2) + ZerosAEsquerda(ano % 100, 2) + ZerosAEsquerda(mes, 2) +
+           rtl::PadRight(ExtrairDigitos(CNPJ), 14, '0');
+}
+
+int64_t SortearCodigo(int64_t maximo) {
+    std::mt19937 gerador{std::random_device{}()};
+    std::uniform_int_distribution<int64_t> faixa(0, maximo);
+    int64_t codigo;
+    do codigo = faixa(gerador);
+    while (codigo == 0);
+    return codigo;
+}
+
+bool FecharChave(std::string& chave, const std::string& digitos) {
+    int dv = 0;
+    if (!DigitoModulo11Chave(dv, digitos)) {
+        chave.clear();
+        return false;
+    }
+    chave = "NFe" + digitos + std::to_string(dv);
+    return true;
+}
+
+}  // namespace
+
 bool GerarChaveAcesso(std::string& chave, int cUF, int64_t codigoNumerico, const std::string& CNPJ,
                       rtl::TDateTime dEmi, int tpEmis, int64_t nNF, int serie, int modelo) {
     try {
-        if (codigoNumerico == 0) {
-            std::mt19937 gerador{std::random_device{}()};
-            std::uniform_int_distribution<int> faixa(0, 99999998);
-            do codigoNumerico = faixa(gerador);
-            while (codigoNumerico == 0);
-        } else if (codigoNumerico == -1) {
+        if (codigoNumerico == 0)
+            codigoNumerico = SortearCodigo(99999998);
+        else if (codigoNumerico == -1)
             codigoNumerico = GerarCodigoNumerico(nNF);
-        } else if (codigoNumerico == -2) {
+        else if (codigoNumerico == -2)
             codigoNumerico = 0;
-        }
-        int ano, mes, dia;
-        rtl::DecodeDate(dEmi, ano, mes, dia);
-        std::string doc = ExtrairDigitos(CNPJ);
-        doc = rtl::PadRight(doc, 14, '0');
-        std::string k = ZerosAEsquerda(cUF, 2) + ZerosAEsquerda(ano % 100, 2) + ZerosAEsquerda(mes, 2) + doc +
-                        ZerosAEsquerda(modelo, 2) + ZerosAEsquerda(serie, 3) + ZerosAEsquerda(nNF, 9) +
-                        ZerosAEsquerda(tpEmis, 1) + ZerosAEsquerda(codigoNumerico, 8);
-        int dv = 0;
-        if (!DigitoModulo11Chave(dv, k)) {
-            chave.clear();
-            return false;
-        }
-        chave = "NFe" + k + std::to_string(dv);
-        return true;
+        return FecharChave(chave, InicioChave(cUF, dEmi, CNPJ) + ZerosAEsquerda(modelo, 2) +
+                                      ZerosAEsquerda(serie, 3) + ZerosAEsquerda(nNF, 9) + ZerosAEsquerda(tpEmis, 1) +
+                                      ZerosAEsquerda(codigoNumerico, 8));
+    } catch (...) {
+        chave.clear();
+        return false;
+    }
+}
+
+bool GerarChaveAcessoSemTipoEmissao(std::string& chave, int cUF, int64_t codigoNumerico, const std::string& CNPJ,
+                                    rtl::TDateTime dEmi, int64_t nNF, int serie, int modelo) {
+    try {
+        if (codigoNumerico == 0)
+            codigoNumerico = SortearCodigo(999999998);
+        else if (codigoNumerico == -1)
+            codigoNumerico = GerarCodigoNumerico(nNF);
+        return FecharChave(chave, InicioChave(cUF, dEmi, CNPJ) + ZerosAEsquerda(modelo, 2) +
+                                      ZerosAEsquerda(serie, 3) + ZerosAEsquerda(nNF, 9) +
+                                      ZerosAEsquerda(codigoNumerico, 9));
     } catch (...) {
         chave.clear();
         return false;

@@ -20,6 +20,8 @@ public:
     Variant(unsigned v) : FType(varInteger), FInt(v) {}
     Variant(long v) : FType(varInteger), FInt(v) {}
     Variant(long long v) : FType(varInteger), FInt(v) {}
+    Variant(unsigned long v) : FType(varInteger), FInt(static_cast<int64_t>(v)) {}
+    Variant(unsigned long long v) : FType(varInteger), FInt(static_cast<int64_t>(v)) {}
     Variant(double v) : FType(varDouble), FFloat(v) {}
     Variant(rtl::Currency v) : FType(varDouble), FFloat(v.ToDouble()) {}
     Variant(bool v) : FType(varBoolean), FInt(v ? 1 : 0) {}
@@ -74,6 +76,9 @@ std::string FormatarChaveAcesso(const std::string& chave);
 // codigoNumerico 0: drawn at random; -1: derived from nNF; -2: zero.
 bool GerarChaveAcesso(std::string& chave, int cUF, int64_t codigoNumerico, const std::string& CNPJ,
                       rtl::TDateTime dEmi, int tpEmis, int64_t nNF, int serie, int modelo);
+// The key of the layouts before 2.00: no emission type, a 9-digit numeric code.
+bool GerarChaveAcessoSemTipoEmissao(std::string& chave, int cUF, int64_t codigoNumerico, const std::string& CNPJ,
+                                    rtl::TDateTime dEmi, int64_t nNF, int serie, int modelo);
 int GerarCodigoNumerico(int64_t numeroDoc);
 bool DigitoModulo11Chave(int& digito, const std::string& chave);
 bool ValidarChave(const std::string& chave);

@@ -95,6 +95,13 @@ TEST(Auxiliar, AccessKeyBuildAndCheck) {
         chaves.insert(chave);
     }
     EXPECT_GT(chaves.size(), 1u);
+
+    // Layouts before 2.00: no emission type, nine digits of numeric code.
+    ASSERT_TRUE(GerarChaveAcessoSemTipoEmissao(chave, 35, 123456789, "58716523000119", rtl::EncodeDate(2009, 4, 1),
+                                               30, 1, 55));
+    EXPECT_EQ(chave.substr(0, 46), "NFe" "3509045871652300011955001000000030123456789");
+    EXPECT_EQ(ExtrairCodigoNumericoChave(chave, 1.10), 123456789);
+    EXPECT_TRUE(ValidarChave(chave));
 }
 
 TEST(Auxiliar, AccessKeysRefused) {
