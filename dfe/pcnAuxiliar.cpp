@@ -55,15 +55,8 @@ int64_t Variant::AsInteger() const {
 }
 
 rtl::TDateTime Variant::AsDateTime() const {
-    switch (FType) {
-        case varEmpty: return 0;
-        case varInteger:
-        case varBoolean: return static_cast<double>(FInt);
-        case varDouble:
-        case varDate: return FFloat;
-        case varString: return rtl::StrToDateTime(rtl::Trim(FStr));
-    }
-    return 0;
+    if (FType == varString) return rtl::StrToDateTime(rtl::Trim(FStr));
+    return AsFloat();
 }
 
 bool Variant::AsBoolean() const {

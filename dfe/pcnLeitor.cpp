@@ -61,6 +61,22 @@ int DateInt(const std::string& conteudo, int pos, int count) {
     return rtl::StrToInt(rtl::Copy(conteudo, pos, count));
 }
 
+// Where the parts of a date or time stand in the text (1-based; 0 when the kind has none).
+struct Posicoes {
+    int ano, mes, dia, hora, minuto, segundo;
+};
+
+// Empty text is the zero date; a part that is no number, or no valid date, raises EConvertError.
+Variant LerDataHora(const std::string& conteudo, const Posicoes& p) {
+    if (conteudo.empty()) return Variant::FromDateTime(0);
+    rtl::TDateTime r = 0;
+    if (p.ano) r = rtl::EncodeDate(DateInt(conteudo, p.ano, 4), DateInt(conteudo, p.mes, 2), DateInt(conteudo, p.dia, 2));
+    if (p.hora)
+        r += rtl::EncodeTime(DateInt(conteudo, p.hora, 2), DateInt(conteudo, p.minuto, 2),
+                             DateInt(conteudo, p.segundo, 2), 0);
+    return Variant::FromDateTime(r);
+}
+
 }  // namespace
 
 std::string DecodificarEntidadesXML(const std::string& texto) {
@@ -165,31 +181,12 @@ Variant TLeitor::rCampo(TpcnTipoCampo Tipo, const std::string& TAG, const std::s
             if (!d.empty() && !rtl::TryStrToInt64(d, n)) n = 0;
             return static_cast<long long>(n);
         }
-        case tcDat:
-            if (conteudo.empty()) return Variant::FromDateTime(0);
-            return Variant::FromDateTime(
-                rtl::EncodeDate(DateInt(conteudo, 1, 4), DateInt(conteudo, 6, 2), DateInt(conteudo, 9, 2)));
-        case tcDatHor:
-            if (conteudo.empty()) return Variant::FromDateTime(0);
-            return Variant::FromDateTime(rtl::EncodeDateTime(
-                DateInt(conteudo, 1, 4), DateInt(conteudo, 6, 2), DateInt(conteudo, 9, 2), DateInt(conteudo, 12, 2),
-                DateInt(conteudo, 15, 2), DateInt(conteudo, 18, 2), 0));
-        case tcHor:
-            if (conteudo.empty()) return Variant::FromDateTime(0);
-            return Variant::FromDateTime(
-                rtl::EncodeTime(DateInt(conteudo, 1, 2), DateInt(conteudo, 4, 2), DateInt(conteudo, 7, 2), 0));
-        case tcDatCFe:
-            if (conteudo.empty()) return Variant::FromDateTime(0);
-            return Variant::FromDateTime(
-                rtl::EncodeDate(DateInt(conteudo, 1, 4), DateInt(conteudo, 5, 2), DateInt(conteudo, 7, 2)));
-        case tcHorCFe:
-            if (conteudo.empty()) return Variant::FromDateTime(0);
-            return Variant::FromDateTime(
-                rtl::EncodeTime(DateInt(conteudo, 1, 2), DateInt(conteudo, 3, 2), DateInt(conteudo, 5, 2), 0));
-        case tcDatVcto:
-            if (conteudo.empty()) return Variant::FromDateTime(0);
-            return Variant::FromDateTime(
-                rtl::EncodeDate(DateInt(conteudo, 7, 4), DateInt(conteudo, 4, 2), DateInt(conteudo, 1, 2)));
+        case tcDat: return LerDataHora(conteudo, {1, 6, 9, 0, 0, 0});
+        case tcDatHor: return LerDataHora(conteudo, {1, 6, 9, 12, 15, 18});
+        case tcHor: return LerDataHora(conteudo, {0, 0, 0, 1, 4, 7});
+        case tcDatCFe: return LerDataHora(conteudo, {1, 5, 7, 0, 0, 0});
+        case tcHorCFe: return LerDataHora(conteudo, {0, 0, 0, 1, 3, 5});
+        case tcDatVcto: return LerDataHora(conteudo, {7, 4, 1, 0, 0, 0});
         case tcDe2:
         case tcDe3:
         case tcDe4:
