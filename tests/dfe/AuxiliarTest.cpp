@@ -81,7 +81,8 @@ TEST(Auxiliar, AccessKeyBuildAndCheck) {
     // Derived numeric code: the same for the same number.
     ASSERT_TRUE(GerarChaveAcesso(chave, 35, -1, "58716523000119", rtl::EncodeDate(2017, 3, 16), 1, 123, 1, 65));
     const int derivado = GerarCodigoNumerico(123);
-    EXPECT_EQ(derivado, GerarCodigoNumerico(123));
+    EXPECT_EQ(derivado, 81837610);  // worked by hand from the rule
+    EXPECT_EQ(GerarCodigoNumerico(1), 17204277);
     EXPECT_LT(derivado, 100000000);
     EXPECT_EQ(ExtrairCodigoNumericoChave(chave, 3.10), derivado);
     EXPECT_TRUE(ValidarChave(chave));
