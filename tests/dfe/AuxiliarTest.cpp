@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dfe/pcnAuxiliar.h"
+#include "dfe/pcnGerador.h"
 #include "platform/rtl/DateUtils.h"
 
 using namespace dfe;
@@ -286,6 +287,17 @@ TEST_F(FusoHorario, OffsetByStateAndSummerTime) {
     EXPECT_FALSE(EhHorarioDeVerao("BA", rtl::EncodeDateTime(2017, 1, 15, 12, 0, 0, 0)));
     EXPECT_TRUE(EhHorarioDeVerao("GO", rtl::EncodeDateTime(2018, 12, 15, 12, 0, 0, 0)));
     EXPECT_FALSE(EhHorarioDeVerao("GO", rtl::EncodeDateTime(2019, 12, 15, 12, 0, 0, 0)));
+}
+
+TEST_F(FusoHorario, DateTimeWithOffsetInTheWriter) {
+    TimeZoneConf().SetModoDeteccao(tzPCN);
+    const rtl::TDateTime dh = rtl::EncodeDateTime(2016, 12, 27, 10, 15, 0, 0);
+    TGerador g;
+    g.wCampo(tcStr, "B09", "dhEmi", 25, 25, 1, FormatarDataHoraXML(dh) + ObterFusoHorarioUF(CodigoParaUF(35), dh));
+    g.wCampo(tcStr, "B10", "dhSaiEnt", 25, 25, 1, FormatarDataHoraXML(dh) + ObterFusoHorarioUF(CodigoParaUF(13), dh));
+    EXPECT_EQ(g.ArquivoFormatoXML,
+              "<dhEmi>2016-12-27T10:15:00-02:00</dhEmi><dhSaiEnt>2016-12-27T10:15:00-04:00</dhSaiEnt>");
+    EXPECT_EQ(g.ListaDeAlertas().Count(), 0);
 }
 
 TEST_F(FusoHorario, ManualOffsetChecks) {
