@@ -1,7 +1,7 @@
 #include "dfe/pcnAuxiliar.h"
 
+#include <algorithm>
 #include <ctime>
-#include <memory>
 #include <random>
 
 #include "platform/rtl/DateUtils.h"
