@@ -25,6 +25,7 @@ public:
     Variant(double v) : FType(varDouble), FFloat(v) {}
     Variant(rtl::Currency v) : FType(varDouble), FFloat(v.ToDouble()) {}
     Variant(bool v) : FType(varBoolean), FInt(v ? 1 : 0) {}
+    Variant(char v) : FType(varString), FStr(1, v) {}  // a character is a one-letter text
     Variant(const char* v) : FType(varString), FStr(v ? v : "") {}
     Variant(std::string v) : FType(varString), FStr(std::move(v)) {}
     Variant(std::string_view v) : FType(varString), FStr(v) {}

@@ -136,6 +136,7 @@ TEST(Gerador, AlertCases) {
         {tcEsp, 0, 8, 1, "12a", "<t>12a</t>", "Conteúdo inválido [12a]"},
         {tcEsp, 8, 8, 1, "123456789", "<t>123456789</t>", "Tamanho maior que o máximo permitido [123456789]"},
         {tcInt, 1, 9, 1, "abc", "<t>0</t>", ""},
+        {tcStr, 1, 1, 1, 'S', "<t>S</t>", ""},
         {tcInt, 1, 3, 1, 12345, "<t>12345</t>", "Tamanho maior que o máximo permitido [12345]"},
         {tcDe2, 1, 13, 1, "xyz", "<t>0.00</t>", ""},
         {tcDe2, 1, 13, 1, 12345678901234.0, "<t>12345678901234.00</t>",
