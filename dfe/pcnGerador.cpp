@@ -262,24 +262,24 @@ void TGerador::wCampoCNPJCPF(const std::string& ID1, const std::string& ID2, con
     if (n != 0 && n != 11 && n != 14) wAlerta(ID1 + "-" + ID2, "CNPJ-CPF", "CNPJ/CPF", ERR_MSG_INVALIDO);
 }
 
-void TGerador::wCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais, bool obrigatorio) {
+void TGerador::wCampoDocumento(const std::string& ID, const std::string& TAG, const std::string& documento,
+                               int tamanho, const std::string& Descricao, bool (*valido)(const std::string&),
+                               int cPais, bool obrigatorio) {
     if (cPais == 1058) {
-        const std::string digitos = ExtrairDigitos(rtl::Trim(CNPJ));
-        wCampo(tcEsp, ID, "CNPJ", 14, 14, obrigatorio ? 1 : 0, digitos, "CNPJ(MF)");
-        if (!CNPJValido(digitos)) wAlerta(ID, "CNPJ", "CNPJ(MF)", ERR_MSG_INVALIDO);
+        const std::string digitos = ExtrairDigitos(rtl::Trim(documento));
+        wCampo(tcEsp, ID, TAG, tamanho, tamanho, obrigatorio ? 1 : 0, digitos, Descricao);
+        if (!valido(digitos)) wAlerta(ID, TAG, Descricao, ERR_MSG_INVALIDO);
     } else {
-        wCampo(tcStr, ID, "CNPJ", 0, 0, 1, "");
+        wCampo(tcStr, ID, TAG, 0, 0, 1, "");
     }
 }
 
+void TGerador::wCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais, bool obrigatorio) {
+    wCampoDocumento(ID, "CNPJ", CNPJ, 14, "CNPJ(MF)", CNPJValido, cPais, obrigatorio);
+}
+
 void TGerador::wCampoCPF(const std::string& ID, const std::string& CPF, int cPais, bool obrigatorio) {
-    if (cPais == 1058) {
-        const std::string digitos = ExtrairDigitos(rtl::Trim(CPF));
-        wCampo(tcEsp, ID, "CPF", 11, 11, obrigatorio ? 1 : 0, digitos, "CPF");
-        if (!CPFValido(digitos)) wAlerta(ID, "CPF", "CPF", ERR_MSG_INVALIDO);
-    } else {
-        wCampo(tcStr, ID, "CPF", 0, 0, 1, "");
-    }
+    wCampoDocumento(ID, "CPF", CPF, 11, "CPF", CPFValido, cPais, obrigatorio);
 }
 
 void TGerador::wAlerta(const std::string& ID, const std::string& TAG, const std::string& Descricao,

@@ -74,6 +74,10 @@ public:
 
 private:
     std::string Identacao() const;
+    // A Brazilian party's CNPJ or CPF, or the empty element of a foreign one.
+    void wCampoDocumento(const std::string& ID, const std::string& TAG, const std::string& documento, int tamanho,
+                         const std::string& Descricao, bool (*valido)(const std::string&), int cPais,
+                         bool obrigatorio);
 
     std::unique_ptr<rtl::TStringList> FLayoutArquivoTXT;
     std::unique_ptr<rtl::TStringList> FListaDeAlertas;
