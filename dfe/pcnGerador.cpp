@@ -1,0 +1,382 @@
+#include "dfe/pcnGerador.h"
+
+#include <cctype>
+#include <vector>
+
+#include "platform/rtl/Math.h"
+#include "platform/rtl/StrUtils.h"
+
+namespace dfe {
+
+namespace {
+
+const char* const kCRLF = "\r\n";
+const char* const kSlotFim = "\xC2\xA8";  // "¨", end of a field slot of the TXT template
+
+// The tag matches a "|a|b|" list when, for some non-empty entry, "|" + entry occurs in "|" + tag.
+bool CombinaLista(const std::string& lista, const std::string& tag) {
+    if (lista.empty()) return false;
+    const std::string alvo = "|" + tag;
+    size_t ini = 0;
+    while (ini <= lista.size()) {
+        size_t fim = lista.find('|', ini);
+        if (fim == std::string::npos) fim = lista.size();
+        if (fim > ini && alvo.find("|" + lista.substr(ini, fim - ini)) != std::string::npos) return true;
+        ini = fim + 1;
+    }
+    return false;
+}
+
+std::string ReplaceFirst(const std::string& s, const std::string& de, const std::string& para) {
+    const size_t p = s.find(de);
+    if (p == std::string::npos) return s;
+    return s.substr(0, p) + para + s.substr(p + de.size());
+}
+
+std::vector<std::string> Linhas(const std::string& texto) {
+    rtl::TStringList l;
+    l.SetText(texto);
+    return l.Items();
+}
+
+std::string Juntar(const std::vector<std::string>& linhas) {
+    std::string r;
+    for (const std::string& l : linhas) r += l + kCRLF;
+    return r;
+}
+
+std::string Dois(int v) { return rtl::IntToStrZero(v, 2); }
+
+}  // namespace
+
+TGerador::TGerador()
+    : FLayoutArquivoTXT(std::make_unique<rtl::TStringList>()),
+      FListaDeAlertas(std::make_unique<rtl::TStringList>()),
+      FOpcoes(std::make_unique<TGeradorOpcoes>()) {}
+
+TGerador::~TGerador() = default;
+
+std::string TGerador::Identacao() const {
+    const int n = FOpcoes->TamanhoIdentacao * FOpcoes->FNivelIdentacao;
+    return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string();
+}
+
+void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identar) {
+    gtNivel(ID);
+
+    if (TAG.find("=\"") != std::string::npos || TAG.find("= \"") != std::string::npos) {
+        const size_t branco = TAG.find(' ');
+        const size_t igual = branco == std::string::npos ? std::string::npos : TAG.find('=', branco);
+        const size_t q1 = TAG.find('"');
+        const size_t q2 = q1 == std::string::npos ? std::string::npos : TAG.find('"', q1 + 1);
+        if (igual != std::string::npos && q2 != std::string::npos)
+            gtCampo(rtl::Trim(TAG.substr(branco + 1, igual - branco - 1)), TAG.substr(q1 + 1, q2 - q1 - 1));
+    }
+
+    const bool fechamento = !TAG.empty() && TAG[0] == '/';
+    if (!CombinaLista(FIgnorarTagNivel, TAG)) {
+        if (!fechamento) {
+            FTagNivel += "<" + TAG + ">";
+        } else if (TAG.rfind("/det", 0) == 0) {
+            const size_t p = FTagNivel.find("<det");
+            if (p != std::string::npos) FTagNivel.erase(p);
+        } else {
+            FTagNivel = ReplaceFirst(FTagNivel, "<" + TAG.substr(1) + ">", "");
+        }
+    }
+
+    if (Identar && fechamento) --FOpcoes->FNivelIdentacao;
+    if (CombinaLista(FIgnorarTagIdentacao, TAG)) --FOpcoes->FNivelIdentacao;
+
+    if (FOpcoes->IdentarXML)
+        ArquivoFormatoXML += Identacao() + "<" + TAG + ">" + kCRLF;
+    else
+        ArquivoFormatoXML += "<" + TAG + ">";
+
+    if (Identar && !fechamento) ++FOpcoes->FNivelIdentacao;
+}
+
+void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::string& TAG, int min, int max,
+                      int ocorrencias, const Variant& valor, const std::string& Descricao, bool ParseTextoXML,
+                      const std::string& Atributo) {
+    const std::string id = rtl::Trim(ID);
+    const std::string tag = rtl::Trim(TAG);
+    std::string atributo = rtl::Trim(Atributo);
+    bool estaVazio = false;
+    std::string conteudo;
+    std::string alerta;
+    int tamMax = max;
+    int tamMin = min;
+
+    auto dataHora = [&]() { return valor.AsDateTime(); };
+
+    switch (Tipo) {
+        case tcStr:
+            conteudo = rtl::Trim(VarToStr(valor));
+            estaVazio = conteudo.empty();
+            break;
+
+        case tcInt: {
+            int64_t n = 0;
+            try {
+                n = valor.AsInteger();
+            } catch (const std::exception&) {
+                n = 0;
+            }
+            conteudo = rtl::IntToStr(n);
+            if (static_cast<int>(rtl::Length(conteudo)) < min) conteudo = rtl::PadLeft(conteudo, min, '0');
+            estaVazio = n == 0 && ocorrencias == 0;
+            break;
+        }
+
+        case tcDat:
+        case tcDatCFe:
+        case tcDatVcto: {
+            const rtl::TDateTime d = dataHora();
+            int a, m, dia;
+            rtl::DecodeDate(d, a, m, dia);
+            if (Tipo == tcDat)
+                conteudo = rtl::IntToStrZero(a, 4) + "-" + Dois(m) + "-" + Dois(dia);
+            else if (Tipo == tcDatCFe)
+                conteudo = rtl::IntToStrZero(a, 4) + Dois(m) + Dois(dia);
+            else
+                conteudo = Dois(dia) + "/" + Dois(m) + "/" + rtl::IntToStrZero(a, 4);
+            estaVazio = rtl::Trunc(d) == 0;
+            break;
+        }
+
+        case tcDatHor: {
+            const rtl::TDateTime d = dataHora();
+            conteudo = FormatarDataHoraXML(d);
+            estaVazio = rtl::Trunc(d) == 0;
+            break;
+        }
+
+        case tcHor:
+        case tcHorCFe: {
+            const rtl::TDateTime d = dataHora();
+            int h, n, s, ms;
+            rtl::DecodeTime(d, h, n, s, ms);
+            conteudo = Tipo == tcHor ? Dois(h) + ":" + Dois(n) + ":" + Dois(s) : Dois(h) + Dois(n) + Dois(s);
+            estaVazio = h == 0 && n == 0 && s == 0;
+            break;
+        }
+
+        case tcEsp:
+            conteudo = rtl::Trim(VarToStr(valor));
+            if (!EhNumero(conteudo)) alerta = ERR_MSG_INVALIDO;
+            estaVazio = VarToStr(valor).empty();
+            break;
+
+        case tcDe2:
+        case tcDe3:
+        case tcDe4:
+        case tcDe6:
+        case tcDe10: {
+            int decimais = 2;
+            switch (Tipo) {
+                case tcDe3: decimais = 3; break;
+                case tcDe4: decimais = 4; break;
+                case tcDe6: decimais = 6; break;
+                case tcDe10: decimais = 10; break;
+                default: break;
+            }
+            double n = 0;
+            try {
+                n = valor.AsFloat();
+            } catch (const std::exception&) {
+                n = 0;
+            }
+            if (FOpcoes->SuprimirDecimais && rtl::Frac(n) == 0) {
+                conteudo = rtl::IntToStr(rtl::Trunc(n));
+            } else {
+                rtl::TFormatSettings fs = rtl::FormatSettings();
+                fs.DecimalSeparator = FOpcoes->DecimalChar;
+                conteudo = rtl::FormatFloat("0." + std::string(static_cast<size_t>(decimais), '0'), n, fs);
+            }
+            if (!FOpcoes->SuprimirDecimais) {
+                tamMax = max + 1;
+                tamMin = min + 1;
+            }
+            if (static_cast<int>(rtl::Length(conteudo)) < tamMin) conteudo = rtl::PadLeft(conteudo, tamMin, '0');
+            estaVazio = n == 0 && ocorrencias == 0;
+            break;
+        }
+    }
+
+    const int tamanho = static_cast<int>(rtl::Length(conteudo));
+    if (ocorrencias == 1 && estaVazio && tamMin > 0) alerta = ERR_MSG_VAZIO;
+    if (alerta.empty() && tamanho < tamMin && tamanho > 1) alerta = ERR_MSG_MENOR;
+    if (tamanho > tamMax) alerta = ERR_MSG_MAIOR;
+    if (!alerta.empty() && alerta != ERR_MSG_VAZIO && !estaVazio) alerta += " [" + VarToStr(valor) + "]";
+
+    wAlerta(id, tag, Descricao, alerta);
+
+    if (FOpcoes->SomenteValidar) return;
+
+    gtCampo(tag, estaVazio ? std::string() : conteudo);
+
+    if (!atributo.empty()) atributo = " " + atributo;
+
+    if (ocorrencias == 1 && estaVazio) {
+        if (FOpcoes->IdentarXML) {
+            ArquivoFormatoXML += Identacao() +
+                                 (FOpcoes->TagVaziaNoFormatoResumido ? "<" + tag + "/>" : "<" + tag + "></" + tag + ">") +
+                                 kCRLF;
+        } else {
+            ArquivoFormatoXML += FOpcoes->TagVaziaNoFormatoResumido ? "<" + tag + atributo + "/>"
+                                                                    : "<" + tag + atributo + "></" + tag + ">";
+        }
+        return;
+    }
+    if (ocorrencias == 1 || !estaVazio) {
+        if (ParseTextoXML) conteudo = FiltrarTextoXML(FOpcoes->RetirarEspacos, conteudo, FOpcoes->RetirarAcentos, true);
+        const std::string elemento = "<" + tag + atributo + ">" + conteudo + "</" + tag + ">";
+        if (FOpcoes->IdentarXML)
+            ArquivoFormatoXML += Identacao() + elemento + kCRLF;
+        else
+            ArquivoFormatoXML += elemento;
+    }
+}
+
+void TGerador::wCampoCNPJCPF(const std::string& ID1, const std::string& ID2, const std::string& CNPJCPF,
+                             bool obrigatorio, bool PreencheZeros) {
+    std::string digitos = ExtrairDigitos(rtl::Trim(CNPJCPF));
+    size_t n = digitos.size();
+    const int ocorrencia = obrigatorio ? 1 : 0;
+    if (n == 0 || n > 11) {
+        if (PreencheZeros && (obrigatorio || n > 0) && n != 14) {
+            digitos = n > 14 ? digitos.substr(0, 14) : rtl::PadLeft(digitos, 14, '0');
+            n = 14;
+        }
+        wCampo(tcStr, ID1, "CNPJ", 0, 14, ocorrencia, digitos);
+        if (n > 0 && !CNPJValido(digitos)) wAlerta(ID1, "CNPJ", "CNPJ", ERR_MSG_INVALIDO);
+    } else {
+        if (PreencheZeros && n != 11) {
+            digitos = rtl::PadLeft(digitos, 11, '0');
+            n = 11;
+        }
+        wCampo(tcStr, ID2, "CPF", 0, 11, ocorrencia, digitos);
+        if (!CPFValido(digitos)) wAlerta(ID2, "CPF", "CPF", ERR_MSG_INVALIDO);
+    }
+    if (n != 0 && n != 11 && n != 14) wAlerta(ID1 + "-" + ID2, "CNPJ-CPF", "CNPJ/CPF", ERR_MSG_INVALIDO);
+}
+
+void TGerador::wCampoDocumento(const std::string& ID, const std::string& TAG, const std::string& documento,
+                               int tamanho, const std::string& Descricao, bool (*valido)(const std::string&),
+                               int cPais, bool obrigatorio) {
+    if (cPais == 1058) {
+        const std::string digitos = ExtrairDigitos(rtl::Trim(documento));
+        wCampo(tcEsp, ID, TAG, tamanho, tamanho, obrigatorio ? 1 : 0, digitos, Descricao);
+        if (!valido(digitos)) wAlerta(ID, TAG, Descricao, ERR_MSG_INVALIDO);
+    } else {
+        wCampo(tcStr, ID, TAG, 0, 0, 1, "");
+    }
+}
+
+void TGerador::wCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais, bool obrigatorio) {
+    wCampoDocumento(ID, "CNPJ", CNPJ, 14, "CNPJ(MF)", CNPJValido, cPais, obrigatorio);
+}
+
+void TGerador::wCampoCPF(const std::string& ID, const std::string& CPF, int cPais, bool obrigatorio) {
+    wCampoDocumento(ID, "CPF", CPF, 11, "CPF", CPFValido, cPais, obrigatorio);
+}
+
+void TGerador::wAlerta(const std::string& ID, const std::string& TAG, const std::string& Descricao,
+                       const std::string& Alerta) {
+    std::string s = FOpcoes->FormatoAlerta;
+    s = rtl::StringReplace(s, "%TAGNIVEL%", FTagNivel, rtl::rfReplaceAll);
+    s = rtl::StringReplace(s, "%TAG%", TAG, rtl::rfReplaceAll);
+    s = rtl::StringReplace(s, "%ID%", ID, rtl::rfReplaceAll);
+    s = rtl::StringReplace(s, "%MSG%", Alerta, rtl::rfReplaceAll);
+    s = rtl::StringReplace(s, "%DESCRICAO%", rtl::Trim(Descricao), rtl::rfReplaceAll);
+    if (!rtl::Trim(Alerta).empty()) FListaDeAlertas->Add(s);
+}
+
+void TGerador::wTexto(const std::string& Texto) { ArquivoFormatoXML += Texto; }
+
+void TGerador::wGrupoNFSe(const std::string& TAG, const std::string& ID, bool Identar) {
+    if (!TAG.empty() && TAG[0] == '/')
+        wGrupo("/" + Prefixo + TAG.substr(1), ID, Identar);
+    else
+        wGrupo(Prefixo + TAG, ID, Identar);
+}
+
+void TGerador::wCampoNFSe(TpcnTipoCampo Tipo, const std::string& ID, const std::string& TAG, int min, int max,
+                          int ocorrencias, const Variant& valor, const std::string& Descricao,
+                          bool ParseTextoXML, const std::string& Atributo) {
+    wCampo(Tipo, ID, Prefixo + TAG, min, max, ocorrencias, valor, Descricao, ParseTextoXML, Atributo);
+}
+
+void TGerador::gtNivel(const std::string& ID) {
+    IDNivel = rtl::UpperCase(ID);
+    if (FLayoutArquivoTXT->Count() == 0 || ID.empty()) return;
+    const std::string marca = "<" + IDNivel + ">";
+    for (const std::string& linha : FLayoutArquivoTXT->Items())
+        if (rtl::UpperCase(linha).find(marca) != std::string::npos) ArquivoFormatoTXT += linha + "\r";
+}
+
+void TGerador::gtCampo(const std::string& Tag, const std::string& ConteudoProcessado) {
+    if (FLayoutArquivoTXT->Count() == 0) return;
+    const std::string marca = "<" + IDNivel + ">";
+    const std::string slot = "|" + rtl::UpperCase(rtl::Trim(Tag)) + kSlotFim;
+    std::vector<std::string> linhas = Linhas(ArquivoFormatoTXT);
+    for (std::string& linha : linhas) {
+        const std::string maiusculas = rtl::UpperCase(linha);
+        if (maiusculas.find(marca) == std::string::npos) continue;
+        const size_t p = maiusculas.find(slot);
+        if (p != std::string::npos) linha = linha.substr(0, p) + "|" + ConteudoProcessado + linha.substr(p + slot.size());
+    }
+    // Each line keeps its own line break, so that records added later start on a line of their own.
+    ArquivoFormatoTXT = Juntar(linhas);
+}
+
+void TGerador::gtAjustarRegistros(const std::string& ID) {
+    if (FLayoutArquivoTXT->Count() == 0) return;
+    const std::vector<std::string>& modelo = FLayoutArquivoTXT->Items();
+
+    std::vector<std::string> slots;
+    for (const std::string& l : modelo) {
+        for (size_t p = l.find('|'); p != std::string::npos; p = l.find('|', p + 1)) {
+            const size_t f = l.find(kSlotFim, p + 1);
+            if (f == std::string::npos) break;
+            slots.push_back(l.substr(p, f + std::string(kSlotFim).size() - p));
+        }
+    }
+
+    std::vector<std::string> mantidas;
+    for (std::string linha : Linhas(ArquivoFormatoTXT)) {
+        bool vazia = false;
+        if (linha.find(kSlotFim) != std::string::npos)
+            for (const std::string& m : modelo)
+                if (m == linha) {
+                    vazia = true;
+                    break;
+                }
+        if (vazia) continue;
+
+        const size_t pid = linha.find("^ID^", 1);
+        if (pid != std::string::npos) linha = linha.substr(0, pid) + ID + linha.substr(pid + 4);
+        for (const std::string& s : slots) linha = ReplaceFirst(linha, s, "|");
+        const size_t gt = linha.find('>');
+        if (gt != std::string::npos) linha = rtl::Trim(linha.substr(gt + 1));
+
+        const size_t barra = linha.find('|');
+        const std::string registro = barra == std::string::npos ? linha : linha.substr(0, barra);
+        if (registro.size() >= 3 && rtl::UpperCase(registro) != "NOTA FISCAL") {
+            const char ultimo = registro.back();
+            if (ultimo < '0' || ultimo > '9') linha[registro.size() - 1] = static_cast<char>(std::tolower(static_cast<unsigned char>(ultimo)));
+        }
+        mantidas.push_back(linha);
+    }
+    ArquivoFormatoTXT = Juntar(mantidas);
+}
+
+bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo, TpcnFormatoGravacao FormatoGravacao) {
+    rtl::TStringList arquivo;
+    arquivo.Add(FormatoGravacao == fgXML ? ArquivoFormatoXML : ArquivoFormatoTXT);
+    arquivo.SaveToFile(CaminhoArquivo, rtl::TCodePage::CP1252);
+    return true;
+}
+
+}  // namespace dfe
