@@ -6,6 +6,7 @@
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/validador/BrioValidador.h"
 
 namespace dfe {
 
@@ -100,17 +101,6 @@ int Digito(char c) { return c - '0'; }
 bool AnoProximo(int ano2) {
     const int atual = rtl::YearOf(rtl::Now()) % 100;
     return ano2 >= atual - 1 && ano2 <= atual + 1;
-}
-
-// Modulo 11 with weights 2 to 9 from the rightmost digit; 10 and 11 give 0.
-int Modulo11(std::string_view digitos) {
-    int soma = 0, peso = 2;
-    for (size_t i = digitos.size(); i-- > 0;) {
-        soma += Digito(digitos[i]) * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int d = 11 - soma % 11;
-    return d >= 10 ? 0 : d;
 }
 
 }  // namespace
@@ -241,13 +231,7 @@ bool DigitoModulo11Chave(int& digito, const std::string& chave) {
     // The 43 digits must stand at the head of the text, with nothing between them.
     const std::string& base = chave;
     if (base.size() < 43 || !SoDigitos(std::string_view(base).substr(0, 43))) return false;
-    int soma = 0, peso = 2;
-    for (int i = 42; i >= 0; --i) {
-        soma += Digito(base[static_cast<size_t>(i)]) * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int r = soma % 11;
-    digito = r <= 1 ? 0 : 11 - r;
+    digito = validador::Modulo11(std::string_view(base).substr(0, 43));
     return true;
 }
 
@@ -372,30 +356,11 @@ bool ValidarAAMM(const std::string& AAMM) {
     return mes >= 1 && mes <= 12;
 }
 
-bool CNPJValido(const std::string& CNPJ) {
-    const std::string d = ExtrairDigitos(CNPJ);
-    if (d.size() != 14 || d.find_first_not_of(d[0]) == std::string::npos) return false;
-    auto dv = [&](size_t n) {
-        static const int pesos[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-        int s = 0;
-        for (size_t i = 0; i < n; ++i) s += Digito(d[i]) * pesos[13 - n + i];
-        const int r = s % 11;
-        return r < 2 ? 0 : 11 - r;
-    };
-    return dv(12) == Digito(d[12]) && dv(13) == Digito(d[13]);
-}
+bool CNPJValido(const std::string& CNPJ) { return validador::ValidarCNPJ(ExtrairDigitos(CNPJ)).empty(); }
 
-bool CPFValido(const std::string& CPF) {
-    const std::string d = ExtrairDigitos(CPF);
-    if (d.size() != 11 || d.find_first_not_of(d[0]) == std::string::npos) return false;
-    auto dv = [&](size_t n) {
-        int s = 0;
-        for (size_t i = 0; i < n; ++i) s += Digito(d[i]) * static_cast<int>(n + 1 - i);
-        const int r = s % 11;
-        return r < 2 ? 0 : 11 - r;
-    };
-    return dv(9) == Digito(d[9]) && dv(10) == Digito(d[10]);
-}
+bool CPFValido(const std::string& CPF) { return validador::ValidarCPF(ExtrairDigitos(CPF)).empty(); }
+
+bool IEValida(const std::string& IE, const std::string& UF) { return validador::ValidarIE(IE, UF).empty(); }
 
 bool ValidarModeloRefNF(int modelo, double versao) {
     if (versao >= 4.0) return modelo == 1 || modelo == 2;
@@ -474,7 +439,7 @@ bool ValidarNumeroDI(const std::string& DI) {
     if (d.size() != 11 && d.size() != 12) return false;
     if (d[0] != '2' && d[0] != '4') return false;
     if (!AnoProximo(std::stoi(d.substr(1, 2)))) return false;
-    return Modulo11(std::string_view(d).substr(0, d.size() - 1)) == Digito(d.back());
+    return validador::Modulo11(std::string_view(d).substr(0, d.size() - 1)) == Digito(d.back());
 }
 
 bool ValidarNumeroDIAno(const std::string& DI) {
@@ -495,7 +460,7 @@ bool ValidarNumeroDrawback(const std::string& numero) {
     if (d.size() == 11) d = d.substr(2);
     if (d.size() != 9) return false;
     if (!AnoProximo(std::stoi(d.substr(0, 2)))) return false;
-    return Modulo11(std::string_view(d).substr(0, 8)) == Digito(d[8]);
+    return validador::Modulo11(std::string_view(d).substr(0, 8)) == Digito(d[8]);
 }
 
 bool ValidarNumeroRECOPI(const std::string& numero) {

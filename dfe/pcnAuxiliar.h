@@ -92,6 +92,7 @@ int ExtrairCodigoUFChave(const std::string& chave);
 bool ValidarAAMM(const std::string& AAMM);
 bool CNPJValido(const std::string& CNPJ);
 bool CPFValido(const std::string& CPF);
+bool IEValida(const std::string& IE, const std::string& UF);
 bool ValidarModeloRefNF(int modelo, double versao);
 bool ValidarMunicipio(int64_t codigo);
 int ValidarCodigoPais(int64_t codigo);  // 1 listed, 0 check digit right, -1 wrong
