@@ -199,6 +199,18 @@ TEST(Auxiliar, LayoutCodeChecks) {
     EXPECT_TRUE(ValidarNVE("qualquer"));
 }
 
+TEST(Auxiliar, StateRegistrationForItsState) {
+    EXPECT_TRUE(IEValida("110042490114", "SP"));
+    EXPECT_TRUE(IEValida("110.042.490.114", "SP"));  // the stored text, with its separators
+    EXPECT_TRUE(IEValida("0623079040081", "MG"));
+    EXPECT_TRUE(IEValida("ISENTO", "RS"));
+    EXPECT_FALSE(IEValida("110042490115", "SP"));
+    EXPECT_FALSE(IEValida("110042490114", "MG"));
+    EXPECT_FALSE(IEValida("110042490114", "EX"));
+    EXPECT_FALSE(IEValida("110042490114", ""));
+    EXPECT_FALSE(IEValida("", "SP"));
+}
+
 TEST(Auxiliar, ImportExportNumbersAgainstTheCurrentYear) {
     rtl::SetClock([] { return rtl::EncodeDateTime(2017, 6, 1, 10, 0, 0, 0); });
     EXPECT_TRUE(ValidarNumeroDIAno("170000000001"));
