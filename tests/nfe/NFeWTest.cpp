@@ -6,6 +6,7 @@
 #include "dfe/pcnAuxiliar.h"
 #include "nfe/xml/pcnNFeW.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/TempDir.h"
 
 using namespace nfe;
 using namespace dfe;
@@ -267,6 +268,8 @@ struct CasoICMS {
     TpcnCSTIcms cstDepois;
 };
 
+void PrintTo(const CasoICMS& c, std::ostream* os) { *os << c.nome; }
+
 class NFeWICMSTest : public NFeWTest, public ::testing::WithParamInterface<CasoICMS> {};
 
 TEST_P(NFeWICMSTest, GrupoDoICMS) {
@@ -450,4 +453,109 @@ TEST_F(NFeWTest, IdentificacaoComReferenciasEContingencia) {
                             "CONEXAO COM A SEFAZ</xJust><NFref><refNFe>35170358716523000119550010000000301000000300"
                             "</refNFe><refNF><cUF>35</cUF><AAMM>1703</AAMM><CNPJ>58716523000119</CNPJ><mod>02</mod>"));
     EXPECT_NE(alertas.find("ID:B18/mod(Modelo) - Modelo de documento inválido."), std::string::npos) << alertas;
+}
+
+TEST_F(NFeWTest, NFeComDestinatarioTransporteECobrancaValidaNoSchema) {
+    nfe.Ide.modelo = 55;
+    nfe.Ide.tpImp = tiRetrato;
+    nfe.Ide.indFinal = cfNao;
+    nfe.Ide.dSaiEnt = rtl::EncodeDateTime(2017, 3, 15, 11, 0, 0, 0);
+    nfe.pag.Clear();
+    TDest& d = nfe.Dest;
+    d.CNPJCPF = "02536490000170";
+    d.xNome = "TRANSPORTADORA CLIENTE LTDA";
+    d.EnderDest.xLgr = "RUA PARAIBA";
+    d.EnderDest.nro = "73";
+    d.EnderDest.xBairro = "BRAS";
+    d.EnderDest.cMun = 3550308;
+    d.EnderDest.xMun = "SAO PAULO";
+    d.EnderDest.UF = "SP";
+    d.EnderDest.CEP = 3013030;
+    d.indIEDest = inContribuinte;
+    d.IE = "115.399.484.115";
+    d.Email = "compras@cliente.com.br";
+    TImposto& imp = nfe.Det[0].Imposto;
+    imp.PIS.CST = pis04;
+    imp.COFINS.CST = cof04;
+    nfe.Transp.modFrete = mfContaDestinatario;
+    nfe.Transp.Transporta.CNPJCPF = "02536490000170";
+    nfe.Transp.Transporta.xNome = "TRANSPORTADORA CLIENTE LTDA";
+    nfe.Transp.Transporta.UF = "SP";
+    nfe.Transp.veicTransp.placa = "ABC1234";
+    nfe.Transp.veicTransp.UF = "SP";
+    TVolCollectionItem& vol = nfe.Transp.Vol.Add();
+    vol.qVol = 1;
+    vol.esp = "TAMBOR";
+    vol.pesoL = 7.5;
+    vol.Lacres.Add().nLacre = "L-1";
+    nfe.Cobr.Fat.nFat = "42";
+    nfe.Cobr.Fat.vOrig = 46.19;
+    nfe.Cobr.Fat.vLiq = 46.19;
+    TDupCollectionItem& dup = nfe.Cobr.Dup.Add();
+    dup.nDup = "001";
+    dup.dVenc = rtl::EncodeDate(2017, 4, 15);
+    dup.vDup = 46.19;
+    nfe.InfAdic.obsCont.Add().xCampo = "Placa";
+    nfe.InfAdic.obsCont[0].xTexto = "ABC1234";
+    nfe.autXML.Add().CNPJCPF = "58716523000119";
+
+    TNFeW w(nfe);
+    w.Opcoes().GerarTagAssinatura = taSempre;
+    EXPECT_TRUE(w.GerarXml()) << w.Gerador().ListaDeAlertas().Text();
+    const std::string xml = w.Gerador().ArquivoFormatoXML;
+    EXPECT_TRUE(Contem(xml, "<dhSaiEnt>2017-03-15T11:00:00-03:00</dhSaiEnt>"));
+    EXPECT_TRUE(Contem(xml, "<xNome>NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome><enderDest>"));
+    EXPECT_TRUE(Contem(xml, "<indIEDest>1</indIEDest><IE>115399484115</IE><email>"));
+    EXPECT_FALSE(Contem(xml, "<pag>"));
+    const std::string assinado = nfetest::Assinar(xml);
+    std::string erro;
+    EXPECT_TRUE(nfetest::ValidarSchema(assinado, "nfe_v3.10.xsd", erro)) << erro;
+}
+
+TEST_F(NFeWTest, Versao200) {
+    nfe.infNFe.SetVersao(2.00);
+    nfe.Ide.modelo = 55;
+    nfe.Ide.dSaiEnt = rtl::EncodeDate(2017, 3, 16);
+    nfe.Ide.hSaiEnt = rtl::EncodeTime(8, 30, 0, 0);
+    nfe.Dest.indIEDest = inNaoContribuinte;
+    const std::string xml = Gerar();
+    EXPECT_TRUE(Contem(xml, "<infNFe versao=\"2.00\" Id=\"NFe35170358716523000119550010000000421123456787\">"))
+        << xml.substr(0, 200);
+    EXPECT_TRUE(Contem(xml, "<nNF>42</nNF><dEmi>2017-03-15</dEmi><dSaiEnt>2017-03-16</dSaiEnt><hSaiEnt>08:30:00"
+                            "</hSaiEnt><tpNF>1</tpNF><cMunFG>3550308</cMunFG><tpImp>"));
+    EXPECT_FALSE(Contem(xml, "<indFinal>"));
+    EXPECT_TRUE(Contem(xml, "<IE/>"));
+    EXPECT_EQ(nfe.Dest.indIEDest, inContribuinte);
+    EXPECT_TRUE(Contem(xml, "<ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vBCST>"));
+}
+
+TEST_F(NFeWTest, MunicipiosDoArquivoDoEstado) {
+    testsupport::TempDir pasta;
+    pasta.Write("MunIBGE-UF35.txt", "3550307 OUTRA\n3550308 São Paulo\n");
+    TNFeW w(nfe);
+    w.Opcoes().NormatizarMunicipios = true;
+    w.Opcoes().PathArquivoMunicipios = pasta.Path();
+    w.GerarXml();
+    EXPECT_TRUE(Contem(w.Gerador().ArquivoFormatoXML, "<xMun>Sao Paulo</xMun>"));
+
+    nfe.Emit.EnderEmit.cPais = 2496;
+    w.GerarXml();
+    EXPECT_TRUE(Contem(w.Gerador().ArquivoFormatoXML,
+                       "<cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF><CEP>04207040</CEP><cPais>1058</cPais>"));
+}
+
+TEST_F(NFeWTest, LimitesDeOcorrencias) {
+    for (int i = 0; i < 11; ++i) nfe.autXML.Add().CNPJCPF = "58716523000119";
+    nfe.Ide.modelo = 55;
+    for (int i = 0; i < 121; ++i) nfe.Cobr.Dup.Add().vDup = 1;
+    const std::string xml = Gerar();
+    size_t n = 0;
+    for (size_t p = xml.find("<autXML>"); p != std::string::npos; p = xml.find("<autXML>", p + 1)) ++n;
+    EXPECT_EQ(n, 11u);
+    EXPECT_NE(alertas.find("ID:G50/autXML() - Número de ocorrências maior que o máximo permitido - Máximo 10."),
+              std::string::npos)
+        << alertas;
+    EXPECT_NE(alertas.find("ID:Y07/dup(Numero do item) - Número de ocorrências maior que o máximo permitido - Máximo "
+                           "120."),
+              std::string::npos);
 }
