@@ -274,3 +274,39 @@ TEST_F(NFeRTest, SemTotalNaoHaItensEIdOuVersaoFaltandoSaoErros) {
         EXPECT_STREQ(e.what(), "Não encontrei o atributo: versao");
     }
 }
+
+TEST_F(NFeRTest, EscreverLerEscreverNasVersoes200E300) {
+    for (double versao : {2.00, 3.00}) {
+        TNFe a;
+        nfetest::PreencherNFCe(a);
+        a.infNFe.SetVersao(versao);
+        a.Ide.modelo = 55;
+        a.Ide.dSaiEnt = rtl::EncodeDate(2017, 3, 16);
+        a.Ide.hSaiEnt = rtl::EncodeTime(8, 30, 0, 0);
+        a.Dest.CNPJCPF = "02536490000170";
+        a.Dest.xNome = "CLIENTE";
+        a.Dest.EnderDest.xLgr = "RUA PARAIBA";
+        a.Dest.EnderDest.nro = "73";
+        a.Dest.EnderDest.xBairro = "BRAS";
+        a.Dest.EnderDest.cMun = 3550308;
+        a.Dest.EnderDest.xMun = "SAO PAULO";
+        a.Dest.EnderDest.UF = "SP";
+        a.Dest.IE = "115399484115";
+        a.Det[0].Imposto.ISSQN.cSitTrib = ISSQNcSitTribNORMAL;
+        a.Det[0].Imposto.ISSQN.cListServ = "1401";
+        a.Det[0].Imposto.ISSQN.cMunFG = 3550308;
+        const std::string primeira = Escrever(a);
+        TNFe b;
+        Ler(b, primeira);
+        if (versao < 3) {
+            EXPECT_EQ(Escrever(b), primeira);
+        } else {
+            // Layout 3.00 carries no cSitTrib, and below 3.10 cListServ alone makes no service item:
+            // read back, the item is a goods item.
+            EXPECT_NE(primeira.find("<ISSQN>"), std::string::npos);
+            EXPECT_EQ(b.Det[0].Imposto.ISSQN.cSitTrib, ISSQNcSitTribVazio);
+            EXPECT_NE(Escrever(b).find("<ICMS><ICMS00>"), std::string::npos);
+        }
+        EXPECT_EQ(rtl::FormatDateTime("hh:nn", b.Ide.hSaiEnt), versao < 3 ? "08:30" : "00:00");
+    }
+}
