@@ -310,3 +310,43 @@ TEST_F(NFeRTest, EscreverLerEscreverNasVersoes200E300) {
         EXPECT_EQ(rtl::FormatDateTime("hh:nn", b.Ide.hSaiEnt), versao < 3 ? "08:30" : "00:00");
     }
 }
+
+TEST_F(NFeRTest, LeTodasAsAmostrasDeDocumento) {
+    const struct {
+        const char* arquivo;
+        int itens;
+        int modelo;
+        bool protocolo;
+        // Some public samples carry a key whose check digit or emission type does not match the document.
+        bool chaveCoerente;
+    } casos[] = {
+        {"2017signed.xml", 1, 55, false, true},      {"2017protocoled.xml", 1, 55, true, true},
+        {"nfce.xml", 4, 65, false, false},           {"nfce_com_qrcode.xml", 2, 65, false, false},
+        {"nfce_sem_qrcode.xml", 2, 65, false, false}, {"nfe_layout4.xml", 1, 55, false, true},
+        {"nfe_layout4_com_prot.xml", 1, 55, true, true},
+    };
+    for (const auto& c : casos) {
+        TNFe nfe;
+        Ler(nfe, nfetest::LerArquivo(nfetest::PastaAmostras() + c.arquivo));
+        EXPECT_EQ(ExtrairDigitos(nfe.infNFe.ID).size(), 44u) << c.arquivo;
+        EXPECT_EQ(nfe.Det.Count(), c.itens) << c.arquivo;
+        EXPECT_EQ(nfe.Ide.modelo, c.modelo) << c.arquivo;
+        EXPECT_EQ(!nfe.procNFe.nProt.empty(), c.protocolo) << c.arquivo;
+        if (c.protocolo) {
+            EXPECT_EQ(nfe.procNFe.chNFe, ExtrairDigitos(nfe.infNFe.ID)) << c.arquivo;
+        }
+        for (int i = 0; i < nfe.Det.Count(); ++i) {
+            EXPECT_EQ(nfe.Det[i].Prod.nItem, i + 1) << c.arquivo;
+            EXPECT_FALSE(nfe.Det[i].Prod.cProd.empty()) << c.arquivo;
+            EXPECT_GT(nfe.Det[i].Prod.vProd, 0) << c.arquivo;
+        }
+        EXPECT_GT(nfe.Total.ICMSTot.vNF, 0) << c.arquivo;
+        // The key written back from the model is the key read.
+        const std::string id = nfe.infNFe.ID;
+        Escrever(nfe);
+        if (c.chaveCoerente) {
+            EXPECT_TRUE(ValidarChave(id)) << c.arquivo;
+            EXPECT_EQ(nfe.infNFe.ID, id) << c.arquivo;
+        }
+    }
+}
