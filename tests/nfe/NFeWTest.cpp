@@ -559,3 +559,29 @@ TEST_F(NFeWTest, LimitesDeOcorrencias) {
                            "120."),
               std::string::npos);
 }
+
+TEST_F(NFeWTest, DestinatarioEstrangeiroERetirada) {
+    nfe.Ide.modelo = 55;
+    nfe.Ide.tpAmb = taProducao;
+    nfe.Dest.xNome = "BUYER SA";
+    nfe.Dest.EnderDest.xLgr = "CALLE 1";
+    nfe.Dest.EnderDest.nro = "100";
+    nfe.Dest.EnderDest.xBairro = "CENTRO";
+    nfe.Dest.EnderDest.cPais = 2496;
+    nfe.Dest.EnderDest.xPais = "ESTADOS UNIDOS";
+    nfe.Dest.indIEDest = inNaoContribuinte;
+    nfe.Retirada.xLgr = "RUA B";
+    nfe.Retirada.nro = "1";
+    nfe.Retirada.xBairro = "CENTRO";
+    nfe.Retirada.cMun = 3550308;
+    nfe.Retirada.xMun = "SAO PAULO";
+    nfe.Retirada.UF = "SP";
+    const std::string xml = Gerar();
+    EXPECT_TRUE(Contem(xml, "<dest><idEstrangeiro/><xNome>BUYER SA</xNome><enderDest><xLgr>CALLE 1</xLgr><nro>100</nro>"
+                            "<xBairro>CENTRO</xBairro><cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF>"
+                            "<cPais>2496</cPais><xPais>ESTADOS UNIDOS</xPais></enderDest><indIEDest>9</indIEDest>"
+                            "</dest>"))
+        << xml;
+    EXPECT_TRUE(Contem(xml, "<retirada><CNPJ/><xLgr>RUA B</xLgr><nro>001</nro><xBairro>CENTRO</xBairro>"
+                            "<cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF></retirada>"));
+}
