@@ -19,6 +19,8 @@
 namespace sim {
 
 // The line settings the program set on the port (they live on the terminal, shared by both ends).
+// A Linux pseudo-terminal keeps speed, stop bits and flow control; it always reads as 8 data bits
+// without parity, whatever the program asked for.
 struct TPtyLineSettings {
     int Baud = 0;
     int DataBits = 8;
