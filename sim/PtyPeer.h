@@ -81,6 +81,12 @@ public:
 
     TPtyLineSettings LineSettings() const;
 
+    // The modem lines, which a pseudo-terminal lacks, kept for the program's device: the
+    // printer's CTS and DSR (on until set), and the DTR and RTS the program last set.
+    void SetModemLines(bool cts, bool dsr);
+    bool ProgramDTR() const;
+    bool ProgramRTS() const;
+
 private:
     struct State;
     void Run();

@@ -69,7 +69,7 @@ public:
 
 private:
     friend class TBrioDevice;
-    void Attach(int handle, TBrioDeviceType kind, std::string porta);
+    void Attach(int handle, TBrioDeviceType kind, std::string porta, std::string node = {});
     void Close();
     bool WaitReadable(int timeOutMs) const;
     bool ModemLine(int line) const;
@@ -83,6 +83,16 @@ private:
     bool FRTS = true;
     int FDeadlockTimeout = 30000;
     std::string FPorta;
+    std::string FNode;
+};
+
+// The modem lines of a serial node that has none (a pseudo-terminal): CTS and DSR as a simulated
+// printer sets them (on by default), DTR and RTS as the program last set them.
+struct TBrioLinhasModem {
+    bool CTS = true;
+    bool DSR = true;
+    bool DTR = true;
+    bool RTS = true;
 };
 
 class TBrioDevice {
@@ -172,6 +182,11 @@ public:
     static void LerMapaPortas(const std::string& arquivoIni, const std::string& secao = "PORTAS");
     // The node of a COMn/LPTn name, empty when it maps to nothing; other names unchanged.
     static std::string CaminhoDaPorta(const std::string& nome);
+
+    // Lines of nodes without modem lines (pseudo-terminals), process-wide; real ports ignore them.
+    static void DefinirLinhasModem(const std::string& node, bool cts, bool dsr);
+    static TBrioLinhasModem LinhasModem(const std::string& node);
+    static void RemoverLinhasModem(const std::string& node);
 
 private:
     void ApplyLineSettings();

@@ -235,9 +235,35 @@ TEST_F(PeerFixture, ModemLinesOfAPseudoTerminalAnswerAsAPrinterOnLine) {
     dev.Serial().SetDTR(false);
     dev.Serial().SetRTS(false);
     EXPECT_FALSE(dev.Serial().DTR());
-    EXPECT_FALSE(dev.Serial().RTS());
+    EXPECT_FALSE(peer.ProgramDTR());
+    EXPECT_FALSE(peer.ProgramRTS());
     dev.Serial().SetDTR(true);
-    EXPECT_TRUE(dev.Serial().DTR());
+    EXPECT_TRUE(peer.ProgramDTR());
+}
+
+TEST_F(PeerFixture, APrinterOffLineIsWaitedForUpToTheTimeOut) {
+    dev.Ativar();
+    peer.SetModemLines(false, true);  // CTS off, DSR on
+    dev.SetHandShake(TBrioHandShake::hsRTS_CTS);
+    auto start = Clock::now();
+    EXPECT_FALSE(dev.EmLinha(1));
+    EXPECT_GE(MsSince(start), 995);
+    EXPECT_LT(MsSince(start), 1500);
+    dev.SetHandShake(TBrioHandShake::hsDTR_DSR);
+    EXPECT_TRUE(dev.EmLinha(1));
+    dev.SetHandShake(TBrioHandShake::hsNenhum);
+    EXPECT_TRUE(dev.EmLinha(1));
+
+    // The printer comes on line while the program waits.
+    dev.SetHandShake(TBrioHandShake::hsRTS_CTS);
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        peer.SetModemLines(true, true);
+    });
+    start = Clock::now();
+    EXPECT_TRUE(dev.EmLinha(3));
+    EXPECT_LT(MsSince(start), 1000);
+    later.join();
 }
 
 TEST_F(PeerFixture, ChangingThePortClosesTheDevice) {
@@ -248,6 +274,16 @@ TEST_F(PeerFixture, ChangingThePortClosesTheDevice) {
     dev.SetPorta("COM2");
     EXPECT_FALSE(dev.Ativo());
     EXPECT_FALSE(dev.Serial().Ativo());
+
+    // Closed and opened again (as with port control around each command): the peer still answers,
+    // and what it sent while the port was closed is dropped at the opening.
+    dev.SetPorta(peer.SlavePath());
+    peer.Send("velho");
+    ASSERT_TRUE(peer.WaitIdle(1000));
+    dev.Ativar();
+    peer.Expect("?").Answer("novo");
+    dev.EnviaString("?");
+    EXPECT_EQ(dev.LeString(1000, 4), "novo");
 }
 
 TEST(BrioDeviceSerial, AWriteThatCannotGoOutTimesOut) {
