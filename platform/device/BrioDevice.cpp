@@ -101,9 +101,8 @@ TBrioDeviceType Classify(const std::string& porta) {
     int lpt = PortNumber(up, "LPT");
     if (lpt >= 1 && lpt <= 9) return TBrioDeviceType::dtParalela;
     if (com >= 0 || lpt >= 0) return TBrioDeviceType::dtNenhum;
-    if (StartsWith(p, "/dev/tty") || StartsWith(p, "/dev/pts/") || StartsWith(p, "/dev/rfcomm"))
-        return TBrioDeviceType::dtSerial;
     if (StartsWith(p, "/dev/lp") || StartsWith(p, "/dev/usb/lp")) return TBrioDeviceType::dtParalela;
+    if (StartsWith(p, "/dev/")) return TBrioDeviceType::dtSerial;  // ttyS, ttyUSB, pts, serial/by-id, rfcomm
     if (p.find('/') != std::string::npos || p.find('\\') != std::string::npos || p.find('.') != std::string::npos)
         return TBrioDeviceType::dtArquivo;
     return TBrioDeviceType::dtNenhum;
@@ -677,6 +676,11 @@ std::vector<std::string> TBrioDevice::AcharPortasSeriais(int ultimaPorta) {
         if (errno == EBUSY || errno == EACCES || errno == EPERM) found.push_back(name);
     }
     return found;
+}
+
+void TBrioDevice::AcharPortasSeriais(rtl::TStringList& lista, int ultimaPorta) {
+    lista.Clear();
+    for (auto& name : AcharPortasSeriais(ultimaPorta)) lista.Add(name);
 }
 
 void TBrioDevice::MapearPorta(const std::string& nome, const std::string& caminho) {

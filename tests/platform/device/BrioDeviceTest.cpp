@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/device/BrioDevice.h"
+#include "platform/rtl/Classes.h"
 #include "sim/PtyPeer.h"
 #include "tests/support/TempDir.h"
 
@@ -113,7 +114,7 @@ TEST(BrioDeviceSettings, PortKinds) {
     const Case cases[] = {
         {"COM1", T::dtSerial},       {"com64", T::dtSerial},         {"COM65", T::dtNenhum},
         {"COM0", T::dtNenhum},       {"LPT1", T::dtParalela},        {"/dev/ttyUSB0", T::dtSerial},
-        {"/dev/pts/7", T::dtSerial}, {"/dev/lp0", T::dtParalela},    {"TCP:127.0.0.1:9100", T::dtTCP},
+        {"/dev/pts/7", T::dtSerial}, {"/dev/lp0", T::dtParalela},    {"/dev/serial/by-id/usb-x", T::dtSerial},    {"TCP:127.0.0.1:9100", T::dtTCP},
         {"FILE:x", T::dtArquivo},    {"/tmp/cupom.prn", T::dtArquivo}, {"saida.txt", T::dtArquivo},
         {"USB", T::dtDLL},           {"", T::dtNenhum},              {"procurar", T::dtNenhum},
         {"XYZ", T::dtNenhum},
@@ -346,6 +347,10 @@ TEST(BrioDevicePortMap, PortSearchListsTheComPortsThatExist) {
     TBrioDevice::MapearPorta("COM2", "/dev/ttyS_nao_existe");
     EXPECT_EQ(TBrioDevice::AcharPortasSeriais(64), (std::vector<std::string>{"COM1", "COM3"}));
     EXPECT_EQ(TBrioDevice::AcharPortasSeriais(2), (std::vector<std::string>{"COM1"}));
+    rtl::TStringList lista;
+    lista.Add("velha");
+    TBrioDevice::AcharPortasSeriais(lista, 64);
+    EXPECT_EQ(lista.CommaText(), "COM1,COM3");
 }
 
 // --- bad input -----------------------------------------------------------------------------
