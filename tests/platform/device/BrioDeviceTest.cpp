@@ -336,6 +336,18 @@ TEST(BrioDevicePortMap, MappedComPortTalksToThePeer) {
     peer.Expect("oi").Answer("ola");
     dev.EnviaString("oi");
     EXPECT_EQ(dev.LeString(1000, 3), "ola");
+
+    // A text printer on a parallel port: written only, always on line.
+    sim::TPtyPeer printer;
+    TBrioDevice::MapearPorta("LPT1", printer.SlavePath());
+    TBrioDevice lpt;
+    lpt.SetPorta("LPT1");
+    lpt.Ativar();
+    EXPECT_TRUE(lpt.EmLinha(1));
+    lpt.Limpar();
+    lpt.EnviaString("CUPOM\r\n");
+    ASSERT_TRUE(printer.WaitReceived(7, 1000));
+    EXPECT_EQ(printer.Received(), "CUPOM\r\n");
 }
 
 TEST(BrioDevicePortMap, PortSearchListsTheComPortsThatExist) {
