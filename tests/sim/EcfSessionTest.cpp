@@ -61,12 +61,10 @@ TEST(EcfSessionReader, ReadsLinesAndNamesTheBadOne) {
 
 class EcfSessionReplay : public ::testing::TestWithParam<std::string> {};
 
-// Sending each recorded TX brings back exactly the recorded RX, and nothing more.
-TEST_P(EcfSessionReplay, RecordedBytesComeBackExactly) {
-    sim::TSession session = sim::LoadSession(kSessions + "/" + GetParam());
-    ASSERT_FALSE(session.Steps.empty());
+// Plays a session against the peer: each recorded TX is sent, each RX read back by its length.
+void Replay(const sim::TSession& session, size_t pieceSize, int intervalMs) {
     sim::TPtyPeer peer;
-    sim::ScriptSession(peer, session);
+    sim::ScriptSession(peer, session, 0, pieceSize, intervalMs);
     device::TBrioDevice dev;
     dev.SetPorta(peer.SlavePath());
     dev.SetBaud(115200);
@@ -85,6 +83,21 @@ TEST_P(EcfSessionReplay, RecordedBytesComeBackExactly) {
     EXPECT_EQ(dev.Serial().WaitingData(), 0);
     ASSERT_TRUE(peer.WaitReceived(sent.size(), 3000));
     EXPECT_EQ(peer.Received(), sent);
+}
+
+// Sending each recorded TX brings back exactly the recorded RX, and nothing more.
+TEST_P(EcfSessionReplay, RecordedBytesComeBackExactly) {
+    sim::TSession session = sim::LoadSession(kSessions + "/" + GetParam());
+    ASSERT_FALSE(session.Steps.empty());
+    Replay(session, 0, 0);
+}
+
+// The same when every reply trickles in small pieces.
+TEST(EcfSessionReplay, RepliesInPiecesAreAssembled) {
+    for (const char* name : {"daruma-FS345-read-memory.txt", "epson-FBIII-add-item.txt", "fiscnet-FiscNetECF-totalize.txt"}) {
+        SCOPED_TRACE(name);
+        Replay(sim::LoadSession(kSessions + "/" + name), 7, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, EcfSessionReplay, ::testing::ValuesIn(SessionFiles()),
