@@ -287,6 +287,20 @@ TEST_F(PeerFixture, ChangingThePortClosesTheDevice) {
     EXPECT_EQ(dev.LeString(1000, 4), "novo");
 }
 
+TEST(BrioDeviceSerial, APeerThatGoesAwayEndsReadsAndWritesWithAnError) {
+    auto peer = std::make_unique<sim::TPtyPeer>();
+    TBrioDevice dev;
+    dev.SetPorta(peer->SlavePath());
+    dev.Ativar();
+    peer.reset();
+    auto start = Clock::now();
+    EXPECT_THROW(dev.LeString(2000), EBrioDeviceErro);
+    EXPECT_THROW(dev.EnviaString("x"), EBrioDeviceErro);
+    EXPECT_LT(MsSince(start), 1000);
+    dev.Desativar();
+    EXPECT_THROW(dev.Ativar(), EBrioDeviceErro);
+}
+
 TEST(BrioDeviceSerial, AWriteThatCannotGoOutTimesOut) {
     int master = -1, slave = -1;
     char name[256];
