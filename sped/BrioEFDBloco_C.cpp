@@ -21,11 +21,6 @@ const TWriteRegistroEvent& Evento(const TBrioSPEDFiscal* Owner, TLeituraEvento L
     return (Owner->EventsBloco_C()->*Leitura)();
 }
 
-template <typename Lista>
-auto* Ultimo(const Lista& L) {
-    return L.Items(L.Count() - 1);
-}
-
 bool Desde(TDateTime Inicio, int Ano, int Mes, int Dia) { return Inicio >= rtl::EncodeDate(Ano, Mes, Dia); }
 
 // Codes "02" to "05": cancelled, denied or voided.
