@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Files.h"
+#include "sped/BrioEFDBloco_0.h"
+#include "sped/BrioEFDBloco_C.h"
+#include "sped/BrioEFDBloco_C_Events.h"
+#include "tests/sped/EFDTestSupport.h"
+
+using namespace sped;
+using namespace efdteste;
+
+namespace {
+
+TDateTime Dia(int d, int m = 1, int a = 2024) { return rtl::EncodeDate(a, m, d); }
+
+// Block 0 of a shop in São Paulo with one supplier and one item.
+void Cadastro(TBloco_0& b) {
+    b.Registro0000New()->IND_PERFIL = TBrioIndPerfil::pfPerfilA;
+    b.Registro0001New()->IND_MOV = TBrioIndMov::imComDados;
+    TRegistro0005* r0005 = b.Registro0005New();
+    r0005->FANTASIA = "MERCADO QUENDOR";
+    r0005->CEP = "01310100";
+    r0005->ENDERECO = "AVENIDA PAULISTA";
+    r0005->NUM = "1500";
+    r0005->BAIRRO = "BELA VISTA";
+    TRegistro0100* r0100 = b.Registro0100New();
+    r0100->NOME = "JOSE CONTADOR";
+    r0100->CPF = "11144477735";
+    r0100->CRC = "1SP000001O1";
+    r0100->CEP = "01311000";
+    r0100->ENDERECO = "RUA AUGUSTA";
+    r0100->NUM = "10";
+    r0100->BAIRRO = "CONSOLACAO";
+    r0100->COD_MUN = 3550308;
+    TRegistro0150* f = b.Registro0150New();
+    f->COD_PART = "F001";
+    f->NOME = "ATACADO EXEMPLO SA";
+    f->COD_PAIS = "01058";
+    f->CNPJ = "33000167000101";
+    f->COD_MUN = 3304557;
+    f->ENDERECO = "AVENIDA CHILE";
+    f->NUM = "65";
+    f->BAIRRO = "CENTRO";
+    TRegistro0190* un = b.Registro0190New();
+    un->UNID = "UN";
+    un->DESCR = "UNIDADE";
+    TRegistro0200* cafe = b.Registro0200New();
+    cafe->COD_ITEM = "10";
+    cafe->DESCR_ITEM = "CAFÉ TORRADO 500G";
+    cafe->COD_BARRA = "7891000053508";
+    cafe->UNID_INV = "UN";
+    cafe->COD_NCM = "09012100";
+    cafe->COD_GEN = "09";
+    cafe->ALIQ_ICMS = 18.0;
+}
+
+void Analitico(TRegistroC190& r, const char* cst, const char* cfop, double aliq, double opr, double bc, double icms) {
+    r.CST_ICMS = cst;
+    r.CFOP = cfop;
+    r.ALIQ_ICMS = aliq;
+    r.VL_OPR = opr;
+    r.VL_BC_ICMS = bc;
+    r.VL_ICMS = icms;
+}
+
+// A purchase, an NFC-e sale, a cancelled NFC-e, a day of the fiscal printer
+// and a day of the SAT equipment.
+void Movimento(TBloco_C& c) {
+    c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
+
+    TRegistroC100* compra = c.RegistroC100New();
+    compra->IND_EMIT = TBrioIndEmit::edTerceiros;
+    compra->COD_PART = "F001";
+    compra->COD_MOD = "55";
+    compra->SER = "1";
+    compra->NUM_DOC = "4521";
+    compra->CHV_NFE = "35240133000167000101550010000045211000045210";
+    compra->DT_DOC = Dia(5);
+    compra->DT_E_S = Dia(8);
+    compra->VL_DOC = 1000;
+    compra->IND_PGTO = TBrioIndPgto::tpPrazo;
+    compra->VL_MERC = 1000;
+    compra->IND_FRT = TBrioIndFrt::tfPorContaDestinatario;
+    compra->VL_BC_ICMS = 1000;
+    compra->VL_ICMS = 180;
+    TRegistroC170* item = c.RegistroC170New();
+    item->NUM_ITEM = "1";
+    item->COD_ITEM = "10";
+    item->QTD = 100;
+    item->UNID = "UN";
+    item->VL_ITEM = 1000;
+    item->CST_ICMS = "0";
+    item->CFOP = "1102";
+    item->VL_BC_ICMS = 1000;
+    item->ALIQ_ICMS = 18;
+    item->VL_ICMS = 180;
+    item->IND_APUR = TBrioApuracaoIPI::iaNenhum;
+    item->CST_PIS = "50";
+    item->VL_BC_PIS = 1000;
+    item->ALIQ_PIS_PERC = 1.65;
+    item->VL_PIS = 16.5;
+    item->CST_COFINS = "50";
+    item->VL_BC_COFINS = 1000;
+    item->ALIQ_COFINS_PERC = 7.6;
+    item->VL_COFINS = 76;
+    Analitico(*c.RegistroC190New(), "000", "1102", 18, 1000, 1000, 180);
+
+    TRegistroC100* nfce = c.RegistroC100New();
+    nfce->IND_OPER = TBrioIndOper::tpSaidaPrestacao;
+    nfce->COD_MOD = "65";
+    nfce->SER = "1";
+    nfce->NUM_DOC = "123";
+    nfce->CHV_NFE = "35240111222333000181650010000001231000001230";
+    nfce->DT_DOC = Dia(10);
+    nfce->VL_DOC = 25.5;
+    nfce->VL_MERC = 25.5;
+    nfce->IND_FRT = TBrioIndFrt::tfSemCobrancaFrete;
+    nfce->VL_BC_ICMS = 25.5;
+    nfce->VL_ICMS = 4.59;
+    Analitico(*c.RegistroC190New(), "000", "5102", 18, 25.5, 25.5, 4.59);
+
+    TRegistroC100* cancelada = c.RegistroC100New();
+    cancelada->IND_OPER = TBrioIndOper::tpSaidaPrestacao;
+    cancelada->COD_MOD = "65";
+    cancelada->COD_SIT = TBrioCodSit::sdCancelado;
+    cancelada->SER = "1";
+    cancelada->NUM_DOC = "124";
+    cancelada->CHV_NFE = "35240111222333000181650010000001241000001240";
+    cancelada->DT_DOC = Dia(10);
+
+    TRegistroC400* ecf = c.RegistroC400New();
+    ecf->COD_MOD = "2D";
+    ecf->ECF_MOD = "MP-4200 TH FI";
+    ecf->ECF_FAB = "BE091210100011220123";
+    ecf->ECF_CX = "1";
+    TRegistroC405* z = c.RegistroC405New();
+    z->DT_DOC = Dia(31);
+    z->CRO = 1;
+    z->CRZ = 15;
+    z->NUM_COO_FIN = 4521;
+    z->GT_FIN = 152340.75;
+    z->VL_BRT = 1250.30;
+    TRegistroC410* pis = c.RegistroC410New();
+    pis->VL_PIS = 20.63;
+    pis->VL_COFINS = 95.02;
+    TRegistroC420* t18 = c.RegistroC420New();
+    t18->COD_TOT_PAR = "01T1800";
+    t18->VLR_ACUM_TOT = 1000.30;
+    t18->NR_TOT = 1;
+    TRegistroC425* vendido = c.RegistroC425New();
+    vendido->COD_ITEM = "10";
+    vendido->QTD = 40.5;
+    vendido->UNID = "UN";
+    vendido->VL_ITEM = 1000.30;
+    vendido->VL_PIS = 16.5;
+    vendido->VL_COFINS = 76.02;
+    TRegistroC420* st = c.RegistroC420New();
+    st->COD_TOT_PAR = "F1";
+    st->VLR_ACUM_TOT = 250;
+    TRegistroC460* cupom = c.RegistroC460New();
+    cupom->COD_MOD = "2D";
+    cupom->NUM_DOC = "4520";
+    cupom->DT_DOC = Dia(31);
+    cupom->VL_DOC = 12;
+    cupom->CPF_CNPJ = "11144477735";
+    cupom->NOM_ADQ = "JOSÉ DA SILVA";
+    TRegistroC470* linha = c.registroC470New();
+    linha->COD_ITEM = "10";
+    linha->QTD = 1;
+    linha->UNID = "UN";
+    linha->VL_ITEM = 12;
+    linha->CST_ICMS = "060";
+    linha->CFOP = "5405";
+    TRegistroC490* a18 = c.RegistroC490New();
+    a18->CST_ICMS = "000";
+    a18->CFOP = "5102";
+    a18->ALIQ_ICMS = 18;
+    a18->VL_OPR = 1000.30;
+    a18->VL_BC_ICMS = 1000.30;
+    a18->VL_ICMS = 180.05;
+    TRegistroC490* aST = c.RegistroC490New();
+    aST->CST_ICMS = "060";
+    aST->CFOP = "5405";
+    aST->VL_OPR = 250;
+
+    TRegistroC800* sat = c.RegistroC800New();
+    sat->COD_MOD = "59";
+    sat->NUM_CFE = "1234";
+    sat->DT_DOC = Dia(15);
+    sat->VL_CFE = 30;
+    sat->VL_PIS = 0.5;
+    sat->VL_COFINS = 2.28;
+    sat->NR_SAT = "900004019";
+    sat->CHV_CFE = "35240111222333000181599000040190012341234567";
+    sat->VL_MERC = 30;
+    sat->VL_ICMS = 5.4;
+    TRegistroC850* c850 = c.RegistroC850New();
+    c850->CST_ICMS = "000";
+    c850->CFOP = "5102";
+    c850->ALIQ_ICMS = 18;
+    c850->VL_OPR = 30;
+    c850->VL_BC_ICMS = 30;
+    c850->VL_ICMS = 5.4;
+    TRegistroC860* equip = c.RegistroC860New();
+    equip->COD_MOD = "59";
+    equip->NR_SAT = "900004019";
+    equip->DT_DOC = Dia(15);
+    equip->DOC_INI = "1234";
+    equip->DOC_FIN = "1250";
+    TRegistroC890* c890 = c.RegistroC890New();
+    c890->CST_ICMS = "000";
+    c890->CFOP = "5102";
+    c890->ALIQ_ICMS = 18;
+    c890->VL_OPR = 300;
+    c890->VL_BC_ICMS = 300;
+    c890->VL_ICMS = 54;
+}
+
+class ArquivoBlocoC : public ArquivoEFD {};
+
+// The block writer alone, through the component that owns its events.
+class BlocoC : public testing::Test {
+protected:
+    void SetUp() override {
+        sped.SetOnError([this](const std::string& m) { erros.push_back(m); });
+        Periodo(Dia(1), Dia(31));
+        sped.Bloco_0()->Registro0000New()->IND_PERFIL = TBrioIndPerfil::pfPerfilC;
+        c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
+    }
+    void Periodo(TDateTime ini, TDateTime fim) {
+        sped.SetDT_INI(ini);
+        sped.SetDT_FIN(fim);
+    }
+    // Lines written by one pass, C001 included.
+    std::vector<std::string> Escreve() {
+        c.WriteRegistroC001();
+        std::vector<std::string> linhas;
+        for (int i = 0; i < c.Conteudo().Count(); ++i) linhas.push_back(c.Conteudo()[i]);
+        c.Conteudo().Clear();
+        return linhas;
+    }
+    std::string Perfil(const char* reg, const char* perfil, const char* operacao = "saída") const {
+        return std::string("O Registro") + reg + ", não deve ser gerado em movimentações de " + operacao + ", no " +
+               perfil + (std::string(operacao) == "saída" ? "" : " ") + ", conforme ATO COTEPE 09/08";
+    }
+
+    TBrioSPEDFiscal sped;
+    TBloco_C& c = *sped.Bloco_C();
+    std::vector<std::string> erros;
+};
+
+}  // namespace
+
+TEST_F(ArquivoBlocoC, PequenoIgualAoArquivoDeReferencia) {
+    Cadastro(*sped.Bloco_0());
+    Movimento(*sped.Bloco_C());
+    const std::vector<std::string> linhas = Grava();
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), rtl::ReadFileBytes(kDados + "efd_blococ_jan2024.txt"));
+    // Profile A files do not carry C425; the file is written all the same.
+    EXPECT_EQ(erros, (std::vector<std::string>{
+                         "O RegistroC425, não deve ser gerado em movimentações de saída, no PerfilA, conforme ATO "
+                         "COTEPE 09/08"}));
+
+    // Layout 011 is the one of guide 2.0.20.
+    EXPECT_EQ(ForaDoLayout(linhas, CamposDoGuia("2.0.20"), "0C9"), std::vector<std::string>{});
+    // The python table has the later C170 with VL_ABAT_NT (38 fields).
+    EXPECT_EQ(ForaDoLayout(linhas, CamposPythonSped(), "C", {"C170"}), std::vector<std::string>{});
+    std::map<std::string, int> escritas;
+    for (const std::string& l : linhas) ++escritas[l.substr(1, 4)];
+    const std::map<std::string, int> tally = Tally9900(linhas);
+    for (const char* reg : {"C001", "C100", "C170", "C190", "C400", "C405", "C410", "C420", "C425", "C460", "C470",
+                            "C490", "C800", "C850", "C860", "C890", "C990"}) {
+        ASSERT_TRUE(tally.count(reg)) << reg;
+        EXPECT_EQ(tally.at(reg), escritas[reg]) << reg;
+    }
+    EXPECT_EQ(tally.at("C100"), 3);
+    EXPECT_EQ(Campos(linhas[29]), (std::vector<std::string>{"C990", "22"}));
+}
