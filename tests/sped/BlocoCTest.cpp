@@ -276,3 +276,162 @@ TEST_F(ArquivoBlocoC, PequenoIgualAoArquivoDeReferencia) {
     EXPECT_EQ(tally.at("C100"), 3);
     EXPECT_EQ(Campos(linhas[29]), (std::vector<std::string>{"C990", "22"}));
 }
+
+namespace {
+
+// One record of every register of block C, each of its parent's newest.
+void TodosOsRegistros(TBloco_C& c) {
+    c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
+    c.RegistroC100New()->COD_MOD = "55";
+    c.RegistroC101New();
+    c.RegistroC105New()->UF = "SP";
+    c.RegistroC110New();
+    c.RegistroC111New();
+    c.RegistroC112New();
+    c.RegistroC113New();
+    c.RegistroC114New();
+    c.RegistroC115New();
+    c.RegistroC116New();
+    c.RegistroC120New();
+    c.RegistroC130New();
+    c.RegistroC140New();
+    c.RegistroC141New();
+    c.RegistroC160New();
+    c.RegistroC165New();
+    c.RegistroC170New();
+    c.RegistroC171New();
+    c.RegistroC172New();
+    c.RegistroC173New();
+    c.RegistroC174New();
+    c.RegistroC175New();
+    c.RegistroC176New();
+    c.RegistroC177New();
+    c.RegistroC178New();
+    c.RegistroC179New();
+    c.RegistroC190New();
+    c.RegistroC195New();
+    c.RegistroC197New();
+    c.RegistroC300New();
+    c.RegistroC310New();
+    c.RegistroC320New();
+    c.RegistroC321New();
+    c.RegistroC350New();
+    c.RegistroC370New();
+    c.RegistroC390New();
+    c.RegistroC400New();
+    c.RegistroC405New();
+    c.RegistroC410New();
+    c.RegistroC420New();
+    c.RegistroC425New();
+    c.RegistroC460New();
+    c.registroC470New();
+    c.RegistroC490New();
+    c.RegistroC495New();
+    TRegistroC500* luz = c.RegistroC500New();
+    luz->COD_MOD = "06";
+    luz->COD_CONS = "01";
+    c.RegistroC510New();
+    c.RegistroC590New();
+    c.RegistroC600New();
+    c.RegistroC601New();
+    c.RegistroC610New();
+    c.RegistroC690New();
+    c.RegistroC700New();
+    c.RegistroC790New();
+    c.registroC791New();
+    c.RegistroC800New();
+    c.RegistroC850New();
+    c.RegistroC860New();
+    c.RegistroC890New();
+}
+
+}  // namespace
+
+// Every register of the block, in two writing passes and slices of 4 lines,
+// against both field-count tables and the block 9 checker.
+TEST_F(ArquivoBlocoC, TodosOsRegistrosNoLeiauteOficial) {
+    sped.Bloco_0()->Registro0000()->COD_VER = TBrioCodVer::vlVersao109;
+    sped.Bloco_0()->Registro0000()->IND_PERFIL = TBrioIndPerfil::pfPerfilC;
+    sped.SetLinhasBuffer(4);
+    TBloco_C& c = *sped.Bloco_C();
+    sped.IniciaGeracao();
+    TodosOsRegistros(c);
+    sped.WriteBloco_C(false);
+    EXPECT_FALSE(c.Gravado);
+    EXPECT_EQ(c.RegistroC001()->RegistroC100.Count(), 0);
+    TodosOsRegistros(c);
+    const std::vector<std::string> linhas = Grava();
+
+    std::map<std::string, int> escritas;
+    for (const std::string& l : linhas) ++escritas[l.substr(1, 4)];
+    EXPECT_EQ(escritas["C001"], 1);
+    EXPECT_EQ(escritas["C990"], 1);
+    const std::map<std::string, int> tally = Tally9900(linhas);
+    int registros = 0;
+    for (const auto& [reg, n] : escritas) {
+        if (reg[0] != 'C') continue;
+        ++registros;
+        EXPECT_EQ(n, reg == "C001" || reg == "C990" ? 1 : 2) << reg;
+        EXPECT_EQ(tally.count(reg) ? tally.at(reg) : 0, n) << reg;
+    }
+    EXPECT_EQ(registros, 61);
+    // The guide's C165 row lost its fields to the parser, and from guide 2.0.19
+    // C176 has the widened form of later layouts; the python table has neither
+    // fault but lacks C700's last field and has the later C170. Both lose
+    // C350's COD_CTA, which the 3.0.6 row of the guide keeps.
+    EXPECT_EQ(ForaDoLayout(linhas, CamposDoGuia("2.0.20"), "C", {"C165", "C176", "C350"}), std::vector<std::string>{});
+    EXPECT_EQ(ForaDoLayout(linhas, CamposPythonSped(), "C", {"C700", "C170", "C350"}), std::vector<std::string>{});
+    EXPECT_EQ(ForaDoLayout(linhas, {{"C350", CamposDoGuia("3.0.6").at("C350")}}, "C"), std::vector<std::string>{});
+}
+
+TEST_F(BlocoC, SemDadosSoAAbertura) {
+    c.RegistroC001New()->IND_MOV = TBrioIndMov::imSemDados;
+    c.RegistroC100New();
+    EXPECT_EQ(Escreve(), std::vector<std::string>{"|C001|1|"});
+    EXPECT_EQ(c.RegistroC100Count(), 0);
+    EXPECT_EQ(c.RegistroC001()->RegistroC100.Count(), 1);
+    c.WriteRegistroC990();
+    EXPECT_EQ(c.Conteudo()[0], "|C990|2|");
+
+    c.LimpaRegistros();
+    c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
+    EXPECT_EQ(Escreve(), std::vector<std::string>{"|C001|0|"});
+}
+
+TEST_F(BlocoC, PassagensECriacao) {
+    c.RegistroC100New()->NUM_DOC = "1";
+    c.RegistroC170New();
+    c.RegistroC190New();
+    EXPECT_EQ(Escreve().size(), 4u);
+    EXPECT_THROW(c.RegistroC170New(), rtl::EListError);
+    c.RegistroC100New()->NUM_DOC = "2";
+    const std::vector<std::string> segunda = Escreve();
+    ASSERT_EQ(segunda.size(), 1u);
+    EXPECT_EQ(Campos(segunda[0])[7], "2");
+    EXPECT_EQ(c.RegistroC100Count(), 2);
+    EXPECT_EQ(c.RegistroC170Count(), 1);
+    c.WriteRegistroC990();
+    EXPECT_EQ(c.Conteudo()[0], "|C990|6|");
+
+    c.LimpaRegistros();
+    EXPECT_EQ(c.RegistroC100Count(), 0);
+    EXPECT_EQ(c.RegistroC990()->QTD_LIN_C, 0);
+    for (const char* reg : {"C105", "C110"}) {
+        try {
+            reg == std::string("C105") ? static_cast<void>(c.RegistroC105New()) : static_cast<void>(c.RegistroC110New());
+            FAIL() << reg;
+        } catch (const EBrioSPEDFiscalException& e) {
+            EXPECT_EQ(e.Message(), std::string("O registro ") + reg +
+                                       " deve ser filho do registro C100, e não existe nenhum C100 pai!");
+        }
+    }
+    EXPECT_THROW(c.RegistroC101New(), rtl::EListError);
+    EXPECT_THROW(c.RegistroC405New(), rtl::EListError);
+    c.RegistroC400New()->ECF_FAB = "BE0912";
+    c.RegistroC405New();
+    EXPECT_THROW(c.RegistroC425New(), rtl::EListError);
+    EXPECT_THROW(c.registroC470New(), rtl::EListError);
+    EXPECT_EQ(c.RegistroC001New(), c.RegistroC001());
+    EXPECT_TRUE(c.RegistroC001()->RegistroC400.LocalizaRegistro("BE0912"));
+    EXPECT_FALSE(c.RegistroC001()->RegistroC400.LocalizaRegistro("be0912"));
+}
