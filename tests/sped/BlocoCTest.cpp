@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "sped/BrioEFDBloco_0.h"
 #include "sped/BrioEFDBloco_C.h"
@@ -434,4 +435,147 @@ TEST_F(BlocoC, PassagensECriacao) {
     EXPECT_EQ(c.RegistroC001New(), c.RegistroC001());
     EXPECT_TRUE(c.RegistroC001()->RegistroC400.LocalizaRegistro("BE0912"));
     EXPECT_FALSE(c.RegistroC001()->RegistroC400.LocalizaRegistro("be0912"));
+}
+
+TEST_F(BlocoC, SituacaoEModeloDoDocumento) {
+    const struct {
+        const char* modelo;
+        TBrioCodSit situacao;
+        const char* campos10a29;  // DT_DOC to VL_COFINS_ST, "|"-joined
+    } casos[] = {
+        {"55", TBrioCodSit::sdRegular, "05012024|06012024|10,00|0|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00||||"},
+        {"65", TBrioCodSit::sdRegular, "05012024|06012024|10,00|0|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|||||||"},
+        {"55", TBrioCodSit::sdCancelado, "||10,00|||||||||||||||||"},
+        {"55", TBrioCodSit::sdDoctoNumInutilizada, "||10,00|||||||||||||||||"},
+        {"55", TBrioCodSit::sdExtempRegular, "05012024|06012024|10,00|0|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00||||"},
+    };
+    for (const auto& caso : casos) {
+        TRegistroC100* r = c.RegistroC100New();
+        r->COD_MOD = caso.modelo;
+        r->COD_SIT = caso.situacao;
+        r->CHV_NFE = "CHAVE";
+        r->DT_DOC = Dia(5);
+        r->DT_E_S = Dia(6);
+        r->VL_DOC = 10;
+        r->IND_FRT = TBrioIndFrt::tfSemCobrancaFrete;
+        c.RegistroC170New();
+        c.RegistroC190New();
+        const std::vector<std::string> linhas = Escreve();
+        ASSERT_FALSE(linhas.empty());
+        const std::string& linha = linhas[linhas.size() - 3];
+        const std::vector<std::string> campos = Campos(linha);
+        ASSERT_EQ(campos.size(), 29u) << linha;
+        std::string juntos;
+        for (size_t i = 9; i < campos.size(); ++i) juntos += campos[i] + (i + 1 < campos.size() ? "|" : "");
+        EXPECT_EQ(juntos, caso.campos10a29) << caso.modelo << " " << CodSitToStr(caso.situacao);
+        // Cancelled and voided documents keep their children.
+        EXPECT_EQ(linhas[linhas.size() - 2].substr(0, 6), "|C170|");
+        EXPECT_EQ(linhas.back().substr(0, 6), "|C190|");
+    }
+    EXPECT_TRUE(erros.empty());
+
+    // The writer clears the dates and codes of the record itself, before its children.
+    TRegistroC100* negado = c.RegistroC100New();
+    negado->COD_SIT = TBrioCodSit::sdDoctoDenegado;
+    negado->DT_DOC = Dia(5);
+    negado->IND_PGTO = TBrioIndPgto::tpPrazo;
+    c.RegistroC170New();
+    TRegistroC100* visto = nullptr;
+    bool limpo = false;
+    sped.ChecksBloco_C()->SetOnCheckRegistroC100([&](TRegistroC100& doc, bool&) { visto = &doc; });
+    sped.EventsBloco_C()->SetOnWriteRegistroC170([&](std::string&) {
+        limpo = visto->DT_DOC == 0 && visto->IND_PGTO == TBrioIndPgto::tpNenhum && visto->IND_FRT == TBrioIndFrt::tfNenhum;
+    });
+    Escreve();
+    EXPECT_EQ(visto, negado);
+    EXPECT_TRUE(limpo);
+}
+
+TEST_F(BlocoC, ChaveDaNFeObrigatoria) {
+    const struct {
+        const char* modelo;
+        TBrioCodSit situacao;
+        const char* chave;
+        bool avisa;
+    } casos[] = {{"55", TBrioCodSit::sdRegular, "", true},
+                 {"55", TBrioCodSit::sdRegular, "   ", true},
+                 {"55", TBrioCodSit::sdDoctoNumInutilizada, "", false},
+                 {"55", TBrioCodSit::sdCancelado, "", true},
+                 {"65", TBrioCodSit::sdRegular, "", false},
+                 {"55", TBrioCodSit::sdRegular, "3524", false}};
+    for (const auto& caso : casos) {
+        erros.clear();
+        TRegistroC100* r = c.RegistroC100New();
+        r->COD_MOD = caso.modelo;
+        r->COD_SIT = caso.situacao;
+        r->CHV_NFE = caso.chave;
+        r->NUM_DOC = "4521";
+        r->SER = "1";
+        r->DT_DOC = Dia(5);
+        EXPECT_EQ(Escreve().back().substr(0, 6), "|C100|");  // written all the same
+        ASSERT_EQ(erros.size(), caso.avisa ? 1u : 0u) << caso.modelo << " '" << caso.chave << "'";
+        if (caso.avisa) {
+            EXPECT_EQ(erros[0], std::string("(C-C100) Nota: 4521\r\n         Série: 1\r\n         Emitida no dia: "
+                                            "05/01/2024\r\n         Modelo: 55\r\n         ChaveNF: ") +
+                                    caso.chave + "\r\n");
+        }
+    }
+}
+
+TEST_F(BlocoC, PagamentoEFretePeloPeriodo) {
+    using P = TBrioIndPgto;
+    using F = TBrioIndFrt;
+    const struct {
+        TDateTime inicio;
+        P pgto;
+        F frete;
+        const char* codPgto;
+        const char* codFrete;
+    } casos[] = {
+        {Dia(1, 12, 2011), P::tpVista, F::tfPorContaEmitente, "0", "1"},
+        {Dia(1, 12, 2011), P::tpSemPagamento, F::tfPorContaDestinatario, "9", "2"},
+        {Dia(1, 12, 2011), P::tpOutros, F::tfPorContaTerceiros, "9", "0"},
+        {Dia(1, 1, 2012), P::tpPrazo, F::tfPorContaEmitente, "1", "0"},
+        {Dia(1, 6, 2012), P::tpSemPagamento, F::tfPorContaTerceiros, "9", "2"},
+        {Dia(1, 7, 2012), P::tpOutros, F::tfSemCobrancaFrete, "2", "9"},
+        {Dia(1, 7, 2012), P::tpSemPagamento, F::tfNenhum, "2", ""},
+        {Dia(1, 7, 2012), P::tpNenhum, F::tfPorContaDestinatario, "", "1"},
+    };
+    for (const auto& caso : casos) {
+        Periodo(caso.inicio, rtl::EndOfTheMonth(caso.inicio));
+        TRegistroC100* r = c.RegistroC100New();
+        r->IND_PGTO = caso.pgto;
+        r->IND_FRT = caso.frete;
+        const std::vector<std::string> campos = Campos(Escreve().back());
+        EXPECT_EQ(campos[12], caso.codPgto) << rtl::DateToStr(caso.inicio) << " " << static_cast<int>(caso.pgto);
+        EXPECT_EQ(campos[16], caso.codFrete) << rtl::DateToStr(caso.inicio) << " " << static_cast<int>(caso.frete);
+    }
+}
+
+TEST_F(BlocoC, ConferenciaDoC100PodeDescartarDocumentos) {
+    int chamadas = 0;
+    sped.ChecksBloco_C()->SetOnCheckRegistroC100([&](TRegistroC100& r, bool& abortar) {
+        ++chamadas;
+        if (r.NUM_DOC == "2") abortar = true;
+        if (r.NUM_DOC == "3" && r.SER == "volta") abortar = false;
+    });
+    for (const char* ser : {"volta", "fica"}) {
+        for (const char* num : {"1", "2", "3"}) {
+            TRegistroC100* r = c.RegistroC100New();
+            r->NUM_DOC = num;
+            r->SER = ser;
+            c.RegistroC170New();
+        }
+        const std::vector<std::string> linhas = Escreve();
+        std::string docs;
+        for (const std::string& l : linhas)
+            if (l.substr(0, 6) == "|C100|") docs += Campos(l)[7];
+        EXPECT_EQ(docs, std::string(ser) == "volta" ? "13" : "1") << ser;
+    }
+    EXPECT_EQ(chamadas, 6);
+    EXPECT_EQ(c.RegistroC100Count(), 3);
+    EXPECT_EQ(c.RegistroC170Count(), 3);
+    c.WriteRegistroC990();
+    // C001, three C100 and three C170, C990.
+    EXPECT_EQ(c.RegistroC990()->QTD_LIN_C, 8);
 }
