@@ -579,3 +579,105 @@ TEST_F(BlocoC, ConferenciaDoC100PodeDescartarDocumentos) {
     // C001, three C100 and three C170, C990.
     EXPECT_EQ(c.RegistroC990()->QTD_LIN_C, 8);
 }
+
+TEST_F(BlocoC, LarguraEVersaoPeloPeriodo) {
+    const struct {
+        TDateTime inicio;
+        TBrioCodVer versao;
+        const char* coo;
+        const char* cupom;
+        size_t camposC113;
+        const char* aliqPis;
+    } casos[] = {
+        {Dia(1, 12, 2011), TBrioCodVer::vlVersao104, "004521", "000987", 9, "1,65"},
+        {Dia(1, 9, 2013), TBrioCodVer::vlVersao106, "004521", "000987", 9, "1,6500"},
+        {Dia(1, 10, 2013), TBrioCodVer::vlVersao107, "000004521", "000000987", 9, "1,6500"},
+        {Dia(1, 1, 2017), TBrioCodVer::vlVersao110, "000004521", "000000987", 10, "1,6500"},
+    };
+    for (const auto& caso : casos) {
+        Periodo(caso.inicio, rtl::EndOfTheMonth(caso.inicio));
+        sped.Bloco_0()->Registro0000()->COD_VER = caso.versao;
+        c.RegistroC100New();
+        c.RegistroC110New();
+        c.RegistroC113New()->CHV_DOCe = "35170133000167000101550010000045211000045210";
+        c.RegistroC170New()->ALIQ_PIS_PERC = 1.65;
+        c.RegistroC400New();
+        TRegistroC405* z = c.RegistroC405New();
+        z->CRO = 1;
+        z->CRZ = 15;
+        z->NUM_COO_FIN = 4521;
+        c.RegistroC460New()->NUM_DOC = "987";
+        std::map<std::string, std::vector<std::string>> linha;
+        for (const std::string& l : Escreve()) linha[l.substr(1, 4)] = Campos(l);
+        const std::string quando = rtl::DateToStr(caso.inicio);
+        EXPECT_EQ(linha["C405"][2], "001") << quando;
+        EXPECT_EQ(linha["C405"][3], "000015") << quando;
+        EXPECT_EQ(linha["C405"][4], caso.coo) << quando;
+        EXPECT_EQ(linha["C460"][3], caso.cupom) << quando;
+        EXPECT_EQ(linha["C113"].size(), caso.camposC113) << quando;
+        EXPECT_EQ(linha["C170"][26], caso.aliqPis) << quando;
+    }
+}
+
+TEST_F(BlocoC, CamposCodificados) {
+    c.RegistroC100New();
+    c.RegistroC110New();
+    c.RegistroC111New()->IND_PROC = TBrioOrigemProcesso::opSecexRFB;
+    c.RegistroC111New()->IND_PROC = TBrioOrigemProcesso::opJusticaEstadual;
+    c.RegistroC115New()->IND_CARGA = TBrioTipoTransporte::ttOutros;
+    c.RegistroC140New()->IND_TIT = TBrioTipoTitulo::tcOutros;
+    TRegistroC170* i = c.RegistroC170New();
+    i->QTD = 2.123456;
+    i->IND_APUR = TBrioApuracaoIPI::iaDecendial;
+    i->CST_IPI = "5";
+    c.RegistroC175New()->IND_VEIC_OPER = TBrioIndVeicOper::tovVendaOutros;
+    c.RegistroC177New()->QT_SELO_IPI = 5;
+    c.RegistroC400New();
+    c.RegistroC405New();
+    c.RegistroC420New()->NR_TOT = 3;
+    c.RegistroC420New();
+    c.RegistroC460New();
+    c.registroC470New();
+    TRegistroC500* luz = c.RegistroC500New();
+    luz->COD_MOD = "06";
+    luz->COD_CONS = "01";
+    luz->TP_LIGACAO = TBrioTpLigacao::tlTrifasico;
+    luz->COD_GRUPO_TENSAO = TBrioGrupoTensao::gtB4b;
+    TRegistroC500* agua = c.RegistroC500New();
+    agua->COD_MOD = "29";
+    agua->COD_CONS = "20";
+    TRegistroC800* cfe = c.RegistroC800New();
+    cfe->COD_SIT = TBrioCodSit::sdCancelado;
+    cfe->VL_CFE = 3;
+    c.RegistroC800New();
+    std::multimap<std::string, std::string> linhas;
+    for (const std::string& l : Escreve()) linhas.emplace(l.substr(1, 4), l);
+    auto todas = [&](const char* reg) {
+        std::vector<std::string> v;
+        for (auto [a, b] = linhas.equal_range(reg); a != b; ++a) v.push_back(a->second);
+        return v;
+    };
+    EXPECT_EQ(todas("C111"), (std::vector<std::string>{"|C111||9|", "|C111||2|"}));
+    EXPECT_EQ(Campos(todas("C115")[0])[1], "9");
+    EXPECT_EQ(Campos(todas("C140")[0])[2], "99");
+    const std::vector<std::string> c170 = Campos(todas("C170")[0]);
+    EXPECT_EQ(c170[4], "2,12350");  // held at four decimals first
+    EXPECT_EQ(c170[18], "1");
+    EXPECT_EQ(c170[19], "05");
+    EXPECT_EQ(Campos(todas("C175")[0])[1], "9");
+    EXPECT_EQ(todas("C177")[0], "|C177||5,00|");
+    EXPECT_EQ(todas("C420"), (std::vector<std::string>{"|C420||0,00|03||", "|C420||0,00|||"}));
+    // A coupon's PIS goes empty at zero, an item's is written.
+    EXPECT_EQ(todas("C460")[0], "|C460||00|000000000|||||||");
+    EXPECT_EQ(Campos(todas("C470")[0])[9], "0,00");
+    const std::vector<std::string> c500 = todas("C500");
+    EXPECT_EQ(c500[0].substr(c500[0].size() - 6), "|3|14|");
+    EXPECT_EQ(c500[1].substr(c500[1].size() - 3), "|||");
+    const std::vector<std::string> c800 = todas("C800");
+    EXPECT_EQ(Campos(c800[0]), (std::vector<std::string>{"C800", "00", "02", "000000", "", "3,00", "", "", "",
+                                                          "000000000", "", "", "", "", "", "", ""}));
+    // Without a date and a cancelled status the zero date goes out as the day 0.
+    EXPECT_EQ(Campos(c800[1])[4], "30121899");
+    EXPECT_EQ(Campos(c800[1])[5], "0,00");
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
