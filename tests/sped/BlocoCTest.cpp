@@ -681,3 +681,130 @@ TEST_F(BlocoC, CamposCodificados) {
     EXPECT_EQ(Campos(c800[1])[5], "0,00");
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
+
+TEST_F(BlocoC, ConferenciasDePerfilEOperacao) {
+    using Pf = TBrioIndPerfil;
+    auto monta = [&] {
+        c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
+        c.RegistroC300New();
+        c.RegistroC310New();
+        c.RegistroC320New();
+        c.RegistroC321New();
+        c.RegistroC320New();
+        c.RegistroC321New();
+        c.RegistroC350New();
+        c.RegistroC370New();
+        c.RegistroC390New();
+        c.RegistroC400New();
+        c.RegistroC405New();
+        c.RegistroC420New();
+        c.RegistroC460New();
+        c.registroC470New();
+        c.RegistroC460New();
+        TRegistroC500* gas = c.RegistroC500New();
+        gas->COD_MOD = "28";
+        gas->COD_CONS = "08";
+        c.RegistroC510New();
+        c.RegistroC600New();
+        c.RegistroC601New();
+        c.RegistroC610New();
+        c.RegistroC690New();
+        c.RegistroC600New();
+    };
+    const std::string C300 = Perfil("C300", "PerfilA"), C310 = Perfil("C310", "PerfilA"),
+                      C320 = Perfil("C320", "PerfilA"), C321 = Perfil("C321", "PerfilA");
+    const std::string C350 = Perfil("C350", "PerfilB"), C370 = Perfil("C370", "PerfilB"),
+                      C390 = Perfil("C390", "PerfilB"), C460 = Perfil("C460", "PerfilB"),
+                      C470 = Perfil("C470", "PerfilB");
+    const std::string C510 = Perfil("C510", "PerfilB", "entrada nem saída");
+    const std::string C600 = Perfil("C600", "PerfilA", "entrada nem saída"),
+                      C601 = Perfil("C601", "PerfilA", "entrada nem saída"),
+                      C610 = Perfil("C610", "PerfilA", "entrada nem saída"),
+                      C690 = Perfil("C690", "PerfilA", "entrada nem saída");
+    const struct {
+        Pf perfil;
+        std::vector<std::string> erros;
+    } casos[] = {
+        {Pf::pfPerfilA, {C300, C310, C320, C321, C321, C600, C601, C610, C690}},
+        {Pf::pfPerfilB, {C350, C370, C390, C460, C470, C510}},
+        {Pf::pfPerfilC, {}},
+    };
+    for (const auto& caso : casos) {
+        c.LimpaRegistros();
+        erros.clear();
+        sped.Bloco_0()->Registro0000()->IND_PERFIL = caso.perfil;
+        monta();
+        const size_t linhas = Escreve().size();
+        EXPECT_EQ(linhas, 23u);  // C001 and the 22 records: checks never hold a line back
+        std::vector<std::string> perfil;
+        for (const std::string& e : erros)
+            if (e.rfind("O Registro", 0) == 0) perfil.push_back(e);
+        EXPECT_EQ(perfil, caso.erros) << static_cast<int>(caso.perfil);
+        // Piped gas has the classes 01 to 08: a valid C500 raises nothing.
+        EXPECT_EQ(erros.size(), perfil.size());
+    }
+}
+
+TEST_F(BlocoC, ConferenciasDosRegistros) {
+    sped.Bloco_0()->Registro0001()->Registro0200.New()->COD_ITEM = "10";
+    sped.Bloco_0()->Registro0000()->UF = "BA";
+    TRegistroC100* saida = c.RegistroC100New();
+    saida->IND_OPER = TBrioIndOper::tpSaidaPrestacao;
+    c.RegistroC105New()->UF = "XX";
+    c.RegistroC105New()->UF = "BA";
+    c.RegistroC120New();
+    c.RegistroC120New();
+    c.RegistroC130New();
+    c.RegistroC100New();  // an entry
+    c.RegistroC120New();
+    c.RegistroC130New();
+    c.RegistroC160New();
+    c.RegistroC165New();
+    c.RegistroC400New();
+    c.RegistroC405New();
+    c.RegistroC420New();
+    c.RegistroC425New()->COD_ITEM = "10";
+    c.RegistroC425New()->COD_ITEM = "99";
+    c.RegistroC425New()->COD_ITEM = "99";
+    TRegistroC500* agua = c.RegistroC500New();
+    agua->COD_MOD = "29";
+    agua->COD_CONS = "20";
+    TRegistroC500* errado = c.RegistroC500New();
+    errado->COD_MOD = "29";
+    errado->COD_CONS = "08";
+    TRegistroC500* nfe = c.RegistroC500New();
+    nfe->COD_MOD = "55";
+    nfe->COD_CONS = "01";
+    c.RegistroC495New();
+    Escreve();
+    const std::string modelo = "Registro C500 : O código do modelo \"55\" não está na lista de valores válidos \"[06, 28, 29]\" !";
+    const std::string classe =
+        "Registro C500 : Se o modelo for 06 (energia elétrica) ou 28 (gás canalizado), os valores válidos são \"[01, 02, "
+        "03, 04, 05, 06, 07, 08]\". Se o modelo for 29 (água canalizada), o valor deve constar da Tabela 4.4.2 do Ato "
+        "COTEPE/ICMS nº 09, de 18 de abril de 2008. !";
+    const std::string item = "(C-C425) ITENS: O código do item \"99\" não existe no registro 0200!";
+    const std::vector<std::string> esperado{
+        "(C-C105) UF DESTINO: A UF \"XX\" informada é inválida!",
+        "O RegistroC120, não deve ser gerado em movimentações de saída, no PerfilA e no PerfilB, conforme ATO COTEPE 09/08",
+        "O RegistroC130, não deve ser gerado em movimentações de entrada, no PerfilA e no PerfilB, conforme ATO COTEPE 09/08",
+        "O RegistroC160, não deve ser gerado em movimentações de entrada, no PerfilA e no PerfilB, conforme ATO COTEPE 09/08",
+        "O RegistroC165, não deve ser gerado em movimentações de entrada, no PerfilA e no PerfilB, conforme ATO COTEPE 09/08",
+        item,
+        item,
+        "A partir de 01/01/2014, os contribuintes situados na Bahia obrigados a este registro devem apresentar o "
+        "registro C425.",
+        classe,
+        modelo,
+        classe};
+    EXPECT_EQ(erros, esperado);
+
+    // Bahia: only a C495 list that is not empty, and only from 2014.
+    for (const auto& [inicio, quantos, avisa] :
+         {std::tuple{Dia(1, 1, 2014), 0, false}, {Dia(1, 12, 2013), 1, false}, {Dia(1, 1, 2014), 2, true}}) {
+        erros.clear();
+        Periodo(inicio, rtl::EndOfTheMonth(inicio));
+        for (int i = 0; i < quantos; ++i) c.RegistroC495New();
+        EXPECT_EQ(Escreve().size(), static_cast<size_t>(quantos));
+        EXPECT_EQ(erros.size(), avisa ? 1u : 0u) << rtl::DateToStr(inicio);
+    }
+}
