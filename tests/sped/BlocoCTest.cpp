@@ -808,3 +808,61 @@ TEST_F(BlocoC, ConferenciasDosRegistros) {
         EXPECT_EQ(erros.size(), avisa ? 1u : 0u) << rtl::DateToStr(inicio);
     }
 }
+
+TEST_F(BlocoC, EventosDeEscrita) {
+    TEventsBloco_C& ev = *sped.EventsBloco_C();
+    std::map<std::string, int> chamadas;
+    auto texto = [&](const char* nome, const char* valor) {
+        return [&chamadas, nome, valor](std::string& t) {
+            ++chamadas[nome];
+            t = valor;
+        };
+    };
+    ev.SetOnBeforeWriteRegistroC170(texto("antes170", "ANTES"));
+    ev.SetOnAfterWriteRegistroC170(texto("depois170", ""));
+    ev.SetOnWriteRegistroC170([](std::string& l) { l = l.rfind("|C170|2|", 0) == 0 ? std::string() : l + "|X"; });
+    ev.SetOnBeforeWriteRegistroC111(texto("antes111", "  C111 A SEGUIR  "));
+    ev.SetOnAfterWriteRegistroC120(texto("depois120", "FIM C120"));
+    ev.SetOnWriteRegistroC460([](std::string& l) { l += "|MUDOU"; });
+    ev.SetOnBeforeWriteRegistroC470(texto("antes470", ""));
+    ev.SetOnAfterWriteRegistroC470(texto("depois470", "FIM CUPOM"));
+    ev.SetOnBeforeWriteRegistroC510(texto("antes510", "CONTAS"));
+    EXPECT_TRUE(ev.OnWriteRegistroC460());
+    EXPECT_FALSE(ev.OnWriteRegistroC510());
+    EXPECT_EQ(ev.Owner(), &sped);
+
+    c.RegistroC100New()->NUM_DOC = "1";
+    c.RegistroC110New();
+    c.RegistroC111New()->NUM_PROC = "P1";
+    c.RegistroC170New()->NUM_ITEM = "1";
+    c.RegistroC170New()->NUM_ITEM = "2";
+    c.RegistroC100New()->NUM_DOC = "2";
+    c.RegistroC400New();
+    c.RegistroC405New();
+    c.RegistroC460New()->NUM_DOC = "1";
+    c.registroC470New()->COD_ITEM = "A";
+    c.RegistroC460New()->NUM_DOC = "2";
+    TRegistroC500* luz = c.RegistroC500New();
+    luz->COD_MOD = "06";
+    luz->COD_CONS = "01";
+    c.RegistroC510New();
+    std::vector<std::string> regs;
+    for (const std::string& l : Escreve()) {
+        if (l.rfind("|C460|", 0) == 0) regs.push_back(l.substr(l.size() - 7));
+        else if (l.rfind("|C170|", 0) == 0) regs.push_back(l.substr(l.size() - 5));
+        else regs.push_back(l[0] == '|' ? l.substr(0, 9) : l);
+    }
+    const std::vector<std::string> esperado{
+        "|C001|0|", "|C100|0|0", "|C110|||", "C111 A SEGUIR|", "|C111|P1|", "FIM C120|", "ANTES|", "|||X|",
+        "|C100|0|0", "FIM C120|", "ANTES|", "|C400||||", "|C405||00", "|MUDOU|", "|C470|A|0", "FIM CUPOM|",
+        "|MUDOU|", "FIM CUPOM|", "|C500|0|0", "CONTAS|", "|C510|000"};
+    EXPECT_EQ(regs, esperado);
+    EXPECT_EQ((std::map<std::string, int>{{"antes111", 1}, {"antes170", 2}, {"antes470", 2}, {"antes510", 1},
+                                          {"depois120", 2}, {"depois170", 2}, {"depois470", 2}}),
+              chamadas);
+    // The emptied C170 still counts; the handlers' own lines do not.
+    EXPECT_EQ(c.RegistroC170Count(), 2);
+    EXPECT_EQ(c.RegistroC460Count(), 2);
+    c.WriteRegistroC990();
+    EXPECT_EQ(c.RegistroC990()->QTD_LIN_C, 15);
+}
