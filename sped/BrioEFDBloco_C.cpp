@@ -15,9 +15,10 @@ const TRegistro0000 kSemRegistro0000;
 
 using TLeituraEvento = const TWriteRegistroEvent& (TEventsBloco_C::*)() const;
 
-// The handler bound on the component's EventsBloco_C, or none.
-const TWriteRegistroEvent& Evento(const TBrioSPEDFiscal* Owner, TLeituraEvento Leitura) {
-    if (!Owner || !Owner->EventsBloco_C()) return kSemEvento;
+// A copy of the handler bound on the component's EventsBloco_C (or none), so
+// that a handler may rebind its event while it runs.
+TWriteRegistroEvent Evento(const TBrioSPEDFiscal* Owner, TLeituraEvento Leitura) {
+    if (!Owner || !Owner->EventsBloco_C()) return {};
     return (Owner->EventsBloco_C()->*Leitura)();
 }
 
@@ -246,14 +247,15 @@ void TBloco_C::WriteRegistroC990() {
 
 void TBloco_C::WriteRegistroC100() {
     TRegistroC100List& lista = FRegistroC001->RegistroC100;
-    const TChecksBloco_C* checks = Owner ? Owner->ChecksBloco_C() : nullptr;
+    const TCheckRegistroEvent checa =
+        Owner && Owner->ChecksBloco_C() ? Owner->ChecksBloco_C()->OnCheckRegistroC100() : TCheckRegistroEvent();
     const bool frete2012 = Desde(DT_INI, 2012, 1, 1);
     const bool pgto2012 = Desde(DT_INI, 2012, 7, 1);
     bool abortar = false;
     int escritos = 0;
     for (int i = 0; i < lista.Count(); ++i) {
         TRegistroC100& r = *lista.Items(i);
-        if (checks && checks->OnCheckRegistroC100()) checks->OnCheckRegistroC100()(r, abortar);
+        if (checa) checa(r, abortar);
         if (abortar) continue;
         Check(r.COD_MOD != "55" || r.COD_SIT == TBrioCodSit::sdDoctoNumInutilizada || !rtl::Trim(r.CHV_NFE).empty(),
               kMsgChave, {r.NUM_DOC, r.SER, rtl::FormatDateTime("dd/mm/yyyy", r.DT_DOC), r.COD_MOD, r.CHV_NFE});

@@ -646,6 +646,18 @@ TEST_F(BlocoC, CamposCodificados) {
     TRegistroC500* agua = c.RegistroC500New();
     agua->COD_MOD = "29";
     agua->COD_CONS = "20";
+    c.RegistroC600New();
+    TRegistroC690* c690 = c.RegistroC690New();
+    c690->CST_ICMS = "20";
+    c690->CFOP = "5258";
+    c690->ALIQ_ICMS = 18;
+    c690->VL_OPR = 1;
+    c690->VL_BC_ICMS = 2;
+    c690->VL_ICMS = 3;
+    c690->VL_RED_BC = 4;
+    c690->VL_BC_ICMS_ST = 5;
+    c690->VL_ICMS_ST = 6;
+    c690->COD_OBS = "OBS";
     TRegistroC800* cfe = c.RegistroC800New();
     cfe->COD_SIT = TBrioCodSit::sdCancelado;
     cfe->VL_CFE = 3;
@@ -673,6 +685,7 @@ TEST_F(BlocoC, CamposCodificados) {
     const std::vector<std::string> c500 = todas("C500");
     EXPECT_EQ(c500[0].substr(c500[0].size() - 6), "|3|14|");
     EXPECT_EQ(c500[1].substr(c500[1].size() - 3), "|||");
+    EXPECT_EQ(todas("C690")[0], "|C690|020|5258|18,00|1,00|2,00|3,00|4,00|5,00|6,00|OBS|");
     const std::vector<std::string> c800 = todas("C800");
     EXPECT_EQ(Campos(c800[0]), (std::vector<std::string>{"C800", "00", "02", "000000", "", "3,00", "", "", "",
                                                           "000000000", "", "", "", "", "", "", ""}));
@@ -865,4 +878,23 @@ TEST_F(BlocoC, EventosDeEscrita) {
     EXPECT_EQ(c.RegistroC460Count(), 2);
     c.WriteRegistroC990();
     EXPECT_EQ(c.RegistroC990()->QTD_LIN_C, 15);
+}
+
+// A handler may unbind itself while it runs; the list under way keeps it.
+TEST_F(BlocoC, HandlerQueSeDesliga) {
+    TEventsBloco_C& ev = *sped.EventsBloco_C();
+    const std::string marca = "|MARCA";
+    ev.SetOnWriteRegistroC170([&ev, marca](std::string& l) {
+        ev.SetOnWriteRegistroC170({});
+        l += marca;
+    });
+    for (int i = 0; i < 2; ++i) {
+        c.RegistroC100New();
+        c.RegistroC170New();
+        c.RegistroC170New();
+    }
+    int marcadas = 0;
+    for (const std::string& l : Escreve()) marcadas += l.find("MARCA") != std::string::npos;
+    EXPECT_EQ(marcadas, 2);
+    EXPECT_FALSE(ev.OnWriteRegistroC170());
 }
