@@ -276,6 +276,22 @@ TEST_F(ArquivoBlocoC, PequenoIgualAoArquivoDeReferencia) {
     }
     EXPECT_EQ(tally.at("C100"), 3);
     EXPECT_EQ(Campos(linhas[29]), (std::vector<std::string>{"C990", "22"}));
+    // Cleared for the next file.
+    EXPECT_EQ(sped.Bloco_C()->RegistroC100Count(), 0);
+    EXPECT_EQ(sped.Bloco_C()->RegistroC001()->IND_MOV, TBrioIndMov::imSemDados);
+}
+
+TEST_F(ArquivoBlocoC, ConferenciaQueLevantaEncerraAGeracao) {
+    Cadastro(*sped.Bloco_0());
+    Movimento(*sped.Bloco_C());
+    sped.ChecksBloco_C()->SetOnCheckRegistroC100([](TRegistroC100& r, bool&) {
+        if (r.COD_SIT == TBrioCodSit::sdCancelado) throw EBrioSPEDFiscalException("nota recusada");
+    });
+    EXPECT_THROW(sped.SaveFileTXT(), EBrioSPEDFiscalException);
+    EXPECT_FALSE(rtl::FileExists(Final()));
+    EXPECT_EQ(sped.Bloco_C()->RegistroC001()->RegistroC400.Count(), 0);
+    EXPECT_EQ(sped.Bloco_C()->Conteudo().Count(), 0);
+    EXPECT_EQ(sped.Bloco_C()->RegistroC170Count(), 0);
 }
 
 namespace {
