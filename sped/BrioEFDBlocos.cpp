@@ -130,4 +130,9 @@ TContagemRegistros TContadorRegistros::Linhas(std::initializer_list<const char*>
     return linhas;
 }
 
+void ErroSemPai(const char* Registro, const char* Pai) {
+    throw rtl::Exception(std::string("O registro ") + Registro + " deve ser filho do registro " + Pai +
+                         ", e não existe nenhum " + Pai + " pai!");
+}
+
 }  // namespace sped

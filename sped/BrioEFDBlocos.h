@@ -142,4 +142,18 @@ private:
     std::vector<std::unique_ptr<T>> FItens;
 };
 
+// The newest record of a parent list, for a register-creating operation: a plain
+// exception naming the register and its parent when the list is empty.
+[[noreturn]] void ErroSemPai(const char* Registro, const char* Pai);
+template <typename Lista>
+auto UltimoPai(const Lista& Pais, const char* Registro, const char* Pai) {
+    if (Pais.Count() == 0) ErroSemPai(Registro, Pai);
+    return Pais.Items(Pais.Count() - 1);
+}
+// The newest record of a list; the list's index error when it is empty.
+template <typename Lista>
+auto Ultimo(const Lista& Itens) {
+    return Itens.Items(Itens.Count() - 1);
+}
+
 }  // namespace sped

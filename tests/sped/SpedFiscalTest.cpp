@@ -25,67 +25,19 @@
 #include "sped/BrioEFDBloco_H.h"
 #include "sped/BrioEFDBloco_K.h"
 #include "sped/BrioSpedFiscal.h"
+#include "tests/sped/EFDTestSupport.h"
 #include "tests/sped/SpedTestSupport.h"
 
 using namespace sped;
 
 namespace {
 
-const std::string kOraculos = std::string(QUENDOR_SHARED_DIR) + "/oracles/sped/";
-const std::string kDados = std::string(QUENDOR_SOURCE_DIR) + "/tests/sped/data/";
-
-std::vector<std::string> Linhas(const std::string& arquivo) {
-    std::string bytes = rtl::ReadFileBytes(arquivo);
-    std::vector<std::string> linhas;
-    size_t ini = 0;
-    for (size_t p; (p = bytes.find("\r\n", ini)) != std::string::npos; ini = p + 2)
-        linhas.push_back(bytes.substr(ini, p - ini));
-    EXPECT_EQ(ini, bytes.size()) << "a última linha deve terminar em CR LF";
-    return linhas;
-}
-
-std::vector<std::string> Campos(const std::string& linha) {
-    std::vector<std::string> campos;
-    std::string atual;
-    for (size_t i = 1; i < linha.size(); ++i) {
-        if (linha[i] == '|') {
-            campos.push_back(atual);
-            atual.clear();
-        } else {
-            atual += linha[i];
-        }
-    }
-    return campos;
-}
-
-// The independent block 9 checker; "OK" and exit 0 when the file is sound.
-std::string Verificador(const std::string& arquivo, const std::string& extra, int& codigo) {
-    const std::string comando =
-        "python3 '" + kOraculos + "check_efd_block9.py' '" + arquivo + "' " + extra + " 2>&1";
-    std::FILE* p = popen(comando.c_str(), "r");
-    std::string saida;
-    char buf[512];
-    while (p && std::fgets(buf, sizeof buf, p)) saida += buf;
-    const int status = p ? pclose(p) : -1;
-    codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return saida;
-}
-
-// Field counts per register of one guide edition, read from the oracle table.
-std::map<std::string, int> CamposDoGuia(const std::string& edicao) {
-    std::ifstream in(kOraculos + "efd_icms_ipi_fields_by_guia_version.tsv");
-    std::map<std::string, int> n;
-    std::string linha;
-    while (std::getline(in, linha)) {
-        std::istringstream s(linha);
-        std::string ed, reg, qtd;
-        std::getline(s, ed, '\t');
-        std::getline(s, reg, '\t');
-        std::getline(s, qtd, '\t');
-        if (ed == edicao) n[reg] = std::stoi(qtd);
-    }
-    return n;
-}
+using efdteste::Campos;
+using efdteste::CamposDoGuia;
+using efdteste::kDados;
+using efdteste::kOraculos;
+using efdteste::Linhas;
+using efdteste::Verificador;
 
 // A small company for January 2024: every register kind of block 0 that
 // the till fills for a period.

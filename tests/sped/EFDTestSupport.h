@@ -1,0 +1,47 @@
+#pragma once
+// A SPED EFD file of January 2024 written into a fresh folder, and the
+// independent checks of its lines: the block 9 checker and the official
+// field counts of ../shared/oracles/sped.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sped/BrioSpedFiscal.h"
+#include "tests/sped/SpedTestSupport.h"
+
+namespace efdteste {
+
+extern const std::string kOraculos;
+extern const std::string kDados;
+
+// Lines of a file that must end every line in CR LF.
+std::vector<std::string> Linhas(const std::string& Arquivo);
+// Fields of a "|"-delimited line, the register code first.
+std::vector<std::string> Campos(const std::string& Linha);
+// check_efd_block9.py on a file; its output, and its exit code in `Codigo`.
+std::string Verificador(const std::string& Arquivo, const std::string& Extra, int& Codigo);
+// Fields per register (REG included) of one edition of the official guide.
+std::map<std::string, int> CamposDoGuia(const std::string& Edicao);
+// Fields per register (REG included) of the python-sped table.
+std::map<std::string, int> CamposPythonSped();
+// Lines whose field count differs from `Layout`, for the registers of `Blocos`
+// (first letters of the codes) that the table knows and `Ignorar` does not name.
+std::vector<std::string> ForaDoLayout(const std::vector<std::string>& Linhas, const std::map<std::string, int>& Layout,
+                                      const std::string& Blocos, const std::set<std::string>& Ignorar = {});
+// The 9900 rows of a file: register code to count.
+std::map<std::string, int> Tally9900(const std::vector<std::string>& Linhas);
+
+class ArquivoEFD : public PastaTemporaria {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The file, its 9999 equal to its line count and the block 9 checker content with it.
+    std::vector<std::string> Grava();
+    std::string Final() const { return Caminho("SPED.txt"); }
+
+    sped::TBrioSPEDFiscal sped;
+    std::vector<std::string> erros;
+};
+
+}  // namespace efdteste
