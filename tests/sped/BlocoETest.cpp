@@ -153,24 +153,14 @@ void ApuracaoCompleta(TBloco_E& e) {
     e530->DESCR_AJ = "ESTORNO";
 }
 
-// Block E on its own, with the block 0 whose 0000 gives the layout version.
-struct BlocoE {
-    explicit BlocoE(TBrioCodVer Versao) {
-        e.Bloco_0 = &b0;
-        e.Delimitador = "|";
-        e.TrimString = true;
-        e.CurMascara = "#0.00";
-        b0.Registro0000New()->COD_VER = Versao;
-    }
+// Block E on its own, under the layout version given.
+struct BlocoE : BlocoSozinho<TBloco_E> {
+    explicit BlocoE(TBrioCodVer Versao) { b0.Registro0000New()->COD_VER = Versao; }
     std::vector<std::string> Escreve() {
-        e.WriteRegistroE001();
-        e.WriteRegistroE990();
-        std::vector<std::string> linhas;
-        for (int i = 0; i < e.Conteudo().Count(); ++i) linhas.push_back(e.Conteudo()[i]);
-        return linhas;
+        b.WriteRegistroE001();
+        b.WriteRegistroE990();
+        return Conteudo();
     }
-    TBloco_0 b0;
-    TBloco_E e;
 };
 
 std::string Primeira(const std::vector<std::string>& Linhas, const std::string& Registro) {
@@ -209,36 +199,36 @@ TEST_F(BlocoEArquivo, ApuracaoCompletaIgualAoArquivoDeReferencia) {
 
 TEST(TBloco_E, SemDadosOuSemRegistros) {
     BlocoE sem(TBrioCodVer::vlVersao110);
-    ApuracaoCompleta(sem.e);
-    sem.e.RegistroE001()->IND_MOV = TBrioIndMov::imSemDados;
+    ApuracaoCompleta(sem.b);
+    sem.b.RegistroE001()->IND_MOV = TBrioIndMov::imSemDados;
     EXPECT_EQ(sem.Escreve(), (std::vector<std::string>{"|E001|1|", "|E990|2|"}));
-    EXPECT_EQ(sem.e.RegistroE100Count(), 0);
-    EXPECT_EQ(sem.e.RegistroE510Count(), 0);
+    EXPECT_EQ(sem.b.RegistroE100Count(), 0);
+    EXPECT_EQ(sem.b.RegistroE510Count(), 0);
 
     BlocoE vazio(TBrioCodVer::vlVersao110);
-    vazio.e.RegistroE001New()->IND_MOV = TBrioIndMov::imComDados;
+    vazio.b.RegistroE001New()->IND_MOV = TBrioIndMov::imComDados;
     EXPECT_EQ(vazio.Escreve(), (std::vector<std::string>{"|E001|0|", "|E990|2|"}));
     // E100 and E110 are listed in block 9 even when there is none.
-    const TContagemRegistros rows = vazio.e.Contagem9900();
+    const TContagemRegistros rows = vazio.b.Contagem9900();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].REG_BLC, "E100");
     EXPECT_EQ(rows[1].REG_BLC, "E110");
     EXPECT_EQ(rows[1].QTD_REG_BLC, 0);
 
     BlocoE um(TBrioCodVer::vlVersao110);
-    um.e.RegistroE001New()->IND_MOV = TBrioIndMov::imComDados;
-    um.e.RegistroE100New();
+    um.b.RegistroE001New()->IND_MOV = TBrioIndMov::imComDados;
+    um.b.RegistroE100New();
     EXPECT_EQ(um.Escreve(), (std::vector<std::string>{"|E001|0|", "|E100|||",
                                                       "|E110|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
                                                       "0,00|0,00|0,00|",
                                                       "|E990|4|"}));
     // A fresh tree after LimpaRegistros.
-    um.e.LimpaRegistros();
-    EXPECT_EQ(um.e.RegistroE001()->IND_MOV, TBrioIndMov::imSemDados);
-    EXPECT_EQ(um.e.RegistroE001()->RegistroE100.Count(), 0);
-    EXPECT_EQ(um.e.RegistroE110Count(), 0);
-    EXPECT_EQ(um.e.RegistroE990()->QTD_LIN_E, 0);
-    EXPECT_EQ(um.e.Conteudo().Count(), 0);
+    um.b.LimpaRegistros();
+    EXPECT_EQ(um.b.RegistroE001()->IND_MOV, TBrioIndMov::imSemDados);
+    EXPECT_EQ(um.b.RegistroE001()->RegistroE100.Count(), 0);
+    EXPECT_EQ(um.b.RegistroE110Count(), 0);
+    EXPECT_EQ(um.b.RegistroE990()->QTD_LIN_E, 0);
+    EXPECT_EQ(um.b.Conteudo().Count(), 0);
 }
 
 // The layout version decides E113, E116, E240, E250 and the E300 group.
@@ -255,17 +245,17 @@ TEST(TBloco_E, RegistrosPorVersao) {
     rtl::SetClock([] { return rtl::EncodeDate(2024, 2, 10); });
     for (const auto& c : casos) {
         BlocoE b(c.versao);
-        ApuracaoCompleta(b.e);
+        ApuracaoCompleta(b.b);
         const std::vector<std::string> linhas = b.Escreve();
         const std::string v = CodVerToStr(c.versao);
         EXPECT_EQ(Campos(Primeira(linhas, "E113")).size(), c.e113) << v;
         EXPECT_EQ(Campos(Primeira(linhas, "E116")).size(), c.e116) << v;
         EXPECT_EQ(Campos(Primeira(linhas, "E240")).size(), c.e240) << v;
         EXPECT_EQ(Campos(Primeira(linhas, "E250")).size(), c.e250) << v;
-        EXPECT_EQ(b.e.RegistroE113Count(), c.e113 ? 1 : 0) << v;
-        EXPECT_EQ(b.e.RegistroE116Count(), c.e116 ? 1 : 0) << v;
-        EXPECT_EQ(b.e.RegistroE250Count(), c.e250 ? 1 : 0) << v;
-        EXPECT_EQ(b.e.RegistroE310Count(), c.e300 ? 1 : 0) << v;
+        EXPECT_EQ(b.b.RegistroE113Count(), c.e113 ? 1 : 0) << v;
+        EXPECT_EQ(b.b.RegistroE116Count(), c.e116 ? 1 : 0) << v;
+        EXPECT_EQ(b.b.RegistroE250Count(), c.e250 ? 1 : 0) << v;
+        EXPECT_EQ(b.b.RegistroE310Count(), c.e300 ? 1 : 0) << v;
         EXPECT_EQ(Primeira(linhas, "E300").empty(), !c.e300) << v;
         EXPECT_EQ(Campos(linhas.back()), (std::vector<std::string>{"E990", std::to_string(linhas.size())})) << v;
         if (c.versao == TBrioCodVer::vlVersao102) {
@@ -295,7 +285,7 @@ TEST(TBloco_E, FormaDoE310SegueADataDaMaquina) {
     for (const auto& c : casos) {
         rtl::SetClock([&] { return c.hoje; });
         BlocoE b(TBrioCodVer::vlVersao110);
-        ApuracaoCompleta(b.e);
+        ApuracaoCompleta(b.b);
         EXPECT_EQ(Primeira(b.Escreve(), "E310"), c.linha);
     }
     rtl::SetClock({});
@@ -303,7 +293,7 @@ TEST(TBloco_E, FormaDoE310SegueADataDaMaquina) {
 
 TEST(TBloco_E, FilhosSemPai) {
     BlocoE b(TBrioCodVer::vlVersao110);
-    TBloco_E& e = b.e;
+    TBloco_E& e = b.b;
     const auto mensagem = [](auto criar) {
         try {
             criar();

@@ -25,6 +25,12 @@ std::vector<std::string> Linhas(const std::string& Arquivo) {
     return linhas;
 }
 
+std::vector<std::string> Linhas(const rtl::TStringList& Conteudo) {
+    std::vector<std::string> linhas;
+    for (int i = 0; i < Conteudo.Count(); ++i) linhas.push_back(Conteudo[i]);
+    return linhas;
+}
+
 std::vector<std::string> Campos(const std::string& Linha) {
     std::vector<std::string> campos;
     std::string atual;
