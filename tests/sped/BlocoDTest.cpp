@@ -285,14 +285,7 @@ TEST_F(BlocoDArquivo, ServicosCompletosIgualAoArquivoDeReferencia) {
     EXPECT_EQ(ForaDoLayout(linhas, CamposPythonSped(), "D", {"D100", "D600", "D610", "D690", "D695"}),
               std::vector<std::string>{});
 
-    std::map<std::string, int> contadas;
-    for (const std::string& l : linhas) ++contadas[l.substr(1, 4)];
-    const std::map<std::string, int> tally = Tally9900(linhas);
-    for (const auto& [reg, n] : contadas) {
-        if (reg[0] == 'D') {
-            EXPECT_EQ(tally.at(reg), n) << reg;
-        }
-    }
+    EXPECT_EQ(TallyErrado(linhas, "D"), std::vector<std::string>{});
     EXPECT_EQ(sped.Bloco_D()->RegistroD001()->IND_MOV, TBrioIndMov::imSemDados);  // cleared after the file
 }
 

@@ -188,13 +188,7 @@ TEST_F(BlocoEArquivo, ApuracaoCompletaIgualAoArquivoDeReferencia) {
     EXPECT_EQ(Campos(Primeira(linhas, "E313")).size(), 10u);  // the guide's E313: REG and nine fields
 
     // The 9900 tally against the lines actually written.
-    std::map<std::string, int> contadas;
-    for (const std::string& l : linhas) ++contadas[l.substr(1, 4)];
-    const std::map<std::string, int> tally = Tally9900(linhas);
-    for (const auto& [reg, n] : contadas)
-        if (reg[0] == 'E') {
-            EXPECT_EQ(tally.at(reg), n) << reg;
-        }
+    EXPECT_EQ(TallyErrado(linhas, "E"), std::vector<std::string>{});
 }
 
 TEST(TBloco_E, SemDadosOuSemRegistros) {
@@ -294,34 +288,26 @@ TEST(TBloco_E, FormaDoE310SegueADataDaMaquina) {
 TEST(TBloco_E, FilhosSemPai) {
     BlocoE b(TBrioCodVer::vlVersao110);
     TBloco_E& e = b.b;
-    const auto mensagem = [](auto criar) {
-        try {
-            criar();
-        } catch (const rtl::Exception& ex) {
-            return ex.Message();
-        }
-        return std::string("nenhuma exceção");
-    };
-    EXPECT_EQ(mensagem([&] { e.RegistroE111New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE111New(); }),
               "O registro E111 deve ser filho do registro E110, e não existe nenhum E110 pai!");
     EXPECT_THROW(e.RegistroE110New(), rtl::EListError);
     EXPECT_THROW(e.RegistroE112New(), rtl::EListError);  // only the immediate parent is named
     e.RegistroE100New();
-    EXPECT_EQ(mensagem([&] { e.RegistroE113New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE113New(); }),
               "O registro E113 deve ser filho do registro E111, e não existe nenhum E111 pai!");
-    EXPECT_EQ(mensagem([&] { e.RegistroE210New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE210New(); }),
               "O registro E210 deve ser filho do registro E200, e não existe nenhum E200 pai!");
     e.RegistroE200New();
     EXPECT_THROW(e.RegistroE240New(), rtl::EListError);
     e.RegistroE210New();
-    EXPECT_EQ(mensagem([&] { e.RegistroE240New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE240New(); }),
               "O registro E240 deve ser filho do registro E220, e não existe nenhum E220 pai!");
     e.RegistroE300New();
     e.RegistroE310New();
-    EXPECT_EQ(mensagem([&] { e.RegistroE312New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE312New(); }),
               "O registro E312 deve ser filho do registro E311, e não existe nenhum E311 pai!");
     e.RegistroE500New();
-    EXPECT_EQ(mensagem([&] { e.RegistroE530New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE530New(); }),
               "O registro E530 deve ser filho do registro E520, e não existe nenhum E520 pai!");
     EXPECT_EQ(e.RegistroE110New(), e.RegistroE110New());
     EXPECT_EQ(e.RegistroE001()->RegistroE100.Items(0)->RegistroE110.RegistroE111.Count(), 0);

@@ -2,6 +2,7 @@
 // A SPED EFD file of January 2024 written into a fresh folder, and the
 // independent checks of its lines: the block 9 checker and the official
 // field counts of ../shared/oracles/sped.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -32,6 +33,12 @@ std::vector<std::string> ForaDoLayout(const std::vector<std::string>& Linhas, co
                                       const std::string& Blocos, const std::set<std::string>& Ignorar = {});
 // The 9900 rows of a file: register code to count.
 std::map<std::string, int> Tally9900(const std::vector<std::string>& Linhas);
+// Registers of the blocks named (first letters of the codes) whose 9900 row is
+// missing or differs from the number of their lines in the file.
+std::vector<std::string> TallyErrado(const std::vector<std::string>& Linhas, const std::string& Blocos);
+
+// The message of the exception that `Criar` raises ("nenhuma exceção" when none).
+std::string Mensagem(const std::function<void()>& Criar);
 
 // The lines of a block's buffer.
 std::vector<std::string> Linhas(const rtl::TStringList& Conteudo);
