@@ -7,6 +7,7 @@
 #include "sped/BrioEFDBloco_0.h"
 #include "sped/BrioEFDBloco_G.h"
 #include "sped/BrioEFDBloco_H.h"
+#include "sped/BrioEFDBloco_K.h"
 #include "tests/sped/EFDTestSupport.h"
 
 using namespace sped;
@@ -116,6 +117,78 @@ struct BlocoH : BlocoSozinho<TBloco_H> {
         return Conteudo();
     }
 };
+
+rtl::TDateTime Dia(int Mes, int D, int Ano = 2024) { return rtl::EncodeDate(Ano, Mes, D); }
+
+// A month of production control with one record of every kind, all within January 2024.
+void Producao(TBloco_K& k) {
+    k.RegistroK001New()->IND_MOV = TBrioIndMov::imComDados;
+    TRegistroK100* k100 = k.RegistroK100New();
+    k100->DT_INI = Dia(1, 1);
+    k100->DT_FIN = Dia(1, 31);
+    TRegistroK200* proprio = k.RegistroK200New();
+    proprio->DT_EST = Dia(1, 31);
+    proprio->COD_ITEM = "1";
+    proprio->QTD = 1234.5;
+    TRegistroK200* terceiro = k.RegistroK200New();
+    terceiro->DT_EST = Dia(1, 31);
+    terceiro->COD_ITEM = "2";
+    terceiro->IND_EST = TBrioIndEstoque::estPropTerceirosInformante;
+    terceiro->COD_PART = "F001";
+    TRegistroK210* k210 = k.RegistroK210New();  // an order still open
+    k210->DT_INI_OS = Dia(1, 2);
+    k210->COD_DOC_OS = "OS1";
+    k210->COD_ITEM_ORI = "KIT";
+    k210->QTD_ORI = 2;
+    TRegistroK215* k215 = k.RegistroK215New();
+    k215->COD_ITEM_DES = "1";
+    k215->QTD_DES = 1.5;
+    TRegistroK220* k220 = k.RegistroK220New();
+    k220->DT_MOV = Dia(1, 15);
+    k220->COD_ITEM_ORI = "1";
+    k220->COD_ITEM_DEST = "2";
+    k220->QTD = 3;
+    TRegistroK230* k230 = k.RegistroK230New();
+    k230->DT_INI_OP = Dia(1, 3);
+    k230->DT_FIN_OP = Dia(1, 5);
+    k230->COD_DOC_OP = "OP1";
+    k230->COD_ITEM = "2";
+    k230->QTD_ENC = 100;
+    TRegistroK235* k235 = k.RegistroK235New();
+    k235->DT_SAIDA = Dia(1, 3);
+    k235->COD_ITEM = "1";
+    k235->QTD = 50.25;
+    TRegistroK250* k250 = k.RegistroK250New();
+    k250->DT_PROD = Dia(1, 10);
+    k250->COD_ITEM = "2";
+    k250->QTD = 10;
+    TRegistroK255* k255 = k.RegistroK255New();
+    k255->DT_CONS = Dia(1, 10);
+    k255->COD_ITEM = "1";
+    k255->QTD = 5;
+    TRegistroK260* k260 = k.RegistroK260New();
+    k260->COD_OP_OS = "R1";
+    k260->COD_ITEM = "2";
+    k260->DT_SAIDA = Dia(1, 20);
+    k260->QTD_SAIDA = 1;
+    TRegistroK265* k265 = k.RegistroK265New();
+    k265->COD_ITEM = "1";
+    k265->QTD_CONS = 0.5;
+    TRegistroK270* k270 = k.RegistroK270New();
+    k270->DT_INI_AP = Dia(12, 1, 2023);
+    k270->DT_FIN_AP = Dia(12, 31, 2023);
+    k270->COD_OP_OS = "OP0";
+    k270->COD_ITEM = "2";
+    k270->QTD_COR_POS = 1;
+    k270->ORIGEM = "1";
+    TRegistroK275* k275 = k.RegistroK275New();
+    k275->COD_ITEM = "1";
+    k275->QTD_COR_NEG = 0.75;
+    TRegistroK280* k280 = k.RegistroK280New();
+    k280->DT_EST = Dia(12, 31, 2023);
+    k280->COD_ITEM = "1";
+    k280->QTD_COR_NEG = 2;
+}
 
 class BlocosGHK1Arquivo : public ArquivoEFD {};
 
@@ -245,4 +318,97 @@ TEST_F(BlocosGHK1Arquivo, SemBlocoGAntesDe2011) {
     for (const std::string& l : linhas) EXPECT_NE(l[1], 'G') << l;
     EXPECT_EQ(Tally9900(linhas).count("G001"), 0u);
     EXPECT_EQ(Tally9900(linhas).at("H010"), 2);
+}
+
+TEST_F(BlocosGHK1Arquivo, ProducaoIgualAoArquivoDeReferencia) {
+    Producao(*sped.Bloco_K());
+    const std::vector<std::string> linhas = Grava();
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), rtl::ReadFileBytes(kDados + "efd_bloco_k_jan2024.txt"));
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    // The guide's rows of K235, K260 and K270 are parser faults (1, 3 and 7 fields).
+    EXPECT_EQ(ForaDoLayout(linhas, CamposDoGuia("2.0.20"), "K", {"K235", "K260", "K270"}), std::vector<std::string>{});
+    EXPECT_EQ(ForaDoLayout(linhas, CamposPythonSped(), "K"), std::vector<std::string>{});
+    EXPECT_EQ(TallyErrado(linhas, "K"), std::vector<std::string>{});
+}
+
+// Each check stops the block at its record; the lines before it stay in the buffer.
+TEST(TBloco_K, ConferenciasInterrompemOBloco) {
+    const struct {
+        std::function<void(TRegistroK100&)> muda;
+        const char* mensagem;
+        int linhas;  // lines in the buffer when the check fails
+    } casos[] = {
+        {[](TRegistroK100& r) { r.DT_INI = Dia(12, 31, 2023); }, "A data inicial está fora do periodo do EFD!", 1},
+        {[](TRegistroK100& r) { r.DT_FIN = Dia(2, 1); }, "A data final está fora do periodo do EFD!", 1},
+        {[](TRegistroK100& r) { r.RegistroK200.Items(1)->DT_EST = Dia(1, 30); },
+         "A data do estoque deve ser igual à data final do período de apuração – campo DT_FIN do Registro K100", 3},
+        {[](TRegistroK100& r) { r.RegistroK200.Items(1)->COD_PART = "   "; },
+         "O campo COD_PART será obrigatório conforme informação do campo IND_EST", 3},
+        {[](TRegistroK100& r) { r.RegistroK210.Items(0)->DT_FIN_OS = Dia(2, 1); },
+         "A data deve estar compreendida no período informado nos campos DT_INI e DT_FIN do Registro K100", 4},
+        {[](TRegistroK100& r) { r.RegistroK210.Items(0)->DT_FIN_OS = Dia(1, 1); },
+         "O campo DT_INI_OS não pode ser maior do que o campo DT_FIN_OS", 4},
+        {[](TRegistroK100& r) { r.RegistroK210.Items(0)->DT_INI_OS = 0; },
+         "O campo DT_INI_OS será obrigatório conforme informação do campo COD_DOC_OS ou DT_FIN_OS", 4},
+        {[](TRegistroK100& r) { r.RegistroK210.Items(0)->COD_DOC_OS.clear(); },
+         "O campo COD_DOC_OS será obrigatório conforme informação do campo DT_INI_OS ou DT_FIN_OS", 4},
+        {[](TRegistroK100& r) { r.RegistroK220.Items(0)->DT_MOV = Dia(12, 31, 2023); },
+         "A data deve estar compreendida no período informado nos campos DT_INI e DT_FIN do Registro K100", 6},
+        {[](TRegistroK100& r) { r.RegistroK230.Items(0)->DT_INI_OP = 0; },
+         "O campo DT_INI_OP será obrigatório conforme informação do campo COD_DOC_OP ou DT_FIN_OP", 7},
+        {[](TRegistroK100& r) { r.RegistroK230.Items(0)->COD_DOC_OP.clear(); },
+         "O campo COD_DOC_OP será obrigatório conforme informação do campo DT_INI_OP ou DT_FIN_OP", 7},
+        {[](TRegistroK100& r) { r.RegistroK230.Items(0)->RegistroK235.Items(0)->DT_SAIDA = Dia(1, 2); },
+         "A data de saída deve ser igual ou posterior ao início da produção, informado em DT_INI_OP do Registro "
+         "K230",
+         8},
+        {[](TRegistroK100& r) { r.RegistroK250.Items(0)->DT_PROD = Dia(2, 1); },
+         "A data deve estar compreendida no período informado nos campos DT_INI e DT_FIN do Registro K100", 9},
+        {[](TRegistroK100& r) { r.RegistroK260.Items(0)->DT_SAIDA = Dia(2, 1); },
+         "A data de saída deve estar compreendida no período informado nos campos DT_INI e DT_FIN do Registro K100",
+         11},
+        {[](TRegistroK100& r) { r.RegistroK280.Items(0)->DT_EST = r.DT_INI; },
+         "A data do estoque que está sendo corrigido deve ser anterior à data informada no campo DT_INI do Registro "
+         "K100",
+         15},
+    };
+    for (const auto& c : casos) {
+        BlocoSozinho<TBloco_K> k;
+        Producao(k.b);
+        c.muda(*k.b.RegistroK001()->RegistroK100.Items(0));
+        EXPECT_EQ(Mensagem([&] { k.b.WriteRegistroK001(); }), c.mensagem);
+        EXPECT_EQ(k.b.Conteudo().Count(), c.linhas) << c.mensagem;
+    }
+    BlocoSozinho<TBloco_K> bom;  // the tree itself passes every check
+    Producao(bom.b);
+    bom.b.RegistroK001()->RegistroK100.Items(0)->RegistroK200.Items(0)->COD_PART = "   ";  // own stock: no party
+    EXPECT_EQ(Mensagem([&] { bom.b.WriteRegistroK001(); }), "nenhuma exceção");
+}
+
+TEST(TBloco_K, SemDadosEFilhosSemPai) {
+    BlocoSozinho<TBloco_K> k;
+    Producao(k.b);
+    k.b.RegistroK001()->IND_MOV = TBrioIndMov::imSemDados;
+    k.b.WriteRegistroK001();
+    k.b.WriteRegistroK990();
+    EXPECT_EQ(k.Conteudo(), (std::vector<std::string>{"|K001|1|", "|K990|2|"}));
+    EXPECT_EQ(k.b.RegistroK200Count(), 0);
+    k.b.LimpaRegistros();
+    EXPECT_EQ(Mensagem([&] { k.b.RegistroK280New(); }),
+              "O registro K280 deve ser filho do registro K100, e não existe nenhum K100 pai!");
+    EXPECT_THROW(k.b.RegistroK215New(), rtl::EListError);
+    k.b.RegistroK100New();
+    EXPECT_EQ(Mensagem([&] { k.b.RegistroK215New(); }),
+              "O registro K215 deve ser filho do registro K210, e não existe nenhum K210 pai!");
+    EXPECT_EQ(Mensagem([&] { k.b.RegistroK275New(); }),
+              "O registro K275 deve ser filho do registro K270, e não existe nenhum K270 pai!");
+}
+
+// A failing check ends the generation: no file, and the registers cleared.
+TEST_F(BlocosGHK1Arquivo, ConferenciaDoBlocoKEncerraAGeracao) {
+    Producao(*sped.Bloco_K());
+    sped.Bloco_K()->RegistroK001()->RegistroK100.Items(0)->DT_FIN = Dia(2, 29);
+    EXPECT_EQ(Mensagem([&] { sped.SaveFileTXT(); }), "A data final está fora do periodo do EFD!");
+    EXPECT_FALSE(rtl::FileExists(Final()));
+    EXPECT_EQ(sped.Bloco_K()->RegistroK001()->RegistroK100.Count(), 0);
 }
