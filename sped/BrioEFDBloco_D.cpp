@@ -34,11 +34,6 @@ int64_t OutrosNove(E Valor, E Outros) {
     return Valor == Outros ? 9 : Ord(Valor);
 }
 
-template <typename Lista, typename F>
-void Cada(const Lista& Itens, F Acao) {
-    for (int i = 0; i < Itens.Count(); ++i) Acao(*Itens.Items(i));
-}
-
 }  // namespace
 
 void TRegistroD190::SetCFOP(const std::string& Value) {

@@ -18,11 +18,6 @@ bool Dentro(rtl::TDateTime Data, const TRegistroK100& Periodo) {
     return Data >= Periodo.DT_INI && Data <= Periodo.DT_FIN;
 }
 
-template <typename Lista, typename F>
-void Cada(const Lista& Itens, F Acao) {
-    for (int i = 0; i < Itens.Count(); ++i) Acao(*Itens.Items(i));
-}
-
 }  // namespace
 
 TBloco_K::TBloco_K()

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Files.h"
 #include "sped/BrioEFDBloco_0.h"
+#include "sped/BrioEFDBloco_1.h"
 #include "sped/BrioEFDBloco_G.h"
 #include "sped/BrioEFDBloco_H.h"
 #include "sped/BrioEFDBloco_K.h"
@@ -189,6 +190,173 @@ void Producao(TBloco_K& k) {
     k280->COD_ITEM = "1";
     k280->QTD_COR_NEG = 2;
 }
+
+// A fuel station's block 1 with one record of every kind.
+void OutrasInformacoes(TBloco_1& b) {
+    b.Registro1001New()->IND_MOV = TBrioIndMov::imComDados;
+    TRegistro1010* ind = b.Registro1010New();
+    ind->IND_EXP = ind->IND_CCRF = ind->IND_USINA = ind->IND_VA = ind->IND_EE = ind->IND_FORM = ind->IND_AER = "N";
+    ind->IND_COMB = ind->IND_CART = "S";
+    TRegistro1100* exp = b.Registro1100New();
+    exp->IND_DOC = TBrioTipoDocto::docDeclaracaoSimplesExportacao;
+    exp->NRO_DE = "2400000001";
+    exp->DT_DE = Dia(1, 5);
+    exp->NAT_EXP = TBrioExportacao::exIndireta;
+    exp->CHC_EMB = "CHC1";
+    exp->DT_CHC = Dia(1, 6);
+    exp->DT_AVB = Dia(1, 8);
+    exp->TP_CHC = TBrioConhecEmbarque::ceRExpressas;
+    exp->PAIS = "249";
+    TRegistro1105* r1105 = b.Registro1105New();
+    r1105->COD_MOD = "55";
+    r1105->SERIE = "1";
+    r1105->NUM_DOC = "500";
+    r1105->CHV_NFE = "CHV";
+    r1105->DT_DOC = Dia(1, 4);
+    r1105->COD_ITEM = "1";
+    TRegistro1110* r1110 = b.Registro1110New();
+    r1110->COD_PART = "F001";
+    r1110->COD_MOD = "55";
+    r1110->SER = "2";
+    r1110->NUM_DOC = "600";
+    r1110->DT_DOC = Dia(1, 2);
+    r1110->CHV_NFE = "CHV2";
+    r1110->NR_MEMO = "M1";
+    r1110->QTD = 1000;
+    r1110->UNID = "L";
+    TRegistro1200* cred = b.Registro1200New();
+    cred->COD_AJ_APUR = "SP099999";
+    cred->SLD_CRED = 100;
+    cred->CRED_UTIL = 40;
+    cred->SLD_CRED_FIM = 60;
+    TRegistro1210* uso = b.Registro1210New();
+    uso->TIPO_UTIL = "SP01";
+    uso->VL_CRED_UTIL = 40;
+    TRegistro1300* gas = b.Registro1300New();
+    gas->COD_ITEM = "1";
+    gas->DT_FECH = Dia(1, 2);
+    TRegistro1310* tanque = b.Registro1310New();
+    tanque->NUM_TANQUE = "01";
+    for (TMovimentoCombustivel* m : {static_cast<TMovimentoCombustivel*>(gas), static_cast<TMovimentoCombustivel*>(tanque)}) {
+        m->ESTQ_ABERT = 1234.5;
+        m->VOL_ENTR = 5000;
+        m->VOL_DISP = 6234.5;
+        m->VOL_SAIDAS = 3000;
+        m->ESTQ_ESCR = 3234.5;
+        m->VAL_AJ_GANHO = 1.25;
+        m->FECH_FISICO = 3235.75;
+    }
+    TRegistro1320* bico = b.Registro1320New();
+    bico->NUM_BICO = "1";
+    bico->VAL_FECHA = 154000.123;
+    bico->VAL_ABERT = 151000.123;
+    bico->VOL_AFERI = 20;
+    bico->VOL_VENDAS = 2980;
+    TRegistro1350* bomba = b.Registro1350New();
+    bomba->SERIE = "BOMBA01";
+    bomba->FABRICANTE = "WAYNE";
+    bomba->MODELO = "W1";
+    bomba->TIPO_MEDICAO = TBrioMedicao::medDigital;
+    TRegistro1360* lacre = b.Registro1360New();
+    lacre->NUM_LACRE = "L123";
+    lacre->DT_APLICACAO = Dia(1, 1);
+    TRegistro1370* r1370 = b.Registro1370New();
+    r1370->NUM_BICO = "1";
+    r1370->COD_ITEM = "1";
+    r1370->NUM_TANQUE = "01";
+    b.Registro1390New()->COD_PROD = "01";
+    TRegistro1391* r1391 = b.Registro1391New();
+    r1391->DT_REGISTRO = Dia(1, 31);
+    r1391->QTD_MOID = 10;
+    TRegistro1400* r1400 = b.Registro1400New();
+    r1400->COD_ITEM = "1";
+    r1400->MUN = "3550308";
+    r1400->VALOR = 999.99;
+    TRegistro1500* luz = b.Registro1500New();
+    luz->IND_OPER = "0";
+    luz->IND_EMIT = "1";
+    luz->COD_PART = "F002";
+    luz->COD_MOD = "06";
+    luz->NUM_DOC = "777";
+    luz->DT_DOC = Dia(1, 10);
+    luz->DT_E_S = Dia(1, 11);
+    luz->VL_DOC = luz->VL_FORN = luz->VL_BC_ICMS = 300;
+    luz->VL_ICMS = 54;
+    luz->TP_LIGACAO = TBrioTpLigacao::tlTrifasico;
+    luz->COD_GRUPO_TENSAO = TBrioGrupoTensao::gtB3;
+    TRegistro1510* r1510 = b.Registro1510New();
+    r1510->NUM_ITEM = "1";
+    r1510->COD_ITEM = "EE";
+    r1510->COD_CLASS = "0101";
+    r1510->QTD = 1500;
+    r1510->UNID = "KWH";
+    r1510->VL_ITEM = r1510->VL_BC_ICMS = 300;
+    r1510->CST_ICMS = "00";
+    r1510->CFOP = "1253";
+    r1510->ALIQ_ICMS = 18;
+    r1510->VL_ICMS = 54;
+    r1510->IND_REC = TBrioIndRec::trTerceiro;
+    TRegistro1600* cartao = b.Registro1600New();
+    cartao->COD_PART = "ADM01";
+    cartao->TOT_CREDITO = 12000;
+    cartao->TOT_DEBITO = 3000.5;
+    TRegistro1700* form = b.Registro1700New();
+    form->COD_DISP = TBrioDispositivo::cdaBlocos;
+    form->COD_MOD = "2";
+    form->SER = "1";
+    form->NUM_DOC_INI = "1";
+    form->NUM_DOC_FIN = "50";
+    form->NUM_AUT = "123";
+    TRegistro1710* canc = b.Registro1710New();
+    canc->NUM_DOC_INI = "5";
+    canc->NUM_DOC_FIN = "6";
+    TRegistro1800* aereo = b.Registro1800New();
+    aereo->VL_PASS = aereo->VL_FAT = 100;
+    aereo->IND_RAT = 0.5;
+    TRegistro1900* sub = b.Registro1900New();
+    sub->IND_APUR_ICMS = "3";
+    sub->DESCR_COMPL_OUT_APUR = "OUTRA APURAÇÃO";
+    TRegistro1910* per = b.Registro1910New();
+    per->DT_INI = Dia(1, 1);
+    per->DT_FIN = Dia(1, 31);
+    TRegistro1920* apu = b.Registro1920New();
+    apu->VL_TOT_TRANSF_DEBITOS_OA = apu->VL_SLD_APURADO_OA = apu->VL_ICMS_RECOLHER_OA = 50;
+    TRegistro1921* aj = b.Registro1921New();
+    aj->COD_AJ_APUR = "SP029999";
+    aj->DESCR_COMPL_AJ = "AJ";
+    aj->VL_AJ_APUR = 1;
+    TRegistro1922* r1922 = b.Registro1922New();
+    r1922->NUM_DA = "DA9";
+    r1922->NUM_PROC = "P9";
+    r1922->IND_PROC = "1";
+    TRegistro1923* r1923 = b.Registro1923New();
+    r1923->COD_PART = "F001";
+    r1923->COD_MOD = "55";
+    r1923->SER = "1";
+    r1923->NUM_DOC = "9";
+    r1923->DT_DOC = Dia(1, 9);
+    r1923->COD_ITEM = "1";
+    r1923->VL_AJ_ITEM = 1;
+    TRegistro1925* r1925 = b.Registro1925New();
+    r1925->COD_INF_ADIC = "SP03";
+    r1925->VL_INF_ADIC = 2;
+    r1925->DESCR_COMPL_AJ = "INF";
+    TRegistro1926* r1926 = b.Registro1926New();
+    r1926->COD_OR = "000";
+    r1926->VL_OR = 50;
+    r1926->DT_VCTO = Dia(2, 9);
+    r1926->COD_REC = "063-2";
+    r1926->MES_REF = "012024";
+}
+
+struct Bloco1 : BlocoSozinho<TBloco_1> {
+    Bloco1() { b.Registro1001New()->IND_MOV = TBrioIndMov::imComDados; }
+    std::vector<std::string> Escreve() {
+        b.WriteRegistro1001();
+        b.WriteRegistro1990();
+        return Conteudo();
+    }
+};
 
 class BlocosGHK1Arquivo : public ArquivoEFD {};
 
@@ -411,4 +579,97 @@ TEST_F(BlocosGHK1Arquivo, ConferenciaDoBlocoKEncerraAGeracao) {
     EXPECT_EQ(Mensagem([&] { sped.SaveFileTXT(); }), "A data final está fora do periodo do EFD!");
     EXPECT_FALSE(rtl::FileExists(Final()));
     EXPECT_EQ(sped.Bloco_K()->RegistroK001()->RegistroK100.Count(), 0);
+}
+
+TEST_F(BlocosGHK1Arquivo, OutrasInformacoesIgualAoArquivoDeReferencia) {
+    OutrasInformacoes(*sped.Bloco_1());
+    const std::vector<std::string> linhas = Grava();
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), rtl::ReadFileBytes(kDados + "efd_bloco_1_jan2024.txt"));
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    // Rows cut short by the parsers: the guide's 1210, 1391 and 1800 (the 2019 guide
+    // gives 1210 its VL_CRED_UTIL), the python table's 1210 and 1921; the python
+    // 1010 has the indicators added in 2019.
+    EXPECT_EQ(ForaDoLayout(linhas, CamposDoGuia("2.0.20"), "1", {"1210", "1391", "1800"}), std::vector<std::string>{});
+    EXPECT_EQ(ForaDoLayout(linhas, CamposPythonSped(), "1", {"1010", "1210", "1921"}), std::vector<std::string>{});
+    EXPECT_EQ(ForaDoLayout(linhas, CamposDoGuia("3.0.3"), "1", {"1010", "1391", "1800"}), std::vector<std::string>{});
+    EXPECT_EQ(TallyErrado(linhas, "1"), std::vector<std::string>{});
+}
+
+TEST(TBloco_1, SemDadosEListasVazias) {
+    Bloco1 sem;
+    OutrasInformacoes(sem.b);
+    sem.b.Registro1001()->IND_MOV = TBrioIndMov::imSemDados;
+    EXPECT_EQ(sem.Escreve(), (std::vector<std::string>{"|1001|1|", "|1990|2|"}));
+    EXPECT_TRUE(sem.b.Contagem9900().empty());
+    Bloco1 vazio;
+    EXPECT_EQ(vazio.Escreve(), (std::vector<std::string>{"|1001|0|", "|1990|2|"}));
+    EXPECT_EQ(vazio.b.Registro1001New(), vazio.b.Registro1001New());
+}
+
+// Each 1300 is filled with its tanks and nozzles before the next one is created.
+TEST(TBloco_1, CombustivelPorProdutoTanqueEBico) {
+    Bloco1 b;
+    b.b.Registro1300New()->COD_ITEM = "A";
+    b.b.Registro1300New()->COD_ITEM = "B";
+    b.b.Registro1310New()->NUM_TANQUE = "T1";
+    for (const char* bico : {"1", "2", "3"}) b.b.Registro1320New()->NUM_BICO = bico;
+    b.b.Registro1310New()->NUM_TANQUE = "T2";
+    b.b.Registro1350New();
+    b.b.Registro1370New()->NUM_BICO = "1";
+    b.b.Registro1360New()->NUM_LACRE = "L1";
+    b.b.Registro1370New()->NUM_BICO = "2";
+    std::vector<std::string> ordem;
+    for (const std::string& l : b.Escreve()) ordem.push_back(Campos(l)[0] + (Campos(l).size() > 1 ? ":" + Campos(l)[1] : ""));
+    EXPECT_EQ(ordem, (std::vector<std::string>{"1001:0", "1300:A", "1300:B", "1310:T1",
+                                               "1320:1", "1320:2", "1320:3", "1310:T2", "1350:", "1360:L1", "1370:1",
+                                               "1370:2", "1990:13"}));
+    EXPECT_EQ(b.b.Registro1300Count(), 2);
+    EXPECT_EQ(b.b.Registro1310Count(), 2);
+    EXPECT_EQ(b.b.Registro1320Count(), 3);
+    EXPECT_EQ(b.b.Registro1990()->QTD_LIN_1, 13);
+
+    b.b.Registro1300New();  // a 1320 goes only under the newest 1300's tanks
+    EXPECT_EQ(Mensagem([&] { b.b.Registro1320New(); }),
+              "O registro 1320 deve ser filho do registro 1310, e não existe nenhum 1310 pai!");
+    EXPECT_THROW(b.b.Registro1920New(), rtl::EListError);
+    b.b.LimpaRegistros();
+    EXPECT_EQ(Mensagem([&] { b.b.Registro1310New(); }),
+              "O registro 1310 deve ser filho do registro 1300, e não existe nenhum 1300 pai!");
+    EXPECT_EQ(Mensagem([&] { b.b.Registro1910New(); }),
+              "O registro 1910 deve ser filho do registro 1900, e não existe nenhum 1900 pai!");
+}
+
+TEST(TBloco_1, CodigosDaEnergiaEletrica) {
+    Bloco1 b;
+    b.b.Registro1500New();  // tlNenhum and gtNenhum
+    b.b.Registro1500New()->TP_LIGACAO = TBrioTpLigacao::tlMonofasico;
+    b.b.Registro1500New()->COD_GRUPO_TENSAO = TBrioGrupoTensao::gtA1;
+    const std::vector<std::string> linhas = b.Escreve();
+    const auto fim = [&](int i) {
+        const std::vector<std::string> c = Campos(linhas[static_cast<size_t>(i)]);
+        return c[c.size() - 2] + "/" + c.back();
+    };
+    EXPECT_EQ(fim(1), "1/");
+    EXPECT_EQ(fim(2), "1/");
+    EXPECT_EQ(fim(3), "1/01");
+}
+
+TEST(TBloco_1, NumeracaoDosFormularios) {
+    Bloco1 b;
+    std::vector<std::string> erros;
+    b.b.OnError = [&](const std::string& m) { erros.push_back(m); };
+    TRegistro1700* f = b.b.Registro1700New();
+    f->SER = "1";
+    f->NUM_DOC_INI = "12A";
+    f->NUM_AUT = std::string(70, '7');
+    TRegistro1710* c = b.b.Registro1710New();
+    c->NUM_DOC_INI = " 15 ";
+    c->NUM_DOC_FIN = "1 6";
+    const std::vector<std::string> linhas = b.Escreve();
+    EXPECT_EQ(erros, (std::vector<std::string>{
+                         "(1-1700) Documento Fiscal: Numeração incorreta \"12A\" para Documento Inicial",
+                         "(1-1700) Documento Fiscal: Numeração incorreta \"\" para Documento Final",
+                         "(1-1710) Documento Fiscal Cancelado: Numeração incorreta \"1 6\" para Documento Final"}));
+    EXPECT_EQ(linhas[1], "|1700|00|00|0001|000|00000000012A|000000000000|" + std::string(60, '7') + "|");
+    EXPECT_EQ(linhas[2], "|1710|00000000 15|0000000001 6|");
 }
