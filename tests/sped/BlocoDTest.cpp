@@ -442,3 +442,20 @@ TEST(TBloco_D, CriacaoECampos) {
     b.b.LimpaRegistros();
     EXPECT_EQ(b.b.RegistroD001()->IND_MOV, TBrioIndMov::imSemDados);
 }
+
+// Without a mask ("#") amounts go out with implied decimals, and the widths and
+// decimals some fields pass come into play.
+TEST(TBloco_D, SemMascaraDecimaisImplicitos) {
+    BlocoD b;
+    b.b.CurMascara = "#";
+    b.b.RegistroD500New();
+    TRegistroD510* item = b.b.RegistroD510New();
+    item->QTD = 1;
+    item->VL_ITEM = 120;
+    b.b.RegistroD590New()->ALIQ_ICMS = 25;
+    const std::vector<std::string> linhas = b.Escreve();
+    const std::vector<std::string> d510 = Campos(linhas[2]), d590 = Campos(linhas[3]);
+    EXPECT_EQ(d510[4], "1000");  // QTD with three decimals
+    EXPECT_EQ(d510[6], "12000");
+    EXPECT_EQ(d590[3], "002500");  // ALIQ_ICMS in six digits
+}

@@ -673,3 +673,12 @@ TEST(TBloco_1, NumeracaoDosFormularios) {
     EXPECT_EQ(linhas[1], "|1700|00|00|0001|000|00000000012A|000000000000|" + std::string(60, '7') + "|");
     EXPECT_EQ(linhas[2], "|1710|00000000 15|0000000001 6|");
 }
+
+TEST(TBloco_1, AviacaoSemMascara) {
+    Bloco1 b;
+    b.b.CurMascara = "#";
+    TRegistro1800* r = b.b.Registro1800New();
+    r->VL_PASS = 100;
+    r->IND_RAT = 0.5;
+    EXPECT_EQ(b.Escreve()[1], "|1800||10000||000050||||||");
+}
