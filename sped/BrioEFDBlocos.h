@@ -155,5 +155,10 @@ template <typename Lista>
 auto Ultimo(const Lista& Itens) {
     return Itens.Items(Itens.Count() - 1);
 }
+// `Acao` on every record of a list, in list order.
+template <typename Lista, typename F>
+void Cada(const Lista& Itens, F Acao) {
+    for (int i = 0; i < Itens.Count(); ++i) Acao(*Itens.Items(i));
+}
 
 }  // namespace sped

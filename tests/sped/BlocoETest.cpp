@@ -153,24 +153,14 @@ void ApuracaoCompleta(TBloco_E& e) {
     e530->DESCR_AJ = "ESTORNO";
 }
 
-// Block E on its own, with the block 0 whose 0000 gives the layout version.
-struct BlocoE {
-    explicit BlocoE(TBrioCodVer Versao) {
-        e.Bloco_0 = &b0;
-        e.Delimitador = "|";
-        e.TrimString = true;
-        e.CurMascara = "#0.00";
-        b0.Registro0000New()->COD_VER = Versao;
-    }
+// Block E on its own, under the layout version given.
+struct BlocoE : BlocoSozinho<TBloco_E> {
+    explicit BlocoE(TBrioCodVer Versao) { b0.Registro0000New()->COD_VER = Versao; }
     std::vector<std::string> Escreve() {
-        e.WriteRegistroE001();
-        e.WriteRegistroE990();
-        std::vector<std::string> linhas;
-        for (int i = 0; i < e.Conteudo().Count(); ++i) linhas.push_back(e.Conteudo()[i]);
-        return linhas;
+        b.WriteRegistroE001();
+        b.WriteRegistroE990();
+        return Conteudo();
     }
-    TBloco_0 b0;
-    TBloco_E e;
 };
 
 std::string Primeira(const std::vector<std::string>& Linhas, const std::string& Registro) {
@@ -198,47 +188,41 @@ TEST_F(BlocoEArquivo, ApuracaoCompletaIgualAoArquivoDeReferencia) {
     EXPECT_EQ(Campos(Primeira(linhas, "E313")).size(), 10u);  // the guide's E313: REG and nine fields
 
     // The 9900 tally against the lines actually written.
-    std::map<std::string, int> contadas;
-    for (const std::string& l : linhas) ++contadas[l.substr(1, 4)];
-    const std::map<std::string, int> tally = Tally9900(linhas);
-    for (const auto& [reg, n] : contadas)
-        if (reg[0] == 'E') {
-            EXPECT_EQ(tally.at(reg), n) << reg;
-        }
+    EXPECT_EQ(TallyErrado(linhas, "E"), std::vector<std::string>{});
 }
 
 TEST(TBloco_E, SemDadosOuSemRegistros) {
     BlocoE sem(TBrioCodVer::vlVersao110);
-    ApuracaoCompleta(sem.e);
-    sem.e.RegistroE001()->IND_MOV = TBrioIndMov::imSemDados;
+    ApuracaoCompleta(sem.b);
+    sem.b.RegistroE001()->IND_MOV = TBrioIndMov::imSemDados;
     EXPECT_EQ(sem.Escreve(), (std::vector<std::string>{"|E001|1|", "|E990|2|"}));
-    EXPECT_EQ(sem.e.RegistroE100Count(), 0);
-    EXPECT_EQ(sem.e.RegistroE510Count(), 0);
+    EXPECT_EQ(sem.b.RegistroE100Count(), 0);
+    EXPECT_EQ(sem.b.RegistroE510Count(), 0);
 
     BlocoE vazio(TBrioCodVer::vlVersao110);
-    vazio.e.RegistroE001New()->IND_MOV = TBrioIndMov::imComDados;
+    vazio.b.RegistroE001New()->IND_MOV = TBrioIndMov::imComDados;
     EXPECT_EQ(vazio.Escreve(), (std::vector<std::string>{"|E001|0|", "|E990|2|"}));
     // E100 and E110 are listed in block 9 even when there is none.
-    const TContagemRegistros rows = vazio.e.Contagem9900();
+    const TContagemRegistros rows = vazio.b.Contagem9900();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].REG_BLC, "E100");
     EXPECT_EQ(rows[1].REG_BLC, "E110");
     EXPECT_EQ(rows[1].QTD_REG_BLC, 0);
 
     BlocoE um(TBrioCodVer::vlVersao110);
-    um.e.RegistroE001New()->IND_MOV = TBrioIndMov::imComDados;
-    um.e.RegistroE100New();
+    um.b.RegistroE001New()->IND_MOV = TBrioIndMov::imComDados;
+    um.b.RegistroE100New();
     EXPECT_EQ(um.Escreve(), (std::vector<std::string>{"|E001|0|", "|E100|||",
                                                       "|E110|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
                                                       "0,00|0,00|0,00|",
                                                       "|E990|4|"}));
     // A fresh tree after LimpaRegistros.
-    um.e.LimpaRegistros();
-    EXPECT_EQ(um.e.RegistroE001()->IND_MOV, TBrioIndMov::imSemDados);
-    EXPECT_EQ(um.e.RegistroE001()->RegistroE100.Count(), 0);
-    EXPECT_EQ(um.e.RegistroE110Count(), 0);
-    EXPECT_EQ(um.e.RegistroE990()->QTD_LIN_E, 0);
-    EXPECT_EQ(um.e.Conteudo().Count(), 0);
+    um.b.LimpaRegistros();
+    EXPECT_EQ(um.b.RegistroE001()->IND_MOV, TBrioIndMov::imSemDados);
+    EXPECT_EQ(um.b.RegistroE001()->RegistroE100.Count(), 0);
+    EXPECT_EQ(um.b.RegistroE110Count(), 0);
+    EXPECT_EQ(um.b.RegistroE990()->QTD_LIN_E, 0);
+    EXPECT_EQ(um.b.Conteudo().Count(), 0);
 }
 
 // The layout version decides E113, E116, E240, E250 and the E300 group.
@@ -255,17 +239,17 @@ TEST(TBloco_E, RegistrosPorVersao) {
     rtl::SetClock([] { return rtl::EncodeDate(2024, 2, 10); });
     for (const auto& c : casos) {
         BlocoE b(c.versao);
-        ApuracaoCompleta(b.e);
+        ApuracaoCompleta(b.b);
         const std::vector<std::string> linhas = b.Escreve();
         const std::string v = CodVerToStr(c.versao);
         EXPECT_EQ(Campos(Primeira(linhas, "E113")).size(), c.e113) << v;
         EXPECT_EQ(Campos(Primeira(linhas, "E116")).size(), c.e116) << v;
         EXPECT_EQ(Campos(Primeira(linhas, "E240")).size(), c.e240) << v;
         EXPECT_EQ(Campos(Primeira(linhas, "E250")).size(), c.e250) << v;
-        EXPECT_EQ(b.e.RegistroE113Count(), c.e113 ? 1 : 0) << v;
-        EXPECT_EQ(b.e.RegistroE116Count(), c.e116 ? 1 : 0) << v;
-        EXPECT_EQ(b.e.RegistroE250Count(), c.e250 ? 1 : 0) << v;
-        EXPECT_EQ(b.e.RegistroE310Count(), c.e300 ? 1 : 0) << v;
+        EXPECT_EQ(b.b.RegistroE113Count(), c.e113 ? 1 : 0) << v;
+        EXPECT_EQ(b.b.RegistroE116Count(), c.e116 ? 1 : 0) << v;
+        EXPECT_EQ(b.b.RegistroE250Count(), c.e250 ? 1 : 0) << v;
+        EXPECT_EQ(b.b.RegistroE310Count(), c.e300 ? 1 : 0) << v;
         EXPECT_EQ(Primeira(linhas, "E300").empty(), !c.e300) << v;
         EXPECT_EQ(Campos(linhas.back()), (std::vector<std::string>{"E990", std::to_string(linhas.size())})) << v;
         if (c.versao == TBrioCodVer::vlVersao102) {
@@ -295,7 +279,7 @@ TEST(TBloco_E, FormaDoE310SegueADataDaMaquina) {
     for (const auto& c : casos) {
         rtl::SetClock([&] { return c.hoje; });
         BlocoE b(TBrioCodVer::vlVersao110);
-        ApuracaoCompleta(b.e);
+        ApuracaoCompleta(b.b);
         EXPECT_EQ(Primeira(b.Escreve(), "E310"), c.linha);
     }
     rtl::SetClock({});
@@ -303,35 +287,27 @@ TEST(TBloco_E, FormaDoE310SegueADataDaMaquina) {
 
 TEST(TBloco_E, FilhosSemPai) {
     BlocoE b(TBrioCodVer::vlVersao110);
-    TBloco_E& e = b.e;
-    const auto mensagem = [](auto criar) {
-        try {
-            criar();
-        } catch (const rtl::Exception& ex) {
-            return ex.Message();
-        }
-        return std::string("nenhuma exceção");
-    };
-    EXPECT_EQ(mensagem([&] { e.RegistroE111New(); }),
+    TBloco_E& e = b.b;
+    EXPECT_EQ(Mensagem([&] { e.RegistroE111New(); }),
               "O registro E111 deve ser filho do registro E110, e não existe nenhum E110 pai!");
     EXPECT_THROW(e.RegistroE110New(), rtl::EListError);
     EXPECT_THROW(e.RegistroE112New(), rtl::EListError);  // only the immediate parent is named
     e.RegistroE100New();
-    EXPECT_EQ(mensagem([&] { e.RegistroE113New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE113New(); }),
               "O registro E113 deve ser filho do registro E111, e não existe nenhum E111 pai!");
-    EXPECT_EQ(mensagem([&] { e.RegistroE210New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE210New(); }),
               "O registro E210 deve ser filho do registro E200, e não existe nenhum E200 pai!");
     e.RegistroE200New();
     EXPECT_THROW(e.RegistroE240New(), rtl::EListError);
     e.RegistroE210New();
-    EXPECT_EQ(mensagem([&] { e.RegistroE240New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE240New(); }),
               "O registro E240 deve ser filho do registro E220, e não existe nenhum E220 pai!");
     e.RegistroE300New();
     e.RegistroE310New();
-    EXPECT_EQ(mensagem([&] { e.RegistroE312New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE312New(); }),
               "O registro E312 deve ser filho do registro E311, e não existe nenhum E311 pai!");
     e.RegistroE500New();
-    EXPECT_EQ(mensagem([&] { e.RegistroE530New(); }),
+    EXPECT_EQ(Mensagem([&] { e.RegistroE530New(); }),
               "O registro E530 deve ser filho do registro E520, e não existe nenhum E520 pai!");
     EXPECT_EQ(e.RegistroE110New(), e.RegistroE110New());
     EXPECT_EQ(e.RegistroE001()->RegistroE100.Items(0)->RegistroE110.RegistroE111.Count(), 0);

@@ -25,6 +25,21 @@ std::vector<std::string> Linhas(const std::string& Arquivo) {
     return linhas;
 }
 
+std::string Mensagem(const std::function<void()>& Criar) {
+    try {
+        Criar();
+    } catch (const rtl::Exception& e) {
+        return e.Message();
+    }
+    return "nenhuma exceção";
+}
+
+std::vector<std::string> Linhas(const rtl::TStringList& Conteudo) {
+    std::vector<std::string> linhas;
+    for (int i = 0; i < Conteudo.Count(); ++i) linhas.push_back(Conteudo[i]);
+    return linhas;
+}
+
 std::vector<std::string> Campos(const std::string& Linha) {
     std::vector<std::string> campos;
     std::string atual;
@@ -98,6 +113,21 @@ std::map<std::string, int> Tally9900(const std::vector<std::string>& Linhas) {
         if (c.size() == 3 && c[0] == "9900") tally[c[1]] = std::stoi(c[2]);
     }
     return tally;
+}
+
+std::vector<std::string> TallyErrado(const std::vector<std::string>& Linhas, const std::string& Blocos) {
+    std::map<std::string, int> contadas;
+    for (const std::string& l : Linhas) ++contadas[l.substr(1, 4)];
+    const std::map<std::string, int> tally = Tally9900(Linhas);
+    std::vector<std::string> errados;
+    for (const auto& [reg, n] : contadas) {
+        if (Blocos.find(reg[0]) == std::string::npos) continue;
+        const auto it = tally.find(reg);
+        if (it == tally.end() || it->second != n)
+            errados.push_back(reg + ": " + std::to_string(n) + " linhas, 9900 diz " +
+                              (it == tally.end() ? std::string("nada") : std::to_string(it->second)));
+    }
+    return errados;
 }
 
 void ArquivoEFD::SetUp() {
