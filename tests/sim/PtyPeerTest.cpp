@@ -1,0 +1,94 @@
+// The scriptable peer against a real TBrioDevice on the other end of the pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "platform/device/BrioDevice.h"
+#include "sim/PtyPeer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using device::TBrioDevice;
+
+struct Connected {
+    sim::TPtyPeer peer;
+    TBrioDevice dev;
+    Connected() {
+        dev.SetPorta(peer.SlavePath());
+        dev.Ativar();
+    }
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(PtyPeer, ExpectedBytesGetTheirAnswerAndEverythingIsRecorded) {
+    Connected c;
+    c.peer.Expect("\x1b" "A").Answer("\x06" "OK", 20).Expect("\x1b" "B").Answer("\x15");
+    c.dev.EnviaString("\x1b" "A");
+    EXPECT_EQ(c.dev.LeString(1000, 3), "\x06" "OK");
+    c.dev.EnviaString("\x1b" "B");
+    EXPECT_EQ(c.dev.LeByte(1000), 0x15);
+    EXPECT_TRUE(c.peer.WaitIdle(1000));
+    EXPECT_EQ(c.peer.Received(), "\x1b" "A" "\x1b" "B");
+    EXPECT_TRUE(c.peer.Errors().empty());
+}
+
+TEST(PtyPeer, ABytesMismatchEndsTheScriptAndIsReported) {
+    Connected c;
+    c.peer.Expect("ABC").Answer("never");
+    c.dev.EnviaString("ABX");
+    EXPECT_THROW(c.dev.LeString(300), device::EBrioDeviceTimeOut);
+    ASSERT_EQ(c.peer.Errors().size(), 1u);
+    EXPECT_EQ(c.peer.Errors()[0], "esperado \"ABC\", recebido \"ABX\"");
+}
+
+TEST(PtyPeer, SilentPeerRecordsAndSavesToFile) {
+    testsupport::TempDir dir;
+    Connected c;
+    std::string live = dir.File("live.txt");
+    c.peer.SetRecordFile(live);
+    c.dev.EnviaString("linha 1\r\n");
+    c.dev.EnviaString(std::string("\0\xff", 2));
+    ASSERT_TRUE(c.peer.WaitReceived(11, 1000));
+    EXPECT_THROW(c.dev.LeString(100), device::EBrioDeviceTimeOut);
+    c.peer.SaveReceived(dir.File("saved.txt"));
+    EXPECT_EQ(ReadFile(dir.File("saved.txt")), std::string("linha 1\r\n\0\xff", 11));
+    EXPECT_EQ(ReadFile(live), std::string("linha 1\r\n\0\xff", 11));
+}
+
+TEST(PtyPeer, AnswerInPiecesKeepsItsPace) {
+    Connected c;
+    c.peer.ExpectUntil("\r").AnswerInPieces("ABCD", 1, 100);
+    c.dev.EnviaString("status?\r");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.dev.LeString(50), "A");  // the first piece at once, then one every 100 ms
+    EXPECT_THROW(c.dev.LeString(30), device::EBrioDeviceTimeOut);
+    EXPECT_EQ(c.dev.LeString(2000, 3), "BCD");
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(ms, 280);
+}
+
+TEST(PtyPeer, HandlerAnswersWhatTheScriptLeaves) {
+    Connected c;
+    c.peer.SetHandler([](sim::TPtyPeer& peer, std::string& pending) {
+        size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            peer.Send("eco:" + pending.substr(0, end) + "\n");
+            pending.erase(0, end + 1);
+        }
+    });
+    c.dev.EnviaString("um\ndo");
+    EXPECT_EQ(c.dev.LeString(1000, 0, "\n"), "eco:um\n");
+    c.dev.EnviaString("is\n");
+    EXPECT_EQ(c.dev.LeString(1000, 0, "\n"), "eco:dois\n");
+}
+
+}  // namespace
