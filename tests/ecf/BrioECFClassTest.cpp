@@ -17,20 +17,11 @@
 #include <chrono>
 
 using namespace ecf;
+using ecftest::Mensagem;
 using ecftest::TesteComponente;
 using ecftest::TesteDriver;
 
 namespace {
-
-template <class F>
-std::string Mensagem(F&& f) {
-    try {
-        f();
-    } catch (const rtl::Exception& e) {
-        return e.Message();
-    }
-    return "(nada)";
-}
 
 // A component whose driver is the base class itself (model ecfNenhum).
 class ComponenteBase : public TesteComponente {
@@ -71,6 +62,17 @@ TEST(BrioECFClass, ConstrucaoComValoresIniciais) {
     EXPECT_EQ(comp.Dispositivo().Stop(), device::TBrioSerialStop::s1);
 
     EXPECT_EQ(Mensagem([] { TBrioECFClass sem(nullptr); }), "Essa Classe deve ser instanciada por TBrioECF");
+}
+
+TEST(BrioECFClass, DesativarInativoSoLimpaOsIndicadores) {
+    TesteComponente comp;
+    TesteDriver& drv = comp.Driver();
+    drv.SetAguardaImpressao(true);
+    drv.SetEstado(estLivre);
+    drv.Desativar();
+    EXPECT_FALSE(drv.AguardaImpressao());
+    EXPECT_EQ(drv.Estado(), estNaoInicializada);
+    EXPECT_FALSE(drv.Ativo());
 }
 
 TEST(BrioECFClass, OperacoesNaoImplementadasNomeiamOperacaoEModelo) {

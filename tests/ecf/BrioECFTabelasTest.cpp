@@ -5,22 +5,14 @@
 #include "ecf/BrioECFTabelas.h"
 #include "ecf/BrioInformacoes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/ecf/BrioECFTestDriver.h"
 
 using namespace ecf;
+using ecftest::Mensagem;
 
 namespace {
 
 const char* const kMsgTipo = "Valores válidos para TBrioECFAliquota.Tipo: \"T\" - ICMS ou \"S\" - ISS";
-
-template <class F>
-std::string Mensagem(F&& f) {
-    try {
-        f();
-    } catch (const rtl::Exception& e) {
-        return e.Message();
-    }
-    return "(nada)";
-}
 
 }  // namespace
 

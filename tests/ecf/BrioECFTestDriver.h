@@ -23,6 +23,17 @@
 
 namespace ecftest {
 
+// The message of the error `f` raises ("(nada)" when it raises none).
+template <class F>
+std::string Mensagem(F&& f) {
+    try {
+        f();
+    } catch (const rtl::Exception& e) {
+        return e.Message();
+    }
+    return "(nada)";
+}
+
 struct AliquotaTeste {
     std::string Indice;
     double Aliquota;
