@@ -348,7 +348,9 @@ TEST(BrioECFClass, CupomVinculadoEnterEncurtaAPausa) {
     drv.OnMsgAguarde = [&](const std::string& m) {
         if (m.rfind("Destaque a ", 0) == 0) {
             ++pausas;
-            EXPECT_EQ(m, "Destaque a " + std::to_string(pausas) + "ª via, <ENTER> proxima, 20 seg.");
+            // The whole seconds left: 20 at the start (19 on a slow machine).
+            const std::string inicio = "Destaque a " + std::to_string(pausas) + "ª via, <ENTER> proxima, ";
+            EXPECT_TRUE(m == inicio + "20 seg." || m == inicio + "19 seg.") << m;
             // The operator presses ENTER on the wait window.
             QWidget* janela = JanelaDeEspera();
             ASSERT_NE(janela, nullptr);

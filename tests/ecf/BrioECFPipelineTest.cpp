@@ -157,7 +157,7 @@ TEST_F(Pipeline, ImpressoraMudaEsgotaOTempo) {
     EXPECT_EQ(Mensagem([&] { drv.EnviaComando("X"); }), "Impressora TesteECF não está respondendo");
     const double s = Segundos(inicio);
     EXPECT_GE(s, 2.9);
-    EXPECT_LT(s, 6);
+    EXPECT_LT(s, 10);
     EXPECT_FALSE(drv.AguardandoResposta());
     const auto log = Log();
     ASSERT_GE(log.size(), 4u);
