@@ -101,6 +101,12 @@ TEST(BrioECFClass, TabelaLidaUmaVezPeloComponente) {
     EXPECT_EQ(drv.Aliquotas().Count(), 1);
     EXPECT_EQ(drv.Aliquotas().Count(), 1);
     EXPECT_EQ(std::count(comp.Chamadas.begin(), comp.Chamadas.end(), "CarregaAliquotas"), 1);
+
+    // A load on first need keeps the label of the operation under way.
+    drv.SetComandoLOG("VendeItem( 1 )");
+    comp.AoCarregar = [&] { drv.SetComandoLOG("FormasPagamento"); };
+    drv.AchaFPGIndice("01");
+    EXPECT_EQ(drv.ComandoLOG(), "VendeItem( 1 )");
     // A table the driver does not read comes empty from the base loader.
     EXPECT_EQ(drv.UnidadesMedida().Count(), 0);
 }
