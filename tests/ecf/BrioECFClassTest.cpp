@@ -336,6 +336,13 @@ TEST(BrioECFClass, RelatorioGerencialEmViasSemJanela) {
     EXPECT_TRUE(drv.FormMsgControla());
     EXPECT_EQ(drv.MsgAguarde(), "Aguardando a resposta da Impressora: %d segundos");
 
+    // A message that does not format is shown as it stands.
+    mensagens.clear();
+    drv.Chamadas.clear();
+    drv.SetMsgRelatorio("Via %d de %s");
+    drv.RelatorioGerencial(texto, 1, 4);
+    EXPECT_EQ(mensagens.front(), "Via %d de %s");
+
     // A report that cannot be opened prints nothing and keeps the settings.
     drv.Chamadas.clear();
     drv.Falhar = {"AbreRelatorioGerencial"};
