@@ -1,5 +1,6 @@
 // quendor-initdb PATH: creates the till's data base from the schema scripts.
-//   quendor-initdb [--scripts DIR] [--user NAME] PATH
+//   quendor-initdb [--scripts DIR] [--user NAME] [--no-sync] PATH
+// (--no-sync: writes are not forced to disk; for throw-away data bases)
 // A plain PATH is created by the embedded engine; "host:path" asks a server,
 // with the password taken from the environment variable ISC_PASSWORD.
 #include <cstdio>
@@ -12,7 +13,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "uso: quendor-initdb [--scripts PASTA] [--user USUARIO] CAMINHO\n");
+    std::fprintf(stderr, "uso: quendor-initdb [--scripts PASTA] [--user USUARIO] [--no-sync] CAMINHO\n");
     return 2;
 }
 
@@ -27,10 +28,12 @@ int main(int argc, char** argv) {
     std::string scripts = QUENDOR_DB_SCRIPTS_DIR;
     std::string user = "SYSDBA";
     std::string path;
+    bool forcedWrites = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--scripts" && i + 1 < argc) scripts = argv[++i];
         else if (arg == "--user" && i + 1 < argc) user = argv[++i];
+        else if (arg == "--no-sync") forcedWrites = false;
         else if (!arg.empty() && arg[0] == '-') return Usage();
         else if (path.empty()) path = arg;
         else return Usage();
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
         if (local) rtl::ForceDirectories(rtl::ExtractFilePath(path));
         db::TCreateOptions options;
         options.User = user;
+        options.ForcedWrites = forcedWrites;
         if (password) options.Password = password;
         db::CreateDatabase(path, options);
         db::TSQLConnection conn;
