@@ -17,6 +17,7 @@
 namespace {
 
 using testsupport::FbTestDb;
+using Chain = testsupport::TableChain;
 
 TEST(SharedRoutines, TextAndNumberEdgeCases) {
     struct Case {
@@ -115,20 +116,9 @@ protected:
     FbTestDb base;
 };
 
-// A chain over a table, as the data modules declare them.
-struct Chain {
-    Chain(const std::string& sql, const std::string& table) : qry(ConexaoGlobal), dsp(&qry) {
-        qry.SQL.SetText(sql);
-        dsp.OnGetTableName = [table](db::TDataSetProvider&, db::TDataSet&, std::string& name) { name = table; };
-        cds.Provider = &dsp;
-    }
-    db::TSQLQuery qry;
-    db::TDataSetProvider dsp;
-    db::TClientDataSet cds;
-};
 
 TEST_F(Library, GeraIDStepsAtOnceAndRejectsBadStems) {
-    Chain c("select * from pedido where pedido.id = :pID", "PEDIDO");
+    Chain c(ConexaoGlobal, "select * from pedido where pedido.id = :pID", "PEDIDO");
     c.cds.FetchParams();
     c.cds.Params.ParamByName("pID").SetAsInteger(-1);
     c.cds.OnNewRecord = [](db::TDataSet& ds) { ds.FieldByName("ID").SetAsInteger(GeraID("PEDIDO")); };
@@ -148,7 +138,7 @@ TEST_F(Library, GeraIDStepsAtOnceAndRejectsBadStems) {
 TEST_F(Library, RecordDigestOfASavedRow) {
     Exec("create table teste_md5 (id integer not null primary key, nome varchar(10), data_ date, "
          "v1 double precision, v2 double precision, s smallint, md5registro varchar(32))");
-    Chain c("select * from teste_md5 where id = :pID", "TESTE_MD5");
+    Chain c(ConexaoGlobal, "select * from teste_md5 where id = :pID", "TESTE_MD5");
     c.cds.FetchParams();
     c.cds.Params.ParamByName("pID").SetAsInteger(1);
     c.cds.BeforePost = [](db::TDataSet& ds) { ds.FieldByName("MD5REGISTRO").SetAsString(GeraMD5Registro(ds)); };
@@ -193,7 +183,7 @@ TEST_F(Library, RecordDigestOfASavedRow) {
 }
 
 TEST_F(Library, AFailedSaveShowsItsMessagesAndLeavesNothing) {
-    Chain c("select * from classificacao where classificacao.tipo_movimento = :pTipo", "CLASSIFICACAO");
+    Chain c(ConexaoGlobal, "select * from classificacao where classificacao.tipo_movimento = :pTipo", "CLASSIFICACAO");
     c.cds.FetchParams();
     c.cds.Params.ParamByName("pTipo").SetAsInteger(9);
     bool recusa = true;
@@ -236,7 +226,7 @@ TEST_F(Library, AFailedSaveShowsItsMessagesAndLeavesNothing) {
 }
 
 TEST_F(Library, ASaveWithNothingToApplyOnlyCommits) {
-    Chain c("select * from forma_pagto order by forma_pagto.descricao", "FORMA_PAGTO");
+    Chain c(ConexaoGlobal, "select * from forma_pagto order by forma_pagto.descricao", "FORMA_PAGTO");
     c.cds.Open();
     testsupport::DialogsScript dialogs;
     EXPECT_TRUE(GravaDataSet(c.cds));

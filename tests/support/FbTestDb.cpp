@@ -108,4 +108,11 @@ std::unique_ptr<db::TSQLConnection> FbTestDb::Connect() const {
     return conn;
 }
 
+TableChain::TableChain(db::TSQLConnection* connection, const std::string& sql, const std::string& table)
+    : qry(connection), dsp(&qry) {
+    qry.SQL.SetText(sql);
+    dsp.OnGetTableName = [table](db::TDataSetProvider&, db::TDataSet&, std::string& name) { name = table; };
+    cds.Provider = &dsp;
+}
+
 }  // namespace testsupport

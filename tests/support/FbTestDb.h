@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/db/DBClient.h"
 #include "platform/db/SqlExpr.h"
 #include "tests/support/TempDir.h"
 
@@ -39,6 +40,15 @@ private:
     TempDir FDir;
     std::string FPath;
     std::unique_ptr<db::TSQLConnection> FConnection;
+};
+
+// The edit chain of one table, as the data modules declare them: a query, a
+// provider answering `table` as its table name, and the client data set.
+struct TableChain {
+    TableChain(db::TSQLConnection* connection, const std::string& sql, const std::string& table);
+    db::TSQLQuery qry;
+    db::TDataSetProvider dsp;
+    db::TClientDataSet cds;
 };
 
 }  // namespace testsupport

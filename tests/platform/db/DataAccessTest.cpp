@@ -13,6 +13,7 @@ namespace {
 
 using db::TFieldType;
 using testsupport::FbTestDb;
+using Chain = testsupport::TableChain;
 
 const char* kSchema = R"(
 create table tipos (
@@ -179,24 +180,12 @@ TEST_F(DataAccess, MissingDataBaseGivesTheDriversMessage) {
     EXPECT_FALSE(c.Connected());
 }
 
-// The chain of a data module: query, provider, client data set.
-struct Chain {
-    explicit Chain(db::TSQLConnection& c, const std::string& sql, const std::string& table)
-        : qry(&c), dsp(&qry) {
-        qry.SQL.SetText(sql);
-        dsp.OnGetTableName = [table](db::TDataSetProvider&, db::TDataSet&, std::string& name) { name = table; };
-        cds.Provider = &dsp;
-    }
-    db::TSQLQuery qry;
-    db::TDataSetProvider dsp;
-    db::TClientDataSet cds;
-};
 
 TEST_F(DataAccess, ClientDataSetAppliesItsChangeLogByKey) {
     conn().ExecuteDirect("insert into pedido values (1, 100, 50, 'Ana')");
     conn().ExecuteDirect("insert into pedido_itens values (10, 1, null, null, 'Arroz')");
     conn().ExecuteDirect("insert into pedido_itens values (11, 1, null, null, 'Feijão')");
-    Chain c(conn(),
+    Chain c(&conn(),
             "select pedido_itens.*,pedido.coo,pedido.ccf\nfrom pedido_itens\n"
             "inner join pedido on pedido.id = pedido_itens.idpedido\nwhere pedido_itens.idpedido = :pID",
             "PEDIDO_ITENS");
@@ -263,7 +252,7 @@ TEST_F(DataAccess, CursorStatesAndEvents) {
     for (int i = 1; i <= 3; ++i)
         conn().ExecuteDirect("insert into pedido values (" + std::to_string(i) + ", " + std::to_string(40 - i) +
                              ", 0, 'C" + std::to_string(i) + "')");
-    Chain c(conn(), "select * from pedido", "PEDIDO");
+    Chain c(&conn(), "select * from pedido", "PEDIDO");
     int scrolls = 0;
     c.cds.AfterScroll = [&](db::TDataSet&) { ++scrolls; };
     c.cds.Open();
