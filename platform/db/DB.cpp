@@ -1,6 +1,7 @@
 #include "platform/db/DB.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/rtl/StrUtils.h"

@@ -284,6 +284,8 @@ bool TSQLConnection::InTransaction() const { return !FImpl->Transactions.empty()
 int64_t TSQLConnection::ExecuteDirect(const std::string& sql) {
     Impl& d = *FImpl;
     if (!d.Attachment) throw EDatabaseError("Connection is closed");
+    // Prepared statements would hold the tables a schema change alters or drops.
+    d.FreeStatements();
     const bool own = d.Transactions.empty();
     ITransaction* tra = own ? d.Start(d.Isolation) : d.Transactions.back().second;
     try {

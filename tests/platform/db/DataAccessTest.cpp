@@ -167,6 +167,12 @@ TEST_F(DataAccess, StatementsOutsideATransactionCommitOnTheirOwn) {
     EXPECT_EQ(Count("select count(*) from pedido"), 1);
 }
 
+TEST_F(DataAccess, ASchemaChangeAfterAQuery) {
+    EXPECT_EQ(Count("select count(*) from pedido"), 0);
+    conn().ExecuteDirect("drop table pedido");
+    EXPECT_THROW(Count("select count(*) from pedido"), db::EFirebirdError);
+}
+
 TEST_F(DataAccess, MissingDataBaseGivesTheDriversMessage) {
     db::TSQLConnection c;
     c.Params.SetValues("Database", base.Dir().File("nada/NADA.GDB"));
@@ -268,6 +274,19 @@ TEST_F(DataAccess, CursorStatesAndEvents) {
     EXPECT_TRUE(c.cds.Locate("CLIENTE", std::string("c2"), db::loCaseInsensitive));
     EXPECT_EQ(c.cds.FieldByName("ID").AsInteger(), 2);
     EXPECT_FALSE(c.cds.Locate("CLIENTE", std::string("c2")));
+
+    // Insert puts the new row before the current one (no index order).
+    c.cds.SetIndexFieldNames("");
+    c.cds.Locate("ID", int64_t{2});
+    c.cds.Insert();
+    c.cds.FieldByName("ID").SetAsInteger(9);
+    c.cds.Post();
+    walked.clear();
+    for (c.cds.First(); !c.cds.Eof(); c.cds.Next()) walked.push_back(c.cds.FieldByName("ID").AsInteger());
+    EXPECT_EQ(walked, (std::vector<int>{1, 9, 2, 3}));
+    c.cds.CancelUpdates();
+    c.cds.SetIndexFieldNames("COO");
+    c.cds.Locate("ID", int64_t{2});
 
     EXPECT_THROW(c.cds.FieldByName("COO").SetAsInteger(1), db::EDatabaseError);  // browse state
     c.cds.Edit();
