@@ -144,10 +144,10 @@ TValue TField::Convert(const TValue& v) const {
     return v;
 }
 
-std::string TField::AsString() const {
-    const TValue& v = Value();
+namespace {
+std::string ValueText(TFieldType type, const TValue& v) {
     if (db::IsNull(v)) return {};
-    switch (FDataType) {
+    switch (type) {
         case TFieldType::ftDate: return rtl::DateToStr(NumberOf(v));
         case TFieldType::ftTime: return rtl::TimeToStr(NumberOf(v));
         case TFieldType::ftTimeStamp:
@@ -155,6 +155,9 @@ std::string TField::AsString() const {
         default: return TypeText(v);
     }
 }
+}  // namespace
+
+std::string TField::AsString() const { return ValueText(FDataType, Value()); }
 
 int TField::AsInteger() const { return static_cast<int>(AsLargeInt()); }
 int64_t TField::AsLargeInt() const { return IntegerOf(Value()); }
@@ -174,13 +177,15 @@ bool TField::AsBoolean() const {
     return NumberOf(v) != 0;
 }
 
-std::string TField::DisplayText() const {
-    if (IsNull()) return {};
-    if (!DisplayFormat.empty()) {
-        if (IsDateType(FDataType)) return rtl::FormatDateTime(DisplayFormat, AsDateTime());
-        if (IsNumericType(FDataType)) return rtl::FormatFloat(DisplayFormat, AsFloat());
+std::string TField::DisplayText() const { return DisplayTextOf(Value()); }
+
+std::string TField::DisplayTextOf(const TValue& value) const {
+    if (db::IsNull(value)) return {};
+    if (!DisplayFormat.empty() && value.index() != 3) {
+        if (IsDateType(FDataType)) return rtl::FormatDateTime(DisplayFormat, NumberOf(value));
+        if (IsNumericType(FDataType)) return rtl::FormatFloat(DisplayFormat, NumberOf(value));
     }
-    return AsString();
+    return ValueText(FDataType, value);
 }
 
 void TField::SetValue(const TValue& value) { FDataSet.SetFieldValue(*this, Convert(value)); }

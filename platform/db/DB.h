@@ -73,6 +73,8 @@ public:
     bool AsBoolean() const;
     // The value as shown: DisplayFormat applied to numbers and dates.
     std::string DisplayText() const;
+    // The same for a value of this field held by another record.
+    std::string DisplayTextOf(const TValue& value) const;
 
     void SetValue(const TValue& value);  // converted to the field's kind
     void SetAsString(const std::string& value);
