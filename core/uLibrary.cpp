@@ -177,6 +177,38 @@ std::string TextoMD5Registro(const db::TDataSet& dataSet) {
 std::string GeraMD5Registro(const db::TDataSet& dataSet) { return MD5Texto(TextoMD5Registro(dataSet)); }
 std::string MD5Texto(const std::string& text) { return crypto::MD5HexOneByte(text); }
 
+bool VerificaMD5RegistroTabela(int pTipo, int pID, int pID1) {
+    struct Kind {
+        int tipo;
+        const char* select;
+        const char* where;
+        bool child;
+    };
+    static const Kind kinds[] = {
+        {0, "select * from pedido", "where pedido.id = :pID", false},
+        {1, "select * from pedido_itens", "where pedido_itens.idpedido = :pID", true},
+        {2, "select * from produtos", "where produtos.id = :pID", false},
+        {3, "select * from produtos", "where produtos.id = :pID", false},
+        {5, "select * from registro60m", "where registro60m.id = :pID", false},
+        {6, "select * from registro60a", "where registro60a.id_reg60m = :pID", true},
+        {7, "select * from controledocecf", "where controledocecf.id = :pID", false},
+        {8, "select * from pedido_formapag", "where pedido_formapag.idpedido = :pID", true},
+        {9, "select * from abastecimentos", "where abastecimentos.id = :pID", false},
+        {10, "select * from paf_registro_a2 a", "where a.id = :pid", false},
+    };
+    for (const Kind& k : kinds) {
+        if (k.tipo != pTipo) continue;
+        Consulta c({k.select, k.where});
+        c.q.Params()[0].SetAsInteger(pID);
+        c.q.Open();
+        // A row of the parent that is not there: the first one is checked.
+        if (k.child && !c.q.Locate("ID", db::TValue{int64_t{pID1}})) c.q.First();
+        const std::string stored = rtl::Trim(c.F("MD5REGISTRO").AsString());
+        return stored == rtl::Trim(GeraMD5Registro(c.q));
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- text and numbers
 
 std::string ZerosEsquerda(const std::string& text, int width) {

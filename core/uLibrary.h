@@ -88,6 +88,13 @@ int GeraID(const std::string& stem);
 std::string TextoMD5Registro(const db::TDataSet& dataSet);
 std::string GeraMD5Registro(const db::TDataSet& dataSet);
 std::string MD5Texto(const std::string& text);
+// Whether a row's stored MD5REGISTRO equals the digest of the row as the data
+// base holds it, for the kinds read by a one-off query (0 order, 1 order item
+// pID1 of order pID, 2 and 3 product, 5 register 60M, 6 register 60A pID1 of
+// 60M pID, 7 document control, 8 payment line pID1 of order pID, 9 dispensing,
+// 10 register A2). Kind 4 reads the commerce module's own data set; any other
+// kind gives true.
+bool VerificaMD5RegistroTabela(int pTipo, int pID, int pID1);
 
 // ---------------------------------------------------------------- text and numbers
 

@@ -182,6 +182,51 @@ TEST_F(Library, RecordDigestOfASavedRow) {
     EXPECT_EQ(TextoMD5Registro(mem), "30/12/1899 14:05:0915/03/2017-4");
 }
 
+TEST_F(Library, DigestCheckOfOrdersAndTheirItems) {
+    Chain ped(ConexaoGlobal, "select * from pedido where pedido.id = :pID", "PEDIDO");
+    Chain itens(ConexaoGlobal,
+                "select pedido_itens.*,pedido.coo,pedido.ccf\nfrom pedido_itens\n"
+                "inner join pedido on pedido.id = pedido_itens.idpedido\nwhere pedido_itens.idpedido = :pID",
+                "PEDIDO_ITENS");
+    auto digest = [](db::TDataSet& ds) { ds.FieldByName("MD5REGISTRO").SetAsString(GeraMD5Registro(ds)); };
+    for (Chain* c : {&ped, &itens}) {
+        c->cds.FetchParams();
+        c->cds.Params.ParamByName("pID").SetAsInteger(7);
+        c->cds.BeforePost = digest;
+    }
+    ped.cds.Open();
+    ped.cds.Append();
+    for (const char* f : {"IDCLIENTE", "ID_VENDEDOR", "ID_CLASSIFICACAO", "IDEMPRESA"}) ped.cds.FieldByName(f).SetAsInteger(1);
+    ped.cds.FieldByName("ID").SetAsInteger(7);
+    ped.cds.FieldByName("COO").SetAsInteger(321);
+    ped.cds.FieldByName("DATA_PEDIDO").SetAsDateTime(rtl::EncodeDateTime(2024, 3, 5, 10, 0, 0, 0));
+    ped.cds.FieldByName("VALOR_TOTAL").SetAsFloat(12.34);
+    ASSERT_TRUE(GravaDataSet(ped.cds));
+    itens.cds.Open();
+    for (int id : {70, 71}) {
+        itens.cds.Append();
+        itens.cds.FieldByName("ID").SetAsInteger(id);
+        itens.cds.FieldByName("IDPEDIDO").SetAsInteger(7);
+        itens.cds.FieldByName("IDPRODUTO").SetAsInteger(4);
+        itens.cds.FieldByName("DESCRICAO").SetAsString("ÁGUA MINERAL 500ML");
+        itens.cds.FieldByName("QUANTIDADE").SetAsFloat(id - 69);
+        itens.cds.FieldByName("CANCELADO").SetAsString("N");
+        itens.cds.Post();
+    }
+    ASSERT_TRUE(GravaDataSet(itens.cds));
+
+    EXPECT_TRUE(VerificaMD5RegistroTabela(0, 7, 0));
+    EXPECT_TRUE(VerificaMD5RegistroTabela(1, 7, 71));
+    EXPECT_FALSE(VerificaMD5RegistroTabela(0, 8, 0));  // no such order
+    EXPECT_TRUE(VerificaMD5RegistroTabela(99, 0, 0));
+    Exec("update pedido_itens set quantidade = 5 where id = 70");
+    EXPECT_FALSE(VerificaMD5RegistroTabela(1, 7, 70));
+    EXPECT_FALSE(VerificaMD5RegistroTabela(1, 7, 999));  // not in the order: its first item
+    EXPECT_TRUE(VerificaMD5RegistroTabela(1, 7, 71));
+    Exec("update pedido set coo = 322 where id = 7");
+    EXPECT_FALSE(VerificaMD5RegistroTabela(0, 7, 0));
+}
+
 TEST_F(Library, AFailedSaveShowsItsMessagesAndLeavesNothing) {
     Chain c(ConexaoGlobal, "select * from classificacao where classificacao.tipo_movimento = :pTipo", "CLASSIFICACAO");
     c.cds.FetchParams();
