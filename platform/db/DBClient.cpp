@@ -145,6 +145,10 @@ void TClientDataSet::InternalOpen() {
     }
     all.insert(all.end(), defs.begin(), defs.end());
     CreateFields(all);
+    for (int i = 0; i < query->FieldCount(); ++i) {
+        Fields(i).OriginTable = query->Fields(i).OriginTable;
+        Fields(i).OriginField = query->Fields(i).OriginField;
+    }
     std::string table;
     try {
         table = Provider->TableName(*this);
@@ -157,8 +161,6 @@ void TClientDataSet::InternalOpen() {
     if (!table.empty() && query->SQLConnection) key = PrimaryKeyOf(*query->SQLConnection, table);
     for (int i = 0; i < query->FieldCount(); ++i) {
         TField& f = Fields(i);
-        f.OriginTable = query->Fields(i).OriginTable;
-        f.OriginField = query->Fields(i).OriginField;
         const bool own = !table.empty() && rtl::SameText(f.OriginTable, table);
         f.ProviderFlags = own ? (pfInUpdate | pfInWhere) : 0;
         if (own && std::find(key.begin(), key.end(), rtl::UpperCase(f.OriginField)) != key.end())

@@ -316,6 +316,25 @@ TEST_F(DataAccess, CursorStatesAndEvents) {
     EXPECT_EQ(empty.RecordCount(), 0);
 }
 
+TEST_F(DataAccess, WithoutATableNameHandlerTheFirstColumnsTableIsUpdated) {
+    conn().ExecuteDirect("insert into pedido values (1, 100, 50, 'Ana')");
+    db::TSQLQuery qry(&conn());
+    qry.SQL.Add("select * from pedido");
+    db::TDataSetProvider dsp(&qry);
+    db::TClientDataSet cds;
+    cds.Provider = &dsp;
+    cds.Open();
+    EXPECT_EQ(cds.FieldByName("ID").ProviderFlags & db::pfInKey, db::pfInKey);
+    cds.Edit();
+    cds.FieldByName("CLIENTE").SetAsString("Bia");
+    cds.Post();
+    cds.ApplyUpdates(0);
+    db::TSQLQuery q(&conn());
+    q.SQL.Add("select cliente from pedido where id = 1");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "Bia");
+}
+
 TEST(MemoryDataSet, DeclaredFieldsAndAUniqueIndex) {
     db::TClientDataSet ds;
     ds.FieldDefs().Add("TANQUE", TFieldType::ftInteger);
