@@ -1006,3 +1006,9 @@ void ExecuteScriptFolder(TSQLConnection& connection, const std::string& folder) 
 }
 
 }  // namespace db
+
+// The Firebird client keeps process-wide caches (big-number, iconv and ICU tables)
+// that it never frees; the leak check of the sanitizer build leaves them out.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfbclient.so\nleak:libtommath.so\nleak:libicuuc.so\n";
+}

@@ -116,9 +116,3 @@ TableChain::TableChain(db::TSQLConnection* connection, const std::string& sql, c
 }
 
 }  // namespace testsupport
-
-// The Firebird client keeps process-wide caches (big-number and iconv tables)
-// that it never frees; the leak checker of the sanitizer build leaves them out.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfbclient.so\nleak:libtommath.so\n";
-}

@@ -38,6 +38,7 @@ void UpdateOrder(const char* cliente) {
 
 int main(int argc, char** argv) {
     if (argc < 4) return 2;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // every id is in the file before anything else the process writes
     const std::string mode = argv[1];
     try {
         db::TSQLConnection conn;
