@@ -24,7 +24,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* const kInstall = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+// The engine's folder of the Debian packages (/usr/lib/<arch>/firebird/3.0).
+std::string InstallFolder() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/usr/lib", ec)) {
+        const fs::path candidate = entry.path() / "firebird" / "3.0";
+        if (fs::exists(candidate / "plugins" / "libEngine12.so", ec)) return candidate.string();
+    }
+    return "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+}
 const char* const kServer = "/usr/sbin/firebird";
 const char* const kIsql = "/usr/bin/isql-fb";
 
@@ -142,6 +150,7 @@ FbServer::FbServer() {
     FPort = FreePort();
 
     // A root folder of our own: the engine's files linked, the settings ours.
+    const std::string kInstall = InstallFolder();
     const std::string root = FDir.Path() + "root/";
     fs::create_directories(root);
     fs::create_directories(FDir.Path() + "lock");
