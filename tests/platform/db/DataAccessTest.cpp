@@ -146,6 +146,19 @@ TEST_F(DataAccess, ParametersByNameWithTypedValues) {
     EXPECT_EQ(q.FieldByName("VALOR").AsString(), "2,68");
     EXPECT_TRUE(q.FieldByName("REAL_").IsNull());
     EXPECT_THROW(q.ParamByName("pOutro"), db::EDatabaseError);
+
+    // Text and binary blobs through parameters come back as they went in.
+    db::TSQLQuery blob(&conn());
+    blob.SQL.Add("insert into tipos (id, memo, bytes) values (6, :pMemo, :pBytes)");
+    blob.ParamByName("pMemo").SetAsMemo("Observação: ação");
+    blob.ParamByName("pBytes").SetAsString(std::string("\x00\xC3\xFF", 3));
+    blob.ExecSQL();
+    db::TSQLQuery back(&conn());
+    back.SQL.Add("select memo, bytes, char_length(memo) as n from tipos where id = 6");
+    back.Open();
+    EXPECT_EQ(back.FieldByName("MEMO").AsString(), "Observação: ação");
+    EXPECT_EQ(back.FieldByName("N").AsInteger(), 16);
+    EXPECT_EQ(back.FieldByName("BYTES").AsString(), std::string("\x00\xC3\xFF", 3));
 }
 
 TEST_F(DataAccess, StatementsOutsideATransactionCommitOnTheirOwn) {
