@@ -1,0 +1,54 @@
+-- Restaurant tables and service orders.
+
+create table MESAS_ABERTAS (
+  ID INTEGER NOT NULL,
+  ID_MESA INTEGER NOT NULL,
+  DATA TIMESTAMP,
+  HORA TIMESTAMP,
+  VALOR DOUBLE PRECISION,
+  CER_CONFERENCIA INTEGER,
+  STATUS INTEGER NOT NULL,
+  ID_MESA_ORIGEM INTEGER,
+  NUMERO_MESA VARCHAR(20),
+  COO INTEGER,
+  constraint pk_mesas_abertas primary key (id)
+);
+
+create table ORD_SERVICO (
+  ID INTEGER NOT NULL,
+  DATA_OS DATE,
+  HORA_OS TIME,
+  IDCLIENTE INTEGER,
+  DESCRICAO VARCHAR(250),
+  constraint pk_ord_servico primary key (id)
+);
+
+create table OS_HORAS (
+  ID INTEGER NOT NULL,
+  ID_OS INTEGER NOT NULL,
+  DATA_OS DATE,
+  DATA_TRAB DATE,
+  HORA_INICIO TIME,
+  HORA_FIM TIME,
+  TEMPO_GASTO TIME,
+  REALIZADO VARCHAR(500),
+  constraint pk_os_horas primary key (id)
+);
+create index ix_os_horas_os on OS_HORAS (ID_OS);
+
+-- Manual-note records (Sintegra register 61).
+create table REGISTRO61 (
+  ID INTEGER NOT NULL,
+  IDEMPRESA INTEGER NOT NULL,
+  DATA_EMISSAO DATE,
+  NUM_ORDEM INTEGER,
+  QUANTIDADE DOUBLE PRECISION,
+  VALOR DOUBLE PRECISION,
+  TOTAL DOUBLE PRECISION,
+  ALIQ_ICMS DOUBLE PRECISION,
+  BASE_ICMS DOUBLE PRECISION,
+  VALOR_ICMS DOUBLE PRECISION,
+  VALOR_PIS DOUBLE PRECISION,
+  VALOR_COFINS DOUBLE PRECISION,
+  constraint pk_registro61 primary key (id)
+);

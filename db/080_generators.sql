@@ -1,0 +1,34 @@
+-- Row ids come from one generator per table, <TABLE>_ID; NUMPV and NUMDAV count pre-sales and DAVs.
+
+create generator EMPRESA_ID;
+create generator CONFIG_ID;
+create generator CONTADOR_ID;
+create generator USUARIOS_ID;
+create generator USUARIOS_PERFIL_ID;
+create generator USUARIOS_PERMISSOES_ID;
+create generator USUARIOS_ITENS_ID;
+create generator PRODUTOS_ID;
+create generator ESTOQUE_ID;
+create generator PRODUTO_CORES_ID;
+create generator PRODUTO_TAMANHO_ID;
+create generator PRODUTO_FORNECEDOR_ID;
+create generator FECHAMENTO_EST_ID;
+create generator PEDIDO_ID;
+create generator PEDIDO_ITENS_ID;
+create generator PEDIDO_FORMAPAG_ID;
+create generator CLASSIFICACAO_ID;
+create generator FORMA_PAGTO_ID;
+create generator CONTAS_ID;
+create generator CAIXA_ID;
+create generator CAIXA_MOV_ID;
+create generator MESAS_ABERTAS_ID;
+create generator ORD_SERVICO_ID;
+create generator OS_HORAS_ID;
+create generator REGISTRO61_ID;
+create generator TANQUES_ABASTEC_ID;
+create generator BOMBAS_ABASTEC_ID;
+create generator BICOS_ABASTEC_ID;
+create generator ABASTECIMENTOS_ID;
+create generator PLACAS_ABASTEC_ID;
+create generator NUMPV_ID;
+create generator NUMDAV_ID;

@@ -1,0 +1,39 @@
+#pragma once
+// Inside the data-access layer: one statement run on a connection.
+#include <string>
+#include <vector>
+
+#include "platform/db/DB.h"
+
+namespace db {
+
+class TSQLConnection;
+
+struct TColumnInfo {
+    std::string Name;      // the column's alias in the select list
+    std::string Relation;  // table it comes from, empty when computed
+    std::string Field;     // column of that table
+    TFieldType Type = TFieldType::ftUnknown;
+    int Size = 0;
+    bool NotNull = false;
+};
+
+struct TBoundParam {
+    TValue Value;
+    TFieldType Type = TFieldType::ftUnknown;
+};
+
+struct TRunResult {
+    std::vector<TColumnInfo> Columns;
+    std::vector<std::vector<TValue>> Rows;
+    int64_t Affected = 0;
+};
+
+// `sql` holds "?" markers, one per parameter. Rows are read to the end when `fetch`.
+TRunResult RunStatement(TSQLConnection& connection, const std::string& sql, const std::vector<TBoundParam>& params,
+                        bool fetch);
+
+// Primary key columns of a table, upper case, in key order (cached per connection).
+std::vector<std::string> PrimaryKeyOf(TSQLConnection& connection, const std::string& table);
+
+}  // namespace db

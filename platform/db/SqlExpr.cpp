@@ -1,0 +1,1014 @@
+#include "platform/db/SqlExpr.h"
+
+#include <firebird/Interface.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "platform/db/FbRun.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+
+namespace db {
+
+using namespace Firebird;
+
+namespace {
+
+constexpr int kDateOffset = 15018;  // ISC_DATE of 30/12/1899
+constexpr double kTimeUnits = 864000000.0;  // ISC_TIME units per day
+constexpr unsigned kUtf8 = 4;
+
+IMaster* Master() {
+    static IMaster* master = fb_get_master_interface();
+    return master;
+}
+
+// Runs `fn` with a status wrapper; a Firebird error becomes EFirebirdError.
+template <typename Fn>
+auto Call(Fn&& fn) {
+    IStatus* raw = Master()->getStatus();
+    ThrowStatusWrapper status(raw);
+    try {
+        if constexpr (std::is_void_v<decltype(fn(&status))>) {
+            fn(&status);
+            raw->dispose();
+        } else {
+            auto r = fn(&status);
+            raw->dispose();
+            return r;
+        }
+    } catch (const FbException& e) {
+        char buffer[2048];
+        Master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, e.getStatus());
+        const intptr_t* errors = e.getStatus()->getErrors();
+        const intptr_t code = errors && errors[0] == isc_arg_gds ? errors[1] : 0;
+        raw->dispose();
+        std::string message = buffer;
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        throw EFirebirdError(message, code);
+    } catch (...) {
+        raw->dispose();
+        throw;
+    }
+}
+
+std::string Param(const rtl::TStringList& params, const char* name, const std::string& def = {}) {
+    const int i = params.IndexOfName(name);
+    return i < 0 ? def : params.ValueFromIndex(i);
+}
+
+std::vector<unsigned char> Tpb(uint8_t isolation, bool wait) {
+    std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_write};
+    if (isolation == xilREPEATABLEREAD) {
+        tpb.push_back(isc_tpb_concurrency);
+    } else {
+        tpb.push_back(isc_tpb_read_committed);
+        tpb.push_back(isc_tpb_rec_version);
+    }
+    tpb.push_back(wait ? isc_tpb_wait : isc_tpb_nowait);
+    return tpb;
+}
+
+TFieldType ColumnType(unsigned type, int subType, int scale) {
+    switch (type) {
+        case SQL_TEXT: return TFieldType::ftFixedChar;
+        case SQL_VARYING: return TFieldType::ftString;
+        case SQL_SHORT: return scale < 0 ? TFieldType::ftBCD : TFieldType::ftSmallint;
+        case SQL_LONG: return scale < 0 ? TFieldType::ftBCD : TFieldType::ftInteger;
+        case SQL_INT64: return scale < 0 ? TFieldType::ftBCD : TFieldType::ftLargeint;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: return TFieldType::ftFloat;
+        case SQL_TIMESTAMP: return TFieldType::ftTimeStamp;
+        case SQL_TYPE_DATE: return TFieldType::ftDate;
+        case SQL_TYPE_TIME: return TFieldType::ftTime;
+        case SQL_BLOB: return subType == 1 ? TFieldType::ftMemo : TFieldType::ftBlob;
+        case SQL_BOOLEAN: return TFieldType::ftBoolean;
+        default: return TFieldType::ftString;
+    }
+}
+
+unsigned BytesPerChar(unsigned charSet) {
+    switch (charSet & 0xFF) {
+        case 0:
+        case 1: return 1;  // NONE, OCTETS
+        case 3: return 3;  // UNICODE_FSS
+        case 4: return 4;  // UTF8
+        default: return 1;
+    }
+}
+
+// The first `n` characters of a UTF-8 text (the CHAR padding beyond them dropped).
+std::string FirstChars(const char* data, size_t bytes, size_t n) {
+    size_t i = 0, count = 0;
+    while (i < bytes && count < n) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        i += std::min(len, bytes - i);
+        ++count;
+    }
+    return std::string(data, i);
+}
+
+ISC_DATE ToIscDate(double dt) { return static_cast<ISC_DATE>(std::floor(dt) + kDateOffset); }
+ISC_TIME ToIscTime(double dt) {
+    double frac = std::fabs(dt - std::trunc(dt));
+    int64_t t = std::llround(frac * kTimeUnits);
+    if (t >= static_cast<int64_t>(kTimeUnits)) t = static_cast<int64_t>(kTimeUnits) - 1;
+    return static_cast<ISC_TIME>(t);
+}
+double FromIsc(ISC_DATE d, ISC_TIME t) { return static_cast<double>(d - kDateOffset) + t / kTimeUnits; }
+
+// A scaled integer through its decimal text, so 1053 at scale -2 is the double nearest 10.53.
+double Scaled(int64_t v, int scale) {
+    std::string digits = std::to_string(v < 0 ? -(v + 1) + 1ULL : static_cast<uint64_t>(v));
+    const size_t places = static_cast<size_t>(-scale);
+    if (digits.size() <= places) digits.insert(0, places - digits.size() + 1, '0');
+    digits.insert(digits.size() - places, ".");
+    const double r = std::strtod(digits.c_str(), nullptr);
+    return v < 0 ? -r : r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- connection
+
+struct TSQLConnection::Impl {
+    IAttachment* Attachment = nullptr;
+    std::vector<std::pair<uint32_t, ITransaction*>> Transactions;
+    std::map<std::string, IStatement*> Statements;
+    std::map<std::string, std::vector<std::string>> Keys;
+    bool Wait = true;
+    uint8_t Isolation = xilREADCOMMITTED;
+
+    void FreeStatements() {
+        for (auto& s : Statements) s.second->release();
+        Statements.clear();
+    }
+
+    IStatement* Prepare(ITransaction* tra, const std::string& sql) {
+        auto it = Statements.find(sql);
+        if (it != Statements.end()) return it->second;
+        if (Statements.size() > 200) FreeStatements();
+        IStatement* stmt = Call([&](ThrowStatusWrapper* st) {
+            return Attachment->prepare(st, tra, static_cast<unsigned>(sql.size()), sql.c_str(), 3,
+                                       IStatement::PREPARE_PREFETCH_METADATA);
+        });
+        Statements.emplace(sql, stmt);
+        return stmt;
+    }
+
+    ITransaction* Start(uint8_t isolation) {
+        const std::vector<unsigned char> tpb = Tpb(isolation, Wait);
+        return Call([&](ThrowStatusWrapper* st) {
+            return Attachment->startTransaction(st, static_cast<unsigned>(tpb.size()), tpb.data());
+        });
+    }
+};
+
+TSQLConnection::TSQLConnection() : FImpl(std::make_unique<Impl>()) {
+    for (const char* line : {"DriverName=Firebird", "Database=", "RoleName=RoleName", "User_Name=", "Password=",
+                             "ServerCharSet=", "SQLDialect=3", "BlobSize=-1", "CommitRetain=False",
+                             "WaitOnLocks=True", "IsolationLevel=ReadCommitted", "Trim Char=False",
+                             "LocaleCode=0000"})
+        Params.Add(line);
+}
+
+TSQLConnection::~TSQLConnection() {
+    try {
+        SetConnected(false);
+    } catch (...) {
+    }
+}
+
+TSQLConnection::Impl& TSQLConnection::Internal() const { return *FImpl; }
+bool TSQLConnection::Connected() const { return FImpl->Attachment != nullptr; }
+
+void TSQLConnection::SetConnected(bool connected) {
+    Impl& d = *FImpl;
+    if (connected == Connected()) return;
+    if (!connected) {
+        for (auto it = d.Transactions.rbegin(); it != d.Transactions.rend(); ++it) {
+            try {
+                Call([&](ThrowStatusWrapper* st) { it->second->rollback(st); });
+            } catch (...) {
+                it->second->release();
+            }
+        }
+        d.Transactions.clear();
+        d.FreeStatements();
+        d.Keys.clear();
+        IAttachment* att = d.Attachment;
+        d.Attachment = nullptr;
+        try {
+            Call([&](ThrowStatusWrapper* st) { att->detach(st); });
+        } catch (...) {
+            att->release();
+            throw;
+        }
+        return;
+    }
+    const std::string database = Param(Params, "Database");
+    if (database.empty()) throw EDatabaseError("Database name is missing");
+    std::string charset = Param(Params, "ServerCharSet");
+    if (charset.empty()) charset = "UTF8";
+    d.Wait = !rtl::SameText(Param(Params, "WaitOnLocks", "True"), "False");
+    d.Isolation = rtl::SameText(Param(Params, "IsolationLevel"), "RepeatableRead") ? xilREPEATABLEREAD : xilREADCOMMITTED;
+    const std::string user = Param(Params, "User_Name");
+    const std::string password = Param(Params, "Password");
+    const int dialect = rtl::StrToIntDef(Param(Params, "SQLDialect", "3"), 3);
+    d.Attachment = Call([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+        try {
+            if (!user.empty()) dpb->insertString(st, isc_dpb_user_name, user.c_str());
+            if (!password.empty()) dpb->insertString(st, isc_dpb_password, password.c_str());
+            dpb->insertString(st, isc_dpb_lc_ctype, charset.c_str());
+            dpb->insertInt(st, isc_dpb_sql_dialect, dialect);
+            IProvider* provider = Master()->getDispatcher();
+            IAttachment* att = nullptr;
+            try {
+                att = provider->attachDatabase(st, database.c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
+            } catch (...) {
+                provider->release();
+                throw;
+            }
+            provider->release();
+            dpb->dispose();
+            return att;
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+    });
+}
+
+void TSQLConnection::StartTransaction(const TTransactionDesc& desc) {
+    Impl& d = *FImpl;
+    if (!d.Attachment) throw EDatabaseError("Connection is closed");
+    for (auto& t : d.Transactions)
+        if (t.first == desc.TransactionID) throw EDatabaseError("Transaction is already active");
+    ITransaction* tra = d.Start(desc.IsolationLevel == xilREPEATABLEREAD ? xilREPEATABLEREAD : xilREADCOMMITTED);
+    d.Transactions.emplace_back(desc.TransactionID, tra);
+}
+
+namespace {
+void EndTransaction(TSQLConnection::Impl& d, uint32_t id, bool commit) {
+    auto it = std::find_if(d.Transactions.begin(), d.Transactions.end(), [id](const auto& t) { return t.first == id; });
+    if (it == d.Transactions.end()) throw EDatabaseError("Transaction is not active");
+    ITransaction* tra = it->second;
+    if (commit) {
+        Call([&](ThrowStatusWrapper* st) { tra->commit(st); });  // stays listed when the commit fails
+    } else {
+        try {
+            Call([&](ThrowStatusWrapper* st) { tra->rollback(st); });
+        } catch (...) {
+            tra->release();
+            d.Transactions.erase(it);
+            throw;
+        }
+    }
+    d.Transactions.erase(it);
+}
+}  // namespace
+
+void TSQLConnection::Commit(const TTransactionDesc& desc) { EndTransaction(*FImpl, desc.TransactionID, true); }
+void TSQLConnection::Rollback(const TTransactionDesc& desc) { EndTransaction(*FImpl, desc.TransactionID, false); }
+bool TSQLConnection::InTransaction() const { return !FImpl->Transactions.empty(); }
+
+int64_t TSQLConnection::ExecuteDirect(const std::string& sql) {
+    Impl& d = *FImpl;
+    if (!d.Attachment) throw EDatabaseError("Connection is closed");
+    // Prepared statements would hold the tables a schema change alters or drops.
+    d.FreeStatements();
+    const bool own = d.Transactions.empty();
+    ITransaction* tra = own ? d.Start(d.Isolation) : d.Transactions.back().second;
+    try {
+        IStatement* stmt = Call([&](ThrowStatusWrapper* st) {
+            return d.Attachment->prepare(st, tra, static_cast<unsigned>(sql.size()), sql.c_str(), 3, 0);
+        });
+        int64_t affected = 0;
+        try {
+            Call([&](ThrowStatusWrapper* st) { stmt->execute(st, tra, nullptr, nullptr, nullptr, nullptr); });
+            affected = static_cast<int64_t>(Call([&](ThrowStatusWrapper* st) { return stmt->getAffectedRecords(st); }));
+        } catch (...) {
+            stmt->release();
+            throw;
+        }
+        stmt->release();
+        if (own) Call([&](ThrowStatusWrapper* st) { tra->commit(st); });
+        return affected;
+    } catch (...) {
+        if (own) {
+            try {
+                Call([&](ThrowStatusWrapper* st) { tra->rollback(st); });
+            } catch (...) {
+                tra->release();
+            }
+        }
+        throw;
+    }
+}
+
+void CreateDatabase(const std::string& path, const TCreateOptions& options) {
+    IAttachment* att = Call([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+        try {
+            if (!options.User.empty()) dpb->insertString(st, isc_dpb_user_name, options.User.c_str());
+            if (!options.Password.empty()) dpb->insertString(st, isc_dpb_password, options.Password.c_str());
+            dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+            dpb->insertString(st, isc_dpb_set_db_charset, options.CharSet.c_str());
+            dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+            dpb->insertInt(st, isc_dpb_page_size, options.PageSize);
+            dpb->insertInt(st, isc_dpb_force_write, options.ForcedWrites ? 1 : 0);
+            IProvider* provider = Master()->getDispatcher();
+            IAttachment* a = nullptr;
+            try {
+                a = provider->createDatabase(st, path.c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
+            } catch (...) {
+                provider->release();
+                throw;
+            }
+            provider->release();
+            dpb->dispose();
+            return a;
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+    });
+    try {
+        Call([&](ThrowStatusWrapper* st) { att->detach(st); });
+    } catch (...) {
+        att->release();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- running a statement
+
+namespace {
+
+std::string ReadBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id) {
+    IBlob* blob = Call([&](ThrowStatusWrapper* st) { return att->openBlob(st, tra, &id, 0, nullptr); });
+    std::string out;
+    try {
+        char buf[32768];
+        for (;;) {
+            unsigned got = 0;
+            const int r = Call([&](ThrowStatusWrapper* st) { return blob->getSegment(st, sizeof buf, buf, &got); });
+            if (r == IStatus::RESULT_NO_DATA) break;
+            out.append(buf, got);
+        }
+        Call([&](ThrowStatusWrapper* st) { blob->close(st); });
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return out;
+}
+
+ISC_QUAD WriteBlob(IAttachment* att, ITransaction* tra, const std::string& data) {
+    ISC_QUAD id{};
+    IBlob* blob = Call([&](ThrowStatusWrapper* st) { return att->createBlob(st, tra, &id, 0, nullptr); });
+    try {
+        size_t pos = 0;
+        while (pos < data.size()) {
+            const unsigned n = static_cast<unsigned>(std::min<size_t>(32768, data.size() - pos));
+            Call([&](ThrowStatusWrapper* st) { blob->putSegment(st, n, data.data() + pos); });
+            pos += n;
+        }
+        Call([&](ThrowStatusWrapper* st) { blob->close(st); });
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return id;
+}
+
+// The input message: the statement's own description, with each parameter's
+// type set from the value it carries so that Firebird does the conversion.
+struct InputMessage {
+    IMessageMetadata* Meta = nullptr;
+    std::vector<unsigned char> Buffer;
+    ~InputMessage() {
+        if (Meta) Meta->release();
+    }
+};
+
+void BuildInput(IAttachment* att, ITransaction* tra, IStatement* stmt, const std::vector<TBoundParam>& params,
+                InputMessage& msg) {
+    IMessageMetadata* described = Call([&](ThrowStatusWrapper* st) { return stmt->getInputMetadata(st); });
+    struct Release {
+        IMessageMetadata* m;
+        ~Release() { m->release(); }
+    } releaseDescribed{described};
+    const unsigned count = Call([&](ThrowStatusWrapper* st) { return described->getCount(st); });
+    if (count != params.size())
+        throw EDatabaseError("The statement expects " + std::to_string(count) + " parameters, " +
+                             std::to_string(params.size()) + " given");
+    if (count == 0) return;
+    IMetadataBuilder* builder = Call([&](ThrowStatusWrapper* st) { return described->getBuilder(st); });
+    std::vector<unsigned> types(count);
+    try {
+        for (unsigned i = 0; i < count; ++i) {
+            const TBoundParam& p = params[i];
+            const unsigned dtype = Call([&](ThrowStatusWrapper* st) { return described->getType(st, i); }) & ~1u;
+            unsigned type = dtype;
+            Call([&](ThrowStatusWrapper* st) {
+                if (IsNull(p.Value)) {
+                    if (dtype == SQL_NULL) {
+                        type = SQL_VARYING;
+                        builder->setType(st, i, SQL_VARYING | 1);
+                        builder->setLength(st, i, 1);
+                        builder->setCharSet(st, i, kUtf8);
+                    }
+                } else if (IsDateType(p.Type) && p.Value.index() != 3) {
+                    type = dtype == SQL_TYPE_DATE || dtype == SQL_TYPE_TIME || dtype == SQL_TIMESTAMP ? dtype
+                           : p.Type == TFieldType::ftDate                                              ? SQL_TYPE_DATE
+                           : p.Type == TFieldType::ftTime                                              ? SQL_TYPE_TIME
+                                                                                                       : SQL_TIMESTAMP;
+                    builder->setType(st, i, type | 1);
+                    builder->setLength(st, i, type == SQL_TIMESTAMP ? 8 : 4);
+                    builder->setScale(st, i, 0);
+                } else if (p.Value.index() == 1 || (p.Value.index() == 2 && p.Type == TFieldType::ftCurrency)) {
+                    type = SQL_INT64;
+                    builder->setType(st, i, SQL_INT64 | 1);
+                    builder->setLength(st, i, 8);
+                    builder->setScale(st, i, p.Value.index() == 1 ? 0 : -4);
+                } else if (p.Value.index() == 2) {
+                    type = SQL_DOUBLE;
+                    builder->setType(st, i, SQL_DOUBLE | 1);
+                    builder->setLength(st, i, 8);
+                    builder->setScale(st, i, 0);
+                } else if (p.Value.index() == 4) {
+                    type = SQL_BOOLEAN;
+                    builder->setType(st, i, SQL_BOOLEAN | 1);
+                    builder->setLength(st, i, 1);
+                } else if (dtype == SQL_BLOB) {
+                    type = SQL_BLOB;
+                } else {
+                    const std::string& s = std::get<std::string>(p.Value);
+                    if (s.size() > 32765) throw EDatabaseError("Text parameter too long");
+                    type = SQL_VARYING;
+                    builder->setType(st, i, SQL_VARYING | 1);
+                    builder->setLength(st, i, static_cast<unsigned>(std::max<size_t>(1, s.size())));
+                    builder->setCharSet(st, i, kUtf8);
+                    builder->setScale(st, i, 0);
+                }
+            });
+            types[i] = type;
+        }
+        msg.Meta = Call([&](ThrowStatusWrapper* st) { return builder->getMetadata(st); });
+    } catch (...) {
+        builder->release();
+        throw;
+    }
+    builder->release();
+    const unsigned length = Call([&](ThrowStatusWrapper* st) { return msg.Meta->getMessageLength(st); });
+    msg.Buffer.assign(length, 0);
+    for (unsigned i = 0; i < count; ++i) {
+        const TBoundParam& p = params[i];
+        const unsigned offset = Call([&](ThrowStatusWrapper* st) { return msg.Meta->getOffset(st, i); });
+        const unsigned nullOffset = Call([&](ThrowStatusWrapper* st) { return msg.Meta->getNullOffset(st, i); });
+        unsigned char* at = msg.Buffer.data() + offset;
+        int16_t nullFlag = IsNull(p.Value) ? -1 : 0;
+        std::memcpy(msg.Buffer.data() + nullOffset, &nullFlag, sizeof nullFlag);
+        if (nullFlag) continue;
+        const unsigned type = types[i];
+        double num = 0;
+        if (p.Value.index() == 1) num = static_cast<double>(std::get<int64_t>(p.Value));
+        if (p.Value.index() == 2) num = std::get<double>(p.Value);
+        switch (type) {
+            case SQL_TYPE_DATE: {
+                if (p.Value.index() == 3) throw EDatabaseError("A date parameter needs a date value");
+                const ISC_DATE v = ToIscDate(num);
+                std::memcpy(at, &v, sizeof v);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const ISC_TIME v = ToIscTime(num);
+                std::memcpy(at, &v, sizeof v);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP v{ToIscDate(num), ToIscTime(num)};
+                std::memcpy(at, &v, sizeof v);
+                break;
+            }
+            case SQL_INT64: {
+                const int64_t v = p.Value.index() == 1 ? std::get<int64_t>(p.Value) : std::llround(num * 10000.0);
+                std::memcpy(at, &v, sizeof v);
+                break;
+            }
+            case SQL_DOUBLE: std::memcpy(at, &num, sizeof num); break;
+            case SQL_BOOLEAN: *at = std::get<bool>(p.Value) ? 1 : 0; break;
+            case SQL_BLOB: {
+                const std::string data =
+                    p.Value.index() == 3 ? std::get<std::string>(p.Value) : rtl::FloatToStr(num);
+                const ISC_QUAD id = WriteBlob(att, tra, data);
+                std::memcpy(at, &id, sizeof id);
+                break;
+            }
+            default: {
+                const std::string& s = std::get<std::string>(p.Value);
+                const uint16_t len = static_cast<uint16_t>(s.size());
+                std::memcpy(at, &len, sizeof len);
+                std::memcpy(at + 2, s.data(), s.size());
+                break;
+            }
+        }
+    }
+}
+
+struct OutColumn {
+    unsigned Type, Offset, NullOffset, Length, CharSet;
+    int Scale, SubType;
+    TFieldType Kind;
+};
+
+std::vector<OutColumn> DescribeOutput(IMessageMetadata* meta, std::vector<TColumnInfo>* infos) {
+    std::vector<OutColumn> cols;
+    const unsigned count = Call([&](ThrowStatusWrapper* st) { return meta->getCount(st); });
+    for (unsigned i = 0; i < count; ++i) {
+        OutColumn c{};
+        TColumnInfo info;
+        Call([&](ThrowStatusWrapper* st) {
+            c.Type = meta->getType(st, i) & ~1u;
+            c.Offset = meta->getOffset(st, i);
+            c.NullOffset = meta->getNullOffset(st, i);
+            c.Length = meta->getLength(st, i);
+            c.CharSet = meta->getCharSet(st, i);
+            c.Scale = meta->getScale(st, i);
+            c.SubType = meta->getSubType(st, i);
+            info.Name = meta->getAlias(st, i);
+            info.Relation = meta->getRelation(st, i);
+            info.Field = meta->getField(st, i);
+            info.NotNull = !meta->isNullable(st, i);
+        });
+        c.Kind = ColumnType(c.Type, c.SubType, c.Scale);
+        info.Type = c.Kind;
+        if (c.Type == SQL_TEXT || c.Type == SQL_VARYING) info.Size = static_cast<int>(c.Length / BytesPerChar(c.CharSet));
+        else if (c.Kind == TFieldType::ftBCD) info.Size = -c.Scale;
+        if (info.Name.empty()) info.Name = info.Field;
+        cols.push_back(c);
+        if (infos) infos->push_back(std::move(info));
+    }
+    return cols;
+}
+
+std::vector<TValue> ReadRow(IAttachment* att, ITransaction* tra, const std::vector<OutColumn>& cols,
+                            const unsigned char* buf) {
+    std::vector<TValue> row;
+    row.reserve(cols.size());
+    for (const OutColumn& c : cols) {
+        int16_t nullFlag = 0;
+        std::memcpy(&nullFlag, buf + c.NullOffset, sizeof nullFlag);
+        if (nullFlag) {
+            row.emplace_back();
+            continue;
+        }
+        const unsigned char* at = buf + c.Offset;
+        switch (c.Type) {
+            case SQL_TEXT: {
+                const size_t chars = c.Length / BytesPerChar(c.CharSet);
+                row.emplace_back(FirstChars(reinterpret_cast<const char*>(at), c.Length, chars));
+                break;
+            }
+            case SQL_VARYING: {
+                uint16_t len = 0;
+                std::memcpy(&len, at, sizeof len);
+                row.emplace_back(std::string(reinterpret_cast<const char*>(at + 2), len));
+                break;
+            }
+            case SQL_SHORT: {
+                int16_t v;
+                std::memcpy(&v, at, sizeof v);
+                row.emplace_back(c.Scale < 0 ? TValue(Scaled(v, c.Scale)) : TValue(int64_t{v}));
+                break;
+            }
+            case SQL_LONG: {
+                int32_t v;
+                std::memcpy(&v, at, sizeof v);
+                row.emplace_back(c.Scale < 0 ? TValue(Scaled(v, c.Scale)) : TValue(int64_t{v}));
+                break;
+            }
+            case SQL_INT64: {
+                int64_t v;
+                std::memcpy(&v, at, sizeof v);
+                row.emplace_back(c.Scale < 0 ? TValue(Scaled(v, c.Scale)) : TValue(v));
+                break;
+            }
+            case SQL_FLOAT: {
+                float v;
+                std::memcpy(&v, at, sizeof v);
+                // Through its 7-digit text, as a single-precision value is meant.
+                char text[32];
+                std::snprintf(text, sizeof text, "%.7g", static_cast<double>(v));
+                row.emplace_back(std::strtod(text, nullptr));
+                break;
+            }
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: {
+                double v;
+                std::memcpy(&v, at, sizeof v);
+                row.emplace_back(v);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP v;
+                std::memcpy(&v, at, sizeof v);
+                row.emplace_back(FromIsc(v.timestamp_date, v.timestamp_time));
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                ISC_DATE v;
+                std::memcpy(&v, at, sizeof v);
+                row.emplace_back(FromIsc(v, 0));
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                ISC_TIME v;
+                std::memcpy(&v, at, sizeof v);
+                row.emplace_back(v / kTimeUnits);
+                break;
+            }
+            case SQL_BOOLEAN: row.emplace_back(*at != 0); break;
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                std::memcpy(&id, at, sizeof id);
+                row.emplace_back(ReadBlob(att, tra, id));
+                break;
+            }
+            default: row.emplace_back(); break;
+        }
+    }
+    return row;
+}
+
+void RunIn(TSQLConnection::Impl& d, ITransaction* tra, const std::string& sql, const std::vector<TBoundParam>& params,
+           bool fetch, TRunResult& result) {
+    IStatement* stmt = d.Prepare(tra, sql);
+    InputMessage in;
+    BuildInput(d.Attachment, tra, stmt, params, in);
+    void* inBuf = in.Buffer.empty() ? nullptr : in.Buffer.data();
+    IMessageMetadata* out = Call([&](ThrowStatusWrapper* st) { return stmt->getOutputMetadata(st); });
+    struct Release {
+        IMessageMetadata* m;
+        ~Release() { m->release(); }
+    } releaseOut{out};
+    const std::vector<OutColumn> cols = DescribeOutput(out, &result.Columns);
+    const unsigned length = Call([&](ThrowStatusWrapper* st) { return out->getMessageLength(st); });
+    std::vector<unsigned char> buf(std::max(1u, length));
+    const unsigned type = Call([&](ThrowStatusWrapper* st) { return stmt->getType(st); });
+    if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
+        IResultSet* rs = Call([&](ThrowStatusWrapper* st) { return stmt->openCursor(st, tra, in.Meta, inBuf, out, 0); });
+        try {
+            while (fetch && Call([&](ThrowStatusWrapper* st) { return rs->fetchNext(st, buf.data()); }) ==
+                                IStatus::RESULT_OK)
+                result.Rows.push_back(ReadRow(d.Attachment, tra, cols, buf.data()));
+            Call([&](ThrowStatusWrapper* st) { rs->close(st); });
+        } catch (...) {
+            rs->release();
+            throw;
+        }
+    } else {
+        Call([&](ThrowStatusWrapper* st) {
+            stmt->execute(st, tra, in.Meta, inBuf, cols.empty() ? nullptr : out, cols.empty() ? nullptr : buf.data());
+        });
+        if (!cols.empty()) result.Rows.push_back(ReadRow(d.Attachment, tra, cols, buf.data()));
+        result.Affected = static_cast<int64_t>(Call([&](ThrowStatusWrapper* st) { return stmt->getAffectedRecords(st); }));
+    }
+}
+
+}  // namespace
+
+TRunResult RunStatement(TSQLConnection& connection, const std::string& sql, const std::vector<TBoundParam>& params,
+                        bool fetch) {
+    TSQLConnection::Impl& d = connection.Internal();
+    if (!d.Attachment) throw EDatabaseError("Connection is closed");
+    TRunResult result;
+    if (!d.Transactions.empty()) {
+        RunIn(d, d.Transactions.back().second, sql, params, fetch, result);
+        return result;
+    }
+    ITransaction* tra = d.Start(d.Isolation);
+    try {
+        RunIn(d, tra, sql, params, fetch, result);
+        Call([&](ThrowStatusWrapper* st) { tra->commit(st); });
+    } catch (...) {
+        try {
+            Call([&](ThrowStatusWrapper* st) { tra->rollback(st); });
+        } catch (...) {
+            tra->release();
+        }
+        throw;
+    }
+    return result;
+}
+
+std::vector<std::string> PrimaryKeyOf(TSQLConnection& connection, const std::string& table) {
+    TSQLConnection::Impl& d = connection.Internal();
+    const std::string key = rtl::UpperCase(table);
+    auto it = d.Keys.find(key);
+    if (it != d.Keys.end()) return it->second;
+    const TRunResult r = RunStatement(connection,
+                                      "select s.rdb$field_name from rdb$relation_constraints c "
+                                      "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
+                                      "where c.rdb$relation_name = ? and c.rdb$constraint_type = 'PRIMARY KEY' "
+                                      "order by s.rdb$field_position",
+                                      {TBoundParam{key, TFieldType::ftString}}, true);
+    std::vector<std::string> cols;
+    for (const auto& row : r.Rows) cols.push_back(rtl::Trim(std::get<std::string>(row[0])));
+    d.Keys.emplace(key, cols);
+    return cols;
+}
+
+// ---------------------------------------------------------------- parameters in the text
+
+TParsedSQL ParseParams(const std::string& sql) {
+    TParsedSQL out;
+    out.Text.reserve(sql.size());
+    const size_t n = sql.size();
+    size_t i = 0;
+    auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            size_t j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, n);
+            out.Text.append(sql, i, j - i);
+            i = j;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const size_t j = std::min(sql.find('\n', i), n);
+            out.Text.append(sql, i, j - i);
+            i = j;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            size_t j = sql.find("*/", i + 2);
+            j = j == std::string::npos ? n : j + 2;
+            out.Text.append(sql, i, j - i);
+            i = j;
+        } else if (c == ':' && i + 1 < n && (std::isalpha(static_cast<unsigned char>(sql[i + 1])) || sql[i + 1] == '_')) {
+            size_t j = i + 1;
+            while (j < n && isName(sql[j])) ++j;
+            out.Names.push_back(sql.substr(i + 1, j - i - 1));
+            out.Text += '?';
+            i = j;
+        } else {
+            out.Text += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void LoadResult(TDataSet& ds, const TRunResult& r, std::vector<TFieldDef>& defs) {
+    std::vector<std::string> names;
+    for (const TColumnInfo& c : r.Columns) {
+        std::string name = c.Name;
+        // A repeated name (a join) gets "_1", "_2", ... as the grids and digests expect.
+        for (int k = 1; std::any_of(names.begin(), names.end(), [&](const std::string& x) { return rtl::SameText(x, name); });
+             ++k)
+            name = c.Name + "_" + std::to_string(k);
+        names.push_back(name);
+        defs.push_back(TFieldDef{name, c.Type, c.Size, c.NotNull, TFieldKind::fkData});
+    }
+    (void)ds;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TSQLQuery
+
+TSQLQuery::TSQLQuery(TSQLConnection* connection) : SQLConnection(connection) {}
+TSQLQuery::~TSQLQuery() = default;
+
+void TSQLQuery::SyncParams() {
+    const std::string text = SQL.Text();
+    if (text == FParsedFor) return;
+    FParsed = ParseParams(text);
+    FParsedFor = text;
+    TParams fresh;
+    for (const std::string& name : FParsed.Names) fresh.Add(name);
+    fresh.AssignValues(FParams);
+    FParams = fresh;
+}
+
+TParams& TSQLQuery::Params() {
+    SyncParams();
+    return FParams;
+}
+
+namespace {
+std::vector<TBoundParam> Bind(const TParsedSQL& parsed, const TParams& params) {
+    std::vector<TBoundParam> out;
+    for (const std::string& name : parsed.Names) {
+        const TParam& p = params.ParamByName(name);
+        out.push_back(TBoundParam{p.Value(), p.DataType});
+    }
+    return out;
+}
+}  // namespace
+
+void TSQLQuery::InternalOpen() {
+    if (!SQLConnection) throw EDatabaseError("Missing SQLConnection property");
+    SyncParams();
+    const TRunResult r = RunStatement(*SQLConnection, FParsed.Text, Bind(FParsed, FParams), true);
+    std::vector<TFieldDef> defs;
+    LoadResult(*this, r, defs);
+    CreateFields(defs);
+    for (size_t i = 0; i < r.Columns.size(); ++i) {
+        Fields(static_cast<int>(i)).OriginTable = r.Columns[i].Relation;
+        Fields(static_cast<int>(i)).OriginField = r.Columns[i].Field;
+    }
+    for (const auto& row : r.Rows) AddRecord(row);
+}
+
+void TSQLQuery::ExecSQL() {
+    if (!SQLConnection) throw EDatabaseError("Missing SQLConnection property");
+    SyncParams();
+    const TRunResult r = RunStatement(*SQLConnection, FParsed.Text, Bind(FParsed, FParams), false);
+    FRowsAffected = r.Affected;
+}
+
+// ---------------------------------------------------------------- TSQLStoredProc
+
+TSQLStoredProc::TSQLStoredProc(TSQLConnection* connection) : SQLConnection(connection) {}
+TSQLStoredProc::~TSQLStoredProc() = default;
+
+void TSQLStoredProc::SetStoredProcName(const std::string& name) {
+    if (!IsValidIdentifier(name)) throw EDatabaseError("Invalid procedure name: " + name);
+    FName = rtl::UpperCase(name);
+    FParams.Clear();
+    FInputs.clear();
+    FParamsRead = false;
+}
+
+TParams& TSQLStoredProc::Params() {
+    if (FParamsRead || FName.empty()) return FParams;
+    if (!SQLConnection) throw EDatabaseError("Missing SQLConnection property");
+    const TRunResult r = RunStatement(*SQLConnection,
+                                      "select rdb$parameter_name, rdb$parameter_type from rdb$procedure_parameters "
+                                      "where rdb$procedure_name = ? order by rdb$parameter_type, rdb$parameter_number",
+                                      {TBoundParam{FName, TFieldType::ftString}}, true);
+    if (r.Rows.empty()) {
+        const TRunResult exists = RunStatement(
+            *SQLConnection, "select 1 from rdb$procedures where rdb$procedure_name = ?", {TBoundParam{FName, TFieldType::ftString}}, true);
+        if (exists.Rows.empty()) throw EDatabaseError("Procedure " + FName + " not found");
+    }
+    TParams fresh;
+    for (const auto& row : r.Rows) {
+        const std::string name = rtl::Trim(std::get<std::string>(row[0]));
+        TParam& p = fresh.Add(name);
+        p.ParamType = std::get<int64_t>(row[1]) == 0 ? TParamType::ptInput : TParamType::ptOutput;
+        if (p.ParamType == TParamType::ptInput) FInputs.push_back(name);
+    }
+    fresh.AssignValues(FParams);
+    FParams = fresh;
+    FParamsRead = true;
+    return FParams;
+}
+
+std::string TSQLStoredProc::CallText(const char* verb) {
+    if (FName.empty()) throw EDatabaseError("Missing StoredProcName");
+    Params();
+    std::string sql = std::string(verb) + " " + FName;
+    if (!FInputs.empty()) {
+        sql += "(";
+        for (size_t i = 0; i < FInputs.size(); ++i) sql += i ? ",?" : "?";
+        sql += ")";
+    }
+    return sql;
+}
+
+void TSQLStoredProc::ExecProc() {
+    if (!SQLConnection) throw EDatabaseError("Missing SQLConnection property");
+    const std::string sql = CallText("execute procedure");
+    std::vector<TBoundParam> in;
+    for (const std::string& n : FInputs) in.push_back(TBoundParam{FParams.ParamByName(n).Value(), FParams.ParamByName(n).DataType});
+    const TRunResult r = RunStatement(*SQLConnection, sql, in, false);
+    if (!r.Rows.empty())
+        for (size_t i = 0; i < r.Columns.size(); ++i)
+            if (TParam* p = FParams.FindParam(r.Columns[i].Name)) p->SetValue(r.Rows[0][i], r.Columns[i].Type);
+}
+
+void TSQLStoredProc::InternalOpen() {
+    if (!SQLConnection) throw EDatabaseError("Missing SQLConnection property");
+    const std::string sql = CallText("select * from");
+    std::vector<TBoundParam> in;
+    for (const std::string& n : FInputs) in.push_back(TBoundParam{FParams.ParamByName(n).Value(), FParams.ParamByName(n).DataType});
+    const TRunResult r = RunStatement(*SQLConnection, sql, in, true);
+    std::vector<TFieldDef> defs;
+    LoadResult(*this, r, defs);
+    CreateFields(defs);
+    for (const auto& row : r.Rows) AddRecord(row);
+}
+
+// ---------------------------------------------------------------- scripts
+
+std::vector<std::string> SplitScript(const std::string& text) {
+    std::vector<std::string> out;
+    std::string term = ";";
+    std::string current;
+    const size_t n = text.size();
+    size_t i = 0;
+    auto flush = [&]() {
+        const std::string s = rtl::Trim(current);
+        current.clear();
+        if (s.empty()) return;
+        // SET TERM <new> (ended by the old terminator, already cut off)
+        const std::string upper = rtl::UpperCase(s);
+        if (upper.rfind("SET TERM", 0) == 0) {
+            term = rtl::Trim(s.substr(8));
+            if (term.empty()) throw EDatabaseError("SET TERM without a terminator");
+            return;
+        }
+        out.push_back(s);
+    };
+    while (i < n) {
+        const char c = text[i];
+        if (c == '\'' || c == '"') {
+            size_t j = i + 1;
+            while (j < n && !(text[j] == c && !(j + 1 < n && text[j + 1] == c))) j += text[j] == c ? 2 : 1;
+            j = std::min(j + 1, n);
+            current.append(text, i, j - i);
+            i = j;
+        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+            const size_t j = std::min(text.find('\n', i), n);
+            i = j;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            size_t j = text.find("*/", i + 2);
+            i = j == std::string::npos ? n : j + 2;
+        } else if (text.compare(i, term.size(), term) == 0) {
+            flush();
+            i += term.size();
+        } else {
+            current += c;
+            ++i;
+        }
+    }
+    flush();
+    return out;
+}
+
+void ExecuteScript(TSQLConnection& connection, const std::string& text) {
+    for (const std::string& stmt : SplitScript(text)) {
+        const std::string upper = rtl::UpperCase(stmt);
+        if (upper == "COMMIT" || upper == "COMMIT WORK" || upper.rfind("SET SQL DIALECT", 0) == 0 ||
+            upper.rfind("SET NAMES", 0) == 0 || upper.rfind("SET AUTODDL", 0) == 0)
+            continue;
+        try {
+            connection.ExecuteDirect(stmt);
+        } catch (const EFirebirdError& e) {
+            throw EFirebirdError(e.Message() + "\nStatement: " + stmt.substr(0, 200), e.ErrorCode());
+        }
+    }
+}
+
+std::vector<std::string> ScriptFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file() && rtl::SameText(entry.path().extension().string(), ".sql"))
+            files.push_back(entry.path().string());
+    if (ec) throw EDatabaseError("Cannot read the script folder " + folder + ": " + ec.message());
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return std::filesystem::path(a).filename().string() < std::filesystem::path(b).filename().string();
+    });
+    return files;
+}
+
+void ExecuteScriptFolder(TSQLConnection& connection, const std::string& folder) {
+    for (const std::string& file : ScriptFiles(folder)) {
+        try {
+            ExecuteScript(connection, rtl::ReadFileBytes(file));
+        } catch (const EFirebirdError& e) {
+            throw EFirebirdError(rtl::ExtractFileName(file) + ": " + e.Message(), e.ErrorCode());
+        }
+    }
+}
+
+}  // namespace db
+
+// The Firebird client keeps process-wide caches (big-number, iconv and ICU tables)
+// that it never frees; the leak check of the sanitizer build leaves them out.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfbclient.so\nleak:libtommath.so\nleak:libicuuc.so\n";
+}

@@ -1,0 +1,407 @@
+// The data-access layer against an embedded Firebird data base.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/db/DBClient.h"
+#include "platform/db/SqlExpr.h"
+#include "platform/rtl/DateUtils.h"
+#include "tests/support/FbTestDb.h"
+
+namespace {
+
+using db::TFieldType;
+using testsupport::FbTestDb;
+using Chain = testsupport::TableChain;
+
+const char* kSchema = R"(
+create table tipos (
+  id integer not null primary key,
+  pequeno smallint,
+  grande bigint,
+  valor numeric(15,2),
+  taxa decimal(9,4),
+  real_ double precision,
+  fixo char(3),
+  texto varchar(20),
+  data_ date,
+  hora time,
+  momento timestamp,
+  memo blob sub_type text,
+  bytes blob sub_type binary
+);
+create table pedido (id integer not null primary key, coo integer, ccf integer, cliente varchar(30));
+create table pedido_itens (id integer not null primary key, idpedido integer, coo integer, ccf integer, produto varchar(20));
+create generator pedido_id;
+set term ^ ;
+create procedure soma (a integer, b integer) returns (total integer) as
+begin
+  total = a + b;
+end^
+create procedure sequencia (n integer) returns (i integer, dobro integer) as
+begin
+  i = 1;
+  while (i <= n) do
+  begin
+    dobro = i * 2;
+    suspend;
+    i = i + 1;
+  end
+end^
+set term ; ^
+commit;
+)";
+
+class DataAccess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db::ExecuteScript(conn(), kSchema);
+    }
+    db::TSQLConnection& conn() { return base.Connection(); }
+    int64_t Count(const std::string& sql) {
+        db::TSQLQuery q(&conn());
+        q.SQL.Add(sql);
+        q.Open();
+        return q.Fields(0).AsLargeInt();
+    }
+    FbTestDb base{FbTestDb::kEmpty};
+};
+
+TEST_F(DataAccess, FieldKindsAndValuesFollowTheColumnTypes) {
+    conn().ExecuteDirect(
+        "insert into tipos values (1, 7, 9000000000, 10.53, 1.2345, 10.5, 'ab', 'Ação ', '2017-03-15', '14:05:09', "
+        "'2017-03-15 14:05:09', 'Observação', x'00FF')");
+    conn().ExecuteDirect("insert into tipos (id) values (2)");
+    db::TSQLQuery q(&conn());
+    q.SQL.Add("select * from tipos order by id");
+    q.Open();
+    struct Row {
+        const char* name;
+        TFieldType type;
+        int size;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"ID", TFieldType::ftInteger, 0, "1"},
+        {"PEQUENO", TFieldType::ftSmallint, 0, "7"},
+        {"GRANDE", TFieldType::ftLargeint, 0, "9000000000"},
+        {"VALOR", TFieldType::ftBCD, 2, "10,53"},
+        {"TAXA", TFieldType::ftBCD, 4, "1,2345"},
+        {"REAL_", TFieldType::ftFloat, 0, "10,5"},
+        {"FIXO", TFieldType::ftFixedChar, 3, "ab "},
+        {"TEXTO", TFieldType::ftString, 20, "Ação "},
+        {"DATA_", TFieldType::ftDate, 0, "15/03/2017"},
+        {"HORA", TFieldType::ftTime, 0, "14:05:09"},
+        {"MOMENTO", TFieldType::ftTimeStamp, 0, "15/03/2017 14:05:09"},
+        {"MEMO", TFieldType::ftMemo, 0, "Observação"},
+    };
+    ASSERT_EQ(q.FieldCount(), 13);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const db::TField& f = q.FieldByName(r.name);
+        EXPECT_EQ(f.DataType(), r.type);
+        if (r.size) {
+            EXPECT_EQ(f.Size(), r.size);
+        }
+        EXPECT_EQ(f.AsString(), r.text);
+    }
+    EXPECT_EQ(q.FieldByName("BYTES").DataType(), TFieldType::ftBlob);
+    EXPECT_EQ(q.FieldByName("BYTES").AsString(), std::string("\x00\xFF", 2));
+    EXPECT_TRUE(q.FieldByName("ID").Required);
+    EXPECT_EQ(q.FieldByName("DATA_").AsDateTime(), rtl::EncodeDate(2017, 3, 15));
+
+    q.Next();
+    EXPECT_FALSE(q.Eof());
+    for (int i = 1; i < q.FieldCount(); ++i) EXPECT_TRUE(q.Fields(i).IsNull()) << q.Fields(i).FieldName();
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+}
+
+TEST_F(DataAccess, ParametersByNameWithTypedValues) {
+    EXPECT_EQ(db::ParseParams("select ':a', \":b\" from t -- :c\n where x = :pID and y = :pID /* :d */ and z=:z_2").Names,
+              (std::vector<std::string>{"pID", "pID", "z_2"}));
+
+    db::TSQLQuery ins(&conn());
+    ins.SQL.Add("insert into tipos (id, texto, data_, momento, valor, real_)");
+    ins.SQL.Add("values (:pID, :pTexto, :pData, :pMomento, :pValor, :pReal)");
+    ins.ParamByName("pID").SetAsInteger(5);
+    ins.ParamByName("pTexto").SetAsString("O'Brien; drop x");
+    // A date-time into a DATE column keeps the day.
+    ins.ParamByName("pData").SetAsDateTime(rtl::EncodeDateTime(2020, 2, 29, 23, 59, 0, 0));
+    ins.ParamByName("pMomento").SetAsDateTime(rtl::EncodeDateTime(2020, 2, 29, 23, 59, 58, 0));
+    ins.ParamByName("pValor").SetAsFloat(2.675);
+    ins.ParamByName("pReal").Clear();
+    ins.ExecSQL();
+    EXPECT_EQ(ins.RowsAffected(), 1);
+
+    db::TSQLQuery q(&conn());
+    q.SQL.Add("select * from tipos where texto = :pTexto and data_ = :pData and id = :pID");
+    q.ParamByName("pTexto").SetAsString("O'Brien; drop x");
+    q.ParamByName("pData").SetAsDate(rtl::EncodeDate(2020, 2, 29));
+    q.ParamByName("pID").SetAsString("5");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("MOMENTO").AsString(), "29/02/2020 23:59:58");
+    EXPECT_EQ(q.FieldByName("VALOR").AsString(), "2,68");
+    EXPECT_TRUE(q.FieldByName("REAL_").IsNull());
+    EXPECT_THROW(q.ParamByName("pOutro"), db::EDatabaseError);
+
+    // Text and binary blobs through parameters come back as they went in.
+    db::TSQLQuery blob(&conn());
+    blob.SQL.Add("insert into tipos (id, memo, bytes) values (6, :pMemo, :pBytes)");
+    blob.ParamByName("pMemo").SetAsMemo("Observação: ação");
+    blob.ParamByName("pBytes").SetAsString(std::string("\x00\xC3\xFF", 3));
+    blob.ExecSQL();
+    db::TSQLQuery back(&conn());
+    back.SQL.Add("select memo, bytes, char_length(memo) as n from tipos where id = 6");
+    back.Open();
+    EXPECT_EQ(back.FieldByName("MEMO").AsString(), "Observação: ação");
+    EXPECT_EQ(back.FieldByName("N").AsInteger(), 16);
+    EXPECT_EQ(back.FieldByName("BYTES").AsString(), std::string("\x00\xC3\xFF", 3));
+}
+
+TEST_F(DataAccess, StatementsOutsideATransactionCommitOnTheirOwn) {
+    auto other = base.Connect();
+    conn().ExecuteDirect("insert into pedido (id) values (1)");
+    db::TSQLQuery seen(other.get());
+    seen.SQL.Add("select count(*) from pedido");
+    seen.Open();
+    EXPECT_EQ(seen.Fields(0).AsInteger(), 1);
+
+    db::TTransactionDesc td;
+    td.TransactionID = 77;
+    conn().StartTransaction(td);
+    EXPECT_TRUE(conn().InTransaction());
+    conn().ExecuteDirect("insert into pedido (id) values (2)");
+    EXPECT_THROW(conn().StartTransaction(td), db::EDatabaseError);
+    conn().Rollback(td);
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(Count("select count(*) from pedido"), 1);
+}
+
+TEST_F(DataAccess, ASchemaChangeAfterAQuery) {
+    EXPECT_EQ(Count("select count(*) from pedido"), 0);
+    conn().ExecuteDirect("drop table pedido");
+    EXPECT_THROW(Count("select count(*) from pedido"), db::EFirebirdError);
+}
+
+TEST_F(DataAccess, MissingDataBaseGivesTheDriversMessage) {
+    db::TSQLConnection c;
+    c.Params.SetValues("Database", base.Dir().File("nada/NADA.GDB"));
+    c.Params.SetValues("User_Name", "SYSDBA");
+    try {
+        c.Open();
+        FAIL() << "connected to a missing data base";
+    } catch (const db::EFirebirdError& e) {
+        EXPECT_NE(e.Message().find("NADA.GDB"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(c.Connected());
+}
+
+
+TEST_F(DataAccess, ClientDataSetAppliesItsChangeLogByKey) {
+    conn().ExecuteDirect("insert into pedido values (1, 100, 50, 'Ana')");
+    conn().ExecuteDirect("insert into pedido_itens values (10, 1, null, null, 'Arroz')");
+    conn().ExecuteDirect("insert into pedido_itens values (11, 1, null, null, 'Feijão')");
+    Chain c(&conn(),
+            "select pedido_itens.*,pedido.coo,pedido.ccf\nfrom pedido_itens\n"
+            "inner join pedido on pedido.id = pedido_itens.idpedido\nwhere pedido_itens.idpedido = :pID",
+            "PEDIDO_ITENS");
+    c.cds.FetchParams();
+    c.cds.Params.ParamByName("pID").SetAsInteger(1);
+    std::vector<std::string> events;
+    c.cds.OnNewRecord = [&](db::TDataSet& ds) {
+        events.push_back("new");
+        ds.FieldByName("ID").SetAsInteger(12);
+        ds.FieldByName("IDPEDIDO").SetAsInteger(1);
+    };
+    c.cds.BeforePost = [&](db::TDataSet&) { events.push_back("beforepost"); };
+    c.cds.AfterPost = [&](db::TDataSet&) { events.push_back("afterpost"); };
+    c.cds.Open();
+
+    std::vector<std::string> names;
+    for (int i = 0; i < c.cds.FieldCount(); ++i) names.push_back(c.cds.Fields(i).FieldName());
+    EXPECT_EQ(names, (std::vector<std::string>{"ID", "IDPEDIDO", "COO", "CCF", "PRODUTO", "COO_1", "CCF_1"}));
+    EXPECT_EQ(c.cds.FieldByName("COO_1").AsInteger(), 100);
+    EXPECT_EQ(c.cds.FieldByName("ID").ProviderFlags, db::pfInUpdate | db::pfInWhere | db::pfInKey);
+    EXPECT_EQ(c.cds.FieldByName("COO_1").ProviderFlags, 0);
+    EXPECT_EQ(c.cds.RecordCount(), 2);
+
+    c.cds.Edit();
+    EXPECT_EQ(c.cds.State(), db::TDataSetState::dsEdit);
+    c.cds.FieldByName("PRODUTO").SetAsString("Arroz tipo 1 com nome longo demais");
+    c.cds.FieldByName("COO_1").SetAsInteger(999);  // a joined column is never written back
+    c.cds.Post();
+    EXPECT_EQ(c.cds.FieldByName("PRODUTO").AsString(), "Arroz tipo 1 com nom");  // cut to VARCHAR(20)
+    c.cds.Append();
+    c.cds.FieldByName("PRODUTO").SetAsString("Café");
+    c.cds.Post();
+    c.cds.Locate("ID", int64_t{11});
+    c.cds.Delete();
+    EXPECT_EQ(events, (std::vector<std::string>{"beforepost", "afterpost", "new", "beforepost", "afterpost"}));
+    EXPECT_EQ(c.cds.ChangeCount(), 3);
+    EXPECT_EQ(Count("select count(*) from pedido_itens"), 2);  // nothing written yet
+
+    EXPECT_EQ(c.cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(c.cds.ChangeCount(), 0);
+    db::TSQLQuery q(&conn());
+    q.SQL.Add("select i.id, i.produto, p.coo from pedido_itens i join pedido p on p.id = i.idpedido order by i.id");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.FieldByName("PRODUTO").AsString(), "Arroz tipo 1 com nom");
+    EXPECT_EQ(q.FieldByName("COO").AsInteger(), 100);
+    q.Next();
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 12);
+    EXPECT_EQ(q.FieldByName("PRODUTO").AsString(), "Café");
+
+    // A row that someone else removed: the update finds nothing and fails, the log stays.
+    conn().ExecuteDirect("delete from pedido_itens where id = 12");
+    c.cds.Locate("ID", int64_t{12});
+    c.cds.Edit();
+    c.cds.FieldByName("PRODUTO").SetAsString("Chá");
+    c.cds.Post();
+    EXPECT_THROW(c.cds.ApplyUpdates(0), db::EDatabaseError);
+    EXPECT_EQ(c.cds.ChangeCount(), 1);
+    c.cds.CancelUpdates();
+    EXPECT_EQ(c.cds.FieldByName("PRODUTO").AsString(), "Café");
+}
+
+TEST_F(DataAccess, CursorStatesAndEvents) {
+    for (int i = 1; i <= 3; ++i)
+        conn().ExecuteDirect("insert into pedido values (" + std::to_string(i) + ", " + std::to_string(40 - i) +
+                             ", 0, 'C" + std::to_string(i) + "')");
+    Chain c(&conn(), "select * from pedido", "PEDIDO");
+    int scrolls = 0;
+    c.cds.AfterScroll = [&](db::TDataSet&) { ++scrolls; };
+    c.cds.Open();
+    EXPECT_FALSE(c.cds.IsEmpty());
+    std::vector<int> walked;
+    for (c.cds.First(); !c.cds.Eof(); c.cds.Next()) walked.push_back(c.cds.FieldByName("ID").AsInteger());
+    EXPECT_EQ(walked, (std::vector<int>{1, 2, 3}));
+    EXPECT_GE(scrolls, 3);
+
+    c.cds.SetIndexFieldNames("COO");
+    c.cds.First();
+    EXPECT_EQ(c.cds.FieldByName("ID").AsInteger(), 3);
+    EXPECT_TRUE(c.cds.Locate("CLIENTE", std::string("c2"), db::loCaseInsensitive));
+    EXPECT_EQ(c.cds.FieldByName("ID").AsInteger(), 2);
+    EXPECT_FALSE(c.cds.Locate("CLIENTE", std::string("c2")));
+
+    // Insert puts the new row before the current one (no index order).
+    c.cds.SetIndexFieldNames("");
+    c.cds.Locate("ID", int64_t{2});
+    c.cds.Insert();
+    c.cds.FieldByName("ID").SetAsInteger(9);
+    c.cds.Post();
+    walked.clear();
+    for (c.cds.First(); !c.cds.Eof(); c.cds.Next()) walked.push_back(c.cds.FieldByName("ID").AsInteger());
+    EXPECT_EQ(walked, (std::vector<int>{1, 9, 2, 3}));
+    c.cds.CancelUpdates();
+    c.cds.SetIndexFieldNames("COO");
+    c.cds.Locate("ID", int64_t{2});
+
+    EXPECT_THROW(c.cds.FieldByName("COO").SetAsInteger(1), db::EDatabaseError);  // browse state
+    c.cds.Edit();
+    c.cds.FieldByName("COO").SetAsInteger(1);
+    c.cds.Cancel();
+    EXPECT_EQ(c.cds.FieldByName("COO").AsInteger(), 38);
+    EXPECT_EQ(c.cds.ChangeCount(), 0);
+
+    // A BeforePost that aborts leaves the row in edit and unposted.
+    c.cds.BeforePost = [](db::TDataSet&) { rtl::Abort(); };
+    c.cds.Append();
+    c.cds.FieldByName("ID").SetAsInteger(4);
+    EXPECT_THROW(c.cds.Post(), rtl::EAbort);
+    EXPECT_EQ(c.cds.State(), db::TDataSetState::dsInsert);
+    c.cds.Cancel();
+    EXPECT_EQ(c.cds.RecordCount(), 3);
+
+    c.cds.BeforePost = nullptr;
+    c.cds.Append();
+    EXPECT_THROW(c.cds.Post(), db::EDatabaseError);  // ID is required
+    c.cds.Cancel();
+    db::TSQLQuery empty(&conn());
+    empty.SQL.Add("select * from pedido where id < 0");
+    empty.Open();
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_TRUE(empty.Eof());
+    EXPECT_EQ(empty.RecordCount(), 0);
+}
+
+TEST_F(DataAccess, WithoutATableNameHandlerTheFirstColumnsTableIsUpdated) {
+    conn().ExecuteDirect("insert into pedido values (1, 100, 50, 'Ana')");
+    db::TSQLQuery qry(&conn());
+    qry.SQL.Add("select * from pedido");
+    db::TDataSetProvider dsp(&qry);
+    db::TClientDataSet cds;
+    cds.Provider = &dsp;
+    cds.Open();
+    EXPECT_EQ(cds.FieldByName("ID").ProviderFlags & db::pfInKey, db::pfInKey);
+    cds.Edit();
+    cds.FieldByName("CLIENTE").SetAsString("Bia");
+    cds.Post();
+    cds.ApplyUpdates(0);
+    db::TSQLQuery q(&conn());
+    q.SQL.Add("select cliente from pedido where id = 1");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "Bia");
+}
+
+TEST(MemoryDataSet, DeclaredFieldsAndAUniqueIndex) {
+    db::TClientDataSet ds;
+    ds.FieldDefs().Add("TANQUE", TFieldType::ftInteger);
+    ds.FieldDefs().Add("BICO", TFieldType::ftString, 2);
+    ds.FieldDefs().Add("EI", TFieldType::ftFloat);
+    ds.FieldDefs().AddCalculated("DOBRO", TFieldType::ftFloat);
+    ds.OnCalcFields = [](db::TDataSet& d) { d.FieldByName("DOBRO").SetAsFloat(d.FieldByName("EI").AsFloat() * 2); };
+    ds.AddUniqueIndex("UNICO", "TANQUE;BICO");
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("TANQUE").SetAsInteger(1);
+    ds.FieldByName("BICO").SetAsString("012");
+    ds.FieldByName("EI").SetAsFloat(1.5);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("BICO").AsString(), "01");
+    EXPECT_EQ(ds.FieldByName("DOBRO").AsFloat(), 3.0);
+    ds.Append();
+    ds.FieldByName("TANQUE").SetAsInteger(1);
+    ds.FieldByName("BICO").SetAsString("01");
+    EXPECT_THROW(ds.Post(), db::EDatabaseError);
+    ds.FieldByName("BICO").SetAsString("02");
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.ChangeCount(), 0);  // no provider, no change log
+    ds.EmptyDataSet();
+    EXPECT_TRUE(ds.IsEmpty());
+}
+
+TEST_F(DataAccess, StoredProceduresSelectableAndExecutable) {
+    db::TSQLStoredProc soma(&conn());
+    soma.SetStoredProcName("SOMA");
+    soma.ParamByName("A").SetAsInteger(2);
+    soma.ParamByName("B").SetAsInteger(40);
+    soma.ExecProc();
+    EXPECT_EQ(soma.ParamByName("TOTAL").AsInteger(), 42);
+
+    db::TSQLStoredProc seq(&conn());
+    seq.SetStoredProcName("sequencia");
+    seq.ParamByName("N").SetAsInteger(3);
+    seq.Open();
+    EXPECT_EQ(seq.RecordCount(), 3);
+    seq.Last();
+    EXPECT_EQ(seq.FieldByName("DOBRO").AsInteger(), 6);
+    EXPECT_THROW(seq.SetStoredProcName("x; drop table pedido"), db::EDatabaseError);
+}
+
+TEST(Script, TerminatorsCommentsAndText) {
+    const auto parts = db::SplitScript(
+        "create table a (x varchar(5) default ';');  -- a; comment\n"
+        "/* block ; */ set term ^ ;\ncreate procedure p as begin exit; end^\nset term ;^\ninsert into a values ('it''s;');");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0], "create table a (x varchar(5) default ';')");
+    EXPECT_EQ(parts[1], "create procedure p as begin exit; end");
+    EXPECT_EQ(parts[2], "insert into a values ('it''s;')");
+}
+
+}  // namespace
