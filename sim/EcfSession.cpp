@@ -74,10 +74,11 @@ TSession LoadSession(const std::string& path) {
     return session;
 }
 
-void ScriptSession(TPtyPeer& peer, const TSession& session, int delayMs) {
+void ScriptSession(TPtyPeer& peer, const TSession& session, int delayMs, size_t pieceSize, int intervalMs) {
     for (const auto& step : session.Steps) {
         if (step.Write) peer.Expect(step.Bytes);
-        else peer.Answer(step.Bytes, delayMs);
+        else if (pieceSize == 0) peer.Answer(step.Bytes, delayMs);
+        else peer.AnswerInPieces(step.Bytes, pieceSize, intervalMs, delayMs);
     }
 }
 

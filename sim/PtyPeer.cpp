@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/device/BrioDevice.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace sim {
@@ -129,6 +130,7 @@ TPtyPeer::~TPtyPeer() {
     }
     Wake();
     if (FState->thread.joinable()) FState->thread.join();
+    device::TBrioDevice::RemoverLinhasModem(FSlavePath);
     ::close(FState->wake);
     ::close(FState->master);
     ::close(FState->slave);
@@ -285,6 +287,10 @@ TPtyLineSettings TPtyPeer::LineSettings() const {
     s.SoftFlow = (tio.c_iflag & (IXON | IXOFF)) != 0;
     return s;
 }
+
+void TPtyPeer::SetModemLines(bool cts, bool dsr) { device::TBrioDevice::DefinirLinhasModem(FSlavePath, cts, dsr); }
+bool TPtyPeer::ProgramDTR() const { return device::TBrioDevice::LinhasModem(FSlavePath).DTR; }
+bool TPtyPeer::ProgramRTS() const { return device::TBrioDevice::LinhasModem(FSlavePath).RTS; }
 
 void TPtyPeer::Run() {
     State& st = *FState;

@@ -19,6 +19,8 @@
 namespace sim {
 
 // The line settings the program set on the port (they live on the terminal, shared by both ends).
+// A Linux pseudo-terminal keeps speed, stop bits and flow control; it always reads as 8 data bits
+// without parity, whatever the program asked for.
 struct TPtyLineSettings {
     int Baud = 0;
     int DataBits = 8;
@@ -78,6 +80,12 @@ public:
     void Reset();
 
     TPtyLineSettings LineSettings() const;
+
+    // The modem lines, which a pseudo-terminal lacks, kept for the program's device: the
+    // printer's CTS and DSR (on until set), and the DTR and RTS the program last set.
+    void SetModemLines(bool cts, bool dsr);
+    bool ProgramDTR() const;
+    bool ProgramRTS() const;
 
 private:
     struct State;

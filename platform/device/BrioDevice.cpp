@@ -78,6 +78,15 @@ PortMap& Map() {
     return map;
 }
 
+struct LineTable {
+    std::mutex lock;
+    std::map<std::string, TBrioLinhasModem> nodes;
+};
+LineTable& Lines() {
+    static LineTable table;
+    return table;
+}
+
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 TBrioDeviceType Classify(const std::string& porta) {
@@ -92,9 +101,8 @@ TBrioDeviceType Classify(const std::string& porta) {
     int lpt = PortNumber(up, "LPT");
     if (lpt >= 1 && lpt <= 9) return TBrioDeviceType::dtParalela;
     if (com >= 0 || lpt >= 0) return TBrioDeviceType::dtNenhum;
-    if (StartsWith(p, "/dev/tty") || StartsWith(p, "/dev/pts/") || StartsWith(p, "/dev/rfcomm"))
-        return TBrioDeviceType::dtSerial;
     if (StartsWith(p, "/dev/lp") || StartsWith(p, "/dev/usb/lp")) return TBrioDeviceType::dtParalela;
+    if (StartsWith(p, "/dev/")) return TBrioDeviceType::dtSerial;  // ttyS, ttyUSB, pts, serial/by-id, rfcomm
     if (p.find('/') != std::string::npos || p.find('\\') != std::string::npos || p.find('.') != std::string::npos)
         return TBrioDeviceType::dtArquivo;
     return TBrioDeviceType::dtNenhum;
@@ -132,11 +140,12 @@ const char* HandShakeText(TBrioHandShake h) {
 
 TBlockSerial::~TBlockSerial() { Close(); }
 
-void TBlockSerial::Attach(int handle, TBrioDeviceType kind, std::string porta) {
+void TBlockSerial::Attach(int handle, TBrioDeviceType kind, std::string porta, std::string node) {
     Close();
     FHandle = handle;
     FKind = kind;
     FPorta = std::move(porta);
+    FNode = std::move(node);
 }
 
 void TBlockSerial::Close() {
@@ -278,14 +287,19 @@ bool TBlockSerial::ModemLine(int line) const {
     CheckOpen();
     if (FKind != TBrioDeviceType::dtSerial) return true;
     int status = 0;
-    // A pseudo-terminal has no modem lines: answer as a printer that is on line.
-    if (::ioctl(FHandle, TIOCMGET, &status) < 0) return true;
-    return (status & line) != 0;
+    if (::ioctl(FHandle, TIOCMGET, &status) == 0) return (status & line) != 0;
+    // A pseudo-terminal has no modem lines: a printer on line, unless a simulator says otherwise.
+    TBrioLinhasModem lines = TBrioDevice::LinhasModem(FNode);
+    return line == TIOCM_CTS ? lines.CTS : line == TIOCM_DSR ? lines.DSR : true;
 }
 
 void TBlockSerial::SetModemLine(int line, bool on) {
     if (FHandle < 0 || FKind != TBrioDeviceType::dtSerial) return;
-    ::ioctl(FHandle, on ? TIOCMBIS : TIOCMBIC, &line);  // fails harmlessly on a pseudo-terminal
+    if (::ioctl(FHandle, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return;
+    auto& table = Lines();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto& lines = table.nodes[FNode];
+    (line == TIOCM_DTR ? lines.DTR : lines.RTS) = on;
 }
 
 void TBlockSerial::SetDTR(bool on) {
@@ -467,14 +481,14 @@ void TBrioDevice::Ativar() {
     case TBrioDeviceType::dtParalela: {
         std::string node = CaminhoDaPorta(porta);
         if (node.empty()) throw EBrioDeviceErro("Porta " + porta + " não encontrada");
-        int fd = ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        int fd = ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             int err = errno;
             if (err == ENOENT || err == ENXIO || err == ENODEV)
                 throw EBrioDeviceErro("Porta " + porta + " não encontrada");
             throw EBrioDeviceErro("Erro ao abrir a porta " + porta + ": " + ErrnoText(err));
         }
-        FSerial.Attach(fd, TBrioDeviceType::dtParalela, porta);
+        FSerial.Attach(fd, TBrioDeviceType::dtParalela, porta, node);
         break;
     }
     case TBrioDeviceType::dtTCP:
@@ -501,7 +515,7 @@ void TBrioDevice::OpenSerial(const std::string& node) {
         ::close(fd);
         throw EBrioDeviceErro("A porta " + FPorta + " (" + node + ") não é uma porta serial");
     }
-    FSerial.Attach(fd, TBrioDeviceType::dtSerial, FPorta);
+    FSerial.Attach(fd, TBrioDeviceType::dtSerial, FPorta, node);
     try {
         FAtivo = true;  // so that the settings apply
         ApplyLineSettings();
@@ -664,6 +678,11 @@ std::vector<std::string> TBrioDevice::AcharPortasSeriais(int ultimaPorta) {
     return found;
 }
 
+void TBrioDevice::AcharPortasSeriais(rtl::TStringList& lista, int ultimaPorta) {
+    lista.Clear();
+    for (auto& name : AcharPortasSeriais(ultimaPorta)) lista.Add(name);
+}
+
 void TBrioDevice::MapearPorta(const std::string& nome, const std::string& caminho) {
     std::string key = rtl::UpperCase(rtl::Trim(nome));
     if (PortNumber(key, "COM") < 1 && PortNumber(key, "LPT") < 1)
@@ -708,6 +727,27 @@ std::string TBrioDevice::CaminhoDaPorta(const std::string& nome) {
     if (it != map.entries.end()) return it->second;
     if (!map.usarPadrao) return {};
     return com >= 1 ? "/dev/ttyS" + std::to_string(com - 1) : "/dev/lp" + std::to_string(lpt - 1);
+}
+
+void TBrioDevice::DefinirLinhasModem(const std::string& node, bool cts, bool dsr) {
+    auto& table = Lines();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto& lines = table.nodes[node];
+    lines.CTS = cts;
+    lines.DSR = dsr;
+}
+
+TBrioLinhasModem TBrioDevice::LinhasModem(const std::string& node) {
+    auto& table = Lines();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.nodes.find(node);
+    return it == table.nodes.end() ? TBrioLinhasModem{} : it->second;
+}
+
+void TBrioDevice::RemoverLinhasModem(const std::string& node) {
+    auto& table = Lines();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.nodes.erase(node);
 }
 
 }  // namespace device

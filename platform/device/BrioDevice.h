@@ -5,7 +5,8 @@
 // Port names:
 //   "COM1".."COM64"   serial port; the device node comes from the port map (default /dev/ttyS<n-1>)
 //   "LPT1".."LPT9"    parallel port, written as a file (default /dev/lp<n-1>)
-//   "/dev/tty*", "/dev/pts/*", "/dev/rfcomm*"   serial port named by its node
+//   "/dev/lp*", "/dev/usb/lp*"   parallel port named by its node
+//   any other "/dev/..." node   serial port named by its node (ttyS, ttyUSB, pts, serial/by-id)
 //   "TCP:host:port"   TCP connection
 //   "FILE:path", or a path with a folder or an extension ("/tmp/x.prn", "saida.txt")   file, appended to
 //   "USB", "DLL"      the port of a maker's library: the library opens it, the device does no I/O
@@ -14,6 +15,10 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+
+namespace rtl {
+class TStringList;
+}
 
 namespace device {
 
@@ -69,7 +74,7 @@ public:
 
 private:
     friend class TBrioDevice;
-    void Attach(int handle, TBrioDeviceType kind, std::string porta);
+    void Attach(int handle, TBrioDeviceType kind, std::string porta, std::string node = {});
     void Close();
     bool WaitReadable(int timeOutMs) const;
     bool ModemLine(int line) const;
@@ -83,6 +88,16 @@ private:
     bool FRTS = true;
     int FDeadlockTimeout = 30000;
     std::string FPorta;
+    std::string FNode;
+};
+
+// The modem lines of a serial node that has none (a pseudo-terminal): CTS and DSR as a simulated
+// printer sets them (on by default), DTR and RTS as the program last set them.
+struct TBrioLinhasModem {
+    bool CTS = true;
+    bool DSR = true;
+    bool DTR = true;
+    bool RTS = true;
 };
 
 class TBrioDevice {
@@ -162,6 +177,7 @@ public:
 
     // "COM1".."COM<ultimaPorta>" whose node exists, in ascending order.
     static std::vector<std::string> AcharPortasSeriais(int ultimaPorta = 64);
+    static void AcharPortasSeriais(rtl::TStringList& lista, int ultimaPorta = 64);  // clears, then fills
 
     // Port map, process-wide: COMn and LPTn to device nodes. Explicit entries win over the default
     // rule; LimparMapaPortas drops the entries and, with usarPadrao false, the default rule too
@@ -172,6 +188,11 @@ public:
     static void LerMapaPortas(const std::string& arquivoIni, const std::string& secao = "PORTAS");
     // The node of a COMn/LPTn name, empty when it maps to nothing; other names unchanged.
     static std::string CaminhoDaPorta(const std::string& nome);
+
+    // Lines of nodes without modem lines (pseudo-terminals), process-wide; real ports ignore them.
+    static void DefinirLinhasModem(const std::string& node, bool cts, bool dsr);
+    static TBrioLinhasModem LinhasModem(const std::string& node);
+    static void RemoverLinhasModem(const std::string& node);
 
 private:
     void ApplyLineSettings();
