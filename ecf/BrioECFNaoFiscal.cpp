@@ -80,6 +80,17 @@ std::string ComandoDoArquivo(const ini::TCustomIniFile& ini, const std::string& 
     return TextoParaCodigos(v.empty() ? padrao : v);
 }
 
+// The numbered sections of a list (prefix + 000, 001, ...) until `le` finds one missing.
+template <class T, class Le>
+void LeSecoes(std::vector<T>& lista, const std::string& prefixo, int digitos, Le le) {
+    lista.clear();
+    for (int i = 0;; ++i) {
+        T item;
+        if (!le(prefixo + rtl::IntToStrZero(i, digitos), item)) break;
+        lista.push_back(std::move(item));
+    }
+}
+
 std::string TrimAnsi(const std::string& s) {
     size_t i = 0, j = s.size();
     while (i < j && static_cast<unsigned char>(s[i]) <= ' ') ++i;
@@ -237,7 +248,7 @@ void TBrioECFNaoFiscal::EnviaTexto(const std::string& texto) {
         // on line, within the time-out and with the retry question.
         if (IntervaloAposComando() > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(IntervaloAposComando()));
-        if (!EmLinha(1)) VerEmLinha(TimeOut());
+        VerEmLinha(std::max(1, TimeOut()));
     } catch (...) {
         SetAguardandoResposta(antes);
         throw;
@@ -460,11 +471,9 @@ void TBrioECFNaoFiscal::LeArqINI() {
     fsCmdImpFimExpandido = TextoParaCodigos(
         ini.ReadString(kImpressora, "Comando_Fim_Expandido", CodigosParaTexto(fsCmdImpFimExpandido)));
 
-    fs.fsItensCupom.clear();
-    for (int i = 0;; ++i) {
-        const std::string s = "Item_Cupom" + Zeros(i, 3);
-        if (ini.ReadString(s, "Descricao", kFim) == kFim) break;
-        TBrioECFNaoFiscalItemCupom it;
+    auto semDescricao = [&](const std::string& secao) { return ini.ReadString(secao, "Descricao", kFim) == kFim; };
+    LeSecoes(fs.fsItensCupom, "Item_Cupom", 3, [&](const std::string& s, TBrioECFNaoFiscalItemCupom& it) {
+        if (semDescricao(s)) return false;
         it.fsDescricao = texto(s, "Descricao", "");
         it.fsCodigo = texto(s, "Codigo", "");
         it.fsQtd = ini.ReadFloat(s, "Qtd", 0);
@@ -472,57 +481,41 @@ void TBrioECFNaoFiscal::LeArqINI() {
         it.fsPosAliq = ini.ReadInteger(s, "PosAliq", 0);
         it.fsBaseICMS = ini.ReadFloat(s, "BaseICMS", 0);
         it.fsDesconto = ini.ReadFloat(s, "Desconto", 0);
-        fs.fsItensCupom.push_back(it);
-    }
-    fs.fsPagamentosCupom.clear();
-    for (int i = 0;; ++i) {
-        const std::string s = "Pagamento_Cupom" + Zeros(i, 2);
-        TBrioECFNaoFiscalPagamentoCupom p;
+        return true;
+    });
+    LeSecoes(fs.fsPagamentosCupom, "Pagamento_Cupom", 2, [&](const std::string& s, TBrioECFNaoFiscalPagamentoCupom& p) {
         p.fsPosFPG = ini.ReadInteger(s, "PosFPG", -1);
-        if (p.fsPosFPG == -1) break;
         p.fsValorPago = ini.ReadFloat(s, "ValorPago", 0);
-        fs.fsPagamentosCupom.push_back(p);
-    }
-    fs.fsCNFCupom.clear();
-    for (int i = 0;; ++i) {
-        const std::string s = "CNF_Cupom" + Zeros(i, 2);
-        TBrioECFNaoFiscalCNFCupom c;
+        return p.fsPosFPG != -1;
+    });
+    LeSecoes(fs.fsCNFCupom, "CNF_Cupom", 2, [&](const std::string& s, TBrioECFNaoFiscalCNFCupom& c) {
         c.fsPosCNF = ini.ReadInteger(s, "PosCNF", -1);
-        if (c.fsPosCNF == -1) break;
         c.fsValor = ini.ReadFloat(s, "Valor", 0);
-        fs.fsCNFCupom.push_back(c);
-    }
-    fs.fsAliquotas.clear();
-    for (int i = 0;; ++i) {
-        const std::string s = "Aliquota" + Zeros(i, 2);
-        if (ini.ReadString(s, "Descricao", kFim) == kFim) break;
-        TBrioECFNaoFiscalAliquota a;
+        return c.fsPosCNF != -1;
+    });
+    LeSecoes(fs.fsAliquotas, "Aliquota", 2, [&](const std::string& s, TBrioECFNaoFiscalAliquota& a) {
+        if (semDescricao(s)) return false;
         a.fsDescricao = texto(s, "Descricao", "");
         a.fsAliquota = ini.ReadFloat(s, "Aliquota", 0);
         a.fsISS = ini.ReadBool(s, "ISS", false);
         a.fsTotalDia = ini.ReadFloat(s, "TotalDia", 0);
-        fs.fsAliquotas.push_back(a);
-    }
-    fs.fsFormasPagamento.clear();
-    for (int i = 0;; ++i) {
-        const std::string s = "Forma_Pagamento" + Zeros(i, 2);
-        if (ini.ReadString(s, "Descricao", kFim) == kFim) break;
-        TBrioECFNaoFiscalFormaPagamento f;
+        return true;
+    });
+    LeSecoes(fs.fsFormasPagamento, "Forma_Pagamento", 2, [&](const std::string& s, TBrioECFNaoFiscalFormaPagamento& f) {
+        if (semDescricao(s)) return false;
         f.fsIndice = ini.ReadString(s, "Indice", "");
         f.fsDescricao = texto(s, "Descricao", "");
         f.fsTotalDia = ini.ReadFloat(s, "TotalDia", 0);
-        fs.fsFormasPagamento.push_back(f);
-    }
-    fs.fsComprovantesNaoFiscais.clear();
-    for (int i = 0;; ++i) {
-        const std::string s = "Comprovante_nao_Fiscal" + Zeros(i, 2);
-        if (ini.ReadString(s, "Descricao", kFim) == kFim) break;
-        TBrioECFNaoFiscalComprovanteNaoFiscal c;
-        c.fsIndice = ini.ReadString(s, "Indice", "");
-        c.fsDescricao = texto(s, "Descricao", "");
-        c.fsTotalDia = ini.ReadFloat(s, "TotalDia", 0);
-        fs.fsComprovantesNaoFiscais.push_back(c);
-    }
+        return true;
+    });
+    LeSecoes(fs.fsComprovantesNaoFiscais, "Comprovante_nao_Fiscal", 2,
+             [&](const std::string& s, TBrioECFNaoFiscalComprovanteNaoFiscal& c) {
+                 if (semDescricao(s)) return false;
+                 c.fsIndice = ini.ReadString(s, "Indice", "");
+                 c.fsDescricao = texto(s, "Descricao", "");
+                 c.fsTotalDia = ini.ReadFloat(s, "TotalDia", 0);
+                 return true;
+             });
     fsItensCount = static_cast<int>(fs.fsItensCupom.size());
 }
 
