@@ -676,6 +676,12 @@ TBrioECFUnidadeMedida* TBrioECF::AchaUMDDescricao(const std::string& Descricao) 
     return fsECF->AchaUMDDescricao(Descricao);
 }
 
+// The driver base reads the report counters through the component for the Z-reduction data.
+void TBrioECF::LerTotaisRelatoriosGerenciais() {
+    SetComandoLOG("LerTotaisRelatoriosGerenciais");
+    fsECF->LerTotaisRelatoriosGerenciais();
+}
+
 void TBrioECF::IdentificaOperador(const std::string& Nome) {
     SetComandoLOG("IdentificaOperador(" + Nome + ")");
     fsECF->IdentificaOperador(Nome);
@@ -754,9 +760,11 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
     const double qtd = rtl::RoundTo(Qtd, -DecimaisQtd());
     const double valorUnitario = rtl::RoundTo(ValorUnitario, -DecimaisPreco());
 
-    SetComandoLOG("VendeItem( " + Codigo + " , " + Descricao + " , " + aliquota + " , " + LogNum(qtd) + " , " +
-                  LogNum(valorUnitario) + " , " + LogNum(ValorDescontoAcrescimo) + " , " + unidade + " , " +
-                  tipoDescAcres + " , " + descAcres + " , " + rtl::IntToStr(CodDepartamento) + " )");
+    const std::string rotulo = "VendeItem( " + Codigo + " , " + Descricao + " , " + aliquota + " , " + LogNum(qtd) +
+                               " , " + LogNum(valorUnitario) + " , " + LogNum(ValorDescontoAcrescimo) + " , " +
+                               unidade + " , " + tipoDescAcres + " , " + descAcres + " , " +
+                               rtl::IntToStr(CodDepartamento) + " )";
+    SetComandoLOG(rotulo);
 
     if (qtd <= 0) throw EBrioECFCMDInvalido("Quantidade deve ser superior a 0.");
     if (valorUnitario <= 0) throw EBrioECFCMDInvalido("Valor Unitario deve ser superior a 0.");
@@ -766,6 +774,7 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
 
     std::string aliquotaECF = aliquota;
     AchaICMSAliquota(aliquotaECF);
+    SetComandoLOG(rotulo);  // the lookup may have loaded a table under its own label
 
     ExecutaOperacao(
         [&] {
@@ -829,7 +838,10 @@ void TBrioECF::CancelaDescontoAcrescimoSubTotal(char TipoAcrescimoDesconto) {
 }
 
 void TBrioECF::TestaFormaPagamento(const std::string& CodFormaPagto, bool ImprimeVinculado) {
+    // Loading the table labels its own reading; the operation's commands keep the operation's label.
+    const std::string rotulo = ComandoLOG();
     TBrioECFFormaPagamento* fpg = AchaFPGIndice(CodFormaPagto);
+    SetComandoLOG(rotulo);
     if (!fpg) throw EBrioECFErro(rtl::Format("Forma de Pagamento: %s inválida", {CodFormaPagto}));
     if (ImprimeVinculado && !fpg->PermiteVinculado)
         throw EBrioECFErro(rtl::Format("Forma de Pagamento: %s \nnão permite Cupom Vinculado", {CodFormaPagto}));

@@ -230,6 +230,14 @@ TEST_F(BrioECFComponente, EfetuaPagamentoChecksTheFormBeforeAnyEvent) {
     EXPECT_EQ(rec->Conta("CarregaFormasPagamento"), 1);
 }
 
+TEST_F(BrioECFComponente, TheOperationsLabelSurvivesATableLoadedOnTheWay) {
+    ecf.EfetuaPagamento("03", 1);
+    EXPECT_EQ(rec->Nomes(), (std::vector<std::string>{"CarregaFormasPagamento", "EfetuaPagamento"}));
+    EXPECT_EQ(rec->Ultima("EfetuaPagamento").ComandoLOG, "EfetuaPagamento( 03 , 1 , , 0, 0 )");
+    ecf.VendeItem("1", "X", "18", 1, 1);
+    EXPECT_EQ(rec->Ultima("VendeItem").ComandoLOG, "VendeItem( 1 , X , 18 , 1 , 1 , 0 , UN , % , D , -1 )");
+}
+
 TEST_F(BrioECFComponente, TratadoTurnsAFailingPaymentIntoSuccess) {
     rec->Falhar.insert("EfetuaPagamento");
     int depois = 0, erros = 0;
