@@ -84,7 +84,6 @@ TBrioECF::TBrioECF()
     : fsDevice(std::make_unique<device::TBrioDevice>()),
       fsTagProcessor(std::make_unique<TBrioTagProcessor>()),
       fsConfigBarras(std::make_unique<TBrioECFConfigBarras>()),
-      fsFormMsgFont(std::make_unique<QFont>()),
       fsFormMsgColor(cCorDestaque) {
     fsDevice->Name = "BrioDevice";
     fsDevice->SetPorta("COM1");
@@ -170,53 +169,62 @@ void TBrioECF::SetModelo(TBrioECFModelo AModelo) {
     const bool vNotaLegalProgramaDeCredito = rodapeAntigo.NotaLegalDF.ProgramaDeCredito;
     const bool vRestauranteImprimir = rodapeAntigo.Restaurante.Imprimir;
 
-    // The old driver goes first: the new one takes the device over.
-    fsECF = nullptr;
-    fsECFProprio.reset();
-    if (AModelo == ecfECFVirtual) {
-        fsECF = fsECFVirtual->ECFClass();
-    } else {
-        fsECFProprio = CriaDriver(AModelo);
+    // The old driver goes first: the new one takes the device over. Should
+    // the switch fail past this point, a base driver (model ecfNenhum) stands
+    // in, so that the component never works without one.
+    try {
+        fsECF = nullptr;
+        fsECFProprio.reset();
+        if (AModelo == ecfECFVirtual) {
+            fsECF = fsECFVirtual->ECFClass();
+        } else {
+            fsECFProprio = CriaDriver(AModelo);
+            fsECF = fsECFProprio.get();
+        }
+
+        SetReTentar(vReTentar);
+        SetControlePorta(vControlePorta);
+        SetTimeOut(vTimeOut);
+        SetIntervaloAposComando(vIntervaloAposComando);
+        SetTempoInicioMsg(vTempoInicioMsg);
+        SetOperador(vOperador);
+        SetMsgAguarde(vMsgAguarde);
+        SetMsgTrabalhando(vMsgTrabalhando);
+        SetMsgRelatorio(vMsgRelatorio);
+        SetPausaRelatorio(vPausaRelatorio);
+        SetLinhasEntreCupons(vLinhasEntreCupons);
+        SetMaxLinhasBuffer(vMaxLinhasBuffer);
+        SetArredondaPorQtd(vArredondaPorQtd);
+        SetArredondaItemMFD(vArredondaItemMFD);
+        SetDecimaisPreco(vDecimaisPreco);
+        SetArqLOG(vArqLOG);
+        SetDecimaisQtd(vDecimaisQtd);
+        SetExibeMensagem(vExibeMensagem);
+        SetBloqueiaMouseTeclado(vBloqueiaMouseTeclado);
+        SetMsgPoucoPapel(vMsgPoucoPapel);
+        SetOnMsgAguarde(vOnMsgAguarde);
+        SetOnMsgPoucoPapel(vOnMsgPoucoPapel);
+        SetOnMsgRetentar(vOnMsgRetentar);
+        SetOnAguardandoRespostaChange(vOnAguardandoRespostaChange);
+        SetOnGravarLog(vOnGravarLog);
+        SetDescricaoGrande(vDescricaoGrande);
+        SetIgnorarTagsFormatacao(vIgnorarTagsFormatacao);
+        TBrioECFRodape& rodape = InfoRodapeCupom();
+        rodape.CupomMania = vCupomMania;
+        rodape.MinasLegal = vMinasLegal;
+        rodape.ParaibaLegal = vParaibaLegal;
+        rodape.NotaLegalDF.Imprimir = vNotaLegalImprimir;
+        rodape.NotaLegalDF.ProgramaDeCredito = vNotaLegalProgramaDeCredito;
+        rodape.Restaurante.Imprimir = vRestauranteImprimir;
+        rodape.SetMD5(vMD5);
+
+        if (AModelo == ecfECFVirtual) fsECFVirtual->SetDevice(fsDevice.get());
+    } catch (...) {
+        fsECFProprio = std::make_unique<TBrioECFClass>(this);
         fsECF = fsECFProprio.get();
+        fsModelo = ecfNenhum;
+        throw;
     }
-
-    SetReTentar(vReTentar);
-    SetControlePorta(vControlePorta);
-    SetTimeOut(vTimeOut);
-    SetIntervaloAposComando(vIntervaloAposComando);
-    SetTempoInicioMsg(vTempoInicioMsg);
-    SetOperador(vOperador);
-    SetMsgAguarde(vMsgAguarde);
-    SetMsgTrabalhando(vMsgTrabalhando);
-    SetMsgRelatorio(vMsgRelatorio);
-    SetPausaRelatorio(vPausaRelatorio);
-    SetLinhasEntreCupons(vLinhasEntreCupons);
-    SetMaxLinhasBuffer(vMaxLinhasBuffer);
-    SetArredondaPorQtd(vArredondaPorQtd);
-    SetArredondaItemMFD(vArredondaItemMFD);
-    SetDecimaisPreco(vDecimaisPreco);
-    SetArqLOG(vArqLOG);
-    SetDecimaisQtd(vDecimaisQtd);
-    SetExibeMensagem(vExibeMensagem);
-    SetBloqueiaMouseTeclado(vBloqueiaMouseTeclado);
-    SetMsgPoucoPapel(vMsgPoucoPapel);
-    SetOnMsgAguarde(vOnMsgAguarde);
-    SetOnMsgPoucoPapel(vOnMsgPoucoPapel);
-    SetOnMsgRetentar(vOnMsgRetentar);
-    SetOnAguardandoRespostaChange(vOnAguardandoRespostaChange);
-    SetOnGravarLog(vOnGravarLog);
-    SetDescricaoGrande(vDescricaoGrande);
-    SetIgnorarTagsFormatacao(vIgnorarTagsFormatacao);
-    TBrioECFRodape& rodape = InfoRodapeCupom();
-    rodape.CupomMania = vCupomMania;
-    rodape.MinasLegal = vMinasLegal;
-    rodape.ParaibaLegal = vParaibaLegal;
-    rodape.NotaLegalDF.Imprimir = vNotaLegalImprimir;
-    rodape.NotaLegalDF.ProgramaDeCredito = vNotaLegalProgramaDeCredito;
-    rodape.Restaurante.Imprimir = vRestauranteImprimir;
-    rodape.SetMD5(vMD5);
-
-    if (AModelo == ecfECFVirtual) fsECFVirtual->SetDevice(fsDevice.get());
     fsModelo = AModelo;
 }
 
@@ -342,8 +350,15 @@ void TBrioECF::SetDecimaisQtd(int AValue) {
     fsECF->SetDecimaisQtd(AValue);
 }
 
-const QFont* TBrioECF::FormMsgFonte() { return fsFormMsgFont.get(); }
-void TBrioECF::SetFormMsgFonte(const QFont& AValue) { *fsFormMsgFont = AValue; }
+// Made on first use, when the program's window system exists.
+const QFont* TBrioECF::FormMsgFonte() {
+    if (!fsFormMsgFont) fsFormMsgFont = std::make_unique<QFont>();
+    return fsFormMsgFont.get();
+}
+void TBrioECF::SetFormMsgFonte(const QFont& AValue) {
+    FormMsgFonte();
+    *fsFormMsgFont = AValue;
+}
 
 TBrioECFRodape& TBrioECF::InfoRodapeCupom() const { return fsECF->InfoRodapeCupom(); }
 

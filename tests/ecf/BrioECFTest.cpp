@@ -439,6 +439,48 @@ TEST_F(BrioECFComponente, ModelSwitchRefusals) {
     EXPECT_EQ(ecf.Modelo(), ecfBematech);
 }
 
+TEST_F(BrioECFComponente, AFailedSwitchLeavesABaseDriver) {
+    ecf.Desativar();
+    TBrioECF::RegistraDriver(ecfEpson, [](TBrioECF*) -> std::unique_ptr<TBrioECFClass> {
+        throw EBrioECFErro("driver sem biblioteca");
+    });
+    EXPECT_EQ(Erro([&] { ecf.SetModelo(ecfEpson); }), "driver sem biblioteca");
+    TBrioECF::RegistraDriver(ecfEpson, {});
+    ASSERT_NE(ecf.ECF(), nullptr);
+    EXPECT_EQ(ecf.Modelo(), ecfNenhum);
+    EXPECT_EQ(ecf.ModeloStr(), "Não Definido");
+    // The caller sets the model again.
+    teste::UsaGravador(ecf, ecfBematech);
+    EXPECT_EQ(ecf.ModeloStr(), "Gravador");
+}
+
+// A virtual printer lends its own driver, which the component never frees.
+class TVirtualDeTeste : public TBrioECFVirtual {
+public:
+    explicit TVirtualDeTeste(TBrioECF& ecf) : Driver(&ecf, "Virtual") {}
+    TBrioECFClass* ECFClass() override { return &Driver; }
+    void SetDevice(device::TBrioDevice* d) override { Device = d; }
+    TRecordingECF Driver;
+    device::TBrioDevice* Device = nullptr;
+};
+
+TEST_F(BrioECFComponente, TheVirtualPrinterLendsItsDriver) {
+    ecf.Desativar();
+    TVirtualDeTeste virtual_(ecf);
+    ecf.SetECFVirtual(&virtual_);
+    ecf.SetPorta("");
+    ecf.SetModelo(ecfECFVirtual);
+    EXPECT_EQ(ecf.ECF(), &virtual_.Driver);
+    EXPECT_EQ(virtual_.Device, ecf.Device());
+    EXPECT_EQ(Erro([&] { ecf.Ativar(); }), "Porta não definida");
+    ecf.SetPorta("COM1");
+    ecf.Ativar();
+    ecf.Desativar();
+    ecf.SetModelo(ecfBematech);
+    EXPECT_EQ(virtual_.Driver.ModeloStr(), "Virtual");  // still alive
+    ecf.SetECFVirtual(nullptr);
+}
+
 TEST_F(BrioECFComponente, TheSwitchBuildsTheNonFiscalAndTheBaseDrivers) {
     ecf.Desativar();
     ecf.SetModelo(ecfNaoFiscal);
