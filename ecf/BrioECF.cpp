@@ -274,8 +274,8 @@ void TBrioECF::Ativar() {
 void TBrioECF::Desativar() {
     if (!fsAtivo) return;
     SetComandoLOG(rtl::DateToStr(rtl::Now()) + " Desativar");
+    fsAtivo = false;  // also when closing the port fails
     fsECF->Desativar();
-    fsAtivo = false;
 }
 
 bool TBrioECF::EmLinha(int lTimeOut) { return fsECF->EmLinha(lTimeOut); }

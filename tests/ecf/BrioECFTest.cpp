@@ -87,6 +87,10 @@ TEST_F(BrioECFComponente, VendeItemRoundsQuantityAndPriceTiesToEven) {
         EXPECT_EQ(c.Args[3], k.qtdEnviada) << k.qtd;
         EXPECT_EQ(c.Args[4], k.precoEnviado) << k.preco;
     }
+    // A rate code in lower case is upper-cased before the lookup.
+    ecf.VendeItem("1", "X", "t03", 1, 1);
+    EXPECT_EQ(rec->Ultima("VendeItem").Args[2], "03");
+    EXPECT_NE(rec->Ultima("VendeItem").ComandoLOG.find(" , T03 , "), std::string::npos);
     // A rate given by value resolves to its code; the unit passes as given.
     ecf.VendeItem("1", "X", "12", 1, 1, 0, "KG");
     EXPECT_EQ(rec->Ultima("VendeItem").Args[2], "02");
