@@ -189,6 +189,9 @@ std::string TBrioECFNaoFiscal::NumGNF() { return Zeros(fs.fsNumGNF, 6); }
 std::string TBrioECFNaoFiscal::NumGRG() { return Zeros(fs.fsNumGRG, 6); }
 std::string TBrioECFNaoFiscal::NumCDC() { return Zeros(fs.fsNumCDC, 6); }
 double TBrioECFNaoFiscal::VendaBruta() { return Arredonda2(fs.fsVendaBruta); }
+std::string TBrioECFNaoFiscal::NumCRZ() { return Zeros(fs.fsReducoesZ, 4); }
+std::string TBrioECFNaoFiscal::NumCOOInicial() { return Zeros(fs.fsCOOInicial, 6); }
+double TBrioECFNaoFiscal::TotalCancelamentos() { return Arredonda2(fs.fsCuponsCanceladosTotal); }
 
 double TBrioECFNaoFiscal::TotalSubstituicaoTributaria() {
     return fs.fsAliquotas.size() > 0 ? Arredonda2(fs.fsAliquotas[0].fsTotalDia) : 0;
