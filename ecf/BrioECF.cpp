@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "ecf/BrioECFNaoFiscal.h"
 #include "ecf/BrioTagProcessor.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/Math.h"
@@ -71,6 +72,7 @@ void TBrioECF::RegistraDriver(TBrioECFModelo AModelo, TBrioECFFabricaDriver Fabr
 bool TBrioECF::DriverDisponivel(TBrioECFModelo AModelo) {
     switch (AModelo) {
         case ecfNenhum:
+        case ecfNaoFiscal:
         case ecfECFVirtual:
             return true;
         default:
@@ -114,6 +116,7 @@ device::TBrioDevice* TBrioECF::Device() { return fsDevice.get(); }
 
 std::unique_ptr<TBrioECFClass> TBrioECF::CriaDriver(TBrioECFModelo AModelo) {
     if (AModelo == ecfNenhum) return std::make_unique<TBrioECFClass>(this);
+    if (AModelo == ecfNaoFiscal) return std::make_unique<TBrioECFNaoFiscal>(this);
     auto it = Fabricas().find(AModelo);
     if (it == Fabricas().end())
         throw EBrioECFErro(rtl::Format("Driver do modelo %s não disponível neste sistema", {ModeloToStr(AModelo)}));
@@ -575,6 +578,7 @@ std::string TBrioECF::NormalizaMensagemRodape(const std::string& Mensagem) {
 
 std::string TBrioECF::AjustaLinhas(const std::string& Texto, int Colunas, int MaxLinhas) {
     std::string out;
+    if (Texto.empty()) return out;
     int linhas = 0;
     auto poe = [&](const std::string& linha) {
         if (MaxLinhas > 0 && linhas >= MaxLinhas) return;
@@ -692,7 +696,8 @@ void TBrioECF::IdentificaConsumidor(const std::string& CPF_CNPJ, const std::stri
 
 void TBrioECF::AbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco,
                          bool ModoPreVenda) {
-    SetComandoLOG("AbreCupom( " + CPF_CNPJ + ", " + Nome + ", " + Endereco + " )");
+    const std::string rotulo = "AbreCupom( " + CPF_CNPJ + ", " + Nome + ", " + Endereco + " )";
+    SetComandoLOG(rotulo);
     ExecutaOperacao(
         [&] {
             Dispara(OnAntesAbreCupom, CPF_CNPJ, Nome, Endereco);
@@ -703,6 +708,8 @@ void TBrioECF::AbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, c
                     IdentificaOperador(Operador());
                 } catch (...) {
                 }
+                // The opening's commands are logged under its own label.
+                SetComandoLOG(rotulo);
             }
             fsECF->SetModoPreVenda(ModoPreVenda);
         },
