@@ -1387,8 +1387,10 @@ void TBrioECFClass::LerResposta() {
 // ---- The wait window ----------------------------------------------------------------------------
 
 bool TBrioECFClass::FormMsgDoProcedure(const std::function<void()>& AProcedure, uint16_t TeclaParaFechar) {
-    if (fsFormMsg) throw EBrioECFErro("Erro. Chamada recurssiva de FormMsgDoProcedure");
-    fsFormMsg = std::make_unique<TBrioECFFormMsg>(*this);
+    if (fsEmFormMsg) throw EBrioECFErro("Erro. Chamada recurssiva de FormMsgDoProcedure");
+    fsEmFormMsg = true;
+    // Without a window system (a program with no Qt application) the procedure runs without a window.
+    if (TBrioECFFormMsg::HaSistemaDeJanelas()) fsFormMsg = std::make_unique<TBrioECFFormMsg>(*this);
     fsFormMsgEstado = fmsProcessando;
     fsFormMsgException.clear();
     fsFormMsgErro = nullptr;
@@ -1403,13 +1405,19 @@ bool TBrioECFClass::FormMsgDoProcedure(const std::function<void()>& AProcedure, 
             fsFormMsgException = MensagemDe(fsFormMsgErro);
             if (fsFormMsgException.empty()) fsFormMsgException = "Erro desconhecido";
         }
-        if (OnMsgAguarde) OnMsgAguarde({});
+        Ignorando([this] {
+            if (OnMsgAguarde) OnMsgAguarde({});
+        });
         fsFormMsgEstado = fsFormMsgEstado == fmsProcessando ? fmsConcluido : fmsAbortado;
-        fsFormMsg->Fechar();
+        if (fsFormMsg) fsFormMsg->Fechar();
     };
-    fsFormMsg->Executar(executa, fsBloqueiaMouseTeclado);
+    if (fsFormMsg)
+        fsFormMsg->Executar(executa, fsBloqueiaMouseTeclado);
+    else
+        executa();
 
     fsFormMsg.reset();
+    fsEmFormMsg = false;
     fsFormMsgProcedureAExecutar = nullptr;
     fsFormMsgTeclaParaFechar = 0;
     if (!fsFormMsgException.empty()) {

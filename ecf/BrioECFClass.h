@@ -610,6 +610,7 @@ private:
     TBrioFormMsgEstado fsFormMsgEstado = fmsNenhum;
     int fsBytesRec = 0;
     std::unique_ptr<TBrioECFFormMsg> fsFormMsg;
+    bool fsEmFormMsg = false;  // FormMsgDoProcedure is running
     std::function<void()> fsFormMsgProcedureAExecutar;
     uint16_t fsFormMsgTeclaParaFechar = 0;
     std::string fsFormMsgException;

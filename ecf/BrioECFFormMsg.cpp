@@ -28,18 +28,18 @@ TBrioECFFormMsg::TBrioECFFormMsg(TBrioECFClass& Driver) : ui::TForm(nullptr), FD
 
 TBrioECFFormMsg::~TBrioECFFormMsg() = default;
 
+bool TBrioECFFormMsg::HaSistemaDeJanelas() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 bool TBrioECFFormMsg::AplicacaoMostraJanelaPrincipal() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    if (!HaSistemaDeJanelas()) return false;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && !dynamic_cast<TBrioECFFormMsg*>(w)) return true;
     return false;
 }
 
 void TBrioECFFormMsg::Executar(const std::function<void()>& Procedimento, bool Modal) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        Procedimento();
-        return;
-    }
     FModal = Modal;
     if (Modal) {
         QTimer::singleShot(3, this, Procedimento);

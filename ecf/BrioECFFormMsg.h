@@ -16,10 +16,12 @@ public:
     explicit TBrioECFFormMsg(TBrioECFClass& Driver);
     ~TBrioECFFormMsg() override;
 
+    // Whether a Qt application exists, so that windows can be made.
+    static bool HaSistemaDeJanelas();
     // Whether the application shows a window of its own (the wait window needs one).
     static bool AplicacaoMostraJanelaPrincipal();
     // Shows the window and runs the procedure: modally from a 3 ms timer, or at once after a
-    // plain show. Without a window system the procedure simply runs.
+    // plain show.
     void Executar(const std::function<void()>& Procedimento, bool Modal);
     void Fechar();
     void Encolher();
