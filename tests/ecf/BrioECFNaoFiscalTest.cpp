@@ -585,10 +585,15 @@ TEST_F(NaoFiscal, EsperaPelaImpressoraTemLimiteEPerguntaSeTentaDeNovo) {
     Ativa();
     FECF->SetTimeOut(1);
     FPeer.SetModemLines(false, true);  // CTS down: the printer is off line
-    EXPECT_THROW(FECF->AbreGaveta(), EBrioECFSemResposta);
+    std::string semResposta;
+    try {
+        FECF->AbreGaveta();
+    } catch (const EBrioECFSemResposta& e) {
+        semResposta = e.Message();
+    }
+    EXPECT_EQ(semResposta, "Impressora NaoFiscal não está em linha");
     EXPECT_FALSE(FECF->AguardandoResposta());
 
-    EXPECT_EQ(Mensagem([&] { FECF->AbreGaveta(); }), "Impressora NaoFiscal não está em linha");
     // With retries the operator is asked; the printer is back for the second look.
     FECF->SetReTentar(true);
     std::vector<std::string> perguntas;
