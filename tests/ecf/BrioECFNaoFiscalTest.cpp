@@ -313,8 +313,14 @@ TEST_F(NaoFiscal, PagamentosSomadosETroco) {
     Ativa();
     FECF->AbreCupom();
     FECF->VendeItem("1", "ITEM", "FF", 1, 87.50);
-    FECF->SubtotalizaCupom(-7.50);
     ImpressoAteParar();
+    FECF->SubtotalizaCupom(-7.50);
+    EXPECT_EQ(ImpressoAteParar(), "SUBTOTAL   R$" + std::string(30, ' ') + "87,50\n" + "Desconto   R$" +
+                                      std::string(30, ' ') + "-7,50\n" + "[14]TOTAL  R$" + std::string(10, ' ') +
+                                      "80,00[20]\n");
+    // The discount is shared out over the items and their rates.
+    EXPECT_DOUBLE_EQ(Driver().TotalSubstituicaoTributaria(), 80);
+    EXPECT_EQ(LeINI("Item_Cupom000", "BaseICMS"), "80");
     FECF->EfetuaPagamento("01", 50);
     EXPECT_EQ(ImpressoAteParar(), "DINHEIRO" + std::string(35, ' ') + "50,00\n");
     FECF->EfetuaPagamento("01", 50);
@@ -526,6 +532,21 @@ TEST_F(NaoFiscal, FormasDePagamentoProgramadasEComprovanteVinculado) {
     EXPECT_EQ(FECF->NumCDC(), "000001");
 }
 
+TEST_F(NaoFiscal, ComprovanteNaoFiscalCanceladoDevolveOTotalDoComprovante) {
+    Ativa();
+    std::string suprimento = "SUPRIMENTO";
+    Driver().ProgramaComprovanteNaoFiscal(suprimento);
+    FECF->AbreNaoFiscal();
+    FECF->RegistraItemNaoFiscal("01", 25);
+    EXPECT_EQ(LeINI("Comprovante_nao_Fiscal00", "TotalDia"), "25");
+    FECF->CancelaNaoFiscal();
+    EXPECT_EQ(FECF->Estado(), estLivre);
+    EXPECT_EQ(LeINI("Comprovante_nao_Fiscal00", "TotalDia"), "0");
+    EXPECT_EQ(LeINI("CNF_Cupom00", "PosCNF"), "*FIM*");
+    const std::string impresso = ImpressoAteParar();
+    EXPECT_NE(impresso.find("[14]*** CUPOM CANCELADO *** [20]\n"), std::string::npos) << impresso;
+}
+
 TEST_F(NaoFiscal, SangriaProgramaOComprovanteNoPrimeiroUso) {
     Ativa();
     FECF->Sangria(10, "", "SANGRIA", "DINHEIRO");
@@ -606,6 +627,12 @@ TEST_F(NaoFiscal, EsperaPelaImpressoraTemLimiteEPerguntaSeTentaDeNovo) {
     EXPECT_EQ(perguntas, std::vector<std::string>{"A impressora NaoFiscal não está pronta.|VerEmLinha"});
     // The drawer command went out both times; only the wait after it failed the first.
     EXPECT_EQ(Impresso(6), "[27]v[150][27]v[150]");
+
+    // A printer off line at activation stops it.
+    FECF->Desativar();
+    FPeer.SetModemLines(false, true);
+    EXPECT_EQ(Mensagem([&] { FECF->Ativar(); }), "Impressora: NaoFiscal não está pronta.");
+    EXPECT_FALSE(FECF->Ativo());
 }
 
 }  // namespace
