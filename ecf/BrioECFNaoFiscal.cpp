@@ -22,6 +22,7 @@ namespace {
 
 const char* const kVersao = "0.9.0a";
 const char* const kFim = "*FIM*";
+const std::string kPrefixoSerie = "BRIO01NF";
 const char* const kVariaveis = "Variaveis";
 const char* const kImpressora = "Impressora";
 
@@ -395,7 +396,7 @@ void TBrioECFNaoFiscal::AvisoLegal() {
 void TBrioECFNaoFiscal::LeArqINI() {
     if (!rtl::FileExists(fsArqINI)) {
         AvisoLegal();
-        fsNumSerie = "BRIO01NF" + rtl::FormatDateTime("ddmmyyhhnnss", rtl::Now()) + " ";
+        fsNumSerie = kPrefixoSerie + rtl::FormatDateTime("ddmmyyhhnnss", rtl::Now()) + " ";
         fs.fsAliquotas.clear();
         for (const char* d : {"FF", "NN", "II"}) {
             TBrioECFNaoFiscalAliquota a;
@@ -426,6 +427,8 @@ void TBrioECFNaoFiscal::LeArqINI() {
     fsPAF = texto(kVariaveis, "PAF", fsPAF);
     fsIM = texto(kVariaveis, "IM", fsIM);
     fsNumSerie = texto(kVariaveis, "NumSerie", fsNumSerie);
+    // The file keeps no trailing blank: give the created serial number its own back.
+    if (fsNumSerie.size() == 20 && fsNumSerie.rfind(kPrefixoSerie, 0) == 0) fsNumSerie += ' ';
     fsCRO = ini.ReadInteger(kVariaveis, "CRO", fsCRO);
     fs.fsNumCupom = ini.ReadInteger(kVariaveis, "NumCupom", fs.fsNumCupom);
     fs.fsNumGNF = ini.ReadInteger(kVariaveis, "NumGNF", fs.fsNumGNF);

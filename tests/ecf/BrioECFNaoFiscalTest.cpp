@@ -225,6 +225,7 @@ TEST_F(NaoFiscal, PrimeiraAtivacaoPedeOAvisoLegalECriaOArquivoDeConfiguracao) {
     FDialogs->Answer(ui::mrYes);
     Reativa();
     EXPECT_EQ(FDialogs->Calls().size(), 2u);
+    EXPECT_EQ(Driver().NumSerie(), "BRIO01NF171226102030 ");  // the same after a restart
 }
 
 TEST_F(NaoFiscal, RecusarOAvisoLegalImpedeAAtivacao) {
