@@ -418,7 +418,10 @@ void TBrioECFNaoFiscal::LeArqINI() {
     fsAvisoLegal = ini.ReadString(kVariaveis, "Aviso_Legal", "SIM");
     if (fsAvisoLegal == "SIM") AvisoLegal();
     if (fsNumECF.empty()) fsNumECF = ini.ReadString(kVariaveis, "NumECF", fsNumECF);
-    fpEstado = static_cast<TBrioECFEstado>(ini.ReadInteger(kVariaveis, "Estado", static_cast<int>(fpEstado)));
+    const int estado = ini.ReadInteger(kVariaveis, "Estado", static_cast<int>(fpEstado));
+    // A value that is no state counts as unknown, which the state rules make free.
+    fpEstado = estado >= estNaoInicializada && estado <= estNaoFiscal ? static_cast<TBrioECFEstado>(estado)
+                                                                       : estDesconhecido;
     auto texto = [&](const std::string& secao, const std::string& chave, const std::string& padrao) {
         return CodificarPaginaDeCodigoECF(ini.ReadString(secao, chave, DecodificarPaginaDeCodigoECF(padrao)));
     };
@@ -462,7 +465,8 @@ void TBrioECFNaoFiscal::LeArqINI() {
     linhas("Cabecalho", fsCabecalho);
     linhas("Cabecalho_Item", fsCabecalhoItem);
     fsMascaraItem = texto("Cabecalho_Item", "MascaraItem", fsMascaraItem);
-    fpColunas = ini.ReadInteger(kImpressora, "Colunas", fpColunas);
+    const int colunas = ini.ReadInteger(kImpressora, "Colunas", fpColunas);
+    if (colunas > 0) fpColunas = colunas;
     if (fsGavetaCmd.empty()) fsGavetaCmd = ComandoDoArquivo(ini, "Comando_Abrir_Gaveta", kGaveta);
     if (fsCortaPapelCompletoCmd.empty())
         fsCortaPapelCompletoCmd = ComandoDoArquivo(ini, "Comando_Corta_Papel_Completo", kCorteCompleto);
