@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "ecf/BrioECFNaoFiscal.h"
 #include "ecf/BrioTagProcessor.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/Math.h"
@@ -71,6 +72,7 @@ void TBrioECF::RegistraDriver(TBrioECFModelo AModelo, TBrioECFFabricaDriver Fabr
 bool TBrioECF::DriverDisponivel(TBrioECFModelo AModelo) {
     switch (AModelo) {
         case ecfNenhum:
+        case ecfNaoFiscal:
         case ecfECFVirtual:
             return true;
         default:
@@ -114,6 +116,7 @@ device::TBrioDevice* TBrioECF::Device() { return fsDevice.get(); }
 
 std::unique_ptr<TBrioECFClass> TBrioECF::CriaDriver(TBrioECFModelo AModelo) {
     if (AModelo == ecfNenhum) return std::make_unique<TBrioECFClass>(this);
+    if (AModelo == ecfNaoFiscal) return std::make_unique<TBrioECFNaoFiscal>(this);
     auto it = Fabricas().find(AModelo);
     if (it == Fabricas().end())
         throw EBrioECFErro(rtl::Format("Driver do modelo %s não disponível neste sistema", {ModeloToStr(AModelo)}));
@@ -575,6 +578,7 @@ std::string TBrioECF::NormalizaMensagemRodape(const std::string& Mensagem) {
 
 std::string TBrioECF::AjustaLinhas(const std::string& Texto, int Colunas, int MaxLinhas) {
     std::string out;
+    if (Texto.empty()) return out;
     int linhas = 0;
     auto poe = [&](const std::string& linha) {
         if (MaxLinhas > 0 && linhas >= MaxLinhas) return;
@@ -672,6 +676,12 @@ TBrioECFUnidadeMedida* TBrioECF::AchaUMDDescricao(const std::string& Descricao) 
     return fsECF->AchaUMDDescricao(Descricao);
 }
 
+// The driver base reads the report counters through the component for the Z-reduction data.
+void TBrioECF::LerTotaisRelatoriosGerenciais() {
+    SetComandoLOG("LerTotaisRelatoriosGerenciais");
+    fsECF->LerTotaisRelatoriosGerenciais();
+}
+
 void TBrioECF::IdentificaOperador(const std::string& Nome) {
     SetComandoLOG("IdentificaOperador(" + Nome + ")");
     fsECF->IdentificaOperador(Nome);
@@ -692,7 +702,8 @@ void TBrioECF::IdentificaConsumidor(const std::string& CPF_CNPJ, const std::stri
 
 void TBrioECF::AbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco,
                          bool ModoPreVenda) {
-    SetComandoLOG("AbreCupom( " + CPF_CNPJ + ", " + Nome + ", " + Endereco + " )");
+    const std::string rotulo = "AbreCupom( " + CPF_CNPJ + ", " + Nome + ", " + Endereco + " )";
+    SetComandoLOG(rotulo);
     ExecutaOperacao(
         [&] {
             Dispara(OnAntesAbreCupom, CPF_CNPJ, Nome, Endereco);
@@ -703,6 +714,8 @@ void TBrioECF::AbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, c
                     IdentificaOperador(Operador());
                 } catch (...) {
                 }
+                // The opening's commands are logged under its own label.
+                SetComandoLOG(rotulo);
             }
             fsECF->SetModoPreVenda(ModoPreVenda);
         },
@@ -747,9 +760,11 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
     const double qtd = rtl::RoundTo(Qtd, -DecimaisQtd());
     const double valorUnitario = rtl::RoundTo(ValorUnitario, -DecimaisPreco());
 
-    SetComandoLOG("VendeItem( " + Codigo + " , " + Descricao + " , " + aliquota + " , " + LogNum(qtd) + " , " +
-                  LogNum(valorUnitario) + " , " + LogNum(ValorDescontoAcrescimo) + " , " + unidade + " , " +
-                  tipoDescAcres + " , " + descAcres + " , " + rtl::IntToStr(CodDepartamento) + " )");
+    const std::string rotulo = "VendeItem( " + Codigo + " , " + Descricao + " , " + aliquota + " , " + LogNum(qtd) +
+                               " , " + LogNum(valorUnitario) + " , " + LogNum(ValorDescontoAcrescimo) + " , " +
+                               unidade + " , " + tipoDescAcres + " , " + descAcres + " , " +
+                               rtl::IntToStr(CodDepartamento) + " )";
+    SetComandoLOG(rotulo);
 
     if (qtd <= 0) throw EBrioECFCMDInvalido("Quantidade deve ser superior a 0.");
     if (valorUnitario <= 0) throw EBrioECFCMDInvalido("Valor Unitario deve ser superior a 0.");
@@ -759,6 +774,7 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
 
     std::string aliquotaECF = aliquota;
     AchaICMSAliquota(aliquotaECF);
+    SetComandoLOG(rotulo);  // the lookup may have loaded a table under its own label
 
     ExecutaOperacao(
         [&] {
@@ -822,7 +838,10 @@ void TBrioECF::CancelaDescontoAcrescimoSubTotal(char TipoAcrescimoDesconto) {
 }
 
 void TBrioECF::TestaFormaPagamento(const std::string& CodFormaPagto, bool ImprimeVinculado) {
+    // Loading the table labels its own reading; the operation's commands keep the operation's label.
+    const std::string rotulo = ComandoLOG();
     TBrioECFFormaPagamento* fpg = AchaFPGIndice(CodFormaPagto);
+    SetComandoLOG(rotulo);
     if (!fpg) throw EBrioECFErro(rtl::Format("Forma de Pagamento: %s inválida", {CodFormaPagto}));
     if (ImprimeVinculado && !fpg->PermiteVinculado)
         throw EBrioECFErro(rtl::Format("Forma de Pagamento: %s \nnão permite Cupom Vinculado", {CodFormaPagto}));

@@ -512,3 +512,53 @@ TEST(BrioECFClass, TeclaDeFechamentoMarcaAbortado) {
     EXPECT_TRUE(terminou);
     EXPECT_EQ(drv.FormMsgEstado(), fmsAbortado);
 }
+
+TEST(BrioECFClass, DadosReducaoZLidosPeloComponente) {
+    TesteComponente comp;
+    TesteDriver& drv = comp.Driver();
+    drv.NumCupomTeste = "001234";
+    drv.NumSerieTeste = "BE0101";
+    drv.GrandeTotalTeste = 1500.25;
+    drv.TotalSubstituicaoTributariaTeste = 7;
+    drv.Falhar = {"TotalDescontos"};
+    drv.AliquotasProgramadas = {{"01", 18, 'T'}, {"02", 5, 'S'}, {"FF", 0, 'T'}, {"03", 0, 'T'}};
+    drv.CNFProgramados = {{"01", "SANGRIA"}};
+    drv.RGProgramados = {{"01", "GERAL"}};
+    drv.FormasProgramadas = {{"01", "DINHEIRO"}};
+    drv.SetEstado(estLivre);
+    drv.DadosReducaoZ();
+
+    TBrioECFDadosRZ& rz = drv.DadosReducaoZClass();
+    EXPECT_EQ(rz.COO, 1234);
+    EXPECT_EQ(rz.GNF, 0);  // an empty counter reads as 0
+    EXPECT_EQ(rz.CRZ, 0);
+    EXPECT_EQ(rz.NumeroDeSerie, "BE0101");
+    EXPECT_EQ(rz.NumeroDoECF, "001");
+    EXPECT_DOUBLE_EQ(rz.ValorGrandeTotal, 1500.25);
+    EXPECT_DOUBLE_EQ(rz.DescontoICMS, -1);  // its reading failed: not informed
+    EXPECT_DOUBLE_EQ(rz.SubstituicaoTributariaICMS, 7);
+    ASSERT_EQ(rz.TodasAliquotas().Count(), 3);  // "FF" at 0 % left out
+    EXPECT_EQ(rz.ICMS().Count(), 2);
+    EXPECT_EQ(rz.ISSQN().Count(), 1);
+    EXPECT_EQ(rz.TotalizadoresNaoFiscais().Count(), 1);
+    EXPECT_EQ(rz.RelatorioGerencial().Count(), 1);
+    EXPECT_EQ(rz.MeiosDePagamento()[0]->Descricao, "DINHEIRO");
+    EXPECT_DOUBLE_EQ(rz.TotalOperacaoNaoFiscal, 0);  // the base total of receipts fails quietly: 0
+    // Each table was read through the component.
+    for (const char* op : {"CarregaAliquotas", "LerTotaisAliquota", "CarregaComprovantesNaoFiscais",
+                           "LerTotaisComprovanteNaoFiscal", "CarregaRelatoriosGerenciais", "CarregaFormasPagamento",
+                           "LerTotaisFormaPagamento"})
+        EXPECT_NE(std::find(comp.Chamadas.begin(), comp.Chamadas.end(), op), comp.Chamadas.end()) << op;
+}
+
+TEST(BrioECFClass, TotaisDosTotalizadoresPelosGetters) {
+    TesteComponente comp;
+    TesteDriver& drv = comp.Driver();
+    drv.TotalSubstituicaoTributariaTeste = 12.5;
+    drv.TotalizadoresNaoTributados().New()->Indice = "F2";
+    drv.LerTotaisTotalizadoresNaoTributados();
+    EXPECT_DOUBLE_EQ(drv.AchaTotalizadorNaoTributadoIndice("F1")->Total, 12.5);
+    EXPECT_DOUBLE_EQ(drv.AchaTotalizadorNaoTributadoIndice("F2")->Total, 0);
+    EXPECT_DOUBLE_EQ(drv.TotalNaoFiscal(), 0);
+    EXPECT_FALSE(drv.ParamDescontoISSQN());
+}

@@ -123,6 +123,16 @@ TEST_F(Pipeline, ControlePortaAbreEFechaACadaComando) {
     EXPECT_EQ(log[9], "-- Desativando a porta: " + porta);
 }
 
+TEST_F(Pipeline, AguardaImpressaoValeUmComando) {
+    drv.Ativar();
+    drv.SetAguardaImpressao(true);
+    drv.SetIgnorarErroSemPapel(true);
+    peer.Expect(STX + "A" + ETX).Answer(STX + ETX);
+    drv.EnviaComando("A");
+    EXPECT_FALSE(drv.AguardaImpressao());
+    EXPECT_FALSE(drv.IgnorarErroSemPapel());
+}
+
 TEST_F(Pipeline, UmBytePorDoisSegundosNaoEsgotaOTempo) {
     drv.Ativar();
     peer.Expect(STX + "LENTO" + ETX).AnswerInPieces(STX + "A" + ETX, 1, 2000);

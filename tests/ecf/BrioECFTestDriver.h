@@ -62,6 +62,20 @@ public:
     // Called from VerificaFimLeitura with the bytes so far (tests look at the state mid-command).
     std::function<void(const std::string&)> AoLer;
 
+    // Readings the driver answers (a name in Falhar makes TotalDescontos fail).
+    std::string NumCupomTeste;
+    std::string NumSerieTeste;
+    double GrandeTotalTeste = 0;
+    double TotalSubstituicaoTributariaTeste = 0;
+    std::string NumCupom() override { return NumCupomTeste; }
+    std::string NumSerie() override { return NumSerieTeste; }
+    double GrandeTotal() override { return GrandeTotalTeste; }
+    double TotalSubstituicaoTributaria() override { return TotalSubstituicaoTributariaTeste; }
+    double TotalDescontos() override {
+        if (Falhar.count("TotalDescontos")) throw ecf::EBrioECFErro("Falha de teste em TotalDescontos");
+        return 0;
+    }
+
     void SetEstado(ecf::TBrioECFEstado e) { fpEstado = e; }
     void SetMFD(bool on) { fpMFD = on; }
     void SetColunas(int c) { fpColunas = c; }
