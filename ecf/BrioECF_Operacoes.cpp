@@ -393,11 +393,6 @@ void TBrioECF::CarregaRelatoriosGerenciais() {
     for (int i = 0; i < lista.Count(); ++i) lista[i]->Descricao = DecodificarPaginaDeCodigoECF(lista[i]->Descricao);
 }
 
-void TBrioECF::LerTotaisRelatoriosGerenciais() {
-    SetComandoLOG("LerTotaisRelatoriosGerenciais");
-    ECF()->LerTotaisRelatoriosGerenciais();
-}
-
 void TBrioECF::ProgramaRelatoriosGerenciais(std::string& Descricao, const std::string& Posicao) {
     SetComandoLOG("ProgramaRelatoriosGerenciais( " + Descricao + " , " + Posicao + " )");
     Descricao = CodificarPaginaDeCodigoECF(Descricao);
