@@ -71,8 +71,11 @@ void TBrioECF::RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, co
     const std::string cod = rtl::Trim(CodCNF);
     const double valor = Money(Valor);
     const std::string obs = rtl::TrimRight(Obs);
-    SetComandoLOG("RegistraItemNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + " )");
+    const std::string log = "RegistraItemNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + " )";
+    SetComandoLOG(log);
     if (!AchaCNFIndice(cod)) throw EBrioECFErro(rtl::Format("Comprovante não fiscal: %s inválido", {cod}));
+    // A lookup that first loads the table logs the loading under a label of its own.
+    SetComandoLOG(log);
     ECF()->RegistraItemNaoFiscal(cod, valor, obs);
 }
 
@@ -91,9 +94,11 @@ void TBrioECF::EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, double
     std::string obs = rtl::TrimRight(Observacao);
     obs.erase(std::remove_if(obs.begin(), obs.end(), [](char c) { return c == '\r' || c == '\n'; }), obs.end());
     const double valor = Money(Valor);
-    SetComandoLOG("EfetuaPagamentoNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + ", " +
-                  LogBool(ImprimeVinculado) + " )");
+    const std::string log = "EfetuaPagamentoNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + ", " +
+                            LogBool(ImprimeVinculado) + " )";
+    SetComandoLOG(log);
     TestaFormaPagamento(cod, ImprimeVinculado);
+    SetComandoLOG(log);
     ExecutaOperacao([&] { Dispara(OnAntesEfetuaPagamentoNaoFiscal, cod, valor, obs, ImprimeVinculado); },
                     [&] { ECF()->EfetuaPagamentoNaoFiscal(cod, valor, obs, ImprimeVinculado); },
                     OnErrorEfetuaPagamentoNaoFiscal, {},
