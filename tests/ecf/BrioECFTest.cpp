@@ -523,3 +523,33 @@ TEST_F(BrioECFComponente, ActivationReadsTheStateAndIdentifiesTheOperatorOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+class TAssinadorDeTeste : public ecf::TBrioEADAssinador {
+public:
+    std::string AssinarArquivoComEAD(const std::string&, bool) override { return "EAD"; }
+};
+
+// The component drops its signer when the signer goes first.
+TEST(BrioECFEAD, ASignerDestroyedFirstIsDropped) {
+    TBrioECF a, b;
+    {
+        TAssinadorDeTeste ead;
+        a.SetEAD(&ead);
+        b.SetEAD(&ead);
+        EXPECT_EQ(a.EAD(), &ead);
+        b.SetEAD(nullptr);
+        b.SetEAD(&ead);
+    }
+    EXPECT_EQ(a.EAD(), nullptr);
+    EXPECT_EQ(b.EAD(), nullptr);
+    // And a signer that outlives the component forgets it.
+    TAssinadorDeTeste ead2;
+    {
+        TBrioECF c;
+        c.SetEAD(&ead2);
+    }
+}
+
+}  // namespace
