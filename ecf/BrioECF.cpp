@@ -50,6 +50,10 @@ TBrioEADAssinador::~TBrioEADAssinador() {
         if (ecf->EAD() == this) ecf->SetEAD(nullptr);
 }
 
+std::string TBrioEADAssinador::CalcularEADArquivo(const std::string& Arquivo) {
+    throw EBrioECFErro("O assinador EAD não calcula a assinatura do arquivo " + Arquivo);
+}
+
 void TBrioECF::SetEAD(TBrioEADAssinador* AValue) {
     if (fsEAD == AValue) return;
     if (fsEAD) {
