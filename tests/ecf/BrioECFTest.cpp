@@ -500,6 +500,19 @@ TEST_F(BrioECFComponente, TheSwitchBuildsTheNonFiscalAndTheBaseDrivers) {
 
 // ---- Activation ------------------------------------------------------------------
 
+TEST_F(BrioECFComponente, ASearchThatFindsNoPrinterFailsTheActivation) {
+    ecf.Desativar();
+    device::TBrioDevice::LimparMapaPortas(false);  // a machine without serial ports
+    ecf.SetPorta("Procurar");
+    rec->Limpar();
+    const std::string erro = Erro<EBrioECFSemResposta>([&] { ecf.Ativar(); });
+    device::TBrioDevice::LimparMapaPortas(true);
+    EXPECT_EQ(erro, "Impressora Gravador não encontrada em nenhuma porta serial");
+    EXPECT_FALSE(ecf.Ativo());
+    EXPECT_EQ(ecf.Porta(), "Procurar");
+    EXPECT_EQ(rec->Conta("Ativar"), 0);
+}
+
 TEST_F(BrioECFComponente, ActivationReadsTheStateAndIdentifiesTheOperatorOnce) {
     ecf.Desativar();
     EXPECT_FALSE(ecf.Ativo());
