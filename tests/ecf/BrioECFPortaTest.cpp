@@ -14,6 +14,7 @@
 #include "platform/device/BrioDevice.h"
 #include "sim/PtyPeer.h"
 #include "tests/ecf/BrioECFOperacoesDriver.h"
+#include "tests/ecf/BrioECFTestDriver.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 
@@ -53,13 +54,7 @@ QWidget* JanelaDeEspera() {
 
 TEST_F(BuscaDePorta, AtivarComProcurarTentaCOM1EFicaNaCOM3) {
     // COM1 has a device that refuses the printer's command; the printer is on COM3.
-    com1.SetHandler([](sim::TPtyPeer& p, std::string& pendente) {
-        if (pendente.find('\x03') == std::string::npos) return;
-        pendente.clear();
-        p.Send(
-            "\x02"
-            "E?\x03");
-    });
+    ecftest::ImpressoraQueResponde(com1, "\x15");
     ecftest::ImpressoraQueResponde(com3);
     std::vector<std::string> mensagens;
     ecf.SetOnMsgAguarde([&](const std::string& m) {
@@ -73,9 +68,7 @@ TEST_F(BuscaDePorta, AtivarComProcurarTentaCOM1EFicaNaCOM3) {
     EXPECT_EQ(ecf.TimeOut(), timeOut);
     EXPECT_TRUE(ecf.ReTentar());
     EXPECT_TRUE(ecf.ECF()->FormMsgControla());
-    EXPECT_EQ(com1.Received(),
-              "\x02"
-              "ID\x03");
+    EXPECT_EQ(com1.Received(), "ID\r");
     EXPECT_EQ(mensagens,
               (std::vector<std::string>{"Procurando por ECF: TesteECF na porta: COM1  Pressione <C> para cancelar",
                                         "Procurando por ECF: TesteECF na porta: COM3  Pressione <C> para cancelar"}));
@@ -107,14 +100,8 @@ TEST_F(BuscaDePorta, TeclaCCancelaABuscaEDevolveAPorta) {
 
 TEST_F(BuscaDePorta, SemImpressoraEmNenhumaPortaVoltaAPortaAnterior) {
     // Both ports refuse at once, so nothing answers.
-    for (sim::TPtyPeer* p : {&com1, &com3})
-        p->SetHandler([](sim::TPtyPeer& peer, std::string& pendente) {
-            if (pendente.find('\x03') == std::string::npos) return;
-            pendente.clear();
-            peer.Send(
-                "\x02"
-                "E?\x03");
-        });
+    ecftest::ImpressoraQueResponde(com1, "\x15");
+    ecftest::ImpressoraQueResponde(com3, "\x15");
     EXPECT_FALSE(ecf.AcharPorta(0));
     EXPECT_FALSE(ecf.Ativo());
     EXPECT_EQ(ecf.Porta(), "Procurar");
