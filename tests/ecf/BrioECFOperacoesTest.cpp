@@ -335,6 +335,37 @@ TEST_F(Operacoes, TabelasProcuramAparadoEGravamNaPaginaDaImpressora) {
     EXPECT_EQ(drv.Ultima("ProgramaFormaPagamento").ComandoLOG, "ProgramaFormaPagamento( Cartão Crédito , -1 , 05 )");
 }
 
+TEST_F(Operacoes, TabelasELeiturasNaPaginaDeCodigo850) {
+    ecf->SetPaginaDeCodigo(850);
+    drv.TabelaFormas.push_back({"04",
+                                "CART\xC7"
+                                "O"});  // "CARTÃO" as the printer keeps it
+    drv.TabelaRG = {{"01",
+                     "CONFER\xD2"
+                     "NCIA"}};  // "CONFERÊNCIA"
+    ecf->CarregaFormasPagamento();
+    EXPECT_EQ(ecf->FormasPagamento()[3]->Descricao, "CARTÃO");
+    ecf->CarregaRelatoriosGerenciais();
+    EXPECT_EQ(ecf->RelatoriosGerenciais()[0]->Descricao, "CONFERÊNCIA");
+
+    std::string descricao = "Cartão";
+    ecf->ProgramaRelatoriosGerenciais(descricao, "02");
+    EXPECT_EQ(descricao,
+              "Cart\xC6"
+              "o");
+    EXPECT_EQ(drv.Ultima("ProgramaRelatorioGerencial").Args, (Args{"Cart\xC6"
+                                                                   "o",
+                                                                   "02"}));
+    EXPECT_EQ(drv.Ultima("ProgramaRelatorioGerencial").ComandoLOG, "ProgramaRelatoriosGerenciais( Cartão , 02 )");
+
+    drv.vLinhasLeitura = {
+        "REDU\x80\xC7"
+        "O"};  // "REDUÇÃO"
+    rtl::TStringList linhas;
+    ecf->LeituraXSerial(linhas);
+    EXPECT_EQ(linhas.Text(), "REDUÇÃO\r\n");
+}
+
 // ---------------------------------------------------------------- formatting tags
 
 TEST_F(Operacoes, TagsSemCodigoDoModeloGanhamOPadrao) {
