@@ -50,6 +50,10 @@ TBrioEADAssinador::~TBrioEADAssinador() {
         if (ecf->EAD() == this) ecf->SetEAD(nullptr);
 }
 
+std::string TBrioEADAssinador::CalcularEADArquivo(const std::string& Arquivo) {
+    throw EBrioECFErro("O assinador EAD não calcula a assinatura do arquivo " + Arquivo);
+}
+
 void TBrioECF::SetEAD(TBrioEADAssinador* AValue) {
     if (fsEAD == AValue) return;
     if (fsEAD) {
@@ -84,7 +88,6 @@ TBrioECF::TBrioECF()
     : fsDevice(std::make_unique<device::TBrioDevice>()),
       fsTagProcessor(std::make_unique<TBrioTagProcessor>()),
       fsConfigBarras(std::make_unique<TBrioECFConfigBarras>()),
-      fsFormMsgFont(std::make_unique<QFont>()),
       fsFormMsgColor(cCorDestaque) {
     fsDevice->Name = "BrioDevice";
     fsDevice->SetPorta("COM1");
@@ -170,53 +173,62 @@ void TBrioECF::SetModelo(TBrioECFModelo AModelo) {
     const bool vNotaLegalProgramaDeCredito = rodapeAntigo.NotaLegalDF.ProgramaDeCredito;
     const bool vRestauranteImprimir = rodapeAntigo.Restaurante.Imprimir;
 
-    // The old driver goes first: the new one takes the device over.
-    fsECF = nullptr;
-    fsECFProprio.reset();
-    if (AModelo == ecfECFVirtual) {
-        fsECF = fsECFVirtual->ECFClass();
-    } else {
-        fsECFProprio = CriaDriver(AModelo);
+    // The old driver goes first: the new one takes the device over. Should
+    // the switch fail past this point, a base driver (model ecfNenhum) stands
+    // in, so that the component never works without one.
+    try {
+        fsECF = nullptr;
+        fsECFProprio.reset();
+        if (AModelo == ecfECFVirtual) {
+            fsECF = fsECFVirtual->ECFClass();
+        } else {
+            fsECFProprio = CriaDriver(AModelo);
+            fsECF = fsECFProprio.get();
+        }
+
+        SetReTentar(vReTentar);
+        SetControlePorta(vControlePorta);
+        SetTimeOut(vTimeOut);
+        SetIntervaloAposComando(vIntervaloAposComando);
+        SetTempoInicioMsg(vTempoInicioMsg);
+        SetOperador(vOperador);
+        SetMsgAguarde(vMsgAguarde);
+        SetMsgTrabalhando(vMsgTrabalhando);
+        SetMsgRelatorio(vMsgRelatorio);
+        SetPausaRelatorio(vPausaRelatorio);
+        SetLinhasEntreCupons(vLinhasEntreCupons);
+        SetMaxLinhasBuffer(vMaxLinhasBuffer);
+        SetArredondaPorQtd(vArredondaPorQtd);
+        SetArredondaItemMFD(vArredondaItemMFD);
+        SetDecimaisPreco(vDecimaisPreco);
+        SetArqLOG(vArqLOG);
+        SetDecimaisQtd(vDecimaisQtd);
+        SetExibeMensagem(vExibeMensagem);
+        SetBloqueiaMouseTeclado(vBloqueiaMouseTeclado);
+        SetMsgPoucoPapel(vMsgPoucoPapel);
+        SetOnMsgAguarde(vOnMsgAguarde);
+        SetOnMsgPoucoPapel(vOnMsgPoucoPapel);
+        SetOnMsgRetentar(vOnMsgRetentar);
+        SetOnAguardandoRespostaChange(vOnAguardandoRespostaChange);
+        SetOnGravarLog(vOnGravarLog);
+        SetDescricaoGrande(vDescricaoGrande);
+        SetIgnorarTagsFormatacao(vIgnorarTagsFormatacao);
+        TBrioECFRodape& rodape = InfoRodapeCupom();
+        rodape.CupomMania = vCupomMania;
+        rodape.MinasLegal = vMinasLegal;
+        rodape.ParaibaLegal = vParaibaLegal;
+        rodape.NotaLegalDF.Imprimir = vNotaLegalImprimir;
+        rodape.NotaLegalDF.ProgramaDeCredito = vNotaLegalProgramaDeCredito;
+        rodape.Restaurante.Imprimir = vRestauranteImprimir;
+        rodape.SetMD5(vMD5);
+
+        if (AModelo == ecfECFVirtual) fsECFVirtual->SetDevice(fsDevice.get());
+    } catch (...) {
+        fsECFProprio = std::make_unique<TBrioECFClass>(this);
         fsECF = fsECFProprio.get();
+        fsModelo = ecfNenhum;
+        throw;
     }
-
-    SetReTentar(vReTentar);
-    SetControlePorta(vControlePorta);
-    SetTimeOut(vTimeOut);
-    SetIntervaloAposComando(vIntervaloAposComando);
-    SetTempoInicioMsg(vTempoInicioMsg);
-    SetOperador(vOperador);
-    SetMsgAguarde(vMsgAguarde);
-    SetMsgTrabalhando(vMsgTrabalhando);
-    SetMsgRelatorio(vMsgRelatorio);
-    SetPausaRelatorio(vPausaRelatorio);
-    SetLinhasEntreCupons(vLinhasEntreCupons);
-    SetMaxLinhasBuffer(vMaxLinhasBuffer);
-    SetArredondaPorQtd(vArredondaPorQtd);
-    SetArredondaItemMFD(vArredondaItemMFD);
-    SetDecimaisPreco(vDecimaisPreco);
-    SetArqLOG(vArqLOG);
-    SetDecimaisQtd(vDecimaisQtd);
-    SetExibeMensagem(vExibeMensagem);
-    SetBloqueiaMouseTeclado(vBloqueiaMouseTeclado);
-    SetMsgPoucoPapel(vMsgPoucoPapel);
-    SetOnMsgAguarde(vOnMsgAguarde);
-    SetOnMsgPoucoPapel(vOnMsgPoucoPapel);
-    SetOnMsgRetentar(vOnMsgRetentar);
-    SetOnAguardandoRespostaChange(vOnAguardandoRespostaChange);
-    SetOnGravarLog(vOnGravarLog);
-    SetDescricaoGrande(vDescricaoGrande);
-    SetIgnorarTagsFormatacao(vIgnorarTagsFormatacao);
-    TBrioECFRodape& rodape = InfoRodapeCupom();
-    rodape.CupomMania = vCupomMania;
-    rodape.MinasLegal = vMinasLegal;
-    rodape.ParaibaLegal = vParaibaLegal;
-    rodape.NotaLegalDF.Imprimir = vNotaLegalImprimir;
-    rodape.NotaLegalDF.ProgramaDeCredito = vNotaLegalProgramaDeCredito;
-    rodape.Restaurante.Imprimir = vRestauranteImprimir;
-    rodape.SetMD5(vMD5);
-
-    if (AModelo == ecfECFVirtual) fsECFVirtual->SetDevice(fsDevice.get());
     fsModelo = AModelo;
 }
 
@@ -266,8 +278,8 @@ void TBrioECF::Ativar() {
 void TBrioECF::Desativar() {
     if (!fsAtivo) return;
     SetComandoLOG(rtl::DateToStr(rtl::Now()) + " Desativar");
+    fsAtivo = false;  // also when closing the port fails
     fsECF->Desativar();
-    fsAtivo = false;
 }
 
 bool TBrioECF::EmLinha(int lTimeOut) { return fsECF->EmLinha(lTimeOut); }
@@ -342,8 +354,15 @@ void TBrioECF::SetDecimaisQtd(int AValue) {
     fsECF->SetDecimaisQtd(AValue);
 }
 
-const QFont* TBrioECF::FormMsgFonte() { return fsFormMsgFont.get(); }
-void TBrioECF::SetFormMsgFonte(const QFont& AValue) { *fsFormMsgFont = AValue; }
+// Made on first use, when the program's window system exists.
+const QFont* TBrioECF::FormMsgFonte() {
+    if (!fsFormMsgFont) fsFormMsgFont = std::make_unique<QFont>();
+    return fsFormMsgFont.get();
+}
+void TBrioECF::SetFormMsgFonte(const QFont& AValue) {
+    FormMsgFonte();
+    *fsFormMsgFont = AValue;
+}
 
 TBrioECFRodape& TBrioECF::InfoRodapeCupom() const { return fsECF->InfoRodapeCupom(); }
 

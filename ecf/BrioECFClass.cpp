@@ -1205,7 +1205,7 @@ std::string TBrioECFClass::EnviaComando(const std::string& cmd) {
         SetAguardandoResposta(false);
         fpIgnorarErroSemPapel = false;
         GravaLog("    RX <- " + fpRespostaComando, true);
-        DesativarPortaSeControlada();
+        Ignorando([this] { DesativarPortaSeControlada(); });  // a port that fails to close keeps the result
     };
     try {
         AtivarPortaSeFechada();

@@ -22,6 +22,7 @@ namespace {
 
 const char* const kVersao = "0.9.0a";
 const char* const kFim = "*FIM*";
+const std::string kPrefixoSerie = "BRIO01NF";
 const char* const kVariaveis = "Variaveis";
 const char* const kImpressora = "Impressora";
 
@@ -189,6 +190,9 @@ std::string TBrioECFNaoFiscal::NumGNF() { return Zeros(fs.fsNumGNF, 6); }
 std::string TBrioECFNaoFiscal::NumGRG() { return Zeros(fs.fsNumGRG, 6); }
 std::string TBrioECFNaoFiscal::NumCDC() { return Zeros(fs.fsNumCDC, 6); }
 double TBrioECFNaoFiscal::VendaBruta() { return Arredonda2(fs.fsVendaBruta); }
+std::string TBrioECFNaoFiscal::NumCRZ() { return Zeros(fs.fsReducoesZ, 4); }
+std::string TBrioECFNaoFiscal::NumCOOInicial() { return Zeros(fs.fsCOOInicial, 6); }
+double TBrioECFNaoFiscal::TotalCancelamentos() { return Arredonda2(fs.fsCuponsCanceladosTotal); }
 
 double TBrioECFNaoFiscal::TotalSubstituicaoTributaria() {
     return fs.fsAliquotas.size() > 0 ? Arredonda2(fs.fsAliquotas[0].fsTotalDia) : 0;
@@ -392,7 +396,7 @@ void TBrioECFNaoFiscal::AvisoLegal() {
 void TBrioECFNaoFiscal::LeArqINI() {
     if (!rtl::FileExists(fsArqINI)) {
         AvisoLegal();
-        fsNumSerie = "BRIO01NF" + rtl::FormatDateTime("ddmmyyhhnnss", rtl::Now()) + " ";
+        fsNumSerie = kPrefixoSerie + rtl::FormatDateTime("ddmmyyhhnnss", rtl::Now()) + " ";
         fs.fsAliquotas.clear();
         for (const char* d : {"FF", "NN", "II"}) {
             TBrioECFNaoFiscalAliquota a;
@@ -414,7 +418,10 @@ void TBrioECFNaoFiscal::LeArqINI() {
     fsAvisoLegal = ini.ReadString(kVariaveis, "Aviso_Legal", "SIM");
     if (fsAvisoLegal == "SIM") AvisoLegal();
     if (fsNumECF.empty()) fsNumECF = ini.ReadString(kVariaveis, "NumECF", fsNumECF);
-    fpEstado = static_cast<TBrioECFEstado>(ini.ReadInteger(kVariaveis, "Estado", static_cast<int>(fpEstado)));
+    const int estado = ini.ReadInteger(kVariaveis, "Estado", static_cast<int>(fpEstado));
+    // A value that is no state counts as unknown, which the state rules make free.
+    fpEstado = estado >= estNaoInicializada && estado <= estNaoFiscal ? static_cast<TBrioECFEstado>(estado)
+                                                                       : estDesconhecido;
     auto texto = [&](const std::string& secao, const std::string& chave, const std::string& padrao) {
         return CodificarPaginaDeCodigoECF(ini.ReadString(secao, chave, DecodificarPaginaDeCodigoECF(padrao)));
     };
@@ -423,6 +430,8 @@ void TBrioECFNaoFiscal::LeArqINI() {
     fsPAF = texto(kVariaveis, "PAF", fsPAF);
     fsIM = texto(kVariaveis, "IM", fsIM);
     fsNumSerie = texto(kVariaveis, "NumSerie", fsNumSerie);
+    // The file keeps no trailing blank: give the created serial number its own back.
+    if (fsNumSerie.size() == 20 && fsNumSerie.rfind(kPrefixoSerie, 0) == 0) fsNumSerie += ' ';
     fsCRO = ini.ReadInteger(kVariaveis, "CRO", fsCRO);
     fs.fsNumCupom = ini.ReadInteger(kVariaveis, "NumCupom", fs.fsNumCupom);
     fs.fsNumGNF = ini.ReadInteger(kVariaveis, "NumGNF", fs.fsNumGNF);
@@ -456,7 +465,8 @@ void TBrioECFNaoFiscal::LeArqINI() {
     linhas("Cabecalho", fsCabecalho);
     linhas("Cabecalho_Item", fsCabecalhoItem);
     fsMascaraItem = texto("Cabecalho_Item", "MascaraItem", fsMascaraItem);
-    fpColunas = ini.ReadInteger(kImpressora, "Colunas", fpColunas);
+    const int colunas = ini.ReadInteger(kImpressora, "Colunas", fpColunas);
+    if (colunas > 0) fpColunas = colunas;
     if (fsGavetaCmd.empty()) fsGavetaCmd = ComandoDoArquivo(ini, "Comando_Abrir_Gaveta", kGaveta);
     if (fsCortaPapelCompletoCmd.empty())
         fsCortaPapelCompletoCmd = ComandoDoArquivo(ini, "Comando_Corta_Papel_Completo", kCorteCompleto);

@@ -134,6 +134,10 @@ public:
     std::string NumGRG() override;
     std::string NumCDC() override;
     double VendaBruta() override;
+    // The emulated memory also answers these, which a fiscal printer reports.
+    std::string NumCRZ() override;
+    std::string NumCOOInicial() override;
+    double TotalCancelamentos() override;
     double TotalSubstituicaoTributaria() override;
     double TotalNaoTributado() override;
     double TotalIsencao() override;

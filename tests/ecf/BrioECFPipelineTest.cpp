@@ -319,3 +319,22 @@ TEST_F(Pipeline, JanelaDeEsperaComMensagens) {
     drv.SetTimeOut(2);
     EXPECT_THROW(drv.EnviaComando("C"), EBrioECFTimeOut);
 }
+
+TEST_F(Pipeline, BloqueioDeTecladoLevantadoParaAPergunta) {
+    testsupport::QtApp();
+    QWidget principal;
+    principal.show();
+    drv.Ativar();
+    drv.SetExibeMensagem(false);
+    drv.SetTempoInicioMsg(0);
+    drv.SetTimeOut(2);
+    drv.SetRetentar(true);
+    testsupport::DialogsScript dialogs;
+    dialogs->Answer(ui::mrNo);
+    EXPECT_THROW(drv.EnviaComando("X"), EBrioECFTimeOut);
+    std::vector<std::string> bloqueios;
+    for (const std::string& l : Log())
+        if (l.rfind("BlockInput(", 0) == 0) bloqueios.push_back(l.substr(0, l.find(')') + 1));
+    EXPECT_EQ(bloqueios, (std::vector<std::string>{"BlockInput(True)", "BlockInput(False)", "BlockInput(True)",
+                                                   "BlockInput(False)"}));
+}
