@@ -101,6 +101,12 @@ TEST(BrioECFClass, TabelaLidaUmaVezPeloComponente) {
     EXPECT_EQ(drv.Aliquotas().Count(), 1);
     EXPECT_EQ(drv.Aliquotas().Count(), 1);
     EXPECT_EQ(std::count(comp.Chamadas.begin(), comp.Chamadas.end(), "CarregaAliquotas"), 1);
+
+    // A load on first need keeps the label of the operation under way.
+    drv.SetComandoLOG("VendeItem( 1 )");
+    comp.AoCarregar = [&] { drv.SetComandoLOG("FormasPagamento"); };
+    drv.AchaFPGIndice("01");
+    EXPECT_EQ(drv.ComandoLOG(), "VendeItem( 1 )");
     // A table the driver does not read comes empty from the base loader.
     EXPECT_EQ(drv.UnidadesMedida().Count(), 0);
 }
@@ -330,6 +336,13 @@ TEST(BrioECFClass, RelatorioGerencialEmViasSemJanela) {
     EXPECT_TRUE(drv.FormMsgControla());
     EXPECT_EQ(drv.MsgAguarde(), "Aguardando a resposta da Impressora: %d segundos");
 
+    // A message that does not format is shown as it stands.
+    mensagens.clear();
+    drv.Chamadas.clear();
+    drv.SetMsgRelatorio("Via %d de %s");
+    drv.RelatorioGerencial(texto, 1, 4);
+    EXPECT_EQ(mensagens.front(), "Via %d de %s");
+
     // A report that cannot be opened prints nothing and keeps the settings.
     drv.Chamadas.clear();
     drv.Falhar = {"AbreRelatorioGerencial"};
@@ -348,7 +361,9 @@ TEST(BrioECFClass, CupomVinculadoEnterEncurtaAPausa) {
     drv.OnMsgAguarde = [&](const std::string& m) {
         if (m.rfind("Destaque a ", 0) == 0) {
             ++pausas;
-            EXPECT_EQ(m, "Destaque a " + std::to_string(pausas) + "ª via, <ENTER> proxima, 20 seg.");
+            // The whole seconds left: 20 at the start (19 on a slow machine).
+            const std::string inicio = "Destaque a " + std::to_string(pausas) + "ª via, <ENTER> proxima, ";
+            EXPECT_TRUE(m == inicio + "20 seg." || m == inicio + "19 seg.") << m;
             // The operator presses ENTER on the wait window.
             QWidget* janela = JanelaDeEspera();
             ASSERT_NE(janela, nullptr);

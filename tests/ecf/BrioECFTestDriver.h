@@ -203,6 +203,8 @@ public:
     device::TBrioDevice& Dispositivo() { return FDevice; }
     // Names of the component operations called, in order.
     std::vector<std::string> Chamadas;
+    // Runs at each table load, as the component sets its label there.
+    std::function<void()> AoCarregar;
 
     device::TBrioDevice* Device() override { return &FDevice; }
     ecf::TBrioECFConfigBarras* ConfigBarras() override { return &FBarras; }
@@ -290,7 +292,10 @@ public:
     double TotalTroco() override { return FDriver->TotalTroco(); }
 
 private:
-    void R(const std::string& nome) { Chamadas.push_back(nome); }
+    void R(const std::string& nome) {
+        Chamadas.push_back(nome);
+        if (AoCarregar && nome.rfind("Carrega", 0) == 0) AoCarregar();
+    }
     device::TBrioDevice FDevice;
     ecf::TBrioECFConfigBarras FBarras;
     std::unique_ptr<TesteDriver> FDriver;
