@@ -73,11 +73,8 @@ void TBrioECF::RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, co
     const std::string cod = rtl::Trim(CodCNF);
     const double valor = Money(Valor);
     const std::string obs = rtl::TrimRight(Obs);
-    const std::string log = "RegistraItemNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + " )";
-    SetComandoLOG(log);
+    SetComandoLOG("RegistraItemNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + " )");
     if (!AchaCNFIndice(cod)) throw EBrioECFErro(rtl::Format("Comprovante não fiscal: %s inválido", {cod}));
-    // A lookup that first loads the table logs the loading under a label of its own.
-    SetComandoLOG(log);
     ECF()->RegistraItemNaoFiscal(cod, valor, obs);
 }
 
@@ -96,11 +93,9 @@ void TBrioECF::EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, double
     std::string obs = rtl::TrimRight(Observacao);
     obs.erase(std::remove_if(obs.begin(), obs.end(), [](char c) { return c == '\r' || c == '\n'; }), obs.end());
     const double valor = Money(Valor);
-    const std::string log = "EfetuaPagamentoNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + ", " +
-                            LogBool(ImprimeVinculado) + " )";
-    SetComandoLOG(log);
+    SetComandoLOG("EfetuaPagamentoNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + ", " +
+                  LogBool(ImprimeVinculado) + " )");
     TestaFormaPagamento(cod, ImprimeVinculado);
-    SetComandoLOG(log);
     ExecutaOperacao([&] { Dispara(OnAntesEfetuaPagamentoNaoFiscal, cod, valor, obs, ImprimeVinculado); },
                     [&] { ECF()->EfetuaPagamentoNaoFiscal(cod, valor, obs, ImprimeVinculado); },
                     OnErrorEfetuaPagamentoNaoFiscal, {},
