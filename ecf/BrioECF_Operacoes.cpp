@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ecf/BrioECF.h"
 #include "ecf/BrioTagProcessor.h"
@@ -23,6 +24,7 @@ std::string Int(int v) { return rtl::IntToStr(v); }
 std::string Data(rtl::TDateTime v) { return rtl::DateToStr(v); }
 double Money(double v) { return rtl::RoundTo(v, -2); }
 
+// The lines of a re-flowed text (each ended by LF), without their LF.
 std::vector<std::string> LinhasDe(const std::string& ajustado) {
     std::vector<std::string> linhas;
     size_t ini = 0;
@@ -71,11 +73,8 @@ void TBrioECF::RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, co
     const std::string cod = rtl::Trim(CodCNF);
     const double valor = Money(Valor);
     const std::string obs = rtl::TrimRight(Obs);
-    const std::string log = "RegistraItemNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + " )";
-    SetComandoLOG(log);
+    SetComandoLOG("RegistraItemNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + " )");
     if (!AchaCNFIndice(cod)) throw EBrioECFErro(rtl::Format("Comprovante não fiscal: %s inválido", {cod}));
-    // A lookup that first loads the table logs the loading under a label of its own.
-    SetComandoLOG(log);
     ECF()->RegistraItemNaoFiscal(cod, valor, obs);
 }
 
@@ -94,11 +93,9 @@ void TBrioECF::EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, double
     std::string obs = rtl::TrimRight(Observacao);
     obs.erase(std::remove_if(obs.begin(), obs.end(), [](char c) { return c == '\r' || c == '\n'; }), obs.end());
     const double valor = Money(Valor);
-    const std::string log = "EfetuaPagamentoNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + ", " +
-                            LogBool(ImprimeVinculado) + " )";
-    SetComandoLOG(log);
+    SetComandoLOG("EfetuaPagamentoNaoFiscal( " + cod + " , " + LogNum(valor) + " , " + obs + ", " +
+                  LogBool(ImprimeVinculado) + " )");
     TestaFormaPagamento(cod, ImprimeVinculado);
-    SetComandoLOG(log);
     ExecutaOperacao([&] { Dispara(OnAntesEfetuaPagamentoNaoFiscal, cod, valor, obs, ImprimeVinculado); },
                     [&] { ECF()->EfetuaPagamentoNaoFiscal(cod, valor, obs, ImprimeVinculado); },
                     OnErrorEfetuaPagamentoNaoFiscal, {},

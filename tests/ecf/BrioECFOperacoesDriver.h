@@ -1,19 +1,18 @@
 #pragma once
-// The printer component over a test driver on a pseudo-terminal printer, for
-// the component's operations: every driver operation they reach records its
-// name, its arguments as text and the log label the component had set, and
-// fails (EBrioECFErro "Falha de teste em <name>") when its name is in Falhas.
+// The printer component over the recording driver put on a pseudo-terminal
+// printer, for the component's operations: the driver records every
+// operation (name, arguments as text, the log label in force) as the
+// recording driver does, and its activation, withdrawals, supplies and
+// readings also send a command through the real pipeline, so the printer log
+// shows the component's labels ahead of the commands.
 //
 //   ecftest::ComponenteNoPty ecf;        // active on a pty, model ecfQuattro
-//   ecf.Driver().Falhas = {"Sangria"};
 //   ecf->Sangria(10.004);
-//   ecf.Driver().Feitas.back().Rotulo   // "Sangria( 10, , SANGRIA, DINHEIRO )"
+//   ecf.Driver().Ultima("Sangria").ComandoLOG   // "Sangria( 10, , SANGRIA, DINHEIRO )"
 //
-// Activation sends one command and needs its reply: the pty printer answers
-// STX ETX to every frame, so a port with no printer fails to activate.
-#include <functional>
+// The protocol: a command is its text and CR; the printer answers ACK, or NAK
+// to refuse it. A port whose device refuses or stays silent fails activation.
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "sim/PtyPeer.h"
-#include "tests/ecf/BrioECFTestDriver.h"
+#include "tests/ecf/RecordingECF.h"
 #include "tests/support/TempDir.h"
 
 namespace ecftest {
@@ -29,154 +28,75 @@ namespace ecftest {
 // The model the test driver is registered under.
 constexpr ecf::TBrioECFModelo ModeloTeste = ecf::ecfQuattro;
 
-// A printer on the pty that acknowledges every STX ... ETX frame.
-inline void ImpressoraQueResponde(sim::TPtyPeer& peer) {
-    peer.SetHandler([](sim::TPtyPeer& p, std::string& pendente) {
-        size_t etx;
-        while ((etx = pendente.find('\x03')) != std::string::npos) {
-            pendente.erase(0, etx + 1);
-            p.Send("\x02\x03");
+// A device on the pty that answers every command (up to CR) with `resposta`.
+inline void ImpressoraQueResponde(sim::TPtyPeer& peer, const std::string& resposta = "\x06") {
+    peer.SetHandler([resposta](sim::TPtyPeer& p, std::string& pendente) {
+        size_t cr;
+        while ((cr = pendente.find('\r')) != std::string::npos) {
+            pendente.erase(0, cr + 1);
+            p.Send(resposta);
         }
     });
 }
 
-struct Chamada {
-    std::string Nome;
-    std::vector<std::string> Args;
-    std::string Rotulo;  // ComandoLOG when the driver was called
-};
-
-class DriverOperacoes : public TesteDriver {
+class DriverOperacoes : public ecf::teste::TRecordingECF {
 public:
-    using TBrioECFClass::ArquivoMFD_DLL;
-    using TBrioECFClass::LeituraMemoriaFiscal;
-    using TBrioECFClass::LeituraMemoriaFiscalSerial;
-    using TBrioECFClass::LeituraMFDSerial;
+    using TRecordingECF::LeituraMemoriaFiscalSerial;
+    using TRecordingECF::LeituraMFDSerial;
 
-    explicit DriverOperacoes(ecf::TBrioECFComponenteBase* owner) : TesteDriver(owner) {}
+    explicit DriverOperacoes(ecf::TBrioECFComponenteBase* owner) : TRecordingECF(owner, "TesteECF") {}
 
-    std::vector<Chamada> Feitas;
-    std::set<std::string> Falhas;
-    // Runs at each recorded call, before the failure of Falhas (a test changes the state there).
-    std::function<void(const std::string& Nome)> AoChamar;
-    bool Gaveta = false;
-    bool AceitaPAF = false;
     // TimeOut at each reading of the state.
     std::vector<int> TimeOutAoLerEstado;
-    std::vector<std::string> LinhasMFD;
-
-    // Names of the calls, in order.
-    std::vector<std::string> Nomes() const {
-        std::vector<std::string> n;
-        for (const auto& c : Feitas) n.push_back(c.Nome);
-        return n;
-    }
-    // The last call of that name (a call with no name when there is none).
-    Chamada Ultima(const std::string& nome) const {
-        for (auto it = Feitas.rbegin(); it != Feitas.rend(); ++it)
-            if (it->Nome == nome) return *it;
-        return {};
-    }
 
     void Ativar() override {
+        if (fpAtivo) return;
         TBrioECFClass::Ativar();
         EnviaComando("ID");
-        fpEstado = ecf::estLivre;
     }
+    void Desativar() override { TBrioECFClass::Desativar(); }
     ecf::TBrioECFEstado Estado() override {
         TimeOutAoLerEstado.push_back(TimeOut());
-        return fpEstado;
+        return TRecordingECF::Estado();
     }
 
-    void AbreNaoFiscal(const std::string& a, const std::string& b, const std::string& c) override {
-        Anota("AbreNaoFiscal", {a, b, c});
-    }
-    void RegistraItemNaoFiscal(const std::string& cod, double v, const std::string& obs) override {
-        Anota("RegistraItemNaoFiscal", {cod, N(v), obs});
-    }
-    void SubtotalizaNaoFiscal(double d, const std::string& m) override { Anota("SubtotalizaNaoFiscal", {N(d), m}); }
-    void EfetuaPagamentoNaoFiscal(const std::string& cod, double v, const std::string& obs, bool vinc) override {
-        Anota("EfetuaPagamentoNaoFiscal", {cod, N(v), obs, vinc ? "S" : "N"});
-    }
-    void FechaNaoFiscal(const std::string& obs, int bmp) override {
-        Anota("FechaNaoFiscal", {obs, std::to_string(bmp)});
-    }
-    void CancelaNaoFiscal() override { Anota("CancelaNaoFiscal", {}); }
     // A model that withdraws and supplies with one command of its own.
     void Sangria(double v, const std::string& obs, const std::string& cnf, const std::string& fpg, int bmp) override {
-        Anota("Sangria", {N(v), obs, cnf, fpg, std::to_string(bmp)});
-        EnviaComando("SANGRIA " + N(v));
+        TRecordingECF::Sangria(v, obs, cnf, fpg, bmp);
+        EnviaComando("SANGRIA " + rtl::FloatToStr(v));
     }
     void Suprimento(double v, const std::string& obs, const std::string& cnf, const std::string& fpg,
                     int bmp) override {
-        Anota("Suprimento", {N(v), obs, cnf, fpg, std::to_string(bmp)});
-        EnviaComando("SUPRIMENTO " + N(v));
+        TRecordingECF::Suprimento(v, obs, cnf, fpg, bmp);
+        EnviaComando("SUPRIMENTO " + rtl::FloatToStr(v));
     }
-    int EstornaCCD(bool todos) override {
-        Anota("EstornaCCD", {todos ? "S" : "N"});
-        return 2;
-    }
-    void AbreGaveta() override { Anota("AbreGaveta", {}); }
-    bool GavetaAberta() override {
-        Anota("GavetaAberta", {});
-        return Gaveta;
-    }
-
-    void LeituraX() override { Anota("LeituraX", {}); }
     void LeituraXSerial(rtl::TStringList& Linhas) override {
-        Anota("LeituraXSerial", {});
+        TRecordingECF::LeituraXSerial(Linhas);
         EnviaComando("LX");
-        for (const auto& l : LinhasLeituraX) Linhas.Add(l);
-    }
-    void ReducaoZ(rtl::TDateTime DataHora) override { Anota("ReducaoZ", {rtl::DateTimeToStr(DataHora)}); }
-    void LeituraMemoriaFiscal(int ini, int fim, bool s) override {
-        Anota("LeituraMemoriaFiscal", {std::to_string(ini), std::to_string(fim), s ? "S" : "N"});
     }
     void LeituraMemoriaFiscalSerial(int ini, int fim, rtl::TStringList& Linhas, bool s) override {
-        Anota("LeituraMemoriaFiscalSerial", {std::to_string(ini), std::to_string(fim), s ? "S" : "N"});
+        TRecordingECF::LeituraMemoriaFiscalSerial(ini, fim, Linhas, s);
         EnviaComando("MF");
-        for (const auto& l : LinhasMemoriaFiscal) Linhas.Add(l);
     }
-    void LeituraMFDSerial(int ini, int fim, rtl::TStringList& Linhas, ecf::TBrioECFTipoDocumentoSet) override {
-        Anota("LeituraMFDSerial", {std::to_string(ini), std::to_string(fim)});
+    void LeituraMFDSerial(int ini, int fim, rtl::TStringList& Linhas, ecf::TBrioECFTipoDocumentoSet d) override {
+        TRecordingECF::LeituraMFDSerial(ini, fim, Linhas, d);
         EnviaComando("MFD");
-        for (const auto& l : LinhasMFD) Linhas.Add(l);
-    }
-    void ArquivoMFD_Binario_DLL(ecf::TBrioECFTipoDownloadMFD tipo, const std::string& arq, const std::string& ini,
-                                const std::string& fim) override {
-        Anota("ArquivoMFD_Binario_DLL", {std::to_string(static_cast<int>(tipo)), arq, ini, fim});
     }
 
-    void ProgramaFormaPagamento(std::string& Descricao, bool, const std::string&) override {
-        Anota("ProgramaFormaPagamento", {Descricao});
+protected:
+    std::string EnviaComando_ECF(const std::string& cmd) override {
+        fpComandoEnviado.clear();
+        fpRespostaComando.clear();
+        while (!TransmitirComando(cmd + "\r")) {
+        }
+        fpComandoEnviado = cmd + "\r";
+        LeRespostaComando();
+        if (fpRespostaComando.find('\x15') != std::string::npos)
+            throw ecf::EBrioECFErro("Comando recusado pela impressora " + ModeloStr());
+        return {};
     }
-    void AbreRelatorioGerencial(int Indice) override { Anota("AbreRelatorioGerencial", {std::to_string(Indice)}); }
-    void LinhaRelatorioGerencial(const std::string& Linha, int bmp) override {
-        Anota("LinhaRelatorioGerencial", {Linha, std::to_string(bmp)});
-    }
-    void AbreCupomVinculado(const std::string& coo, const std::string& fpg, const std::string& cnf, double v) override {
-        Anota("AbreCupomVinculado", {coo, fpg, cnf, N(v)});
-    }
-    void LinhaCupomVinculado(const std::string& Linha) override { Anota("LinhaCupomVinculado", {Linha}); }
-    void FechaRelatorio() override { Anota("FechaRelatorio", {}); }
-
-    void IdentificaPAF(const std::string& NomeVersao, const std::string& Linha) override {
-        if (!AceitaPAF) TBrioECFClass::IdentificaPAF(NomeVersao, Linha);
-        Anota("IdentificaPAF", {NomeVersao, Linha});
-    }
-    std::string RetornaInfoECF(const std::string& Registrador) override {
-        Anota("RetornaInfoECF", {Registrador});
-        return "valor de " + Registrador;
-    }
-
-    void SetEstadoTeste(ecf::TBrioECFEstado e) { fpEstado = e; }
-
-private:
-    static std::string N(double v) { return rtl::FloatToStr(v); }
-    void Anota(const std::string& nome, std::vector<std::string> args) {
-        Feitas.push_back({nome, std::move(args), ComandoLOG()});
-        if (AoChamar) AoChamar(nome);
-        if (Falhas.count(nome)) throw ecf::EBrioECFErro("Falha de teste em " + nome);
+    bool VerificaFimLeitura(std::string& Retorno, rtl::TDateTime&) override {
+        return Retorno.find_first_of("\x06\x15") != std::string::npos;
     }
 };
 
@@ -203,6 +123,7 @@ public:
         Ecf.SetExibeMensagem(false);
         Ecf.SetBloqueiaMouseTeclado(false);
         Ecf.Ativar();
+        Driver().Limpar();
     }
     ecf::TBrioECF* operator->() { return &Ecf; }
     DriverOperacoes& Driver() { return dynamic_cast<DriverOperacoes&>(*Ecf.ECF()); }

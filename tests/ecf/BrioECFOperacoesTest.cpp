@@ -14,6 +14,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/ecf/BrioECFOperacoesDriver.h"
+#include "tests/ecf/BrioECFTestDriver.h"
 
 using namespace ecf;
 using ecftest::Mensagem;
@@ -44,19 +45,19 @@ TEST_F(Operacoes, SangriaArredondaEGravaALinhaNoLog) {
 
     const auto c = drv.Ultima("Sangria");
     EXPECT_EQ(c.Args, (Args{"10", "", "SANGRIA", "DINHEIRO", "0"}));
-    EXPECT_EQ(c.Rotulo, "Sangria( 10, , SANGRIA, DINHEIRO )");
+    EXPECT_EQ(c.ComandoLOG, "Sangria( 10, , SANGRIA, DINHEIRO )");
     EXPECT_EQ(eventos, (std::vector<std::string>{"antes 10||SANGRIA|DINHEIRO", "depois 10"}));
     // The label goes into the printer log ahead of the command that carries it out.
     const std::string log = ecf.Log();
     const size_t rotulo = log.find(" Sangria( 10, , SANGRIA, DINHEIRO )\r\n");
     ASSERT_NE(rotulo, std::string::npos) << log;
-    EXPECT_NE(log.find("TX -> [STX]SANGRIA 10[ETX]", rotulo), std::string::npos) << log;
+    EXPECT_NE(log.find("TX -> SANGRIA 10[CR]", rotulo), std::string::npos) << log;
 }
 
 TEST_F(Operacoes, SuprimentoComSeusPadroesEArredondamentoParaOPar) {
     ecf->Suprimento(2.345, "troco  ", "", "", 1);
     EXPECT_EQ(drv.Ultima("Suprimento").Args, (Args{"2,34", "troco", "SUPRIMENTO", "DINHEIRO", "1"}));
-    EXPECT_EQ(drv.Ultima("Suprimento").Rotulo, "Suprimento( 2,34, troco, SUPRIMENTO, DINHEIRO )");
+    EXPECT_EQ(drv.Ultima("Suprimento").ComandoLOG, "Suprimento( 2,34, troco, SUPRIMENTO, DINHEIRO )");
     ecf->Suprimento(2.355, "", "TROCO", "CHEQUE");
     EXPECT_EQ(drv.Ultima("Suprimento").Args, (Args{"2,36", "", "TROCO", "CHEQUE", "0"}));
 }
@@ -64,15 +65,14 @@ TEST_F(Operacoes, SuprimentoComSeusPadroesEArredondamentoParaOPar) {
 // ---------------------------------------------------------------- non-fiscal receipt steps
 
 TEST_F(Operacoes, ItemNaoFiscalProcuraOCodigoAparado) {
-    drv.CNFProgramados = {{"01", "SANGRIA"}, {"02", "SUPRIMENTO"}};
     ecf->RegistraItemNaoFiscal(" 01 ", 5.005, "x  ");
     const auto c = drv.Ultima("RegistraItemNaoFiscal");
     EXPECT_EQ(c.Args, (Args{"01", "5", "x"}));
-    EXPECT_EQ(c.Rotulo, "RegistraItemNaoFiscal( 01 , 5 , x )");
+    EXPECT_EQ(c.ComandoLOG, "RegistraItemNaoFiscal( 01 , 5 , x )");
 
-    drv.Feitas.clear();
+    drv.Chamadas.clear();
     EXPECT_EQ(Mensagem([&] { ecf->RegistraItemNaoFiscal(" 09 ", 1); }), "Comprovante não fiscal: 09 inválido");
-    EXPECT_TRUE(drv.Feitas.empty());
+    EXPECT_TRUE(drv.Chamadas.empty());
 }
 
 TEST_F(Operacoes, SubtotalGuardaAMensagemQueOFechamentoUsa) {
@@ -82,11 +82,11 @@ TEST_F(Operacoes, SubtotalGuardaAMensagemQueOFechamentoUsa) {
     EXPECT_EQ(eventos, (std::vector<std::string>{"A|B"}));
 
     ecf->SubtotalizaNaoFiscal(-1.005, "Obrigado");
-    EXPECT_EQ(drv.Ultima("SubtotalizaNaoFiscal").Rotulo, "SubtotalizaNaoFiscal( -1 , Obrigado )");
+    EXPECT_EQ(drv.Ultima("SubtotalizaNaoFiscal").ComandoLOG, "SubtotalizaNaoFiscal( -1 , Obrigado )");
     ecf->OnDepoisFechaNaoFiscal = [&](const std::string& obs, int) { eventos.push_back("fechou " + obs); };
     ecf->FechaNaoFiscal("", 0);
     EXPECT_EQ(drv.Ultima("FechaNaoFiscal").Args, (Args{"Obrigado", "0"}));
-    EXPECT_EQ(drv.Ultima("FechaNaoFiscal").Rotulo, "FechaNaoFiscal( Obrigado )");
+    EXPECT_EQ(drv.Ultima("FechaNaoFiscal").ComandoLOG, "FechaNaoFiscal( Obrigado )");
     EXPECT_EQ(eventos.back(), "fechou Obrigado");
     // The kept message is gone: the next receipt closes without it.
     ecf->FechaNaoFiscal("", 0);
@@ -98,28 +98,27 @@ TEST_F(Operacoes, SubtotalGuardaAMensagemQueOFechamentoUsa) {
 }
 
 TEST_F(Operacoes, PagamentoNaoFiscalConfereAForma) {
-    drv.FormasProgramadas = {{"01", "DINHEIRO"}, {"02", "CARTAO"}};
-    ecf->FormasPagamento()[1]->PermiteVinculado = false;
+    ecf->FormasPagamento();  // 02 CHEQUE takes no linked receipt
     ecf->OnAntesEfetuaPagamentoNaoFiscal = [&](const std::string& cod, double v, const std::string& obs, bool) {
         eventos.push_back(cod + "|" + rtl::FloatToStr(v) + "|" + obs);
     };
     ecf->EfetuaPagamentoNaoFiscal(" 01 ", 10.005, "a\r\nb  ", false);
-    EXPECT_EQ(drv.Ultima("EfetuaPagamentoNaoFiscal").Args, (Args{"01", "10", "ab", "N"}));
-    EXPECT_EQ(drv.Ultima("EfetuaPagamentoNaoFiscal").Rotulo, "EfetuaPagamentoNaoFiscal( 01 , 10 , ab, 0 )");
+    EXPECT_EQ(drv.Ultima("EfetuaPagamentoNaoFiscal").Args, (Args{"01", "10", "ab", "0"}));
+    EXPECT_EQ(drv.Ultima("EfetuaPagamentoNaoFiscal").ComandoLOG, "EfetuaPagamentoNaoFiscal( 01 , 10 , ab, 0 )");
     EXPECT_EQ(eventos, (std::vector<std::string>{"01|10|ab"}));
 
-    drv.Feitas.clear();
+    drv.Chamadas.clear();
     EXPECT_EQ(Mensagem([&] { ecf->EfetuaPagamentoNaoFiscal("07", 1); }), "Forma de Pagamento: 07 inválida");
     EXPECT_EQ(Mensagem([&] { ecf->EfetuaPagamentoNaoFiscal("02", 1, "", true); }),
               "Forma de Pagamento: 02 \nnão permite Cupom Vinculado");
-    EXPECT_TRUE(drv.Feitas.empty());
+    EXPECT_TRUE(drv.Chamadas.empty());
     EXPECT_EQ(eventos.size(), 1u);
 }
 
 TEST_F(Operacoes, AberturaNaoFiscalPassaOsTextosComoVieram) {
     ecf->AbreNaoFiscal(" 123 ", "Ana", "");
     EXPECT_EQ(drv.Ultima("AbreNaoFiscal").Args, (Args{" 123 ", "Ana", ""}));
-    EXPECT_EQ(drv.Ultima("AbreNaoFiscal").Rotulo, "AbreNaoFiscal(  123 ,Ana, )");
+    EXPECT_EQ(drv.Ultima("AbreNaoFiscal").ComandoLOG, "AbreNaoFiscal(  123 ,Ana, )");
 }
 
 // Every operation with an error event: a driver failure reaches OnError<Op>;
@@ -211,7 +210,7 @@ TEST_F(Operacoes, FalhaDoDriverPassaPeloEventoDeErro) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Nome);
-        drv.Falhas = {caso.Nome};
+        drv.Falhar = {caso.Nome};
         caso.Liga(ecf.Ecf);
         tratar = false;
         eventos.clear();
@@ -219,7 +218,7 @@ TEST_F(Operacoes, FalhaDoDriverPassaPeloEventoDeErro) {
             caso.Executa(ecf.Ecf);
             ADD_FAILURE() << "sem exceção";
         } catch (const EBrioECFErro& e) {
-            EXPECT_EQ(e.Message(), std::string("Falha de teste em ") + caso.Nome);
+            EXPECT_EQ(e.Message(), std::string("Falha simulada: ") + caso.Nome);
         }
         EXPECT_EQ(eventos, (std::vector<std::string>{"erro"}));
         tratar = true;
@@ -232,51 +231,53 @@ TEST_F(Operacoes, FalhaDoDriverPassaPeloEventoDeErro) {
 TEST_F(Operacoes, EstornoDeVinculadosUsaOsEventosDoCancelamento) {
     ecf->OnAntesCancelaNaoFiscal = [&](TBrioECFComponenteBase*) { eventos.push_back("antes"); };
     ecf->OnDepoisCancelaNaoFiscal = [&](TBrioECFComponenteBase*) { eventos.push_back("depois"); };
+    drv.vEstornaCCD = 2;
     EXPECT_EQ(ecf->EstornaCCD(false), 2);
-    EXPECT_EQ(drv.Ultima("EstornaCCD").Rotulo, "EstornaCCD( 0 )");
-    drv.Falhas = {"EstornaCCD"};
+    EXPECT_EQ(drv.Ultima("EstornaCCD").ComandoLOG, "EstornaCCD( 0 )");
+    drv.Falhar = {"EstornaCCD"};
     ecf->OnErrorCancelaNaoFiscal = [](bool& Tratado) { Tratado = true; };
     EXPECT_EQ(ecf->EstornaCCD(true), 0);
-    EXPECT_EQ(drv.Ultima("EstornaCCD").Rotulo, "EstornaCCD( -1 )");
+    EXPECT_EQ(drv.Ultima("EstornaCCD").ComandoLOG, "EstornaCCD( -1 )");
     EXPECT_EQ(eventos, (std::vector<std::string>{"antes", "depois", "antes", "depois"}));
 }
 
 TEST_F(Operacoes, GavetaComSinalInvertido) {
-    drv.Gaveta = false;
+    drv.vGavetaAberta = false;
     EXPECT_FALSE(ecf->GavetaAberta());
-    EXPECT_EQ(drv.Ultima("GavetaAberta").Rotulo, "GavetaAberta");
+    EXPECT_EQ(ecf->ComandoLOG(), "GavetaAberta");
     ecf->GavetaSinalInvertido = true;
     EXPECT_TRUE(ecf->GavetaAberta());
-    drv.Gaveta = true;
+    drv.vGavetaAberta = true;
     EXPECT_FALSE(ecf->GavetaAberta());
     ecf->AbreGaveta();
-    EXPECT_EQ(drv.Ultima("AbreGaveta").Rotulo, "AbreGaveta");
+    EXPECT_EQ(drv.Ultima("AbreGaveta").ComandoLOG, "AbreGaveta");
 }
 
 // ---------------------------------------------------------------- readings and memory files
 
 TEST_F(Operacoes, MemoriaFiscalEmArquivoGuardaORotuloEGravaEmAnsi) {
-    drv.LinhasMemoriaFiscal = {"LEITURA DA MEMÓRIA FISCAL", "Redução 1"};
+    drv.vLinhasLeitura = {"LEITURA DA MEMÓRIA FISCAL", "Redução 1"};
     const std::string arq = ecf.Pasta.File("mf.txt");
     ecf->LeituraMemoriaFiscalSerial(1, 10, arq, false);
-    EXPECT_EQ(drv.Ultima("LeituraMemoriaFiscalSerial").Rotulo, "LeituraMemoriaFiscalSerial( 1 , 10 , " + arq + " ,0 )");
+    EXPECT_EQ(drv.Ultima("LeituraMemoriaFiscalSerial").ComandoLOG,
+              "LeituraMemoriaFiscalSerial( 1 , 10 , " + arq + " ,0 )");
     EXPECT_EQ(rtl::ReadFileBytes(arq), "LEITURA DA MEM\xD3RIA FISCAL\r\nRedu\xE7\xE3o 1\r\n");
 
     // Called directly, the lines overload writes its own label.
     rtl::TStringList linhas;
     ecf->LeituraMemoriaFiscalSerial(2, 3, linhas, true);
-    EXPECT_EQ(drv.Ultima("LeituraMemoriaFiscalSerial").Rotulo, "LeituraMemoriaFiscalSerial( 2 , 3 , Linhas ,-1 )");
+    EXPECT_EQ(drv.Ultima("LeituraMemoriaFiscalSerial").ComandoLOG, "LeituraMemoriaFiscalSerial( 2 , 3 , Linhas ,-1 )");
     EXPECT_EQ(linhas.Count(), 2);
 
     ecf->LeituraMemoriaFiscal(1, 10, true);
-    EXPECT_EQ(drv.Ultima("LeituraMemoriaFiscal").Rotulo, "LeituraMemoriaFiscal( 1 , 10 ,-1 )");
+    EXPECT_EQ(drv.Ultima("LeituraMemoriaFiscal").ComandoLOG, "LeituraMemoriaFiscal( 1 , 10 ,-1 )");
 }
 
 TEST_F(Operacoes, LeituraXEmArquivoFicaComORotuloDasLinhas) {
-    drv.LinhasLeituraX = {"LEITURA X"};
+    drv.vLinhasLeitura = {"LEITURA X"};
     const std::string arq = ecf.Pasta.File("x.txt");
     ecf->LeituraXSerial(arq);
-    EXPECT_EQ(drv.Ultima("LeituraXSerial").Rotulo, "LeituraXSerial( Linhas )");
+    EXPECT_EQ(drv.Ultima("LeituraXSerial").ComandoLOG, "LeituraXSerial( Linhas )");
     EXPECT_EQ(rtl::ReadFileBytes(arq), "LEITURA X\r\n");
 }
 
@@ -285,17 +286,17 @@ TEST_F(Operacoes, MemoriaDeFitaDetalheSoEmModeloMFD) {
     EXPECT_EQ(Mensagem([&] { ecf->LeituraMFDSerial(1, 5, arq); }), "ECF TesteECF não é MFD");
     EXPECT_EQ(Mensagem([&] { ecf->ArquivoMFD_Binario_DLL("mfd.bin", 0, 0); }), "ECF TesteECF não é MFD");
     EXPECT_FALSE(rtl::FileExists(arq));
-    EXPECT_TRUE(drv.Feitas.empty());
+    EXPECT_TRUE(drv.Chamadas.empty());
 
     drv.SetMFD(true);
-    drv.LinhasMFD = {"COO 1"};
+    drv.vLinhasLeitura = {"COO 1"};
     ecf->LeituraMFDSerial(1, 5, arq);
-    EXPECT_EQ(drv.Ultima("LeituraMFDSerial").Rotulo, "LeituraMFDSerial( 1 , 5 , " + arq + " ) ");
+    EXPECT_EQ(drv.Ultima("LeituraMFDSerial").ComandoLOG, "LeituraMFDSerial( 1 , 5 , " + arq + " ) ");
     EXPECT_EQ(rtl::ReadFileBytes(arq), "COO 1\r\n");
     ecf->ArquivoMFD_Binario_DLL("mfd.bin", rtl::EncodeDate(2016, 3, 1), rtl::EncodeDate(2016, 3, 31));
     const auto c = drv.Ultima("ArquivoMFD_Binario_DLL");
     EXPECT_EQ(c.Args, (Args{std::to_string(static_cast<int>(tdmfdData)), "mfd.bin", "01032016", "31032016"}));
-    EXPECT_EQ(c.Rotulo, "ArquivoMFD_Binario_DLL( mfd.bin, 01032016, 31032016 ) ");
+    EXPECT_EQ(c.ComandoLOG, "ArquivoMFD_Binario_DLL( mfd.bin, 01032016, 31032016 ) ");
 }
 
 TEST_F(Operacoes, ReducaoZLeOEstadoDepoisTambemQuandoFalha) {
@@ -304,14 +305,14 @@ TEST_F(Operacoes, ReducaoZLeOEstadoDepoisTambemQuandoFalha) {
     const rtl::TDateTime quando = rtl::EncodeDateTime(2026, 12, 16, 23, 5, 9, 0);
     drv.TimeOutAoLerEstado.clear();
     ecf->ReducaoZ(quando);
-    EXPECT_EQ(drv.Ultima("ReducaoZ").Rotulo, "ReducaoZ( 16/12/2026 23:05:09 )");
+    EXPECT_EQ(drv.Ultima("ReducaoZ").ComandoLOG, "ReducaoZ( 16/12/2026 23:05:09 )");
     EXPECT_EQ(drv.TimeOutAoLerEstado.size(), 2u);
     EXPECT_EQ(eventos, (std::vector<std::string>{"antes", "depois"}));
 
-    drv.Falhas = {"ReducaoZ"};
+    drv.Falhar = {"ReducaoZ"};
     drv.TimeOutAoLerEstado.clear();
     eventos.clear();
-    EXPECT_EQ(Mensagem([&] { ecf->ReducaoZ(quando); }), "Falha de teste em ReducaoZ");
+    EXPECT_EQ(Mensagem([&] { ecf->ReducaoZ(quando); }), "Falha simulada: ReducaoZ");
     EXPECT_EQ(drv.TimeOutAoLerEstado.size(), 2u);
     EXPECT_EQ(eventos, (std::vector<std::string>{"antes"}));
 }
@@ -319,20 +320,50 @@ TEST_F(Operacoes, ReducaoZLeOEstadoDepoisTambemQuandoFalha) {
 // ---------------------------------------------------------------- tables
 
 TEST_F(Operacoes, TabelasProcuramAparadoEGravamNaPaginaDaImpressora) {
-    drv.CNFProgramados = {{"01", "SANGRIA"}, {"02", "SUPRIMENTO"}};
     ecf->CarregaComprovantesNaoFiscais();
     ecf->SetComandoLOG("");
     const TBrioECFComprovanteNaoFiscal* cnf = ecf->AchaCNFIndice(" 02 ");
     ASSERT_NE(cnf, nullptr);
     EXPECT_EQ(cnf->Descricao, "SUPRIMENTO");
     EXPECT_EQ(ecf->ComandoLOG(), "AchaCNFIndice( 02 )");
-    EXPECT_EQ(ecf->AchaCNFIndice("03"), nullptr);
+    EXPECT_EQ(ecf->AchaCNFIndice("09"), nullptr);
 
     std::string descricao = "Cartão Crédito";
     ecf->ProgramaFormaPagamento(descricao, true, "05");
     EXPECT_EQ(descricao, "Cartao Credito");
-    EXPECT_EQ(drv.Ultima("ProgramaFormaPagamento").Args, (Args{"Cartao Credito"}));
-    EXPECT_EQ(drv.Ultima("ProgramaFormaPagamento").Rotulo, "ProgramaFormaPagamento( Cartão Crédito , -1 , 05 )");
+    EXPECT_EQ(drv.Ultima("ProgramaFormaPagamento").Args, (Args{"Cartao Credito", "-1", "05"}));
+    EXPECT_EQ(drv.Ultima("ProgramaFormaPagamento").ComandoLOG, "ProgramaFormaPagamento( Cartão Crédito , -1 , 05 )");
+}
+
+TEST_F(Operacoes, TabelasELeiturasNaPaginaDeCodigo850) {
+    ecf->SetPaginaDeCodigo(850);
+    drv.TabelaFormas.push_back({"04",
+                                "CART\xC7"
+                                "O"});  // "CARTÃO" as the printer keeps it
+    drv.TabelaRG = {{"01",
+                     "CONFER\xD2"
+                     "NCIA"}};  // "CONFERÊNCIA"
+    ecf->CarregaFormasPagamento();
+    EXPECT_EQ(ecf->FormasPagamento()[3]->Descricao, "CARTÃO");
+    ecf->CarregaRelatoriosGerenciais();
+    EXPECT_EQ(ecf->RelatoriosGerenciais()[0]->Descricao, "CONFERÊNCIA");
+
+    std::string descricao = "Cartão";
+    ecf->ProgramaRelatoriosGerenciais(descricao, "02");
+    EXPECT_EQ(descricao,
+              "Cart\xC6"
+              "o");
+    EXPECT_EQ(drv.Ultima("ProgramaRelatorioGerencial").Args, (Args{"Cart\xC6"
+                                                                   "o",
+                                                                   "02"}));
+    EXPECT_EQ(drv.Ultima("ProgramaRelatorioGerencial").ComandoLOG, "ProgramaRelatoriosGerenciais( Cartão , 02 )");
+
+    drv.vLinhasLeitura = {
+        "REDU\x80\xC7"
+        "O"};  // "REDUÇÃO"
+    rtl::TStringList linhas;
+    ecf->LeituraXSerial(linhas);
+    EXPECT_EQ(linhas.Text(), "REDUÇÃO\r\n");
 }
 
 // ---------------------------------------------------------------- formatting tags
@@ -373,32 +404,33 @@ TEST_F(Operacoes, RelatorioEmBlocosDeMaxLinhasBuffer) {
     ecf->SetMaxLinhasBuffer(5);
     ecf->LinhaRelatorioGerencial(Linhas(12), 0);
     std::vector<int> blocos;
-    for (const auto& c : drv.Feitas)
+    for (const auto& c : drv.Chamadas)
         if (c.Nome == "LinhaRelatorioGerencial") blocos.push_back(ContaLinhas(c.Args[0]));
     EXPECT_EQ(blocos, (std::vector<int>{5, 5, 2}));
-    EXPECT_EQ(drv.Ultima("LinhaRelatorioGerencial").Rotulo, "LinhaRelatorioGerencial( \"linha 11\nlinha 12\n\", 0 )");
+    EXPECT_EQ(drv.Ultima("LinhaRelatorioGerencial").ComandoLOG,
+              "LinhaRelatorioGerencial( \"linha 11\nlinha 12\n\", 0 )");
 
     // A line longer than the columns is cut into two.
-    drv.Feitas.clear();
+    drv.Chamadas.clear();
     ecf->LinhaRelatorioGerencial(std::string(50, 'x'), 0);
     EXPECT_EQ(drv.Ultima("LinhaRelatorioGerencial").Args[0], std::string(48, 'x') + "\nxx\n");
 
-    drv.Feitas.clear();
+    drv.Chamadas.clear();
     ecf->LinhaCupomVinculado(Linhas(12));
     blocos.clear();
-    for (const auto& c : drv.Feitas) {
+    for (const auto& c : drv.Chamadas) {
         blocos.push_back(ContaLinhas(c.Args[0]));
-        EXPECT_EQ(c.Rotulo, "LinhaCupomVinculado( " + c.Args[0] + " )");
+        EXPECT_EQ(c.ComandoLOG, "LinhaCupomVinculado( " + c.Args[0] + " )");
     }
     EXPECT_EQ(blocos, (std::vector<int>{1, 5, 5, 1}));
-    EXPECT_EQ(drv.Feitas[0].Args[0], "linha 1\r\n");
+    EXPECT_EQ(drv.Chamadas[0].Args[0], "linha 1\r\n");
 }
 
 TEST_F(Operacoes, RelatorioSemLimiteVaiInteiroTraduzido) {
     ecf->LinhaRelatorioGerencial("<ce>Fim</ce>\nAção", 3);
     const auto c = drv.Ultima("LinhaRelatorioGerencial");
     EXPECT_EQ(c.Args, (Args{std::string(22, ' ') + "Fim" + std::string(23, ' ') + "\nAcao", "3"}));
-    EXPECT_EQ(c.Rotulo, "LinhaRelatorioGerencial( \"<ce>Fim</ce>\nAção\", 3 )");
+    EXPECT_EQ(c.ComandoLOG, "LinhaRelatorioGerencial( \"<ce>Fim</ce>\nAção\", 3 )");
     ecf->LinhaCupomVinculado("<e>Via</e>");
     EXPECT_EQ(drv.Ultima("LinhaCupomVinculado").Args, (Args{"Via"}));
 }
@@ -407,29 +439,29 @@ TEST_F(Operacoes, BlocoQueFalhaComRelatorioFechadoEReabertoEReenviado) {
     ecf->SetMaxLinhasBuffer(5);
     ecf->SetTimeOut(3);
     ecf->AbreRelatorioGerencial(4);
-    drv.SetEstadoTeste(estRelatorio);
+    drv.vEstado = estRelatorio;
     // The printer closes the report by itself while it takes the second block.
     int blocos = 0;
     bool fechaSozinho = true;
-    drv.AoChamar = [&](const std::string& nome) {
-        if (nome == "LinhaRelatorioGerencial" && ++blocos == 2) {
-            if (fechaSozinho) drv.SetEstadoTeste(estLivre);
+    drv.AoChamar = [&](const ecf::teste::TChamada& c) {
+        if (c.Nome == "LinhaRelatorioGerencial" && ++blocos == 2) {
+            if (fechaSozinho) drv.vEstado = estLivre;
             throw EBrioECFErro("Relatório fechado");
         }
     };
-    drv.Feitas.clear();
+    drv.Chamadas.clear();
     drv.TimeOutAoLerEstado.clear();
     ecf->LinhaRelatorioGerencial(Linhas(12), 0);
     EXPECT_EQ(drv.Nomes(),
               (std::vector<std::string>{"LinhaRelatorioGerencial", "LinhaRelatorioGerencial", "AbreRelatorioGerencial",
                                         "LinhaRelatorioGerencial", "LinhaRelatorioGerencial"}));
     EXPECT_EQ(drv.Ultima("AbreRelatorioGerencial").Args, (Args{"4"}));
-    EXPECT_EQ(drv.Feitas[3].Args, drv.Feitas[1].Args);
+    EXPECT_EQ(drv.Chamadas[3].Args, drv.Chamadas[1].Args);
     EXPECT_EQ(drv.TimeOutAoLerEstado, (std::vector<int>{5}));
     EXPECT_EQ(ecf->TimeOut(), 3);
 
     // With the report still open the failure is the printer's, with its message.
-    drv.SetEstadoTeste(estRelatorio);
+    drv.vEstado = estRelatorio;
     fechaSozinho = false;
     blocos = 1;
     EXPECT_EQ(Mensagem([&] { ecf->LinhaRelatorioGerencial(Linhas(6), 0); }), "Relatório fechado");
@@ -440,16 +472,15 @@ TEST_F(Operacoes, VinculadoDeTresArgumentosTemEventosEOdeQuatroNao) {
     ecf->OnAntesAbreCupomVinculado = [&](TBrioECFComponenteBase*) { eventos.push_back("antes"); };
     ecf->AbreCupomVinculado("000123", " 02 ", 12.345);
     EXPECT_EQ(drv.Ultima("AbreCupomVinculado").Args, (Args{"000123", "02", "", "12,34"}));
-    EXPECT_EQ(drv.Ultima("AbreCupomVinculado").Rotulo, "AbreCupomVinculado( 000123 , 02 , 12,34 )");
+    EXPECT_EQ(drv.Ultima("AbreCupomVinculado").ComandoLOG, "AbreCupomVinculado( 000123 , 02 , 12,34 )");
     ecf->AbreCupomVinculado("000123", "02", " 05 ", 1);
-    EXPECT_EQ(drv.Ultima("AbreCupomVinculado").Rotulo, "AbreCupomVinculado( 000123 , 02 , 05 , 1 )");
+    EXPECT_EQ(drv.Ultima("AbreCupomVinculado").ComandoLOG, "AbreCupomVinculado( 000123 , 02 , 05 , 1 )");
     EXPECT_EQ(eventos, (std::vector<std::string>{"antes"}));
 }
 
 // ---------------------------------------------------------------- identification and signing
 
 TEST_F(Operacoes, IdentificaPAFMandaALinhaMD5) {
-    drv.AceitaPAF = true;
     const struct {
         const char* MD5;
         const char* Linha;
@@ -458,20 +489,21 @@ TEST_F(Operacoes, IdentificaPAFMandaALinhaMD5) {
     for (const auto& c : casos) {
         ecf->IdentificaPAF("Quendor 1.0", c.MD5);
         EXPECT_EQ(drv.Ultima("IdentificaPAF").Args, (Args{"Quendor 1.0", c.Linha})) << c.MD5;
-        EXPECT_EQ(drv.Ultima("IdentificaPAF").Rotulo, std::string("IdentificaPAF(Quendor 1.0 , ") + c.MD5 + ")");
+        EXPECT_EQ(drv.Ultima("IdentificaPAF").ComandoLOG, std::string("IdentificaPAF(Quendor 1.0 , ") + c.MD5 + ")");
     }
     EXPECT_EQ(ecf->GetRodapePaf(), "");
 }
 
 TEST_F(Operacoes, ModeloSemIdentificacaoDoPAFLevaOMD5AoRodape) {
+    drv.UsarBase.insert("IdentificaPAF");  // the base refuses it as not implemented
     EXPECT_NO_THROW(ecf->IdentificaPAF("Quendor 1.0", "md5:abc"));
     EXPECT_EQ(ecf->InfoRodapeCupom().MD5(), "abc");
     EXPECT_EQ(ecf->GetRodapePaf(), "MD-5:abc");
 }
 
 TEST_F(Operacoes, RetornaInfoECFRepassaAoDriver) {
-    EXPECT_EQ(ecf->RetornaInfoECF("12"), "valor de 12");
-    EXPECT_EQ(drv.Ultima("RetornaInfoECF").Rotulo, "RetornaInfoECF(12)");
+    EXPECT_EQ(ecf->RetornaInfoECF("12"), "INFO:12");
+    EXPECT_EQ(drv.Ultima("RetornaInfoECF").ComandoLOG, "RetornaInfoECF(12)");
 }
 
 namespace {
