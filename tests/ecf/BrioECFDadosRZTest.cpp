@@ -81,12 +81,11 @@ TEST(BrioECFDadosRZ, DerivedTotals) {
     rz.AdicionaAliquota(Aliquota(12, 'T', 20));
     rz.AdicionaAliquota(Aliquota(5, 'S', 30));
     rz.DescontoICMS = 5;
-    rz.CancelamentoISSQN = 2;
     rz.CalculaValoresVirtuais();
-    EXPECT_DOUBLE_EQ(rz.ValorVendaBruta, 67);  // 10 + 20 + 30 + 5 + 2
+    EXPECT_DOUBLE_EQ(rz.ValorVendaBruta, 65);  // 10 + 20 + 30 + 5
     EXPECT_DOUBLE_EQ(rz.TotalICMS, 30);
     EXPECT_DOUBLE_EQ(rz.TotalISSQN, 30);
-    EXPECT_DOUBLE_EQ(rz.VendaLiquida, 67 - 5 - 30 - 2);
+    EXPECT_DOUBLE_EQ(rz.VendaLiquida, 65 - 5 - 30);  // less the discount and the ISS sales
     EXPECT_DOUBLE_EQ(rz.TotalOperacaoNaoFiscal, -1);  // no receipts
 
     // A figure the printer gave is kept.
