@@ -358,6 +358,13 @@ TEST_F(BrioECFComponente, ReadingsLabelTheLogAndRoundMoney) {
     ecf.NumCRO();
     EXPECT_EQ(ecf.ComandoLOG(), "NumCRO");
 
+    // Writing the label forgets the last command and reply.
+    rec->SetComandoEnviado("cmd");
+    rec->SetRespostaComando("resp");
+    ecf.SetComandoLOG("Nova");
+    EXPECT_EQ(ecf.ComandoEnviado(), "");
+    EXPECT_EQ(ecf.RespostaComando(), "");
+
     rec->vCNPJ = " 01.234 ";
     rec->vCliche = std::string("LOJA\0A", 6);
     EXPECT_EQ(ecf.CNPJ(), "01.234");
