@@ -366,6 +366,48 @@ TEST_F(Operacoes, TabelasELeiturasNaPaginaDeCodigo850) {
     EXPECT_EQ(linhas.Text(), "REDUÇÃO\r\n");
 }
 
+// The operations without events: their label, then the driver.
+TEST_F(Operacoes, RotulosDasOperacoesSemEventos) {
+    drv.SetMFD(true);
+    const rtl::TDateTime ini = rtl::EncodeDate(2016, 3, 1), fim = rtl::EncodeDate(2016, 3, 31);
+    const struct {
+        const char* Nome;
+        std::function<void()> Executa;
+        const char* Rotulo;
+    } casos[] = {
+        {"PulaLinhas", [&] { ecf->PulaLinhas(3); }, "PulaLinhas( 3 ) "},
+        {"CortaPapel", [&] { ecf->CortaPapel(true); }, "CortaPapel"},
+        {"ProgramaAliquota", [&] { ecf->ProgramaAliquota(17.5, 'S', "05"); }, "ProgramaAliquota( 17,5 , S , 05 )"},
+        {"LerTotaisAliquota", [&] { ecf->LerTotaisAliquota(); }, "LerTotaisAliquota"},
+        {"LerTotaisFormaPagamento", [&] { ecf->LerTotaisFormaPagamento(); }, "LerTotaisFormaPagamento"},
+        {"LerTotaisComprovanteNaoFiscal", [&] { ecf->LerTotaisComprovanteNaoFiscal(); },
+         "LerTotaisComprovanteNaoFiscal"},
+        {"CarregaUnidadesMedida", [&] { ecf->CarregaUnidadesMedida(); }, "CarregaUnidadesMedida"},
+        {"LeituraMemoriaFiscal", [&] { ecf->LeituraMemoriaFiscal(ini, fim); },
+         "LeituraMemoriaFiscal( 01/03/2016 , 31/03/2016 ,0 )"},
+        {"EspelhoMFD_DLL", [&] { ecf->EspelhoMFD_DLL(1, 5, "esp.txt"); }, "EspelhoMFD_DLL( 1 , 5 , esp.txt ) "},
+        {"ArquivoMFD_DLL", [&] { ecf->ArquivoMFD_DLL(ini, fim, "arq.txt"); },
+         "ArquivoMFD_DLL( 01/03/2016 , 31/03/2016 , arq.txt ) "},
+        {"AbreGaveta", [&] { ecf->AbreGaveta(); }, "AbreGaveta"},
+    };
+    for (const auto& c : casos) {
+        c.Executa();
+        EXPECT_EQ(drv.Ultima(c.Nome).ComandoLOG, c.Rotulo) << c.Nome;
+    }
+}
+
+TEST_F(Operacoes, RelatorioGerencialCompletoPelasOperacoesDoComponente) {
+    rtl::TStringList relatorio;
+    relatorio.Add("A");
+    relatorio.Add("B");
+    ecf->OnDepoisAbreRelatorioGerencial = [&](int i) { eventos.push_back("aberto " + std::to_string(i)); };
+    ecf->RelatorioGerencial(relatorio, 1, 2);
+    EXPECT_EQ(drv.Nomes(), (std::vector<std::string>{"FechaRelatorio", "AbreRelatorioGerencial",
+                                                     "LinhaRelatorioGerencial", "FechaRelatorio"}));
+    EXPECT_EQ(drv.Ultima("LinhaRelatorioGerencial").Args, (Args{"A\r\nB\r\n", "0"}));
+    EXPECT_EQ(eventos, (std::vector<std::string>{"aberto 2"}));
+}
+
 // ---------------------------------------------------------------- formatting tags
 
 TEST_F(Operacoes, TagsSemCodigoDoModeloGanhamOPadrao) {
