@@ -310,6 +310,24 @@ TEST_F(NaoFiscal, ArredondaItemMFDDecideOCentavoDoItem) {
     }
 }
 
+TEST_F(NaoFiscal, OConsumidorSaiNaAberturaENaoNoRodape) {
+    Ativa();
+    FECF->AbreCupom("12345678909", "Ana", "Rua A, 1");
+    const std::string abertura = ImpressoAteParar();
+    const std::string linha(48, '-');
+    const std::string esperado = linha + "\n" + rtl::PadRight("CPF/CNPJ consumidor: 12345678909", 48) + "\n" +
+                                 rtl::PadRight("Nome: Ana", 48) + "\n" + rtl::PadRight("Endereco: Rua A, 1", 48) +
+                                 "\n" + linha + "\n" + std::string(10, ' ') + "COMPROVANTE  * NAO FISCAL *";
+    EXPECT_NE(abertura.find("COO:000001\n" + esperado), std::string::npos) << abertura;
+    FECF->VendeItem("1", "ITEM", "FF", 1, 5);
+    FECF->SubtotalizaCupom(0);
+    FECF->EfetuaPagamento("01", 5);
+    FECF->FechaCupom("Volte sempre");
+    const std::string fechamento = ImpressoAteParar();
+    EXPECT_NE(fechamento.find("Volte sempre\n" + linha), std::string::npos) << fechamento;
+    EXPECT_EQ(fechamento.find("12345678909"), std::string::npos) << fechamento;
+}
+
 TEST_F(NaoFiscal, PagamentosSomadosETroco) {
     Ativa();
     FECF->AbreCupom();
