@@ -190,12 +190,23 @@ void TBrioECFClass::SetAguardandoResposta(bool Value) {
 namespace {
 
 // A table not loaded yet is loaded through the component (which runs the
-// driver's loader); the base loader makes sure it exists afterwards.
+// driver's loader); the base loader makes sure it exists afterwards. The label
+// of the operation under way is put back, so that its own command is logged
+// under it after the load's commands.
 template <class Lista>
 Lista& Carregada(std::unique_ptr<Lista>& campo, TBrioECFComponenteBase* owner,
                  void (TBrioECFComponenteBase::*carga)(), TBrioECFClass* driver,
                  void (TBrioECFClass::*cargaBase)()) {
-    if (!campo) (owner->*carga)();
+    if (!campo) {
+        const std::string rotulo = driver->ComandoLOG();
+        try {
+            (owner->*carga)();
+        } catch (...) {
+            driver->SetComandoLOG(rotulo);
+            throw;
+        }
+        driver->SetComandoLOG(rotulo);
+    }
     if (!campo) (driver->*cargaBase)();
     return *campo;
 }
@@ -1205,7 +1216,7 @@ std::string TBrioECFClass::EnviaComando(const std::string& cmd) {
         SetAguardandoResposta(false);
         fpIgnorarErroSemPapel = false;
         GravaLog("    RX <- " + fpRespostaComando, true);
-        DesativarPortaSeControlada();
+        Ignorando([this] { DesativarPortaSeControlada(); });  // a port that fails to close keeps the result
     };
     try {
         AtivarPortaSeFechada();

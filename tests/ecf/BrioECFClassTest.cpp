@@ -101,6 +101,12 @@ TEST(BrioECFClass, TabelaLidaUmaVezPeloComponente) {
     EXPECT_EQ(drv.Aliquotas().Count(), 1);
     EXPECT_EQ(drv.Aliquotas().Count(), 1);
     EXPECT_EQ(std::count(comp.Chamadas.begin(), comp.Chamadas.end(), "CarregaAliquotas"), 1);
+
+    // A load on first need keeps the label of the operation under way.
+    drv.SetComandoLOG("VendeItem( 1 )");
+    comp.AoCarregar = [&] { drv.SetComandoLOG("FormasPagamento"); };
+    drv.AchaFPGIndice("01");
+    EXPECT_EQ(drv.ComandoLOG(), "VendeItem( 1 )");
     // A table the driver does not read comes empty from the base loader.
     EXPECT_EQ(drv.UnidadesMedida().Count(), 0);
 }
@@ -330,6 +336,13 @@ TEST(BrioECFClass, RelatorioGerencialEmViasSemJanela) {
     EXPECT_TRUE(drv.FormMsgControla());
     EXPECT_EQ(drv.MsgAguarde(), "Aguardando a resposta da Impressora: %d segundos");
 
+    // A message that does not format is shown as it stands.
+    mensagens.clear();
+    drv.Chamadas.clear();
+    drv.SetMsgRelatorio("Via %d de %s");
+    drv.RelatorioGerencial(texto, 1, 4);
+    EXPECT_EQ(mensagens.front(), "Via %d de %s");
+
     // A report that cannot be opened prints nothing and keeps the settings.
     drv.Chamadas.clear();
     drv.Falhar = {"AbreRelatorioGerencial"};
@@ -348,7 +361,9 @@ TEST(BrioECFClass, CupomVinculadoEnterEncurtaAPausa) {
     drv.OnMsgAguarde = [&](const std::string& m) {
         if (m.rfind("Destaque a ", 0) == 0) {
             ++pausas;
-            EXPECT_EQ(m, "Destaque a " + std::to_string(pausas) + "ª via, <ENTER> proxima, 20 seg.");
+            // The whole seconds left: 20 at the start (19 on a slow machine).
+            const std::string inicio = "Destaque a " + std::to_string(pausas) + "ª via, <ENTER> proxima, ";
+            EXPECT_TRUE(m == inicio + "20 seg." || m == inicio + "19 seg.") << m;
             // The operator presses ENTER on the wait window.
             QWidget* janela = JanelaDeEspera();
             ASSERT_NE(janela, nullptr);
@@ -511,4 +526,54 @@ TEST(BrioECFClass, TeclaDeFechamentoMarcaAbortado) {
         'A');
     EXPECT_TRUE(terminou);
     EXPECT_EQ(drv.FormMsgEstado(), fmsAbortado);
+}
+
+TEST(BrioECFClass, DadosReducaoZLidosPeloComponente) {
+    TesteComponente comp;
+    TesteDriver& drv = comp.Driver();
+    drv.NumCupomTeste = "001234";
+    drv.NumSerieTeste = "BE0101";
+    drv.GrandeTotalTeste = 1500.25;
+    drv.TotalSubstituicaoTributariaTeste = 7;
+    drv.Falhar = {"TotalDescontos"};
+    drv.AliquotasProgramadas = {{"01", 18, 'T'}, {"02", 5, 'S'}, {"FF", 0, 'T'}, {"03", 0, 'T'}};
+    drv.CNFProgramados = {{"01", "SANGRIA"}};
+    drv.RGProgramados = {{"01", "GERAL"}};
+    drv.FormasProgramadas = {{"01", "DINHEIRO"}};
+    drv.SetEstado(estLivre);
+    drv.DadosReducaoZ();
+
+    TBrioECFDadosRZ& rz = drv.DadosReducaoZClass();
+    EXPECT_EQ(rz.COO, 1234);
+    EXPECT_EQ(rz.GNF, 0);  // an empty counter reads as 0
+    EXPECT_EQ(rz.CRZ, 0);
+    EXPECT_EQ(rz.NumeroDeSerie, "BE0101");
+    EXPECT_EQ(rz.NumeroDoECF, "001");
+    EXPECT_DOUBLE_EQ(rz.ValorGrandeTotal, 1500.25);
+    EXPECT_DOUBLE_EQ(rz.DescontoICMS, -1);  // its reading failed: not informed
+    EXPECT_DOUBLE_EQ(rz.SubstituicaoTributariaICMS, 7);
+    ASSERT_EQ(rz.TodasAliquotas().Count(), 3);  // "FF" at 0 % left out
+    EXPECT_EQ(rz.ICMS().Count(), 2);
+    EXPECT_EQ(rz.ISSQN().Count(), 1);
+    EXPECT_EQ(rz.TotalizadoresNaoFiscais().Count(), 1);
+    EXPECT_EQ(rz.RelatorioGerencial().Count(), 1);
+    EXPECT_EQ(rz.MeiosDePagamento()[0]->Descricao, "DINHEIRO");
+    EXPECT_DOUBLE_EQ(rz.TotalOperacaoNaoFiscal, 0);  // the base total of receipts fails quietly: 0
+    // Each table was read through the component.
+    for (const char* op : {"CarregaAliquotas", "LerTotaisAliquota", "CarregaComprovantesNaoFiscais",
+                           "LerTotaisComprovanteNaoFiscal", "CarregaRelatoriosGerenciais", "CarregaFormasPagamento",
+                           "LerTotaisFormaPagamento"})
+        EXPECT_NE(std::find(comp.Chamadas.begin(), comp.Chamadas.end(), op), comp.Chamadas.end()) << op;
+}
+
+TEST(BrioECFClass, TotaisDosTotalizadoresPelosGetters) {
+    TesteComponente comp;
+    TesteDriver& drv = comp.Driver();
+    drv.TotalSubstituicaoTributariaTeste = 12.5;
+    drv.TotalizadoresNaoTributados().New()->Indice = "F2";
+    drv.LerTotaisTotalizadoresNaoTributados();
+    EXPECT_DOUBLE_EQ(drv.AchaTotalizadorNaoTributadoIndice("F1")->Total, 12.5);
+    EXPECT_DOUBLE_EQ(drv.AchaTotalizadorNaoTributadoIndice("F2")->Total, 0);
+    EXPECT_DOUBLE_EQ(drv.TotalNaoFiscal(), 0);
+    EXPECT_FALSE(drv.ParamDescontoISSQN());
 }

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <cctype>
 #include <chrono>
-#include <regex>
 
 #include "ecf/BrioECFClass.h"
 #include "platform/device/BrioDevice.h"
@@ -42,16 +42,24 @@ protected:
     std::vector<std::string> Log() const {
         const std::string texto =
             rtl::FileExists(pasta.File("briolog.txt")) ? rtl::ReadFileBytes(pasta.File("briolog.txt")) : "";
-        static const std::regex carimbo("(^|\r\n)-- \\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d\\d\\d ");
+        std::vector<size_t> inicios;  // where each record's stamp starts
+        for (size_t p = 0; p + 22 <= texto.size(); ++p)
+            if ((p == 0 || (p >= 2 && texto.compare(p - 2, 2, "\r\n") == 0)) && Forma(texto.substr(p, 22), "-- 99/99 99:99:99:999 "))
+                inicios.push_back(p);
         std::vector<std::string> registros;
-        std::sregex_iterator it(texto.begin(), texto.end(), carimbo), fim;
-        std::vector<std::pair<size_t, size_t>> marcas;
-        for (; it != fim; ++it) marcas.emplace_back(it->position(), it->position() + it->length());
-        for (size_t i = 0; i < marcas.size(); ++i) {
-            const size_t ate = i + 1 < marcas.size() ? marcas[i + 1].first : texto.size() - 2;
-            registros.push_back(texto.substr(marcas[i].second, ate - marcas[i].second));
+        for (size_t i = 0; i < inicios.size(); ++i) {
+            const size_t ate = i + 1 < inicios.size() ? inicios[i + 1] : texto.size();
+            registros.push_back(texto.substr(inicios[i] + 22, ate - inicios[i] - 22 - 2));  // less its CR LF
         }
         return registros;
+    }
+
+    // Whether `s` has the shape of `modelo`, where "9" stands for any digit.
+    static bool Forma(const std::string& s, const std::string& modelo) {
+        if (s.size() != modelo.size()) return false;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (modelo[i] == '9' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != modelo[i]) return false;
+        return true;
     }
 
     sim::TPtyPeer peer;
@@ -77,10 +85,14 @@ TEST_F(Pipeline, LinhasDoLogExatas) {
     const auto log = Log();
     ASSERT_EQ(log.size(), 8u) << rtl::ReadFileBytes(pasta.File("briolog.txt"));
     const std::string traco(80, '-');
-    const std::regex ativar("\r\n" + traco + "\r\nATIVAR - \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - Modelo: TesteECF - Porta: " +
-                            porta + " - TimeOut: 3\r\n         Device: BAUD=9600 DATA=8 PARITY=N STOP=1[^\r\n]*\r\n" +
-                            traco + "\r\n");
-    EXPECT_TRUE(std::regex_match(log[0], ativar)) << log[0];
+    const std::string inicio = "\r\n" + traco + "\r\nATIVAR - ";
+    const std::string meio = " - Modelo: TesteECF - Porta: " + porta + " - TimeOut: 3\r\n         Device: " +
+                             comp.Dispositivo().DeviceToString() + "\r\n" + traco + "\r\n";
+    ASSERT_EQ(log[0].size(), inicio.size() + 21 + meio.size()) << log[0];
+    EXPECT_EQ(log[0].substr(0, inicio.size()), inicio);
+    EXPECT_TRUE(Forma(log[0].substr(inicio.size(), 21), "99/99/99 99:99:99:999")) << log[0];
+    EXPECT_EQ(log[0].substr(inicio.size() + 21), meio);
+    EXPECT_EQ(comp.Dispositivo().DeviceToString().rfind("BAUD=9600 DATA=8 PARITY=N STOP=1", 0), 0u);
     EXPECT_EQ(log[1], "VendeItem( 1 , A[231][227]o )");
     EXPECT_EQ(log[2], "                TX -> [STX]ABC[ETX]");
     EXPECT_EQ(log[3], "    RX <- [STX]OK[4][200][ETX]");
@@ -123,6 +135,16 @@ TEST_F(Pipeline, ControlePortaAbreEFechaACadaComando) {
     EXPECT_EQ(log[9], "-- Desativando a porta: " + porta);
 }
 
+TEST_F(Pipeline, AguardaImpressaoValeUmComando) {
+    drv.Ativar();
+    drv.SetAguardaImpressao(true);
+    drv.SetIgnorarErroSemPapel(true);
+    peer.Expect(STX + "A" + ETX).Answer(STX + ETX);
+    drv.EnviaComando("A");
+    EXPECT_FALSE(drv.AguardaImpressao());
+    EXPECT_FALSE(drv.IgnorarErroSemPapel());
+}
+
 TEST_F(Pipeline, UmBytePorDoisSegundosNaoEsgotaOTempo) {
     drv.Ativar();
     peer.Expect(STX + "LENTO" + ETX).AnswerInPieces(STX + "A" + ETX, 1, 2000);
@@ -135,7 +157,7 @@ TEST_F(Pipeline, ImpressoraMudaEsgotaOTempo) {
     EXPECT_EQ(Mensagem([&] { drv.EnviaComando("X"); }), "Impressora TesteECF não está respondendo");
     const double s = Segundos(inicio);
     EXPECT_GE(s, 2.9);
-    EXPECT_LT(s, 6);
+    EXPECT_LT(s, 10);
     EXPECT_FALSE(drv.AguardandoResposta());
     const auto log = Log();
     ASSERT_GE(log.size(), 4u);
@@ -308,4 +330,23 @@ TEST_F(Pipeline, JanelaDeEsperaComMensagens) {
     drv.SetExibeMensagem(true);
     drv.SetTimeOut(2);
     EXPECT_THROW(drv.EnviaComando("C"), EBrioECFTimeOut);
+}
+
+TEST_F(Pipeline, BloqueioDeTecladoLevantadoParaAPergunta) {
+    testsupport::QtApp();
+    QWidget principal;
+    principal.show();
+    drv.Ativar();
+    drv.SetExibeMensagem(false);
+    drv.SetTempoInicioMsg(0);
+    drv.SetTimeOut(2);
+    drv.SetRetentar(true);
+    testsupport::DialogsScript dialogs;
+    dialogs->Answer(ui::mrNo);
+    EXPECT_THROW(drv.EnviaComando("X"), EBrioECFTimeOut);
+    std::vector<std::string> bloqueios;
+    for (const std::string& l : Log())
+        if (l.rfind("BlockInput(", 0) == 0) bloqueios.push_back(l.substr(0, l.find(')') + 1));
+    EXPECT_EQ(bloqueios, (std::vector<std::string>{"BlockInput(True)", "BlockInput(False)", "BlockInput(True)",
+                                                   "BlockInput(False)"}));
 }

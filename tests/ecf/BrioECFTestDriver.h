@@ -62,6 +62,20 @@ public:
     // Called from VerificaFimLeitura with the bytes so far (tests look at the state mid-command).
     std::function<void(const std::string&)> AoLer;
 
+    // Readings the driver answers (a name in Falhar makes TotalDescontos fail).
+    std::string NumCupomTeste;
+    std::string NumSerieTeste;
+    double GrandeTotalTeste = 0;
+    double TotalSubstituicaoTributariaTeste = 0;
+    std::string NumCupom() override { return NumCupomTeste; }
+    std::string NumSerie() override { return NumSerieTeste; }
+    double GrandeTotal() override { return GrandeTotalTeste; }
+    double TotalSubstituicaoTributaria() override { return TotalSubstituicaoTributariaTeste; }
+    double TotalDescontos() override {
+        if (Falhar.count("TotalDescontos")) throw ecf::EBrioECFErro("Falha de teste em TotalDescontos");
+        return 0;
+    }
+
     void SetEstado(ecf::TBrioECFEstado e) { fpEstado = e; }
     void SetMFD(bool on) { fpMFD = on; }
     void SetColunas(int c) { fpColunas = c; }
@@ -189,6 +203,8 @@ public:
     device::TBrioDevice& Dispositivo() { return FDevice; }
     // Names of the component operations called, in order.
     std::vector<std::string> Chamadas;
+    // Runs at each table load, as the component sets its label there.
+    std::function<void()> AoCarregar;
 
     device::TBrioDevice* Device() override { return &FDevice; }
     ecf::TBrioECFConfigBarras* ConfigBarras() override { return &FBarras; }
@@ -276,7 +292,10 @@ public:
     double TotalTroco() override { return FDriver->TotalTroco(); }
 
 private:
-    void R(const std::string& nome) { Chamadas.push_back(nome); }
+    void R(const std::string& nome) {
+        Chamadas.push_back(nome);
+        if (AoCarregar && nome.rfind("Carrega", 0) == 0) AoCarregar();
+    }
     device::TBrioDevice FDevice;
     ecf::TBrioECFConfigBarras FBarras;
     std::unique_ptr<TesteDriver> FDriver;
