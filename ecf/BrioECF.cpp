@@ -50,6 +50,10 @@ TBrioEADAssinador::~TBrioEADAssinador() {
         if (ecf->EAD() == this) ecf->SetEAD(nullptr);
 }
 
+std::string TBrioEADAssinador::CalcularEADArquivo(const std::string& Arquivo) {
+    throw EBrioECFErro("O assinador EAD não calcula a assinatura do arquivo " + Arquivo);
+}
+
 void TBrioECF::SetEAD(TBrioEADAssinador* AValue) {
     if (fsEAD == AValue) return;
     if (fsEAD) {
@@ -84,7 +88,6 @@ TBrioECF::TBrioECF()
     : fsDevice(std::make_unique<device::TBrioDevice>()),
       fsTagProcessor(std::make_unique<TBrioTagProcessor>()),
       fsConfigBarras(std::make_unique<TBrioECFConfigBarras>()),
-      fsFormMsgFont(std::make_unique<QFont>()),
       fsFormMsgColor(cCorDestaque) {
     fsDevice->Name = "BrioDevice";
     fsDevice->SetPorta("COM1");
@@ -170,53 +173,62 @@ void TBrioECF::SetModelo(TBrioECFModelo AModelo) {
     const bool vNotaLegalProgramaDeCredito = rodapeAntigo.NotaLegalDF.ProgramaDeCredito;
     const bool vRestauranteImprimir = rodapeAntigo.Restaurante.Imprimir;
 
-    // The old driver goes first: the new one takes the device over.
-    fsECF = nullptr;
-    fsECFProprio.reset();
-    if (AModelo == ecfECFVirtual) {
-        fsECF = fsECFVirtual->ECFClass();
-    } else {
-        fsECFProprio = CriaDriver(AModelo);
+    // The old driver goes first: the new one takes the device over. Should
+    // the switch fail past this point, a base driver (model ecfNenhum) stands
+    // in, so that the component never works without one.
+    try {
+        fsECF = nullptr;
+        fsECFProprio.reset();
+        if (AModelo == ecfECFVirtual) {
+            fsECF = fsECFVirtual->ECFClass();
+        } else {
+            fsECFProprio = CriaDriver(AModelo);
+            fsECF = fsECFProprio.get();
+        }
+
+        SetReTentar(vReTentar);
+        SetControlePorta(vControlePorta);
+        SetTimeOut(vTimeOut);
+        SetIntervaloAposComando(vIntervaloAposComando);
+        SetTempoInicioMsg(vTempoInicioMsg);
+        SetOperador(vOperador);
+        SetMsgAguarde(vMsgAguarde);
+        SetMsgTrabalhando(vMsgTrabalhando);
+        SetMsgRelatorio(vMsgRelatorio);
+        SetPausaRelatorio(vPausaRelatorio);
+        SetLinhasEntreCupons(vLinhasEntreCupons);
+        SetMaxLinhasBuffer(vMaxLinhasBuffer);
+        SetArredondaPorQtd(vArredondaPorQtd);
+        SetArredondaItemMFD(vArredondaItemMFD);
+        SetDecimaisPreco(vDecimaisPreco);
+        SetArqLOG(vArqLOG);
+        SetDecimaisQtd(vDecimaisQtd);
+        SetExibeMensagem(vExibeMensagem);
+        SetBloqueiaMouseTeclado(vBloqueiaMouseTeclado);
+        SetMsgPoucoPapel(vMsgPoucoPapel);
+        SetOnMsgAguarde(vOnMsgAguarde);
+        SetOnMsgPoucoPapel(vOnMsgPoucoPapel);
+        SetOnMsgRetentar(vOnMsgRetentar);
+        SetOnAguardandoRespostaChange(vOnAguardandoRespostaChange);
+        SetOnGravarLog(vOnGravarLog);
+        SetDescricaoGrande(vDescricaoGrande);
+        SetIgnorarTagsFormatacao(vIgnorarTagsFormatacao);
+        TBrioECFRodape& rodape = InfoRodapeCupom();
+        rodape.CupomMania = vCupomMania;
+        rodape.MinasLegal = vMinasLegal;
+        rodape.ParaibaLegal = vParaibaLegal;
+        rodape.NotaLegalDF.Imprimir = vNotaLegalImprimir;
+        rodape.NotaLegalDF.ProgramaDeCredito = vNotaLegalProgramaDeCredito;
+        rodape.Restaurante.Imprimir = vRestauranteImprimir;
+        rodape.SetMD5(vMD5);
+
+        if (AModelo == ecfECFVirtual) fsECFVirtual->SetDevice(fsDevice.get());
+    } catch (...) {
+        fsECFProprio = std::make_unique<TBrioECFClass>(this);
         fsECF = fsECFProprio.get();
+        fsModelo = ecfNenhum;
+        throw;
     }
-
-    SetReTentar(vReTentar);
-    SetControlePorta(vControlePorta);
-    SetTimeOut(vTimeOut);
-    SetIntervaloAposComando(vIntervaloAposComando);
-    SetTempoInicioMsg(vTempoInicioMsg);
-    SetOperador(vOperador);
-    SetMsgAguarde(vMsgAguarde);
-    SetMsgTrabalhando(vMsgTrabalhando);
-    SetMsgRelatorio(vMsgRelatorio);
-    SetPausaRelatorio(vPausaRelatorio);
-    SetLinhasEntreCupons(vLinhasEntreCupons);
-    SetMaxLinhasBuffer(vMaxLinhasBuffer);
-    SetArredondaPorQtd(vArredondaPorQtd);
-    SetArredondaItemMFD(vArredondaItemMFD);
-    SetDecimaisPreco(vDecimaisPreco);
-    SetArqLOG(vArqLOG);
-    SetDecimaisQtd(vDecimaisQtd);
-    SetExibeMensagem(vExibeMensagem);
-    SetBloqueiaMouseTeclado(vBloqueiaMouseTeclado);
-    SetMsgPoucoPapel(vMsgPoucoPapel);
-    SetOnMsgAguarde(vOnMsgAguarde);
-    SetOnMsgPoucoPapel(vOnMsgPoucoPapel);
-    SetOnMsgRetentar(vOnMsgRetentar);
-    SetOnAguardandoRespostaChange(vOnAguardandoRespostaChange);
-    SetOnGravarLog(vOnGravarLog);
-    SetDescricaoGrande(vDescricaoGrande);
-    SetIgnorarTagsFormatacao(vIgnorarTagsFormatacao);
-    TBrioECFRodape& rodape = InfoRodapeCupom();
-    rodape.CupomMania = vCupomMania;
-    rodape.MinasLegal = vMinasLegal;
-    rodape.ParaibaLegal = vParaibaLegal;
-    rodape.NotaLegalDF.Imprimir = vNotaLegalImprimir;
-    rodape.NotaLegalDF.ProgramaDeCredito = vNotaLegalProgramaDeCredito;
-    rodape.Restaurante.Imprimir = vRestauranteImprimir;
-    rodape.SetMD5(vMD5);
-
-    if (AModelo == ecfECFVirtual) fsECFVirtual->SetDevice(fsDevice.get());
     fsModelo = AModelo;
 }
 
@@ -266,8 +278,8 @@ void TBrioECF::Ativar() {
 void TBrioECF::Desativar() {
     if (!fsAtivo) return;
     SetComandoLOG(rtl::DateToStr(rtl::Now()) + " Desativar");
+    fsAtivo = false;  // also when closing the port fails
     fsECF->Desativar();
-    fsAtivo = false;
 }
 
 bool TBrioECF::EmLinha(int lTimeOut) { return fsECF->EmLinha(lTimeOut); }
@@ -342,8 +354,15 @@ void TBrioECF::SetDecimaisQtd(int AValue) {
     fsECF->SetDecimaisQtd(AValue);
 }
 
-const QFont* TBrioECF::FormMsgFonte() { return fsFormMsgFont.get(); }
-void TBrioECF::SetFormMsgFonte(const QFont& AValue) { *fsFormMsgFont = AValue; }
+// Made on first use, when the program's window system exists.
+const QFont* TBrioECF::FormMsgFonte() {
+    if (!fsFormMsgFont) fsFormMsgFont = std::make_unique<QFont>();
+    return fsFormMsgFont.get();
+}
+void TBrioECF::SetFormMsgFonte(const QFont& AValue) {
+    FormMsgFonte();
+    *fsFormMsgFont = AValue;
+}
 
 TBrioECFRodape& TBrioECF::InfoRodapeCupom() const { return fsECF->InfoRodapeCupom(); }
 
@@ -676,6 +695,12 @@ TBrioECFUnidadeMedida* TBrioECF::AchaUMDDescricao(const std::string& Descricao) 
     return fsECF->AchaUMDDescricao(Descricao);
 }
 
+// The driver base reads the report counters through the component for the Z-reduction data.
+void TBrioECF::LerTotaisRelatoriosGerenciais() {
+    SetComandoLOG("LerTotaisRelatoriosGerenciais");
+    fsECF->LerTotaisRelatoriosGerenciais();
+}
+
 void TBrioECF::IdentificaOperador(const std::string& Nome) {
     SetComandoLOG("IdentificaOperador(" + Nome + ")");
     fsECF->IdentificaOperador(Nome);
@@ -754,9 +779,11 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
     const double qtd = rtl::RoundTo(Qtd, -DecimaisQtd());
     const double valorUnitario = rtl::RoundTo(ValorUnitario, -DecimaisPreco());
 
-    SetComandoLOG("VendeItem( " + Codigo + " , " + Descricao + " , " + aliquota + " , " + LogNum(qtd) + " , " +
-                  LogNum(valorUnitario) + " , " + LogNum(ValorDescontoAcrescimo) + " , " + unidade + " , " +
-                  tipoDescAcres + " , " + descAcres + " , " + rtl::IntToStr(CodDepartamento) + " )");
+    const std::string rotulo = "VendeItem( " + Codigo + " , " + Descricao + " , " + aliquota + " , " + LogNum(qtd) +
+                               " , " + LogNum(valorUnitario) + " , " + LogNum(ValorDescontoAcrescimo) + " , " +
+                               unidade + " , " + tipoDescAcres + " , " + descAcres + " , " +
+                               rtl::IntToStr(CodDepartamento) + " )";
+    SetComandoLOG(rotulo);
 
     if (qtd <= 0) throw EBrioECFCMDInvalido("Quantidade deve ser superior a 0.");
     if (valorUnitario <= 0) throw EBrioECFCMDInvalido("Valor Unitario deve ser superior a 0.");
@@ -766,6 +793,7 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
 
     std::string aliquotaECF = aliquota;
     AchaICMSAliquota(aliquotaECF);
+    SetComandoLOG(rotulo);  // the lookup may have loaded a table under its own label
 
     ExecutaOperacao(
         [&] {
@@ -829,7 +857,10 @@ void TBrioECF::CancelaDescontoAcrescimoSubTotal(char TipoAcrescimoDesconto) {
 }
 
 void TBrioECF::TestaFormaPagamento(const std::string& CodFormaPagto, bool ImprimeVinculado) {
+    // Loading the table labels its own reading; the operation's commands keep the operation's label.
+    const std::string rotulo = ComandoLOG();
     TBrioECFFormaPagamento* fpg = AchaFPGIndice(CodFormaPagto);
+    SetComandoLOG(rotulo);
     if (!fpg) throw EBrioECFErro(rtl::Format("Forma de Pagamento: %s inválida", {CodFormaPagto}));
     if (ImprimeVinculado && !fpg->PermiteVinculado)
         throw EBrioECFErro(rtl::Format("Forma de Pagamento: %s \nnão permite Cupom Vinculado", {CodFormaPagto}));

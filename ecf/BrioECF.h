@@ -8,7 +8,8 @@
 // BrioECF.cpp defines creation, the model switch, activation, the settings,
 // the readings, the fiscal coupon, the code page and the lookups the coupon
 // uses (AchaICMSAliquota, AchaFPGIndice and the other Acha* but AchaCNFIndice),
-// IdentificaOperador and the "other driver operations" below.
+// LerTotaisRelatoriosGerenciais, IdentificaOperador and the "other driver
+// operations" below.
 // BrioECF_Operacoes.cpp defines the rest: non-fiscal receipts, withdrawals,
 // supplies, drawer, readings and files, tables, reports, linked receipts, tags,
 // port search, PAF identification, signing.
@@ -58,6 +59,8 @@ public:
     virtual ~TBrioEADAssinador();  // drops itself from the components that use it
     // Signs the text file in place (appends the "EAD" line) and returns that line.
     virtual std::string AssinarArquivoComEAD(const std::string& NomeArquivo, bool RemoveEADSeExistir) = 0;
+    // The signature of the whole file, the file unchanged (binary memory files).
+    virtual std::string CalcularEADArquivo(const std::string& Arquivo);
 
 private:
     friend class TBrioECF;
@@ -80,7 +83,8 @@ public:
     TBrioECF& operator=(const TBrioECF&) = delete;
 
     // Drivers of the models built outside this library register their
-    // constructors here; a model without one cannot be selected.
+    // constructors here (the program does it at start-up); a model without
+    // one is refused by SetModelo. ecfNenhum and ecfNaoFiscal are built in.
     using TBrioECFFabricaDriver = std::function<std::unique_ptr<TBrioECFClass>(TBrioECF* AOwner)>;
     static void RegistraDriver(TBrioECFModelo AModelo, TBrioECFFabricaDriver Fabrica);
     static bool DriverDisponivel(TBrioECFModelo AModelo);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ecf/BrioECF.h"
 #include "ecf/BrioTagProcessor.h"
@@ -23,6 +24,7 @@ std::string Int(int v) { return rtl::IntToStr(v); }
 std::string Data(rtl::TDateTime v) { return rtl::DateToStr(v); }
 double Money(double v) { return rtl::RoundTo(v, -2); }
 
+// The lines of a re-flowed text (each ended by LF), without their LF.
 std::vector<std::string> LinhasDe(const std::string& ajustado) {
     std::vector<std::string> linhas;
     size_t ini = 0;

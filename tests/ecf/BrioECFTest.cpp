@@ -87,6 +87,10 @@ TEST_F(BrioECFComponente, VendeItemRoundsQuantityAndPriceTiesToEven) {
         EXPECT_EQ(c.Args[3], k.qtdEnviada) << k.qtd;
         EXPECT_EQ(c.Args[4], k.precoEnviado) << k.preco;
     }
+    // A rate code in lower case is upper-cased before the lookup.
+    ecf.VendeItem("1", "X", "t03", 1, 1);
+    EXPECT_EQ(rec->Ultima("VendeItem").Args[2], "03");
+    EXPECT_NE(rec->Ultima("VendeItem").ComandoLOG.find(" , T03 , "), std::string::npos);
     // A rate given by value resolves to its code; the unit passes as given.
     ecf.VendeItem("1", "X", "12", 1, 1, 0, "KG");
     EXPECT_EQ(rec->Ultima("VendeItem").Args[2], "02");
@@ -228,6 +232,14 @@ TEST_F(BrioECFComponente, EfetuaPagamentoChecksTheFormBeforeAnyEvent) {
     EXPECT_EQ(eventos, 1);
     // The table was read once, through the component.
     EXPECT_EQ(rec->Conta("CarregaFormasPagamento"), 1);
+}
+
+TEST_F(BrioECFComponente, TheOperationsLabelSurvivesATableLoadedOnTheWay) {
+    ecf.EfetuaPagamento("03", 1);
+    EXPECT_EQ(rec->Nomes(), (std::vector<std::string>{"CarregaFormasPagamento", "EfetuaPagamento"}));
+    EXPECT_EQ(rec->Ultima("EfetuaPagamento").ComandoLOG, "EfetuaPagamento( 03 , 1 , , 0, 0 )");
+    ecf.VendeItem("1", "X", "18", 1, 1);
+    EXPECT_EQ(rec->Ultima("VendeItem").ComandoLOG, "VendeItem( 1 , X , 18 , 1 , 1 , 0 , UN , % , D , -1 )");
 }
 
 TEST_F(BrioECFComponente, TratadoTurnsAFailingPaymentIntoSuccess) {
@@ -431,6 +443,48 @@ TEST_F(BrioECFComponente, ModelSwitchRefusals) {
     EXPECT_EQ(ecf.Modelo(), ecfBematech);
 }
 
+TEST_F(BrioECFComponente, AFailedSwitchLeavesABaseDriver) {
+    ecf.Desativar();
+    TBrioECF::RegistraDriver(ecfEpson, [](TBrioECF*) -> std::unique_ptr<TBrioECFClass> {
+        throw EBrioECFErro("driver sem biblioteca");
+    });
+    EXPECT_EQ(Erro([&] { ecf.SetModelo(ecfEpson); }), "driver sem biblioteca");
+    TBrioECF::RegistraDriver(ecfEpson, {});
+    ASSERT_NE(ecf.ECF(), nullptr);
+    EXPECT_EQ(ecf.Modelo(), ecfNenhum);
+    EXPECT_EQ(ecf.ModeloStr(), "Não Definido");
+    // The caller sets the model again.
+    teste::UsaGravador(ecf, ecfBematech);
+    EXPECT_EQ(ecf.ModeloStr(), "Gravador");
+}
+
+// A virtual printer lends its own driver, which the component never frees.
+class TVirtualDeTeste : public TBrioECFVirtual {
+public:
+    explicit TVirtualDeTeste(TBrioECF& ecf) : Driver(&ecf, "Virtual") {}
+    TBrioECFClass* ECFClass() override { return &Driver; }
+    void SetDevice(device::TBrioDevice* d) override { Device = d; }
+    TRecordingECF Driver;
+    device::TBrioDevice* Device = nullptr;
+};
+
+TEST_F(BrioECFComponente, TheVirtualPrinterLendsItsDriver) {
+    ecf.Desativar();
+    TVirtualDeTeste virtual_(ecf);
+    ecf.SetECFVirtual(&virtual_);
+    ecf.SetPorta("");
+    ecf.SetModelo(ecfECFVirtual);
+    EXPECT_EQ(ecf.ECF(), &virtual_.Driver);
+    EXPECT_EQ(virtual_.Device, ecf.Device());
+    EXPECT_EQ(Erro([&] { ecf.Ativar(); }), "Porta não definida");
+    ecf.SetPorta("COM1");
+    ecf.Ativar();
+    ecf.Desativar();
+    ecf.SetModelo(ecfBematech);
+    EXPECT_EQ(virtual_.Driver.ModeloStr(), "Virtual");  // still alive
+    ecf.SetECFVirtual(nullptr);
+}
+
 TEST_F(BrioECFComponente, TheSwitchBuildsTheNonFiscalAndTheBaseDrivers) {
     ecf.Desativar();
     ecf.SetModelo(ecfNaoFiscal);
@@ -445,6 +499,19 @@ TEST_F(BrioECFComponente, TheSwitchBuildsTheNonFiscalAndTheBaseDrivers) {
 }
 
 // ---- Activation ------------------------------------------------------------------
+
+TEST_F(BrioECFComponente, ASearchThatFindsNoPrinterFailsTheActivation) {
+    ecf.Desativar();
+    device::TBrioDevice::LimparMapaPortas(false);  // a machine without serial ports
+    ecf.SetPorta("Procurar");
+    rec->Limpar();
+    const std::string erro = Erro<EBrioECFSemResposta>([&] { ecf.Ativar(); });
+    device::TBrioDevice::LimparMapaPortas(true);
+    EXPECT_EQ(erro, "Impressora Gravador não encontrada em nenhuma porta serial");
+    EXPECT_FALSE(ecf.Ativo());
+    EXPECT_EQ(ecf.Porta(), "Procurar");
+    EXPECT_EQ(rec->Conta("Ativar"), 0);
+}
 
 TEST_F(BrioECFComponente, ActivationReadsTheStateAndIdentifiesTheOperatorOnce) {
     ecf.Desativar();
@@ -466,6 +533,36 @@ TEST_F(BrioECFComponente, ActivationReadsTheStateAndIdentifiesTheOperatorOnce) {
     rec->Falhar.insert("Ativar");
     EXPECT_THROW(ecf.Ativar(), EBrioECFErro);
     EXPECT_FALSE(ecf.Ativo());
+}
+
+}  // namespace
+
+namespace {
+
+class TAssinadorDeTeste : public ecf::TBrioEADAssinador {
+public:
+    std::string AssinarArquivoComEAD(const std::string&, bool) override { return "EAD"; }
+};
+
+// The component drops its signer when the signer goes first.
+TEST(BrioECFEAD, ASignerDestroyedFirstIsDropped) {
+    TBrioECF a, b;
+    {
+        TAssinadorDeTeste ead;
+        a.SetEAD(&ead);
+        b.SetEAD(&ead);
+        EXPECT_EQ(a.EAD(), &ead);
+        b.SetEAD(nullptr);
+        b.SetEAD(&ead);
+    }
+    EXPECT_EQ(a.EAD(), nullptr);
+    EXPECT_EQ(b.EAD(), nullptr);
+    // And a signer that outlives the component forgets it.
+    TAssinadorDeTeste ead2;
+    {
+        TBrioECF c;
+        c.SetEAD(&ead2);
+    }
 }
 
 }  // namespace
