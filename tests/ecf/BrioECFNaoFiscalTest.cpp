@@ -411,8 +411,13 @@ TEST_F(NaoFiscal, FalhaAoGravarAMemoriaDesfazOCupomETiraSuasLinhasDoJornal) {
     rtl::ForceDirectories(ArqINI());
     EXPECT_THROW(FECF->AbreCupom(), EBrioECFErro);
     EXPECT_EQ(FECF->NumCupom(), "000000");
+    EXPECT_EQ(FECF->NumCCF(), "000000");
     EXPECT_EQ(Driver().Estado(), estLivre);
     EXPECT_EQ(rtl::FileSize(ArqBUF()), 0);
+    // A report that cannot be opened leaves its counters as they were, too.
+    EXPECT_THROW(Driver().AbreRelatorioGerencial(), EBrioECFErro);
+    EXPECT_EQ(FECF->NumGNF(), "000000");
+    EXPECT_EQ(FECF->NumGRG(), "000000");
     ::rmdir(ArqINI().c_str());
     std::ofstream(ArqINI(), std::ios::binary) << guardado;
     FECF->AbreCupom();
