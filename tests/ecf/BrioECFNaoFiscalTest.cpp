@@ -95,10 +95,6 @@ protected:
         FPastaAntes = rtl::ApplicationPath();
         rtl::SetApplicationPath(FPasta.Path());
         rtl::SetClock([this] { return FAgora; });
-        if (!TBrioECF::DriverDisponivel(ecfNaoFiscal))
-            TBrioECF::RegistraDriver(ecfNaoFiscal, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
-                return std::make_unique<TBrioECFNaoFiscal>(AOwner);
-            });
         FECF = std::make_unique<TBrioECF>();
         FECF->SetModelo(ecfNaoFiscal);
         FECF->SetPorta(FPeer.SlavePath());
