@@ -40,7 +40,8 @@ public:
 
 // The open channel of a device (serial port, socket or file), with the serial operations the
 // protocols use. Reads raise EBrioDeviceTimeOut when nothing (or not enough) arrives in time.
-// On a pseudo-terminal, whose modem lines do not exist, CTS and DSR read as on (printer on line).
+// On a pseudo-terminal, whose modem lines do not exist, CTS and DSR read as on (a printer on
+// line) unless a simulated printer set them (TBrioDevice::DefinirLinhasModem).
 class TBlockSerial {
 public:
     TBlockSerial() = default;

@@ -95,10 +95,6 @@ protected:
         FPastaAntes = rtl::ApplicationPath();
         rtl::SetApplicationPath(FPasta.Path());
         rtl::SetClock([this] { return FAgora; });
-        if (!TBrioECF::DriverDisponivel(ecfNaoFiscal))
-            TBrioECF::RegistraDriver(ecfNaoFiscal, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
-                return std::make_unique<TBrioECFNaoFiscal>(AOwner);
-            });
         FECF = std::make_unique<TBrioECF>();
         FECF->SetModelo(ecfNaoFiscal);
         FECF->SetPorta(FPeer.SlavePath());
@@ -310,6 +306,24 @@ TEST_F(NaoFiscal, ArredondaItemMFDDecideOCentavoDoItem) {
     }
 }
 
+TEST_F(NaoFiscal, OConsumidorSaiNaAberturaENaoNoRodape) {
+    Ativa();
+    FECF->AbreCupom("12345678909", "Ana", "Rua A, 1");
+    const std::string abertura = ImpressoAteParar();
+    const std::string linha(48, '-');
+    const std::string esperado = linha + "\n" + rtl::PadRight("CPF/CNPJ consumidor: 12345678909", 48) + "\n" +
+                                 rtl::PadRight("Nome: Ana", 48) + "\n" + rtl::PadRight("Endereco: Rua A, 1", 48) +
+                                 "\n" + linha + "\n" + std::string(10, ' ') + "COMPROVANTE  * NAO FISCAL *";
+    EXPECT_NE(abertura.find("COO:000001\n" + esperado), std::string::npos) << abertura;
+    FECF->VendeItem("1", "ITEM", "FF", 1, 5);
+    FECF->SubtotalizaCupom(0);
+    FECF->EfetuaPagamento("01", 5);
+    FECF->FechaCupom("Volte sempre");
+    const std::string fechamento = ImpressoAteParar();
+    EXPECT_NE(fechamento.find("Volte sempre\n" + linha), std::string::npos) << fechamento;
+    EXPECT_EQ(fechamento.find("12345678909"), std::string::npos) << fechamento;
+}
+
 TEST_F(NaoFiscal, PagamentosSomadosETroco) {
     Ativa();
     FECF->AbreCupom();
@@ -393,8 +407,13 @@ TEST_F(NaoFiscal, FalhaAoGravarAMemoriaDesfazOCupomETiraSuasLinhasDoJornal) {
     rtl::ForceDirectories(ArqINI());
     EXPECT_THROW(FECF->AbreCupom(), EBrioECFErro);
     EXPECT_EQ(FECF->NumCupom(), "000000");
+    EXPECT_EQ(FECF->NumCCF(), "000000");
     EXPECT_EQ(Driver().Estado(), estLivre);
     EXPECT_EQ(rtl::FileSize(ArqBUF()), 0);
+    // A report that cannot be opened leaves its counters as they were, too.
+    EXPECT_THROW(Driver().AbreRelatorioGerencial(), EBrioECFErro);
+    EXPECT_EQ(FECF->NumGNF(), "000000");
+    EXPECT_EQ(FECF->NumGRG(), "000000");
     ::rmdir(ArqINI().c_str());
     std::ofstream(ArqINI(), std::ios::binary) << guardado;
     FECF->AbreCupom();

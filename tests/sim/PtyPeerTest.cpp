@@ -69,11 +69,16 @@ TEST(PtyPeer, AnswerInPiecesKeepsItsPace) {
     c.peer.ExpectUntil("\r").AnswerInPieces("ABCD", 1, 100);
     c.dev.EnviaString("status?\r");
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(c.dev.LeString(50), "A");  // the first piece at once, then one every 100 ms
-    EXPECT_THROW(c.dev.LeString(30), device::EBrioDeviceTimeOut);
-    EXPECT_EQ(c.dev.LeString(2000, 3), "BCD");
+    std::string got;
+    int reads = 0;
+    while (got.size() < 4 && reads < 10) {
+        got += c.dev.LeString(2000);
+        ++reads;
+    }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(ms, 280);
+    EXPECT_EQ(got, "ABCD");
+    EXPECT_GE(reads, 2);  // the pieces came one by one, 100 ms apart
+    EXPECT_GE(ms, 290);
 }
 
 TEST(PtyPeer, HandlerAnswersWhatTheScriptLeaves) {

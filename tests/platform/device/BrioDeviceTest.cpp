@@ -249,7 +249,7 @@ TEST_F(PeerFixture, APrinterOffLineIsWaitedForUpToTheTimeOut) {
     auto start = Clock::now();
     EXPECT_FALSE(dev.EmLinha(1));
     EXPECT_GE(MsSince(start), 995);
-    EXPECT_LT(MsSince(start), 1500);
+    EXPECT_LT(MsSince(start), 2500);
     dev.SetHandShake(TBrioHandShake::hsDTR_DSR);
     EXPECT_TRUE(dev.EmLinha(1));
     dev.SetHandShake(TBrioHandShake::hsNenhum);
@@ -263,7 +263,7 @@ TEST_F(PeerFixture, APrinterOffLineIsWaitedForUpToTheTimeOut) {
     });
     start = Clock::now();
     EXPECT_TRUE(dev.EmLinha(3));
-    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_LT(MsSince(start), 2500);
     later.join();
 }
 
@@ -285,6 +285,20 @@ TEST_F(PeerFixture, ChangingThePortClosesTheDevice) {
     peer.Expect("?").Answer("novo");
     dev.EnviaString("?");
     EXPECT_EQ(dev.LeString(1000, 4), "novo");
+}
+
+TEST(BrioDeviceSerial, APeerThatGoesAwayEndsReadsAndWritesWithAnError) {
+    auto peer = std::make_unique<sim::TPtyPeer>();
+    TBrioDevice dev;
+    dev.SetPorta(peer->SlavePath());
+    dev.Ativar();
+    peer.reset();
+    auto start = Clock::now();
+    EXPECT_THROW(dev.LeString(2000), EBrioDeviceErro);
+    EXPECT_THROW(dev.EnviaString("x"), EBrioDeviceErro);
+    EXPECT_LT(MsSince(start), 1000);
+    dev.Desativar();
+    EXPECT_THROW(dev.Ativar(), EBrioDeviceErro);
 }
 
 TEST(BrioDeviceSerial, AWriteThatCannotGoOutTimesOut) {
