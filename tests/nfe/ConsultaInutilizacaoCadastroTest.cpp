@@ -22,11 +22,6 @@ namespace {
 
 const char* const kChave = "35170358716523000119550010000000301000000300";
 
-void ValidoNoSchema(const std::string& xml, const std::string& xsd) {
-    std::string erro;
-    EXPECT_TRUE(ValidarSchema(xml, xsd, erro)) << xsd << ": " << erro << "\n" << xml;
-}
-
 bool TemAlerta(TGerador& g, const std::string& texto) {
     return g.ListaDeAlertas().Text().find(texto) != std::string::npos;
 }

@@ -16,15 +16,6 @@ using namespace nfe;
 using namespace dfe;
 using namespace nfetest;
 
-namespace {
-
-void ValidoNoSchema(const std::string& xml, const std::string& xsd) {
-    std::string erro;
-    EXPECT_TRUE(ValidarSchema(xml, xsd, erro)) << xsd << ": " << erro << "\n" << xml;
-}
-
-}  // namespace
-
 TEST(ConsStatServ, PedidoDeUmaSoLinhaValidoNasDuasVersoes) {
     for (const char* versao : {"3.10", "4.00"}) {
         TConsStatServ c;
