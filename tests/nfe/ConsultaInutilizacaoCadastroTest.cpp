@@ -336,6 +336,11 @@ TEST(InutNFe, PedidoComIdentificadorAssinadoEValido) {
     ASSERT_FALSE(assinado.empty());
     EXPECT_TRUE(VerificarAssinatura(assinado));
     ValidoNoSchema(assinado, "inutNFe_v3.10.xsd");
+    TinutNFe v4;
+    PreencherInutilizacao(v4);
+    v4.Versao = "4.00";
+    ASSERT_TRUE(v4.GerarXML());
+    ValidoNoSchema(Assinado(v4), SchemaV4("inutNFe_v4.00.xsd"));
 
     // Two-digit years give the same identifier.
     TinutNFe curto;
