@@ -138,6 +138,10 @@ TEST(RetConsSitNFe, DocumentoCanceladoComProtocoloCancelamentoEEventos) {
     EXPECT_EQ(canc.InfEvento.detEvento.xJust, "Preenchimento incorreto dos dados");
     EXPECT_EQ(canc.InfEvento.dhEvento, DataHora(2024, 2, 1, 14, 7, 5));
     ASSERT_EQ(canc.retEvento.Count(), 1);
+    // A single retEvento gives the answer's own values and no batch number.
+    EXPECT_EQ(canc.cStat, 135);
+    EXPECT_EQ(canc.versao, "1.00");
+    EXPECT_EQ(canc.idLote, 0);
     EXPECT_EQ(canc.retEvento[0].RetInfEvento.nProt, "135240000000001");
     EXPECT_EQ(canc.XML.rfind("<procEventoNFe", 0), 0u);
     TRetEventoNFe& cce = (*r.procEventoNFe())[1].RetEventoNFe();
