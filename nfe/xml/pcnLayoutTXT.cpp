@@ -1,6 +1,6 @@
 #include "nfe/xml/pcnLayoutTXT.h"
 
-#include <iterator>
+#include <string_view>
 
 namespace nfe {
 
