@@ -1,47 +1,15 @@
 #pragma once
 // Voiding of a range of numbers: the request inutNFe, read back from a saved
-// request or voiding record too, and its reply retInutNFe.
+// request or voiding record too.
 #include <memory>
 #include <string>
 
 #include "dfe/pcnConversao.h"
 #include "dfe/pcnGerador.h"
 #include "dfe/pcnLeitor.h"
-#include "platform/rtl/SysUtils.h"
+#include "nfe/messages/pcnRetInutNFe.h"
 
 namespace nfe {
-
-class TRetInutNFe {
-public:
-    TRetInutNFe();
-    ~TRetInutNFe();
-    TRetInutNFe(const TRetInutNFe&) = delete;
-    TRetInutNFe& operator=(const TRetInutNFe&) = delete;
-
-    dfe::TLeitor& Leitor() { return *FLeitor; }
-    std::string versao;
-    std::string Id;
-    dfe::TpcnTipoAmbiente tpAmb = dfe::taProducao;
-    std::string verAplic;
-    int cStat = 0;
-    std::string xMotivo;
-    std::string xJust;
-    int cUF = 0;
-    int ano = 0;
-    std::string CNPJ;
-    int Modelo = 0;
-    int Serie = 0;
-    int nNFIni = 0;
-    int nNFFin = 0;
-    rtl::TDateTime dhRecbto = 0;
-    std::string nProt;
-
-    // Reads retInutNFe, or the infInut of a request or record without one.
-    bool LerXml();
-
-private:
-    std::unique_ptr<dfe::TLeitor> FLeitor;
-};
 
 class TinutNFe {
 public:

@@ -7,6 +7,7 @@
 #include "NFeTestSupport.h"
 #include "dfe/pcnSignature.h"
 #include "nfe/messages/pcnConsCad.h"
+#include "nfe/messages/pcnRetConsCad.h"
 #include "nfe/messages/pcnConsSitNFe.h"
 #include "nfe/messages/pcnInutNFe.h"
 #include "nfe/messages/pcnRetCancNFe.h"
