@@ -1,4 +1,5 @@
 #include "nfe/xml/pcnNFeW.h"
+#include "nfe/xml/pcnLayoutTXT.h"
 #include "nfe/xml/pcnNFeWUtil.h"
 
 #include "dfe/pcnAuxiliar.h"
@@ -76,8 +77,8 @@ bool TNFeW::GerarXml() {
         ide.cNF = ExtrairCodigoNumericoChave(chave, VersaoDF());
     }
 
-    // The TXT layout table is not loaded here: the TXT form stays empty.
     g.LayoutArquivoTXT().Clear();
+    if (FOpcoes->GerarTXTSimultaneamente) g.LayoutArquivoTXT().SetText(CarregarLayoutTXT(FVersao));
     g.ArquivoFormatoXML.clear();
     g.ArquivoFormatoTXT.clear();
 
