@@ -8,19 +8,10 @@
 #include "tests/support/TempDir.h"
 
 using namespace dfe;
+using dfeteste::Mensagem;
 using dfeteste::TDFeTeste;
 
 namespace {
-
-template <class F>
-std::string Mensagem(F f) {
-    try {
-        f();
-    } catch (const rtl::Exception& e) {
-        return e.Message();
-    }
-    return "(nenhuma exceção)";
-}
 
 class Configuracao : public ::testing::Test {
 protected:

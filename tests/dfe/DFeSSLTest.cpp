@@ -15,25 +15,12 @@
 #include "tests/support/TempDir.h"
 
 using namespace dfe;
+using dfeteste::Mensagem;
+using dfeteste::kInut;
 using dfeteste::Cred;
 
 namespace {
 
-template <class F>
-std::string Mensagem(F f) {
-    try {
-        f();
-    } catch (const rtl::Exception& e) {
-        return e.Message();
-    }
-    return "(nenhuma exceção)";
-}
-
-const char* const kInut =
-    "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">"
-    "<infInut Id=\"ID35175871652300011955001000000001000000001\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
-    "<cUF>35</cUF><ano>17</ano><CNPJ>58716523000119</CNPJ><mod>55</mod><serie>1</serie><nNFIni>1</nNFIni>"
-    "<nNFFin>1</nNFFin><xJust>Falha na sequencia de numeracao do sistema</xJust></infInut></inutNFe>";
 
 std::string Schema(const char* nome) { return dfeteste::PastaSchemas() + nome; }
 

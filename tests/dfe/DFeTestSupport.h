@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dfe/BrioDFe.h"
+#include "platform/rtl/SysUtils.h"
 #include "sim/SoapHttpsServer.h"
 
 namespace dfeteste {
@@ -31,6 +32,25 @@ public:
     std::string NomeServicoToNomeSchema(const std::string&) override { return Schema; }
 };
 
-std::string PastaSchemas();  // the 3.10 package of the shared schemas
+std::string PastaSchemas();
+
+// An unsigned number-voiding request of layout 3.10, valid against its schema.
+inline constexpr const char* kInut =
+    "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">"
+    "<infInut Id=\"ID35175871652300011955001000000001000000001\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
+    "<cUF>35</cUF><ano>17</ano><CNPJ>58716523000119</CNPJ><mod>55</mod><serie>1</serie><nNFIni>1</nNFIni>"
+    "<nNFFin>1</nNFFin><xJust>Falha na sequencia de numeracao do sistema</xJust></infInut></inutNFe>";
+
+// The message of the rtl::Exception that `f` raises.
+template <class F>
+std::string Mensagem(F f) {
+    try {
+        f();
+    } catch (const rtl::Exception& e) {
+        return e.Message();
+    }
+    return "(nenhuma exceção)";
+}
+  // the 3.10 package of the shared schemas
 
 }  // namespace dfeteste
