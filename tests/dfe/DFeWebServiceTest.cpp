@@ -2,7 +2,9 @@
 // certificate: the envelope, the reply, the saved files, the failures and the retry hook.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "dfe/BrioDFeException.h"
 #include "dfe/BrioDFeWebService.h"
@@ -271,6 +273,8 @@ TEST_F(Servico, StopsBeforeSendingWithoutAddressOrWithAnExpiredCertificate) {
     cert.VerificarValidade = false;
     const std::string m2 = Mensagem([&] { ws.Executar(); });
     EXPECT_NE(std::string::npos, m2.find("Erro Interno: ")) << m2;
+    for (int i = 0; i < 200 && srv->HandshakesRecusados() == 0; ++i)  // the server may see it after the client
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(srv->HandshakesRecusados(), 1);
 }
 

@@ -120,6 +120,17 @@ TEST_F(HTTPSend, WrongPfxPasswordFailsBeforeSending) {
     EXPECT_TRUE(srv.Requisicoes().empty());
 }
 
+TEST_F(HTTPSend, GoesThroughTheConfiguredProxy) {
+    sim::TSoapHttpsServer srv(Cred().servidor, Cred().ac.CertificadoPem);
+    srv.Iniciar();
+    http.ProxyHost = "127.0.0.1";
+    http.ProxyPort = "1";  // nothing listens there
+    EXPECT_FALSE(http.Post(srv.Url(), "x"));
+    EXPECT_TRUE(srv.Requisicoes().empty());
+    http.ProxyHost.clear();
+    EXPECT_TRUE(http.Post(srv.Url(), "x")) << http.ErroTexto();
+}
+
 TEST_F(HTTPSend, NoServerOnThePort) {
     net::THTTPSend h;
     h.TimeOut = 2000;
