@@ -438,7 +438,7 @@ bool TDFeOpenSSL::Validar(const std::string& ConteudoXML, const std::string& Arq
                 vctx,
                 [](void* dados, xmlErrorPtr e) {
                     auto* er = static_cast<Erro*>(dados);
-                    if (er->codigo == 0 && e) {
+                    if (e) {  // the last one counts
                         er->codigo = e->code;
                         er->texto = rtl::Trim(e->message ? e->message : "");
                     }

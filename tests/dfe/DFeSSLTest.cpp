@@ -155,7 +155,7 @@ TEST_F(Facade, SchemaErrorsComeBackInMsgErro) {
     std::string msg = "antigo";
     std::string ruim = kInut;
     ruim.replace(ruim.find("<ano>17</ano>"), 13, "<ano>x</ano>");
-    EXPECT_FALSE(ssl.Validar(ruim, Schema("inutNFe_v3.10.xsd"), msg));
+    EXPECT_FALSE(ssl.Validar(ssl.Assinar(ruim, "inutNFe", "infInut"), Schema("inutNFe_v3.10.xsd"), msg));
     EXPECT_NE(std::string::npos, msg.find(" - ")) << msg;
     EXPECT_NE(std::string::npos, msg.find("ano")) << msg;
     EXPECT_FALSE(ssl.Validar("<a", Schema("inutNFe_v3.10.xsd"), msg));

@@ -8,6 +8,7 @@
 
 #include "dfe/BrioDFeException.h"
 #include "dfe/BrioDFeWebService.h"
+#include "dfe/pcnGerador.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/dfe/DFeTestSupport.h"
@@ -276,6 +277,26 @@ TEST_F(Servico, StopsBeforeSendingWithoutAddressOrWithAnExpiredCertificate) {
     for (int i = 0; i < 200 && srv->HandshakesRecusados() == 0; ++i)  // the server may see it after the client
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(srv->HandshakesRecusados(), 1);
+}
+
+TEST_F(Servico, AjustarOpcoesCopiesTheWriterSettingsAndTheTimeZone) {
+    auto& cfg = comp.Configuracoes();
+    cfg.Geral().SetFormatoAlerta("%TAG%: %MSG%");
+    cfg.Geral().RetirarAcentos = false;
+    cfg.Geral().RetirarEspacos = false;
+    cfg.WebServices().TimeZoneConf().SetModoDeteccao(tzManual);
+    cfg.WebServices().TimeZoneConf().SetTimeZoneStr("-04:00");
+    TTimeZoneConf antes;
+    antes.Assign(TimeZoneConf());
+    TServicoTeste ws(&comp);
+    TGeradorOpcoes op;
+    ws.AjustarOpcoes(op);
+    EXPECT_EQ("%TAG%: %MSG%", op.FormatoAlerta);
+    EXPECT_FALSE(op.RetirarAcentos);
+    EXPECT_FALSE(op.RetirarEspacos);
+    EXPECT_EQ(tzManual, TimeZoneConf().ModoDeteccao());
+    EXPECT_EQ("-04:00", TimeZoneConf().TimeZoneStr());
+    TimeZoneConf().Assign(antes);
 }
 
 }  // namespace
