@@ -1,9 +1,12 @@
 // The configuration tree, the services table and the component's file and error paths.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "dfe/BrioDFe.h"
 #include "dfe/BrioDFeException.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
 #include "tests/dfe/DFeTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -319,6 +322,51 @@ TEST_F(Configuracao, GravarWritesUtf8WithOneDeclaration) {
     EXPECT_FALSE(c.Gravar("", "<x/>"));
     ASSERT_EQ(1u, log.size());
     EXPECT_EQ("ERRO: Erro ao salvar.\r\nNome de arquivo não informado", log[0]);
+}
+
+}  // namespace
+
+namespace {
+
+class TMailGravador : public TBrioDFeMail {
+public:
+    std::vector<std::string> Para, CC, Anexos;
+    std::string Assunto, Corpo, CorpoTexto;
+    int Enviados = 0;
+    void Clear() override { Para.clear(); }
+    void AddAddress(const std::string& e) override { Para.push_back(e); }
+    void AddCC(const std::string& e) override { CC.push_back(e); }
+    void SetSubject(const std::string& a) override { Assunto = a; }
+    void SetBody(const std::string& c, const std::string& t) override {
+        Corpo = c;
+        CorpoTexto = t;
+    }
+    void ClearAttachments() override { Anexos.clear(); }
+    void AddAttachment(const std::string& bytes, const std::string& nome) override { Anexos.push_back(nome + "=" + bytes); }
+    void AddAttachmentFile(const std::string& arquivo) override { Anexos.push_back(arquivo); }
+    void Send() override { ++Enviados; }
+};
+
+TEST(EnviarEmail, NeedsALinkedMailAndSplitsTheAddresses) {
+    TDFeTeste c;
+    EXPECT_EQ("Componente BrioMail não associado",
+              Mensagem([&] { c.EnviarEmail("a@x", "s", nullptr, nullptr, nullptr, nullptr, ""); }));
+    TMailGravador mail;
+    c.SetMAIL(&mail);
+    rtl::TStringList corpo, cc, anexos;
+    corpo.Add("<b>NF-e</b> anexa");
+    cc.Add("c@x");
+    anexos.Add("/tmp/danfe.pdf");
+    std::istringstream xml("<nfe/>");
+    c.EnviarEmail("a@x; \"Fulano, Filial\" <b@x>", "Nota", &corpo, &cc, &anexos, &xml, "nota.xml");
+    EXPECT_EQ((std::vector<std::string>{"a@x", "Fulano, Filial <b@x>"}), mail.Para);
+    EXPECT_EQ("Nota", mail.Assunto);
+    EXPECT_EQ("NF-e anexa", rtl::Trim(mail.CorpoTexto));
+    EXPECT_EQ((std::vector<std::string>{"nota.xml=<nfe/>", "/tmp/danfe.pdf"}), mail.Anexos);
+    EXPECT_EQ(std::vector<std::string>{"c@x"}, mail.CC);
+    EXPECT_EQ(1, mail.Enviados);
+    c.EnviarEmail("a@x,b@x", "s", nullptr, nullptr, nullptr, nullptr, "");
+    EXPECT_EQ((std::vector<std::string>{"a@x", "b@x"}), mail.Para);
 }
 
 }  // namespace
