@@ -1,0 +1,600 @@
+#include "dfe/BrioDFeOpenSSL.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
+#include <libxslt/xslt.h>
+#include <openssl/asn1.h>
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/keysmngr.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
+
+#include <istream>
+#include <mutex>
+#include <vector>
+
+#include "dfe/BrioDFeException.h"
+#include "dfe/BrioDFeUtil.h"
+#include "platform/crypto/Digest.h"
+#include "platform/net/HTTPSend.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+
+namespace dfe {
+
+namespace {
+
+bool gXmlSecIniciado = false;
+std::mutex gXmlSecMutex;
+
+const char* const kDTD = "<!DOCTYPE test [<!ATTLIST &infElement& Id ID #IMPLIED>]>";
+const char* const kParse = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"";
+const char* const kCtx = "Erro: Falha ao criar Ctx \"xmlSecDSigCtxCreate\"";
+
+std::string MontarDTD(const std::string& infElement) {
+    return rtl::StringReplace(kDTD, "&infElement&", infElement, rtl::rfReplaceAll);
+}
+
+std::string InserirDTD(const std::string& xml, const std::string& dtd) {
+    const size_t decl = xml.find("<?xml");
+    if (decl != std::string::npos) {
+        const size_t fim = xml.find("?>", decl);
+        if (fim != std::string::npos) return xml.substr(0, fim + 2) + dtd + xml.substr(fim + 2);
+    }
+    return dtd + xml;
+}
+
+std::string RemoverPrimeira(const std::string& xml, const std::string& trecho) {
+    const size_t p = xml.find(trecho);
+    if (p == std::string::npos) return xml;
+    return xml.substr(0, p) + xml.substr(p + trecho.size());
+}
+
+std::string DepoisDoisPontos(const std::string& s) {
+    const size_t p = s.find(':');
+    return p == std::string::npos ? s : s.substr(p + 1);
+}
+
+void AjustarParametrosAssinaturaXmlSec(std::string& SignatureNode, std::string& SelectionNamespaces) {
+    SignatureNode = DepoisDoisPontos(SignatureNode);
+    if (SignatureNode.empty()) SignatureNode = reinterpret_cast<const char*>(xmlSecNodeSignature);
+    std::string ns;
+    const size_t a = SelectionNamespaces.find('"');
+    if (a != std::string::npos) {
+        const size_t b = SelectionNamespaces.find('"', a + 1);
+        if (b != std::string::npos) ns = SelectionNamespaces.substr(a + 1, b - a - 1);
+    }
+    const std::string dsig = reinterpret_cast<const char*>(xmlSecDSigNs);
+    // The signature element lives in the signature namespace whatever the caller's prefixes say.
+    if (ns.empty() || ns.rfind(dsig, 0) != 0) ns = dsig;
+    SelectionNamespaces = ns;
+}
+
+bool Casa(xmlNodePtr n, const std::string& nome, const std::string& ns) {
+    if (!n || n->type != XML_ELEMENT_NODE) return false;
+    if (nome != reinterpret_cast<const char*>(n->name)) return false;
+    if (ns.empty()) return true;
+    return n->ns && n->ns->href && ns == reinterpret_cast<const char*>(n->ns->href);
+}
+
+xmlNodePtr PrimeiroElemento(xmlNodePtr base, const std::string& nome, const std::string& ns) {
+    for (xmlNodePtr c = base ? base->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        if (Casa(c, nome, ns)) return c;
+        if (xmlNodePtr r = PrimeiroElemento(c, nome, ns)) return r;
+    }
+    return nullptr;
+}
+
+xmlNodePtr UltimoFilho(xmlNodePtr n) {
+    xmlNodePtr u = nullptr;
+    for (xmlNodePtr c = n ? n->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) u = c;
+    return u;
+}
+
+xmlNodePtr LocalizarNoAssinatura(xmlDocPtr doc, std::string SignatureNode, std::string infElement,
+                                 std::string SelectionNamespaces) {
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    if (!raiz) throw EBrioDFeException("Erro: Falha ao localizar o nó Raiz");
+    AjustarParametrosAssinaturaXmlSec(SignatureNode, SelectionNamespaces);
+    infElement = DepoisDoisPontos(infElement);
+    xmlNodePtr base = raiz;
+    if (!infElement.empty()) {
+        xmlNodePtr inf = Casa(raiz, infElement, {}) ? raiz : PrimeiroElemento(raiz, infElement, {});
+        if (!inf) throw EBrioDFeException("Erro: Falha ao localizar o nó Raiz");
+        base = (inf->parent && inf->parent->type == XML_ELEMENT_NODE) ? inf->parent : inf;
+    }
+    const std::string& ns = SelectionNamespaces;
+    if (xmlNodePtr u = UltimoFilho(base); Casa(u, SignatureNode, ns)) return u;
+    if (xmlNodePtr n = PrimeiroElemento(base, SignatureNode, ns)) return n;
+    if (xmlNodePtr u = UltimoFilho(raiz); Casa(u, SignatureNode, ns)) return u;
+    if (xmlNodePtr n = PrimeiroElemento(reinterpret_cast<xmlNodePtr>(doc), SignatureNode, ns)) return n;
+    throw EBrioDFeException("Erro: Falha ao localizar o nó de Assinatura");
+}
+
+xmlDocPtr LerXml(const std::string& xml) {
+    return xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "documento.xml", nullptr,
+                         XML_PARSE_NONET | XML_PARSE_DTDATTR | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+}
+
+std::string Despejar(xmlDocPtr doc) {
+    xmlChar* buf = nullptr;
+    int n = 0;
+    xmlDocDumpMemoryEnc(doc, &buf, &n, "UTF-8");
+    std::string r(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+    xmlFree(buf);
+    return r;
+}
+
+const char* NomeDigest(TSSLDgst d) {
+    static const char* const nomes[] = {"md2", "md4", "md5", "rmd160", "sha", "sha1", "sha256", "sha512"};
+    return nomes[d];
+}
+
+const char* NomeSSLType(TSSLType t) {
+    static const char* const nomes[] = {"LT_all", "LT_SSLv2", "LT_SSLv3", "LT_TLSv1",
+                                        "LT_TLSv1_1", "LT_TLSv1_2", "LT_SSHv2"};
+    return nomes[t];
+}
+
+std::string TextoBio(BIO* bio) {
+    char* d = nullptr;
+    const long n = BIO_get_mem_data(bio, &d);
+    return std::string(d, static_cast<size_t>(n));
+}
+
+std::string NomeImpresso(const X509_NAME* nome) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    X509_NAME_print_ex(bio, nome, 0,
+                       XN_FLAG_SEP_COMMA_PLUS | XN_FLAG_FN_SN | (ASN1_STRFLGS_RFC2253 & ~ASN1_STRFLGS_ESC_MSB));
+    std::string r = TextoBio(bio);
+    BIO_free(bio);
+    return r;
+}
+
+}  // namespace
+
+void InicializarXmlSec() {
+    std::lock_guard<std::mutex> g(gXmlSecMutex);
+    if (gXmlSecIniciado) return;
+    xmlInitParser();
+    if (xmlSecInit() < 0) throw EBrioDFeException("Error: xmlsec initialization failed.");
+    if (xmlSecCheckVersionExt(1, 2, 18, xmlSecCheckVersionABICompatible) != 1)
+        throw EBrioDFeException("Error: loaded xmlsec library version is not compatible.");
+    if (xmlSecCryptoAppInit(nullptr) < 0) throw EBrioDFeException("Error: crypto initialization failed.");
+    if (xmlSecCryptoInit() < 0) throw EBrioDFeException("Error: xmlsec-crypto initialization failed.");
+    // Failures come back as our own messages; keep xmlsec's reports off the console.
+    xmlSecErrorsSetCallback([](const char*, int, const char*, const char*, const char*, int, const char*) {});
+    gXmlSecIniciado = true;
+}
+
+void FinalizarXmlSec() {
+    std::lock_guard<std::mutex> g(gXmlSecMutex);
+    if (!gXmlSecIniciado) return;
+    xmlSecCryptoShutdown();
+    xmlSecCryptoAppShutdown();
+    xmlSecShutdown();
+    xsltCleanupGlobals();
+    xmlCleanupParser();
+    gXmlSecIniciado = false;
+}
+
+struct TDFeOpenSSL::Chaves {
+    EVP_PKEY* FPrivKey = nullptr;
+    X509* FCert = nullptr;
+    void Liberar() {
+        EVP_PKEY_free(FPrivKey);
+        X509_free(FCert);
+        FPrivKey = nullptr;
+        FCert = nullptr;
+    }
+    ~Chaves() { Liberar(); }
+};
+
+TDFeOpenSSL::TDFeOpenSSL(TDFeSSL* ADFeSSL, bool substituiCapicom)
+    : TDFeSSLClass(ADFeSSL),
+      FHTTP(std::make_unique<net::THTTPSend>()),
+      FChaves(std::make_unique<Chaves>()),
+      FSubstituiCapicom(substituiCapicom) {}
+
+TDFeOpenSSL::~TDFeOpenSSL() { DescarregarCertificado(); }
+
+void TDFeOpenSSL::SetSSLType(TSSLType valor) {
+    if (valor == FSSLType) return;
+    if (valor == LT_SSLv2 || valor == LT_SSLv3 || valor == LT_SSHv2)
+        throw EBrioDFeException(std::string(OpenSSL_version(OPENSSL_VERSION)) + ", não suporta " + NomeSSLType(valor));
+    FSSLType = valor;
+}
+
+namespace {
+bool Configurado(TDFeSSL* s) { return !s->ArquivoPFX().empty() || !s->DadosPFX().empty() || !s->NumeroSerie().empty(); }
+}  // namespace
+
+rtl::TDateTime TDFeOpenSSL::GetCertDataVenc() {
+    if (FValidade == 0 && !FpCertificadoLido && Configurado(FpDFeSSL)) CarregarCertificado();
+    return FValidade;
+}
+
+#define BRIO_GETTER(Nome, Campo)                                                                 \
+    std::string TDFeOpenSSL::Nome() {                                                            \
+        if (Campo.empty() && !FpCertificadoLido && Configurado(FpDFeSSL)) CarregarCertificado(); \
+        return Campo;                                                                            \
+    }
+BRIO_GETTER(GetCertNumeroSerie, FNumSerie)
+BRIO_GETTER(GetCertSubjectName, FSubjectName)
+BRIO_GETTER(GetCertRazaoSocial, FRazaoSocial)
+BRIO_GETTER(GetCertCNPJ, FCNPJ)
+BRIO_GETTER(GetCertIssuerName, FIssuerName)
+BRIO_GETTER(GetCertCertificadora, FCertificadora)
+#undef BRIO_GETTER
+
+int TDFeOpenSSL::GetHTTPResultCode() { return FHTTP->ResultCode(); }
+int TDFeOpenSSL::GetInternalErrorCode() { return FHTTP->ErroInterno(); }
+
+void TDFeOpenSSL::DescarregarCertificado() {
+    FChaves->Liberar();
+    FValidade = 0;
+    FpCertificadoLido = false;
+    FHTTP->LimparCertificado();
+}
+
+void TDFeOpenSSL::CarregarCertificado() {
+    const std::string conselho = "\r\nUtilize \"ArquivoPFX\" ou \"DadosPFX\"";
+    if (FpDFeSSL->ArquivoPFX().empty() && FpDFeSSL->DadosPFX().empty()) {
+        if (FpDFeSSL->NumeroSerie().empty()) throw EBrioDFeException("Certificado não informado." + conselho);
+        if (FSubstituiCapicom)
+            throw EBrioDFeException(
+                "O repositório de certificados do Windows (CAPICOM) não está disponível nesta plataforma: "
+                "TDFeOpenSSL não suporta carga de Certificado pelo número de série." +
+                conselho);
+        throw EBrioDFeException("TDFeOpenSSL não suporta carga de Certificado pelo número de série." + conselho);
+    }
+    if (!FpDFeSSL->ArquivoPFX().empty()) {
+        if (rtl::FileExists(FpDFeSSL->ArquivoPFX())) {
+            const std::string arquivo = FpDFeSSL->ArquivoPFX();
+            const std::string dados = rtl::ReadFileBytes(arquivo);
+            FpDFeSSL->SetDadosPFX(dados);
+        } else if (FpDFeSSL->DadosPFX().empty()) {
+            throw EBrioDFeException("Arquivo: " + FpDFeSSL->ArquivoPFX() + " não encontrado, e DadosPFX não informado");
+        }
+    }
+    if (FpDFeSSL->DadosPFX().empty()) throw EBrioDFeException("Erro ao Carregar Certificado");
+    FHTTP->SetCertificadoPFX(FpDFeSSL->DadosPFX(), FpDFeSSL->Senha());
+    if (!LerPFXInfo(FpDFeSSL->DadosPFX()))
+        throw EBrioDFeException("Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada");
+    FpCertificadoLido = true;
+}
+
+bool TDFeOpenSSL::LerPFXInfo(const std::string& pfxdata) {
+    EVP_PKEY_free(FChaves->FPrivKey);
+    FChaves->FPrivKey = nullptr;
+    BIO* bio = BIO_new_mem_buf(pfxdata.data(), static_cast<int>(pfxdata.size()));
+    PKCS12* p12 = d2i_PKCS12_bio(bio, nullptr);
+    BIO_free(bio);
+    if (!p12) return false;
+    FChaves->Liberar();
+    const std::string senha = FpDFeSSL->Senha();
+    const bool ok = PKCS12_parse(p12, senha.c_str(), &FChaves->FPrivKey, &FChaves->FCert, nullptr) == 1 &&
+                    FChaves->FCert != nullptr;
+    PKCS12_free(p12);
+    if (!ok) {
+        FChaves->Liberar();
+        return false;
+    }
+    LerInfoCertificado();
+    unsigned char* der = nullptr;
+    const int n = i2d_X509(FChaves->FCert, &der);
+    FCertAsDER = crypto::Base64Encode(std::string(reinterpret_cast<char*>(der), static_cast<size_t>(n)));
+    OPENSSL_free(der);
+    return true;
+}
+
+bool TDFeOpenSSL::LerX509Info(const std::string& X509Certificate) {
+    FCertAsDER = X509Certificate;
+    const std::string der = crypto::Base64Decode(X509Certificate);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+    X509* c = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    if (!c) return false;
+    X509_free(FChaves->FCert);
+    FChaves->FCert = c;
+    LerInfoCertificado();
+    return true;
+}
+
+void TDFeOpenSSL::LerInfoCertificado() {
+    X509* cert = FChaves->FCert;
+    const ASN1_TIME* fim = X509_get0_notAfter(cert);
+    std::string t = rtl::OnlyNumber(
+        std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(fim)), static_cast<size_t>(ASN1_STRING_length(fim))));
+    if (ASN1_STRING_type(fim) == V_ASN1_UTCTIME) t = rtl::FormatDateTime("yyyy", rtl::Now()).substr(0, 2) + t;
+    if (t.size() >= 14) {
+        FValidade = rtl::EncodeDateTime(std::stoi(t.substr(0, 4)), std::stoi(t.substr(4, 2)), std::stoi(t.substr(6, 2)),
+                                        std::stoi(t.substr(8, 2)), std::stoi(t.substr(10, 2)),
+                                        std::stoi(t.substr(12, 2)), 0);
+    }
+    BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
+    std::string bytes(static_cast<size_t>(BN_num_bytes(bn)), '\0');
+    BN_bn2bin(bn, reinterpret_cast<unsigned char*>(bytes.data()));
+    BN_free(bn);
+    FNumSerie = crypto::HexOf(bytes);
+    FSubjectName = NomeImpresso(X509_get_subject_name(cert));
+    FIssuerName = NomeImpresso(X509_get_issuer_name(cert));
+    FRazaoSocial = ExtrairRazaoSocialDoSubject(FSubjectName);
+    FCNPJ = ExtrairCNPJDoSubject(FSubjectName);
+    if (FCNPJ.empty()) {
+        const std::string oidCNPJ("\x01\x03\x03\xA0\x10", 5);
+        const std::string oidCPF("\x01\x03\x01\xA0\x34", 5);
+        for (int i = 0; i < X509_get_ext_count(cert) && FCNPJ.empty(); ++i) {
+            const ASN1_OCTET_STRING* d = X509_EXTENSION_get_data(X509_get_ext(cert, i));
+            const std::string v(reinterpret_cast<const char*>(ASN1_STRING_get0_data(d)),
+                                static_cast<size_t>(ASN1_STRING_length(d)));
+            size_t p = v.find(oidCNPJ);
+            if (p != std::string::npos) {
+                std::string dig = rtl::OnlyNumber(v.substr(p + oidCNPJ.size(), 16));
+                FCNPJ = dig.size() > 14 ? dig.substr(dig.size() - 14) : dig;
+            }
+            if (FCNPJ.empty() && (p = v.find(oidCPF)) != std::string::npos && p + oidCPF.size() + 10 < v.size())
+                FCNPJ = v.substr(p + oidCPF.size() + 10, 11);
+        }
+    }
+    FCertificadora = ExtrairCertificadoraDoIssuer(FIssuerName);
+}
+
+std::string TDFeOpenSSL::Assinar(const std::string& ConteudoXML, const std::string& docElement,
+                                 const std::string& infElement, const std::string& SignatureNode,
+                                 const std::string& SelectionNamespaces, const std::string& IdSignature) {
+    InicializarXmlSec();
+    std::string xml = ConteudoXML;
+    std::string dtd;
+    if (!infElement.empty()) {
+        dtd = MontarDTD(DepoisDoisPontos(infElement));
+        xml = InserirDTD(xml, dtd);
+    }
+    if (!XmlEstaAssinado(xml) || !SignatureNode.empty())
+        xml = InserirTemplateAssinatura(xml, true, docElement, IdSignature);
+    xml = AssinarComXmlSec(xml, SignatureNode, SelectionNamespaces, infElement);
+    xml = AjustarXMLAssinado(xml, FCertAsDER);
+    if (!dtd.empty()) xml = RemoverPrimeira(xml, dtd);
+    return xml;
+}
+
+std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const std::string& SignatureNode,
+                                          const std::string& SelectionNamespaces, const std::string& infElement) {
+    if (rtl::Trim(ConteudoXML).empty()) return ConteudoXML;
+    if (FpDFeSSL->DadosPFX().empty() || !FpCertificadoLido) CarregarCertificado();
+    xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+    if (!ctx) throw EBrioDFeException(kCtx);
+    xmlDocPtr doc = nullptr;
+    try {
+        const std::string& pfx = FpDFeSSL->DadosPFX();
+        const std::string senha = FpDFeSSL->Senha();
+        ctx->signKey = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(pfx.data()),
+                                                    static_cast<xmlSecSize>(pfx.size()), xmlSecKeyDataFormatPkcs12,
+                                                    senha.c_str(), nullptr, nullptr);
+        if (!ctx->signKey) throw EBrioDFeException("Erro: Falha ao ler a Chave Privada de DadosPFX");
+        doc = LerXml(ConteudoXML);
+        if (!doc) throw EBrioDFeException(kParse);
+        xmlNodePtr no = LocalizarNoAssinatura(doc, SignatureNode, infElement, SelectionNamespaces);
+        const int rc = xmlSecDSigCtxSign(ctx, no);
+        if (rc < 0) throw EBrioDFeException(rtl::Format("Erro %d: Falha ao assinar o Documento", {rc}));
+        std::string r = Despejar(doc);
+        // The writer adds a declaration the input may not have had.
+        if (ConteudoXML.find("<?xml") == std::string::npos) {
+            const size_t d = r.find("<?xml");
+            const size_t f = d == std::string::npos ? d : r.find("?>", d);
+            if (f != std::string::npos) r.erase(d, f + 2 - d);
+        }
+        xmlFreeDoc(doc);
+        xmlSecDSigCtxDestroy(ctx);
+        return r;
+    } catch (...) {
+        if (doc) xmlFreeDoc(doc);
+        xmlSecDSigCtxDestroy(ctx);
+        throw;
+    }
+}
+
+bool TDFeOpenSSL::Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) {
+    InicializarXmlSec();
+    xmlDocPtr doc = LerXml(ConteudoXML);
+    if (!doc || !xmlDocGetRootElement(doc)) {
+        if (doc) xmlFreeDoc(doc);
+        MsgErro = "Erro: unable to parse";
+        return false;
+    }
+    xmlDocPtr schemaDoc = xmlReadFile(ArqSchema.c_str(), nullptr, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR);
+    xmlSchemaParserCtxtPtr pctx = nullptr;
+    xmlSchemaPtr schema = nullptr;
+    xmlSchemaValidCtxtPtr vctx = nullptr;
+    bool ok = false;
+    struct Erro {
+        int codigo = 0;
+        std::string texto;
+    } erro;
+    if (!schemaDoc) {
+        MsgErro = "Erro: Schema não pode ser carregado ou está corrompido";
+    } else if (!(pctx = xmlSchemaNewDocParserCtxt(schemaDoc))) {
+        MsgErro = "Erro: unable to create a parser context for the schema";
+    } else {
+        xmlSchemaSetParserStructuredErrors(pctx, [](void*, xmlErrorPtr) {}, nullptr);
+        if (!(schema = xmlSchemaParse(pctx))) {
+            MsgErro = "Error: the schema itself is not valid";
+        } else if (!(vctx = xmlSchemaNewValidCtxt(schema))) {
+            MsgErro = "Error: unable to create a validation context for the schema";
+        } else {
+            xmlSchemaSetValidStructuredErrors(
+                vctx,
+                [](void* dados, xmlErrorPtr e) {
+                    auto* er = static_cast<Erro*>(dados);
+                    if (e) {  // the last one counts
+                        er->codigo = e->code;
+                        er->texto = rtl::Trim(e->message ? e->message : "");
+                    }
+                },
+                &erro);
+            ok = xmlSchemaValidateDoc(vctx, doc) == 0;
+            if (!ok) MsgErro = std::to_string(erro.codigo) + " - " + erro.texto;
+        }
+    }
+    if (vctx) xmlSchemaFreeValidCtxt(vctx);
+    if (schema) xmlSchemaFree(schema);
+    if (pctx) xmlSchemaFreeParserCtxt(pctx);
+    if (schemaDoc) xmlFreeDoc(schemaDoc);
+    xmlFreeDoc(doc);
+    return ok;
+}
+
+bool TDFeOpenSSL::VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
+                                      const std::string& infElement, const std::string& SignatureNode,
+                                      const std::string& SelectionNamespaces) {
+    InicializarXmlSec();
+    std::string xml = ConteudoXML;
+    std::string certificado;
+    {
+        const std::string baixo = rtl::LowerCase(xml);
+        const size_t ini = baixo.find("<x509certificate>");
+        if (ini != std::string::npos) {
+            const size_t fim = baixo.find("</x509certificate>", ini);
+            if (fim != std::string::npos) {
+                const size_t a = ini + std::string("<x509certificate>").size();
+                certificado = crypto::Base64Decode(xml.substr(a, fim - a));
+            }
+        }
+    }
+    if (!infElement.empty()) xml = InserirDTD(xml, MontarDTD(DepoisDoisPontos(infElement)));
+
+    xmlSecKeysMngrPtr mngr = xmlSecKeysMngrCreate();
+    xmlDocPtr doc = nullptr;
+    xmlSecDSigCtxPtr ctx = nullptr;
+    bool ok = false;
+    const auto* der = reinterpret_cast<const xmlSecByte*>(certificado.data());
+    const auto tam = static_cast<xmlSecSize>(certificado.size());
+    if (!mngr) {
+        MsgErro = "Erro: Falha ao criar Gerenciador de Chaves \"xmlSecKeysMngrCreate\"";
+    } else if (xmlSecCryptoAppDefaultKeysMngrInit(mngr) < 0) {
+        MsgErro = "Erro: Falha ao inicializar o Gerenciador de Chaves \"xmlSecCryptoAppDefaultKeysMngrInit\"";
+    } else if (certificado.empty() ||
+               xmlSecCryptoAppKeysMngrCertLoadMemory(mngr, der, tam, xmlSecKeyDataFormatDer,
+                                                     xmlSecKeyDataTypeTrusted) < 0) {
+        MsgErro = "Erro: Falha ao ler informação do Certificado no Gerenciador de Chaves";
+    } else if (!(doc = LerXml(xml))) {
+        MsgErro = kParse;
+    } else {
+        try {
+            xmlNodePtr no = LocalizarNoAssinatura(doc, SignatureNode, infElement, SelectionNamespaces);
+            if (!(ctx = xmlSecDSigCtxCreate(mngr))) {
+                MsgErro = kCtx;
+            } else if (!(ctx->signKey = xmlSecCryptoAppKeyLoadMemory(der, tam, xmlSecKeyDataFormatCertDer, nullptr,
+                                                                     nullptr, nullptr))) {
+                MsgErro = "Erro: Falha ao ler a Chave Publica do Certificado";
+            } else if (xmlSecDSigCtxVerify(ctx, no) < 0) {
+                MsgErro = "Erro: Falha na verificação da Assinatura";
+            } else if (ctx->status == xmlSecDSigStatusSucceeded) {
+                ok = true;
+            } else {
+                MsgErro = "Erro: Assinatura é inválida";
+            }
+        } catch (const EBrioDFeException& e) {
+            MsgErro = e.Message();
+        }
+    }
+    if (ctx) xmlSecDSigCtxDestroy(ctx);
+    if (doc) xmlFreeDoc(doc);
+    if (mngr) xmlSecKeysMngrDestroy(mngr);
+    return ok;
+}
+
+std::string TDFeOpenSSL::CalcHash(std::istream& AStream, TSSLDgst Digest, bool Assinar) {
+    const EVP_MD* md = EVP_get_digestbyname(NomeDigest(Digest));
+    if (!md) throw EBrioDFeException(std::string("Digest não suportado: ") + NomeDigest(Digest));
+    if (Assinar && !FChaves->FPrivKey) CarregarCertificado();
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    const bool inicio = Assinar ? EVP_DigestSignInit(ctx, nullptr, md, nullptr, FChaves->FPrivKey) == 1
+                                : EVP_DigestInit_ex(ctx, md, nullptr) == 1;
+    if (!inicio) {
+        EVP_MD_CTX_free(ctx);
+        throw EBrioDFeException(std::string("Digest não suportado: ") + NomeDigest(Digest));
+    }
+    AStream.clear();
+    AStream.seekg(0);
+    std::vector<char> bloco(32768);
+    while (AStream) {
+        AStream.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
+        const auto n = static_cast<size_t>(AStream.gcount());
+        if (n == 0) break;
+        if (Assinar)
+            EVP_DigestSignUpdate(ctx, bloco.data(), n);
+        else
+            EVP_DigestUpdate(ctx, bloco.data(), n);
+    }
+    std::string r;
+    if (Assinar) {
+        size_t tam = 0;
+        EVP_DigestSignFinal(ctx, nullptr, &tam);
+        r.resize(tam);
+        EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char*>(r.data()), &tam);
+        r.resize(tam);
+    } else {
+        unsigned int tam = 0;
+        r.resize(EVP_MAX_MD_SIZE);
+        EVP_DigestFinal_ex(ctx, reinterpret_cast<unsigned char*>(r.data()), &tam);
+        r.resize(tam);
+    }
+    EVP_MD_CTX_free(ctx);
+    return r;
+}
+
+void TDFeOpenSSL::ConfigurarHTTP(const std::string&, const std::string& SoapAction, const std::string& MimeType) {
+    FHTTP->Clear();
+    if (FpDFeSSL->UseCertificateHTTP) {
+        if (!FHTTP->TemCertificado()) {
+            if (FpCertificadoLido && !FpDFeSSL->DadosPFX().empty())
+                FHTTP->SetCertificadoPFX(FpDFeSSL->DadosPFX(), FpDFeSSL->Senha());
+            else
+                CarregarCertificado();
+        }
+    } else {
+        FHTTP->LimparCertificado();
+    }
+    switch (FSSLType) {
+        case LT_TLSv1: FHTTP->VersaoTLS = net::TVersaoTLS::tlsV1_0; break;
+        case LT_TLSv1_1: FHTTP->VersaoTLS = net::TVersaoTLS::tlsV1_1; break;
+        case LT_TLSv1_2: FHTTP->VersaoTLS = net::TVersaoTLS::tlsV1_2; break;
+        default: FHTTP->VersaoTLS = net::TVersaoTLS::tlsQualquer; break;
+    }
+    FHTTP->TimeOut = FpDFeSSL->TimeOut;
+    FHTTP->ProxyHost = FpDFeSSL->ProxyHost;
+    FHTTP->ProxyPort = FpDFeSSL->ProxyPort;
+    FHTTP->ProxyUser = FpDFeSSL->ProxyUser;
+    FHTTP->ProxyPass = FpDFeSSL->ProxyPass;
+    FHTTP->ArquivoCA = FpDFeSSL->ArquivoCA;
+    FHTTP->VerificarServidor = true;
+    FHTTP->ContentType = (MimeType.empty() ? std::string("application/soap+xml") : MimeType) + "; charset=utf-8";
+    if (!SoapAction.empty()) FHTTP->Cabecalhos.push_back("SOAPAction: \"" + SoapAction + "\"");
+}
+
+std::string TDFeOpenSSL::Enviar(const std::string& ConteudoXML, const std::string& URL, const std::string& SoapAction,
+                                const std::string& MimeType) {
+    ConfigurarHTTP(URL, SoapAction, MimeType);
+    const bool ok = FHTTP->Post(URL, ConteudoXML);
+    if (!ok || (FHTTP->ResultCode() != 200 && FHTTP->ResultCode() != 202)) {
+        std::string msg = rtl::Format("Erro Interno: %d\r\nErro HTTP: %d", {FHTTP->ErroInterno(), FHTTP->ResultCode()});
+        if (!FHTTP->ErroTexto().empty()) msg += "\r\n" + FHTTP->ErroTexto();
+        throw EBrioDFeException(msg);
+    }
+    return FHTTP->Resposta();
+}
+
+}  // namespace dfe

@@ -1,0 +1,285 @@
+// The signing facade and its OpenSSL/xmlsec back end: real signatures with a throw-away
+// certificate, checked by xmlsec and against the tax authority's schema.
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <gtest/gtest.h>
+
+#include "dfe/BrioDFeException.h"
+#include "dfe/BrioDFeOpenSSL.h"
+#include "dfe/BrioDFeSSL.h"
+#include "platform/crypto/Digest.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "tests/dfe/DFeTestSupport.h"
+#include "tests/support/TempDir.h"
+
+using namespace dfe;
+using dfeteste::Mensagem;
+using dfeteste::kInut;
+using dfeteste::Cred;
+
+namespace {
+
+
+std::string Schema(const char* nome) { return dfeteste::PastaSchemas() + nome; }
+
+class Facade : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ssl.SetSSLLib(libOpenSSL);
+        ssl.SetDadosPFX(Cred().pfx);
+        ssl.SetSenha(dfeteste::kSenhaPFX);
+    }
+    TDFeSSL ssl;
+};
+
+TEST(FacadeBase, LibNoneRefusesWithTheClassName) {
+    TDFeSSL ssl;
+    EXPECT_EQ(libNone, ssl.SSLLib());
+    EXPECT_EQ("TDFeSSLClass.Assinar, não implementado", Mensagem([&] { ssl.Assinar(kInut, "inutNFe", "infInut"); }));
+    std::string env = "<x/>";
+    EXPECT_EQ("TDFeSSLClass.Enviar não implementado", Mensagem([&] { ssl.Enviar(env, "https://x", "a"); }));
+    std::string msg;
+    EXPECT_EQ("\"Validar\" não suportado em: TDFeSSLClass",
+              Mensagem([&] { ssl.Validar(kInut, Schema("inutNFe_v3.10.xsd"), msg); }));
+    EXPECT_EQ("\"ValidarAssinatura\" não suportado em: TDFeSSLClass",
+              Mensagem([&] { ssl.VerificarAssinatura(kInut, msg); }));
+    EXPECT_EQ("\"CalcHash\" não suportado em: TDFeSSLClass", Mensagem([&] { ssl.CalcHash("abc", dgstSHA1); }));
+    EXPECT_EQ("\"SelecionarCertificado\" não suportado em: TDFeSSLClass",
+              Mensagem([&] { ssl.SelecionarCertificado(); }));
+    EXPECT_EQ("Arquivo de Schema não especificado", Mensagem([&] { ssl.Validar(kInut, "", msg); }));
+    EXPECT_EQ("Arquivo \r\n/nao/existe.xsd\r\nNão encontrado", Mensagem([&] { ssl.Validar(kInut, "/nao/existe.xsd", msg); }));
+    EXPECT_EQ("Stream inválido", Mensagem([&] { ssl.CalcHash(static_cast<std::istream*>(nullptr), dgstSHA1); }));
+    EXPECT_EQ("Stream vazio", Mensagem([&] { ssl.CalcHash(std::string(), dgstSHA1); }));
+}
+
+TEST(FacadeBase, TemplateAndItsInsertion) {
+    TDFeSSL ssl;
+    TDFeSSLClass& b = ssl.SSLClass();
+    const std::string t = b.MontarTemplateAssinatura("ID1", true, " Id=\"S1\"");
+    EXPECT_EQ(
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"S1\"><SignedInfo>"
+        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\" />"
+        "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\" />"
+        "<Reference URI=\"#ID1\"><Transforms>"
+        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\" />"
+        "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\" /></Transforms>"
+        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\" /><DigestValue></DigestValue>"
+        "</Reference></SignedInfo><SignatureValue></SignatureValue>"
+        "<KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>",
+        t);
+    EXPECT_NE(std::string::npos, b.MontarTemplateAssinatura("", false, "").find("<Reference URI=\"\">"));
+    EXPECT_NE(std::string::npos, b.MontarTemplateAssinatura("", false, "").find("<KeyInfo></KeyInfo>"));
+    const std::string doc = "<a><b Id=\"X9\">1</b></a>\r\n";
+    const std::string r = b.InserirTemplateAssinatura(doc, false, "a", "");
+    EXPECT_EQ("<a><b Id=\"X9\">1</b>" + b.MontarTemplateAssinatura("X9", false, "") + "</a>", r);
+    EXPECT_EQ("Não encontrei final do elemento: </z>", Mensagem([&] { b.InserirTemplateAssinatura(doc, false, "z", ""); }));
+}
+
+TEST(FacadeBase, AjustarXMLAssinadoKeepsTheLastCertificateAndSqueezesBlanks) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<a><Signature><SignatureValue>AB CD\n</SignatureValue><KeyInfo><X509Data>"
+        "<X509Certificate>C1</X509Certificate><X509Certificate>C2</X509Certificate>"
+        "<X509Certificate>C 3</X509Certificate></X509Data></KeyInfo></Signature></a>";
+    EXPECT_EQ(
+        "<a><Signature><SignatureValue>ABCD</SignatureValue><KeyInfo><X509Data>"
+        "<X509Certificate>C3</X509Certificate></X509Data></KeyInfo></Signature></a>",
+        TDFeSSLClass::AjustarXMLAssinado(xml));
+    EXPECT_EQ(
+        "<a><Signature><SignatureValue>ABCD</SignatureValue><KeyInfo><X509Data>"
+        "<X509Certificate>NOVO</X509Certificate></X509Data></KeyInfo></Signature></a>",
+        TDFeSSLClass::AjustarXMLAssinado(xml, "NOVO"));
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>";
+    EXPECT_EQ(utf8, TDFeSSLClass::AjustarXMLAssinado(utf8));
+}
+
+TEST(FacadeBase, NamesOfTheCertificate) {
+    const std::string s = "C=BR, O=ICP-Brasil, CN=POSTO TESTE LTDA:58716523000119";
+    EXPECT_EQ("58716523000119", TDFeSSLClass::ExtrairCNPJDoSubject(s));
+    EXPECT_EQ("POSTO TESTE LTDA", TDFeSSLClass::ExtrairRazaoSocialDoSubject(s));
+    EXPECT_EQ("FULANO DE TAL", TDFeSSLClass::ExtrairRazaoSocialDoSubject("CN=FULANO DE TAL, OU=RFB"));
+    EXPECT_EQ("", TDFeSSLClass::ExtrairCNPJDoSubject("CN=FULANO, OU=RFB"));
+    EXPECT_EQ("AC SERASA", TDFeSSLClass::ExtrairCertificadoraDoIssuer("C=BR, CN=AC SERASA RFB v5"));
+    EXPECT_EQ("AC X", TDFeSSLClass::ExtrairCertificadoraDoIssuer("CN=AC X, O=ICP"));
+    EXPECT_EQ("", TDFeSSLClass::ExtrairCertificadoraDoIssuer("O=ICP"));
+}
+
+TEST_F(Facade, SignsAndTheSignatureHoldsAndFitsTheSchema) {
+    const std::string assinado = ssl.Assinar(kInut, "inutNFe", "infInut");
+    EXPECT_EQ(std::string::npos, assinado.find("DOCTYPE"));
+    EXPECT_EQ(std::string::npos, assinado.find("<?xml"));
+    EXPECT_NE(std::string::npos, assinado.find("<Reference URI=\"#ID35175871652300011955001000000001000000001\">"));
+    EXPECT_NE(std::string::npos,
+              assinado.find("<X509Certificate>" + crypto::Base64Encode(Cred().cliente.CertificadoDER) +
+                            "</X509Certificate>"));
+    EXPECT_EQ(std::string::npos, assinado.find('\n'));
+    std::string msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infInut")) << msg;
+    EXPECT_TRUE(ssl.Validar(assinado, Schema("inutNFe_v3.10.xsd"), msg)) << msg;
+
+    std::string adulterado = assinado;
+    adulterado.replace(adulterado.find("<nNFFin>1<"), 10, "<nNFFin>2<");
+    EXPECT_FALSE(ssl.VerificarAssinatura(adulterado, msg, "infInut"));
+    EXPECT_EQ("Erro: Assinatura é inválida", msg);
+    EXPECT_FALSE(ssl.VerificarAssinatura(kInut, msg, "infInut"));
+    EXPECT_EQ("Erro: Falha ao ler informação do Certificado no Gerenciador de Chaves", msg);
+
+    // an already signed document is signed again in its own signature element
+    const std::string deNovo = ssl.Assinar(assinado, "inutNFe", "infInut");
+    EXPECT_EQ(deNovo.find("<Signature "), deNovo.rfind("<Signature "));
+    EXPECT_TRUE(ssl.VerificarAssinatura(deNovo, msg, "infInut")) << msg;
+}
+
+TEST_F(Facade, KeepsTheUtf8DeclarationAndLetsTheHookSign) {
+    const std::string comDecl = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + kInut;
+    const std::string assinado = ssl.Assinar(comDecl, "inutNFe", "infInut");
+    EXPECT_EQ(0u, assinado.find("<?xml version=\"1.0\" encoding=\"utf-8\"?><inutNFe"));
+    int chamadas = 0;
+    ssl.AntesDeAssinar = [&](std::string& xml, const std::string& doc, const std::string& inf, const std::string&,
+                             const std::string&, const std::string&) {
+        ++chamadas;
+        EXPECT_EQ("inutNFe", doc);
+        EXPECT_EQ("infInut", inf);
+        if (xml.find("<nNFFin>1<") == std::string::npos) xml = "<assinadoPeloGancho/>";
+    };
+    std::string msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(ssl.Assinar(kInut, "inutNFe", "infInut"), msg, "infInut"));
+    std::string outro = kInut;
+    outro.replace(outro.find("<nNFFin>1<"), 10, "<nNFFin>3<");
+    EXPECT_EQ("<assinadoPeloGancho/>", ssl.Assinar(outro, "inutNFe", "infInut"));
+    EXPECT_EQ(2, chamadas);
+}
+
+TEST_F(Facade, SchemaErrorsComeBackInMsgErro) {
+    std::string msg = "antigo";
+    std::string ruim = kInut;
+    ruim.replace(ruim.find("<ano>17</ano>"), 13, "<ano>x</ano>");
+    EXPECT_FALSE(ssl.Validar(ssl.Assinar(ruim, "inutNFe", "infInut"), Schema("inutNFe_v3.10.xsd"), msg));
+    EXPECT_NE(std::string::npos, msg.find(" - ")) << msg;
+    EXPECT_NE(std::string::npos, msg.find("ano")) << msg;
+    EXPECT_FALSE(ssl.Validar("<a", Schema("inutNFe_v3.10.xsd"), msg));
+    EXPECT_EQ("Erro: unable to parse", msg);
+}
+
+TEST_F(Facade, CertificateDataComesFromThePfx) {
+    EXPECT_FALSE(ssl.CertificadoLido());
+    EXPECT_EQ("58716523000119", ssl.CertCNPJ());
+    EXPECT_TRUE(ssl.CertificadoLido());
+    EXPECT_EQ("POSTO TESTE LTDA", ssl.CertRazaoSocial());
+    EXPECT_EQ("1A2B3C", ssl.CertNumeroSerie());
+    EXPECT_EQ("AC TESTE", ssl.CertCertificadora());
+    EXPECT_NE(std::string::npos, ssl.CertSubjectName().find("CN=POSTO TESTE LTDA:58716523000119"));
+    EXPECT_NE(std::string::npos, ssl.CertIssuerName().find("CN=AC TESTE RFB v5"));
+    EXPECT_GT(ssl.CertDataVenc(), rtl::Now() + 29);
+    EXPECT_LT(ssl.CertDataVenc(), rtl::Now() + 31);
+    EXPECT_EQ(tpcA1, ssl.CertTipo());
+    // a new password unloads the certificate
+    ssl.SetSenha("outra");
+    EXPECT_FALSE(ssl.CertificadoLido());
+}
+
+TEST_F(Facade, CnpjOfTheDocumentAgainstTheCertificate) {
+    EXPECT_NO_THROW(ssl.ValidarCNPJCertificado("123.456.789-09"));
+    EXPECT_NO_THROW(ssl.ValidarCNPJCertificado("58.716.523/0001-19"));
+    EXPECT_NO_THROW(ssl.ValidarCNPJCertificado("58716523000208"));  // another branch of the company
+    EXPECT_EQ("O CNPJ do Documento é diferente do CNPJ do Certificado Digital",
+              Mensagem([&] { ssl.ValidarCNPJCertificado("11222333000181"); }));
+    EXPECT_EQ(0u, Mensagem([&] { ssl.ValidarCNPJCertificado("58716523000118"); }).find("Erro CNPJ Documento: "));
+}
+
+TEST_F(Facade, CertificateLoadingErrors) {
+    struct Caso {
+        const char* nome;
+        TSSLLib lib;
+        std::string arquivo, dados, serie, senha;
+        std::string mensagem;
+    } casos[] = {
+        {"nada", libOpenSSL, "", "", "", "", "Certificado não informado.\r\nUtilize \"ArquivoPFX\" ou \"DadosPFX\""},
+        {"só série", libOpenSSL, "", "", "1A2B", "",
+         "TDFeOpenSSL não suporta carga de Certificado pelo número de série.\r\nUtilize \"ArquivoPFX\" ou \"DadosPFX\""},
+        {"só série, CAPICOM", libCapicomDelphiSoap, "", "", "1A2B", "",
+         "O repositório de certificados do Windows (CAPICOM) não está disponível nesta plataforma: "
+         "TDFeOpenSSL não suporta carga de Certificado pelo número de série.\r\nUtilize \"ArquivoPFX\" ou \"DadosPFX\""},
+        {"arquivo ausente", libOpenSSL, "/nao/existe.pfx", "", "", "",
+         "Arquivo: /nao/existe.pfx não encontrado, e DadosPFX não informado"},
+        {"senha errada", libOpenSSL, "", Cred().pfx, "", "errada",
+         "Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TDFeSSL s;
+        s.SetSSLLib(c.lib);
+        s.SetArquivoPFX(c.arquivo);
+        s.SetDadosPFX(c.dados);
+        s.SetNumeroSerie(c.serie);
+        s.SetSenha(c.senha);
+        EXPECT_EQ(c.mensagem, Mensagem([&] { s.CarregarCertificado(); }));
+        EXPECT_EQ(c.mensagem, Mensagem([&] { s.Assinar(kInut, "inutNFe", "infInut"); }));
+        EXPECT_FALSE(s.CertificadoLido());
+    }
+}
+
+TEST_F(Facade, PfxFileAndCapicomChoiceSignLikeOpenSSL) {
+    testsupport::TempDir tmp;
+    const std::string arq = tmp.Write("cert.pfx", Cred().pfx);
+    TDFeSSL s;
+    s.SetSSLLib(libCapicom);
+    s.SetArquivoPFX(arq);
+    s.SetSenha(dfeteste::kSenhaPFX);
+    std::string msg;
+    EXPECT_TRUE(s.VerificarAssinatura(s.Assinar(kInut, "inutNFe", "infInut"), msg, "infInut")) << msg;
+    EXPECT_EQ(Cred().pfx, s.DadosPFX());
+    EXPECT_EQ("\"SelecionarCertificado\" não suportado em: TDFeOpenSSL", Mensagem([&] { s.SelecionarCertificado(); }));
+    // the same choice again keeps the back end and its loaded certificate
+    TDFeSSLClass* antes = &s.SSLClass();
+    s.SetSSLLib(libCapicom);
+    EXPECT_EQ(antes, &s.SSLClass());
+    EXPECT_TRUE(s.CertificadoLido());
+}
+
+TEST_F(Facade, DigestsAndRsaSignatures) {
+    EXPECT_EQ(crypto::HexOf(crypto::SHA1Raw("abc")), ssl.CalcHash("abc", dgstSHA1));
+    EXPECT_EQ(crypto::SHA256Hex("abc"), ssl.CalcHash("abc", dgstSHA256));
+    EXPECT_EQ(crypto::Base64Encode(crypto::SHA1Raw("abc")), ssl.CalcHash("abc", dgstSHA1, outBase64));
+    const std::string grande(100000, 'x');
+    EXPECT_EQ(crypto::SHA256Hex(grande), ssl.CalcHash(grande, dgstSHA256));
+    rtl::TStringList linhas;
+    linhas.Add("a");
+    linhas.Add("b");
+    EXPECT_EQ(ssl.CalcHash(linhas.Text(), dgstMD5), ssl.CalcHash(linhas, dgstMD5));
+
+    const std::string assinatura = ssl.CalcHash("conteudo", dgstSHA1, outBinary, true);
+    EXPECT_EQ(256u, assinatura.size());
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(Cred().cliente.CertificadoDER.data());
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(Cred().cliente.CertificadoDER.size()));
+    EVP_PKEY* pub = X509_get0_pubkey(cert);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, pub);
+    EXPECT_EQ(1, EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(assinatura.data()), assinatura.size(),
+                                  reinterpret_cast<const unsigned char*>("conteudo"), 8));
+    EVP_MD_CTX_free(ctx);
+    X509_free(cert);
+}
+
+TEST(OpenSSLBackEnd, SslTypeRefusesWhatOpenSSLDoesNotOffer) {
+    TDFeSSL s;
+    s.SetSSLLib(libOpenSSL);
+    auto& b = static_cast<TDFeOpenSSL&>(s.SSLClass());
+    b.SetSSLType(LT_TLSv1_2);
+    EXPECT_EQ(LT_TLSv1_2, b.SSLType());
+    const std::string m = Mensagem([&] { b.SetSSLType(LT_SSLv2); });
+    EXPECT_NE(std::string::npos, m.find("OpenSSL")) << m;
+    EXPECT_NE(std::string::npos, m.find(", não suporta LT_SSLv2")) << m;
+    EXPECT_EQ(LT_TLSv1_2, b.SSLType());
+}
+
+TEST(OpenSSLBackEnd, ReadsACertificateGivenInBase64) {
+    TDFeSSL s;
+    TDFeOpenSSL b(&s);
+    ASSERT_TRUE(b.LerX509Info(crypto::Base64Encode(Cred().cliente.CertificadoDER)));
+    EXPECT_EQ("58716523000119", b.GetCertCNPJ());
+    EXPECT_FALSE(b.LerX509Info("bGl4bw=="));
+}
+
+}  // namespace
