@@ -8,7 +8,12 @@ namespace paf {
 
 TDmBrio* DmBrio = nullptr;
 
-TDmBrio::TDmBrio() : BrioEAD1(std::make_unique<TBrioEAD>()), BrioECF1(std::make_unique<ecf::TBrioECF>()) {
+TDmBrio::TDmBrio()
+    : BrioEAD1(std::make_unique<TBrioEAD>()),
+      BrioECF1(std::make_unique<ecf::TBrioECF>()),
+      BrioCNIEE1(std::make_unique<TBrioCNIEE>()) {
+    BrioCNIEE1->ProxyPort = "8080";
+
     ecf::TBrioECF& ecf = *BrioECF1;
     ecf.SetPorta("procurar");
     ecf.SetReTentar(false);

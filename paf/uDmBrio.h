@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ecf/BrioECF.h"
+#include "paf/BrioCNIEE.h"
 #include "paf/BrioEAD.h"
 
 namespace paf {
@@ -19,6 +20,7 @@ public:
     // Components, in declaration order (the EAD signer first: the printer uses it).
     std::unique_ptr<TBrioEAD> BrioEAD1;
     std::unique_ptr<ecf::TBrioECF> BrioECF1;
+    std::unique_ptr<TBrioCNIEE> BrioCNIEE1;
 
     // Handlers bound to BrioECF1.
     void BrioECF1DepoisAbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco);
