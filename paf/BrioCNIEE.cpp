@@ -1,5 +1,7 @@
 #include "paf/BrioCNIEE.h"
 
+#include "paf/BrioExporta.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -50,17 +52,7 @@ std::vector<std::string> Campos(const TBrioCNIEERegistro& r) {
             r.TemMFD,     r.TemLacreMFD,  r.AtoAprovacao, r.AtoRegistro,      r.FormatoNumFabricacao};
 }
 
-void GravaAnsi(const std::string& arquivo, const std::string& utf8) {
-    if (rtl::Trim(utf8).empty()) return;
-    rtl::WriteFileBytes(arquivo, rtl::Utf8ToAnsi(utf8));
-}
-
 }  // namespace
-
-TBrioCNIEERegistro& TBrioCNIEERegistros::New() {
-    FItens.push_back(std::make_unique<TBrioCNIEERegistro>());
-    return *FItens.back();
-}
 
 bool TBrioCNIEE::DownloadTabela() {
     if (rtl::Trim(URLDownload).empty()) throw EBrioCNIEE("URL de Download não informada.");
@@ -157,16 +149,16 @@ std::string TBrioCNIEE::Delimitado(const std::string& Delimitador, bool Aspas) {
 
 void TBrioCNIEE::Exportar(const std::string& AArquivo, const std::string& ADelimitador) {
     AbrirSeVazia();
-    GravaAnsi(AArquivo, Delimitado(ADelimitador, false));
+    GravaTextoAnsi(AArquivo, Delimitado(ADelimitador, false));
 }
 
 void TBrioCNIEE::Exportar(const std::string& AArquivo, TBrioCNIEEExporta ATipo) {
     AbrirSeVazia();
     std::string texto;
     switch (ATipo) {
-        case exCSV: texto = Delimitado(",", false); break;
-        case exDSV: texto = Delimitado(",", true); break;
-        case exTXT:
+        case TBrioCNIEEExporta::exCSV: texto = Delimitado(",", false); break;
+        case TBrioCNIEEExporta::exDSV: texto = Delimitado(",", true); break;
+        case TBrioCNIEEExporta::exTXT:
             for (int i = 0; i < fsCadastros.Count(); ++i) {
                 const TBrioCNIEERegistro& r = fsCadastros.Items(i);
                 std::string l = Coluna(r.CodMarca, 2) + Coluna(r.CodModelo, 2) + Coluna(r.CodVersao, 2) +
@@ -177,7 +169,7 @@ void TBrioCNIEE::Exportar(const std::string& AArquivo, TBrioCNIEEExporta ATipo) 
                 texto += rtl::AnsiToUtf8(l) + "\r\n";
             }
             break;
-        case exXML: {
+        case TBrioCNIEEExporta::exXML: {
             static const char* const tags[] = {"CodMarca", "CodCodModelo", "CodCodVersao", "TipoECF", "DescrMarca",
                                                "DescrModelo", "Versao", "QtLacresSL", "QtLacresFab", "TemMFD",
                                                "TemLacreMFD", "AtoAprovacao", "AtoRegistro", "FormatoNumFabricacao"};
@@ -192,28 +184,21 @@ void TBrioCNIEE::Exportar(const std::string& AArquivo, TBrioCNIEEExporta ATipo) 
             texto += "</tabelacniee>\r\n";
             break;
         }
-        case exHTML: {
-            static const char* const titulos[] = {"Marca", "Modelo", "Versao", "Tipo ECF", "Descrição Marca",
+        case TBrioCNIEEExporta::exHTML: {
+            texto = InicioHTML("Tabela CNIEE", {"Marca", "Modelo", "Versao", "Tipo ECF", "Descrição Marca",
                                                   "Descrição Modelo", "Versão", "Qt Lacres SL", "Qt Lacres Fab",
                                                   "MFD", "Lacre MFD", "Ato Aprovação", "Ato Registro",
-                                                  "Formato Número Fabricação"};
-            texto = "<html>\r\n<head>\r\n<title>Tabela CNIEE</title>\r\n<style type=\"text/css\">\r\n"
-                    "body { font-family: Arial; }\r\n"
-                    "th { color: #FFFFFF; background-color: #000000; font-size: 8pt; }\r\n"
-                    "tr:nth-child(odd) { background-color: #DCDCDC; }\r\n"
-                    "</style>\r\n</head>\r\n<body>\r\n    <table>\r\n        <tr>\r\n";
-            for (const char* t : titulos) texto += std::string("            <th>") + t + "</th>\r\n";
-            texto += "        </tr>\r\n";
+                                                  "Formato Número Fabricação"});
             for (int i = 0; i < fsCadastros.Count(); ++i) {
                 texto += "        <tr>\r\n";
                 for (const auto& c : Campos(fsCadastros.Items(i))) texto += "            <td>" + c + "</td>\r\n";
                 texto += "        </tr>\r\n";
             }
-            texto += "    </table>\r\n</body>\r\n</html>\r\n\r\n";
+            texto += FimHTML();
             break;
         }
     }
-    GravaAnsi(AArquivo, texto);
+    GravaTextoAnsi(AArquivo, texto);
 }
 
 }  // namespace paf

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "paf/BrioHTTP.h"
+#include "paf/BrioPAFLista.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace paf {
@@ -15,7 +16,7 @@ class EBrioCNIEE : public rtl::Exception {
     using rtl::Exception::Exception;
 };
 
-enum TBrioCNIEEExporta { exTXT, exCSV, exDSV, exXML, exHTML };
+enum class TBrioCNIEEExporta { exTXT, exCSV, exDSV, exXML, exHTML };
 
 class TBrioCNIEERegistro {
 public:
@@ -25,16 +26,7 @@ public:
     std::string TemMFD, TemLacreMFD, AtoAprovacao, AtoRegistro, FormatoNumFabricacao;
 };
 
-class TBrioCNIEERegistros {
-public:
-    int Count() const { return static_cast<int>(FItens.size()); }
-    TBrioCNIEERegistro& New();
-    TBrioCNIEERegistro& Items(int Index) const { return *FItens.at(static_cast<size_t>(Index)); }
-    void Clear() { FItens.clear(); }
-
-private:
-    std::vector<std::unique_ptr<TBrioCNIEERegistro>> FItens;
-};
+class TBrioCNIEERegistros : public TBrioPAFLista<TBrioCNIEERegistro> {};
 
 class TBrioCNIEE : public TBrioHTTP {
 public:

@@ -11,8 +11,10 @@ TDmBrio* DmBrio = nullptr;
 TDmBrio::TDmBrio()
     : BrioEAD1(std::make_unique<TBrioEAD>()),
       BrioECF1(std::make_unique<ecf::TBrioECF>()),
-      BrioCNIEE1(std::make_unique<TBrioCNIEE>()) {
+      BrioCNIEE1(std::make_unique<TBrioCNIEE>()),
+      BrioIBPTax1(std::make_unique<TBrioIBPTax>()) {
     BrioCNIEE1->ProxyPort = "8080";
+    BrioIBPTax1->ProxyPort = "8080";
 
     ecf::TBrioECF& ecf = *BrioECF1;
     ecf.SetPorta("procurar");

@@ -7,6 +7,7 @@
 #include "ecf/BrioECF.h"
 #include "paf/BrioCNIEE.h"
 #include "paf/BrioEAD.h"
+#include "paf/BrioIBPTax.h"
 
 namespace paf {
 
@@ -21,6 +22,7 @@ public:
     std::unique_ptr<TBrioEAD> BrioEAD1;
     std::unique_ptr<ecf::TBrioECF> BrioECF1;
     std::unique_ptr<TBrioCNIEE> BrioCNIEE1;
+    std::unique_ptr<TBrioIBPTax> BrioIBPTax1;
 
     // Handlers bound to BrioECF1.
     void BrioECF1DepoisAbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco);

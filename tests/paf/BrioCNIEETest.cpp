@@ -81,23 +81,23 @@ TEST_F(CNIEE, FindsByBrandModelAndVersionDigits) {
 }
 
 TEST_F(CNIEE, ExportsEachForm) {
-    tabela.Exportar(dir.File("t.txt"), exTXT);
+    tabela.Exportar(dir.File("t.txt"), TBrioCNIEEExporta::exTXT);
     std::string txt = rtl::ReadFileBytes(dir.File("t.txt"));
     std::string linha1 = txt.substr(0, txt.find("\r\n"));
     EXPECT_EQ(linha1.size(), 174u);
     EXPECT_EQ(linha1.substr(0, 46), "010203ECF-IF    BEMATECH                      ");
     EXPECT_EQ(linha1.substr(96, 8), "002012SN");  // "%3.3d" of 2 and 12, then one letter each
 
-    tabela.Exportar(dir.File("t.csv"), exCSV);
+    tabela.Exportar(dir.File("t.csv"), TBrioCNIEEExporta::exCSV);
     EXPECT_EQ(rtl::ReadFileBytes(dir.File("t.csv")).substr(0, 80),
               std::string("01,02,03,ECF-IF,BEMATECH,MP-4000 TH FI,01.00.02,2,12,SIM,NAO,Ato 1/2010,Reg 7,BE######\r\n").substr(0, 80));
-    tabela.Exportar(dir.File("t.dsv"), exDSV);
+    tabela.Exportar(dir.File("t.dsv"), TBrioCNIEEExporta::exDSV);
     EXPECT_EQ(rtl::ReadFileBytes(dir.File("t.dsv")).substr(0, 15), "\"01\",\"02\",\"03\",");
     tabela.Exportar(dir.File("t.psv"), "|");
     std::string psv = rtl::ReadFileBytes(dir.File("t.psv"));
     EXPECT_EQ(psv.substr(psv.rfind("|") - 1), "||\xc7\r\n");  // ANSI file
 
-    tabela.Exportar(dir.File("t.xml"), exXML);
+    tabela.Exportar(dir.File("t.xml"), TBrioCNIEEExporta::exXML);
     std::string xml = rtl::ReadFileBytes(dir.File("t.xml"));
     EXPECT_EQ(xml.substr(0, 100), std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><tabelacniee><ecf><CodMarca>01</CodMarca>"
                                               "<CodCodModelo>02</CodCodModelo>").substr(0, 100));
@@ -108,10 +108,10 @@ TEST_F(CNIEE, ExportsEachForm) {
     TBrioCNIEE vazia;
     vazia.Arquivo = tabela.Arquivo;
     vazia.AbrirTabela();
-    vazia.Exportar(dir.File("v.csv"), exCSV);
-    vazia.Exportar(dir.File("v.txt"), exTXT);
-    vazia.Exportar(dir.File("v.xml"), exXML);
-    vazia.Exportar(dir.File("v.html"), exHTML);
+    vazia.Exportar(dir.File("v.csv"), TBrioCNIEEExporta::exCSV);
+    vazia.Exportar(dir.File("v.txt"), TBrioCNIEEExporta::exTXT);
+    vazia.Exportar(dir.File("v.xml"), TBrioCNIEEExporta::exXML);
+    vazia.Exportar(dir.File("v.html"), TBrioCNIEEExporta::exHTML);
     EXPECT_FALSE(rtl::FileExists(dir.File("v.csv")));
     EXPECT_FALSE(rtl::FileExists(dir.File("v.txt")));
     EXPECT_EQ(rtl::ReadFileBytes(dir.File("v.xml")),

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
+#include "tests/paf/PafTeste.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -70,14 +71,7 @@ bool ConfereComOpenSSL(const std::string& dados, const std::string& hex, const s
 
 std::string Le(const std::string& p) { return rtl::ReadFileBytes(p); }
 
-std::string Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rtl::Exception& e) {
-        return e.what();
-    }
-    return "(sem erro)";
-}
+using paftest::Erro;
 
 class BrioEAD : public ::testing::Test {
 protected:

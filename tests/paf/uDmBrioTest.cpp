@@ -59,6 +59,7 @@ TEST_F(DmBrioTeste, SettingsAndTheOneInstance) {
     EXPECT_EQ(dm.BrioECF1->ConfigBarras()->LarguraLinha, 3);
     EXPECT_EQ(dm.BrioECF1->ConfigBarras()->Altura, 10);
     EXPECT_EQ(dm.BrioCNIEE1->ProxyPort, "8080");
+    EXPECT_EQ(dm.BrioIBPTax1->ProxyPort, "8080");
 }
 
 TEST_F(DmBrioTeste, DocumentsRecordThePrintersDateAndTime) {
