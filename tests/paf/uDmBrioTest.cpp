@@ -4,7 +4,9 @@
 
 #include "core/uLibrary.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Files.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -87,6 +89,21 @@ TEST_F(DmBrioTeste, DocumentsRecordThePrintersDateAndTime) {
     ecf->Relogio = rtl::EncodeDateTime(2021, 1, 1, 1, 1, 1, 0);
     dm.BrioECF1->FechaCupom("", 0);
     EXPECT_EQ(::DataDocumentoECF, data);
+}
+
+TEST(DmBrio, ThePrinterSignsWithTheModulesSigner) {
+    paf::TDmBrio dm;
+    std::string pub, priv;
+    dm.BrioEAD1->GerarChaves(pub, priv);
+    dm.BrioEAD1->ChavePrivadaPadrao = priv;  // as the installation supplies it
+    dm.BrioEAD1->OnGetChavePublica = [&](std::string& c) { c = pub; };
+    testsupport::TempDir dir;
+    std::string arq = dir.Write("mf.txt", "E01|X\r\n");
+    dm.BrioECF1->AssinaArquivoComEAD(arq);
+    dm.BrioECF1->AssinaArquivoComEAD(arq);  // the component replaces its own line
+    std::string dados = rtl::ReadFileBytes(arq);
+    EXPECT_EQ(dados.size(), 7u + 259u);
+    EXPECT_TRUE(dm.BrioEAD1->VerificarEADArquivo(arq));
 }
 
 TEST(DmBrio, PaperOutIsANoticeAndLowPaperIsSilent) {
