@@ -17,8 +17,8 @@ void TBrioECFEmpresa::SetCNPJ(const std::string& AValue) { fsCNPJ = Digitos14(AV
 void TBrioECFEmpresa::SetIM(const std::string& AValue) { fsIM = Digitos14(AValue); }
 void TBrioECFEmpresa::SetIE(const std::string& AValue) { fsIE = AValue == "ISENTO" ? AValue : Digitos14(AValue); }
 
-void TBrioECFArquivo::SetNome(const std::string& AValue) { fsNome = rtl::Trim(AValue.substr(0, 40)); }
-void TBrioECFArquivo::SetMD5(const std::string& AValue) { fsMD5 = rtl::UpperCase(rtl::Trim(AValue.substr(0, 32))); }
+void TBrioECFArquivo::SetNome(const std::string& AValue) { fsNome = rtl::Trim(rtl::LeftStr(AValue, 40)); }
+void TBrioECFArquivo::SetMD5(const std::string& AValue) { fsMD5 = rtl::UpperCase(rtl::Trim(rtl::LeftStr(AValue, 32))); }
 
 int TBrioECFArquivos::Add(const std::string& Nome) {
     auto item = std::make_unique<TBrioECFArquivo>();
@@ -26,7 +26,7 @@ int TBrioECFArquivos::Add(const std::string& Nome) {
     return Add(std::move(item));
 }
 
-void TBrioECFInfoPaf::SetVersao(const std::string& AValue) { fsVersao = rtl::Trim(AValue.substr(0, 10)); }
+void TBrioECFInfoPaf::SetVersao(const std::string& AValue) { fsVersao = rtl::Trim(rtl::LeftStr(AValue, 10)); }
 
 void TBrioAACECF::SetValorGT(double AValue) { fsValorGT = rtl::RoundTo(AValue, -2); }
 

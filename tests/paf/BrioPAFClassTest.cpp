@@ -29,6 +29,8 @@ TEST(BrioPAFClass, SettersNormaliseTheirText) {
     EXPECT_EQ(a.MD5(), "ABCDEF0123456789ABCDEF0123456789");
     a.SetNome(std::string(38, 'n') + "  XYZ");
     EXPECT_EQ(a.Nome(), std::string(38, 'n'));
+    a.SetNome(std::string(39, 'n') + "çã");  // characters, not bytes
+    EXPECT_EQ(a.Nome(), std::string(39, 'n') + "ç");
     TBrioECFInfoPaf p;
     p.SetVersao("  1234567890123");
     EXPECT_EQ(p.Versao(), "12345678");
