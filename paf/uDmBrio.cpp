@@ -2,6 +2,9 @@
 
 #include "core/uLibrary.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/validador/BrioValidador.h"
+#include "sped/BrioSintegra.h"
+#include "sped/BrioSpedFiscal.h"
 #include "platform/ui/Dialogs.h"
 
 namespace paf {
@@ -12,7 +15,21 @@ TDmBrio::TDmBrio()
     : BrioEAD1(std::make_unique<TBrioEAD>()),
       BrioECF1(std::make_unique<ecf::TBrioECF>()),
       BrioCNIEE1(std::make_unique<TBrioCNIEE>()),
-      BrioIBPTax1(std::make_unique<TBrioIBPTax>()) {
+      BrioIBPTax1(std::make_unique<TBrioIBPTax>()),
+      BrioSPEDFiscal1(std::make_unique<sped::TBrioSPEDFiscal>()),
+      BrioSintegra1(std::make_unique<::TBrioSintegra>()),
+      BrioValidador1(std::make_unique<validador::TBrioValidador>()) {
+    BrioSPEDFiscal1->SetDelimitador("|");
+    BrioSPEDFiscal1->SetTrimString(true);
+    BrioSPEDFiscal1->SetCurMascara("#0.00");
+    BrioSintegra1->VersaoValidador = vv524;
+    BrioSintegra1->Informa88SME = false;
+    BrioSintegra1->Informa88SMS = false;
+    BrioSintegra1->Informa88EAN = false;
+    BrioSintegra1->Informa88C = false;
+    BrioSintegra1->InformaSapiMG = false;
+    BrioValidador1->TipoDocto = validador::docGTIN;
+    BrioValidador1->IgnorarChar = "./-";
     BrioCNIEE1->ProxyPort = "8080";
     BrioIBPTax1->ProxyPort = "8080";
 

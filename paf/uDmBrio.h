@@ -9,6 +9,14 @@
 #include "paf/BrioEAD.h"
 #include "paf/BrioIBPTax.h"
 
+class TBrioSintegra;
+namespace sped {
+class TBrioSPEDFiscal;
+}
+namespace validador {
+class TBrioValidador;
+}
+
 namespace paf {
 
 class TDmBrio {
@@ -23,6 +31,9 @@ public:
     std::unique_ptr<ecf::TBrioECF> BrioECF1;
     std::unique_ptr<TBrioCNIEE> BrioCNIEE1;
     std::unique_ptr<TBrioIBPTax> BrioIBPTax1;
+    std::unique_ptr<sped::TBrioSPEDFiscal> BrioSPEDFiscal1;
+    std::unique_ptr<::TBrioSintegra> BrioSintegra1;
+    std::unique_ptr<validador::TBrioValidador> BrioValidador1;
 
     // Handlers bound to BrioECF1.
     void BrioECF1DepoisAbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco);

@@ -5,6 +5,8 @@
 #include "core/uLibrary.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Files.h"
+#include "platform/validador/BrioValidador.h"
+#include "sped/BrioSpedFiscal.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -62,6 +64,9 @@ TEST_F(DmBrioTeste, SettingsAndTheOneInstance) {
     EXPECT_EQ(dm.BrioECF1->ConfigBarras()->Altura, 10);
     EXPECT_EQ(dm.BrioCNIEE1->ProxyPort, "8080");
     EXPECT_EQ(dm.BrioIBPTax1->ProxyPort, "8080");
+    EXPECT_EQ(dm.BrioSPEDFiscal1->Delimitador(), "|");
+    EXPECT_EQ(dm.BrioSPEDFiscal1->CurMascara(), "#0.00");
+    EXPECT_EQ(dm.BrioValidador1->TipoDocto, validador::docGTIN);
 }
 
 TEST_F(DmBrioTeste, DocumentsRecordThePrintersDateAndTime) {
