@@ -1,0 +1,108 @@
+#include "paf/uDmBrio.h"
+
+#include "core/uLibrary.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/validador/BrioValidador.h"
+#include "sped/BrioSintegra.h"
+#include "sped/BrioSpedFiscal.h"
+#include "platform/ui/Dialogs.h"
+
+namespace paf {
+
+TDmBrio* DmBrio = nullptr;
+
+TDmBrio::TDmBrio()
+    : BrioEAD1(std::make_unique<TBrioEAD>()),
+      BrioECF1(std::make_unique<ecf::TBrioECF>()),
+      BrioCNIEE1(std::make_unique<TBrioCNIEE>()),
+      BrioIBPTax1(std::make_unique<TBrioIBPTax>()),
+      BrioSPEDFiscal1(std::make_unique<sped::TBrioSPEDFiscal>()),
+      BrioSintegra1(std::make_unique<::TBrioSintegra>()),
+      BrioValidador1(std::make_unique<validador::TBrioValidador>()) {
+    BrioSPEDFiscal1->SetDelimitador("|");
+    BrioSPEDFiscal1->SetTrimString(true);
+    BrioSPEDFiscal1->SetCurMascara("#0.00");
+    BrioSintegra1->VersaoValidador = vv524;
+    BrioSintegra1->Informa88SME = false;
+    BrioSintegra1->Informa88SMS = false;
+    BrioSintegra1->Informa88EAN = false;
+    BrioSintegra1->Informa88C = false;
+    BrioSintegra1->InformaSapiMG = false;
+    BrioValidador1->TipoDocto = validador::docGTIN;
+    BrioValidador1->IgnorarChar = "./-";
+    BrioCNIEE1->ProxyPort = "8080";
+    BrioIBPTax1->ProxyPort = "8080";
+
+    ecf::TBrioECF& ecf = *BrioECF1;
+    ecf.SetPorta("procurar");
+    ecf.SetReTentar(false);
+    ecf.SetDescricaoGrande(true);
+    ecf.QuebraLinhaRodape = false;
+    ecf.SetMsgAguarde("Aguardando a resposta da Impressora: %d segundos");
+    ecf.SetMsgTrabalhando("Impressora está trabalhando");
+    ecf.SetMsgRelatorio("Imprimindo %s  %dª Via ");
+    ecf.SetMsgPausaRelatorio("Destaque a %dª via, <ENTER> proxima, %d seg.");
+    ecf.SetPaginaDeCodigo(0);
+    ecf.SetDecimaisPreco(2);
+    ecf.SetEAD(BrioEAD1.get());
+    ecf.SetArqLOG("briolog.txt");
+    ecf.ConfigBarras()->MostrarCodigo = true;
+    ecf.ConfigBarras()->LarguraLinha = 3;
+    ecf.ConfigBarras()->Altura = 10;
+    ecf.ConfigBarras()->Margem = 0;
+    ecf.InfoRodapeCupom().Imposto.ModoCompacto = false;
+
+    ecf.OnDepoisAbreCupom = [this](const std::string& a, const std::string& b, const std::string& c) {
+        BrioECF1DepoisAbreCupom(a, b, c);
+    };
+    ecf.OnDepoisLeituraX = [this](ecf::TBrioECFComponenteBase* s) { BrioECF1DepoisLeituraX(s); };
+    ecf.OnDepoisReducaoZ = [this](ecf::TBrioECFComponenteBase* s) { BrioECF1DepoisReducaoZ(s); };
+    ecf.OnDepoisAbreRelatorioGerencial = [this](int i) { BrioECF1DepoisAbreRelatorioGerencial(i); };
+    ecf.OnDepoisFechaRelatorio = [this](ecf::TBrioECFComponenteBase* s) { BrioECF1DepoisFechaRelatorio(s); };
+    ecf.SetOnErrorSemPapel([this](ecf::TBrioECFComponenteBase* s) { BrioECF1ErrorSemPapel(s); });
+    ecf.SetOnMsgPoucoPapel([this](ecf::TBrioECFComponenteBase* s) { BrioECF1MsgPoucoPapel(s); });
+    ecf.SetOnMsgAguarde([this](const std::string& m) { BrioECF1MsgAguarde(m); });
+    ecf.SetOnAguardandoRespostaChange([this](ecf::TBrioECFComponenteBase* s) { BrioECF1AguardandoRespostaChange(s); });
+    ecf.OnChangeEstado = [this](ecf::TBrioECFEstado a, ecf::TBrioECFEstado b) { BrioECF1ChangeEstado(a, b); };
+    ecf.OnErrorFechaNaoFiscal = [this](bool& t) { BrioECF1ErrorFechaNaoFiscal(t); };
+    ecf.OnErrorCancelaNaoFiscal = [this](bool& t) { BrioECF1ErrorCancelaNaoFiscal(t); };
+    ecf.OnErrorFechaRelatorio = [this](bool& t) { BrioECF1ErrorFechaRelatorio(t); };
+    DmBrio = this;
+}
+
+TDmBrio::~TDmBrio() {
+    if (DmBrio == this) DmBrio = nullptr;
+    BrioECF1.reset();  // the printer goes before the signer it uses
+    BrioEAD1.reset();
+}
+
+void TDmBrio::GravaDataHoraDocumentoECF() {
+    const auto& fs = rtl::FormatSettings();
+    ::DataDocumentoECF = rtl::StrToDate(rtl::FormatDateTime(fs.ShortDateFormat, BrioECF1->DataHora()));
+    ::HoraDocumentoECF = rtl::StrToTime(rtl::FormatDateTime("hh:nn:ss", BrioECF1->DataHora()));
+}
+
+void TDmBrio::BrioECF1DepoisAbreCupom(const std::string&, const std::string&, const std::string&) {
+    GravaDataHoraDocumentoECF();
+}
+void TDmBrio::BrioECF1DepoisLeituraX(ecf::TBrioECFComponenteBase*) { GravaDataHoraDocumentoECF(); }
+void TDmBrio::BrioECF1DepoisReducaoZ(ecf::TBrioECFComponenteBase*) { GravaDataHoraDocumentoECF(); }
+void TDmBrio::BrioECF1DepoisAbreRelatorioGerencial(int) { GravaDataHoraDocumentoECF(); }
+void TDmBrio::BrioECF1DepoisFechaRelatorio(ecf::TBrioECFComponenteBase*) { GravaDataHoraDocumentoECF(); }
+
+void TDmBrio::BrioECF1ErrorSemPapel(ecf::TBrioECFComponenteBase*) {
+    try {
+        ui::ShowMessage("ECF Sem papel. Verifique!");
+    } catch (...) {
+    }
+}
+
+void TDmBrio::BrioECF1MsgPoucoPapel(ecf::TBrioECFComponenteBase*) {}
+void TDmBrio::BrioECF1MsgAguarde(const std::string&) {}
+void TDmBrio::BrioECF1AguardandoRespostaChange(ecf::TBrioECFComponenteBase*) {}
+void TDmBrio::BrioECF1ChangeEstado(ecf::TBrioECFEstado, ecf::TBrioECFEstado) {}
+void TDmBrio::BrioECF1ErrorFechaNaoFiscal(bool&) {}
+void TDmBrio::BrioECF1ErrorCancelaNaoFiscal(bool&) {}
+void TDmBrio::BrioECF1ErrorFechaRelatorio(bool&) {}
+
+}  // namespace paf

@@ -1,0 +1,61 @@
+#pragma once
+// TDmBrio: the data module that hosts the till's device and fiscal-file
+// components for the whole life of the process, with their settings, and
+// the printer events the rest of the system relies on.
+#include <memory>
+
+#include "ecf/BrioECF.h"
+#include "paf/BrioCNIEE.h"
+#include "paf/BrioEAD.h"
+#include "paf/BrioIBPTax.h"
+
+class TBrioSintegra;
+namespace sped {
+class TBrioSPEDFiscal;
+}
+namespace validador {
+class TBrioValidador;
+}
+
+namespace paf {
+
+class TDmBrio {
+public:
+    TDmBrio();
+    ~TDmBrio();
+    TDmBrio(const TDmBrio&) = delete;
+    TDmBrio& operator=(const TDmBrio&) = delete;
+
+    // Components, in declaration order (the EAD signer first: the printer uses it).
+    std::unique_ptr<TBrioEAD> BrioEAD1;
+    std::unique_ptr<ecf::TBrioECF> BrioECF1;
+    std::unique_ptr<TBrioCNIEE> BrioCNIEE1;
+    std::unique_ptr<TBrioIBPTax> BrioIBPTax1;
+    std::unique_ptr<sped::TBrioSPEDFiscal> BrioSPEDFiscal1;
+    std::unique_ptr<::TBrioSintegra> BrioSintegra1;
+    std::unique_ptr<validador::TBrioValidador> BrioValidador1;
+
+    // Handlers bound to BrioECF1.
+    void BrioECF1DepoisAbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco);
+    void BrioECF1DepoisLeituraX(ecf::TBrioECFComponenteBase* Sender);
+    void BrioECF1DepoisReducaoZ(ecf::TBrioECFComponenteBase* Sender);
+    void BrioECF1DepoisAbreRelatorioGerencial(int Indice);
+    void BrioECF1DepoisFechaRelatorio(ecf::TBrioECFComponenteBase* Sender);
+    void BrioECF1ErrorSemPapel(ecf::TBrioECFComponenteBase* Sender);
+    void BrioECF1MsgPoucoPapel(ecf::TBrioECFComponenteBase* Sender);
+    void BrioECF1MsgAguarde(const std::string& Mensagem);
+    void BrioECF1AguardandoRespostaChange(ecf::TBrioECFComponenteBase* Sender);
+    void BrioECF1ChangeEstado(ecf::TBrioECFEstado EstadoAnterior, ecf::TBrioECFEstado EstadoAtual);
+    void BrioECF1ErrorFechaNaoFiscal(bool& Tratado);
+    void BrioECF1ErrorCancelaNaoFiscal(bool& Tratado);
+    void BrioECF1ErrorFechaRelatorio(bool& Tratado);
+
+private:
+    // DataDocumentoECF / HoraDocumentoECF from the printer's clock.
+    void GravaDataHoraDocumentoECF();
+};
+
+// The one instance, set while it lives.
+extern TDmBrio* DmBrio;
+
+}  // namespace paf
