@@ -53,6 +53,23 @@ bool Entre(const std::string& nome, std::initializer_list<const char*> nomes) {
     return false;
 }
 
+// The first column of a query on one nozzle and one date (0 without rows).
+double ValorBicoData(std::initializer_list<const char*> linhas, const std::string& bico, rtl::TDateTime data,
+                     bool* achou = nullptr) {
+    Leitura l(linhas);
+    l.P("pBico").SetAsString(bico);
+    l.P("pData").SetAsDate(data);
+    l.q.Open();
+    if (achou) *achou = !l.q.IsEmpty();
+    return l.q.IsEmpty() || l.q.Fields(0).IsNull() ? 0.0 : l.q.Fields(0).AsFloat();
+}
+
+bool ExisteBicoData(std::initializer_list<const char*> linhas, const std::string& bico, rtl::TDateTime data) {
+    bool achou = false;
+    ValorBicoData(linhas, bico, data, &achou);
+    return achou;
+}
+
 const char* const kAbastecimentosBase = "select a.* from abastecimentos a";
 
 }  // namespace
@@ -278,41 +295,30 @@ bool TDmPosto::Dados_PlacaAbastec() { return Reabre(CdsPlacasAbastec, {"select *
 // ---------------------------------------------------------------- reading
 
 double TDmPosto::RetornaEncerranteFim(const std::string& NumBico, rtl::TDateTime Data) {
-    Leitura l({"select coalesce(max(a.encerrante), 0) as v from abastecimentos a",
-               "where a.num_bico = :pBico and cast(a.data_abast as date) = :pData"});
-    l.P("pBico").SetAsString(NumBico);
-    l.P("pData").SetAsDate(Data);
-    l.q.Open();
-    return l.F("V").AsFloat();
+    return ValorBicoData({"select coalesce(max(a.encerrante), 0) as v from abastecimentos a",
+                          "where a.num_bico = :pBico and cast(a.data_abast as date) = :pData"},
+                         NumBico, Data);
 }
 
 double TDmPosto::RetornaEncerranteIni(const std::string& NumBico, rtl::TDateTime Data) {
-    Leitura l({"select coalesce(min(a.encerrante - a.litros), 0) as v from abastecimentos a",
-               "where a.num_bico = :pBico and cast(a.data_abast as date) = :pData"});
-    l.P("pBico").SetAsString(NumBico);
-    l.P("pData").SetAsDate(Data);
-    l.q.Open();
-    return l.F("V").AsFloat();
+    return ValorBicoData({"select coalesce(min(a.encerrante - a.litros), 0) as v from abastecimentos a",
+                          "where a.num_bico = :pBico and cast(a.data_abast as date) = :pData"},
+                         NumBico, Data);
 }
 
 double TDmPosto::RetornaEncerranteUltZ(const std::string& NumBico, rtl::TDateTime Data) {
-    Leitura l({"select first 1 a.encerrante from abastecimentos a",
-               "where a.num_bico = :pBico and a.remanecente = 'N' and cast(a.data_abast as date) <= :pData",
-               "order by a.data_abast desc, a.hora_abastec desc, a.encerrante desc"});
-    l.P("pBico").SetAsString(NumBico);
-    l.P("pData").SetAsDate(Data);
-    l.q.Open();
-    return l.q.IsEmpty() ? 0.0 : l.F("ENCERRANTE").AsFloat();
+    return ValorBicoData({"select first 1 a.encerrante from abastecimentos a",
+                          "where a.num_bico = :pBico and a.remanecente = 'N' and cast(a.data_abast as date) <= :pData",
+                          "order by a.data_abast desc, a.hora_abastec desc, a.encerrante desc"},
+                         NumBico, Data);
 }
 
 double TDmPosto::RetornaQuantVendida(const std::string& NumBico, rtl::TDateTime Data) {
-    Leitura l({"select coalesce(sum(a.litros), 0) as v from abastecimentos a where a.num_bico = :pBico and (",
-               " (a.status_abastec = 4 and cast(a.data_emissao as date) > :pData) or",
-               " (a.status_abastec = 3 and coalesce(a.coo_cupom, 0) = 0 and cast(a.data_abast as date) > :pData))"});
-    l.P("pBico").SetAsString(NumBico);
-    l.P("pData").SetAsDate(Data);
-    l.q.Open();
-    return l.F("V").AsFloat();
+    return ValorBicoData(
+        {"select coalesce(sum(a.litros), 0) as v from abastecimentos a where a.num_bico = :pBico and (",
+         " (a.status_abastec = 4 and cast(a.data_emissao as date) > :pData) or",
+         " (a.status_abastec = 3 and coalesce(a.coo_cupom, 0) = 0 and cast(a.data_abast as date) > :pData))"},
+        NumBico, Data);
 }
 
 double TDmPosto::RetornaQuantVendidaPeriodo(const std::string& NumBico, int Tipo, const std::string& HoraBase,
@@ -428,30 +434,22 @@ double TDmPosto::RetornaCapacidadeTanque(int IDProduto) {
 }
 
 bool TDmPosto::VerificaMovimentoBico(const std::string& NumBico, rtl::TDateTime Data) {
-    Leitura l({"select first 1 a.id from abastecimentos a",
-               "where a.num_bico = :pBico and cast(a.data_emissao as date) > :pData"});
-    l.P("pBico").SetAsString(NumBico);
-    l.P("pData").SetAsDate(Data);
-    l.q.Open();
-    return !l.q.IsEmpty();
+    return ExisteBicoData({"select first 1 a.id from abastecimentos a",
+                           "where a.num_bico = :pBico and cast(a.data_emissao as date) > :pData"},
+                          NumBico, Data);
 }
 
 bool TDmPosto::VerificaMovtoBicoAbast(const std::string& NumBico, rtl::TDateTime Data) {
-    Leitura l({"select first 1 a.id from abastecimentos a",
-               "where a.num_bico = :pBico and cast(a.data_abast as date) = :pData"});
-    l.P("pBico").SetAsString(NumBico);
-    l.P("pData").SetAsDate(Data);
-    l.q.Open();
-    return !l.q.IsEmpty();
+    return ExisteBicoData({"select first 1 a.id from abastecimentos a",
+                           "where a.num_bico = :pBico and cast(a.data_abast as date) = :pData"},
+                          NumBico, Data);
 }
 
 bool TDmPosto::VerificaMovimentoBicoNF(const std::string& NumBico, rtl::TDateTime Data) {
-    Leitura l({"select first 1 a.id from abastecimentos a where a.num_bico = :pBico and a.status_abastec = 3",
-               "and coalesce(a.coo_cupom, 0) = 0 and cast(a.data_abast as date) > :pData"});
-    l.P("pBico").SetAsString(NumBico);
-    l.P("pData").SetAsDate(Data);
-    l.q.Open();
-    return !l.q.IsEmpty();
+    return ExisteBicoData({"select first 1 a.id from abastecimentos a where a.num_bico = :pBico",
+                           "and a.status_abastec = 3 and coalesce(a.coo_cupom, 0) = 0",
+                           "and cast(a.data_abast as date) > :pData"},
+                          NumBico, Data);
 }
 
 bool TDmPosto::VerificaPrimeiroItemDataLivro(rtl::TDateTime Data) {
