@@ -11,7 +11,7 @@
 #include "fuel/uConcentradores.h"
 #include "fuel/uDmPosto.h"
 #include "platform/rtl/Files.h"
-#include "tests/support/FbTestDb.h"
+#include "tests/fuel/PostoTeste.h"
 #include "tests/support/ScriptedDialogs.h"
 
 namespace {
@@ -36,24 +36,14 @@ struct SimCompanytec {
     dll::TBiblioteca lib;
 };
 
-class Concentrador : public ::testing::Test {
+class Concentrador : public PostoTeste {
 protected:
-    void SetUp() override {
-        ConexaoGlobal = &base.Connection();
-        dm = std::make_unique<TDmPosto>();
-    }
-    void TearDown() override {
-        dm.reset();
-        ConexaoGlobal = nullptr;
-    }
     void Config(int tipo, int porta, const std::string& ip) {
         ConexaoGlobal->ExecuteDirect("delete from config_posto");
         ConexaoGlobal->ExecuteDirect(
             "insert into config_posto (id, porta_cbc, ip_cbc, tipo_cbc, porta_ip_cbc, cbc_identificador, concentrador)"
             " values (1, " + std::to_string(porta) + ", '" + ip + "', " + std::to_string(tipo) + ", 2001, 'N', 0)");
     }
-    testsupport::FbTestDb base;
-    std::unique_ptr<TDmPosto> dm;
     SimCompanytec sim;
 };
 

@@ -10,7 +10,7 @@
 #include "core/uLibrary.h"
 #include "fuel/uDmPosto.h"
 #include "platform/rtl/SysUtils.h"
-#include "tests/support/FbTestDb.h"
+#include "tests/fuel/PostoTeste.h"
 #include "tests/support/ScriptedDialogs.h"
 
 namespace {
@@ -29,17 +29,8 @@ struct Abast {
     rtl::TDateTime dataEmissao = 0, horaEmissao = 0;
 };
 
-class DmPostoTest : public ::testing::Test {
+class DmPostoTest : public PostoTeste {
 protected:
-    void SetUp() override {
-        ConexaoGlobal = &base.Connection();
-        dm = std::make_unique<TDmPosto>();
-    }
-    void TearDown() override {
-        dm.reset();
-        ConexaoGlobal = nullptr;
-    }
-
     void Sql(const std::string& text) { ConexaoGlobal->ExecuteDirect(text); }
 
     void Insere(const Abast& a, const char* tabela = "abastecimentos") {
@@ -73,8 +64,6 @@ protected:
         return ids;
     }
 
-    testsupport::FbTestDb base;
-    std::unique_ptr<TDmPosto> dm;
 };
 
 TEST_F(DmPostoTest, NewRowsCarryTheirDefaultsAndDispensingsTheirDigest) {
