@@ -8,12 +8,21 @@
 #include <vector>
 
 #include "core/uLibrary.h"
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFClass.h"
 #include "fuel/uDmPosto.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fuel/PostoTeste.h"
 #include "tests/support/ScriptedDialogs.h"
 
 namespace {
+
+// A printer that only tells its serial number.
+class ImpressoraComSerie : public ecf::TBrioECFClass {
+public:
+    using TBrioECFClass::TBrioECFClass;
+    std::string NumSerie() override { return "BE091010100011223344"; }
+};
 
 const rtl::TDateTime kDia = rtl::EncodeDate(2026, 12, 10);
 
@@ -253,11 +262,18 @@ TEST_F(DmPostoTest, TotalizerAndVolumeReads) {
 
 TEST_F(DmPostoTest, StatusChangesKeepTheDigestAndTheEmissionDateWhenNoneIsGiven) {
     Insere({1, "01", 1000, 20, 1, 0, kDia, rtl::EncodeTime(8, 0, 0, 0), "N", kDia, rtl::EncodeTime(8, 5, 0, 0)});
+    ecf::TBrioECF::RegistraDriver(ecf::ecfQuattro, [](ecf::TBrioECF* owner) {
+        return std::unique_ptr<ecf::TBrioECFClass>(std::make_unique<ImpressoraComSerie>(owner));
+    });
+    ecf::TBrioECF impressora;
+    impressora.SetModelo(ecf::ecfQuattro);
+    dm->BrioECF = &impressora;
     dm->AlteraStatusAbastecimento(1, 3, 0, "123", 0, 0);
     dm->Dados_Abastecimentos(0, 1);
     db::TClientDataSet& a = dm->CdsAbastecimentos;
     EXPECT_EQ(a.FieldByName("STATUS_ABASTEC").AsInteger(), 3);
     EXPECT_EQ(a.FieldByName("NOTAFISCAL_NUM").AsString(), "123");
+    EXPECT_EQ(a.FieldByName("NUMSERIEECF").AsString(), "BE091010100011223344");
     EXPECT_DOUBLE_EQ(a.FieldByName("DATA_EMISSAO").AsDateTime(), kDia);
     EXPECT_TRUE(VerificaMD5RegistroTabela(9, 1, 0));
 
@@ -285,6 +301,7 @@ TEST_F(DmPostoTest, StatusChangesKeepTheDigestAndTheEmissionDateWhenNoneIsGiven)
     dm->Dados_Bicos("02");
     EXPECT_DOUBLE_EQ(dm->CdsBicos.FieldByName("ENCERRANTE").AsFloat(), 65500.5);
     EXPECT_EQ(dm->CdsBicos.FieldByName("ATIVO").AsString(), "N");
+    dm->BrioECF = nullptr;
 }
 
 TEST_F(DmPostoTest, AFailedSaveIsShownAndLeavesNothing) {
