@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Encoding.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ bool TCompanytec::InicializaSerial(int porta) {
 
 bool TCompanytec::InicializaSocket(const std::string& endereco) {
     ExigeCarregada();
-    return FLib.Funcao<FBoolTexto8>("InicializaSocket")(endereco.c_str()) != 0;
+    const std::string ansi = rtl::Utf8ToAnsi(endereco);
+    return FLib.Funcao<FBoolTexto8>("InicializaSocket")(ansi.c_str()) != 0;
 }
 
 bool TCompanytec::Comunica() {
@@ -149,7 +151,7 @@ std::string TCompanytec::LeSTEncerrante(const std::string& modo, const std::stri
     uint8_t resposta[256] = {};
     const std::u16string m = Utf16(modo), b = Utf16(bico);
     FLib.Funcao<FLeST>("LeSTEncerrante")(m.c_str(), b.c_str(), resposta);
-    return TextoCurto(resposta, 255);
+    return rtl::AnsiToUtf8(TextoCurto(resposta, 255));
 }
 
 void TCompanytec::AlteraPreco(const std::string& bico, double preco, int casas) {

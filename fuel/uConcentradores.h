@@ -39,7 +39,7 @@ public:
     bool SocketOpen();
     TDadosAbastecimentoCBC LeAbastecimento();
     TDadosAbastecimentoCBC LeAbastecimentoFid2();
-    // The reply as the library gives it (8-bit text, at most 255 characters).
+    // The reply (8-bit text of at most 255 characters on the wire).
     std::string LeSTEncerrante(const std::string& modo, const std::string& bico);
     void AlteraPreco(const std::string& bico, double preco, int casas);
     void FechaSerial();
