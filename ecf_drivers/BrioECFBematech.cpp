@@ -1,0 +1,718 @@
+#include "ecf_drivers/BrioECFBematech.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFTabelas.h"
+#include "ecf_drivers/BrioECFBematechProtocolo.h"
+#include "platform/device/BrioDevice.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Math.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace ecf {
+
+namespace {
+
+void Dorme(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Byte texts padded with blanks or cut to n.
+std::string Pad(const std::string& s, size_t n) {
+    std::string r = s.substr(0, n);
+    r.resize(n, ' ');
+    return r;
+}
+
+std::string Zeros(int64_t v, int n) { return rtl::IntToStrZero(v, n); }
+
+bool Bit(int valor, int bit) { return (valor >> bit & 1) != 0; }
+
+// Restores a value when the scope ends.
+template <class T>
+class Guarda {
+public:
+    Guarda(T& ref, T novo) : fRef(ref), fVelho(ref) { fRef = novo; }
+    ~Guarda() { fRef = fVelho; }
+    Guarda(const Guarda&) = delete;
+    Guarda& operator=(const Guarda&) = delete;
+
+private:
+    T& fRef;
+    T fVelho;
+};
+
+}  // namespace
+
+TBrioECFBematech::TBrioECFBematech(TBrioECFComponenteBase* AOwner) : TBrioECFClass(AOwner) {
+    if (fpDevice) fpDevice->SetHandShake(device::TBrioHandShake::hsRTS_CTS);
+    fpModeloStr = "Bematech";
+    fpRFDID = "BE";
+    fpPaginaDeCodigo = 850;
+    fpIdentificaConsumidorRodape = true;
+}
+
+void TBrioECFBematech::Loga(const std::string& Texto) {
+    GravaLog("   " + rtl::FormatDateTime("hh:nn:ss:zzz", rtl::Now()) + " " + Texto);
+}
+
+// ---- Activation ---------------------------------------------------------------------------------
+
+void TBrioECFBematech::Ativar() {
+    if (fpAtivo) return;
+    if (!fpDevice || !fpDevice->IsSerialPort())
+        throw EBrioECFErro("A impressora: " + ModeloStr() + " requer\r\nPorta Serial:  (COM1, COM2, COM3, ...)");
+    TBrioECFClass::Ativar();
+    fsNumVersao.clear();
+    fsNumECF.clear();
+    fsNumLoja.clear();
+    fsNumCRO.clear();
+    fsSubModeloECF.clear();
+    fsTotalizadoresParciais.clear();
+    fsNumCOOInicial.clear();
+    fsNFCodCNF.clear();
+    fsNFCodFPG.clear();
+    fsProp.clear();
+    fpMFD = false;
+    fpTermica = false;
+    fsArredonda = ' ';
+    fsNFValor = 0;
+    try {
+        fs25MFD = true;
+        try {
+            Guarda<bool> semRetentar(fsRetentar, false);
+            fsBytesResp = 0;
+            EnviaComando(std::string(1, bematech::CMD_STATUS));
+        } catch (...) {
+            fs25MFD = false;
+            fsBytesResp = 0;
+            EnviaComando(std::string(1, bematech::CMD_STATUS));
+        }
+        if (fsACK != bematech::ACK) throw EBrioECFNaoInicializado("Erro inicializando a impressora " + ModeloStr());
+        NumVersao();
+        Prop();
+        if (NumSerie().substr(0, 4) == "5708") fpColunas = 40;
+    } catch (...) {
+        Desativar();
+        throw;
+    }
+}
+
+std::string TBrioECFBematech::NumVersao() {
+    if (fsNumVersao.empty()) {
+        bool ok = false;
+        {
+            Guarda<bool> semRetentar(fsRetentar, false);
+            const int tempo = TimeOut();
+            SetTimeOut(1);
+            try {
+                fsNumVersao = rtl::Trim(RetornaInfoECF("41"));
+                ok = true;
+                fs25MFD = true;
+                try {
+                    const std::string sub = rtl::Trim(RetornaInfoECF("60"));
+                    fsSubModeloECF = sub.size() > 15 ? sub.substr(15, 20) : std::string();
+                    fpMFD = fpTermica =
+                        sub.find("TH ") != std::string::npos || sub.find("VIRTUAL ") != std::string::npos;
+                } catch (const std::exception&) {
+                }
+            } catch (const std::exception&) {
+            }
+            SetTimeOut(tempo);
+        }
+        if (!ok) {
+            fpMFD = false;
+            fsNumVersao = rtl::Trim(RetornaInfoECF("1"));
+        }
+    }
+    return fsNumVersao;
+}
+
+std::string TBrioECFBematech::NumSerie() {
+    if (fs25MFD) {
+        try {
+            Guarda<bool> semRetentar(fsRetentar, false);
+            return rtl::Trim(RetornaInfoECF("40"));
+        } catch (const std::exception&) {
+        }
+    }
+    return rtl::Trim(RetornaInfoECF("0"));
+}
+
+std::string TBrioECFBematech::Prop() {
+    if (!fpAtivo)
+        fsProp = "1";
+    else if (fsProp.empty())
+        fsProp = std::to_string(rtl::StrToIntDef(rtl::Trim(UsuarioAtual()), 1));
+    return fsProp;
+}
+
+std::string TBrioECFBematech::UsuarioAtual() { return RetornaInfoECF("11"); }
+
+std::string TBrioECFBematech::RetornaInfoECF(const std::string& Registrador) {
+    const int r = rtl::StrToIntDef(rtl::Trim(Registrador), 0) % 256;
+    const int reg = r < 0 ? r + 256 : r;
+    fsBytesResp = bematech::TamanhoRegistrador(reg);
+    const std::string dados = EnviaComando(std::string("#") + static_cast<char>(reg));
+    if (bematech::RegistradorBCD(reg)) return rtl::Trim(bematech::BCDParaTexto(dados));
+    return dados;
+}
+
+int TBrioECFBematech::FlagRegistrador(int Registrador) {
+    const std::string r = RetornaInfoECF(std::to_string(Registrador));
+    return r.empty() ? 0 : static_cast<unsigned char>(r[0]);
+}
+
+// ---- Exchange -----------------------------------------------------------------------------------
+
+void TBrioECFBematech::VerificaACK() {
+    if (fsACK == 0) throw EBrioECFSemResposta("Impressora " + ModeloStr() + " não responde (ACK = 0)");
+    if (fsACK == bematech::NAK)
+        throw EBrioECFSemResposta("Impressora " + ModeloStr() + " não reconheceu o Comando\r\n (ACK = 21)");
+    if (fsACK != bematech::ACK)
+        throw EBrioECFSemResposta("Erro. Resposta da Impressora " + ModeloStr() + " inválida\r\n (ACK = " +
+                                  std::to_string(fsACK) + ")");
+}
+
+std::string TBrioECFBematech::EnviaComando_ECF(const std::string& cmd) {
+    struct ZeraBytesResp {
+        int& b;
+        ~ZeraBytesResp() { b = 0; }
+    } zera{fsBytesResp};
+
+    fsACK = fsST1 = fsST2 = fsST3 = 0;
+    fpComandoEnviado.clear();
+    fpRespostaComando.clear();
+    fsFalhasFimImpressao = 0;
+    const bool pedidoStatus = cmd.size() == 1 && cmd[0] == bematech::CMD_STATUS;
+
+    const std::string frame = bematech::MontaFrame(cmd, fs25MFD);
+    device::TBlockSerial& serial = fpDevice->Serial();
+    serial.SetDeadlockTimeout(2000);
+    int falhas = 0;
+    while (fsACK != bematech::ACK) {
+        fsACK = 0;
+        serial.Purge();
+        if (!TransmitirComando(frame)) continue;
+        try {
+            fsACK = serial.RecvByte(TimeOut() * 1000);
+        } catch (const std::exception&) {
+            fsACK = 0;
+        }
+        Loga("RX <- ACK = " + std::to_string(fsACK) + " Falha: " + std::to_string(falhas));
+        try {
+            VerificaACK();
+        } catch (const EBrioECFSemResposta& e) {
+            serial.Purge();
+            ++falhas;
+            if (falhas < 3) {
+                Dorme(100);
+                continue;
+            }
+            if (ConfirmaRetentar(std::string(e.what()) +
+                                     "\r\n\r\nSe o problema persistir, verifique os cabos, ou\r\n"
+                                     "experimente desligar a impressora durante 5 seg,\r\n"
+                                     "liga-la novamente, e repetir a operação...",
+                                 "LerACK"))
+                continue;
+            throw;
+        }
+    }
+
+    fpComandoEnviado = frame;
+    LeRespostaComando();
+
+    const bematech::TRespostaBematech resp = bematech::DivideResposta(fpRespostaComando, fsBytesResp, fs25MFD);
+    fsST1 = resp.ST1;
+    fsST2 = resp.ST2;
+    fsST3 = resp.ST3;
+
+    if (Bit(fsST1, 6)) AvisaPoucoPapel({});
+
+    std::string erro = bematech::TextoErroStatus(fsST1, fsST2, fsST3, fs25MFD, pedidoStatus);
+    if (!erro.empty()) {
+        erro = "Erro retornado pela Impressora: " + ModeloStr() + "\r\n\r\n" + erro;
+        if (Bit(fsST1, 7) || fsST3 == 11)
+            TrataFimDePapel();
+        else
+            throw EBrioECFSemResposta(erro);
+    } else {
+        Dorme(fsIntervaloAposComando);
+    }
+    return resp.Dados;
+}
+
+bool TBrioECFBematech::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) {
+    if (fsBytesResp >= 0) return bematech::RespostaFixaCompleta(Retorno, fsBytesResp, fs25MFD);
+    if (bematech::RespostaFixaCompleta(Retorno, fsBytesResp, fs25MFD)) return true;
+    if (!bematech::TemETXNoFim(Retorno)) return false;
+    try {
+        const std::string mais = fpDevice->Serial().RecvPacket(1000);
+        if (mais.empty()) return true;
+        Retorno += mais;
+        TempoLimite = rtl::IncSecond(rtl::Now(), TimeOut());
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool TBrioECFBematech::VerificaFimImpressao(rtl::TDateTime& TempoLimite) {
+    bool result = false;
+    if (!EmLinha(1)) {
+        Dorme(100);
+        Loga("VerificaFimImpressao: ECF fora de linha");
+    } else {
+        int ack = 0;
+        try {
+            Loga("VerificaFimImpressao: Pedindo o Status (19)");
+            device::TBlockSerial& serial = fpDevice->Serial();
+            serial.Purge();
+            fpDevice->EnviaString(bematech::MontaFrame(std::string(1, bematech::CMD_STATUS), fs25MFD));
+            ack = serial.RecvByte(1500);
+            if (ack != bematech::ACK) throw EBrioECFErro("ACK <> 6");
+            Loga("VerificaFimImpressao: ACK = 6, OK... Aguardando ST1 e ST2");
+            TempoLimite = rtl::IncSecond(rtl::Now(), TimeOut());
+            fsFalhasFimImpressao = 0;
+            result = serial.RecvBufferStr(2, 2000).size() == 2;
+        } catch (const std::exception& e) {
+            if (ack != bematech::ACK && fsBytesResp < 0) ++fsFalhasFimImpressao;
+            Loga("VerificaFimImpressao: ACK = " + std::to_string(ack) +
+                 " - Falhas = " + std::to_string(fsFalhasFimImpressao) + " - Erro: " + e.what());
+            result = false;
+        }
+    }
+    if (fsFalhasFimImpressao > 10)
+        throw EBrioECFSemResposta("VerificaFimImpressao: Impressora " + ModeloStr() + " não está em linha");
+    return result;
+}
+
+// ---- Fiscal coupon ------------------------------------------------------------------------------
+
+TBrioECFEstado TBrioECFBematech::Estado() {
+    fpEstado = estNaoInicializada;
+    if (!fpAtivo) return fpEstado;
+    fpEstado = estDesconhecido;
+    const int f = FlagRegistrador(17);
+    if (Bit(f, 1))
+        fpEstado = estPagamento;
+    else if (Bit(f, 0))
+        fpEstado = estVenda;
+    else if (fpMFD && fpTermica) {
+        int g = 0;
+        try {
+            g = FlagRegistrador(65);
+        } catch (const std::exception&) {
+        }
+        if (Bit(g, 0))
+            fpEstado = estNaoFiscal;
+        else if (Bit(g, 1) || Bit(g, 2))
+            fpEstado = estRelatorio;
+    }
+    if (fpEstado == estDesconhecido) {
+        if (Bit(f, 3))
+            fpEstado = estBloqueada;
+        else {
+            fpEstado = estLivre;
+            const std::string movimento = RetornaInfoECF("27");
+            if (movimento != "000000" && movimento != RetornaInfoECF("23").substr(0, 6)) fpEstado = estRequerZ;
+        }
+    }
+    return fpEstado;
+}
+
+void TBrioECFBematech::AbreCupom() {
+    std::string t;
+    const TBrioECFConsumidor& c = Consumidor();
+    if (!rtl::Trim(c.Documento()).empty()) {
+        t = Pad(c.Documento(), 29);
+        if (fs25MFD && !rtl::Trim(c.Nome()).empty()) {
+            t += Pad(c.Nome(), 30);
+            if (!rtl::Trim(c.Endereco()).empty()) t += Pad(c.Endereco(), 80);
+        }
+    }
+    fpUltimaMsgPoucoPapel = 0;
+    fsBytesResp = 0;
+    fsAguardaImpressao = true;
+    EnviaComando(std::string(1, '\0') + t, 10);
+    Consumidor().SetEnviado(!t.empty());
+    fsTotalPago = 0;
+}
+
+void TBrioECFBematech::VendeItem(const std::string& Codigo, const std::string& DescricaoArg,
+                                 const std::string& AliquotaECF, double Qtd, double ValorUnitario,
+                                 double ValorDescontoAcrescimo, const std::string& UnidadeArg,
+                                 const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                                 int CodDepartamento) {
+    (void)CodDepartamento;
+    if (Qtd > 9999) throw EBrioECFCMDInvalido("Quantidade deve ser inferior a 9999.");
+    const std::string Descricao = rtl::Trim(DescricaoArg);
+    const std::string Unidade = Pad(UnidadeArg, 2);
+    const bool desconto = DescontoAcrescimo != "A";
+    const bool percentual = TipoDescontoAcrescimo == "%";
+
+    if (fpMFD && fpArredondaItemMFD) {
+        auto campo = [&](bool usar) {
+            if (ValorDescontoAcrescimo == 0 || !usar) return std::string("0000") + '\0';
+            return Zeros(rtl::Round(ValorDescontoAcrescimo * 100), percentual ? 4 : 8) + '\0';
+        };
+        const std::string cmd = std::string(">I") + Pad(Codigo, 14) + AliquotaECF + Unidade +
+                                Zeros(rtl::Round(Qtd * 1000), 7) + Zeros(rtl::Round(ValorUnitario * 1000), 8) +
+                                campo(desconto) + campo(!desconto) + Descricao + '\0';
+        fsBytesResp = 0;
+        try {
+            EnviaComando(cmd);
+        } catch (const EBrioECFSemResposta&) {
+            if (!Bit(fsST1, 2)) throw;
+            fpArredondaItemMFD = false;
+            VendeItem(Codigo, DescricaoArg, AliquotaECF, Qtd, ValorUnitario, ValorDescontoAcrescimo, UnidadeArg,
+                      TipoDescontoAcrescimo, DescontoAcrescimo, -1);
+            return;
+        }
+    } else if (fs25MFD || (DescontoAcrescimo != "D" && ValorDescontoAcrescimo > 0)) {
+        fpArredondaItemMFD = false;
+        int64_t a;
+        if (percentual) {
+            if (Arredonda()) {
+                a = rtl::Round(rtl::RoundABNT(ValorUnitario * Qtd, 2) * ValorDescontoAcrescimo);
+            } else {
+                const double r2 = rtl::RoundTo(ValorUnitario * Qtd, -2);
+                a = rtl::Trunc(rtl::SimpleRoundTo(r2 * ValorDescontoAcrescimo, -9));
+            }
+        } else {
+            a = rtl::Round(ValorDescontoAcrescimo * 100);
+        }
+        const bool d = DescontoAcrescimo == "D";
+        const std::string cmd = std::string("?") + AliquotaECF + Zeros(rtl::Round(ValorUnitario * 1000), 9) +
+                                Zeros(rtl::Round(Qtd * 1000), 7) + (d ? Zeros(a, 10) : std::string(10, '0')) +
+                                (d ? std::string(10, '0') : Zeros(a, 10)) + "01" + std::string(20, '0') + Unidade +
+                                rtl::Trim(Codigo) + '\0' + Descricao.substr(0, 200) + '\0';
+        fsBytesResp = 0;
+        EnviaComando(cmd);
+    } else {
+        fpArredondaItemMFD = false;
+        const std::string qtd = rtl::Frac(Qtd) != 0 ? Zeros(rtl::Round(Qtd * 1000), 7) : Zeros(rtl::Round(Qtd), 4);
+        std::string preco;
+        char comando;
+        if (ValorUnitario != rtl::RoundTo(ValorUnitario, -2)) {
+            preco = Zeros(rtl::Round(ValorUnitario * 1000), 8);
+            comando = '8';
+        } else {
+            preco = Zeros(rtl::Round(ValorUnitario * 100), 8);
+            comando = '\x09';
+        }
+        const std::string desc = Zeros(rtl::Round(ValorDescontoAcrescimo * 100), percentual ? 4 : 8);
+        if (rtl::StrToIntDef(NumVersao(), 0) >= 300) {
+            if (!rtl::Trim(Unidade).empty()) {
+                fsBytesResp = 0;
+                EnviaComando(">3" + Unidade);
+            }
+            if (fsDescricaoGrande && Descricao.size() >= 30) {
+                fsBytesResp = 0;
+                EnviaComando(">4" + Descricao.substr(0, 200));
+            }
+        }
+        fsBytesResp = 0;
+        EnviaComando(std::string(1, comando) + Pad(Codigo, 13) + Pad(Descricao, 29) + AliquotaECF + qtd + preco +
+                     desc);
+    }
+    fsTotalPago = 0;
+    fsTotalizadoresParciais.clear();
+}
+
+void TBrioECFBematech::DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo,
+                                                     const std::string& DescontoAcrescimo,
+                                                     const std::string& TipoDescontoAcrescimo, int NumItem) {
+    if (!fs25MFD) return;
+    const int item = NumItem != 0 ? NumItem : NumUltItem();
+    const std::string valor =
+        Zeros(rtl::Round(ValorDescontoAcrescimo * 100), TipoDescontoAcrescimo == "%" ? 4 : 8);
+    fsBytesResp = 0;
+    EnviaComando(std::string("]") + (DescontoAcrescimo == "A" ? "A" : "D") + Zeros(item, 3) + valor);
+}
+
+void TBrioECFBematech::CancelaDescontoAcrescimoItem(int NumItem, const std::string& TipoAcrescimoDesconto) {
+    if (!fs25MFD) return;
+    const int item = NumItem != 0 ? NumItem : NumUltItem();
+    fsBytesResp = 0;
+    EnviaComando(std::string("r") + (TipoAcrescimoDesconto == "A" ? "A" : "D") + Zeros(item, 3));
+}
+
+void TBrioECFBematech::CancelaItemVendido(int NumItem) {
+    fsBytesResp = 0;
+    EnviaComando(std::string(1, '\x1f') + Zeros(NumItem, 4));
+}
+
+void TBrioECFBematech::SubtotalizaCupom(double DescontoAcrescimo, const std::string&) {
+    fsBytesResp = 0;
+    EnviaComando(std::string(" ") + (DescontoAcrescimo < 0 ? "d" : "a") +
+                 Zeros(rtl::Round(std::abs(DescontoAcrescimo) * 100), 14));
+    fsTotalPago = 0;
+    fsTotalizadoresParciais.clear();
+}
+
+void TBrioECFBematech::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                                       bool, int) {
+    fsBytesResp = 0;
+    EnviaComando("H" + CodFormaPagto + Zeros(rtl::Round(Valor * 100), 14) + Observacao.substr(0, 80));
+    fsTotalPago += rtl::RoundTo(Valor, -2);
+}
+
+void TBrioECFBematech::FechaCupom(const std::string& Observacao, int) {
+    std::string m;
+    const TBrioECFConsumidor& c = Consumidor();
+    if (!c.Enviado() && !c.Documento().empty()) {
+        m = "CNPJ/CPF: " + c.Documento() + "\n";
+        if (!c.Nome().empty()) {
+            m += "Nome: " + c.Nome() + "\n";
+            if (!c.Endereco().empty()) m += "Endereco: " + c.Endereco() + "\n";
+        }
+    }
+    m += Observacao;
+    if (!fsOperador.empty()) {
+        if (!m.empty()) m += "\n";
+        m += "Operador: " + fsOperador;
+    }
+    if (m.empty() || m.back() != '\n') m += "\n";
+    m = m.substr(0, 492);
+    fsBytesResp = 0;
+    fsAguardaImpressao = true;
+    EnviaComando("\"" + m, 15);
+    fsTotalPago = 0;
+}
+
+void TBrioECFBematech::CancelaCupom(int) {
+    int f = 0;
+    try {
+        f = FlagRegistrador(17);
+    } catch (const std::exception&) {
+    }
+    if (!Bit(f, 5)) {
+        if (!fs25MFD) {
+            if (Bit(f, 0)) VendeItem("00000", "CUPOM SERA CANCELADO", "NN", 1, 0.01, 0, "", "%", "D", -1);
+        } else {
+            int g = 0;
+            try {
+                g = FlagRegistrador(65);
+            } catch (const std::exception&) {
+            }
+            if (Bit(g, 6)) {
+                try {
+                    fsBytesResp = 0;
+                    fsAguardaImpressao = true;
+                    EnviaComando("f", 5);
+                } catch (const std::exception&) {
+                }
+            }
+        }
+    }
+    fsBytesResp = 0;
+    fsAguardaImpressao = true;
+    EnviaComando(std::string(1, '\x0e'), 15);
+    fsTotalPago = 0;
+    fsTotalizadoresParciais.clear();
+    if (!fpMFD || Estado() == estRelatorio) {
+        try {
+            FechaRelatorio();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TBrioECFBematech::CorrigeEstadoErro(bool Reducao) {
+    try {
+        fsBytesResp = 0;
+        EnviaComando("F");
+        Dorme(200);
+    } catch (const std::exception&) {
+    }
+    TBrioECFClass::CorrigeEstadoErro(Reducao);
+    const TBrioECFEstado e = Estado();
+    if (e == estVenda || e == estPagamento) {
+        try {
+            AbreCupom();
+        } catch (const std::exception&) {
+        }
+        try {
+            CancelaCupom(0);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// ---- Reports and printer commands ---------------------------------------------------------------
+
+void TBrioECFBematech::AbreRelatorioGerencial(int Indice) {
+    const std::string indice = Zeros(Indice, 2);
+    fsBytesResp = 0;
+    fsAguardaImpressao = true;
+    if (fpMFD && Indice > 0) {
+        if (!AchaRGIndice(indice)) {
+            fsAguardaImpressao = false;
+            throw EBrioECFErro("Relatório Gerencial: " + indice + " não foi cadastrado.");
+        }
+        EnviaComando("S" + indice, 10);
+    } else {
+        EnviaComando(std::string(1, '\x14'), 30);
+    }
+}
+
+void TBrioECFBematech::LinhaRelatorioGerencial(const std::string& Linha, int) {
+    // Lines of at most fpColunas, LF-separated.
+    const std::string texto = rtl::StringReplace(Linha, "\r\n", "\n", rtl::rfReplaceAll);
+    std::string ajustado;
+    size_t ini = 0;
+    while (ini <= texto.size()) {
+        size_t fim = texto.find('\n', ini);
+        std::string l = texto.substr(ini, fim == std::string::npos ? std::string::npos : fim - ini);
+        do {
+            ajustado += l.substr(0, static_cast<size_t>(fpColunas));
+            l = l.size() > static_cast<size_t>(fpColunas) ? l.substr(static_cast<size_t>(fpColunas)) : "";
+            if (!l.empty()) ajustado += '\n';
+        } while (!l.empty());
+        if (fim == std::string::npos) break;
+        ajustado += '\n';
+        ini = fim + 1;
+    }
+    if (!fpTermica) {
+        EnviaTextoLinhaPorLinha(ajustado, std::string(1, '\x14'));
+        return;
+    }
+    std::string resto = ajustado;
+    while (!resto.empty()) {
+        size_t n = resto.size();
+        if (n > 620) {
+            const size_t lf = resto.substr(0, 620).rfind('\n');
+            n = lf == std::string::npos || lf == 0 ? static_cast<size_t>(fpColunas) : lf;
+        }
+        const std::string pedaco = resto.substr(0, n);
+        int linhas = 0;
+        for (char ch : pedaco) linhas += ch == '\n';
+        const int t = linhas / 4;
+        fsBytesResp = 0;
+        fsAguardaImpressao = t > 3;
+        EnviaComando(std::string(1, '\x14') + pedaco, t);
+        if (n == static_cast<size_t>(fpColunas) && pedaco.back() != '\n' && resto.size() > n && resto[n] == '\n')
+            ++n;
+        resto.erase(0, n);
+    }
+}
+
+void TBrioECFBematech::FechaRelatorio() {
+    fsBytesResp = 0;
+    fsAguardaImpressao = true;
+    EnviaComando(std::string(1, '\x15'), 10);
+}
+
+void TBrioECFBematech::AbreGaveta() {
+    fsBytesResp = 0;
+    EnviaComando("\x16" "d");
+    Dorme(100);
+}
+
+void TBrioECFBematech::LeituraX() {
+    fsBytesResp = 0;
+    fsAguardaImpressao = true;
+    EnviaComando(std::string(1, '\x06'), fpMFD ? 20 : 40);
+}
+
+void TBrioECFBematech::ReducaoZ(rtl::TDateTime DataHora) {
+    std::string cmd(1, '\x05');
+    if (DataHora != 0) cmd += rtl::FormatDateTime("ddmmyyhhnnss", DataHora);
+    fsBytesResp = 0;
+    fsAguardaImpressao = true;
+    EnviaComando(cmd, fpMFD ? 30 : 40);
+}
+
+// ---- Tables and readings ------------------------------------------------------------------------
+
+void TBrioECFBematech::CarregaAliquotas() {
+    TBrioECFClass::CarregaAliquotas();
+    const std::string flags = RetornaInfoECF("29");
+    fsBytesResp = 33;
+    const std::string r = EnviaComando(std::string(1, '\x1a'));
+    const std::string dig = bematech::BCDParaTexto(r.size() > 1 ? r.substr(1) : std::string());
+    int conta = 0;
+    for (int p = 1; p <= 16; ++p)
+        if (static_cast<size_t>(p * 4) <= dig.size() && rtl::StrToIntDef(dig.substr((p - 1) * 4, 4), 0) > 0)
+            conta = p;
+    for (int p = 1; p <= conta; ++p) {
+        auto a = std::make_unique<TBrioECFAliquota>();
+        a->Indice = Zeros(p, 2);
+        a->Aliquota = rtl::RoundTo(rtl::StrToIntDef(dig.substr((p - 1) * 4, 4), 0) / 100.0, -2);
+        const int byte = p <= 8 ? (flags.size() > 0 ? static_cast<unsigned char>(flags[0]) : 0)
+                                : (flags.size() > 1 ? static_cast<unsigned char>(flags[1]) : 0);
+        if (Bit(byte, p <= 8 ? 8 - p : 16 - p)) a->SetTipo('S');
+        fpAliquotas->Add(std::move(a));
+    }
+}
+
+void TBrioECFBematech::CarregaFormasPagamento() {
+    TBrioECFClass::CarregaFormasPagamento();
+    auto bcd = [](const std::string& s, size_t de, size_t n) {
+        return de < s.size() ? bematech::BCDParaTexto(s.substr(de, n)) : std::string();
+    };
+    if (fs25MFD) {
+        const std::string r = RetornaInfoECF("49");
+        for (size_t i = 1; i <= 20; ++i) {
+            const std::string d = rtl::Trim(r.size() >= 16 * i ? r.substr(16 * i - 16, 16) : "");
+            if (d.empty()) continue;
+            auto f = std::make_unique<TBrioECFFormaPagamento>();
+            f->Indice = Zeros(static_cast<int64_t>(i), 2);
+            f->Descricao = d;
+            f->PermiteVinculado = i >= 2 && r.size() >= 600 + i && r[600 + i - 1] == 'U';
+            f->Total = rtl::RoundTo(rtl::StrToIntDef(bcd(r, 7 * i + 313, 7), 0) / 100.0, -4);
+            fpFormasPagamentos->Add(std::move(f));
+        }
+    } else {
+        const std::string r = RetornaInfoECF("32");
+        for (size_t i = 1; i <= 50; ++i) {
+            const std::string d = rtl::Trim(r.size() >= 16 * i + 1 ? r.substr(16 * i - 15, 16) : "");
+            if (d.empty()) continue;
+            auto f = std::make_unique<TBrioECFFormaPagamento>();
+            f->Indice = Zeros(static_cast<int64_t>(i), 2);
+            f->Descricao = d;
+            f->PermiteVinculado = i > 1;
+            const std::string t = bcd(r, 10 * i + 823, 10);
+            f->Total = rtl::RoundTo((t.empty() ? 0.0 : std::stod(t)) / 10000.0, -4);
+            fpFormasPagamentos->Add(std::move(f));
+        }
+    }
+}
+
+std::string TBrioECFBematech::NumCupom() {
+    fsBytesResp = 3;
+    return rtl::Trim(bematech::BCDParaTexto(EnviaComando(std::string(1, '\x1e'))));
+}
+
+int TBrioECFBematech::NumUltItem() { return rtl::StrToIntDef(RetornaInfoECF("12"), 0); }
+
+double TBrioECFBematech::GrandeTotal() {
+    const std::string r = RetornaInfoECF("3");
+    return rtl::RoundTo((r.empty() ? 0.0 : std::stod(r)) / 100.0, -2);
+}
+
+double TBrioECFBematech::TotalPago() { return fsTotalPago; }
+
+bool TBrioECFBematech::Arredonda() {
+    if (fsArredonda == ' ') {
+        const std::string r = RetornaInfoECF("28");
+        fsArredonda = !r.empty() && r[0] != '\0' ? 'S' : 'N';
+    }
+    return fsArredonda == 'S';
+}
+
+// ---- Registration -------------------------------------------------------------------------------
+
+void RegistraDriverBematech() {
+    TBrioECF::RegistraDriver(ecfBematech, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
+        return std::make_unique<TBrioECFBematech>(AOwner);
+    });
+}
+
+}  // namespace ecf

@@ -1,0 +1,96 @@
+#pragma once
+// Driver of the Bematech fiscal printers (model ecfBematech).
+#include <string>
+
+#include "ecf/BrioECFClass.h"
+
+namespace ecf {
+
+class TBrioECFBematech : public TBrioECFClass {
+public:
+    explicit TBrioECFBematech(TBrioECFComponenteBase* AOwner);
+
+    int ACK() const { return fsACK; }
+    int ST1() const { return fsST1; }
+    int ST2() const { return fsST2; }
+    int ST3() const { return fsST3; }
+    int BytesResp() const { return fsBytesResp; }
+    void SetBytesResp(int Value) { fsBytesResp = Value; }
+    bool FS25MFD() const { return fs25MFD; }
+    // The owner number; "1" while inactive.
+    std::string Prop();
+
+    void Ativar() override;
+    std::string NumVersao() override;
+    std::string NumSerie() override;
+    std::string RetornaInfoECF(const std::string& Registrador) override;
+
+    TBrioECFEstado Estado() override;
+    void AbreCupom() override;
+    using TBrioECFClass::VendeItem;
+    void VendeItem(const std::string& Codigo, const std::string& Descricao, const std::string& AliquotaECF,
+                   double Qtd, double ValorUnitario, double ValorDescontoAcrescimo, const std::string& Unidade,
+                   const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                   int CodDepartamento) override;
+    void DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                                       const std::string& TipoDescontoAcrescimo, int NumItem) override;
+    void CancelaDescontoAcrescimoItem(int NumItem, const std::string& TipoAcrescimoDesconto) override;
+    void CancelaItemVendido(int NumItem) override;
+    void SubtotalizaCupom(double DescontoAcrescimo, const std::string& MensagemRodape) override;
+    void EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                         bool ImprimeVinculado, int CodMeioPagamento) override;
+    void FechaCupom(const std::string& Observacao, int IndiceBMP) override;
+    void CancelaCupom(int NumCOOCancelar) override;
+    void CorrigeEstadoErro(bool Reducao) override;
+
+    void AbreRelatorioGerencial(int Indice) override;
+    void LinhaRelatorioGerencial(const std::string& Linha, int IndiceBMP) override;
+    void FechaRelatorio() override;
+    void AbreGaveta() override;
+    void LeituraX() override;
+    void ReducaoZ(rtl::TDateTime DataHora) override;
+
+    void CarregaAliquotas() override;
+    void CarregaFormasPagamento() override;
+    void LerTotaisFormaPagamento() override { CarregaFormasPagamento(); }
+
+    std::string NumCupom() override;
+    std::string UsuarioAtual() override;
+    int NumUltItem() override;
+    double GrandeTotal() override;
+    double TotalPago() override;
+    bool Arredonda() override;
+
+protected:
+    std::string EnviaComando_ECF(const std::string& cmd) override;
+    bool VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) override;
+    bool VerificaFimImpressao(rtl::TDateTime& TempoLimite) override;
+
+private:
+    void VerificaACK();
+    // First byte of a flag register (0 when the reply is empty).
+    int FlagRegistrador(int Registrador);
+    void Loga(const std::string& Texto);
+
+    int fsACK = 0;
+    int fsST1 = 0;
+    int fsST2 = 0;
+    int fsST3 = 0;
+    std::string fsProp;
+    bool fs25MFD = false;
+    std::string fsPAF;
+    int fsBytesResp = 0;
+    int fsFalhasFimImpressao = 0;
+    std::string fsNumVersao, fsNumECF, fsNumLoja, fsNumCRO, fsSubModeloECF;
+    std::string fsNumCOOInicial;
+    char fsArredonda = ' ';
+    double fsTotalPago = 0;
+    std::string fsTotalizadoresParciais;
+    std::string fsNFCodCNF, fsNFCodFPG;
+    double fsNFValor = 0;
+};
+
+// Puts the driver in the component's model list (ecfBematech).
+void RegistraDriverBematech();
+
+}  // namespace ecf
