@@ -1,0 +1,441 @@
+#include "sim/BematechSim.h"
+
+#include <ctime>
+#include <mutex>
+
+#include "sim/PtyPeer.h"
+
+namespace sim {
+
+namespace {
+
+constexpr char kSTX = '\x02';
+
+// Decimal digits as packed BCD (an odd count gets a leading zero).
+std::string BCD(std::string digits) {
+    if (digits.size() % 2) digits.insert(digits.begin(), '0');
+    std::string r;
+    for (size_t i = 0; i < digits.size(); i += 2)
+        r += static_cast<char>(((digits[i] - '0') << 4) | (digits[i + 1] - '0'));
+    return r;
+}
+
+std::string Num(int64_t v, int width) {
+    std::string s = std::to_string(v < 0 ? -v : v);
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
+    return s.substr(s.size() - static_cast<size_t>(width));
+}
+
+int64_t Digitos(const std::string& s, size_t de, size_t n) {
+    if (de + n > s.size()) return -1;
+    int64_t v = 0;
+    for (size_t i = de; i < de + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+std::string Texto(const std::string& s, size_t n) {
+    std::string r = s.substr(0, n);
+    r.resize(n, ' ');
+    return r;
+}
+
+std::string Hoje(const char* formato) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, formato, &tm);
+    return buf;
+}
+
+// ST1 bits.
+constexpr int kCupomAberto = 0x02;
+constexpr int kInexistente = 0x04;
+constexpr int kPoucoPapel = 0x40;
+// ST2 bit 0: not executed.
+constexpr int kNaoExecutado = 0x01;
+
+}  // namespace
+
+struct TBematechSim::State {
+    TConfig Cfg;
+    mutable std::mutex M;
+    std::vector<std::string> Comandos;
+    std::vector<std::string> Frames;
+    bool Cupom = false;
+    bool Pagamento = false;
+    int ItensCupom = 0;
+    std::vector<int64_t> ValoresItens;
+    int64_t Ajuste = 0;
+    int64_t Pago = 0;
+    int COO = 100;
+    int Reducoes = 0;
+    int LeiturasX = 0;
+    bool Relatorio = false;
+    bool ReducaoHoje = false;
+    int64_t GT = 0;
+    std::string Movimento;
+    bool Forcado = false;
+    int F1 = 0, F2 = 0, F3 = 0;
+    int Ack = 6;
+    bool SemResposta = false;
+    bool PoucoPapel = false;
+
+    int64_t Total() const {
+        int64_t t = Ajuste;
+        for (int64_t v : ValoresItens) t += v;
+        return t;
+    }
+
+    // Data length of a register, for the registers this printer knows or refuses.
+    static size_t Tamanho(int r) {
+        switch (r) {
+        case 0: return 15;
+        case 3: return 9;
+        case 17: case 28: case 65: return 1;
+        case 23: return 6;
+        case 27: case 41: return 3;
+        case 40: return 20;
+        case 49: return 620;
+        case 60: return 42;
+        case 32: return 1925;
+        default: return 2;
+        }
+    }
+
+    // The reply to one command: data and status (st1, st2, error word).
+    std::string Executa(const std::string& c, int& st1, int& st2, int& st3) {
+        auto erro = [&](int e, int s1 = 0, int s2 = kNaoExecutado) {
+            st1 |= s1;
+            st2 |= s2;
+            if (Cfg.FS) st3 = e;
+        };
+        auto inexistente = [&] { erro(1, kInexistente, 0); };
+        const char cmd = c.empty() ? '\0' : c[0];
+        const std::string p = c.size() > 1 ? c.substr(1) : std::string();
+        switch (cmd) {
+        case '\x13': return {};
+        case '#': {
+            const int r = p.empty() ? 0 : static_cast<unsigned char>(p[0]);
+            return Registrador(r, st1, st2, st3);
+        }
+        case '\0':
+            if (Cupom) {
+                erro(7, kCupomAberto);
+                return {};
+            }
+            if (ReducaoHoje) {
+                erro(63);
+                return {};
+            }
+            Cupom = true;
+            Pagamento = false;
+            ItensCupom = 0;
+            ValoresItens.clear();
+            Ajuste = Pago = 0;
+            ++COO;
+            if (Movimento.empty()) Movimento = Hoje("%d%m%y");
+            return {};
+        case '?': {  // rate 2, price 9, qty 7, discount 10, surcharge 10, "01", 20 zeros, unit 2, code NUL desc NUL
+            const int64_t preco = Digitos(p, 2, 9), qtd = Digitos(p, 11, 7), des = Digitos(p, 18, 10),
+                          acr = Digitos(p, 28, 10);
+            if (preco < 0 || qtd < 0 || des < 0 || acr < 0) {
+                erro(4, 0, 0x80);
+                return {};
+            }
+            return Item(preco * qtd / 10000 - des + acr, st1, st2, st3);
+        }
+        case '\x09':
+        case '8': {  // code 13, desc 29, rate 2, qty 4|7, price 8, discount 4|8
+            const size_t resto = p.size() < 44 ? 0 : p.size() - 44;
+            const size_t nq = (resto == 19 || resto == 23) ? 7 : 4;
+            const size_t nd = (resto == 20 || resto == 23) ? 8 : 4;
+            const int64_t qtd = Digitos(p, 44, nq), preco = Digitos(p, 44 + nq, 8), des = Digitos(p, 52 + nq, nd);
+            if (resto != nq + 8 + nd || qtd < 0 || preco < 0 || des < 0) {
+                erro(3, 1, 0);
+                return {};
+            }
+            const int64_t unit1000 = cmd == '8' ? preco : preco * 10, qtd1000 = nq == 7 ? qtd : qtd * 1000;
+            int64_t valor = unit1000 * qtd1000 / 10000;
+            valor -= nd == 4 ? valor * des / 10000 : des;
+            return Item(valor, st1, st2, st3);
+        }
+        case '>':
+            if (!p.empty() && p[0] == 'I') {  // code 14, rate 2, unit 2, qty 7, price 8, ...
+                const int64_t qtd = Digitos(p, 19, 7), preco = Digitos(p, 26, 8);
+                if (qtd < 0 || preco < 0) {
+                    erro(4, 0, 0x80);
+                    return {};
+                }
+                return Item((preco * qtd + 5000) / 10000, st1, st2, st3);
+            }
+            if (!p.empty() && (p[0] == '3' || p[0] == '4')) return {};
+            inexistente();
+            return {};
+        case ' ': {
+            const int64_t v = Digitos(p, 1, 14);
+            if (!Cupom || ItensCupom == 0) {
+                erro(Cupom ? 17 : 8);
+                return {};
+            }
+            if (v < 0 || p.empty() || (p[0] != 'a' && p[0] != 'd')) {
+                erro(4, 0, 0x80);
+                return {};
+            }
+            Ajuste = p[0] == 'd' ? -v : v;
+            Pagamento = true;
+            return {};
+        }
+        case 'H': {
+            const int64_t v = Digitos(p, 2, 14), forma = Digitos(p, 0, 2);
+            if (!Cupom || !Pagamento) {
+                erro(Cupom ? 23 : 8);
+                return {};
+            }
+            if (v < 0 || forma < 1 || forma > static_cast<int64_t>(Cfg.Formas.size())) {
+                erro(20);
+                return {};
+            }
+            Pago += v;
+            return {};
+        }
+        case '"':
+            if (!Cupom || !Pagamento || Pago < Total()) {
+                erro(Cupom ? 38 : 8);
+                return {};
+            }
+            Cupom = Pagamento = false;
+            GT += Total();
+            return {};
+        case '\x0e':
+            Cupom = Pagamento = false;
+            return {};
+        case '\x1f': {
+            const int64_t n = Digitos(p, 0, 4);
+            if (!Cupom || n < 1 || n > static_cast<int64_t>(ValoresItens.size()) ||
+                ValoresItens[static_cast<size_t>(n - 1)] == 0) {
+                erro(Cupom ? 115 : 8);
+                return {};
+            }
+            ValoresItens[static_cast<size_t>(n - 1)] = 0;
+            return {};
+        }
+        case '\x06':
+            if (Cupom) {
+                erro(7, kCupomAberto);
+                return {};
+            }
+            ++LeiturasX;
+            ++COO;
+            return {};
+        case '\x05':
+            if (Cupom) {
+                erro(7, kCupomAberto);
+                return {};
+            }
+            if (ReducaoHoje) {
+                erro(63);
+                return {};
+            }
+            ++Reducoes;
+            ++COO;
+            ReducaoHoje = true;
+            Movimento = "000000";
+            return {};
+        case '\x14':
+            if (Cupom) {
+                erro(7, kCupomAberto);
+                return {};
+            }
+            if (!Relatorio) ++COO;
+            Relatorio = true;
+            return {};
+        case '\x15':
+            if (!Relatorio) {
+                erro(101);
+                return {};
+            }
+            Relatorio = false;
+            return {};
+        case '\x1a': {
+            std::string d;
+            for (size_t i = 0; i < 16; ++i) d += Num(i < Cfg.Aliquotas.size() ? Cfg.Aliquotas[i] : 0, 4);
+            return std::string(1, static_cast<char>(Cfg.Aliquotas.size())) + BCD(d);
+        }
+        case '\x1e': return BCD(Num(COO, 6));
+        case 'F': case 'f': case '\x16': return {};
+        default: inexistente(); return {};
+        }
+    }
+
+    std::string Item(int64_t valor, int& st1, int& st2, int& st3) {
+        if (!Cupom || Pagamento) {
+            st2 |= kNaoExecutado;
+            if (Cfg.FS) st3 = Cupom ? 169 : 8;
+            return {};
+        }
+        (void)st1;
+        ++ItensCupom;
+        ValoresItens.push_back(valor);
+        return {};
+    }
+
+    std::string Registrador(int r, int& st1, int& st2, int& st3) {
+        const size_t n = Tamanho(r);
+        switch (r) {
+        case 0: return Texto(Cfg.NumSerie, 15);
+        case 1: return BCD(Cfg.Versao.substr(Cfg.Versao.size() - 4));
+        case 3: return BCD(Num(GT, 18));
+        case 11: return BCD("0001");
+        case 12: return BCD(Num(ItensCupom, 4));
+        case 17: {
+            int f = 0;
+            if (Cupom) f |= Pagamento ? 0x02 : 0x01;
+            if (ReducaoHoje) f |= 0x08;
+            return std::string(1, static_cast<char>(f));
+        }
+        case 23: return BCD(Hoje("%d%m%y%H%M%S"));
+        case 27: return BCD(Movimento.empty() ? "000000" : Movimento);
+        case 28: return std::string(1, Cfg.Arredonda ? '\x01' : '\0');
+        case 29: {
+            int b1 = 0;
+            if (!Cfg.Aliquotas.empty()) b1 = 0x80 >> (Cfg.Aliquotas.size() - 1);  // the last rate is ISS
+            return std::string(1, static_cast<char>(b1)) + std::string(1, '\0');
+        }
+        default: break;
+        }
+        if (Cfg.FS) {
+            switch (r) {
+            case 40: return Texto(Cfg.NumSerie, 20);
+            case 41: return BCD(Cfg.Versao);
+            case 60: return Texto(std::string("BEMATECH       ") + (Cfg.Termica ? "MP-4000 TH FI " : "MP-25 FI "), 42);
+            case 65: return std::string(1, static_cast<char>(Relatorio ? 0x02 : 0));
+            case 49: {
+                std::string d;
+                for (size_t i = 0; i < 20; ++i) d += Texto(i < Cfg.Formas.size() ? Cfg.Formas[i] : "", 16);
+                d += std::string(140, '\0');
+                d.resize(600, '\0');
+                for (size_t i = 0; i < 20; ++i) d += i == 1 ? 'U' : ' ';
+                return d;
+            }
+            default: break;
+            }
+        }
+        st1 |= kInexistente;
+        if (Cfg.FS) st3 = 1;
+        (void)st2;
+        return std::string(n, '\0');
+    }
+};
+
+TBematechSim::TBematechSim(TPtyPeer& peer) : TBematechSim(peer, TConfig{}) {}
+
+TBematechSim::TBematechSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<State>()) {
+    FState->Cfg = std::move(config);
+    FState->Movimento = FState->Cfg.Movimento;
+    std::shared_ptr<State> st = FState;
+    peer.SetHandler([st](TPtyPeer& p, std::string& pendente) {
+        std::lock_guard<std::mutex> lock(st->M);
+        while (true) {
+            const size_t stx = pendente.find(kSTX);
+            if (stx == std::string::npos) {
+                pendente.clear();
+                return;
+            }
+            pendente.erase(0, stx);
+            if (pendente.size() < 3) return;
+            const size_t n = static_cast<unsigned char>(pendente[1]) + 256u * static_cast<unsigned char>(pendente[2]);
+            if (pendente.size() < 3 + n) return;
+            const std::string frame = pendente.substr(0, 3 + n);
+            pendente.erase(0, 3 + n);
+            st->Frames.push_back(frame);
+            if (st->Ack < 0) continue;
+            if (st->Ack != 6) {
+                p.Send(std::string(1, static_cast<char>(st->Ack)));
+                continue;
+            }
+            const std::string corpo = n >= 2 ? frame.substr(3, n - 2) : std::string();
+            unsigned soma = 0;
+            for (unsigned char c : corpo) soma += c;
+            const bool somaOk = n >= 3 && static_cast<unsigned char>(frame[3 + n - 2]) == (soma & 0xFF) &&
+                                static_cast<unsigned char>(frame[3 + n - 1]) == ((soma >> 8) & 0xFF);
+            const bool prefixoOk = !corpo.empty() && (corpo[0] == '\x1c' ? st->Cfg.FS : corpo[0] == '\x1b');
+            if (!somaOk || !prefixoOk) {
+                p.Send("\x15");
+                continue;
+            }
+            const std::string cmd = corpo.substr(1);
+            st->Comandos.push_back(cmd);
+            if (st->SemResposta) {
+                p.Send("\x06");
+                continue;
+            }
+            int st1 = 0, st2 = 0, st3 = 0;
+            std::string dados = st->Executa(cmd, st1, st2, st3);
+            if (st->Cupom && cmd == "\x13") st1 |= kCupomAberto;
+            if (st->PoucoPapel) st1 |= kPoucoPapel;
+            if (st->Forcado) {
+                st->Forcado = false;
+                st1 = st->F1;
+                st2 = st->F2;
+                st3 = st->F3;
+            }
+            std::string resp = "\x06" + dados + static_cast<char>(st1) + static_cast<char>(st2);
+            if (st->Cfg.FS) resp += std::string(1, static_cast<char>(st3 & 0xFF)) + static_cast<char>(st3 >> 8);
+            p.Send(resp);
+        }
+    });
+}
+
+TBematechSim::~TBematechSim() = default;
+
+#define SIM_GET(tipo, nome, expr)                     \
+    tipo TBematechSim::nome() const {                 \
+        std::lock_guard<std::mutex> lock(FState->M);  \
+        return expr;                                  \
+    }
+SIM_GET(std::vector<std::string>, Comandos, FState->Comandos)
+SIM_GET(std::vector<std::string>, Frames, FState->Frames)
+SIM_GET(bool, CupomAberto, FState->Cupom)
+SIM_GET(int, Itens, FState->ItensCupom)
+SIM_GET(int64_t, TotalCentavos, FState->Total())
+SIM_GET(int64_t, PagoCentavos, FState->Pago)
+SIM_GET(int, CupomCOO, FState->COO)
+SIM_GET(int, Reducoes, FState->Reducoes)
+SIM_GET(int, LeiturasX, FState->LeiturasX)
+SIM_GET(bool, RelatorioAberto, FState->Relatorio)
+#undef SIM_GET
+
+void TBematechSim::LimpaRegistro() {
+    std::lock_guard<std::mutex> lock(FState->M);
+    FState->Comandos.clear();
+    FState->Frames.clear();
+}
+
+void TBematechSim::ProximoStatus(int st1, int st2, int st3) {
+    std::lock_guard<std::mutex> lock(FState->M);
+    FState->Forcado = true;
+    FState->F1 = st1;
+    FState->F2 = st2;
+    FState->F3 = st3;
+}
+
+void TBematechSim::SetAck(int byte) {
+    std::lock_guard<std::mutex> lock(FState->M);
+    FState->Ack = byte;
+}
+
+void TBematechSim::SetSemResposta(bool mudo) {
+    std::lock_guard<std::mutex> lock(FState->M);
+    FState->SemResposta = mudo;
+}
+
+void TBematechSim::SetPoucoPapel(bool pouco) {
+    std::lock_guard<std::mutex> lock(FState->M);
+    FState->PoucoPapel = pouco;
+}
+
+}  // namespace sim

@@ -1,0 +1,47 @@
+#pragma once
+// The printer component with the Bematech driver, active on a simulated
+// Bematech printer over a pseudo-terminal.
+#include <memory>
+#include <string>
+
+#include "ecf/BrioECF.h"
+#include "ecf_drivers/BrioECFBematech.h"
+#include "platform/rtl/Files.h"
+#include "sim/BematechSim.h"
+#include "sim/PtyPeer.h"
+#include "tests/support/TempDir.h"
+
+namespace bematechtest {
+
+class Componente {
+public:
+    explicit Componente(sim::TBematechSim::TConfig cfg = {}, bool ativar = true)
+        : Impressora(Peer, std::move(cfg)) {
+        ecf::RegistraDriverBematech();
+        Ecf.SetModelo(ecf::ecfBematech);
+        Ecf.SetPorta(Peer.SlavePath());
+        Ecf.SetArqLOG(Pasta.File("briolog.txt"));
+        Ecf.SetTimeOut(1);
+        Ecf.SetReTentar(false);
+        Ecf.SetExibeMensagem(false);
+        Ecf.SetBloqueiaMouseTeclado(false);
+        Ecf.SetIntervaloAposComando(0);
+        if (ativar) {
+            Ecf.Ativar();
+            Impressora.LimpaRegistro();
+        }
+    }
+    ecf::TBrioECF* operator->() { return &Ecf; }
+    ecf::TBrioECFBematech& Driver() { return dynamic_cast<ecf::TBrioECFBematech&>(*Ecf.ECF()); }
+    std::string Log() const {
+        const std::string arq = Pasta.File("briolog.txt");
+        return rtl::FileExists(arq) ? rtl::ReadFileBytes(arq) : std::string();
+    }
+
+    testsupport::TempDir Pasta;
+    sim::TPtyPeer Peer;
+    sim::TBematechSim Impressora;
+    ecf::TBrioECF Ecf;
+};
+
+}  // namespace bematechtest
