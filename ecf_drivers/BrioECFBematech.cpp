@@ -1,6 +1,8 @@
 #include "ecf_drivers/BrioECFBematech.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -563,24 +565,30 @@ void TBrioECFBematech::AbreRelatorioGerencial(int Indice) {
 }
 
 void TBrioECFBematech::LinhaRelatorioGerencial(const std::string& Linha, int) {
-    // Lines of at most fpColunas, LF-separated.
+    EnviaLinhas(Linha, std::string(1, '\x14'), false);
+}
+
+void TBrioECFBematech::LinhaCupomVinculado(const std::string& Linha) { EnviaLinhas(Linha, "C", true); }
+
+void TBrioECFBematech::EnviaLinhas(const std::string& Linha, const std::string& Prefixo, bool Vinculado) {
+    const size_t colunas = static_cast<size_t>(fpColunas > 0 ? fpColunas : 48);
     const std::string texto = rtl::StringReplace(Linha, "\r\n", "\n", rtl::rfReplaceAll);
     std::string ajustado;
     size_t ini = 0;
-    while (ini <= texto.size()) {
-        size_t fim = texto.find('\n', ini);
+    while (true) {
+        const size_t fim = texto.find('\n', ini);
         std::string l = texto.substr(ini, fim == std::string::npos ? std::string::npos : fim - ini);
-        do {
-            ajustado += l.substr(0, static_cast<size_t>(fpColunas));
-            l = l.size() > static_cast<size_t>(fpColunas) ? l.substr(static_cast<size_t>(fpColunas)) : "";
-            if (!l.empty()) ajustado += '\n';
-        } while (!l.empty());
+        while (l.size() > colunas) {
+            ajustado += l.substr(0, colunas) + '\n';
+            l.erase(0, colunas);
+        }
+        ajustado += l;
         if (fim == std::string::npos) break;
         ajustado += '\n';
         ini = fim + 1;
     }
     if (!fpTermica) {
-        EnviaTextoLinhaPorLinha(ajustado, std::string(1, '\x14'));
+        EnviaTextoLinhaPorLinha(ajustado, Prefixo);
         return;
     }
     std::string resto = ajustado;
@@ -588,7 +596,10 @@ void TBrioECFBematech::LinhaRelatorioGerencial(const std::string& Linha, int) {
         size_t n = resto.size();
         if (n > 620) {
             const size_t lf = resto.substr(0, 620).rfind('\n');
-            n = lf == std::string::npos || lf == 0 ? static_cast<size_t>(fpColunas) : lf;
+            if (lf != std::string::npos)
+                n = lf + 1;
+            else
+                n = Vinculado ? 620 : colunas;
         }
         const std::string pedaco = resto.substr(0, n);
         int linhas = 0;
@@ -596,9 +607,8 @@ void TBrioECFBematech::LinhaRelatorioGerencial(const std::string& Linha, int) {
         const int t = linhas / 4;
         fsBytesResp = 0;
         fsAguardaImpressao = t > 3;
-        EnviaComando(std::string(1, '\x14') + pedaco, t);
-        if (n == static_cast<size_t>(fpColunas) && pedaco.back() != '\n' && resto.size() > n && resto[n] == '\n')
-            ++n;
+        EnviaComando(Prefixo + pedaco, t);
+        if (!Vinculado && n == colunas && pedaco.back() != '\n' && resto.size() > n && resto[n] == '\n') ++n;
         resto.erase(0, n);
     }
 }
@@ -609,10 +619,165 @@ void TBrioECFBematech::FechaRelatorio() {
     EnviaComando(std::string(1, '\x15'), 10);
 }
 
+void TBrioECFBematech::AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto,
+                                          const std::string&, double Valor) {
+    const TBrioECFFormaPagamento* fpg = AchaFPGIndice(CodFormaPagto);
+    if (!fpg) throw EBrioECFErro("Forma de Pagamento: " + CodFormaPagto + " não foi cadastrada.");
+    std::string coo = rtl::Trim(COO);
+    coo = coo.size() >= 6 ? coo.substr(0, 6) : std::string(6 - coo.size(), '0') + coo;
+    const std::string descricao = Pad(CodificarPaginaDeCodigoECF(fpg->Descricao), 16);
+    const std::string valor = Zeros(rtl::Round(Valor * 100), 14);
+    fsBytesResp = 0;
+    if (Valor > 0 && (fs25MFD || rtl::StrToIntDef(NumVersao(), 0) >= 310)) {
+        try {
+            fsAguardaImpressao = true;
+            EnviaComando("B" + descricao + valor + coo, 10);
+            return;
+        } catch (const std::exception&) {
+        }
+    }
+    fsBytesResp = 0;
+    fsAguardaImpressao = true;
+    EnviaComando("B" + descricao, 10);
+}
+
+// ---- Non-fiscal receipts ------------------------------------------------------------------------
+
+void TBrioECFBematech::NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
+                                         const std::string& Obs, int IndiceBMP) {
+    if (fs25MFD) {
+        TBrioECFClass::NaoFiscalCompleto(CodCNF, Valor, CodFormaPagto, Obs, IndiceBMP);
+        return;
+    }
+    const TBrioECFFormaPagamento* fpg = AchaFPGIndice(CodFormaPagto);
+    if (!fpg) throw EBrioECFErro("Forma de pagamento: " + CodFormaPagto + " não encontrada");
+    fsBytesResp = 0;
+    fsAguardaImpressao = true;
+    EnviaComando(std::string(1, '\x19') + CodCNF + Zeros(rtl::Round(Valor * 100), 14) + Pad(fpg->Descricao, 16),
+                 13);
+}
+
+void TBrioECFBematech::AbreNaoFiscal(const std::string& CPF_CNPJ, const std::string& Nome,
+                                     const std::string& Endereco) {
+    fsNFValor = 0;
+    fsNFCodCNF.clear();
+    fsTotalizadoresParciais.clear();
+    if (!fs25MFD) return;
+    std::string campos;
+    if (!rtl::TrimRight(CPF_CNPJ).empty()) {
+        campos = Pad(rtl::TrimRight(CPF_CNPJ), 29);
+        if (!Nome.empty()) {
+            campos += Pad(Nome, 30);
+            if (!Endereco.empty()) campos += Pad(Endereco, 80);
+        }
+    }
+    fsBytesResp = 0;
+    fsAguardaImpressao = true;
+    EnviaComando("M" + campos, 5);
+}
+
+void TBrioECFBematech::RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string&) {
+    fsTotalizadoresParciais.clear();
+    if (!fs25MFD) {
+        if (!fsNFCodCNF.empty())
+            throw EBrioECFErro("Essa versão de ECF apenas permite o registro de 1 Item não Fiscal");
+        fsNFCodCNF = CodCNF;
+        fsNFValor = Valor;
+        return;
+    }
+    fsNFValor = 0;
+    fsNFCodCNF.clear();
+    const std::string codigo = CodCNF == "SA" ? "29" : CodCNF == "SU" ? "30" : CodCNF;
+    fsBytesResp = 0;
+    EnviaComando("N" + codigo + Zeros(rtl::Round(Valor * 100), 14));
+}
+
+void TBrioECFBematech::SubtotalizaNaoFiscal(double DescontoAcrescimo, const std::string&) {
+    if (!fs25MFD) {
+        fsNFValor = std::max(0.0, fsNFValor + DescontoAcrescimo);
+        return;
+    }
+    fsBytesResp = 0;
+    EnviaComando(std::string("O") + (DescontoAcrescimo < 0 ? "d" : "a") +
+                 Zeros(rtl::Round(std::abs(DescontoAcrescimo) * 100), 14));
+}
+
+void TBrioECFBematech::EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, double Valor,
+                                                const std::string& Observacao, bool ImprimeVinculado) {
+    if (!fs25MFD) {
+        fsNFCodFPG = CodFormaPagto;
+        return;
+    }
+    EfetuaPagamento(CodFormaPagto, Valor, Observacao, ImprimeVinculado, 0);
+}
+
+void TBrioECFBematech::FechaNaoFiscal(const std::string& Observacao, int IndiceBMP) {
+    fsTotalizadoresParciais.clear();
+    if (fs25MFD) {
+        FechaCupom(Observacao, IndiceBMP);
+        return;
+    }
+    if (!fsNFCodFPG.empty() && !fsNFCodCNF.empty() && fsNFValor > 0)
+        NaoFiscalCompleto(fsNFCodCNF, fsNFValor, fsNFCodFPG, Observacao, IndiceBMP);
+}
+
+void TBrioECFBematech::CancelaNaoFiscal() {
+    if (!fs25MFD) return;
+    fsBytesResp = 0;
+    EnviaComando("Q");
+}
+
+// ---- Printer commands ---------------------------------------------------------------------------
+
 void TBrioECFBematech::AbreGaveta() {
     fsBytesResp = 0;
     EnviaComando("\x16" "d");
     Dorme(100);
+}
+
+void TBrioECFBematech::CortaPapel(bool CorteParcial) {
+    if (!fpMFD) {
+        TBrioECFClass::CortaPapel(CorteParcial);
+        return;
+    }
+    if (Estado() != estRelatorio) return;
+    try {
+        LinhaRelatorioGerencial(CorteParcial ? "\x1bm" : "\x1bw", 0);
+        Dorme(100);
+    } catch (const EBrioECFSemResposta&) {
+        if (!Bit(fsST1, 2)) throw;
+        TBrioECFClass::CortaPapel(CorteParcial);
+    }
+}
+
+void TBrioECFBematech::IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) {
+    fsPAF = Pad(MD5, 42) + Pad(NomeVersao, 42);
+    fsBytesResp = 0;
+    EnviaComando(">@" + fsPAF);
+}
+
+void TBrioECFBematech::MudaHorarioVerao() {
+    fsBytesResp = 0;
+    EnviaComando(std::string(1, '\x12'));
+}
+
+void TBrioECFBematech::MudaHorarioVerao(bool EHorarioVerao) {
+    if (HorarioVerao() != EHorarioVerao) MudaHorarioVerao();
+}
+
+bool TBrioECFBematech::HorarioVerao() { return Bit(FlagRegistrador(17), 2); }
+
+void TBrioECFBematech::MudaArredondamento(bool Arredondar) {
+    fsBytesResp = 0;
+    EnviaComando(std::string("'") + (Arredondar ? '\x01' : '\0'));
+}
+
+void TBrioECFBematech::ImpactoAgulhas(int NivelForca) {
+    if (fs25MFD || rtl::StrToIntDef(NumVersao(), 0) < 310)
+        throw EBrioECFErro("Comando para aumentar o impacto das agulhas não disponível neste modelo de ECF.");
+    const int nivel = std::clamp(NivelForca, 1, 3);
+    fsBytesResp = 0;
+    EnviaComando("|" + std::to_string(nivel));
 }
 
 void TBrioECFBematech::LeituraX() {

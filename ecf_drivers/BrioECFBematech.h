@@ -46,7 +46,29 @@ public:
     void AbreRelatorioGerencial(int Indice) override;
     void LinhaRelatorioGerencial(const std::string& Linha, int IndiceBMP) override;
     void FechaRelatorio() override;
+    void AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto,
+                            const std::string& CodComprovanteNaoFiscal, double Valor) override;
+    void LinhaCupomVinculado(const std::string& Linha) override;
+
+    void NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
+                           const std::string& Obs, int IndiceBMP) override;
+    void AbreNaoFiscal(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco) override;
+    void RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string& Obs) override;
+    void SubtotalizaNaoFiscal(double DescontoAcrescimo, const std::string& MensagemRodape) override;
+    void EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                                  bool ImprimeVinculado) override;
+    void FechaNaoFiscal(const std::string& Observacao, int IndiceBMP) override;
+    void CancelaNaoFiscal() override;
+
     void AbreGaveta() override;
+    void CortaPapel(bool CorteParcial) override;
+    void IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) override;
+    std::string PAF() override { return fsPAF; }
+    void MudaHorarioVerao() override;
+    void MudaHorarioVerao(bool EHorarioVerao) override;
+    void MudaArredondamento(bool Arredondar) override;
+    void ImpactoAgulhas(int NivelForca) override;
+    bool HorarioVerao() override;
     void LeituraX() override;
     void ReducaoZ(rtl::TDateTime DataHora) override;
 
@@ -71,6 +93,8 @@ private:
     // First byte of a flag register (0 when the reply is empty).
     int FlagRegistrador(int Registrador);
     void Loga(const std::string& Texto);
+    // Report or linked-receipt text behind Prefixo, fitted to fpColunas.
+    void EnviaLinhas(const std::string& Linha, const std::string& Prefixo, bool Vinculado);
 
     int fsACK = 0;
     int fsST1 = 0;

@@ -75,6 +75,9 @@ struct TBematechSim::State {
     int Reducoes = 0;
     int LeiturasX = 0;
     bool Relatorio = false;
+    bool Vinculado = false;
+    bool NaoFiscal = false;
+    bool Verao = false;
     bool ReducaoHoje = false;
     int64_t GT = 0;
     std::string Movimento;
@@ -172,7 +175,7 @@ struct TBematechSim::State {
                 }
                 return Item((preco * qtd + 5000) / 10000, st1, st2, st3);
             }
-            if (!p.empty() && (p[0] == '3' || p[0] == '4')) return {};
+            if (!p.empty() && (p[0] == '3' || p[0] == '4' || p[0] == '@')) return {};
             inexistente();
             return {};
         case ' ': {
@@ -191,6 +194,10 @@ struct TBematechSim::State {
         }
         case 'H': {
             const int64_t v = Digitos(p, 2, 14), forma = Digitos(p, 0, 2);
+            if (NaoFiscal) {
+                Pago += v;
+                return {};
+            }
             if (!Cupom || !Pagamento) {
                 erro(Cupom ? 23 : 8);
                 return {};
@@ -203,6 +210,10 @@ struct TBematechSim::State {
             return {};
         }
         case '"':
+            if (NaoFiscal) {
+                NaoFiscal = false;
+                return {};
+            }
             if (!Cupom || !Pagamento || Pago < Total()) {
                 erro(Cupom ? 38 : 8);
                 return {};
@@ -254,11 +265,77 @@ struct TBematechSim::State {
             Relatorio = true;
             return {};
         case '\x15':
-            if (!Relatorio) {
+            if (!Relatorio && !Vinculado) {
                 erro(101);
                 return {};
             }
-            Relatorio = false;
+            Relatorio = Vinculado = false;
+            return {};
+        case 'S':
+            if (Cupom) {
+                erro(7, kCupomAberto);
+                return {};
+            }
+            Relatorio = true;
+            return {};
+        case 'B':
+            Vinculado = true;
+            return {};
+        case 'C':
+            if (!Vinculado) erro(101);
+            return {};
+        case 'M':
+            if (Cupom || NaoFiscal) {
+                erro(33);
+                return {};
+            }
+            NaoFiscal = true;
+            ItensCupom = 0;
+            ValoresItens.clear();
+            Ajuste = Pago = 0;
+            ++COO;
+            return {};
+        case 'N': {
+            const int64_t v = Digitos(p, 2, 14);
+            if (!NaoFiscal || v < 0) {
+                erro(NaoFiscal ? 4 : 30);
+                return {};
+            }
+            ++ItensCupom;
+            ValoresItens.push_back(v);
+            return {};
+        }
+        case 'O': {
+            const int64_t v = Digitos(p, 1, 14);
+            if (!NaoFiscal || v < 0) {
+                erro(NaoFiscal ? 4 : 30);
+                return {};
+            }
+            Ajuste = p[0] == 'd' ? -v : v;
+            return {};
+        }
+        case 'Q':
+            if (!NaoFiscal) {
+                erro(30);
+                return {};
+            }
+            NaoFiscal = false;
+            return {};
+        case '\x19':
+            if (Cfg.FS) {
+                inexistente();
+                return {};
+            }
+            ++COO;
+            return {};
+        case '\x12':
+            Verao = !Verao;
+            return {};
+        case '\'':
+            Cfg.Arredonda = !p.empty() && p[0] == '\x01';
+            return {};
+        case '|':
+            if (Cfg.FS) inexistente();
             return {};
         case '\x1a': {
             std::string d;
@@ -295,6 +372,7 @@ struct TBematechSim::State {
             int f = 0;
             if (Cupom) f |= Pagamento ? 0x02 : 0x01;
             if (ReducaoHoje) f |= 0x08;
+            if (Verao) f |= 0x04;
             return std::string(1, static_cast<char>(f));
         }
         case 23: return BCD(Hoje("%d%m%y%H%M%S"));
@@ -305,6 +383,12 @@ struct TBematechSim::State {
             if (!Cfg.Aliquotas.empty()) b1 = 0x80 >> (Cfg.Aliquotas.size() - 1);  // the last rate is ISS
             return std::string(1, static_cast<char>(b1)) + std::string(1, '\0');
         }
+        case 32: {  // ESC: payment forms at 16i-14, 16 bytes each, then totals
+            std::string d(1925, '\0');
+            for (size_t i = 1; i <= Cfg.Formas.size() && i <= 50; ++i)
+                d.replace(16 * i - 15, 16, Texto(Cfg.Formas[i - 1], 16));
+            return d;
+        }
         default: break;
         }
         if (Cfg.FS) {
@@ -312,8 +396,10 @@ struct TBematechSim::State {
             case 40: return Texto(Cfg.NumSerie, 20);
             case 41: return BCD(Cfg.Versao);
             case 60: return Texto(std::string("BEMATECH       ") + (Cfg.Termica ? "MP-4000 TH FI " : "MP-25 FI "), 42);
-            case 65: return std::string(1, static_cast<char>(Relatorio ? 0x02 : 0));
-            case 49: {
+            case 65:
+                return std::string(1, static_cast<char>((NaoFiscal ? 0x01 : 0) | (Relatorio ? 0x02 : 0) |
+                                                        (Vinculado ? 0x04 : 0)));
+            case 49: {  // payment forms: 20 names of 16, totals, the linked-receipt flags
                 std::string d;
                 for (size_t i = 0; i < 20; ++i) d += Texto(i < Cfg.Formas.size() ? Cfg.Formas[i] : "", 16);
                 d += std::string(140, '\0');
@@ -368,7 +454,7 @@ TBematechSim::TBematechSim(TPtyPeer& peer, TConfig config) : FState(std::make_sh
                 continue;
             }
             const std::string cmd = corpo.substr(1);
-            st->Comandos.push_back(cmd);
+            if (cmd != "\x13") st->Comandos.push_back(cmd);
             if (st->SemResposta) {
                 p.Send("\x06");
                 continue;
@@ -407,6 +493,9 @@ SIM_GET(int, CupomCOO, FState->COO)
 SIM_GET(int, Reducoes, FState->Reducoes)
 SIM_GET(int, LeiturasX, FState->LeiturasX)
 SIM_GET(bool, RelatorioAberto, FState->Relatorio)
+SIM_GET(bool, VinculadoAberto, FState->Vinculado)
+SIM_GET(bool, NaoFiscalAberto, FState->NaoFiscal)
+SIM_GET(bool, HorarioVerao, FState->Verao)
 #undef SIM_GET
 
 void TBematechSim::LimpaRegistro() {

@@ -36,7 +36,8 @@ public:
     TBematechSim(const TBematechSim&) = delete;
     TBematechSim& operator=(const TBematechSim&) = delete;
 
-    // Command bodies received in valid frames (without the prefix byte), in order.
+    // Command bodies received in valid frames (without the prefix byte), in order; the status
+    // requests (19) are left out, since the driver polls them while printing.
     std::vector<std::string> Comandos() const;
     // The raw frames received, in order (also the refused ones).
     std::vector<std::string> Frames() const;
@@ -50,6 +51,9 @@ public:
     int Reducoes() const;
     int LeiturasX() const;
     bool RelatorioAberto() const;
+    bool VinculadoAberto() const;
+    bool NaoFiscalAberto() const;
+    bool HorarioVerao() const;
 
     // Faults. The next command is answered with these status bytes (and error word).
     void ProximoStatus(int st1, int st2, int st3 = 0);
