@@ -11,28 +11,11 @@
 #include "tests/ecf_drivers/BematechTestSupport.h"
 
 using bematechtest::Componente;
+using bematechtest::ESC;
+using bematechtest::Erro;
 
 namespace {
 
-sim::TBematechSim::TConfig ESC(std::string versao = "010100") {
-    sim::TBematechSim::TConfig c;
-    c.FS = false;
-    c.Termica = false;
-    c.Versao = std::move(versao);
-    return c;
-}
-
-template <class E, class F>
-std::string Erro(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("outra exceção: ") + e.what();
-    }
-    return "nenhuma exceção";
-}
 
 bool Contem(const std::vector<std::string>& v, const std::string& s) {
     for (const auto& x : v)

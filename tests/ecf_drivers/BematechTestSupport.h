@@ -1,6 +1,7 @@
 #pragma once
 // The printer component with the Bematech driver, active on a simulated
 // Bematech printer over a pseudo-terminal.
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,28 @@
 #include "tests/support/TempDir.h"
 
 namespace bematechtest {
+
+// A printer of the older (ESC) generation, without MFD.
+inline sim::TBematechSim::TConfig ESC(std::string versao = "010100") {
+    sim::TBematechSim::TConfig c;
+    c.FS = false;
+    c.Termica = false;
+    c.Versao = std::move(versao);
+    return c;
+}
+
+// The message of the exception E that f raises (a note when another one or none comes).
+template <class E, class F>
+std::string Erro(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("outra exceção: ") + e.what();
+    }
+    return "nenhuma exceção";
+}
 
 class Componente {
 public:
