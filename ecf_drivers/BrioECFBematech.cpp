@@ -35,6 +35,26 @@ std::string Zeros(int64_t v, int n) { return rtl::IntToStrZero(v, n); }
 
 bool Bit(int valor, int bit) { return (valor >> bit & 1) != 0; }
 
+// A digit string as a number (0 when empty or not a number).
+double NumeroDe(const std::string& digitos) {
+    double v = 0;
+    for (char c : digitos) {
+        if (c < '0' || c > '9') return 0;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// "ddmmyy" or "ddmmyyhhnnss" as a date and time (0 when the digits make none).
+rtl::TDateTime DataDe(const std::string& d) {
+    auto n = [&](size_t de) { return rtl::StrToIntDef(d.substr(de, 2), -1); };
+    if (d.size() < 6) return 0;
+    rtl::TDateTime data = 0, hora = 0;
+    if (!rtl::TryEncodeDate(2000 + n(4), n(2), n(0), data)) return 0;
+    if (d.size() >= 12 && !rtl::TryEncodeTime(n(6), n(8), n(10), 0, hora)) hora = 0;
+    return data + hora;
+}
+
 // Restores a value when the scope ends.
 template <class T>
 class Guarda {
@@ -857,12 +877,217 @@ std::string TBrioECFBematech::NumCupom() {
 
 int TBrioECFBematech::NumUltItem() { return rtl::StrToIntDef(RetornaInfoECF("12"), 0); }
 
-double TBrioECFBematech::GrandeTotal() {
-    const std::string r = RetornaInfoECF("3");
-    return rtl::RoundTo((r.empty() ? 0.0 : std::stod(r)) / 100.0, -2);
+double TBrioECFBematech::ValorRegistrador(const std::string& Registrador) {
+    const std::string r = RetornaInfoECF(Registrador);
+    return rtl::RoundTo(NumeroDe(r) / 100.0, -2);
 }
 
-double TBrioECFBematech::TotalPago() { return fsTotalPago; }
+double TBrioECFBematech::GrandeTotal() { return ValorRegistrador("3"); }
+double TBrioECFBematech::TotalAcrescimos() { return ValorRegistrador("30"); }
+double TBrioECFBematech::TotalCancelamentos() { return ValorRegistrador("4"); }
+double TBrioECFBematech::TotalDescontos() { return ValorRegistrador("5"); }
+
+double TBrioECFBematech::TotalPago() {
+    const std::string r = RetornaInfoECF("22");
+    if (!rtl::StrIsNumber(r)) return fsTotalPago;
+    return rtl::RoundTo(NumeroDe(r) / 100.0, -2);
+}
+
+double TBrioECFBematech::Subtotal() {
+    std::string digitos;
+    if (fpMFD && Bit(FlagRegistrador(65), 0)) {
+        digitos = RetornaInfoECF("66");
+    } else {
+        fsBytesResp = 7;
+        digitos = bematech::BCDParaTexto(EnviaComando(std::string(1, '\x1d')));
+    }
+    return NumeroDe(digitos) / 100.0;
+}
+
+bool TBrioECFBematech::GavetaAberta() {
+    fsBytesResp = 1;
+    const std::string r = EnviaComando(std::string(1, '\x17'));
+    return !r.empty() && r[0] != '\0';
+}
+
+rtl::TDateTime TBrioECFBematech::DataHora() { return DataDe(RetornaInfoECF("23")); }
+
+rtl::TDateTime TBrioECFBematech::DataMovimento() {
+    const std::string r = RetornaInfoECF("27");
+    return r == "000000" ? 0 : DataDe(r);
+}
+
+rtl::TDateTime TBrioECFBematech::DataHoraUltimaReducaoZ() {
+    const std::string r = RetornaInfoECF("26");
+    return r.substr(0, 6) == "000000" ? 0 : DataDe(r);
+}
+
+std::string TBrioECFBematech::NumCRO() {
+    if (fsNumCRO.empty()) fsNumCRO = RetornaInfoECF("10");
+    return fsNumCRO;
+}
+
+std::string TBrioECFBematech::NumECF() {
+    if (fsNumECF.empty()) fsNumECF = RetornaInfoECF("14");
+    return fsNumECF;
+}
+
+std::string TBrioECFBematech::NumLoja() {
+    if (fsNumLoja.empty()) fsNumLoja = RetornaInfoECF("15");
+    return fsNumLoja;
+}
+
+std::string TBrioECFBematech::NumCRZ() { return RetornaInfoECF("9"); }
+std::string TBrioECFBematech::NumGNF() { return RetornaInfoECF("7"); }
+std::string TBrioECFBematech::NumCFC() { return RetornaInfoECF("8"); }
+std::string TBrioECFBematech::NumNCN() { return RetornaInfoECF("57"); }
+
+std::string TBrioECFBematech::NumCCF() {
+    if (!fpMFD) return {};
+    try {
+        return RetornaInfoECF("55");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string TBrioECFBematech::NumSerieMFD() { return fpMFD ? RetornaInfoECF("58") : std::string(); }
+
+std::string TBrioECFBematech::CNPJ() {
+    return fs25MFD ? RetornaInfoECF("42") : rtl::Trim(RetornaInfoECF("2")).substr(0, 18);
+}
+
+std::string TBrioECFBematech::IE() {
+    if (fs25MFD) return RetornaInfoECF("43");
+    const std::string r = rtl::Trim(RetornaInfoECF("2"));
+    return r.size() > 18 ? r.substr(18, 18) : std::string();
+}
+
+std::string TBrioECFBematech::IM() {
+    if (fs25MFD) return RetornaInfoECF("44");
+    const std::string r = rtl::Trim(RetornaInfoECF("2"));
+    return r.size() > 36 ? r.substr(36, 18) : std::string();
+}
+
+std::string TBrioECFBematech::SubModeloECF() {
+    if (!fs25MFD) return {};
+    if (fsSubModeloECF.empty()) fsSubModeloECF = rtl::Trim(RetornaInfoECF("60"));
+    return fsSubModeloECF;
+}
+
+const std::string& TBrioECFBematech::TotalizadoresParciais() {
+    if (fsTotalizadoresParciais.empty()) {
+        if (fpMFD || fs25MFD) {
+            fsBytesResp = 436;
+            fsTotalizadoresParciais = EnviaComando("W", 5);
+        } else {
+            fsBytesResp = 219;
+            fsTotalizadoresParciais = EnviaComando(std::string(1, '\x1b'), 15);
+        }
+    }
+    return fsTotalizadoresParciais;
+}
+
+double TBrioECFBematech::TotalParcial(int p) {
+    const std::string& t = TotalizadoresParciais();
+    const size_t de = static_cast<size_t>(p - 1);
+    if (de + 7 > t.size()) return 0;
+    return NumeroDe(bematech::BCDParaTexto(t.substr(de, 7))) / 100.0;
+}
+
+TBrioECFAliquota* TBrioECFBematech::AchaICMSAliquota(std::string& AliquotaICMS) {
+    if (!AliquotaICMS.empty() && (AliquotaICMS[0] == 'T' || AliquotaICMS[0] == 't')) {
+        std::string resto = AliquotaICMS.substr(1, 2);
+        if (resto.size() < 2) resto.insert(0, 2 - resto.size(), '0');
+        AliquotaICMS = "T" + resto;
+    }
+    TBrioECFAliquota* result = TBrioECFClass::AchaICMSAliquota(AliquotaICMS);
+    if (!AliquotaICMS.empty()) {
+        const char c = AliquotaICMS[0];
+        if (c == 'F' || c == 'I' || c == 'N')
+            AliquotaICMS = AliquotaICMS.size() > 1 && AliquotaICMS[1] == 'S' ? std::string("S") + c
+                                                                                : std::string(2, c);
+    }
+    return result;
+}
+
+void TBrioECFBematech::LerTotaisAliquota() {
+    TBrioECFAliquotas& lista = Aliquotas();
+    fsTotalizadoresParciais.clear();
+    for (int k = 0; k < lista.Count(); ++k) lista[k]->Total = rtl::RoundTo(TotalParcial(1 + 7 * k), -2);
+}
+
+void TBrioECFBematech::ProgramaAliquota(double Aliquota, char Tipo, const std::string&) {
+    fsBytesResp = 0;
+    EnviaComando(std::string(1, '\x07') + Zeros(rtl::Round(Aliquota * 100), 4) +
+                 (Tipo == 'S' || Tipo == 's' ? "1" : "0"));
+    CarregaAliquotas();
+}
+
+void TBrioECFBematech::CarregaComprovantesNaoFiscais() {
+    TBrioECFClass::CarregaComprovantesNaoFiscais();
+    try {
+        const std::string r = RetornaInfoECF("33");
+        for (size_t a = 1; 31 * a <= r.size() && a <= 50; ++a) {
+            const std::string reg = r.substr(31 * (a - 1), 31);
+            const std::string nome = rtl::Trim(reg.substr(12, 19));
+            if (nome.empty()) continue;
+            auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+            c->Indice = Zeros(static_cast<int64_t>(a), 2);
+            c->Descricao = nome;
+            c->Total = rtl::RoundTo(NumeroDe(bematech::BCDParaTexto(reg.substr(2, 10))) / 10000.0, -4);
+            c->Contador = rtl::StrToIntDef(bematech::BCDParaTexto(reg.substr(0, 2)), 0);
+            fpComprovantesNaoFiscais->Add(std::move(c));
+        }
+        std::string contadores;
+        if (fs25MFD) contadores = RetornaInfoECF("47");
+        auto contador = [&](size_t de) {
+            return contadores.size() >= de + 3 ? rtl::StrToIntDef(contadores.substr(de - 1, 4), 0) : 0;
+        };
+        auto sangria = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+        sangria->Indice = "SA";
+        sangria->Descricao = "Sangria";
+        sangria->Total = TotalParcial(fs25MFD ? 393 : 197);
+        sangria->Contador = contador(113);
+        auto suprimento = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+        suprimento->Indice = "SU";
+        suprimento->Descricao = "Suprimento";
+        suprimento->Total = TotalParcial(fs25MFD ? 400 : 204);
+        suprimento->Contador = contador(117);
+        fpComprovantesNaoFiscais->Insert(0, std::move(sangria));
+        fpComprovantesNaoFiscais->Insert(1, std::move(suprimento));
+    } catch (...) {
+        fpComprovantesNaoFiscais.reset();
+        throw;
+    }
+}
+
+void TBrioECFBematech::CarregaRelatoriosGerenciais() {
+    TBrioECFClass::CarregaRelatoriosGerenciais();
+    if (!fpMFD) return;
+    try {
+        const std::string r = RetornaInfoECF("51");
+        for (size_t i = 1; 19 * i <= r.size() && i <= 30; ++i) {
+            const std::string reg = r.substr(19 * (i - 1), 19);
+            const std::string nome = rtl::Trim(reg.substr(2, 17));
+            if (nome.empty() || (nome.size() > 1 && static_cast<unsigned char>(nome[1]) == 0xFF)) continue;
+            auto g = std::make_unique<TBrioECFRelatorioGerencial>();
+            g->Indice = Zeros(static_cast<int64_t>(i), 2);
+            g->Descricao = nome;
+            g->Contador = rtl::StrToIntDef(bematech::BCDParaTexto(reg.substr(0, 2)), 0);
+            fpRelatoriosGerenciais->Add(std::move(g));
+        }
+    } catch (...) {
+        fpRelatoriosGerenciais.reset();
+        throw;
+    }
+}
+
+void TBrioECFBematech::LeituraXSerial(rtl::TStringList& Linhas) {
+    Linhas.Clear();
+    fsBytesResp = -1;
+    Linhas.SetText(EnviaComando("E", 10));
+}
 
 bool TBrioECFBematech::Arredonda() {
     if (fsArredonda == ' ') {

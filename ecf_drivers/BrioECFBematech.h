@@ -76,6 +76,54 @@ public:
     void CarregaFormasPagamento() override;
     void LerTotaisFormaPagamento() override { CarregaFormasPagamento(); }
 
+    using TBrioECFClass::AchaICMSAliquota;
+    TBrioECFAliquota* AchaICMSAliquota(std::string& AliquotaICMS) override;
+    void LerTotaisAliquota() override;
+    void ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) override;
+    void CarregaComprovantesNaoFiscais() override;
+    void LerTotaisComprovanteNaoFiscal() override { CarregaComprovantesNaoFiscais(); }
+    void CarregaRelatoriosGerenciais() override;
+    void LerTotaisRelatoriosGerenciais() override { CarregaRelatoriosGerenciais(); }
+    void LeituraXSerial(rtl::TStringList& Linhas) override;
+    // The partial-totals reply, read once after each change.
+    const std::string& TotalizadoresParciais();
+
+    rtl::TDateTime DataHora() override;
+    rtl::TDateTime DataMovimento() override;
+    rtl::TDateTime DataHoraUltimaReducaoZ() override;
+    std::string NumCRO() override;
+    std::string NumCRZ() override;
+    std::string NumECF() override;
+    std::string NumLoja() override;
+    std::string NumCCF() override;
+    std::string NumGNF() override;
+    std::string NumCFC() override;
+    std::string NumNCN() override;
+    std::string NumCCDC() override { return "0000"; }
+    std::string NumSerieMFD() override;
+    std::string CNPJ() override;
+    std::string IE() override;
+    std::string IM() override;
+    std::string Cliche() override { return RetornaInfoECF("13"); }
+    std::string SubModeloECF() override;
+    double Subtotal() override;
+    double TotalAcrescimos() override;
+    double TotalCancelamentos() override;
+    double TotalDescontos() override;
+    double TotalIsencao() override { return TotalParcial(113); }
+    double TotalNaoTributado() override { return TotalParcial(120); }
+    double TotalSubstituicaoTributaria() override { return TotalParcial(127); }
+    double TotalIsencaoISSQN() override { return TotalParcial(134); }
+    double TotalNaoTributadoISSQN() override { return TotalParcial(141); }
+    double TotalSubstituicaoTributariaISSQN() override { return TotalParcial(148); }
+    double TotalDescontosISSQN() override { return TotalParcial(176); }
+    double TotalAcrescimosISSQN() override { return TotalParcial(183); }
+    double TotalCancelamentosISSQN() override { return TotalParcial(190); }
+    double TotalDescontosOPNF() override { return TotalParcial(407); }
+    double TotalAcrescimosOPNF() override { return TotalParcial(414); }
+    double TotalCancelamentosOPNF() override { return TotalParcial(421); }
+    bool GavetaAberta() override;
+    bool PoucoPapel() override { return (fsST1 >> 6 & 1) != 0; }
     std::string NumCupom() override;
     std::string UsuarioAtual() override;
     int NumUltItem() override;
@@ -93,6 +141,10 @@ private:
     // First byte of a flag register (0 when the reply is empty).
     int FlagRegistrador(int Registrador);
     void Loga(const std::string& Texto);
+    // The total of the partial-totals reply at 1-based byte p (7 BCD bytes /100; 0 beyond it).
+    double TotalParcial(int p);
+    // A numeric register /100, rounded to 2 decimals.
+    double ValorRegistrador(const std::string& Registrador);
     // Report or linked-receipt text behind Prefixo, fitted to fpColunas.
     void EnviaLinhas(const std::string& Linha, const std::string& Prefixo, bool Vinculado);
 

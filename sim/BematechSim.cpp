@@ -80,6 +80,9 @@ struct TBematechSim::State {
     bool Verao = false;
     bool ReducaoHoje = false;
     int64_t GT = 0;
+    int64_t Sangrias = 0;
+    int64_t TotalAliquota[16] = {};
+    bool Variavel = false;  // the reply being built has its status first
     std::string Movimento;
     bool Forcado = false;
     int F1 = 0, F2 = 0, F3 = 0;
@@ -97,16 +100,39 @@ struct TBematechSim::State {
     static size_t Tamanho(int r) {
         switch (r) {
         case 0: return 15;
-        case 3: return 9;
-        case 17: case 28: case 65: return 1;
-        case 23: return 6;
-        case 27: case 41: return 3;
-        case 40: return 20;
-        case 49: return 620;
-        case 60: return 42;
+        case 2: return 33;
+        case 13: return 186;
+        case 16: case 29: case 70: return 2;
+        case 17: case 20: case 21: case 28: case 65: case 74: case 75: case 76: case 254: return 1;
         case 32: return 1925;
+        case 33: return 1550;
+        case 34: return 600;
+        case 40: case 42: case 43: case 44: case 58: return 20;
+        case 48: case 51: return 570;
+        case 49: return 620;
+        case 50: return 780;
+        case 60: return 42;
+        case 61: return 6;
+        case 62: case 63: return 10;
+        case 3: case 68: return 9;
+        case 4: case 5: case 22: case 30: case 66: case 77: case 78: case 79: case 80: case 81: case 82: return 7;
+        case 6: case 7: case 27: case 31: case 41: case 54: case 55: case 56: case 67: case 253: return 3;
+        case 23: case 26: case 64: case 72: return 6;
+        case 24: case 73: return 18;
+        case 25: return 171;
+        case 47: return 60;
         default: return 2;
         }
+    }
+
+    // Partial totals: the rates' totals at 7k, then the fixed positions; the receipts last.
+    std::string Parciais() const {
+        const size_t n = Cfg.FS ? 436 : 219;
+        std::string t(n, '\0');
+        for (size_t k = 0; k < Cfg.Aliquotas.size(); ++k) t.replace(7 * k, 7, BCD(Num(TotalAliquota[k], 14)));
+        const size_t sangria = Cfg.FS ? 392 : 196;
+        t.replace(sangria, 7, BCD(Num(Sangrias, 14)));
+        return t;
     }
 
     // The reply to one command: data and status (st1, st2, error word).
@@ -149,7 +175,7 @@ struct TBematechSim::State {
                 erro(4, 0, 0x80);
                 return {};
             }
-            return Item(preco * qtd / 10000 - des + acr, st1, st2, st3);
+            return Item(p.substr(0, 2), preco * qtd / 10000 - des + acr, st1, st2, st3);
         }
         case '\x09':
         case '8': {  // code 13, desc 29, rate 2, qty 4|7, price 8, discount 4|8
@@ -164,7 +190,7 @@ struct TBematechSim::State {
             const int64_t unit1000 = cmd == '8' ? preco : preco * 10, qtd1000 = nq == 7 ? qtd : qtd * 1000;
             int64_t valor = unit1000 * qtd1000 / 10000;
             valor -= nd == 4 ? valor * des / 10000 : des;
-            return Item(valor, st1, st2, st3);
+            return Item(p.substr(42, 2), valor, st1, st2, st3);
         }
         case '>':
             if (!p.empty() && p[0] == 'I') {  // code 14, rate 2, unit 2, qty 7, price 8, ...
@@ -173,7 +199,7 @@ struct TBematechSim::State {
                     erro(4, 0, 0x80);
                     return {};
                 }
-                return Item((preco * qtd + 5000) / 10000, st1, st2, st3);
+                return Item(p.substr(14, 2), (preco * qtd + 5000) / 10000, st1, st2, st3);
             }
             if (!p.empty() && (p[0] == '3' || p[0] == '4' || p[0] == '@')) return {};
             inexistente();
@@ -303,6 +329,7 @@ struct TBematechSim::State {
             }
             ++ItensCupom;
             ValoresItens.push_back(v);
+            if (p.substr(0, 2) == "29") Sangrias += v;
             return {};
         }
         case 'O': {
@@ -343,12 +370,22 @@ struct TBematechSim::State {
             return std::string(1, static_cast<char>(Cfg.Aliquotas.size())) + BCD(d);
         }
         case '\x1e': return BCD(Num(COO, 6));
+        case 'W':
+            if (!Cfg.FS) {
+                inexistente();
+                return std::string(436, '\0');
+            }
+            return Parciais();
+        case '\x1b': return Parciais();
+        case '\x1d': return BCD(Num(Total(), 14));
+        case '\x17': return std::string(1, '\0');
+        case 'E': Variavel = true; return "\nLEITURA X\nCOO: " + Num(COO, 6) + "\n\x03";
         case 'F': case 'f': case '\x16': return {};
         default: inexistente(); return {};
         }
     }
 
-    std::string Item(int64_t valor, int& st1, int& st2, int& st3) {
+    std::string Item(const std::string& aliquota, int64_t valor, int& st1, int& st2, int& st3) {
         if (!Cupom || Pagamento) {
             st2 |= kNaoExecutado;
             if (Cfg.FS) st3 = Cupom ? 169 : 8;
@@ -357,6 +394,8 @@ struct TBematechSim::State {
         (void)st1;
         ++ItensCupom;
         ValoresItens.push_back(valor);
+        const int pos = (aliquota[0] - '0') * 10 + (aliquota.size() > 1 ? aliquota[1] - '0' : 0);
+        if (pos >= 1 && pos <= 16) TotalAliquota[static_cast<size_t>(pos - 1)] += valor;
         return {};
     }
 
@@ -367,6 +406,20 @@ struct TBematechSim::State {
         case 1: return BCD(Cfg.Versao.substr(Cfg.Versao.size() - 4));
         case 3: return BCD(Num(GT, 18));
         case 11: return BCD("0001");
+        case 4: case 5: case 30: return BCD(Num(0, 14));
+        case 9: return BCD(Num(Reducoes, 4));
+        case 10: return BCD("0001");
+        case 14: return BCD("0007");
+        case 15: return BCD("0003");
+        case 22: return BCD(Num(Pago, 14));
+        case 26: return BCD(Reducoes ? Hoje("%d%m%y") + "230000" : std::string(12, '0'));
+        case 33: {  // 50 records: counter (2 BCD), total (10 BCD), name (19)
+            std::string d;
+            for (size_t a = 0; a < 50; ++a)
+                d += BCD(Num(a == 0 ? 2 : 0, 4)) + BCD(Num(a == 0 ? 123450000 : 0, 20)) +
+                     Texto(a == 0 ? "RECEBIMENTO" : "", 19);
+            return d;
+        }
         case 12: return BCD(Num(ItensCupom, 4));
         case 17: {
             int f = 0;
@@ -394,6 +447,12 @@ struct TBematechSim::State {
         if (Cfg.FS) {
             switch (r) {
             case 40: return Texto(Cfg.NumSerie, 20);
+            case 47: return std::string(60, '\0');
+            case 51: {  // 30 records: counter (2 BCD), name (17)
+                std::string d;
+                for (size_t i = 0; i < 30; ++i) d += BCD(Num(i == 0 ? 5 : 0, 4)) + Texto(i == 0 ? "GERAL" : "", 17);
+                return d;
+            }
             case 41: return BCD(Cfg.Versao);
             case 60: return Texto(std::string("BEMATECH       ") + (Cfg.Termica ? "MP-4000 TH FI " : "MP-25 FI "), 42);
             case 65:
@@ -469,8 +528,10 @@ TBematechSim::TBematechSim(TPtyPeer& peer, TConfig config) : FState(std::make_sh
                 st2 = st->F2;
                 st3 = st->F3;
             }
-            std::string resp = "\x06" + dados + static_cast<char>(st1) + static_cast<char>(st2);
-            if (st->Cfg.FS) resp += std::string(1, static_cast<char>(st3 & 0xFF)) + static_cast<char>(st3 >> 8);
+            std::string status = std::string(1, static_cast<char>(st1)) + static_cast<char>(st2);
+            if (st->Cfg.FS) status += std::string(1, static_cast<char>(st3 & 0xFF)) + static_cast<char>(st3 >> 8);
+            const std::string resp = "\x06" + (st->Variavel ? status + dados : dados + status);
+            st->Variavel = false;
             p.Send(resp);
         }
     });
