@@ -1,0 +1,128 @@
+// Readings and tables of the Bematech driver, against the simulated printer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFTabelas.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/ecf_drivers/BematechTestSupport.h"
+
+using bematechtest::Componente;
+using bematechtest::ESC;
+using bematechtest::Erro;
+
+TEST(BematechLeituras, RateTableAndLookups) {
+    sim::TBematechSim::TConfig cfg;
+    cfg.Aliquotas = {1800, 1200, 0, 0, 500};  // the last one is ISS
+    Componente c(cfg);
+    auto& d = c.Driver();
+    auto& a = d.Aliquotas();
+    ASSERT_EQ(a.Count(), 5);
+    EXPECT_EQ(a[3]->Indice, "04");
+    EXPECT_DOUBLE_EQ(a[2]->Aliquota, 0);
+    EXPECT_DOUBLE_EQ(a[4]->Aliquota, 5);
+    EXPECT_EQ(a[4]->Tipo(), 'S');
+    EXPECT_EQ(a[1]->Tipo(), 'T');
+
+    struct Caso {
+        std::string entrada, saida;
+        bool achada;
+    };
+    const Caso casos[] = {{"t1", "01", true}, {"18", "01", true}, {"5S", "05", true},
+                          {"F", "FF", false}, {"NS", "SN", false}, {"I", "II", false}};
+    for (const Caso& k : casos) {
+        std::string s = k.entrada;
+        const ecf::TBrioECFAliquota* r = d.AchaICMSAliquota(s);
+        EXPECT_EQ(r != nullptr, k.achada) << k.entrada;
+        EXPECT_EQ(s, k.saida) << k.entrada;
+    }
+
+    // Through the component the printer gets the code: "F" goes out as "FF".
+    c->AbreCupom();
+    c.Impressora.LimpaRegistro();
+    c->VendeItem("1", "AGUA", "F", 1, 2);
+    c->VendeItem("2", "PAO", "18", 2, 1.25);
+    const auto cmds = c.Impressora.Comandos();
+    ASSERT_GE(cmds.size(), 2u);
+    EXPECT_EQ(cmds[cmds.size() - 2].substr(0, 3), "?FF");
+    EXPECT_EQ(cmds.back().substr(0, 3), "?01");
+    d.LerTotaisAliquota();
+    EXPECT_DOUBLE_EQ(d.Aliquotas()[0]->Total, 2.5);
+    EXPECT_DOUBLE_EQ(d.Aliquotas()[1]->Total, 0);
+    EXPECT_DOUBLE_EQ(d.Subtotal(), 4.5);
+}
+
+TEST(BematechLeituras, CountersDatesAndTotals) {
+    Componente c;
+    auto& d = c.Driver();
+    EXPECT_EQ(d.NumCRO(), "0001");
+    EXPECT_EQ(d.NumECF(), "0007");
+    EXPECT_EQ(d.NumLoja(), "0003");
+    EXPECT_EQ(d.NumCRZ(), "0000");
+    EXPECT_EQ(d.NumCCDC(), "0000");
+    EXPECT_DOUBLE_EQ(d.DataMovimento(), 0);  // no movement yet
+    EXPECT_DOUBLE_EQ(d.DataHoraUltimaReducaoZ(), 0);
+    EXPECT_LT(std::abs(d.DataHora() - rtl::Now()), 5.0 / 86400);
+    EXPECT_FALSE(d.GavetaAberta());
+    EXPECT_FALSE(d.PoucoPapel());
+
+    d.AbreCupom();
+    EXPECT_DOUBLE_EQ(d.DataMovimento(), rtl::Date());
+    d.VendeItem("1", "CAFE", "01", 1, 10, 0, "UN", "%", "D", -1);
+    d.SubtotalizaCupom(0, "");
+    d.EfetuaPagamento("01", 4, "", false, 0);
+    EXPECT_DOUBLE_EQ(d.TotalPago(), 4);
+    d.EfetuaPagamento("01", 6, "", false, 0);
+    d.FechaCupom("", 0);
+    EXPECT_DOUBLE_EQ(d.GrandeTotal(), 10);
+    EXPECT_DOUBLE_EQ(d.TotalIsencao(), 0);
+
+    c.Driver().ReducaoZ(0);
+    EXPECT_EQ(d.NumCRZ(), "0001");
+    EXPECT_DOUBLE_EQ(rtl::DateOf(d.DataHoraUltimaReducaoZ()), rtl::Date());
+}
+
+TEST(BematechLeituras, ReceiptAndReportTables) {
+    Componente c;
+    auto& d = c.Driver();
+    auto& cnf = d.ComprovantesNaoFiscais();
+    ASSERT_EQ(cnf.Count(), 3);
+    EXPECT_EQ(cnf[0]->Indice, "SA");
+    EXPECT_EQ(cnf[1]->Descricao, "Suprimento");
+    EXPECT_EQ(cnf[2]->Indice, "01");
+    EXPECT_EQ(cnf[2]->Descricao, "RECEBIMENTO");
+    EXPECT_DOUBLE_EQ(cnf[2]->Total, 12345);
+    EXPECT_EQ(cnf[2]->Contador, 2);
+
+    // A withdrawal through the component reaches the printer's totalizer 29.
+    c.Impressora.LimpaRegistro();
+    c->Sangria(50, "", "Sangria", "Dinheiro");
+    bool achou = false;
+    for (const auto& cmd : c.Impressora.Comandos()) achou = achou || cmd == "N29" "00000000005000";
+    EXPECT_TRUE(achou);
+    d.LerTotaisComprovanteNaoFiscal();
+    EXPECT_DOUBLE_EQ(d.ComprovantesNaoFiscais()[0]->Total, 50);
+
+    auto& rg = d.RelatoriosGerenciais();
+    ASSERT_EQ(rg.Count(), 1);
+    EXPECT_EQ(rg[0]->Indice, "01");
+    EXPECT_EQ(rg[0]->Descricao, "GERAL");
+    EXPECT_EQ(rg[0]->Contador, 5);
+    d.AbreRelatorioGerencial(1);
+    EXPECT_EQ(c.Impressora.Comandos().back(), "S01");
+
+    Componente esc(ESC());
+    EXPECT_EQ(esc.Driver().RelatoriosGerenciais().Count(), 0);  // no report table without MFD
+}
+
+TEST(BematechLeituras, SerialXReadingIsAVariableReply) {
+    Componente c;
+    rtl::TStringList linhas;
+    c.Driver().LeituraXSerial(linhas);
+    ASSERT_EQ(linhas.Count(), 3);
+    EXPECT_EQ(linhas[0], "");
+    EXPECT_EQ(linhas[1], "LEITURA X");
+    EXPECT_EQ(linhas[2].substr(0, 5), "COO: ");
+}
