@@ -89,6 +89,7 @@ struct TBematechSim::State {
     int Ack = 6;
     bool SemResposta = false;
     bool PoucoPapel = false;
+    bool ItemArredondado = true;
 
     int64_t Total() const {
         int64_t t = Ajuste;
@@ -193,7 +194,7 @@ struct TBematechSim::State {
             return Item(p.substr(42, 2), valor, st1, st2, st3);
         }
         case '>':
-            if (!p.empty() && p[0] == 'I') {  // code 14, rate 2, unit 2, qty 7, price 8, ...
+            if (!p.empty() && p[0] == 'I' && ItemArredondado) {  // code 14, rate 2, unit 2, qty 7, price 8, ...
                 const int64_t qtd = Digitos(p, 19, 7), preco = Digitos(p, 26, 8);
                 if (qtd < 0 || preco < 0) {
                     erro(4, 0, 0x80);
@@ -355,6 +356,10 @@ struct TBematechSim::State {
             }
             ++COO;
             return {};
+        case ']':
+        case 'r':
+            if (!Cupom) erro(8);
+            return {};
         case '\x12':
             Verao = !Verao;
             return {};
@@ -512,7 +517,8 @@ TBematechSim::TBematechSim(TPtyPeer& peer, TConfig config) : FState(std::make_sh
                 p.Send("\x15");
                 continue;
             }
-            const std::string cmd = corpo.substr(1);
+            // A lone 1B is the ESC partial-totals command, sent without a prefix.
+            const std::string cmd = corpo.size() == 1 ? corpo : corpo.substr(1);
             if (cmd != "\x13") st->Comandos.push_back(cmd);
             if (st->SemResposta) {
                 p.Send("\x06");
@@ -581,6 +587,11 @@ void TBematechSim::SetAck(int byte) {
 void TBematechSim::SetSemResposta(bool mudo) {
     std::lock_guard<std::mutex> lock(FState->M);
     FState->SemResposta = mudo;
+}
+
+void TBematechSim::SetItemArredondado(bool conhece) {
+    std::lock_guard<std::mutex> lock(FState->M);
+    FState->ItemArredondado = conhece;
 }
 
 void TBematechSim::SetPoucoPapel(bool pouco) {

@@ -62,6 +62,8 @@ public:
     // ACK, then no reply.
     void SetSemResposta(bool mudo);
     void SetPoucoPapel(bool pouco);
+    // Whether the printer knows the rounding item command (">I").
+    void SetItemArredondado(bool conhece);
 
 private:
     struct State;

@@ -296,3 +296,57 @@ TEST(BematechDriver, RecordedSessionsOverThePty) {
         EXPECT_TRUE(c.Peer.Errors().empty()) << nome << ": " << (c.Peer.Errors().empty() ? "" : c.Peer.Errors()[0]);
     }
 }
+
+TEST(BematechDriver, CancelsAndRoundingItem) {
+    sim::TBematechSim::TConfig cfg;
+    Componente fs(cfg);
+    auto& d = fs.Driver();
+    d.AbreCupom();
+    d.VendeItem("1", "CAFE", "01", 1, 10, 0, "UN", "%", "D", -1);
+    d.VendeItem("2", "PAO", "01", 1, 2, 0, "UN", "%", "D", -1);
+    fs.Impressora.LimpaRegistro();
+    d.CancelaItemVendido(2);
+    EXPECT_EQ(fs.Impressora.Comandos().back(), "\x1f" "0002");
+    EXPECT_EQ(fs.Impressora.TotalCentavos(), 1000);
+    EXPECT_EQ(Erro<ecf::EBrioECFSemResposta>([&] { d.CancelaItemVendido(2); }),
+              "Erro retornado pela Impressora: Bematech\r\n\r\nItem não existe ou já cancelado\r\n");
+
+    // The rounding item on an MFD printer; a printer that does not know it gets the "?" form.
+    d.SetArredondaItemMFD(true);
+    fs.Impressora.LimpaRegistro();
+    d.VendeItem("3", "LEITE", "01", 2, 3.5, 0, "LT", "%", "D", -1);
+    EXPECT_EQ(fs.Impressora.Comandos().back(), std::string(">I3             01LT" "0002000" "00003500") +
+                                                   std::string("0000\0" "0000\0", 10) + "LEITE" + '\0');
+    EXPECT_TRUE(d.ArredondaItemMFD());
+    fs.Impressora.SetItemArredondado(false);  // answers "Comando inexistente" to it
+    d.VendeItem("4", "OVO", "01", 1, 1, 0, "UN", "%", "D", -1);
+    EXPECT_FALSE(d.ArredondaItemMFD());
+    EXPECT_EQ(fs.Impressora.Comandos().back().substr(0, 3), "?01");
+    EXPECT_EQ(fs.Impressora.Itens(), 4);
+
+    d.DescontoAcrescimoItemAnterior(1.5, "D", "$", 0);  // the last item, from register 12
+    EXPECT_EQ(fs.Impressora.Comandos().back(), "]D004" "00000150");
+    d.CancelaCupom(0);
+    EXPECT_EQ(fs.Impressora.Comandos().back().substr(0, 1), "#");  // the state read after the cancel
+    EXPECT_FALSE(fs.Impressora.CupomAberto());
+
+    Componente esc(ESC());
+    auto& e = esc.Driver();
+    e.AbreCupom();
+    esc.Impressora.LimpaRegistro();
+    e.DescontoAcrescimoItemAnterior(1, "D", "%", 1);  // not on the ESC protocol
+    EXPECT_TRUE(esc.Impressora.Comandos().empty());
+    // A coupon open without items gets one before the cancel; then the report close, whose refusal is ignored.
+    e.CancelaCupom(0);
+    const auto cmds = esc.Impressora.Comandos();
+    ASSERT_EQ(cmds.size(), 4u);
+    EXPECT_EQ(cmds[0], "#\x11");
+    EXPECT_EQ(cmds[1].substr(0, 43), "\x09" "00000        CUPOM SERA CANCELADO         ");
+    EXPECT_EQ(cmds[2], "\x0e");
+    EXPECT_EQ(cmds[3], "\x15");
+    EXPECT_FALSE(esc.Impressora.CupomAberto());
+    // The ESC partial totals are the one-byte command 1B, which gets no prefix.
+    esc.Impressora.LimpaRegistro();
+    EXPECT_DOUBLE_EQ(e.TotalIsencao(), 0);
+    EXPECT_EQ(esc.Impressora.Frames().back(), std::string("\x02\x03\x00\x1b\x1b\x00", 6));
+}
