@@ -1083,6 +1083,99 @@ void TBrioECFBematech::CarregaRelatoriosGerenciais() {
     }
 }
 
+void TBrioECFBematech::ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado,
+                                               const std::string&) {
+    const bool vinculado = fs25MFD ? PermiteVinculado : true;
+    const std::string descricao = Pad(Descricao, 16);
+    fsBytesResp = 2;
+    const std::string r = EnviaComando("G" + descricao + (fs25MFD ? (vinculado ? "1" : "2") : ""));
+    const int indice = r.size() >= 2 ? (r[0] & 0x0F) * 10 + (r[1] & 0x0F) : 0;
+    if (indice > 0 && fpFormasPagamentos) {
+        const std::string codigo = Zeros(indice, 2);
+        TBrioECFFormaPagamento* f = AchaFPGIndice(codigo);
+        if (!f) {
+            auto nova = std::make_unique<TBrioECFFormaPagamento>();
+            nova->Indice = codigo;
+            nova->Descricao = rtl::Trim(Descricao);
+            nova->PermiteVinculado = vinculado;
+            f = nova.get();
+            fpFormasPagamentos->Add(std::move(nova));
+        }
+        Descricao = f->Descricao;
+    }
+}
+
+TBrioECFFormaPagamento* TBrioECFBematech::AchaFPGDescricao(const std::string& Descricao, bool BuscaExata,
+                                                          bool IgnorarCase, bool IgnorarAcentos) {
+    if (!fs25MFD) {
+        std::string d = Descricao;
+        ProgramaFormaPagamento(d, true, {});
+    }
+    return TBrioECFClass::AchaFPGDescricao(Descricao, BuscaExata, IgnorarCase, IgnorarAcentos);
+}
+
+void TBrioECFBematech::ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao) {
+    TBrioECFRelatoriosGerenciais& tabela = RelatoriosGerenciais();
+    Descricao = rtl::Trim(Descricao);
+    int n = rtl::StrToIntDef(rtl::Trim(Posicao), -1);
+    if (!fpMFD) throw EBrioECFErro("Impressoras sem MFD não suportam Programação de Relatórios Gerenciais");
+    if (AchaRGDescricao(Descricao, true, true)) throw EBrioECFErro("Relatório Gerencial (" + Descricao + ") já existe.");
+    (void)tabela;
+    if (n < 2 || n > 30) {
+        n = -1;
+        for (int i = 2; i <= 30 && n < 0; ++i)
+            if (!AchaRGIndice(Zeros(i, 2))) n = i;
+        if (n < 0) throw EBrioECFErro("Não há espaço para programar novos RGs");
+    }
+    fsBytesResp = 0;
+    EnviaComando("R" + Zeros(n, 2) + Pad(Descricao, 17));
+    CarregaRelatoriosGerenciais();
+}
+
+void TBrioECFBematech::ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string&,
+                                                    const std::string& Posicao) {
+    Descricao = Pad(Descricao, 19);
+    TBrioECFComprovantesNaoFiscais& tabela = ComprovantesNaoFiscais();
+    int n = rtl::StrToIntDef(rtl::Trim(Posicao), 0);
+    if (n < 1 || n > 50) n = tabela.Count() + 1;
+    if (n > 50) throw EBrioECFErro("Não há espaço para programar novos Comprovantes não Fiscais");
+    fsBytesResp = 0;
+    EnviaComando("(" + Zeros(n, 2) + Descricao);
+    auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+    c->Indice = Zeros(n, 2);
+    c->Descricao = Descricao;
+    tabela.Add(std::move(c));
+}
+
+double TBrioECFBematech::VendaBruta() {
+    double g = 0;
+    try {
+        fsBytesResp = 308;
+        const std::string dig = bematech::BCDParaTexto(EnviaComando(">7", 5));
+        g = NumeroDe(dig.substr(2, 18)) / 100.0;
+        if (dig.size() >= 574) fsNumCOOInicial = std::to_string(rtl::StrToIntDef(dig.substr(568, 6), 0) + 1);
+    } catch (const std::exception&) {
+        g = 0;
+    }
+    return rtl::RoundTo(GrandeTotal() - g, -2);
+}
+
+std::string TBrioECFBematech::NumCOOInicial() {
+    bool falhou = false;
+    if (fpMFD) {
+        try {
+            const std::string r = RetornaInfoECF("72");
+            int v = r.size() >= 12 ? rtl::StrToIntDef(r.substr(6, 6), 0) : 0;
+            if (v > 0) v = std::min(v + 2, rtl::StrToIntDef(NumCupom(), 0));
+            if (v > 0) fsNumCOOInicial = Zeros(v, 6);
+        } catch (const std::exception&) {
+            falhou = true;
+        }
+    }
+    if (falhou || fsNumCOOInicial.empty()) VendaBruta();
+    return fsNumCOOInicial;
+}
+
 void TBrioECFBematech::LeituraXSerial(rtl::TStringList& Linhas) {
     Linhas.Clear();
     fsBytesResp = -1;

@@ -85,6 +85,15 @@ public:
     void CarregaRelatoriosGerenciais() override;
     void LerTotaisRelatoriosGerenciais() override { CarregaRelatoriosGerenciais(); }
     void LeituraXSerial(rtl::TStringList& Linhas) override;
+    void ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado, const std::string& Posicao) override;
+    using TBrioECFClass::AchaFPGDescricao;
+    TBrioECFFormaPagamento* AchaFPGDescricao(const std::string& Descricao, bool BuscaExata, bool IgnorarCase,
+                                             bool IgnorarAcentos) override;
+    void ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao) override;
+    void ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                      const std::string& Posicao) override;
+    double VendaBruta() override;
+    std::string NumCOOInicial() override;
     // The partial-totals reply, read once after each change.
     const std::string& TotalizadoresParciais();
 

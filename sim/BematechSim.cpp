@@ -81,6 +81,9 @@ struct TBematechSim::State {
     bool ReducaoHoje = false;
     int64_t GT = 0;
     int64_t Sangrias = 0;
+    int64_t GTUltimaZ = 0;
+    int COOUltimaZ = 0;
+    std::string Relatorios[30] = {"GERAL"};
     int64_t TotalAliquota[16] = {};
     bool Variavel = false;  // the reply being built has its status first
     std::string Movimento;
@@ -203,6 +206,12 @@ struct TBematechSim::State {
                 return Item(p.substr(14, 2), (preco * qtd + 5000) / 10000, st1, st2, st3);
             }
             if (!p.empty() && (p[0] == '3' || p[0] == '4' || p[0] == '@')) return {};
+            if (!p.empty() && p[0] == '7') {  // data of the last Z: GT at digits 3-20, last COO at 569-574
+                std::string d(616, '0');
+                d.replace(2, 18, Num(GTUltimaZ, 18));
+                d.replace(568, 6, Num(COOUltimaZ, 6));
+                return BCD(d);
+            }
             inexistente();
             return {};
         case ' ': {
@@ -280,6 +289,8 @@ struct TBematechSim::State {
             }
             ++Reducoes;
             ++COO;
+            GTUltimaZ = GT;
+            COOUltimaZ = COO;
             ReducaoHoje = true;
             Movimento = "000000";
             return {};
@@ -375,6 +386,24 @@ struct TBematechSim::State {
             return std::string(1, static_cast<char>(Cfg.Aliquotas.size())) + BCD(d);
         }
         case '\x1e': return BCD(Num(COO, 6));
+        case 'G': {  // programs a payment form; answers its index in the low nibbles
+            const std::string nome = p.substr(0, 16);
+            size_t i = 0;
+            while (i < Cfg.Formas.size() && Texto(Cfg.Formas[i], 16) != nome) ++i;
+            if (i == Cfg.Formas.size()) Cfg.Formas.push_back(nome);
+            const std::string n = Num(static_cast<int64_t>(i + 1), 2);
+            return std::string(1, static_cast<char>(0x30 | (n[0] - '0'))) + static_cast<char>(0x30 | (n[1] - '0'));
+        }
+        case 'R': {
+            const int64_t n = Digitos(p, 0, 2);
+            if (!Cfg.FS || n < 1 || n > 30) {
+                erro(105);
+                return {};
+            }
+            Relatorios[static_cast<size_t>(n - 1)] = p.substr(2, 17);
+            return {};
+        }
+        case '(': return {};
         case 'W':
             if (!Cfg.FS) {
                 inexistente();
@@ -452,10 +481,11 @@ struct TBematechSim::State {
         if (Cfg.FS) {
             switch (r) {
             case 40: return Texto(Cfg.NumSerie, 20);
+            case 72: return BCD(Num(COOUltimaZ, 12));
             case 47: return std::string(60, '\0');
             case 51: {  // 30 records: counter (2 BCD), name (17)
                 std::string d;
-                for (size_t i = 0; i < 30; ++i) d += BCD(Num(i == 0 ? 5 : 0, 4)) + Texto(i == 0 ? "GERAL" : "", 17);
+                for (size_t i = 0; i < 30; ++i) d += BCD(Num(i == 0 ? 5 : 0, 4)) + Texto(Relatorios[i], 17);
                 return d;
             }
             case 41: return BCD(Cfg.Versao);

@@ -6,6 +6,7 @@
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/ecf_drivers/BematechTestSupport.h"
 
@@ -125,4 +126,55 @@ TEST(BematechLeituras, SerialXReadingIsAVariableReply) {
     EXPECT_EQ(linhas[0], "");
     EXPECT_EQ(linhas[1], "LEITURA X");
     EXPECT_EQ(linhas[2].substr(0, 5), "COO: ");
+}
+
+TEST(BematechLeituras, ProgrammingTheTables) {
+    Componente c;
+    auto& d = c.Driver();
+    std::string rg = "  VENDAS  ";
+    d.ProgramaRelatorioGerencial(rg, "");
+    EXPECT_EQ(c.Impressora.Comandos().back().substr(0, 1), "#");  // the table read again
+    EXPECT_EQ(rg, "VENDAS");
+    ASSERT_EQ(d.RelatoriosGerenciais().Count(), 2);
+    EXPECT_EQ(d.RelatoriosGerenciais()[1]->Indice, "02");
+    std::string repetido = "vendas";
+    EXPECT_EQ(Erro<ecf::EBrioECFErro>([&] { d.ProgramaRelatorioGerencial(repetido, ""); }),
+              "Relatório Gerencial (vendas) já existe.");
+
+    std::string forma = "PIX";
+    d.FormasPagamento();
+    c.Impressora.LimpaRegistro();
+    d.ProgramaFormaPagamento(forma, false, "");
+    EXPECT_EQ(c.Impressora.Comandos().back(), "GPIX             2");
+    ASSERT_NE(d.AchaFPGIndice("04"), nullptr);
+    EXPECT_EQ(d.AchaFPGIndice("04")->Descricao, "PIX");
+    EXPECT_FALSE(d.AchaFPGIndice("04")->PermiteVinculado);
+
+    std::string cnf = "TAXA";
+    d.ProgramaComprovanteNaoFiscal(cnf, "", "");
+    EXPECT_EQ(c.Impressora.Comandos().back(), "(04TAXA" + std::string(15, ' '));  // SA, SU, 01, then 04
+
+    Componente esc(ESC());
+    std::string semMFD = "X";
+    EXPECT_EQ(Erro<ecf::EBrioECFErro>([&] { esc.Driver().ProgramaRelatorioGerencial(semMFD, ""); }),
+              "Impressoras sem MFD não suportam Programação de Relatórios Gerenciais");
+    // On the ESC protocol a lookup by description programs the form first.
+    esc.Impressora.LimpaRegistro();
+    EXPECT_NE(esc.Driver().AchaFPGDescricao("Cheque", true, true, false), nullptr);
+    EXPECT_EQ(esc.Impressora.Comandos().front(), "GCheque          ");
+}
+
+TEST(BematechLeituras, GrossSaleAndFirstCOOOfTheDay) {
+    Componente c;
+    auto& d = c.Driver();
+    d.AbreCupom();
+    d.VendeItem("1", "CAFE", "01", 1, 10, 0, "UN", "%", "D", -1);
+    d.SubtotalizaCupom(0, "");
+    d.EfetuaPagamento("01", 10, "", false, 0);
+    d.FechaCupom("", 0);
+    d.ReducaoZ(0);  // the Z keeps GT 10.00 and its COO
+    const int cooZ = c.Impressora.CupomCOO();
+    EXPECT_DOUBLE_EQ(d.VendaBruta(), 0);
+    // The first COO of the day: the Z's COO + 2, but not beyond the current COO.
+    EXPECT_EQ(d.NumCOOInicial(), rtl::IntToStrZero(cooZ, 6));
 }
