@@ -1190,6 +1190,78 @@ bool TBrioECFBematech::Arredonda() {
     return fsArredonda == 'S';
 }
 
+// ---- Formatting and bar-code tags --------------------------------------------------------------
+
+std::string TBrioECFBematech::TraduzirTag(const std::string& ATag) { return TraduzirTagBematech(ATag); }
+
+std::string TBrioECFBematech::TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) {
+    return TraduzirTagBlocoBematech(ATag, Conteudo, this);
+}
+
+std::string TraduzirTagBematech(const std::string& ATag) {
+    static const struct {
+        const char* Tag;
+        const char* Bytes;
+        size_t Tamanho;
+    } kTags[] = {{"<e>", "\x0e", 1},      {"</e>", "\x14", 1},     {"<n>", "\x1b\x45", 2},
+                 {"</n>", "\x1b\x46", 2}, {"<s>", "\x1b\x2d\x01", 3}, {"</s>", "\x1b\x2d\x00", 3},
+                 {"<c>", "\x1b\x0f", 2},  {"</c>", "\x12", 1},     {"<i>", "\x1b\x34", 2},
+                 {"</i>", "\x1b\x35", 2}};
+    for (const auto& t : kTags)
+        if (ATag == t.Tag) return std::string(t.Bytes, t.Tamanho);
+    return {};
+}
+
+std::string AdicionaAsteriscos(const std::string& Codigo) {
+    std::string c = rtl::Trim(Codigo);
+    if (c.empty() || c.front() != '*') c.insert(c.begin(), '*');
+    if (c.size() < 2 || c.back() != '*') c += '*';
+    return c;
+}
+
+std::string MontaCodBarras(char Simbologia, const std::string& Codigo, int Tamanho,
+                           const TBrioECFConfigBarras* Config) {
+    const TBrioECFConfigBarras padrao;
+    const TBrioECFConfigBarras& cfg = Config ? *Config : padrao;
+    const int w = cfg.LarguraLinha == 0 ? 2 : std::clamp(cfg.LarguraLinha, 2, 4);
+    const int h = cfg.Altura == 0 ? 50 : std::clamp(cfg.Altura, 1, 255);
+    std::string codigo = rtl::Trim(Codigo);
+    if (Tamanho > 0) {
+        const size_t n = static_cast<size_t>(Tamanho);
+        codigo = codigo.size() >= n ? codigo.substr(0, n) : std::string(n - codigo.size(), '0') + codigo;
+    }
+    const char gs = '\x1d';
+    std::string r;
+    r += gs + std::string("w") + static_cast<char>(w);
+    r += gs + std::string("h") + static_cast<char>(h);
+    r += gs + std::string("k") + '\x84' + static_cast<char>(cfg.Margem & 0xFF) +
+         static_cast<char>((cfg.Margem >> 8) & 0xFF);
+    r += gs + std::string("H") + (cfg.MostrarCodigo ? '\x02' : '\0');
+    r += gs + std::string("k") + Simbologia + static_cast<char>(codigo.size()) + codigo;
+    return r;
+}
+
+std::string TraduzirTagBlocoBematech(const std::string& ATag, const std::string& Conteudo, TBrioECFClass* ECF) {
+    auto* bematech = dynamic_cast<TBrioECFBematech*>(ECF);
+    const bool escECF = ECF != nullptr && bematech == nullptr;
+    const bool antigo = bematech != nullptr && rtl::StrToIntDef(bematech->NumVersao(), 0) <= 10000;
+    const TBrioECFConfigBarras* cfg = ECF ? ECF->ConfigBarras() : nullptr;
+    auto asteriscos = [&](char simbologia) {
+        if (antigo) return std::string();
+        return MontaCodBarras(simbologia, escECF ? Conteudo : AdicionaAsteriscos(Conteudo), 0, cfg);
+    };
+    if (ATag == "<ean8>") return MontaCodBarras('\x44', Conteudo, 7, cfg);
+    if (ATag == "<ean13>") return MontaCodBarras('\x43', Conteudo, 12, cfg);
+    if (ATag == "<inter>") return MontaCodBarras('\x46', Conteudo, 0, cfg);
+    if (ATag == "<code39>") return asteriscos('\x45');
+    if (ATag == "<code93>") return MontaCodBarras('\x48', Conteudo, 0, cfg);
+    if (ATag == "<code128>") return MontaCodBarras('\x49', Conteudo, 0, cfg);
+    if (ATag == "<upca>") return MontaCodBarras('\x41', Conteudo, 11, cfg);
+    if (ATag == "<codabar>") return asteriscos('\x47');
+    if (ATag == "<msi>") return MontaCodBarras('\x82', Conteudo, 0, cfg);
+    return Conteudo;
+}
+
 // ---- Registration -------------------------------------------------------------------------------
 
 void RegistraDriverBematech() {

@@ -133,6 +133,9 @@ public:
     double TotalCancelamentosOPNF() override { return TotalParcial(421); }
     bool GavetaAberta() override;
     bool PoucoPapel() override { return (fsST1 >> 6 & 1) != 0; }
+    std::string TraduzirTag(const std::string& ATag) override;
+    std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
+
     std::string NumCupom() override;
     std::string UsuarioAtual() override;
     int NumUltItem() override;
@@ -174,6 +177,18 @@ private:
     std::string fsNFCodCNF, fsNFCodFPG;
     double fsNFValor = 0;
 };
+
+// Bematech sequences of the formatting tags ("<n>", "</e>", ...); empty for any other tag.
+std::string TraduzirTagBematech(const std::string& ATag);
+// The bar-code block of a bar-code tag around its content (the content unchanged for other
+// tags). ECF: the calling driver (its bar-code settings and firmware); a driver other than
+// the Bematech one is taken as the ESC/ECF driver.
+std::string TraduzirTagBlocoBematech(const std::string& ATag, const std::string& Conteudo, TBrioECFClass* ECF);
+// GS w/h/k/H settings and the code: Tamanho > 0 zero-pads (or cuts) the code to that length.
+std::string MontaCodBarras(char Simbologia, const std::string& Codigo, int Tamanho,
+                           const TBrioECFConfigBarras* Config);
+// "*" in front and behind unless already there.
+std::string AdicionaAsteriscos(const std::string& Codigo);
 
 // Puts the driver in the component's model list (ecfBematech).
 void RegistraDriverBematech();
