@@ -1083,6 +1083,157 @@ void TBrioECFBematech::CarregaRelatoriosGerenciais() {
     }
 }
 
+void TBrioECFBematech::LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                            bool Simplificada) {
+    fsAguardaImpressao = true;
+    EnviaComando(std::string(1, '\x08') + rtl::FormatDateTime("ddmmyy", DataInicial) +
+                     rtl::FormatDateTime("ddmmyy", DataFinal) + (Simplificada ? "i" : "I"),
+                 rtl::DaysBetween(DataInicial, DataFinal) + 80);
+}
+
+void TBrioECFBematech::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) {
+    fsAguardaImpressao = true;
+    EnviaComando(std::string(1, '\x08') + Zeros(ReducaoInicial, 6) + Zeros(ReducaoFinal, 6) +
+                     (Simplificada ? "i" : "I"),
+                 ReducaoFinal - ReducaoInicial + 80);
+}
+
+void TBrioECFBematech::LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                                  rtl::TStringList& Linhas, bool Simplificada) {
+    Linhas.Clear();
+    fsBytesResp = -1;
+    Linhas.SetText(EnviaComando(std::string(1, '\x08') + rtl::FormatDateTime("ddmmyy", DataInicial) +
+                                    rtl::FormatDateTime("ddmmyy", DataFinal) + (Simplificada ? "r" : "R"),
+                                rtl::DaysBetween(DataInicial, DataFinal) / 2 + 30));
+}
+
+void TBrioECFBematech::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                                  bool Simplificada) {
+    Linhas.Clear();
+    fsBytesResp = -1;
+    Linhas.SetText(EnviaComando(std::string(1, '\x08') + Zeros(ReducaoInicial, 6) + Zeros(ReducaoFinal, 6) +
+                                    (Simplificada ? "r" : "R"),
+                                static_cast<int>((ReducaoFinal - ReducaoInicial) / 2.0 + 30)));
+}
+
+void TBrioECFBematech::LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                        rtl::TStringList& Linhas, TBrioECFTipoDocumentoSet) {
+    Linhas.Clear();
+    fsBytesResp = -1;
+    Linhas.SetText(EnviaComando(">ED" + rtl::FormatDateTime("ddmmyy", DataInicial) +
+                                    rtl::FormatDateTime("ddmmyy", DataFinal),
+                                rtl::DaysBetween(DataInicial, DataFinal) / 2 + 30));
+}
+
+void TBrioECFBematech::LeituraMFDSerial(int COOInicial, int COOFinal, rtl::TStringList& Linhas,
+                                        TBrioECFTipoDocumentoSet) {
+    Linhas.Clear();
+    const std::string prop = Prop();
+    fsBytesResp = -1;
+    Linhas.SetText(EnviaComando(">EC" + Zeros(COOInicial, 6) + Zeros(COOFinal, 6) + prop,
+                                2 * (COOFinal - COOInicial) + 30));
+}
+
+std::string TBrioECFBematech::DadosUltimaReducaoZ() {
+    PreencheIdentificacaoDadosRZ();
+    TBrioECFDadosRZ& rz = *fpDadosReducaoZClass;
+    TBrioECFAliquotas& aliquotas = Aliquotas();
+    TBrioECFComprovantesNaoFiscais& cnfs = ComprovantesNaoFiscais();
+    auto valor = [](const std::string& d, size_t de, size_t n) {  // 1-based digits /100
+        return d.size() >= de + n - 1 ? rtl::RoundTo(NumeroDe(d.substr(de - 1, n)) / 100.0, -2) : 0.0;
+    };
+    auto inteiro = [](const std::string& d, size_t de, size_t n) {
+        return d.size() >= de + n - 1 ? rtl::StrToIntDef(d.substr(de - 1, n), 0) : 0;
+    };
+    auto aliquotasDe = [&](const std::string& d, size_t inicio) {
+        for (int q = 0; q < aliquotas.Count(); ++q) {
+            auto a = std::make_unique<TBrioECFAliquota>();
+            a->Assign(*aliquotas[q]);
+            a->Total = valor(d, inicio + 14 * static_cast<size_t>(q), 14);
+            rz.AdicionaAliquota(std::move(a));
+        }
+    };
+    std::string d;
+    if (fpMFD) {
+        TBrioECFRelatoriosGerenciais& rgs = RelatoriosGerenciais();
+        rz.DataHoraEmissao = DataHoraUltimaReducaoZ();
+        fpComandoLOG = "GetDadosUltimaReducaoZ_MFD";
+        fsBytesResp = 621;
+        d = bematech::BCDParaTexto(EnviaComando("X", 5));
+        rz.CRO = inteiro(d, 3, 4);
+        rz.CRZ = inteiro(d, 7, 4);
+        rz.COO = inteiro(d, 11, 6);
+        rz.GNF = inteiro(d, 17, 6);
+        rz.CCF = inteiro(d, 23, 6);
+        rz.GRG = inteiro(d, 29, 6);
+        rz.CFD = inteiro(d, 35, 6);
+        rz.GNFC = inteiro(d, 41, 4);
+        rz.CFC = inteiro(d, 45, 4);
+        rz.CDC = inteiro(d, 289, 4);
+        rz.NCN = inteiro(d, 293, 4);
+        rz.CCDC = inteiro(d, 297, 4);
+        rz.ValorGrandeTotal = valor(d, 301, 18);
+        aliquotasDe(d, 319);
+        rz.IsentoICMS = valor(d, 543, 14);
+        rz.NaoTributadoICMS = valor(d, 557, 14);
+        rz.SubstituicaoTributariaICMS = valor(d, 571, 14);
+        rz.IsentoISSQN = valor(d, 585, 14);
+        rz.NaoTributadoISSQN = valor(d, 599, 14);
+        rz.SubstituicaoTributariaISSQN = valor(d, 613, 14);
+        rz.DescontoICMS = valor(d, 627, 14);
+        rz.DescontoISSQN = valor(d, 641, 14);
+        rz.AcrescimoICMS = valor(d, 655, 14);
+        rz.AcrescimoISSQN = valor(d, 669, 14);
+        rz.CancelamentoICMS = valor(d, 683, 14);
+        rz.CancelamentoISSQN = valor(d, 697, 14);
+        rz.DescontoOPNF = valor(d, 1131, 14);
+        rz.AcrescimoOPNF = valor(d, 1145, 14);
+        rz.CancelamentoOPNF = valor(d, 1159, 14);
+        if (d.size() >= 1242) rz.SetDataDoMovimento(DataDe(d.substr(1236, 6)));
+        const std::string totais = d.size() >= 1172 ? d.substr(1102, 28) + d.substr(710, 392) : std::string();
+        const std::string contadores = d.size() >= 288 ? d.substr(160, 8) + d.substr(48, 112) : std::string();
+        for (int q = 0; q < cnfs.Count(); ++q) {
+            int k = rtl::StrToIntDef(cnfs[q]->Indice, 0);
+            k = k == 0 ? q : k + 1;
+            auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+            c->Assign(*cnfs[q]);
+            c->Total = valor(totais, 14 * static_cast<size_t>(k) + 1, 14);
+            c->Contador = inteiro(contadores, 4 * static_cast<size_t>(k) + 1, 4);
+            rz.TotalizadoresNaoFiscais().Add(std::move(c));
+        }
+        for (int q = 0; q < rgs.Count(); ++q) {
+            auto g = std::make_unique<TBrioECFRelatorioGerencial>();
+            g->Assign(*rgs[q]);
+            g->Contador = inteiro(d, 169 + 4 * static_cast<size_t>(q), 4);
+            rz.RelatorioGerencial().Add(std::move(g));
+        }
+    } else {
+        rz.CRZ = rtl::StrToIntDef(NumCRZ(), 0);
+        rz.CRO = rtl::StrToIntDef(NumCRO(), 0);
+        fpComandoLOG = "GetDadosUltimaReducaoZ";
+        fsBytesResp = 308;
+        d = bematech::BCDParaTexto(EnviaComando(">7", 5));
+        rz.ValorGrandeTotal = valor(d, 3, 18);
+        rz.CancelamentoICMS = valor(d, 21, 14);
+        rz.DescontoICMS = valor(d, 35, 14);
+        aliquotasDe(d, 113);
+        rz.IsentoICMS = valor(d, 337, 14);
+        rz.NaoTributadoICMS = valor(d, 351, 14);
+        rz.SubstituicaoTributariaICMS = valor(d, 365, 14);
+        for (int q = 0; q < cnfs.Count(); ++q) {
+            auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+            c->Assign(*cnfs[q]);
+            c->Total = valor(d, 379 + 14 * static_cast<size_t>(q), 14);
+            rz.TotalizadoresNaoFiscais().Add(std::move(c));
+        }
+        rz.COO = inteiro(d, 569, 6);
+        if (d.size() >= 588) rz.SetDataDoMovimento(DataDe(d.substr(582, 6)));
+        rz.AcrescimoICMS = valor(d, 589, 14);
+    }
+    rz.CalculaValoresVirtuais();
+    return rz.MontaDadosReducaoZ();
+}
+
 void TBrioECFBematech::ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado,
                                                const std::string&) {
     const bool vinculado = fs25MFD ? PermiteVinculado : true;

@@ -85,6 +85,17 @@ public:
     void CarregaRelatoriosGerenciais() override;
     void LerTotaisRelatoriosGerenciais() override { CarregaRelatoriosGerenciais(); }
     void LeituraXSerial(rtl::TStringList& Linhas) override;
+    void LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+    void LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                          TBrioECFTipoDocumentoSet Documentos) override;
+    void LeituraMFDSerial(int COOInicial, int COOFinal, rtl::TStringList& Linhas,
+                          TBrioECFTipoDocumentoSet Documentos) override;
+    std::string DadosUltimaReducaoZ() override;
     void ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado, const std::string& Posicao) override;
     using TBrioECFClass::AchaFPGDescricao;
     TBrioECFFormaPagamento* AchaFPGDescricao(const std::string& Descricao, bool BuscaExata, bool IgnorarCase,

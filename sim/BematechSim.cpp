@@ -206,6 +206,10 @@ struct TBematechSim::State {
                 return Item(p.substr(14, 2), (preco * qtd + 5000) / 10000, st1, st2, st3);
             }
             if (!p.empty() && (p[0] == '3' || p[0] == '4' || p[0] == '@')) return {};
+            if (!p.empty() && p[0] == 'E') {
+                Variavel = true;
+                return "MFD " + p.substr(1) + "\n\x03";
+            }
             if (!p.empty() && p[0] == '7') {  // data of the last Z: GT at digits 3-20, last COO at 569-574
                 std::string d(616, '0');
                 d.replace(2, 18, Num(GTUltimaZ, 18));
@@ -404,6 +408,23 @@ struct TBematechSim::State {
             return {};
         }
         case '(': return {};
+        case 'X': {  // data of the last Z on MFD printers: 1242 digits
+            std::string d(1242, '0');
+            d.replace(2, 4, "0001");
+            d.replace(6, 4, Num(Reducoes, 4));
+            d.replace(10, 6, Num(COOUltimaZ, 6));
+            d.replace(300, 18, Num(GTUltimaZ, 18));
+            d.replace(318, 14, Num(TotalAliquota[0], 14));
+            d.replace(1102, 14, Num(Sangrias, 14));
+            d.replace(1236, 6, Reducoes ? Hoje("%d%m%y") : "000000");
+            return BCD(d);
+        }
+        case '\x08':  // fiscal memory: printed, or as text with "r"/"R"
+            if (!p.empty() && (p.back() == 'r' || p.back() == 'R')) {
+                Variavel = true;
+                return "MEMORIA FISCAL\n" + p.substr(0, 12) + "\n\x03";
+            }
+            return {};
         case 'W':
             if (!Cfg.FS) {
                 inexistente();

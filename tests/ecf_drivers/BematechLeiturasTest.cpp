@@ -178,3 +178,36 @@ TEST(BematechLeituras, GrossSaleAndFirstCOOOfTheDay) {
     // The first COO of the day: the Z's COO + 2, but not beyond the current COO.
     EXPECT_EQ(d.NumCOOInicial(), rtl::IntToStrZero(cooZ, 6));
 }
+
+TEST(BematechLeituras, MemoryReadingsAndLastZData) {
+    Componente c;
+    auto& d = c.Driver();
+    rtl::TStringList linhas;
+    d.LeituraMemoriaFiscalSerial(1, 5, linhas, true);
+    EXPECT_EQ(c.Impressora.Comandos().back(), "\x08" "000001000005r");
+    ASSERT_EQ(linhas.Count(), 2);
+    EXPECT_EQ(linhas[0], "MEMORIA FISCAL");
+    d.LeituraMFDSerial(10, 20, linhas, {ecf::docTodos});
+    EXPECT_EQ(c.Impressora.Comandos().back(), ">EC000010000020" "1");
+    EXPECT_EQ(linhas[0], "MFD C0000100000201");
+    const rtl::TDateTime ini = rtl::EncodeDate(2026, 12, 1), fim = rtl::EncodeDate(2026, 12, 16);
+    d.LeituraMemoriaFiscal(ini, fim, false);
+    EXPECT_EQ(c.Impressora.Comandos().back(), "\x08" "011226161226I");
+
+    d.AbreCupom();
+    d.VendeItem("1", "CAFE", "01", 1, 10, 0, "UN", "%", "D", -1);
+    d.SubtotalizaCupom(0, "");
+    d.EfetuaPagamento("01", 10, "", false, 0);
+    d.FechaCupom("", 0);
+    d.ReducaoZ(0);
+    EXPECT_FALSE(d.DadosUltimaReducaoZ().empty());
+    auto& rz = d.DadosReducaoZClass();
+    EXPECT_EQ(rz.CRZ, 1);
+    EXPECT_EQ(rz.CRO, 1);
+    EXPECT_EQ(rz.COO, c.Impressora.CupomCOO());
+    EXPECT_DOUBLE_EQ(rz.ValorGrandeTotal, 10);
+    ASSERT_GE(rz.TodasAliquotas().Count(), 1);
+    EXPECT_DOUBLE_EQ(rz.TodasAliquotas()[0]->Total, 10);
+    EXPECT_DOUBLE_EQ(rz.DataDoMovimento(), rtl::Date());
+    EXPECT_EQ(rz.NumeroDeSerie, "BE091010100011200042");
+}
