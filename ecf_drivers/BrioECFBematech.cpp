@@ -1153,6 +1153,13 @@ std::string TBrioECFBematech::DadosUltimaReducaoZ() {
             rz.AdicionaAliquota(std::move(a));
         }
     };
+    auto adicionaCNF = [&](int q, double total, int contador) {
+        auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+        c->Assign(*cnfs[q]);
+        c->Total = total;
+        c->Contador = contador;
+        rz.TotalizadoresNaoFiscais().Add(std::move(c));
+    };
     std::string d;
     if (fpMFD) {
         TBrioECFRelatoriosGerenciais& rgs = RelatoriosGerenciais();
@@ -1195,11 +1202,8 @@ std::string TBrioECFBematech::DadosUltimaReducaoZ() {
         for (int q = 0; q < cnfs.Count(); ++q) {
             int k = rtl::StrToIntDef(cnfs[q]->Indice, 0);
             k = k == 0 ? q : k + 1;
-            auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
-            c->Assign(*cnfs[q]);
-            c->Total = valor(totais, 14 * static_cast<size_t>(k) + 1, 14);
-            c->Contador = inteiro(contadores, 4 * static_cast<size_t>(k) + 1, 4);
-            rz.TotalizadoresNaoFiscais().Add(std::move(c));
+            adicionaCNF(q, valor(totais, 14 * static_cast<size_t>(k) + 1, 14),
+                        inteiro(contadores, 4 * static_cast<size_t>(k) + 1, 4));
         }
         for (int q = 0; q < rgs.Count(); ++q) {
             auto g = std::make_unique<TBrioECFRelatorioGerencial>();
@@ -1221,10 +1225,7 @@ std::string TBrioECFBematech::DadosUltimaReducaoZ() {
         rz.NaoTributadoICMS = valor(d, 351, 14);
         rz.SubstituicaoTributariaICMS = valor(d, 365, 14);
         for (int q = 0; q < cnfs.Count(); ++q) {
-            auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
-            c->Assign(*cnfs[q]);
-            c->Total = valor(d, 379 + 14 * static_cast<size_t>(q), 14);
-            rz.TotalizadoresNaoFiscais().Add(std::move(c));
+            adicionaCNF(q, valor(d, 379 + 14 * static_cast<size_t>(q), 14), cnfs[q]->Contador);
         }
         rz.COO = inteiro(d, 569, 6);
         if (d.size() >= 588) rz.SetDataDoMovimento(DataDe(d.substr(582, 6)));
