@@ -147,6 +147,11 @@ struct TBematechSim::State {
             if (Cfg.FS) st3 = e;
         };
         auto inexistente = [&] { erro(1, kInexistente, 0); };
+        // Refuses a document while a coupon is open.
+        auto cupomAberto = [&] {
+            if (Cupom) erro(7, kCupomAberto);
+            return Cupom;
+        };
         const char cmd = c.empty() ? '\0' : c[0];
         const std::string p = c.size() > 1 ? c.substr(1) : std::string();
         switch (cmd) {
@@ -156,10 +161,7 @@ struct TBematechSim::State {
             return Registrador(r, st1, st2, st3);
         }
         case '\0':
-            if (Cupom) {
-                erro(7, kCupomAberto);
-                return {};
-            }
+            if (cupomAberto()) return {};
             if (ReducaoHoje) {
                 erro(63);
                 return {};
@@ -275,18 +277,12 @@ struct TBematechSim::State {
             return {};
         }
         case '\x06':
-            if (Cupom) {
-                erro(7, kCupomAberto);
-                return {};
-            }
+            if (cupomAberto()) return {};
             ++LeiturasX;
             ++COO;
             return {};
         case '\x05':
-            if (Cupom) {
-                erro(7, kCupomAberto);
-                return {};
-            }
+            if (cupomAberto()) return {};
             if (ReducaoHoje) {
                 erro(63);
                 return {};
@@ -299,10 +295,7 @@ struct TBematechSim::State {
             Movimento = "000000";
             return {};
         case '\x14':
-            if (Cupom) {
-                erro(7, kCupomAberto);
-                return {};
-            }
+            if (cupomAberto()) return {};
             if (!Relatorio) ++COO;
             Relatorio = true;
             return {};
@@ -314,10 +307,7 @@ struct TBematechSim::State {
             Relatorio = Vinculado = false;
             return {};
         case 'S':
-            if (Cupom) {
-                erro(7, kCupomAberto);
-                return {};
-            }
+            if (cupomAberto()) return {};
             Relatorio = true;
             return {};
         case 'B':
