@@ -910,6 +910,41 @@ bool TBrioECFBematech::GavetaAberta() {
     return !r.empty() && r[0] != '\0';
 }
 
+double TBrioECFBematech::TotalTroco() {
+    fsBytesResp = 1925;
+    const std::string r = EnviaComando("# ", 8);
+    if (r.size() < 1353) return 0;
+    return rtl::RoundTo(NumeroDe(bematech::BCDParaTexto(r.substr(1343, 10))) / 10000.0, -4);
+}
+
+bool TBrioECFBematech::ParamDescontoISSQN() { return fpMFD && Bit(FlagRegistrador(76), 4); }
+
+std::string TBrioECFBematech::RegistradorMFD(const std::string& Registrador) {
+    if (!fpMFD) return {};
+    try {
+        return RetornaInfoECF(Registrador);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string TBrioECFBematech::NumCDC() { return RegistradorMFD("52"); }
+
+std::string TBrioECFBematech::NumGRG() { return RegistradorMFD("54"); }
+
+rtl::TDateTime TBrioECFBematech::DataHoraSB() { return Estado() == estLivre ? TBrioECFClass::DataHoraSB() : 0; }
+
+bool TBrioECFBematech::ChequePronto() {
+    fsBytesResp = 1;
+    const std::string r = EnviaComando(">0");
+    return r.empty() || !Bit(static_cast<unsigned char>(r[0]), 5);
+}
+
+void TBrioECFBematech::CancelaImpressaoCheque() {
+    fsBytesResp = 0;
+    EnviaComando(">1");
+}
+
 rtl::TDateTime TBrioECFBematech::DataHora() { return DataDe(RetornaInfoECF("23")); }
 
 rtl::TDateTime TBrioECFBematech::DataMovimento() {
@@ -942,14 +977,7 @@ std::string TBrioECFBematech::NumGNF() { return RetornaInfoECF("7"); }
 std::string TBrioECFBematech::NumCFC() { return RetornaInfoECF("8"); }
 std::string TBrioECFBematech::NumNCN() { return RetornaInfoECF("57"); }
 
-std::string TBrioECFBematech::NumCCF() {
-    if (!fpMFD) return {};
-    try {
-        return RetornaInfoECF("55");
-    } catch (const std::exception&) {
-        return {};
-    }
-}
+std::string TBrioECFBematech::NumCCF() { return RegistradorMFD("55"); }
 
 std::string TBrioECFBematech::NumSerieMFD() { return fpMFD ? RetornaInfoECF("58") : std::string(); }
 

@@ -143,6 +143,16 @@ public:
     double TotalAcrescimosOPNF() override { return TotalParcial(414); }
     double TotalCancelamentosOPNF() override { return TotalParcial(421); }
     bool GavetaAberta() override;
+    double TotalTroco() override;
+    std::string NumReducoesZRestantes() override { return fpMFD ? RetornaInfoECF("59") : std::string(); }
+    bool ParamDescontoISSQN() override;
+    std::string NumCDC() override;
+    std::string NumGRG() override;
+    std::string NumGNFC() override { return RetornaInfoECF("53"); }
+    std::string NumCFD() override { return RetornaInfoECF("56"); }
+    rtl::TDateTime DataHoraSB() override;
+    bool ChequePronto() override;
+    void CancelaImpressaoCheque() override;
     bool PoucoPapel() override { return (fsST1 >> 6 & 1) != 0; }
     std::string TraduzirTag(const std::string& ATag) override;
     std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
@@ -168,6 +178,8 @@ private:
     double TotalParcial(int p);
     // A numeric register /100, rounded to 2 decimals.
     double ValorRegistrador(const std::string& Registrador);
+    // A register of MFD printers; empty without MFD or when the reading fails.
+    std::string RegistradorMFD(const std::string& Registrador);
     // Report or linked-receipt text behind Prefixo, fitted to fpColunas.
     void EnviaLinhas(const std::string& Linha, const std::string& Prefixo, bool Vinculado);
 

@@ -81,6 +81,7 @@ struct TBematechSim::State {
     bool ReducaoHoje = false;
     int64_t GT = 0;
     int64_t Sangrias = 0;
+    int64_t Troco = 0;
     int64_t GTUltimaZ = 0;
     int COOUltimaZ = 0;
     std::string Relatorios[30] = {"GERAL"};
@@ -208,6 +209,8 @@ struct TBematechSim::State {
                 return Item(p.substr(14, 2), (preco * qtd + 5000) / 10000, st1, st2, st3);
             }
             if (!p.empty() && (p[0] == '3' || p[0] == '4' || p[0] == '@')) return {};
+            if (!p.empty() && p[0] == '0') return std::string(1, '\0');  // cheque station idle
+            if (!p.empty() && p[0] == '1') return {};
             if (!p.empty() && p[0] == 'E') {
                 Variavel = true;
                 return "MFD " + p.substr(1) + "\n\x03";
@@ -262,6 +265,7 @@ struct TBematechSim::State {
             }
             Cupom = Pagamento = false;
             GT += Total();
+            Troco += Pago - Total();
             return {};
         case '\x0e':
             Cupom = Pagamento = false;
@@ -485,6 +489,7 @@ struct TBematechSim::State {
             std::string d(1925, '\0');
             for (size_t i = 1; i <= Cfg.Formas.size() && i <= 50; ++i)
                 d.replace(16 * i - 15, 16, Texto(Cfg.Formas[i - 1], 16));
+            d.replace(1343, 10, BCD(Num(Troco * 100, 20)));  // change of the day, 4 decimals
             return d;
         }
         default: break;
@@ -493,6 +498,7 @@ struct TBematechSim::State {
             switch (r) {
             case 40: return Texto(Cfg.NumSerie, 20);
             case 72: return BCD(Num(COOUltimaZ, 12));
+            case 52: case 53: case 54: case 56: case 59: case 76: return std::string(n, '\0');
             case 47: return std::string(60, '\0');
             case 51: {  // 30 records: counter (2 BCD), name (17)
                 std::string d;

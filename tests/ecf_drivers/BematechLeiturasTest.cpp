@@ -211,3 +211,24 @@ TEST(BematechLeituras, MemoryReadingsAndLastZData) {
     EXPECT_DOUBLE_EQ(rz.DataDoMovimento(), rtl::Date());
     EXPECT_EQ(rz.NumeroDeSerie, "BE091010100011200042");
 }
+
+TEST(BematechLeituras, ChangeAndMFDCounters) {
+    Componente c;
+    auto& d = c.Driver();
+    d.AbreCupom();
+    d.VendeItem("1", "CAFE", "01", 1, 10, 0, "UN", "%", "D", -1);
+    d.SubtotalizaCupom(0, "");
+    d.EfetuaPagamento("01", 12, "", false, 0);
+    d.FechaCupom("", 0);
+    EXPECT_EQ(c.Impressora.Comandos().back(), "\"\n");
+    c.Impressora.LimpaRegistro();
+    EXPECT_DOUBLE_EQ(d.TotalTroco(), 2);
+    EXPECT_EQ(c.Impressora.Comandos().back(), "# ");
+    EXPECT_EQ(d.NumGRG(), "000000");
+    EXPECT_FALSE(d.ParamDescontoISSQN());
+    EXPECT_TRUE(d.ChequePronto());
+
+    Componente esc(ESC());
+    EXPECT_EQ(esc.Driver().NumGRG(), "");  // no MFD: nothing asked
+    EXPECT_EQ(esc.Driver().NumCCF(), "");
+}
