@@ -167,11 +167,7 @@ TEST(BematechLeituras, ProgrammingTheTables) {
 TEST(BematechLeituras, GrossSaleAndFirstCOOOfTheDay) {
     Componente c;
     auto& d = c.Driver();
-    d.AbreCupom();
-    d.VendeItem("1", "CAFE", "01", 1, 10, 0, "UN", "%", "D", -1);
-    d.SubtotalizaCupom(0, "");
-    d.EfetuaPagamento("01", 10, "", false, 0);
-    d.FechaCupom("", 0);
+    bematechtest::CupomCompleto(d, 10, 10);
     d.ReducaoZ(0);  // the Z keeps GT 10.00 and its COO
     const int cooZ = c.Impressora.CupomCOO();
     EXPECT_DOUBLE_EQ(d.VendaBruta(), 0);
@@ -194,11 +190,7 @@ TEST(BematechLeituras, MemoryReadingsAndLastZData) {
     d.LeituraMemoriaFiscal(ini, fim, false);
     EXPECT_EQ(c.Impressora.Comandos().back(), "\x08" "011226161226I");
 
-    d.AbreCupom();
-    d.VendeItem("1", "CAFE", "01", 1, 10, 0, "UN", "%", "D", -1);
-    d.SubtotalizaCupom(0, "");
-    d.EfetuaPagamento("01", 10, "", false, 0);
-    d.FechaCupom("", 0);
+    bematechtest::CupomCompleto(d, 10, 10);
     d.ReducaoZ(0);
     EXPECT_FALSE(d.DadosUltimaReducaoZ().empty());
     auto& rz = d.DadosReducaoZClass();
@@ -215,11 +207,7 @@ TEST(BematechLeituras, MemoryReadingsAndLastZData) {
 TEST(BematechLeituras, ChangeAndMFDCounters) {
     Componente c;
     auto& d = c.Driver();
-    d.AbreCupom();
-    d.VendeItem("1", "CAFE", "01", 1, 10, 0, "UN", "%", "D", -1);
-    d.SubtotalizaCupom(0, "");
-    d.EfetuaPagamento("01", 12, "", false, 0);
-    d.FechaCupom("", 0);
+    bematechtest::CupomCompleto(d, 10, 12);
     EXPECT_EQ(c.Impressora.Comandos().back(), "\"\n");
     c.Impressora.LimpaRegistro();
     EXPECT_DOUBLE_EQ(d.TotalTroco(), 2);

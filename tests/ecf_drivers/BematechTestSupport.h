@@ -23,6 +23,15 @@ inline sim::TBematechSim::TConfig ESC(std::string versao = "010100") {
     return c;
 }
 
+// A whole coupon of one item at rate "01", paid with form "01".
+inline void CupomCompleto(ecf::TBrioECFBematech& d, double valor, double pago) {
+    d.AbreCupom();
+    d.VendeItem("1", "CAFE", "01", 1, valor, 0, "UN", "%", "D", -1);
+    d.SubtotalizaCupom(0, "");
+    d.EfetuaPagamento("01", pago, "", false, 0);
+    d.FechaCupom("", 0);
+}
+
 // The message of the exception E that f raises (a note when another one or none comes).
 template <class E, class F>
 std::string Erro(F&& f) {
