@@ -447,6 +447,54 @@ void TBrioECFBematech::VendeItem(const std::string& Codigo, const std::string& D
     fsTotalizadoresParciais.clear();
 }
 
+void TBrioECFBematech::VendeItemEx(
+    const std::string& Codigo, const std::string& Descricao, const std::string& AliquotaICMS, double Qtd,
+    double ValorUnitario, double ValorDescontoAcrescimo, const std::string& Unidade,
+    const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo, int,
+    const std::string& EAN13, int CasasDecimaisQtde, int CasasDecimaisValor, char ArredondaTrunca,
+    const std::string& NCM, const std::string& CFOP, const std::string& InformacaoAdicional,
+    double TotalDosTributos, int OrigemProduto, const std::string& CST_ICMS, int ModalidadeBCICMS,
+    double PercentualReducaoBCICMS, const std::string& CSOSN, double ValorBaseCalculoSN,
+    double ValorICMSRetidoSN, double AliquotaCalculoCreditoSN, double ValorCreditoICMSSN,
+    const std::string&, const std::string&, const std::string&, int, const std::string& CodigoIBGE, int ModalidadeBCICMSST,
+    double PercentualMargemICMSST, double PercentualReducaoBCICMSST, double ValorReducaoBCICMSST,
+    double AliquotaICMSST, double ValorICMSST, double ValorICMSDesonerado, int MotivoDesoneracaoICMS,
+    const std::string& CST_PIS, double BaseCalculoPIS, double AliquotaPIS, double ValorPIS,
+    double QuantidadeVendidaPIS, double ValorAliquotaPIS, const std::string& CST_COFINS,
+    double BaseCalculoCOFINS, double AliquotaCOFINS, double ValorCOFINS, double QuantidadeVendidaCOFINS,
+    double ValorAliquotaCOFINS, const std::string& CEST) {
+    if (Qtd > 9999) throw EBrioECFCMDInvalido("Quantidade deve ser inferior a 9999.");
+    auto z = [](double v, int n) { return Zeros(rtl::Round(v * 100), n); };
+    auto primeiro = [](const std::string& t) { return t.substr(0, 1); };
+    std::string ibge = rtl::Trim(CodigoIBGE);
+    if (ibge.size() < 7) ibge.insert(0, 7 - ibge.size(), '0');
+    const std::string cmd =
+        std::string(1, '\x0a') + Pad(Codigo, 14) + Pad(EAN13, 13) + Pad(Descricao, 120) + Pad(AliquotaICMS, 2) +
+        Pad(Unidade, 2) + Zeros(rtl::Round(Qtd * std::pow(10.0, CasasDecimaisQtde)), 7) +
+        Zeros(rtl::Round(ValorUnitario * std::pow(10.0, CasasDecimaisValor)), 8) + std::string(1, ArredondaTrunca) +
+        primeiro(TipoDescontoAcrescimo) + z(ValorDescontoAcrescimo, 8) + Pad(NCM, 8) + Pad(CFOP, 4) +
+        Pad(CST_ICMS, 2) + std::to_string(OrigemProduto) + Pad(CSOSN, 3) + z(ValorBaseCalculoSN, 8) +
+        z(ValorICMSRetidoSN, 8) + Pad(InformacaoAdicional, 80) + primeiro(DescontoAcrescimo) + ibge +
+        std::to_string(ModalidadeBCICMS) + z(PercentualReducaoBCICMS, 4) + std::to_string(ModalidadeBCICMSST) +
+        z(PercentualMargemICMSST, 4) + z(PercentualReducaoBCICMSST, 4) + z(ValorReducaoBCICMSST, 15) +
+        z(AliquotaICMSST, 4) + z(ValorICMSST, 15) + z(ValorICMSDesonerado, 15) + Zeros(MotivoDesoneracaoICMS, 2) +
+        z(AliquotaCalculoCreditoSN, 4) + z(ValorCreditoICMSSN, 15) + z(TotalDosTributos, 8) + Pad(CST_PIS, 2) +
+        z(BaseCalculoPIS, 15) + z(AliquotaPIS, 4) + z(ValorPIS, 15) + z(QuantidadeVendidaPIS, 15) +
+        z(ValorAliquotaPIS, 15) + Pad(CST_COFINS, 2) + z(BaseCalculoCOFINS, 15) + z(AliquotaCOFINS, 4) +
+        z(ValorCOFINS, 15) + z(QuantidadeVendidaCOFINS, 15) + z(ValorAliquotaCOFINS, 15);
+    fsBytesResp = 0;
+    EnviaComando(cmd);
+    fsTotalPago = 0;
+    fsTotalizadoresParciais.clear();
+    std::string cest = rtl::OnlyNumber(CEST);
+    if (!cest.empty()) {
+        cest = cest.size() >= 7 ? cest.substr(0, 7) : std::string(7 - cest.size(), '0') + cest;
+        const std::string item = Zeros(NumUltItem(), 3);
+        fsBytesResp = 0;
+        EnviaComando(">_C" + item + cest);
+    }
+}
+
 void TBrioECFBematech::DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo,
                                                      const std::string& DescontoAcrescimo,
                                                      const std::string& TipoDescontoAcrescimo, int NumItem) {

@@ -32,6 +32,23 @@ public:
                    double Qtd, double ValorUnitario, double ValorDescontoAcrescimo, const std::string& Unidade,
                    const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
                    int CodDepartamento) override;
+    void VendeItemEx(
+        const std::string& Codigo, const std::string& Descricao, const std::string& AliquotaICMS, double Qtd,
+        double ValorUnitario, double ValorDescontoAcrescimo, const std::string& Unidade,
+        const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo, int CodDepartamento,
+        const std::string& EAN13, int CasasDecimaisQtde, int CasasDecimaisValor, char ArredondaTrunca,
+        const std::string& NCM, const std::string& CFOP, const std::string& InformacaoAdicional,
+        double TotalDosTributos, int OrigemProduto, const std::string& CST_ICMS, int ModalidadeBCICMS,
+        double PercentualReducaoBCICMS, const std::string& CSOSN, double ValorBaseCalculoSN,
+        double ValorICMSRetidoSN, double AliquotaCalculoCreditoSN, double ValorCreditoICMSSN,
+        const std::string& ItemListaServico, const std::string& CodigoISS, const std::string& NaturezaOperacaoISS,
+        int IndicadorIncentivoFiscalISS, const std::string& CodigoIBGE, int ModalidadeBCICMSST,
+        double PercentualMargemICMSST, double PercentualReducaoBCICMSST, double ValorReducaoBCICMSST,
+        double AliquotaICMSST, double ValorICMSST, double ValorICMSDesonerado, int MotivoDesoneracaoICMS,
+        const std::string& CST_PIS, double BaseCalculoPIS, double AliquotaPIS, double ValorPIS,
+        double QuantidadeVendidaPIS, double ValorAliquotaPIS, const std::string& CST_COFINS,
+        double BaseCalculoCOFINS, double AliquotaCOFINS, double ValorCOFINS, double QuantidadeVendidaCOFINS,
+        double ValorAliquotaCOFINS, const std::string& CEST) override;
     void DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo, const std::string& DescontoAcrescimo,
                                        const std::string& TipoDescontoAcrescimo, int NumItem) override;
     void CancelaDescontoAcrescimoItem(int NumItem, const std::string& TipoAcrescimoDesconto) override;

@@ -184,6 +184,14 @@ struct TBematechSim::State {
             }
             return Item(p.substr(0, 2), preco * qtd / 10000 - des + acr, st1, st2, st3);
         }
+        case '\x0a': {  // item with its tax data: code 14, EAN 13, desc 120, rate 2, unit 2, qty 7, price 8
+            const int64_t qtd = Digitos(p, 151, 7), preco = Digitos(p, 158, 8);
+            if (p.size() != 522 || qtd < 0 || preco < 0) {
+                erro(3, 1, 0);
+                return {};
+            }
+            return Item(p.substr(147, 2), (preco * qtd + 5000) / 10000, st1, st2, st3);
+        }
         case '\x09':
         case '8': {  // code 13, desc 29, rate 2, qty 4|7, price 8, discount 4|8
             const size_t resto = p.size() < 44 ? 0 : p.size() - 44;
@@ -210,6 +218,7 @@ struct TBematechSim::State {
             }
             if (!p.empty() && (p[0] == '3' || p[0] == '4' || p[0] == '@')) return {};
             if (!p.empty() && p[0] == '0') return std::string(1, '\0');  // cheque station idle
+            if (p.size() == 12 && p.substr(0, 2) == "_C") return {};   // CEST of an item
             if (!p.empty() && p[0] == '1') return {};
             if (!p.empty() && p[0] == 'E') {
                 Variavel = true;

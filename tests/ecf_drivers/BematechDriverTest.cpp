@@ -350,3 +350,23 @@ TEST(BematechDriver, CancelsAndRoundingItem) {
     EXPECT_DOUBLE_EQ(e.TotalIsencao(), 0);
     EXPECT_EQ(esc.Impressora.Frames().back(), std::string("\x02\x03\x00\x1b\x1b\x00", 6));
 }
+
+TEST(BematechDriver, ItemWithTaxData) {
+    Componente c;
+    auto& d = c.Driver();
+    d.AbreCupom();
+    c.Impressora.LimpaRegistro();
+    d.VendeItemEx("789", "GASOLINA", "01", 12.345, 5.999, 0, "LT", "%", "D", -1, "7891234567890", 3, 3, 'A',
+                  "27101259", "5656", "", 1.23, 0, "60", 3, 0, "", 0, 0, 0, 0, "", "", "", 0, "3550308", 4, 0, 0, 0,
+                  0, 0, 0, 0, "04", 0, 0, 0, 0, 0, "04", 0, 0, 0, 0, 0, "06.001.00");
+    const auto cmds = c.Impressora.Comandos();
+    ASSERT_GE(cmds.size(), 3u);  // the item, the last item's number, the CEST
+    const std::string& item = cmds[0];
+    ASSERT_EQ(item.size(), 523u);
+    EXPECT_EQ(item.substr(0, 28), "\x0a" "789           7891234567890");
+    EXPECT_EQ(item.substr(148, 2 + 2 + 7 + 8 + 1 + 1 + 8), "01LT" "0012345" "00005999" "A" "%" "00000000");
+    EXPECT_EQ(item.substr(177, 8 + 4 + 2 + 1), "27101259" "5656" "60" "0");
+    EXPECT_EQ(cmds.back(), ">_C001" "0600100");
+    EXPECT_EQ(c.Impressora.Itens(), 1);
+    EXPECT_EQ(c.Impressora.TotalCentavos(), 7406);  // 12.345 x 5.999
+}
