@@ -899,7 +899,7 @@ void TBrioECFBematech::CarregaFormasPagamento() {
             f->Indice = Zeros(static_cast<int64_t>(i), 2);
             f->Descricao = d;
             f->PermiteVinculado = i >= 2 && r.size() >= 600 + i && r[600 + i - 1] == 'U';
-            f->Total = rtl::RoundTo(rtl::StrToIntDef(bcd(r, 7 * i + 313, 7), 0) / 100.0, -4);
+            f->Total = rtl::RoundTo(NumeroDe(bcd(r, 7 * i + 313, 7)) / 100.0, -4);
             fpFormasPagamentos->Add(std::move(f));
         }
     } else {
@@ -911,8 +911,7 @@ void TBrioECFBematech::CarregaFormasPagamento() {
             f->Indice = Zeros(static_cast<int64_t>(i), 2);
             f->Descricao = d;
             f->PermiteVinculado = i > 1;
-            const std::string t = bcd(r, 10 * i + 823, 10);
-            f->Total = rtl::RoundTo((t.empty() ? 0.0 : std::stod(t)) / 10000.0, -4);
+            f->Total = rtl::RoundTo(NumeroDe(bcd(r, 10 * i + 823, 10)) / 10000.0, -4);
             fpFormasPagamentos->Add(std::move(f));
         }
     }

@@ -370,3 +370,24 @@ TEST(BematechDriver, ItemWithTaxData) {
     EXPECT_EQ(c.Impressora.Itens(), 1);
     EXPECT_EQ(c.Impressora.TotalCentavos(), 7406);  // 12.345 x 5.999
 }
+
+TEST(BematechDriver, ComponentCouponAndRecovery) {
+    Componente c;
+    c->AbreCupom();
+    c->VendeItem("1", "CAFE", "18", 1, 5);
+    EXPECT_EQ(c->Estado(), ecf::estVenda);
+    // Recovery from a coupon left open: back to a free printer.
+    c->CorrigeEstadoErro(false);
+    EXPECT_FALSE(c.Impressora.CupomAberto());
+    EXPECT_EQ(c->Estado(), ecf::estLivre);
+
+    c->AbreCupom();
+    c->VendeItem("2", "PAO", "18", 2, 0.75);
+    c->SubtotalizaCupom(0);
+    c->EfetuaPagamento("01", 1.5);
+    EXPECT_DOUBLE_EQ(c->TotalPago(), 1.5);
+    c->FechaCupom("Obrigado");
+    EXPECT_FALSE(c.Impressora.CupomAberto());
+    EXPECT_EQ(c.Impressora.TotalCentavos(), 150);
+    EXPECT_NE(c.Log().find("TX -> "), std::string::npos);
+}
