@@ -391,3 +391,21 @@ TEST(BematechDriver, ComponentCouponAndRecovery) {
     EXPECT_EQ(c.Impressora.TotalCentavos(), 150);
     EXPECT_NE(c.Log().find("TX -> "), std::string::npos);
 }
+
+TEST(BematechDriver, RetryAfterTheThirdBadAcknowledge) {
+    Componente c;
+    auto& d = c.Driver();
+    int perguntas = 0;
+    d.OnMsgRetentar = [&](const std::string& msg, const std::string& sit, bool& r) {
+        ++perguntas;
+        EXPECT_EQ(sit, "LerACK");
+        EXPECT_EQ(msg.rfind("Impressora Bematech não reconheceu o Comando", 0), 0u);
+        c.Impressora.SetAck(6);  // the printer is back
+        r = true;
+    };
+    c.Impressora.SetAck(21);
+    EXPECT_NO_THROW(d.AbreGaveta());
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(c.Impressora.Frames().size(), 4u);  // three refused, the fourth taken
+    EXPECT_EQ(c.Impressora.Comandos(), std::vector<std::string>{"\x16" "d"});
+}
