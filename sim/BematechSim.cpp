@@ -94,6 +94,7 @@ struct TBematechSim::State {
     bool SemResposta = false;
     bool PoucoPapel = false;
     bool ItemArredondado = true;
+    int SilencioApos = -1;
 
     int64_t Total() const {
         int64_t t = Ajuste;
@@ -558,6 +559,8 @@ TBematechSim::TBematechSim(TPtyPeer& peer, TConfig config) : FState(std::make_sh
             const std::string frame = pendente.substr(0, 3 + n);
             pendente.erase(0, 3 + n);
             st->Frames.push_back(frame);
+            if (st->SilencioApos == 0) st->Ack = -1;
+            if (st->SilencioApos >= 0) --st->SilencioApos;
             if (st->Ack < 0) continue;
             if (st->Ack != 6) {
                 p.Send(std::string(1, static_cast<char>(st->Ack)));
@@ -643,6 +646,11 @@ void TBematechSim::SetAck(int byte) {
 void TBematechSim::SetSemResposta(bool mudo) {
     std::lock_guard<std::mutex> lock(FState->M);
     FState->SemResposta = mudo;
+}
+
+void TBematechSim::SetSilencioApos(int frames) {
+    std::lock_guard<std::mutex> lock(FState->M);
+    FState->SilencioApos = frames;
 }
 
 void TBematechSim::SetItemArredondado(bool conhece) {

@@ -59,6 +59,8 @@ public:
     void ProximoStatus(int st1, int st2, int st3 = 0);
     // The acknowledge byte answered from now on (6: normal; -1: silence).
     void SetAck(int byte);
+    // Silence (no ACK) once `frames` more frames were answered.
+    void SetSilencioApos(int frames);
     // ACK, then no reply.
     void SetSemResposta(bool mudo);
     void SetPoucoPapel(bool pouco);

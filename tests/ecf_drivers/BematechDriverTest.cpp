@@ -409,3 +409,17 @@ TEST(BematechDriver, RetryAfterTheThirdBadAcknowledge) {
     EXPECT_EQ(c.Impressora.Frames().size(), 4u);  // three refused, the fourth taken
     EXPECT_EQ(c.Impressora.Comandos(), std::vector<std::string>{"\x16" "d"});
 }
+
+// A printer that takes a printing command and then stops answering the status polls:
+// the wait for the end of printing ends in a time-out, not a hang.
+TEST(BematechDriver, SilenceWhileWaitingForTheEndOfPrinting) {
+    Componente c;
+    auto& d = c.Driver();
+    d.SetRetentar(false);
+    c.Impressora.SetSilencioApos(1);  // the command is answered, the polls are not
+    d.SetAguardaImpressao(true);       // as the printing commands do (they also raise the time-out)
+    EXPECT_EQ(Erro<ecf::EBrioECFTimeOut>([&] { d.AbreGaveta(); }), "Impressora Bematech não está respondendo");
+    EXPECT_EQ(c.Impressora.Comandos().front(), "\x16" "d");
+    EXPECT_GE(c.Impressora.Frames().size(), 2u);
+    EXPECT_NE(c.Log().find("VerificaFimImpressao: Pedindo o Status (19)"), std::string::npos);
+}
