@@ -133,3 +133,11 @@ TEST(BematechDocumentos, PrinterCommands) {
     esc.Driver().ImpactoAgulhas(0);
     EXPECT_EQ(esc.Impressora.Comandos().back(), "|1");
 }
+
+TEST(BematechDocumentos, WithdrawalThroughTheComponentOnTheESCProtocol) {
+    Componente c(ESC());
+    c->Sangria(50, "", "Sangria", "Dinheiro");
+    const auto cmds = c.Impressora.Comandos();
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds.back(), "\x19" "SA" "00000000005000" "Dinheiro        ");
+}
