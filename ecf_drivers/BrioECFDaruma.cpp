@@ -1,0 +1,918 @@
+#include "ecf_drivers/BrioECFDaruma.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFErro.h"
+#include "ecf/BrioInformacoes.h"
+#include "ecf/BrioECFTabelas.h"
+#include "ecf_drivers/BrioECFDarumaProtocolo.h"
+#include "platform/device/BrioDevice.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Math.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace ecf {
+
+using namespace daruma;
+
+namespace {
+
+constexpr double kSemSubtotal = -987654;
+
+void Dorme(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Program text as the printer's 8-bit text.
+std::string Ansi(const std::string& s) { return rtl::IsValidUtf8(s) ? rtl::Utf8ToAnsi(s) : s; }
+
+std::string Valor12(double v) { return Zn(rtl::Round(v * 100), 12); }
+
+// A date and time DDMMYYYYhhmmss (or DDMMYYhhmmss with the century of today).
+rtl::TDateTime LeDataHora(const std::string& t, bool ano4) {
+    auto n = [&](int p, int l) { return rtl::StrToInt(Sub(t, p, l)); };
+    int ano = ano4 ? n(5, 4) : n(5, 2);
+    int off = ano4 ? 2 : 0;
+    if (!ano4) {
+        int y, m, d;
+        rtl::DecodeDate(rtl::Date(), y, m, d);
+        ano += (y / 100) * 100;
+    }
+    return rtl::EncodeDateTime(ano, n(3, 2), n(1, 2), n(7 + off, 2), n(9 + off, 2), n(11 + off, 2), 0);
+}
+
+// Saves the retry setting and the time-out, and puts them back on every exit.
+class Guarda {
+public:
+    explicit Guarda(TBrioECFClass& d) : FD(d), FRetentar(d.Retentar()), FTimeOut(d.TimeOut()) {}
+    ~Guarda() {
+        try {
+            FD.SetRetentar(FRetentar);
+            FD.SetTimeOut(FTimeOut);
+        } catch (...) {
+        }
+    }
+    Guarda(const Guarda&) = delete;
+    Guarda& operator=(const Guarda&) = delete;
+
+private:
+    TBrioECFClass& FD;
+    bool FRetentar;
+    int FTimeOut;
+};
+
+}  // namespace
+
+TBrioECFDaruma::TBrioECFDaruma(TBrioECFComponenteBase* AOwner) : TBrioECFClass(AOwner) {
+    if (fpDevice) fpDevice->SetHandShake(device::TBrioHandShake::hsRTS_CTS);
+    fpIdentificaConsumidorRodape = true;
+    LimpaPagamento();
+    fpModeloStr = "Daruma";
+    fpRFDID = "DR";
+    fpPaginaDeCodigo = 28591;
+    fsComandosImpressao = {std::string(1, '\0'), "\x03", "\x0e", "\x0f", "\x12", "\x14", "\x16",
+                           "\x1b\x0e", "\x1b\x0f", "\x1bW0", "\x1bW1", "\x1bG0", "\x1bG1",
+                           std::string("\x1b" "E\x00", 3), "\x1b" "E\x01", std::string("\x1b-\x00", 3), "\x1b-\x01",
+                           std::string("\x1b.\x00", 3), "\x1b.\x01", std::string("\x1b*\x00", 3), "\x1b*\x01",
+                           "\x1b@\x18", "\x1b@"};
+}
+
+TBrioECFDaruma::~TBrioECFDaruma() = default;
+
+std::string TBrioECFDaruma::DescricaoErroEstendido(int Codigo) { return daruma::DescricaoErroEstendido(Codigo); }
+
+TBrioECFComprovantesNaoFiscais& TBrioECFDaruma::ComprovantesNaoFiscaisVinculado() {
+    if (!fsCNFVinc) FormasPagamento();
+    if (!fsCNFVinc) fsCNFVinc = std::make_unique<TBrioECFComprovantesNaoFiscais>();
+    return *fsCNFVinc;
+}
+
+void TBrioECFDaruma::LimpaPagamento() {
+    fsTotalAPagar = kSemSubtotal;
+    fsEmPagamento = false;
+    fsRet244.clear();
+}
+
+int TBrioECFDaruma::VersaoInt() const { return static_cast<int>(NumeroDef(fsNumVersao, -1)); }
+
+bool TBrioECFDaruma::UsaModoPreVenda() { return fpModoPreVenda && fsModeloDaruma > fs700M; }
+
+// ---- Activation and model ------------------------------------------------------------------------
+
+void TBrioECFDaruma::Ativar() {
+    if (!fpDevice || !fpDevice->IsSerialPort())
+        throw EBrioECFErro("A impressora: " + ModeloStr() + " requer\nPorta Serial:  (COM1, COM2, COM3, ...)");
+    TBrioECFClass::Ativar();
+    fsNumVersao.clear();
+    fsNumECF.clear();
+    fsNumLoja.clear();
+    fsUsuarioAtual.clear();
+    fsRet244.clear();
+    fsNumCRO.clear();
+    fsNumCupom.clear();
+    fsNumCCF.clear();
+    fsSubTotal = 0;
+    fsNumUltimoItem = 0;
+    fsArredonda = ' ';
+    fsTipoRel = ' ';
+    fpMFD = fpTermica = fsEsperaFFCR = false;
+    fsModeloDaruma = fsIndefinido;
+    fsSubModeloECF.clear();
+    try {
+        Estado();
+        if (NumVersao().empty()) throw EBrioECFNaoInicializado("Erro inicializando a impressora " + ModeloStr());
+        ComutaOnLine();
+    } catch (...) {
+        Desativar();
+        throw;
+    }
+}
+
+std::string TBrioECFDaruma::NumVersao() {
+    if (!fsNumVersao.empty()) return fsNumVersao;
+    bool mfd = false;
+    {
+        Guarda g(*this);
+        SetTimeOut(1);
+        SetRetentar(false);
+        try {
+            const std::string r = EnviaComando(std::string(1, FS) + "R\xc8" "082");
+            static const struct {
+                const char* Codigo;
+                TBrioModelosDaruma Modelo;
+                const char* Nome;
+            } kModelos[] = {{"010053", fs600, "FS-600"},       {"010054", fs2100T, "FS-2100T"},
+                            {"010058", fs600USB, "FS-600 USB"}, {"010059", fs700L, "FS-700L"},
+                            {"010060", fs700H, "FS-700H"},     {"010061", fs700M, "FS-700M"},
+                            {"010063", fsMACH1, "MACH1"},      {"010064", fsMACH2, "MACH2"},
+                            {"010062", fsMACH3, "MACH3"}};
+            const std::string codigo = Sub(r, 6, 6);
+            fsSubModeloECF.clear();
+            for (const auto& m : kModelos)
+                if (codigo == m.Codigo) {
+                    fsModeloDaruma = m.Modelo;
+                    fsSubModeloECF = m.Nome;
+                }
+            fpMFD = fpTermica = mfd = true;
+        } catch (const EBrioECFErro&) {
+            fpMFD = fpTermica = false;
+        }
+    }
+    if (!mfd) {
+        Guarda g(*this);
+        SetTimeOut(1);
+        SetRetentar(false);
+        const std::string r = EnviaComando(std::string(1, ESC) + "\xc3", 1);
+        const std::string id = r.substr(0, std::min<size_t>(6, r.size()));
+        if (id == ":10043") {
+            fsNumVersao = "345", fsModeloDaruma = fs345, fsSubModeloECF = "FS-345";
+        } else if (id == ":10033") {
+            fsNumVersao = "315", fsModeloDaruma = fs315, fsSubModeloECF = "FS-315";
+        } else if (id == ":10004") {
+            fsNumVersao = "2000", fsModeloDaruma = fs2000, fsSubModeloECF = "FS-2000";
+        } else {
+            fsNumVersao = Sub(r, 2, 4), fsModeloDaruma = fsIndefinido, fsSubModeloECF.clear();
+        }
+        return fsNumVersao;
+    }
+    fsNumVersao = RetornaInfoECF("83");
+    fpDecimaisQtd = 3;
+    fpDecimaisPreco = 2;
+    const std::string dec = RetornaInfoECF("139");
+    if (!dec.empty() && std::isdigit(static_cast<unsigned char>(dec[0]))) fpDecimaisQtd = dec[0] - '0';
+    if (dec.size() > 1 && std::isdigit(static_cast<unsigned char>(dec[1]))) fpDecimaisPreco = dec[1] - '0';
+    return fsNumVersao;
+}
+
+std::string TBrioECFDaruma::SubModeloECF() {
+    if (fpMFD && fsSubModeloECF.empty()) fsSubModeloECF = rtl::Trim(RetornaInfoECF("81"));
+    return fsSubModeloECF;
+}
+
+void TBrioECFDaruma::ComutaOnLine() {
+    if (fpMFD) EnviaComando(std::string(1, GS) + '\x08');
+}
+
+std::string TBrioECFDaruma::RetornaInfoECF(const std::string& Registrador) {
+    if (!fpMFD) return {};
+    const int n = static_cast<int>(NumeroDef(Registrador, 0));
+    if (n < 1 || n > 578)
+        throw EBrioECFErro("Não existe nenhum Informação com o Registrador: " + Registrador + "(" +
+                           std::to_string(n) + ")");
+    std::string r = EnviaComando(std::string(1, FS) + "R\xc8" + Zn(n, 3));
+    r = r.size() > 6 ? r.substr(5, r.size() - 6) : std::string();
+    std::replace(r.begin(), r.end(), '\0', ' ');
+    return rtl::Trim(r);
+}
+
+// ---- The exchange --------------------------------------------------------------------------------
+
+std::string TBrioECFDaruma::ExecutaComando(const std::string& cmd) {
+    struct FimFFCR {
+        bool& f;
+        ~FimFFCR() { f = false; }
+    } fim{fsEsperaFFCR};
+    fsErro = fsErroSTD = fsCodAviso = 0;
+    fpComandoEnviado.clear();
+    fpRespostaComando.clear();
+    const std::string quadro = PreparaComando(cmd);
+    fpDevice->Serial().SetDeadlockTimeout(2000);
+    do {
+        fpDevice->Serial().Purge();
+        if (TransmitirComando(quadro)) fpComandoEnviado = quadro;
+    } while (fpComandoEnviado.empty());
+    LeRespostaComando();
+    try {
+        fpDevice->Serial().Purge();
+    } catch (...) {
+    }
+    fpRespostaComando = ExtraiResposta(fpRespostaComando);
+    const TCodigosRetorno c = DecodificaRetorno(fpComandoEnviado, fpRespostaComando, FS2000());
+    fsErro = c.Erro;
+    fsErroSTD = c.ErroSTD;
+    fsCodAviso = c.CodAviso;
+    std::string msg = fsErro ? MensagemErro(fsErro) : std::string();
+    if ((fsCodAviso & 1) && msg.empty()) AvisaPoucoPapel();
+    if (fsErro == 21) AvisaPoucoPapel();
+    if (!msg.empty() || fsErro == 50 || fsErroSTD == 72) {
+        if (fsErro == 50 || fsErroSTD == 72) {
+            TrataFimDePapel();
+            return fpRespostaComando;
+        }
+        msg = "Erro retornado pela Impressora: " + ModeloStr() + "\r\n\r\n" + msg;
+        if (fsErroSTD != 0)
+            msg += "\r\nErro estendido (" + Zn(fsErroSTD, 3) + " -> " + DescricaoErroEstendido(fsErroSTD) + ")";
+        throw EBrioECFSemResposta(msg);
+    }
+    Dorme(fsIntervaloAposComando);
+    return fpRespostaComando;
+}
+
+std::string TBrioECFDaruma::EnviaComando_ECF(const std::string& cmd) {
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return ExecutaComando(cmd);
+        } catch (const std::exception&) {
+            GravaLog("Daruma: Falha no Envio do CMD. Tentativa: " + std::to_string(tentativa) +
+                     " - Erro: " + std::to_string(fsErro) + " - Estendido: " + std::to_string(fsErroSTD) +
+                     " -> " + DescricaoErroEstendido(fsErro) + " Cod.Aviso: " + std::to_string(fsCodAviso));
+            if (!(fsCodAviso == 40 || fsErro == 35 || fsErro == 99)) throw;
+            if (tentativa >= 10) return fpRespostaComando;
+            GravaLog("        Tentando novamente");
+            Dorme(100);
+        }
+    }
+}
+
+bool TBrioECFDaruma::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime&) {
+    if (Retorno.empty() || fpDevice->Serial().WaitingData() > 0) return false;
+    if (fsEsperaFFCR) {
+        const std::string fim = Retorno.substr(Retorno.size() > 5 ? Retorno.size() - 5 : 0);
+        return fim.find("\xff\r") != std::string::npos;
+    }
+    return !ExtraiResposta(Retorno).empty();
+}
+
+bool TBrioECFDaruma::VerificaFimImpressao(rtl::TDateTime& TempoLimite) {
+    if (!EmLinha(1)) {
+        Dorme(100);
+        return false;
+    }
+    std::string cmd;
+    if (FS2000())
+        cmd = std::string(1, GS) + '\x05';
+    else if (fpMFD)
+        cmd = std::string(1, GS) + '\x06';
+    else
+        cmd = std::string(1, GS) + FF;
+    const std::string quadro = PreparaComando(cmd);
+    Dorme(100);
+    std::string recebido;
+    try {
+        fpDevice->Serial().Purge();
+        fpDevice->EnviaString(quadro);
+    } catch (...) {
+    }
+    rtl::TDateTime limite = TempoLimite;
+    int vazios = 0;
+    while (!VerificaFimLeitura(recebido, limite) || recebido.empty()) {
+        try {
+            recebido += fpDevice->Serial().RecvPacket(200);
+        } catch (...) {
+            if (fpDevice->Serial().WaitingData() == 0) {
+                if (++vazios >= 6) break;
+                Dorme(50);
+            }
+        }
+    }
+    const std::string r = ExtraiResposta(recebido);
+    try {
+        fpDevice->Serial().Purge();
+    } catch (...) {
+    }
+    if (r.empty()) return false;
+    TempoLimite = rtl::IncSecond(rtl::Now(), TimeOut());
+    int v = 0;
+    if (FS2000()) return DigitoHex(r, 6, v) && (v & 1);
+    if (fpMFD) return DigitoHex(r, 7, v) && !(v & 1);
+    return DigitoHex(r, 9, v) && !(v & 1);
+}
+
+// ---- State and readings --------------------------------------------------------------------------
+
+TBrioECFEstado TBrioECFDaruma::Estado() {
+    fpEstado = estNaoInicializada;
+    if (!fpAtivo) return fpEstado;
+    fpEstado = estDesconhecido;
+    if (FS2000()) {
+        if (fsEmPagamento) {
+            fpEstado = estPagamento;
+        } else {
+            const char c = Sub(EnviaComando(std::string(1, ESC) + "\xeb"), 7, 1).c_str()[0];
+            if (c == '0') fpEstado = estLivre;
+            else if (c == '1') fpEstado = estVenda;
+            else if (c >= '2' && c <= '5') fpEstado = estRelatorio;
+            else if (c >= '7' && c <= '9') fpEstado = estPagamento;
+            if (fpEstado == estLivre) {
+                const std::string s = EnviaComando(std::string(1, GS) + '\x05');
+                if (BitStatus(s, 5, 2)) fpEstado = estBloqueada;
+                else if (!BitStatus(s, 5, 1)) fpEstado = estRequerX;
+            }
+        }
+    } else if (fpMFD) {
+        switch (NumeroDef(RetornaInfoECF("56"), 0)) {
+            case 1: {
+                const int64_t f = NumeroDef(RetornaInfoECF("57"), 0);
+                if (f == 1) fpEstado = estVenda;
+                else if (f >= 2 && f <= 4) fpEstado = estPagamento;
+                break;
+            }
+            case 2: fpEstado = estNaoFiscal; break;
+            case 3:
+            case 4: fpEstado = estRelatorio; break;
+            default: {
+                fpEstado = estLivre;
+                const std::string s = EnviaComando(std::string(1, GS) + '\x06', 1);
+                if (BitStatus(s, 5, 3)) fpEstado = estBloqueada;
+                else if (BitStatus(s, 5, 2)) fpEstado = estRequerZ;
+            }
+        }
+    } else {
+        if (fsEmPagamento) {
+            fpEstado = estPagamento;
+        } else {
+            const char c = Sub(EnviaComando(std::string(1, ESC) + "\xef"), 8, 1).c_str()[0];
+            if (c == '1') fpEstado = estVenda;
+            else if (c == '0' || c == '3') fpEstado = estRelatorio;
+            else fpEstado = estLivre;
+            if (fpEstado == estLivre) {
+                const std::string s = EnviaComando(std::string(1, GS) + FF);
+                if (BitStatus(s, 5, 2)) fpEstado = estVenda;
+                else if (BitStatus(s, 7, 1)) fpEstado = estBloqueada;
+                else if (BitStatus(s, 3, 1)) fpEstado = estRequerZ;
+                else if (!BitStatus(s, 7, 2)) fpEstado = estRequerX;
+            }
+        }
+    }
+    return fpEstado;
+}
+
+bool TBrioECFDaruma::GavetaAberta() {
+    if (FS2000()) return BitStatus(EnviaComando(std::string(1, GS) + '\x05'), 2, 3);
+    return BitStatus(EnviaComando(std::string(1, GS) + FF), 2, 3);
+}
+
+bool TBrioECFDaruma::PoucoPapel() {
+    if (FS2000()) {
+        const std::string s = EnviaComando(std::string(1, GS) + '\x05');
+        return BitStatus(s, 3, 0) || BitStatus(s, 3, 1);
+    }
+    const std::string s = EnviaComando(std::string(1, GS) + FF);
+    return BitStatus(s, 3, 0) || BitStatus(s, 2, 0);
+}
+
+std::string TBrioECFDaruma::GetRet244() {
+    if (fsRet244.empty()) {
+        fsRet244 = EnviaComando(std::string(1, ESC) + "\xf4");
+        if (fsRet244.rfind(":\x1b\xf4", 0) != 0) fsRet244.clear();
+    }
+    return fsRet244;
+}
+
+rtl::TDateTime TBrioECFDaruma::DataHora() {
+    if (fpMFD) return LeDataHora(RetornaInfoECF("66"), true);
+    const std::string r = EnviaComando(std::string(1, ESC) + "\xe6");
+    const std::string t = r.size() >= 13 ? r.substr(r.size() - 13, 12) : std::string();
+    return LeDataHora(t, false);
+}
+
+std::string TBrioECFDaruma::NumCupom() {
+    if (fpMFD) return !rtl::Trim(fsNumCupom).empty() ? rtl::Trim(fsNumCupom) : RetornaInfoECF("26");
+    if (FS2000()) {
+        const std::string r = EnviaComando(std::string(1, ESC) + "\xeb");
+        return r.rfind(':', 0) == 0 ? Zn(NumeroDef(Faixa(r, 8, 13), 0), 6) : std::string();
+    }
+    const std::string r = EnviaComando(std::string(1, ESC) + "\xef");
+    if (r.rfind(":\x1b\xef", 0) != 0) return {};
+    int64_t n = NumeroDef(Faixa(r, 9, 14), 0);
+    if (Sub(r, 8, 1) == "2") --n;
+    return Zn(n, 6);
+}
+
+std::string TBrioECFDaruma::NumCCF() {
+    if (fpMFD) return !fsNumCCF.empty() ? fsNumCCF : RetornaInfoECF("30");
+    return NumCupom();
+}
+
+std::string TBrioECFDaruma::NumECF() {
+    if (fsNumECF.empty()) {
+        if (fpMFD) {
+            fsNumECF = RetornaInfoECF("107");
+        } else if (FS2000()) {
+            fsNumECF = Faixa(EnviaComando(std::string(1, ESC) + "\xe9"), 29, 32);
+        } else {
+            const std::string r = EnviaComando(std::string(1, ESC) + "\xef");
+            if (r.rfind(":\x1b\xef", 0) == 0) fsNumECF = Faixa(r, 4, 7);
+        }
+    }
+    return fsNumECF;
+}
+
+std::string TBrioECFDaruma::NumCRO() {
+    if (fpMFD) return fsNumCRO = RetornaInfoECF("23");
+    if (FS2000()) {
+        if (fsNumCRO.empty()) {
+            const std::string r = EnviaComando(std::string(1, ESC) + "\xed");
+            if (r.rfind(':', 0) == 0) fsNumCRO = Faixa(r, 49, 54);
+        }
+        return fsNumCRO;
+    }
+    return Faixa(GetRet244(), 38, 41);
+}
+
+std::string TBrioECFDaruma::NumCRZ() {
+    if (fpMFD) return RetornaInfoECF("24");
+    if (FS2000()) {
+        const std::string r = EnviaComando(std::string(1, ESC) + "\xed");
+        return r.rfind(':', 0) == 0 ? Faixa(r, 55, 60) : std::string();
+    }
+    return Faixa(GetRet244(), 42, 45);
+}
+
+std::string TBrioECFDaruma::NumCOOInicial() {
+    if (fpMFD) return std::to_string(NumeroDef(RetornaInfoECF("27"), 0) + 1);
+    if (FS2000()) {
+        const std::string r = EnviaComando(std::string(1, ESC) + "\xed");
+        return r.rfind(':', 0) == 0 ? Faixa(r, 7, 12) : std::string();
+    }
+    return Faixa(GetRet244(), 4, 9);
+}
+
+std::string TBrioECFDaruma::NumSerie() {
+    if (fpMFD) return RetornaInfoECF("78");
+    if (FS2000()) return Faixa(EnviaComando(std::string(1, ESC) + "\xe9"), 17, 24);
+    const std::string r = EnviaComando(std::string(1, ESC) + "\xec");
+    if (r.rfind(":V", 0) != 0) return {};
+    return Sub(r, 3, VersaoInt() > 344 ? 8 : 6);
+}
+
+int TBrioECFDaruma::NumUltItem() {
+    if (fpMFD) return fsNumUltimoItem > 0 ? fsNumUltimoItem : static_cast<int>(NumeroDef(RetornaInfoECF("58"), 0));
+    if (FS2000()) {
+        const std::string r = EnviaComando(std::string(1, ESC) + "\xeb");
+        return r.rfind(':', 0) == 0 ? static_cast<int>(NumeroDef(Faixa(r, 14, 16), 0)) : 0;
+    }
+    return 0;
+}
+
+double TBrioECFDaruma::Subtotal() {
+    if (fpMFD) return fsSubTotal > 0 ? fsSubTotal : Centavos(RetornaInfoECF("47"));
+    if (FS2000()) {
+        const std::string r = EnviaComando(std::string(1, ESC) + "\xeb");
+        return r.rfind(':', 0) == 0 ? Centavos(Faixa(r, 29, 40)) : 0;
+    }
+    const std::string r = EnviaComando(std::string(1, ESC) + "\xef");
+    if (r.rfind(":\x1b\xef", 0) != 0) return 0;
+    return VersaoInt() < 345 ? Centavos(Faixa(r, 31, 51)) : Centavos(Faixa(r, 29, 42));
+}
+
+double TBrioECFDaruma::TotalPago() {
+    if (fpMFD) return Centavos(RetornaInfoECF("48"));
+    if (fsTotalAPagar == kSemSubtotal) return 0;
+    return rtl::RoundTo(Subtotal() - fsTotalAPagar, -2);
+}
+
+double TBrioECFDaruma::GrandeTotal() {
+    if (fpMFD) return Centavos(RetornaInfoECF("1"));
+    const std::string r = EnviaComando(std::string(1, ESC) + (FS2000() ? "\xeb" : "\xef"));
+    if (FS2000()) return r.rfind(':', 0) == 0 ? Centavos(Faixa(r, 41, 58)) : 0;
+    return r.rfind(":\x1b\xef", 0) == 0 ? Centavos(Faixa(r, 43, 60)) : 0;
+}
+
+double TBrioECFDaruma::VendaBruta() {
+    const double gt = GrandeTotal();
+    if (fpMFD) return rtl::RoundTo(gt - Centavos(RetornaInfoECF("2")), -2);
+    if (FS2000()) {
+        const std::string r = EnviaComando(std::string(1, ESC) + "\xec");
+        return rtl::RoundTo(gt - (r.rfind(':', 0) == 0 ? Centavos(Faixa(r, 7, 24)) : 0), -2);
+    }
+    const std::string r = EnviaComando(std::string(1, ESC) + "\xf0");
+    return rtl::RoundTo(gt - (r.rfind(":\x1b\xf0", 0) == 0 ? Centavos(Faixa(r, 4, 21)) : 0), -2);
+}
+
+// ---- Fiscal coupon -------------------------------------------------------------------------------
+
+void TBrioECFDaruma::PreencheRespostas(const std::string& Resposta,
+                                       std::initializer_list<std::tuple<const char*, int, int, bool>> Campos) {
+    fpRespostasComando->Clear();
+    for (const auto& [nome, ini, fim, apara] : Campos) {
+        const std::string v = Faixa(Resposta, ini, fim);
+        fpRespostasComando->AddField(nome, apara ? rtl::Trim(v) : v);
+    }
+}
+
+void TBrioECFDaruma::AbreCupom() {
+    fsSubTotal = 0;
+    fsNumUltimoItem = 0;
+    fpUltimaMsgPoucoPapel = 0;
+    fsAguardaImpressao = true;
+    if (fpMFD) {
+        TBrioECFConsumidor& c = *fpConsumidor;
+        const std::string r = EnviaComando(std::string(1, FS) + "F\xc8" + Ansi(c.Documento()).substr(0, 20) + FF +
+                                           Ansi(c.Nome()).substr(0, 30) + FF + Ansi(c.Endereco()).substr(0, 79) + FF);
+        c.SetEnviado(true);
+        PreencheRespostas(r, {{"COO", 10, 15, true}, {"CCF", 16, 21, true}});
+        fsNumCupom = fpRespostasComando->Fields("COO").AsString();
+        fsNumCCF = fpRespostasComando->Fields("CCF").AsString();
+        if (UsaModoPreVenda()) EnviaComando(std::string(1, FS) + "C\xe2" "1");
+    } else {
+        EnviaComando(std::string(1, ESC) + "\xc8", 8);
+    }
+    LimpaPagamento();
+}
+
+void TBrioECFDaruma::LegendaInmetroProximoItem() {
+    if (fpMFD) EnviaComando(std::string(1, FS) + "C\xd7" "1");
+}
+
+namespace {
+
+// Qtd in the shortest decimal form, fitted to Largura with Separador for the decimal point.
+std::string QuantidadeTexto(double Qtd, int Largura, const std::string& Separador) {
+    rtl::TFormatSettings fs = rtl::FormatSettings();
+    fs.DecimalSeparator = '.';
+    std::string t = rtl::FloatToStr(Qtd, fs);
+    if (static_cast<int>(t.size()) > Largura) {
+        const int sep = rtl::Pos(".", t);
+        t = rtl::FloatToStr(rtl::RoundTo(Qtd, sep - Largura), fs);
+    }
+    t = rtl::StringReplace(t, ".", Separador, true);
+    if (static_cast<int>(t.size()) < Largura) t.insert(0, Largura - t.size(), '0');
+    return t.substr(0, Largura);
+}
+
+}  // namespace
+
+void TBrioECFDaruma::VendeItem(const std::string& Codigo, const std::string& Descricao,
+                               const std::string& AliquotaECF, double Qtd, double ValorUnitario,
+                               double ValorDescontoAcrescimo, const std::string& Unidade,
+                               const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                               int) {
+    if (Qtd > 99999) throw EBrioECFCMDInvalido("Quantidade deve ser inferior a 99999.");
+    const bool desconto = DescontoAcrescimo == "D";
+    const bool porcento = TipoDescontoAcrescimo == "%";
+    if (fpMFD) {
+        const std::string cod = Ajusta(Codigo, 14);
+        const std::string un = Ajusta(Unidade, 3);
+        const std::string desc = rtl::TrimRight(Descricao.substr(0, std::min<size_t>(233, Descricao.size()))) + FF;
+        const std::string tam = fsDescricaoGrande ? "00" : "18";
+        const std::string qtd = Zn(rtl::Round(Qtd * std::pow(10, fpDecimaisQtd)), 7);
+        const std::string preco = Zn(rtl::Round(ValorUnitario * std::pow(10, fpDecimaisPreco)), 8);
+        const std::string descAcr(12, '0');
+        std::string r;
+        if (fsModeloDaruma > fs700L || (fsModeloDaruma == fs700L && VersaoInt() > 10000)) {
+            r = EnviaComando(std::string(1, FS) + "F\xcf" + AliquotaECF + qtd + preco + descAcr + tam + cod + un +
+                             (fpArredondaItemMFD ? "A" : "T") + desc);
+        } else {
+            if (fpArredondaItemMFD) {
+                try {
+                    EnviaComando(std::string(1, FS) + "C\xdb" "A");
+                } catch (const std::exception&) {
+                    fpArredondaItemMFD = false;
+                }
+            }
+            r = EnviaComando(std::string(1, FS) + "F\xc9" + AliquotaECF + qtd + preco + descAcr + tam + cod + un + desc);
+        }
+        PreencheRespostas(r, {{"NumeroItem", 10, 12, false}, {"ValorLiquido", 14, 24, false}});
+        fsNumUltimoItem = static_cast<int>(NumeroDef(fpRespostasComando->Fields("NumeroItem").AsString(), 0));
+        if (ValorDescontoAcrescimo > 0)
+            DescontoAcrescimoItemAnterior(ValorDescontoAcrescimo, DescontoAcrescimo, TipoDescontoAcrescimo,
+                                          static_cast<int>(NumeroDef(Faixa(r, 10, 12), 0)));
+    } else if (!FS2000()) {
+        fpArredondaItemMFD = false;
+        std::string cod = Ajusta(Codigo, 13);
+        const std::string un = Ajusta(Unidade, 2);
+        const int64_t pct = porcento ? rtl::Round(ValorDescontoAcrescimo * 100)
+                                     : rtl::Round(ValorDescontoAcrescimo / (ValorUnitario * Qtd) * 100 * 100);
+        const std::string descAcr = (desconto ? "0" : "1") + Zn(pct, 4);
+        std::string byte, desc, preco, qtd;
+        if (VersaoInt() < 345) {
+            byte = "\xd7";
+            desc = Ajusta(Descricao, 30);
+            preco = Zn(rtl::Round(ValorUnitario * 100), 9);
+            cod += "000";
+            qtd = QuantidadeTexto(Qtd, 5, "");
+        } else {
+            desc = rtl::TrimRight(Descricao.substr(0, std::min<size_t>(174, Descricao.size()))) + FF;
+            if (Qtd != rtl::RoundTo(Qtd, -2)) {
+                byte = "\xdf";
+                preco = Zn(rtl::Round(ValorUnitario * 1000), 10);
+                qtd = QuantidadeTexto(rtl::RoundTo(Qtd, -3) * 1000, 8, "");
+            } else {
+                byte = "\xe1";
+                preco = Zn(rtl::Round(ValorUnitario * 1000), 9);
+                cod += "000";
+                qtd = QuantidadeTexto(Qtd, 6, ",");
+            }
+        }
+        EnviaComando(std::string(1, ESC) + byte + AliquotaECF + cod + descAcr + preco + qtd + un + desc);
+    } else {
+        fpArredondaItemMFD = false;
+        std::string descAcr(10, '0');
+        if (ValorDescontoAcrescimo > 0)
+            descAcr = porcento ? std::string(desconto ? "0" : "2") + "00000" + Zn(rtl::Round(ValorDescontoAcrescimo * 100), 4)
+                               : std::string(desconto ? "1" : "3") + Zn(rtl::Round(ValorDescontoAcrescimo * 100), 9);
+        const std::string desc = rtl::TrimRight(Descricao.substr(0, std::min<size_t>(200, Descricao.size()))) + FF;
+        EnviaComando(std::string(1, ESC) + "\xca" + AliquotaECF + Ajusta(Codigo, 18) + descAcr +
+                     Zn(rtl::Round(ValorUnitario * 1000), 10) + Zn(rtl::Round(Qtd * 1000), 8) + Ajusta(Unidade, 2) +
+                     desc);
+    }
+    LimpaPagamento();
+}
+
+void TBrioECFDaruma::DescontoAcrescimoItemAnterior(double Valor, const std::string& DescontoAcrescimo,
+                                                   const std::string& TipoDescontoAcrescimo, int NumItem) {
+    if (!fpMFD) return;
+    const bool desconto = DescontoAcrescimo == "D";
+    const std::string campo = TipoDescontoAcrescimo == "%"
+                                  ? std::string(desconto ? "0" : "2") + Zn(rtl::Round(Valor * 100), 4) + "0000000"
+                                  : std::string(desconto ? "1" : "3") + Zn(rtl::Round(Valor * 100), 11);
+    EnviaComando(std::string(1, FS) + "F\xca" + Zn(NumItem, 3) + campo);
+}
+
+void TBrioECFDaruma::CancelaItemVendido(int NumItem) {
+    if (fpMFD) {
+        const std::string r = EnviaComando(std::string(1, FS) + "F\xcb" + Zn(NumItem, 3));
+        PreencheRespostas(r, {{"ValorCancelado", 13, 23, false}});
+    } else {
+        EnviaComando(std::string(1, ESC) + (FS2000() ? "\xcc" : "\xcd") + Zn(NumItem, 3));
+    }
+}
+
+void TBrioECFDaruma::CancelaItemVendidoParcial(int NumItem, double Quantidade) {
+    if (!fpMFD) return;
+    const std::string r = EnviaComando(std::string(1, FS) + "F\xcc" + Zn(NumItem, 3) +
+                                       Zn(rtl::Round(Quantidade * std::pow(10, fpDecimaisQtd)), 7));
+    PreencheRespostas(r, {{"ValorCancelado", 10, 20, false}});
+}
+
+void TBrioECFDaruma::CancelaDescontoAcrescimoItem(int NumItem, const std::string&) {
+    if (fpMFD) EnviaComando(std::string(1, FS) + "F\xcd" + Zn(NumItem, 3));
+}
+
+void TBrioECFDaruma::SubtotalizaCupom(double DescontoAcrescimo, const std::string&) {
+    const std::string campo = std::string(DescontoAcrescimo > 0 ? "3" : "1") + Valor12(std::fabs(DescontoAcrescimo));
+    if (fpMFD) {
+        const std::string r = EnviaComando(std::string(1, FS) + "F\xce" + campo, 5);
+        PreencheRespostas(r, {{"SubTotal", 10, 21, false}});
+        fsSubTotal = Centavos(fpRespostasComando->Fields("SubTotal").AsString());
+    } else {
+        EnviaComando(std::string(1, ESC) + (FS2000() ? "\xce" : "\xf1") + campo, 5);
+    }
+    fsEmPagamento = true;
+    fsTotalAPagar = Subtotal();
+}
+
+void TBrioECFDaruma::CancelaDescontoAcrescimoSubTotal(char Tipo) {
+    if (!fpMFD) return;
+    const char c = Tipo == 'D' ? '0' : Tipo == 'A' ? '1' : Tipo;
+    EnviaComando(std::string(1, FS) + "F\xd0" + c);
+}
+
+void TBrioECFDaruma::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                                     bool, int) {
+    const std::string obs = Ansi(Observacao);
+    if (fpMFD) {
+        const std::string r = EnviaComando(std::string(1, FS) + "F\xd1" + CodFormaPagto + Valor12(Valor) +
+                                               obs.substr(0, std::min<size_t>(84, obs.size())) + FF,
+                                           2);
+        fsTotalAPagar = rtl::RoundTo(static_cast<double>(NumeroDef(Faixa(r, 10, 22), 0)) / 100, -2);
+        fpRespostasComando->Clear();
+        const std::string digitos = Faixa(r, 11, 22);
+        fpRespostasComando->AddField(
+            "Saldo", Sub(r, 10, 1) == "+" ? digitos
+                                          : rtl::FloatToStr(-static_cast<double>(NumeroDef(digitos, 0))));
+    } else {
+        EnviaComando(std::string(1, ESC) + (FS2000() ? "\xcf" : "\xf2") + CodFormaPagto + Valor12(Valor) +
+                         obs.substr(0, std::min<size_t>(48, obs.size())) + FF,
+                     2);
+        fsTotalAPagar = rtl::RoundTo(fsTotalAPagar - Valor, -2);
+    }
+    fsEmPagamento = true;
+    fsRet244.clear();
+}
+
+void TBrioECFDaruma::EstornaPagamento(const std::string& Estornar, const std::string& Efetivar, double Valor,
+                                      const std::string& Observacao) {
+    if (!fpMFD) return;
+    const std::string obs = Ansi(Observacao);
+    EnviaComando(std::string(1, FS) + "F\xe4" + Estornar + Efetivar + Valor12(Valor) +
+                 obs.substr(0, std::min<size_t>(619, obs.size())) + FF);
+}
+
+void TBrioECFDaruma::FechaCupom(const std::string& Observacao, int IndiceBMP) {
+    TBrioECFConsumidor& c = *fpConsumidor;
+    if (!c.Enviado()) {
+        try {
+            fsAguardaImpressao = true;
+            const std::string doc = Ansi(c.Documento()), nome = Ansi(c.Nome()), end = Ansi(c.Endereco());
+            if (fpMFD && fsNumVersao != "010400")
+                EnviaComando(std::string(1, FS) + "F\xf0" + doc.substr(0, 20) + FF + nome.substr(0, 30) + FF +
+                             end.substr(0, 79) + FF);
+            else if (FS2000())
+                EnviaComando(std::string(1, ESC) + "\xd0" + Ajusta(Ajusta(doc, 27) + Ajusta(nome, 42) + Ajusta(end, 42), 153));
+            else
+                EnviaComando(std::string(1, ESC) + "\xc9" + Ajusta(nome, 84) + Ajusta(end, 84) + Ajusta(doc, 84));
+            c.SetEnviado(true);
+        } catch (const std::exception&) {
+        }
+    }
+    std::string texto = rtl::StringReplace(Ansi(Observacao), "\n", "\r\n", true) + FF;
+    fsAguardaImpressao = true;
+    if (fpMFD) {
+        if (IndiceBMP > 0 && IndiceBMP <= 5) texto = std::string(1, ESC) + "B" + Zn(IndiceBMP, 1) + texto;
+        const std::string r = EnviaComando(std::string(1, FS) + "F\xd2" "0" + texto, 5);
+        PreencheRespostas(r, {{"COO", 10, 15, false}, {"TotalLiquido", 16, 27, false}});
+        fsSubTotal = Centavos(fpRespostasComando->Fields("TotalLiquido").AsString());
+    } else {
+        EnviaComando(std::string(1, ESC) + (FS2000() ? "\xd1" : "\xf3") + texto, 10);
+    }
+    LimpaPagamento();
+}
+
+void TBrioECFDaruma::CancelaCupom(int) {
+    fsAguardaImpressao = true;
+    if (fpMFD) {
+        if (Sub(EnviaComando(std::string(1, FS) + "R\xc8" "046"), 6, 1) == "0")
+            throw EBrioECFCMDInvalido("Não existe documento para cancelar.");
+        try {
+            const int64_t ultimo = NumeroDef(Sub(EnviaComando(std::string(1, FS) + "R\xc8" "050"), 6, 6), 0);
+            int64_t atual = NumeroDef(NumCupom(), 0);
+            while (ultimo < atual) {
+                EnviaComando(std::string(1, FS) + "F\xd6", 15);
+                EnviaComando(std::string(1, FS) + "F\xda" + Zn(atual, 6) + "\xff\xff\xff", 15);
+                EnviaComando(std::string(1, FS) + "F\xd6", 15);
+                --atual;
+            }
+        } catch (const std::exception&) {
+        }
+        fsAguardaImpressao = true;
+        const std::string r = EnviaComando(std::string(1, FS) + "F\xd3", 15);
+        PreencheRespostas(r, {{"COO", 10, 15, false}, {"CCF", 16, 21, false}, {"ValorCancelado", 22, 33, false}});
+    } else {
+        EnviaComando(std::string(1, ESC) + (FS2000() ? "\xd3" : "\xce"), 15);
+    }
+    LimpaPagamento();
+    FechaRelatorio();
+}
+
+void TBrioECFDaruma::FechaRelatorio() {
+    // Reports are not driven by this unit yet; a coupon cancel leaves nothing open.
+    fsTipoRel = ' ';
+}
+
+// ---- Readings ------------------------------------------------------------------------------------
+
+void TBrioECFDaruma::LeituraX() {
+    fsAguardaImpressao = true;
+    if (fpMFD)
+        EnviaComando(std::string(1, FS) + "F\xeb" "0");
+    else
+        EnviaComando(std::string(1, ESC) + (FS2000() ? "\xfa" : "\xcf"), 40);
+}
+
+std::string TBrioECFDaruma::RemoveComandosImpressao(const std::string& Texto) const {
+    std::vector<std::string> seqs(fsComandosImpressao.begin(), fsComandosImpressao.end());
+    std::stable_sort(seqs.begin(), seqs.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    std::string t = Texto;
+    for (const std::string& s : seqs) {
+        size_t p;
+        while ((p = t.find(s)) != std::string::npos) t.erase(p, s.size());
+    }
+    return t;
+}
+
+void TBrioECFDaruma::LeituraXSerial(rtl::TStringList& Linhas) {
+    Linhas.Clear();
+    if (!fpMFD) return;
+    fsEsperaFFCR = true;
+    Linhas.SetText(RemoveComandosImpressao(EnviaComando(std::string(1, FS) + "F\xeb" "1", 10)));
+}
+
+void TBrioECFDaruma::ReducaoZ(rtl::TDateTime DataHora) {
+    if (DataHora == 0) DataHora = Owner()->DataHora();
+    fsAguardaImpressao = true;
+    const std::string data = rtl::FormatDateTime("ddmmyyhhnnss", DataHora);
+    if (fpMFD) {
+        try {
+            EnviaComando(std::string(1, FS) + "F\xea" + data, 15);
+        } catch (const std::exception& e) {
+            if (std::string(e.what()).find("078") == std::string::npos) throw;
+            CancelaCupom();
+            ReducaoZ(DataHora);
+        }
+    } else {
+        EnviaComando(std::string(1, ESC) + (FS2000() ? "\xfc" : "\xd0") + data, 180);
+    }
+}
+
+void TBrioECFDaruma::AbreGaveta() {
+    const bool retentar = fsRetentar;
+    fsRetentar = false;
+    try {
+        EnviaComando(std::string(1, ESC) + "p000");
+    } catch (const std::exception&) {
+    }
+    try {
+        EnviaComando(std::string(1, ESC) + "\xe6", 5);
+    } catch (const std::exception&) {
+    }
+    fsRetentar = retentar;
+}
+
+void TBrioECFDaruma::IdentificaOperador(const std::string& Nome) {
+    if (fpMFD)
+        EnviaComando(std::string(1, FS) + "C\xd1" + Ajusta(Ansi(Nome), 20));
+    else
+        EnviaComando(std::string(1, ESC) + "\xda" "O" + Ajusta(Ansi(Nome), 20));
+}
+
+// ---- Tables --------------------------------------------------------------------------------------
+
+void TBrioECFDaruma::CarregaAliquotas() {
+    TBrioECFClass::CarregaAliquotas();
+    if (!fpMFD) return;
+    const std::string r = RetornaInfoECF("125");
+    auto entrada = [&](int i) { return Sub(r, (i - 1) * 5 + 1, 5); };
+    int total = 16;
+    for (int i = 16; i >= 1; --i) {
+        const std::string e = entrada(i);
+        if (!rtl::Trim(e).empty() && NumeroDef(Sub(e, 2, 4), 0) > 0) {
+            total = i;
+            break;
+        }
+    }
+    for (int i = 1; i <= total; ++i) {
+        const std::string e = entrada(i);
+        if (rtl::Trim(e).empty()) continue;
+        TBrioECFAliquota* a = fpAliquotas->New();
+        a->Indice = Zn(i, 2);
+        a->Aliquota = Centavos(Sub(e, 2, 4));
+        a->SetTipo(e[0] == '0' ? 'T' : 'S');
+    }
+}
+
+void TBrioECFDaruma::CarregaFormasPagamento() {
+    TBrioECFClass::CarregaFormasPagamento();
+    fsCNFVinc = std::make_unique<TBrioECFComprovantesNaoFiscais>();
+    if (!fpMFD) return;
+    const std::string r = RetornaInfoECF("126");
+    for (int i = 1; i <= 20; ++i) {
+        const std::string d = rtl::Trim(Sub(r, (i - 1) * 15 + 1, 15));
+        if (d.empty()) continue;
+        TBrioECFFormaPagamento* f = fpFormasPagamentos->New();
+        f->Indice = Zn(i, 2);
+        f->Descricao = d;
+        f->PermiteVinculado = i != 1;
+    }
+}
+
+// ---- Tags ----------------------------------------------------------------------------------------
+
+std::string TBrioECFDaruma::TraduzirTag(const std::string& ATag) { return TraduzirTagDaruma(ATag); }
+
+std::string TBrioECFDaruma::TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) {
+    return TraduzirTagBlocoDaruma(ATag, Conteudo, ConfigBarras(), false);
+}
+
+void RegistraDriverDaruma() {
+    TBrioECF::RegistraDriver(ecfDaruma, [](TBrioECF* owner) {
+        return std::unique_ptr<TBrioECFClass>(std::make_unique<TBrioECFDaruma>(owner));
+    });
+}
+
+}  // namespace ecf

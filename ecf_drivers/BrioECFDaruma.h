@@ -1,0 +1,142 @@
+#pragma once
+// Driver of the Daruma fiscal printers: the MFD family (FS-600, FS-2100T,
+// FS-700, MACH), the FS-2000 and the FS-345/FS-315. The wire protocol lives in
+// BrioECFDarumaProtocolo.h.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "ecf/BrioECFClass.h"
+
+namespace ecf {
+
+enum TBrioModelosDaruma {
+    fs315, fs345, fs2000, fs600, fs2100T, fs600USB, fs700L, fs700H, fs700M, fsMACH1, fsMACH2, fsMACH3, fsIndefinido
+};
+
+class TBrioECFDaruma : public TBrioECFClass {
+public:
+    using TBrioECFClass::AchaICMSAliquota;
+    using TBrioECFClass::MudaHorarioVerao;
+
+    explicit TBrioECFDaruma(TBrioECFComponenteBase* AOwner);
+    ~TBrioECFDaruma() override;
+
+    // Extended error text of the MFD family.
+    static std::string DescricaoErroEstendido(int Codigo);
+
+    std::string NumVersao() override;
+    std::string SubModeloECF() override;
+    TBrioModelosDaruma ModeloDaruma() const { return fsModeloDaruma; }
+    int Erro() const { return fsErro; }
+    int ErroSTD() const { return fsErroSTD; }
+    int CodAviso() const { return fsCodAviso; }
+    TBrioECFComprovantesNaoFiscais& ComprovantesNaoFiscaisVinculado();
+
+    void SetDecimaisPreco(int) override {}
+    void SetDecimaisQtd(int) override {}
+
+    void Ativar() override;
+    std::string RetornaInfoECF(const std::string& Registrador) override;
+    void ComutaOnLine();
+
+    // Getters.
+    TBrioECFEstado Estado() override;
+    bool GavetaAberta() override;
+    bool PoucoPapel() override;
+    rtl::TDateTime DataHora() override;
+    std::string NumCupom() override;
+    std::string NumCCF() override;
+    std::string NumECF() override;
+    std::string NumCRO() override;
+    std::string NumCRZ() override;
+    std::string NumSerie() override;
+    std::string NumCOOInicial() override;
+    int NumUltItem() override;
+    double Subtotal() override;
+    double TotalPago() override;
+    double GrandeTotal() override;
+    double VendaBruta() override;
+
+    // Fiscal coupon.
+    void AbreCupom() override;
+    void LegendaInmetroProximoItem() override;
+    void VendeItem(const std::string& Codigo, const std::string& Descricao, const std::string& AliquotaECF, double Qtd,
+                   double ValorUnitario, double ValorDescontoAcrescimo = 0, const std::string& Unidade = {},
+                   const std::string& TipoDescontoAcrescimo = "%", const std::string& DescontoAcrescimo = "D",
+                   int CodDepartamento = -1) override;
+    void DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo = 0, const std::string& DescontoAcrescimo = "D",
+                                       const std::string& TipoDescontoAcrescimo = "%", int NumItem = 0) override;
+    void SubtotalizaCupom(double DescontoAcrescimo = 0, const std::string& MensagemRodape = {}) override;
+    void CancelaDescontoAcrescimoSubTotal(char TipoAcrescimoDesconto) override;
+    void EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao = {},
+                         bool ImprimeVinculado = false, int CodMeioPagamento = 0) override;
+    void EstornaPagamento(const std::string& CodFormaPagtoEstornar, const std::string& CodFormaPagtoEfetivar,
+                          double Valor, const std::string& Observacao = {}) override;
+    void FechaCupom(const std::string& Observacao = {}, int IndiceBMP = 0) override;
+    void CancelaCupom(int NumCOOCancelar = 0) override;
+    void CancelaItemVendido(int NumItem) override;
+    void CancelaItemVendidoParcial(int NumItem, double Quantidade) override;
+    void CancelaDescontoAcrescimoItem(int NumItem, const std::string& TipoAcrescimoDesconto = "D") override;
+    void FechaRelatorio() override;
+
+    // Readings.
+    void LeituraX() override;
+    void LeituraXSerial(rtl::TStringList& Linhas) override;
+    void ReducaoZ(rtl::TDateTime DataHora = 0) override;
+    void AbreGaveta() override;
+    void IdentificaOperador(const std::string& Nome) override;
+
+    // Tables.
+    void CarregaAliquotas() override;
+    void CarregaFormasPagamento() override;
+
+    // Tags.
+    std::string TraduzirTag(const std::string& ATag) override;
+    std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
+
+protected:
+    std::string EnviaComando_ECF(const std::string& cmd) override;
+    bool VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) override;
+    bool VerificaFimImpressao(rtl::TDateTime& TempoLimite) override;
+
+    // One exchange with the printer, raising its error.
+    std::string ExecutaComando(const std::string& cmd);
+    void LimpaPagamento();
+    bool UsaModoPreVenda();
+    std::string GetRet244();
+    bool FS2000() { return fsNumVersao == "2000"; }
+    int VersaoInt() const;
+    // The reply with every print-control sequence removed.
+    std::string RemoveComandosImpressao(const std::string& Texto) const;
+    void PreencheRespostas(const std::string& Resposta,
+                           std::initializer_list<std::tuple<const char*, int, int, bool>> Campos);
+
+    std::string fsNumVersao;
+    std::string fsNumECF;
+    std::string fsNumLoja;
+    std::string fsUsuarioAtual;
+    std::string fsNumCupom;
+    std::string fsNumCCF;
+    int fsNumUltimoItem = 0;
+    double fsSubTotal = 0;
+    char fsArredonda = ' ';
+    double fsTotalAPagar = -987654;
+    bool fsEmPagamento = false;
+    std::unique_ptr<TBrioECFComprovantesNaoFiscais> fsCNFVinc;
+    char fsTipoRel = ' ';
+    bool fsEsperaFFCR = false;
+    std::array<std::string, 23> fsComandosImpressao;
+    TBrioModelosDaruma fsModeloDaruma = fsIndefinido;
+    std::string fsSubModeloECF;
+    std::string fsRet244;
+    std::string fsNumCRO;
+    int fsErro = 0;
+    int fsErroSTD = 0;
+    int fsCodAviso = 0;
+};
+
+// Registers the driver for ecfDaruma with the component.
+void RegistraDriverDaruma();
+
+}  // namespace ecf
