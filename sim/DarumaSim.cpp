@@ -199,7 +199,7 @@ void TDarumaSim::Recebe(TPtyPeer& peer, std::string& pendente) {
                 resposta = OkMFD(cmd.size() > 2 ? cmd[2] : '?', "");
                 resposta.replace(1, 7, "16000000");
                 resposta += Xor(resposta, resposta.size());
-            } else if (!FFalhas.empty()) {
+            } else if (!FFalhas.empty() && cmd[0] != GS) {
                 const TFalha f = FFalhas.front();
                 FFalhas.erase(FFalhas.begin());
                 if (cmd[0] == FS) {
@@ -263,6 +263,7 @@ std::string TDarumaSim::RespostaMFD(const std::string& cmd) {
             case '\xc8':  // open
                 if (FAberto) return erro(10, 78);
                 FAberto = true, FFase = 1, FItens = 0, FTotal = 0, FPago = 0;
+                FValores.clear();
                 ++FCOO, ++FCCF;
                 return OkMFD(b2, Z(FCOO, 6) + Z(FCCF, 6));
             case '\xc9':
@@ -273,12 +274,18 @@ std::string TDarumaSim::RespostaMFD(const std::string& cmd) {
                 const int64_t valor = (qtd * preco + 500) / 1000;
                 ++FItens;
                 FTotal += valor;
+                FValores.push_back(valor);
                 return OkMFD(b2, Z(FItens, 3) + "0" + Z(valor, 11));
             }
             case '\xca':  // discount on an item
                 if (!FAberto) return erro(11, 82);
-                if (cmd[6] == '1') FTotal -= Num(cmd.substr(7, 11));
-                if (cmd[6] == '3') FTotal += Num(cmd.substr(7, 11));
+            {
+                const size_t n = static_cast<size_t>(Num(cmd.substr(3, 3)));
+                if (n < 1 || n > FValores.size()) return erro(11, 94);
+                const int64_t pct = (FValores[n - 1] * Num(cmd.substr(7, 4)) + 5000) / 10000;
+                const int64_t v = cmd[6] == '0' || cmd[6] == '2' ? pct : Num(cmd.substr(7, 11));
+                FTotal += cmd[6] == '0' || cmd[6] == '1' ? -v : v;
+            }
                 return OkMFD(b2, "");
             case '\xcb':  // item cancel
                 if (!FAberto) return erro(11, 82);
@@ -325,7 +332,7 @@ std::string TDarumaSim::RespostaMFD(const std::string& cmd) {
 
 std::string TDarumaSim::RespostaFS345(const std::string& cmd) {
     if (cmd[0] == GS) {
-        if (cmd.size() >= 2 && cmd[1] == '\x06') return ":0000" + std::string(FCRZ > 900 ? "8" : "0") + "000\r";
+        if (cmd.size() >= 2 && cmd[1] == '\x06') return std::string(":0000000\r");
         return std::string(":00C") + (FAberto ? "4" : "0") + "0C000000\r";
     }
     if (cmd.size() < 2) return std::string(":E16\r");

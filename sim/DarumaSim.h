@@ -28,7 +28,8 @@ public:
     TDarumaSim(const TDarumaSim&) = delete;
     TDarumaSim& operator=(const TDarumaSim&) = delete;
 
-    // The next `vezes` commands are refused with these codes (MFD: error, extended, warning).
+    // The next `vezes` commands (not the GS status polls) are refused with these codes (MFD: error,
+    // extended, warning).
     void FalharProximo(int erro, int erroSTD = 0, int aviso = 0, int vezes = 1);
     // The next command is answered with these bytes instead.
     void ResponderProximo(const std::string& bytes);
@@ -82,6 +83,7 @@ private:
     int FItens = 0;
     int64_t FTotal = 0;
     int64_t FPago = 0;
+    std::vector<int64_t> FValores;  // of the items
 };
 
 }  // namespace sim

@@ -1,0 +1,342 @@
+// The Daruma driver through the printer component, against the simulated
+// printer on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFErro.h"
+#include "ecf/BrioInformacoes.h"
+#include "ecf_drivers/BrioECFDaruma.h"
+#include "ecf_drivers/BrioECFDarumaProtocolo.h"
+#include "platform/device/BrioDevice.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "sim/DarumaSim.h"
+#include "sim/PtyPeer.h"
+#include "tests/support/TempDir.h"
+
+using namespace ecf;
+
+namespace {
+
+std::string B(const char* s, size_t n) { return std::string(s, n); }
+
+// The message of what the call raises, with its class checked.
+template <class E, class F>
+std::string Mensagem(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("outra exceção: ") + e.what();
+    }
+    return "nada levantado";
+}
+
+class DarumaNoPty : public ::testing::Test {
+protected:
+    explicit DarumaNoPty(sim::TDarumaSim::TFamilia familia = sim::TDarumaSim::famMFD) : Sim(Peer, familia) {}
+
+    void SetUp() override {
+        RegistraDriverDaruma();
+        Ecf.SetModelo(ecfDaruma);
+        Ecf.SetPorta(Peer.SlavePath());
+        Ecf.SetArqLOG(Pasta.File("briolog.txt"));
+        Ecf.SetReTentar(false);
+        Ecf.SetExibeMensagem(false);
+        Ecf.SetBloqueiaMouseTeclado(false);
+        Ecf.SetIntervaloAposComando(0);
+        Ecf.SetTimeOut(2);
+        Ecf.Ativar();
+        Sim.LimparComandos();
+    }
+    void TearDown() override {
+        if (!EsperaErros) {
+            EXPECT_TRUE(Sim.Erros().empty()) << Sim.Erros().front();
+        }
+    }
+    bool EsperaErros = false;
+
+    TBrioECFDaruma& D() { return dynamic_cast<TBrioECFDaruma&>(*Ecf.ECF()); }
+    std::string Log() const {
+        const std::string arq = Pasta.File("briolog.txt");
+        return rtl::FileExists(arq) ? rtl::ReadFileBytes(arq) : std::string();
+    }
+    // Commands received that begin with these bytes.
+    std::vector<std::string> Com(const std::string& prefixo) const {
+        std::vector<std::string> r;
+        for (const std::string& c : Sim.Comandos())
+            if (c.rfind(prefixo, 0) == 0) r.push_back(c);
+        return r;
+    }
+
+    testsupport::TempDir Pasta;
+    sim::TPtyPeer Peer;
+    sim::TDarumaSim Sim;
+    TBrioECF Ecf;
+};
+
+}  // namespace
+
+TEST_F(DarumaNoPty, ActivationRecognisesTheMFDModel) {
+    EXPECT_TRUE(D().MFD());
+    EXPECT_TRUE(D().Termica());
+    EXPECT_EQ(D().ModeloDaruma(), fs2100T);
+    EXPECT_EQ(D().SubModeloECF(), "FS-2100T");
+    EXPECT_EQ(D().NumVersao(), "010500");
+    EXPECT_EQ(D().DecimaisQtd(), 3);
+    EXPECT_EQ(D().DecimaisPreco(), 2);
+    EXPECT_EQ(Ecf.ModeloStr(), "Daruma");
+    EXPECT_EQ(Ecf.Estado(), estLivre);
+    EXPECT_EQ(Ecf.NumSerie(), "DR0911BR000000275119");
+    EXPECT_EQ(Ecf.NumCupom(), "001234");
+}
+
+TEST_F(DarumaNoPty, CouponWithItemsDiscountSubtotalPaymentAndClose) {
+    Ecf.AbreCupom("12345678909", "JOSE DA SILVA", "RUA A, 1");
+    EXPECT_TRUE(Sim.CupomAberto());
+    EXPECT_EQ(D().RespostasComando().Fields("COO").AsString(), "001235");
+    EXPECT_EQ(Ecf.NumCupom(), "001235");
+    // The opening carries the buyer, so the closing sends no buyer block.
+    ASSERT_EQ(Com("\x1c" "F\xc8").size(), 1u);
+    EXPECT_EQ(Com("\x1c" "F\xc8")[0], "\x1c" "F\xc8" "12345678909\xff" "JOSE DA SILVA\xff" "RUA A, 1\xff");
+    EXPECT_EQ(Ecf.Estado(), estVenda);
+
+    Ecf.VendeItem("789", "ARROZ 5KG", "18", 2, 10.5, 0, "UN");
+    Ecf.VendeItem("123", "FEIJAO", "7", 1.5, 4, 10, "KG", "%", "D");
+    const auto itens = Com("\x1c" "F\xc9");
+    ASSERT_EQ(itens.size(), 2u);
+    // Rate index, Z7 quantity (3 decimals), Z8 price (2 decimals), 12 zeros, "18", code 14, unit 3, text FFh.
+    EXPECT_EQ(itens[0], std::string("\x1c" "F\xc9" "01" "0002000" "00001050" "000000000000" "18") +
+                            "789           " "UN " "ARROZ 5KG\xff");
+    EXPECT_EQ(D().RespostasComando().Fields("NumeroItem").AsString(), "002");
+    const auto desc = Com("\x1c" "F\xca");
+    ASSERT_EQ(desc.size(), 1u);
+    EXPECT_EQ(desc[0], "\x1c" "F\xca" "002" "0" "1000" "0000000");  // 10.00 % on item 2
+    // Framed as the printer checks it: the XOR of every byte after the command.
+    const auto quadros = Sim.Quadros();
+    const std::string item1 = daruma::PreparaComando(itens[0]);
+    EXPECT_NE(std::find(quadros.begin(), quadros.end(), item1), quadros.end());
+
+    Ecf.SubtotalizaCupom(-1);
+    EXPECT_EQ(Com("\x1c" "F\xce").at(0), "\x1c" "F\xce" "1" "000000000100");
+    EXPECT_EQ(Ecf.Estado(), estPagamento);
+    Ecf.EfetuaPagamento("01", 20, "TROCO");
+    EXPECT_EQ(Com("\x1c" "F\xd1").at(0), "\x1c" "F\xd1" "01" "000000002000" "TROCO\xff");
+    EXPECT_EQ(D().RespostasComando().Fields("Saldo").AsString(), "000000000540");
+    Ecf.EfetuaPagamento("02", 10);
+    EXPECT_EQ(D().RespostasComando().Fields("Saldo").AsString(), "-460");
+    Ecf.FechaCupom("Obrigado\nVolte sempre");
+    EXPECT_FALSE(Sim.CupomAberto());
+    EXPECT_TRUE(Com("\x1c" "F\xf0").empty());
+    const std::string fecha = Com("\x1c" "F\xd2").at(0);
+    EXPECT_EQ(fecha.substr(0, 4), "\x1c" "F\xd2" "0");
+    EXPECT_NE(fecha.find("Obrigado\r\nVolte sempre"), std::string::npos);
+    EXPECT_EQ(D().RespostasComando().Fields("TotalLiquido").AsString(), "000000002540");
+    EXPECT_EQ(Ecf.Estado(), estLivre);
+    EXPECT_EQ(Sim.NumItens(), 2);
+}
+
+// A refused command raises the composed message: model, the code's text and the extended one.
+TEST_F(DarumaNoPty, PrinterErrorsRaiseTheirTexts) {
+    struct Caso {
+        int Erro, ErroSTD;
+        const char* Texto;
+    } casos[] = {
+        {16, 0, "Erro retornado pela Impressora: Daruma\r\n\r\nErro de sintaxe no comando"},
+        {11, 82,
+         "Erro retornado pela Impressora: Daruma\r\n\r\nDocumento não foi aberto\r\nErro estendido (082 -> CF não "
+         "aberto)"},
+        {77, 0, "Erro retornado pela Impressora: Daruma\r\n\r\nErro retornado pelo ECF: 77"},
+    };
+    for (const Caso& c : casos) {
+        Sim.FalharProximo(c.Erro, c.ErroSTD);
+        EXPECT_EQ(Mensagem<EBrioECFSemResposta>([&] { Ecf.LeituraX(); }), c.Texto);
+        EXPECT_EQ(D().Erro(), c.Erro);
+    }
+    // Refused at the first attempt, no resend.
+    EXPECT_EQ(Com("\x1c" "F\xeb").size(), 3u);
+    EXPECT_NE(Log().find("Daruma: Falha no Envio do CMD. Tentativa: 1 - Erro: 16 - Estendido: 0"), std::string::npos);
+}
+
+// Warning 40 and errors 35 and 99 are sent again, 100 ms apart, then accepted silently after 10.
+TEST_F(DarumaNoPty, BusyCodesAreResentUpToTenTimes) {
+    Sim.FalharProximo(35, 0, 0, 2);
+    Ecf.LeituraX();
+    EXPECT_EQ(Com("\x1c" "F\xeb").size(), 3u);
+    EXPECT_NE(Log().find("        Tentando novamente"), std::string::npos);
+    Sim.LimparComandos();
+    Sim.FalharProximo(99, 0, 40, 10);
+    EXPECT_NO_THROW(Ecf.LeituraX());
+    EXPECT_EQ(Com("\x1c" "F\xeb").size(), 10u);
+    EXPECT_EQ(D().Erro(), 99);
+}
+
+// Paper out goes to the out-of-paper treatment; low paper only warns.
+TEST_F(DarumaNoPty, PaperOutAndLowPaper) {
+    int avisos = 0;
+    Ecf.ECF()->OnMsgPoucoPapel = [&](TBrioECFComponenteBase*) { ++avisos; };
+    Sim.FalharProximo(0, 0, 1);  // warning bit 0: low paper
+    EXPECT_NO_THROW(Ecf.LeituraX());
+    EXPECT_EQ(avisos, 1);
+    Sim.FalharProximo(0, 72);
+    EXPECT_EQ(Mensagem<EBrioECFSemPapel>([&] { Ecf.LeituraX(); }), "FIM DE PAPEL");
+    Sim.FalharProximo(50);
+    EXPECT_EQ(Mensagem<EBrioECFSemPapel>([&] { Ecf.LeituraX(); }), "FIM DE PAPEL");
+}
+
+// Garbage, a reply without CR and silence end in the time-out error, each within the time-out.
+TEST_F(DarumaNoPty, BadRepliesEndInTheTimeOutError) {
+    Ecf.SetTimeOut(1);
+    for (const std::string& resposta : {std::string("lixo sem dois pontos\r"), std::string(":0000000\xeb"),
+                                       std::string("\x15")}) {
+        Sim.ResponderProximo(resposta);
+        EXPECT_EQ(Mensagem<EBrioECFTimeOut>([&] { D().RetornaInfoECF("26"); }),
+                  "Impressora Daruma não está respondendo")
+            << sim::Printable(resposta);
+    }
+    Sim.SilenciarProximos();
+    EXPECT_EQ(Mensagem<EBrioECFTimeOut>([&] { D().RetornaInfoECF("26"); }), "Impressora Daruma não está respondendo");
+    // The next command works again.
+    EXPECT_EQ(D().RetornaInfoECF("26"), "001234");
+}
+
+// A frame with a wrong check byte is refused by the printer with error 16.
+TEST_F(DarumaNoPty, TheSimulatorRefusesABadCheckByte) {
+    Ecf.ECF()->Device()->EnviaString(B("\x1c" "F\xeb" "0\x00", 5));
+    ASSERT_TRUE(Peer.WaitReceived(5, 1000));
+    for (int i = 0; i < 100 && Sim.Erros().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Sim.Erros().size(), 1u);
+    EXPECT_NE(Sim.Erros()[0].find("byte verificador errado"), std::string::npos);
+    EsperaErros = true;
+}
+
+TEST_F(DarumaNoPty, ReadingsAndReduction) {
+    const int crz = Sim.CRZ();
+    Ecf.ReducaoZ(rtl::EncodeDateTime(2026, 12, 17, 23, 59, 1, 0));
+    EXPECT_EQ(Com("\x1c" "F\xea").at(0), "\x1c" "F\xea" "171226235901");
+    EXPECT_EQ(Sim.CRZ(), crz + 1);
+    EXPECT_EQ(Ecf.NumCRZ(), rtl::IntToStrZero(crz + 1, 4));
+
+    // A Z reduction with a coupon open (extended error 78) cancels it and reduces again.
+    Ecf.AbreCupom();
+    Sim.LimparComandos();
+    Ecf.ReducaoZ(rtl::EncodeDateTime(2026, 12, 17, 23, 59, 2, 0));
+    EXPECT_FALSE(Sim.CupomAberto());
+    EXPECT_EQ(Com("\x1c" "F\xea").size(), 2u);
+    EXPECT_EQ(Com("\x1c" "F\xd3").size(), 1u);
+    EXPECT_EQ(Sim.CRZ(), crz + 2);
+
+    // The X reading as text, without the print controls.
+    rtl::TStringList linhas;
+    Ecf.LeituraXSerial(linhas);
+    ASSERT_GE(linhas.Count(), 2);
+    // The reply's own header stays on the first line.
+    EXPECT_EQ(linhas[0], ":0000000\xeb" "LEITURA X");
+    EXPECT_EQ(linhas[1].substr(0, 5), "COO: ");
+    EXPECT_EQ(linhas.Text().find('\x1b'), std::string::npos);
+
+    EXPECT_DOUBLE_EQ(Ecf.GrandeTotal(), 10000);
+    EXPECT_EQ(Ecf.NumCRO(), "0002");
+}
+
+TEST_F(DarumaNoPty, CancellingAndState) {
+    EXPECT_EQ(Mensagem<EBrioECFCMDInvalido>([&] { D().CancelaCupom(); }), "Não existe documento para cancelar.");
+    Ecf.AbreCupom();
+    Ecf.VendeItem("1", "PAO", "18", 1, 2);
+    Ecf.CancelaItemVendido(1);
+    EXPECT_EQ(Com("\x1c" "F\xcb").at(0), "\x1c" "F\xcb" "001");
+    Ecf.CancelaCupom();
+    EXPECT_FALSE(Sim.CupomAberto());
+    EXPECT_EQ(D().RespostasComando().Fields("COO").AsString(), "001235");
+    // Blocked after the day's reduction (bit 3), pending reduction (bit 2) in the GS ACK status.
+    Sim.ResponderProximo(B(":\xc8" "0560\r", 7));
+    Sim.ResponderProximo(":0008000\r");
+    EXPECT_EQ(D().Estado(), estBloqueada);
+    Sim.ResponderProximo(B(":\xc8" "0560\r", 7));
+    Sim.ResponderProximo(":0004000\r");
+    EXPECT_EQ(D().Estado(), estRequerZ);
+}
+
+TEST_F(DarumaNoPty, RegisterRangeAndArguments) {
+    EXPECT_EQ(Mensagem<EBrioECFErro>([&] { D().RetornaInfoECF("0"); }),
+              "Não existe nenhum Informação com o Registrador: 0(0)");
+    EXPECT_EQ(Mensagem<EBrioECFErro>([&] { D().RetornaInfoECF("579"); }),
+              "Não existe nenhum Informação com o Registrador: 579(579)");
+    EXPECT_TRUE(Com("\x1c" "R").empty());
+    Ecf.AbreCupom();
+    EXPECT_EQ(Mensagem<EBrioECFCMDInvalido>([&] { D().VendeItem("1", "X", "01", 100000, 1); }),
+              "Quantidade deve ser inferior a 99999.");
+}
+
+TEST(DarumaAtivacao, RefusesANonSerialDevice) {
+    RegistraDriverDaruma();
+    testsupport::TempDir pasta;
+    TBrioECF ecf;
+    ecf.SetModelo(ecfDaruma);
+    ecf.SetPorta("FILE:" + pasta.File("saida.txt"));
+    ecf.SetReTentar(false);
+    ecf.SetExibeMensagem(false);
+    EXPECT_EQ(Mensagem<EBrioECFErro>([&] { ecf.Ativar(); }),
+              "A impressora: Daruma requer\nPorta Serial:  (COM1, COM2, COM3, ...)");
+    EXPECT_FALSE(ecf.Ativo());
+    EXPECT_FALSE(rtl::FileExists(pasta.File("saida.txt")));
+}
+
+TEST(DarumaAtivacao, ASilentPrinterFailsActivationAndClosesThePort) {
+    RegistraDriverDaruma();
+    sim::TPtyPeer peer;  // answers nothing
+    TBrioECF ecf;
+    ecf.SetModelo(ecfDaruma);
+    ecf.SetPorta(peer.SlavePath());
+    ecf.SetReTentar(false);
+    ecf.SetExibeMensagem(false);
+    ecf.SetBloqueiaMouseTeclado(false);
+    ecf.SetTimeOut(1);
+    EXPECT_EQ(Mensagem<EBrioECFTimeOut>([&] { ecf.Ativar(); }), "Impressora Daruma não está respondendo");
+    EXPECT_FALSE(ecf.Ativo());
+    EXPECT_FALSE(ecf.ECF()->Device()->Ativo());
+}
+
+namespace {
+
+class DarumaFS345 : public DarumaNoPty {
+protected:
+    DarumaFS345() : DarumaNoPty(sim::TDarumaSim::famFS345) {}
+};
+
+}  // namespace
+
+// The FS-345 family does not answer the register read: ESC commands ending in CR.
+TEST_F(DarumaFS345, CouponInTheEscDialect) {
+    EXPECT_FALSE(D().MFD());
+    EXPECT_EQ(D().NumVersao(), "345");
+    EXPECT_EQ(D().SubModeloECF(), "FS-345");
+    EXPECT_EQ(D().Estado(), estLivre);
+    D().AbreCupom();
+    EXPECT_EQ(Com("\x1b\xc8").size(), 1u);
+    // 1.5 is sent with E1h as "0001,5"; a value discount of 1.00 on 2 x 5.00 as 10.00 %.
+    D().VendeItem("7", "LEITE", "T1", 1.5, 2, 0, "LT", "%", "D");
+    D().VendeItem("8", "CAFE", "T1", 2, 5, 1, "UN", "$", "D");
+    D().VendeItem("9", "ACUCAR", "T1", 1.234, 3, 0, "KG");
+    const auto e1 = Com("\x1b\xe1");
+    ASSERT_EQ(e1.size(), 2u);
+    EXPECT_EQ(e1[0], std::string("\x1b\xe1" "T1" "7            000" "00000" "000002000" "0001,5" "LT" "LEITE\xff"));
+    EXPECT_EQ(e1[1].substr(0, 2 + 2 + 16 + 5), std::string("\x1b\xe1" "T1" "8            000" "01000"));
+    const auto df = Com("\x1b\xdf");
+    ASSERT_EQ(df.size(), 1u);
+    EXPECT_EQ(df[0], std::string("\x1b\xdf" "T1" "9            " "00000" "0000003000" "00001234" "KG" "ACUCAR\xff"));
+    D().SubtotalizaCupom(0);
+    EXPECT_EQ(Com("\x1b\xf1").at(0), "\x1b\xf1" "1" "000000000000");
+    EXPECT_EQ(D().Estado(), estPagamento);  // the driver remembers the payment phase
+    D().EfetuaPagamento("01", 50, "");
+    EXPECT_EQ(Com("\x1b\xf2").at(0), "\x1b\xf2" "01" "000000005000" "\xff");
+    D().FechaCupom("Volte");
+    EXPECT_EQ(Com("\x1b\xf3").at(0), "\x1b\xf3" "Volte\xff");
+    EXPECT_FALSE(Sim.CupomAberto());
+}
