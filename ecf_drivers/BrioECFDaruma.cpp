@@ -888,16 +888,62 @@ void TBrioECFDaruma::CarregaAliquotas() {
 
 void TBrioECFDaruma::CarregaFormasPagamento() {
     TBrioECFClass::CarregaFormasPagamento();
+    TBrioECFClass::CarregaComprovantesNaoFiscais();
     fsCNFVinc = std::make_unique<TBrioECFComprovantesNaoFiscais>();
-    if (!fpMFD) return;
-    const std::string r = RetornaInfoECF("126");
-    for (int i = 1; i <= 20; ++i) {
-        const std::string d = rtl::Trim(Sub(r, (i - 1) * 15 + 1, 15));
-        if (d.empty()) continue;
+    auto fpg = [&](const std::string& indice, const std::string& descricao, bool vinculado) {
         TBrioECFFormaPagamento* f = fpFormasPagamentos->New();
-        f->Indice = Zn(i, 2);
-        f->Descricao = d;
-        f->PermiteVinculado = i != 1;
+        f->Indice = indice;
+        f->Descricao = descricao;
+        f->PermiteVinculado = vinculado;
+    };
+    auto cnf = [](TBrioECFComprovantesNaoFiscais& lista, const std::string& indice, const std::string& descricao,
+                  bool vinculado) {
+        TBrioECFComprovanteNaoFiscal* c = lista.New();
+        c->Indice = indice;
+        c->Descricao = descricao;
+        c->PermiteVinculado = vinculado;
+    };
+    try {
+        if (fpMFD) {
+            const std::string pg = RetornaInfoECF("126"), cn = RetornaInfoECF("127");
+            for (int i = 1; i <= 20; ++i) {
+                const std::string d = rtl::Trim(Sub(pg, (i - 1) * 15 + 1, 15));
+                if (!d.empty()) fpg(Zn(i, 2), d, i != 1);
+                const std::string c = rtl::Trim(Sub(cn, (i - 1) * 15 + 1, 15));
+                if (!c.empty()) cnf(*fpComprovantesNaoFiscais, Zn(i, 2), c, false);
+            }
+        } else if (FS2000()) {
+            const std::string r = EnviaComando(std::string(1, ESC) + "\xea");
+            const std::string blocoCNF = Faixa(r, 33, 384), blocoFPG = Faixa(r, 721, 1424);
+            for (int i = 1; i <= 32; ++i) {
+                const std::string e = Sub(blocoFPG, (i - 1) * 22 + 1, 22);
+                const std::string d = rtl::Trim(Sub(e, 2, 17));
+                if (!d.empty()) fpg(Zn(i <= 16 ? i : i + 34, 2), d, Sub(e, 1, 1) == "V");
+            }
+            for (int i = 1; i <= 16; ++i) {
+                const std::string d = rtl::Trim(Sub(blocoCNF, (i - 1) * 22 + 1, 22));
+                if (!d.empty()) cnf(*fpComprovantesNaoFiscais, std::string(1, static_cast<char>(64 + i)), d, false);
+            }
+        } else {
+            const std::string r = EnviaComando(std::string(1, ESC) + "\xee");
+            const std::string blocoCNF = Faixa(r, 22, 373), blocoVinc = Faixa(r, 374, 709),
+                              blocoFPG = Faixa(r, 710, 997);
+            for (int i = 1; i <= 16; ++i) {
+                const std::string letra(1, static_cast<char>(64 + i));
+                const std::string e = Sub(blocoFPG, (i - 1) * 18 + 1, 18);
+                const std::string d = rtl::Trim(Sub(e, 2, 17));
+                if (!d.empty() && rtl::UpperCase(d) != "PAGAMENTO TIPO " + letra) fpg(letra, d, Sub(e, 1, 1) == "V");
+                const std::string c = rtl::Trim(Sub(Sub(blocoCNF, (i - 1) * 22 + 1, 22), 2, 21));
+                if (!c.empty()) cnf(*fpComprovantesNaoFiscais, letra, c, false);
+                const std::string v = rtl::Trim(Sub(blocoVinc, (i - 1) * 21 + 1, 21));
+                if (!v.empty()) cnf(*fsCNFVinc, letra, v, true);
+            }
+        }
+    } catch (...) {
+        fpFormasPagamentos.reset();
+        fpComprovantesNaoFiscais.reset();
+        fsCNFVinc.reset();
+        throw;
     }
 }
 
@@ -913,6 +959,386 @@ void RegistraDriverDaruma() {
     TBrioECF::RegistraDriver(ecfDaruma, [](TBrioECF* owner) {
         return std::unique_ptr<TBrioECFClass>(std::make_unique<TBrioECFDaruma>(owner));
     });
+}
+
+}  // namespace ecf
+
+// ---- More readings -------------------------------------------------------------------------------
+
+namespace ecf {
+
+std::string TBrioECFDaruma::LeEsc(const std::string& cmd, bool Eco) {
+    const std::string r = EnviaComando(std::string(1, ESC) + cmd);
+    const std::string prefixo = Eco ? std::string(":") + ESC + cmd : std::string(":");
+    return r.rfind(prefixo, 0) == 0 ? r : std::string();
+}
+
+std::string TBrioECFDaruma::NumReducoesZRestantes() { return fpMFD ? RetornaInfoECF("25") : std::string(); }
+
+std::string TBrioECFDaruma::NumGNF() {
+    if (fpMFD) return RetornaInfoECF("28");
+    if (FS2000()) return Faixa(LeEsc("\xed"), 19, 24);
+    return Faixa(GetRet244(), 16, 21);
+}
+
+std::string TBrioECFDaruma::NumGRG() { return fpMFD ? RetornaInfoECF("33") : "0"; }
+std::string TBrioECFDaruma::NumCDC() { return fpMFD ? RetornaInfoECF("45") : "0"; }
+std::string TBrioECFDaruma::NumCFC() { return fpMFD ? RetornaInfoECF("39") : "0"; }
+
+std::string TBrioECFDaruma::NumLoja() {
+    if (fsNumLoja.empty()) fsNumLoja = fpMFD ? RetornaInfoECF("129") : TBrioECFClass::NumLoja();
+    return fsNumLoja;
+}
+
+std::string TBrioECFDaruma::NumSerieMFD() { return fpMFD ? RetornaInfoECF("77") : std::string(); }
+std::string TBrioECFDaruma::PAF() { return fpMFD ? RetornaInfoECF("131") : std::string(); }
+
+double TBrioECFDaruma::TotalTroco() {
+    return fpMFD ? Centavos(RetornaInfoECF("7")) : Centavos(Faixa(GetRet244(), 274, 287));
+}
+
+double TBrioECFDaruma::TotalDescontos() {
+    if (fpMFD) return Centavos(RetornaInfoECF("11"));
+    return FS345Novo() ? Centavos(Faixa(LeEsc("\xf0"), 22, 35)) : 0;
+}
+double TBrioECFDaruma::TotalAcrescimos() {
+    if (fpMFD) return Centavos(RetornaInfoECF("12"));
+    return FS345Novo() ? Centavos(Faixa(LeEsc("\xf0"), 316, 329)) : 0;
+}
+double TBrioECFDaruma::TotalCancelamentos() {
+    if (fpMFD) return Centavos(RetornaInfoECF("13"));
+    return FS345Novo() ? Centavos(Faixa(LeEsc("\xf0"), 36, 49)) : 0;
+}
+double TBrioECFDaruma::TotalDescontosISSQN() { return fpMFD ? Centavos(RetornaInfoECF("14")) : 0; }
+double TBrioECFDaruma::TotalAcrescimosISSQN() { return fpMFD ? Centavos(RetornaInfoECF("15")) : 0; }
+double TBrioECFDaruma::TotalCancelamentosISSQN() { return fpMFD ? Centavos(RetornaInfoECF("16")) : 0; }
+double TBrioECFDaruma::TotalDescontosOPNF() { return fpMFD ? Centavos(RetornaInfoECF("17")) : 0; }
+double TBrioECFDaruma::TotalAcrescimosOPNF() { return fpMFD ? Centavos(RetornaInfoECF("18")) : 0; }
+double TBrioECFDaruma::TotalCancelamentosOPNF() { return fpMFD ? Centavos(RetornaInfoECF("19")) : 0; }
+
+double TBrioECFDaruma::SomaNaoTributado(const std::string& Prefixo) {
+    LerTotaisTotalizadoresNaoTributados();
+    return SomaTotalizadorNaoTributadoIndice(Prefixo);
+}
+
+double TBrioECFDaruma::TotalSubstituicaoTributaria() {
+    if (fpMFD) return SomaNaoTributado("F");
+    return FS345Novo() ? Centavos(Faixa(LeEsc("\xf0"), 78, 91)) : 0;
+}
+double TBrioECFDaruma::TotalIsencao() {
+    if (fpMFD) return SomaNaoTributado("I");
+    return FS345Novo() ? Centavos(Faixa(LeEsc("\xf0"), 50, 63)) : 0;
+}
+double TBrioECFDaruma::TotalNaoTributado() {
+    if (fpMFD) return SomaNaoTributado("N");
+    return FS345Novo() ? Centavos(Faixa(LeEsc("\xf0"), 64, 77)) : 0;
+}
+double TBrioECFDaruma::TotalSubstituicaoTributariaISSQN() { return fpMFD ? SomaNaoTributado("FS") : 0; }
+double TBrioECFDaruma::TotalIsencaoISSQN() { return fpMFD ? SomaNaoTributado("IS") : 0; }
+double TBrioECFDaruma::TotalNaoTributadoISSQN() { return fpMFD ? SomaNaoTributado("NS") : 0; }
+
+std::string TBrioECFDaruma::CNPJ() {
+    if (fpMFD) return rtl::Trim(RetornaInfoECF("90"));
+    return FS345Novo() ? Faixa(LeEsc("\xfb" "00"), 7, 24) : std::string();
+}
+std::string TBrioECFDaruma::IE() {
+    if (fpMFD) return rtl::Trim(RetornaInfoECF("91"));
+    return FS345Novo() ? Faixa(LeEsc("\xfb" "00"), 30, 44) : std::string();
+}
+std::string TBrioECFDaruma::IM() {
+    if (fpMFD) return Faixa(RetornaInfoECF("92"), 6, 25);
+    return FS345Novo() ? Faixa(LeEsc("\xfb" "00"), 56, 70) : std::string();
+}
+std::string TBrioECFDaruma::Cliche() {
+    if (fpMFD) return rtl::Trim(RetornaInfoECF("132"));
+    return FS345Novo() ? Faixa(LeEsc("\xe8"), 2, 145) : std::string();
+}
+
+std::string TBrioECFDaruma::UsuarioAtual() {
+    if (fpMFD) return fsUsuarioAtual = rtl::Trim(RetornaInfoECF("94"));
+    if (FS345Novo() && fsUsuarioAtual.empty()) {
+        for (int i = 1; i <= 50; ++i) {
+            const std::string r = EnviaComando(std::string(1, ESC) + "\xfb" + Zn(i, 2));
+            if (r.rfind(':', 0) == 0 && Sub(r, 2, 2) == "??") {
+                fsUsuarioAtual = Zn(i - 1, 2);
+                break;
+            }
+        }
+    }
+    return fsUsuarioAtual;
+}
+
+rtl::TDateTime TBrioECFDaruma::DataHoraSB() {
+    if (fpMFD) return LeDataHora(RetornaInfoECF("85"), true);
+    const std::string r = EnviaComando(std::string(1, ESC) + "\xdd");
+    return LeDataHora(r.size() >= 13 ? r.substr(r.size() - 13, 12) : std::string(), false);
+}
+
+rtl::TDateTime TBrioECFDaruma::DataMovimento() {
+    if (fpMFD) {
+        const std::string d = RetornaInfoECF("70");
+        if (d == "01012000") return 0;
+        return rtl::EncodeDate(rtl::StrToInt(Sub(d, 5, 4)), rtl::StrToInt(Sub(d, 3, 2)), rtl::StrToInt(Sub(d, 1, 2)));
+    }
+    if (!FS345Novo()) return 0;
+    const std::string r = LeEsc("\xfa");
+    rtl::TDateTime v = 0;
+    const int ano = static_cast<int>(NumeroDef(Sub(r, 6, 2), -1));
+    if (ano < 0 || !rtl::TryEncodeDate(2000 + ano, static_cast<int>(NumeroDef(Sub(r, 4, 2), 0)),
+                                       static_cast<int>(NumeroDef(Sub(r, 2, 2), 0)), v))
+        return 0;
+    return v;
+}
+
+rtl::TDateTime TBrioECFDaruma::DataHoraUltimaReducaoZ() {
+    return fpMFD ? LeDataHora(RetornaInfoECF("154"), true) : 0;
+}
+
+bool TBrioECFDaruma::HorarioVerao() {
+    if (fpMFD) return RetornaInfoECF("108") == "1";
+    return Sub(EnviaComando(std::string(1, ESC) + "\xe5"), FS2000() ? 9 : 7, 1) == "1";
+}
+
+bool TBrioECFDaruma::Arredonda() {
+    if (fpMFD || FS2000()) return false;
+    if (fsArredonda == ' ') fsArredonda = Sub(EnviaComando(std::string(1, ESC) + "\xe5"), 6, 1) == "1" ? 'S' : 'N';
+    return fsArredonda == 'S';
+}
+
+bool TBrioECFDaruma::ParamDescontoISSQN() { return fpMFD && RetornaInfoECF("109") == "1"; }
+
+void TBrioECFDaruma::MudaHorarioVerao() { MudaHorarioVerao(!HorarioVerao()); }
+
+void TBrioECFDaruma::MudaHorarioVerao(bool EHorarioVerao) {
+    const std::string v = EHorarioVerao ? "1" : "0";
+    if (fsModeloDaruma == fs315 || fsModeloDaruma == fs345 || fsModeloDaruma == fs2000)
+        EnviaComando(std::string(1, ESC) + "\xe4" "XXXXX" + v + std::string(34, 'X'));
+    else
+        EnviaComando(std::string(1, FS) + "C\xc8" + v);
+}
+
+void TBrioECFDaruma::MudaArredondamento(bool Arredondar) {
+    EnviaComando(std::string(1, ESC) + "\xe4" "XXXX" + (Arredondar ? "1" : "0") + std::string(35, 'X'));
+    fsArredonda = ' ';
+}
+
+void TBrioECFDaruma::ImpactoAgulhas(int NivelForca) {
+    if (fpMFD) return;
+    EnviaComando(std::string(1, ESC) + "\xe4" + std::string(13, 'X') + (NivelForca < 3 ? "0" : "2") +
+                 std::string(26, 'X'));
+}
+
+void TBrioECFDaruma::CortaPapel(bool CorteParcial) {
+    if (!fpMFD) {
+        TBrioECFClass::CortaPapel(CorteParcial);
+        return;
+    }
+    if (RetornaInfoECF("113") < "1" || fsModeloDaruma == fs700L) {
+        TBrioECFClass::CortaPapel(CorteParcial);
+        return;
+    }
+    std::string cmd = std::string(1, FS) + "N\xca";
+    if (fsModeloDaruma > fs700L) cmd += CorteParcial ? '\0' : '\x01';
+    EnviaComando(cmd);
+    Dorme(100);
+}
+
+bool TBrioECFDaruma::DecodificaTexto(char Operacao, const std::string& Texto, std::string& Resposta) {
+    if (!fpMFD) throw EBrioECFErro("A Impressora não suporta este comando ! ");
+    const int v = VersaoInt();
+    const bool permitido = ((fsModeloDaruma == fs600 || fsModeloDaruma == fs600USB) && v > 10400) ||
+                           ((fsModeloDaruma == fs700L || fsModeloDaruma == fs700H || fsModeloDaruma == fs700M) &&
+                            v >= 10001);
+    if (!permitido) throw EBrioECFErro("Versão do Firmeware da Impressora não suporta este comando ! ");
+    const std::string r = EnviaComando(std::string(1, FS) + "F\xf4" + Operacao + Texto + FF, 10);
+    Resposta = r.size() > 12 ? r.substr(9, r.size() - 12) : std::string();
+    return !(Operacao == 'V' && Resposta == "0");
+}
+
+std::string TBrioECFDaruma::MascaraDocumentos(TBrioECFTipoDocumentoSet Documentos) {
+    TBrioECFTipoDocumentoSet outros = Documentos;
+    outros.Excluir(docTodos);
+    std::string m;
+    if (!outros.Vazio())
+        for (int d = docRZ; d <= docLMF; ++d) m += Documentos.Contem(static_cast<TBrioECFTipoDocumento>(d)) ? '1' : '0';
+    else
+        m = std::string(18, '1');
+    m.resize(31, '1');
+    return m;
+}
+
+void TBrioECFDaruma::LeituraMF(const std::string& Inicial, const std::string& Final, bool Simplificada, bool Serial,
+                               int TimeOutSeg, rtl::TStringList* Linhas) {
+    std::string cmd;
+    if (Serial) {
+        fsEsperaFFCR = true;
+        cmd = fpMFD ? std::string(1, FS) + "F\xe9" + (Simplificada ? "0" : "1")
+                    : std::string(1, ESC) + "\xd1" + (Simplificada ? "S" : "s");
+    } else {
+        fsAguardaImpressao = true;
+        cmd = fpMFD      ? std::string(1, FS) + "F\xe9" + (Simplificada ? "2" : "3")
+              : FS2000() ? std::string(1, ESC) + "\xfb" + (Simplificada ? "X" : "x")
+                         : std::string(1, ESC) + "\xd1" + (Simplificada ? "X" : "x");
+    }
+    const std::string r = EnviaComando(cmd + Inicial + Final, TimeOutSeg);
+    if (Linhas) {
+        Linhas->Clear();
+        Linhas->SetText(RemoveComandosImpressao(r));
+    }
+}
+
+void TBrioECFDaruma::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) {
+    LeituraMF(Zn(ReducaoInicial, 6), Zn(ReducaoFinal, 6), Simplificada, false,
+              2 * (ReducaoFinal - ReducaoInicial) + 20, nullptr);
+}
+
+void TBrioECFDaruma::LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) {
+    LeituraMF(rtl::FormatDateTime("ddmmyy", DataInicial), rtl::FormatDateTime("ddmmyy", DataFinal), Simplificada,
+              false, 2 * static_cast<int>(DataFinal - DataInicial) + 20, nullptr);
+}
+
+void TBrioECFDaruma::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                                bool Simplificada) {
+    LeituraMF(Zn(ReducaoInicial, 6), Zn(ReducaoFinal, 6), Simplificada, true,
+              2 * (ReducaoFinal - ReducaoInicial) + 20, &Linhas);
+}
+
+void TBrioECFDaruma::LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                                rtl::TStringList& Linhas, bool Simplificada) {
+    LeituraMF(rtl::FormatDateTime("ddmmyy", DataInicial), rtl::FormatDateTime("ddmmyy", DataFinal), Simplificada,
+              true, 2 * static_cast<int>(DataFinal - DataInicial) + 20, &Linhas);
+}
+
+void TBrioECFDaruma::LeituraMFDSerial(int COOInicial, int COOFinal, rtl::TStringList& Linhas,
+                                      TBrioECFTipoDocumentoSet Documentos) {
+    fsEsperaFFCR = true;
+    const std::string r = EnviaComando(std::string(1, FS) + "R\xc9" "024" + Zn(COOInicial, 6) + Zn(COOFinal, 6) +
+                                           "12" + MascaraDocumentos(Documentos),
+                                       5 * (COOFinal - COOInicial) + 20);
+    Linhas.Clear();
+    Linhas.SetText(RemoveComandosImpressao(r));
+}
+
+void TBrioECFDaruma::LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                                      TBrioECFTipoDocumentoSet Documentos) {
+    fsEsperaFFCR = true;
+    const std::string r = EnviaComando(std::string(1, FS) + "R\xc9" "024" + rtl::FormatDateTime("ddmmyy", DataInicial) +
+                                           rtl::FormatDateTime("ddmmyy", DataFinal) + "11" +
+                                           MascaraDocumentos(Documentos),
+                                       30 * static_cast<int>(DataFinal - DataInicial) + 20);
+    Linhas.Clear();
+    Linhas.SetText(RemoveComandosImpressao(r));
+}
+
+// ---- More tables ---------------------------------------------------------------------------------
+
+void TBrioECFDaruma::LerTotaisAliquota() {
+    CarregaAliquotas();
+    if (fpMFD) {
+        const std::string r = RetornaInfoECF("3");
+        for (int k = 0; k < fpAliquotas->Count(); ++k) (*fpAliquotas)[k]->Total = Centavos(Sub(r, 13 * k + 1, 13));
+    } else if (FS345Novo()) {
+        const std::string r = LeEsc("\xf0").substr(std::min<size_t>(91, LeEsc("\xf0").size()));
+        for (int k = 0; k < fpAliquotas->Count(); ++k) (*fpAliquotas)[k]->Total = Centavos(Sub(r, 14 * k + 1, 14));
+    }
+}
+
+TBrioECFAliquota* TBrioECFDaruma::AchaICMSAliquota(std::string& AliquotaICMS) {
+    if (!AliquotaICMS.empty() && (AliquotaICMS[0] == 'T' || AliquotaICMS[0] == 't')) {
+        if (AliquotaICMS.size() > 1 && std::isalpha(static_cast<unsigned char>(AliquotaICMS[1])))
+            AliquotaICMS = "T" + AliquotaICMS.substr(0, 2);
+        else
+            AliquotaICMS = "T" + rtl::PadLeft(Faixa(AliquotaICMS, 2, 3), 2, '0');
+    }
+    TBrioECFAliquota* a = TBrioECFClass::AchaICMSAliquota(AliquotaICMS);
+    const char c = AliquotaICMS.empty() ? ' ' : AliquotaICMS[0];
+    if (!fpMFD) {
+        if (c == 'F' || c == 'I' || c == 'N') AliquotaICMS = std::string(1, c) + " ";
+    } else {
+        static const char* const kCodigos[] = {"F1", "F2", "I1", "I2", "N1", "N2",
+                                               "FS1", "FS2", "IS1", "IS2", "NS1", "NS2"};
+        for (int i = 0; i < 12; ++i)
+            if (AliquotaICMS == kCodigos[i]) {
+                AliquotaICMS = std::to_string(17 + i);
+                break;
+            }
+    }
+    return a;
+}
+
+void TBrioECFDaruma::CarregaTotalizadoresNaoTributados() {
+    if (!fpMFD) {
+        TBrioECFClass::CarregaTotalizadoresNaoTributados();
+        return;
+    }
+    fpTotalizadoresNaoTributados = std::make_unique<TBrioECFTotalizadoresNaoTributados>();
+    for (const char* i : {"F1", "F2", "I1", "I2", "N1", "N2", "FS1", "FS2", "IS1", "IS2", "NS1", "NS2"}) {
+        TBrioECFTotalizadorNaoTributado* t = fpTotalizadoresNaoTributados->New();
+        t->Indice = i;
+        t->SetTipo(std::string(i).size() == 3 ? 'S' : 'T');
+    }
+}
+
+void TBrioECFDaruma::LerTotaisTotalizadoresNaoTributados() {
+    if (!fpMFD) {
+        TBrioECFClass::LerTotaisTotalizadoresNaoTributados();
+        return;
+    }
+    TBrioECFTotalizadoresNaoTributados& lista = TotalizadoresNaoTributados();
+    const std::string r = RetornaInfoECF("3");
+    for (int k = 0; k < lista.Count(); ++k) lista[k]->Total = Centavos(Faixa(r, 209 + 13 * k, 221 + 13 * k));
+}
+
+void TBrioECFDaruma::CarregaComprovantesNaoFiscais() { CarregaFormasPagamento(); }
+
+void TBrioECFDaruma::LerTotaisFormaPagamento() {
+    TBrioECFFormasPagamento& fpg = FormasPagamento();
+    if (fpMFD) {
+        for (int k = 1; k <= fpg.Count(); ++k)
+            fpg[k - 1]->Total = Centavos(Faixa(EnviaComando(std::string(1, FS) + "R\xc9" "009" + Zn(k, 2)), 6, 18));
+    } else if (FS2000()) {
+        const std::string r = LeEsc("\xed");
+        const std::string b = r.size() > 162 ? r.substr(162) : std::string();
+        for (int k = 0; k < fpg.Count(); ++k) fpg[k]->Total = Centavos(Sub(b, 14 * k + 1, 14));
+    } else if (FS345Novo()) {
+        const std::string b = Faixa(GetRet244(), 50, 273);
+        for (int k = 0; k < fpg.Count(); ++k) fpg[k]->Total = Centavos(Sub(b, 14 * k + 1, 14));
+    }
+}
+
+void TBrioECFDaruma::LerTotaisComprovanteNaoFiscal() {
+    LerTotaisFormaPagamento();
+    TBrioECFComprovantesNaoFiscais& cnf = ComprovantesNaoFiscais();
+    if (fpMFD) {
+        for (int k = 1; k <= cnf.Count(); ++k)
+            cnf[k - 1]->Total = Centavos(Faixa(EnviaComando(std::string(1, FS) + "R\xc9" "010" + Zn(k, 2)), 6, 18));
+        for (int k = 1; k <= cnf.Count(); ++k)
+            cnf[k - 1]->Contador = static_cast<int32_t>(
+                NumeroDef(Faixa(EnviaComando(std::string(1, FS) + "R\xc9" "011" + Zn(k, 2)), 6, 9), 0));
+    } else if (FS345Novo()) {
+        const std::string r = GetRet244();
+        auto le = [&](TBrioECFComprovanteNaoFiscal& c, const std::string& e) {
+            c.Total = Centavos(Sub(e, 1, 14));
+            c.Contador = static_cast<int32_t>(NumeroDef(Sub(e, 15, 4), 0));
+        };
+        for (int k = 0; k < cnf.Count(); ++k)
+            if (!cnf[k]->PermiteVinculado) le(*cnf[k], Sub(Faixa(r, 288, 511), 18 * k + 1, 18));
+        TBrioECFComprovantesNaoFiscais& vinc = ComprovantesNaoFiscaisVinculado();
+        for (int k = 0; k < vinc.Count(); ++k)
+            if (vinc[k]->PermiteVinculado) le(*vinc[k], Sub(Faixa(r, 618, 841), 18 * k + 1, 18));
+    }
+}
+
+double TBrioECFDaruma::TotalNaoFiscal() {
+    LerTotaisComprovanteNaoFiscal();
+    double soma = 0;
+    TBrioECFComprovantesNaoFiscais& cnf = ComprovantesNaoFiscais();
+    for (int k = 0; k < cnf.Count(); ++k)
+        if (!cnf[k]->PermiteVinculado) soma += rtl::RoundTo(cnf[k]->Total, -2);
+    TBrioECFComprovantesNaoFiscais& vinc = ComprovantesNaoFiscaisVinculado();
+    for (int k = 0; k < vinc.Count(); ++k)
+        if (vinc[k]->PermiteVinculado) soma += rtl::RoundTo(vinc[k]->Total, -2);
+    return rtl::RoundTo(soma, -2);
 }
 
 }  // namespace ecf

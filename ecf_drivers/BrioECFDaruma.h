@@ -17,6 +17,9 @@ enum TBrioModelosDaruma {
 class TBrioECFDaruma : public TBrioECFClass {
 public:
     using TBrioECFClass::AchaICMSAliquota;
+    using TBrioECFClass::LeituraMemoriaFiscal;
+    using TBrioECFClass::LeituraMemoriaFiscalSerial;
+    using TBrioECFClass::LeituraMFDSerial;
     using TBrioECFClass::MudaHorarioVerao;
 
     explicit TBrioECFDaruma(TBrioECFComponenteBase* AOwner);
@@ -57,6 +60,41 @@ public:
     double TotalPago() override;
     double GrandeTotal() override;
     double VendaBruta() override;
+    std::string NumReducoesZRestantes() override;
+    std::string NumGNF() override;
+    std::string NumGRG() override;
+    std::string NumCDC() override;
+    std::string NumCFC() override;
+    std::string NumLoja() override;
+    std::string NumSerieMFD() override;
+    std::string PAF() override;
+    double TotalTroco() override;
+    double TotalDescontos() override;
+    double TotalAcrescimos() override;
+    double TotalCancelamentos() override;
+    double TotalDescontosISSQN() override;
+    double TotalAcrescimosISSQN() override;
+    double TotalCancelamentosISSQN() override;
+    double TotalDescontosOPNF() override;
+    double TotalAcrescimosOPNF() override;
+    double TotalCancelamentosOPNF() override;
+    double TotalSubstituicaoTributaria() override;
+    double TotalIsencao() override;
+    double TotalNaoTributado() override;
+    double TotalSubstituicaoTributariaISSQN() override;
+    double TotalIsencaoISSQN() override;
+    double TotalNaoTributadoISSQN() override;
+    std::string CNPJ() override;
+    std::string IE() override;
+    std::string IM() override;
+    std::string Cliche() override;
+    std::string UsuarioAtual() override;
+    rtl::TDateTime DataHoraSB() override;
+    rtl::TDateTime DataMovimento() override;
+    rtl::TDateTime DataHoraUltimaReducaoZ() override;
+    bool HorarioVerao() override;
+    bool Arredonda() override;
+    bool ParamDescontoISSQN() override;
 
     // Fiscal coupon.
     void AbreCupom() override;
@@ -86,10 +124,36 @@ public:
     void ReducaoZ(rtl::TDateTime DataHora = 0) override;
     void AbreGaveta() override;
     void IdentificaOperador(const std::string& Nome) override;
+    void MudaHorarioVerao() override;
+    void MudaHorarioVerao(bool EHorarioVerao) override;
+    void MudaArredondamento(bool Arredondar) override;
+    void ImpactoAgulhas(int NivelForca = 2) override;
+    void CortaPapel(bool CorteParcial = false) override;
+    bool DecodificaTexto(char Operacao, const std::string& Texto, std::string& Resposta) override;
+    void LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada = false) override;
+    void LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada = false) override;
+    void LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada = false) override;
+    void LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada = false) override;
+    void LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                          TBrioECFTipoDocumentoSet Documentos = {docTodos}) override;
+    void LeituraMFDSerial(int COOInicial, int COOFinal, rtl::TStringList& Linhas,
+                          TBrioECFTipoDocumentoSet Documentos = {docTodos}) override;
+    // One character per document kind from docRZ to docLMF, padded with "1" to 31.
+    static std::string MascaraDocumentos(TBrioECFTipoDocumentoSet Documentos);
 
     // Tables.
     void CarregaAliquotas() override;
+    void LerTotaisAliquota() override;
+    TBrioECFAliquota* AchaICMSAliquota(std::string& AliquotaICMS) override;
+    void CarregaTotalizadoresNaoTributados() override;
+    void LerTotaisTotalizadoresNaoTributados() override;
     void CarregaFormasPagamento() override;
+    void CarregaComprovantesNaoFiscais() override;
+    void LerTotaisFormaPagamento() override;
+    void LerTotaisComprovanteNaoFiscal() override;
+    double TotalNaoFiscal() override;
 
     // Tags.
     std::string TraduzirTag(const std::string& ATag) override;
@@ -109,6 +173,14 @@ protected:
     int VersaoInt() const;
     // The reply with every print-control sequence removed.
     std::string RemoveComandosImpressao(const std::string& Texto) const;
+    // Sum of the totals of the non-taxed totalisers of that prefix, reloaded first.
+    double SomaNaoTributado(const std::string& Prefixo);
+    // FS-345 printers after the FS-315.
+    bool FS345Novo() { return !fpMFD && !FS2000() && VersaoInt() > 344; }
+    // The reply of ESC + cmd when it begins with ":" (and, with Eco, the command again); else empty.
+    std::string LeEsc(const std::string& cmd, bool Eco = false);
+    void LeituraMF(const std::string& Inicial, const std::string& Final, bool Simplificada, bool Serial,
+                   int TimeOutSeg, rtl::TStringList* Linhas);
     void PreencheRespostas(const std::string& Resposta,
                            std::initializer_list<std::tuple<const char*, int, int, bool>> Campos);
 
