@@ -790,11 +790,6 @@ void TBrioECFDaruma::CancelaCupom(int) {
     FechaRelatorio();
 }
 
-void TBrioECFDaruma::FechaRelatorio() {
-    // Reports are not driven by this unit yet; a coupon cancel leaves nothing open.
-    fsTipoRel = ' ';
-}
-
 // ---- Readings ------------------------------------------------------------------------------------
 
 void TBrioECFDaruma::LeituraX() {
@@ -1340,5 +1335,311 @@ double TBrioECFDaruma::TotalNaoFiscal() {
         if (vinc[k]->PermiteVinculado) soma += rtl::RoundTo(vinc[k]->Total, -2);
     return rtl::RoundTo(soma, -2);
 }
+
+// ---- Non-fiscal documents and reports -----------------------------------------------------------
+
+int TBrioECFDaruma::VerificaIndiceBMP(int Indice, const std::string& Texto) {
+    if (Indice > 5) throw EBrioECFErro("Indice do bitmap deve ser um valor entre 1 e 5, ou 0 para nenhum.");
+    if (Indice > 0 && PossuiTagCodBarra(Texto)) return 0;
+    return Indice;
+}
+
+void TBrioECFDaruma::AbreNaoFiscal(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco) {
+    fsSubTotal = 0;
+    if (fpMFD)
+        EnviaComando(std::string(1, FS) + "F\xdb" + rtl::Trim(Ansi(CPF_CNPJ)) + FF + rtl::Trim(Ansi(Nome)) + FF +
+                     rtl::Trim(Ansi(Endereco)) + FF);
+}
+
+void TBrioECFDaruma::RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string& Obs) {
+    if (fpMFD) {
+        EnviaComando(std::string(1, FS) + "F\xdc" + CodCNF + Zn(rtl::Round(Valor * 100), 11) + std::string(12, '0'));
+    } else {
+        const std::string obs = Ansi(Obs);
+        EnviaComando(std::string(1, ESC) + "\xd9" + CodCNF + std::string(13, '0') + Valor12(Valor) +
+                     obs.substr(0, std::min<size_t>(40, obs.size())) + FF);
+    }
+}
+
+void TBrioECFDaruma::SubtotalizaNaoFiscal(double DescontoAcrescimo, const std::string&) {
+    if (fpMFD)
+        EnviaComando(std::string(1, FS) + "F\xdf" + (DescontoAcrescimo > 0 ? "3" : "1") +
+                     Valor12(std::fabs(DescontoAcrescimo)));
+}
+
+void TBrioECFDaruma::EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, double Valor,
+                                              const std::string& Observacao, bool ImprimeVinculado) {
+    if (!fpMFD) {
+        EfetuaPagamento(CodFormaPagto, Valor, Observacao, ImprimeVinculado);
+        return;
+    }
+    const std::string obs = Ansi(Observacao);
+    EnviaComando(std::string(1, FS) + "F\xe1" + CodFormaPagto + Valor12(Valor) +
+                 obs.substr(0, std::min<size_t>(84, obs.size())) + FF);
+}
+
+void TBrioECFDaruma::FechaNaoFiscal(const std::string& Observacao, int IndiceBMP) {
+    if (fpMFD) {
+        const int bmp = VerificaIndiceBMP(IndiceBMP, Observacao);
+        std::string texto = rtl::StringReplace(Ansi(Observacao), "\n", "\r\n", true);
+        texto = texto.substr(0, std::min<size_t>(619, texto.size()));
+        if (bmp > 0) texto = std::string(1, ESC) + "B" + Zn(bmp, 1) + texto;
+        EnviaComando(std::string(1, FS) + "F\xe2" + texto + FF);
+    }
+    fsEmPagamento = false;
+}
+
+void TBrioECFDaruma::CancelaNaoFiscal() {
+    if (fpMFD)
+        EnviaComando(std::string(1, FS) + "F\xe5");
+    else
+        CancelaCupom();
+}
+
+void TBrioECFDaruma::CancelaItemNaoFiscal(int AItem) { EnviaComando(std::string(1, FS) + "F\xdd" + Zn(AItem, 3)); }
+
+void TBrioECFDaruma::NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
+                                       const std::string& Obs, int IndiceBMP) {
+    const int bmp = VerificaIndiceBMP(IndiceBMP, Obs);
+    TBrioECFComponenteBase* dono = Owner();
+    dono->AbreNaoFiscal({}, {}, {});
+    try {
+        dono->RegistraItemNaoFiscal(CodCNF, Valor, {});
+        try {
+            dono->SubtotalizaNaoFiscal(0, {});
+            dono->EfetuaPagamentoNaoFiscal(CodFormaPagto, Valor, {}, false);
+        } catch (const std::exception&) {
+        }
+        dono->FechaNaoFiscal(Obs, bmp);
+    } catch (...) {
+        try {
+            dono->CancelaNaoFiscal();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TBrioECFDaruma::SangriaSuprimento(bool EhSangria, double Valor, const std::string& Obs,
+                                       const std::string& DescricaoCNF, const std::string& DescricaoFPG,
+                                       int IndiceBMP) {
+    const int bmp = VerificaIndiceBMP(IndiceBMP, Obs);
+    if (!fpMFD) {
+        if (EhSangria)
+            TBrioECFClass::Sangria(Valor, Obs, DescricaoCNF, DescricaoFPG, bmp);
+        else
+            TBrioECFClass::Suprimento(Valor, Obs, DescricaoCNF, DescricaoFPG, bmp);
+        return;
+    }
+    std::string texto = (bmp > 0 ? std::string(1, ESC) + "B" + std::to_string(bmp) : std::string()) + Ansi(Obs);
+    texto = texto.substr(0, std::min<size_t>(619, texto.size()));
+    EnviaComando(std::string(1, FS) + (EhSangria ? "F\xe3" : "F\xec") + Zn(rtl::Round(Valor * 100), 11) + texto + FF);
+}
+
+void TBrioECFDaruma::Sangria(double Valor, const std::string& Obs, const std::string& DescricaoCNF,
+                             const std::string& DescricaoFPG, int IndiceBMP) {
+    SangriaSuprimento(true, Valor, Obs, DescricaoCNF, DescricaoFPG, IndiceBMP);
+}
+
+void TBrioECFDaruma::Suprimento(double Valor, const std::string& Obs, const std::string& DescricaoCNF,
+                                const std::string& DescricaoFPG, int IndiceBMP) {
+    SangriaSuprimento(false, Valor, Obs, DescricaoCNF, DescricaoFPG, IndiceBMP);
+}
+
+void TBrioECFDaruma::AbreRelatorioGerencial(int Indice) {
+    fsAguardaImpressao = true;
+    if (fpMFD) {
+        if (Indice <= 0) {
+            EnviaComando(std::string(1, FS) + "F\xe6" "01", 5);
+        } else {
+            if (!AchaRGIndice(Zn(Indice, 2))) {
+                fsAguardaImpressao = false;
+                throw EBrioECFErro("Relatório Gerencial: " + Zn(Indice, 2) + " não foi cadastrado.");
+            }
+            EnviaComando(std::string(1, FS) + "F\xe6" + Zn(Indice, 2), 5);
+        }
+        fsTipoRel = 'G';
+    } else {
+        EnviaComando(std::string(1, ESC) + (FS2000() ? "\xd6" : "\xd3"), 30);
+    }
+}
+
+void TBrioECFDaruma::LinhaRelatorioGerencial(const std::string& Linha, int IndiceBMP) {
+    const std::string texto = TBrioECF::AjustaLinhas(Ansi(Linha), fpColunas);
+    if (!fpMFD) {
+        const std::string cmd = std::string(1, ESC) + (FS2000() ? "\xd7" : "\xd5");
+        size_t ini = 0;
+        while (ini < texto.size()) {
+            size_t lf = texto.find('\n', ini);
+            if (lf == std::string::npos) lf = texto.size();
+            EnviaComando(cmd + texto.substr(ini, lf - ini) + "\n");
+            ini = lf + 1;
+        }
+        return;
+    }
+    const int bmp = VerificaIndiceBMP(IndiceBMP, texto);
+    if (fsTipoRel != 'G' && fsTipoRel != 'V') {
+        const std::string r = RetornaInfoECF("56");
+        fsTipoRel = r == "4" ? 'G' : r == "3" ? 'V' : ' ';
+    }
+    size_t pos = 0;
+    while (pos < texto.size()) {
+        const std::string resto = texto.substr(pos);
+        size_t tam = resto.size();
+        if (tam > 619) {
+            const size_t lf = resto.substr(0, 619).rfind('\n');
+            tam = lf != std::string::npos ? lf : static_cast<size_t>(fpColunas);
+        }
+        std::string pedaco = resto.substr(0, tam);
+        const int espera = static_cast<int>(std::count(pedaco.begin(), pedaco.end(), '\n')) / 4;
+        const bool pulaLF = static_cast<int>(tam) == fpColunas && (pedaco.empty() || pedaco.back() != '\n') &&
+                            tam < resto.size() && resto[tam] == '\n';
+        if (bmp > 0) pedaco = std::string(1, ESC) + "B" + Zn(bmp, 1) + pedaco;
+        fsAguardaImpressao = espera > 3;
+        EnviaComando(std::string(1, FS) + (fsTipoRel == 'V' ? "F\xd5" : "F\xe7") + pedaco + FF, espera);
+        pos += tam + (pulaLF ? 1 : 0);
+    }
+}
+
+void TBrioECFDaruma::LinhaCupomVinculado(const std::string& Linha) { LinhaRelatorioGerencial(Linha, 0); }
+
+TBrioECFComprovanteNaoFiscal* TBrioECFDaruma::AchaCNFVincIndice(const std::string& Indice) {
+    TBrioECFComprovantesNaoFiscais& v = ComprovantesNaoFiscaisVinculado();
+    for (int i = 0; i < v.Count(); ++i)
+        if (v[i]->Indice == Indice) return v[i];
+    return nullptr;
+}
+
+TBrioECFComprovanteNaoFiscal* TBrioECFDaruma::AchaCNFVincDescricao(const std::string& Descricao) {
+    TBrioECFComprovantesNaoFiscais& v = ComprovantesNaoFiscaisVinculado();
+    for (int i = 0; i < v.Count(); ++i)
+        if (rtl::TrimRight(v[i]->Descricao) == rtl::TrimRight(Descricao)) return v[i];
+    return nullptr;
+}
+
+void TBrioECFDaruma::AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto,
+                                        const std::string& CodComprovanteNaoFiscal, double Valor) {
+    const std::string coo = rtl::PadLeft(rtl::Trim(COO), 6, '0').substr(0, 6);
+    const std::string valor = Valor12(Valor);
+    fsAguardaImpressao = true;
+    if (fpMFD) {
+        std::string fpg = rtl::Trim(CodFormaPagto);
+        if (!fpg.empty() && std::all_of(fpg.begin(), fpg.end(), [](unsigned char c) { return std::isalpha(c); }))
+            fpg = Zn(std::toupper(static_cast<unsigned char>(fpg[0])) - 64, 2);
+        TBrioECFConsumidor& c = *fpConsumidor;
+        EnviaComando(std::string(1, FS) + "F\xd4" + fpg + "01" + coo + valor + Ansi(c.Documento()).substr(0, 20) + FF +
+                     Ansi(c.Nome()).substr(0, 30) + FF + Ansi(c.Endereco()).substr(0, 79) + FF);
+        c.SetEnviado(true);
+        fsTipoRel = 'V';
+    } else if (!FS2000()) {
+        fsAguardaImpressao = false;
+        TBrioECFFormaPagamento* fpg = AchaFPGIndice(CodFormaPagto);
+        if (!fpg) throw EBrioECFErro("Forma de Pagamento: " + CodFormaPagto + " não foi cadastrada.");
+        TBrioECFComprovanteNaoFiscal* cnf = nullptr;
+        if (!CodComprovanteNaoFiscal.empty()) {
+            cnf = AchaCNFVincIndice(CodComprovanteNaoFiscal);
+            if (!cnf)
+                throw EBrioECFErro("Comprovante NÃO Fiscal Vinculado: " + CodComprovanteNaoFiscal + " não cadastrado.");
+        } else {
+            cnf = AchaCNFVincDescricao(fpg->Descricao);
+            if (!cnf)
+                throw EBrioECFErro("Não existe nenhum Comprovante NÃO Fiscal Vinculado com a Descrição: " +
+                                   fpg->Descricao);
+        }
+        fsAguardaImpressao = true;
+        EnviaComando(std::string(1, ESC) + "\xdb" + cnf->Indice + fpg->Indice + coo + valor, 8);
+    } else {
+        EnviaComando(std::string(1, ESC) + "\xd5" + CodFormaPagto + coo + valor, 8);
+    }
+}
+
+void TBrioECFDaruma::SegundaViaVinculado() { EnviaComando(std::string(1, FS) + "F\xd8"); }
+void TBrioECFDaruma::ReimpressaoVinculado() { EnviaComando(std::string(1, FS) + "F\xd9"); }
+
+void TBrioECFDaruma::FechaRelatorio() {
+    if (fpMFD) {
+        const std::string r = rtl::Trim(RetornaInfoECF("56"));
+        if (r == "2")
+            EnviaComando(std::string(1, FS) + "F\xe2", 8);
+        else if (r == "3")
+            EnviaComando(std::string(1, FS) + "F\xd6", 8);
+        else if (r == "4")
+            EnviaComando(std::string(1, FS) + "F\xe8", 8);
+        fsTipoRel = ' ';
+    } else if (FS2000()) {
+        const std::string c = Sub(EnviaComando(std::string(1, ESC) + "\xeb"), 7, 1);
+        if (c == "2" || c == "3" || c == "4" || c == "5") {
+            fsAguardaImpressao = true;
+            EnviaComando(std::string(1, ESC) + "\xd8", 8);
+        }
+    } else {
+        const std::string c = Sub(EnviaComando(std::string(1, ESC) + "\xef"), 8, 1);
+        if (c == "0" || c == "3") {
+            fsAguardaImpressao = true;
+            EnviaComando(std::string(1, ESC) + "\xd4", 8);
+        }
+    }
+}
+
+void TBrioECFDaruma::ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                                   const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) {
+    bool continuar = true;
+    NotificaChequeEstado(chqIdle, continuar);
+    const std::string banco = Zn(NumeroDef(Banco, 0), 3);
+    auto corta = [](const std::string& s, size_t n) {
+        const std::string t = rtl::Trim(Ansi(s));
+        return t.substr(0, std::min(n, t.size()));
+    };
+    const std::string fav = corta(Favorecido, 65), cid = corta(Cidade, 25), obs = corta(Observacao, 80);
+    EnviaComando(std::string(1, ESC) + "\xbe" "20");
+    EnviaComando(std::string(1, ESC) + "b" + banco);
+    EnviaComando(std::string(1, ESC) + "c" + cid + FF);
+    EnviaComando(std::string(1, ESC) + "d" + rtl::FormatDateTime("ddmmyyyy", Data));
+    EnviaComando(std::string(1, ESC) + "f" + fav + FF);
+    fsAguardaImpressao = true;
+    NotificaChequeEstado(chqPosicione, continuar);
+    if (!continuar) {
+        fsAguardaImpressao = false;
+        CancelaImpressaoCheque();
+        return;
+    }
+    NotificaChequeEstado(chqImprimindo, continuar);
+    EnviaComando(std::string(1, ESC) + "v" + Valor12(std::fabs(Valor)));
+    NotificaChequeEstado(chqRetire, continuar);
+    if (!obs.empty()) {
+        fsAguardaImpressao = true;
+        NotificaChequeEstado(chqAutenticacao, continuar);
+        if (continuar) {
+            EnviaComando(std::string(1, ESC) + "t" + obs + FF);
+        } else {
+            fsAguardaImpressao = false;
+            CancelaImpressaoCheque();
+        }
+    }
+}
+
+void TBrioECFDaruma::CancelaImpressaoCheque() { EnviaComando(std::string(1, ESC) + "mE"); }
+
+void TBrioECFDaruma::CarregaRelatoriosGerenciais() {
+    TBrioECFClass::CarregaRelatoriosGerenciais();
+    try {
+        if (FS2000()) throw EBrioECFErro("ProgramaRelatorioGerencial ainda não implemenado na FS2000");
+        if (!fpMFD) throw EBrioECFErro("ECF FS345 não suporta RelatorioGerencial");
+        const std::string d = RetornaInfoECF("128"), n = RetornaInfoECF("44");
+        for (int i = 1; i <= 20; ++i) {
+            const std::string desc = rtl::Trim(Sub(d, (i - 1) * 15 + 1, 15));
+            if (desc.empty()) continue;
+            TBrioECFRelatorioGerencial* rg = fpRelatoriosGerenciais->New();
+            rg->Indice = Zn(i, 2);
+            rg->Descricao = desc;
+            rg->Contador = static_cast<int32_t>(NumeroDef(Sub(n, (i - 1) * 4 + 1, 4), 0));
+        }
+    } catch (...) {
+        fpRelatoriosGerenciais.reset();
+        throw;
+    }
+}
+
+void TBrioECFDaruma::LerTotaisRelatoriosGerenciais() { CarregaRelatoriosGerenciais(); }
 
 }  // namespace ecf

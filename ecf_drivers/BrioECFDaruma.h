@@ -118,6 +118,35 @@ public:
     void CancelaDescontoAcrescimoItem(int NumItem, const std::string& TipoAcrescimoDesconto = "D") override;
     void FechaRelatorio() override;
 
+    // Non-fiscal documents and reports.
+    void NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
+                           const std::string& Obs = {}, int IndiceBMP = 0) override;
+    void AbreNaoFiscal(const std::string& CPF_CNPJ = {}, const std::string& Nome = {},
+                       const std::string& Endereco = {}) override;
+    void RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string& Obs = {}) override;
+    void SubtotalizaNaoFiscal(double DescontoAcrescimo = 0, const std::string& MensagemRodape = {}) override;
+    void EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, double Valor, const std::string& Observacao = {},
+                                  bool ImprimeVinculado = false) override;
+    void FechaNaoFiscal(const std::string& Observacao = {}, int IndiceBMP = 0) override;
+    void CancelaNaoFiscal() override;
+    void CancelaItemNaoFiscal(int AItem) override;
+    void Sangria(double Valor, const std::string& Obs, const std::string& DescricaoCNF,
+                 const std::string& DescricaoFPG, int IndiceBMP = 0) override;
+    void Suprimento(double Valor, const std::string& Obs, const std::string& DescricaoCNF,
+                    const std::string& DescricaoFPG, int IndiceBMP = 0) override;
+    void AbreRelatorioGerencial(int Indice = 0) override;
+    void LinhaRelatorioGerencial(const std::string& Linha, int IndiceBMP = 0) override;
+    void AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto,
+                            const std::string& CodComprovanteNaoFiscal, double Valor) override;
+    void LinhaCupomVinculado(const std::string& Linha) override;
+    void SegundaViaVinculado() override;
+    void ReimpressaoVinculado() override;
+    void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                       const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao = {}) override;
+    void CancelaImpressaoCheque() override;
+    TBrioECFComprovanteNaoFiscal* AchaCNFVincIndice(const std::string& Indice);
+    TBrioECFComprovanteNaoFiscal* AchaCNFVincDescricao(const std::string& Descricao);
+
     // Readings.
     void LeituraX() override;
     void LeituraXSerial(rtl::TStringList& Linhas) override;
@@ -151,6 +180,8 @@ public:
     void LerTotaisTotalizadoresNaoTributados() override;
     void CarregaFormasPagamento() override;
     void CarregaComprovantesNaoFiscais() override;
+    void CarregaRelatoriosGerenciais() override;
+    void LerTotaisRelatoriosGerenciais() override;
     void LerTotaisFormaPagamento() override;
     void LerTotaisComprovanteNaoFiscal() override;
     double TotalNaoFiscal() override;
@@ -173,6 +204,10 @@ protected:
     int VersaoInt() const;
     // The reply with every print-control sequence removed.
     std::string RemoveComandosImpressao(const std::string& Texto) const;
+    // The bitmap index to print with Texto (0 when the text holds a bar code).
+    int VerificaIndiceBMP(int Indice, const std::string& Texto);
+    void SangriaSuprimento(bool EhSangria, double Valor, const std::string& Obs, const std::string& DescricaoCNF,
+                           const std::string& DescricaoFPG, int IndiceBMP);
     // Sum of the totals of the non-taxed totalisers of that prefix, reloaded first.
     double SomaNaoTributado(const std::string& Prefixo);
     // FS-345 printers after the FS-315.

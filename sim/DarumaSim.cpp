@@ -40,7 +40,10 @@ const TFormato kFormatos[] = {
     {'F', '\xca', 15, 0}, {'F', '\xcb', 3, 0}, {'F', '\xcc', 10, 0}, {'F', '\xcd', 3, 0}, {'F', '\xce', 13, 0},
     {'F', '\xd0', 1, 0},  {'F', '\xd1', 0, 1}, {'F', '\xd2', 0, 1}, {'F', '\xd3', 0, 0}, {'F', '\xd6', 0, 0},
     {'F', '\xda', 0, 3},  {'F', '\xe4', 0, 1}, {'F', '\xea', 12, 0}, {'F', '\xeb', 1, 0}, {'C', '\xc8', 1, 0},
-    {'C', '\xd1', 20, 0}, {'C', '\xd7', 1, 0}, {'C', '\xdb', 1, 0}, {'C', '\xe2', 1, 0},
+    {'F', '\xe6', 2, 0},  {'F', '\xe7', 0, 1}, {'F', '\xe8', 0, 0},  {'F', '\xdb', 0, 3},  {'F', '\xdc', 25, 0},
+    {'F', '\xdf', 13, 0}, {'F', '\xe1', 0, 1}, {'F', '\xe2', 0, 1},  {'F', '\xe5', 0, 0},  {'F', '\xe3', 0, 1},
+    {'F', '\xec', 0, 1},  {'F', '\xd4', 0, 3}, {'F', '\xd5', 0, 1},  {'F', '\xd8', 0, 0},  {'F', '\xd9', 0, 0},
+    {'F', '\xdd', 3, 0},  {'C', '\xd1', 20, 0}, {'C', '\xd7', 1, 0}, {'C', '\xdb', 1, 0}, {'C', '\xe2', 1, 0},
 };
 
 }  // namespace
@@ -53,9 +56,13 @@ TDarumaSim::TDarumaSim(TPtyPeer& peer, TFamilia familia) : FFamilia(familia) {
     FRegistros[107] = "001";
     FRegistros[81] = "FS-2100T";
     FRegistros[66] = "17122026103000";
+    FRegistros[2] = Z(1000000, 18);  // grand total at the start of the day
     // Rates 18.00 and 7.00 ICMS, 5.00 ISS.
     FRegistros[125] = "01800" "00700" "10500";
     FRegistros[126] = "Dinheiro       Cartao         ";
+    FRegistros[127] = "Sangria        Suprimento     Recebimento    ";
+    FRegistros[128] = "Relatorio Geral";
+    FRegistros[44] = "0007";
     peer.SetHandler([this](TPtyPeer& p, std::string& pendente) { Recebe(p, pendente); });
 }
 
@@ -109,6 +116,14 @@ int64_t TDarumaSim::TotalCentavos() const {
 int TDarumaSim::COO() const {
     std::lock_guard<std::mutex> g(FMutex);
     return FCOO;
+}
+int TDarumaSim::Documento() const {
+    std::lock_guard<std::mutex> g(FMutex);
+    return FAberto ? 1 : FDoc;
+}
+std::string TDarumaSim::Relatorio() const {
+    std::lock_guard<std::mutex> g(FMutex);
+    return FRelatorio;
 }
 int TDarumaSim::CRZ() const {
     std::lock_guard<std::mutex> g(FMutex);
@@ -229,7 +244,6 @@ std::string TDarumaSim::Responde(const std::string& cmd) {
 std::string TDarumaSim::Registro(int n) {
     switch (n) {
         case 1: return Z(FGT, 18);
-        case 2: return Z(1000000, 18);
         case 23: return Z(FCRO, 4);
         case 24: return Z(FCRZ, 4);
         case 26: return Z(FCOO, 6);
@@ -238,7 +252,7 @@ std::string TDarumaSim::Registro(int n) {
         case 47: return Z(FTotal, 12);
         case 48: return Z(FPago, 12);
         case 50: return Z(FCOO, 6);
-        case 56: return FAberto ? "1" : "0";
+        case 56: return FAberto ? "1" : std::to_string(FDoc);
         case 57: return std::to_string(FFase);
         default: {
             auto it = FRegistros.find(n);
@@ -323,6 +337,51 @@ std::string TDarumaSim::RespostaMFD(const std::string& cmd) {
                 if (cmd.size() > 3 && cmd[3] == '1')
                     return std::string(":0000000\xeb") + "LEITURA X\r\n\x1bW1COO: " + Z(FCOO, 6) + "\x1bW0\r\n" +
                            FF + CR;
+                return OkMFD(b2, "");
+            case '\xdb':  // non-fiscal receipt
+                if (FAberto || FDoc) return erro(10, 79);
+                FDoc = 2, FTotal = 0, ++FCOO;
+                return OkMFD(b2, Z(FCOO, 6));
+            case '\xdc':
+                if (FDoc != 2) return erro(11, 83);
+                FTotal += Num(cmd.substr(5, 11));
+                return OkMFD(b2, "");
+            case '\xe2':  // closes the non-fiscal receipt
+                if (FDoc != 2) return erro(11, 83);
+                FDoc = 0;
+                return OkMFD(b2, Z(FCOO, 6));
+            case '\xe5':
+                if (FDoc != 2) return erro(12, 126);
+                FDoc = 0;
+                return OkMFD(b2, "");
+            case '\xe3':  // withdrawal
+            case '\xec':  // supply
+                if (FAberto || FDoc) return erro(10, 78);
+                ++FCOO;
+                return OkMFD(b2, Z(FCOO, 6));
+            case '\xe6':  // management report
+                if (FAberto || FDoc) return erro(10, 81);
+                FDoc = 4, ++FCOO;
+                return OkMFD(b2, Z(FCOO, 6));
+            case '\xd4':  // linked receipt
+                if (FAberto || FDoc) return erro(10, 80);
+                FDoc = 3, ++FCOO;
+                return OkMFD(b2, Z(FCOO, 6));
+            case '\xe7':
+                if (FDoc != 4 && FDoc != 3) return erro(11, 85);
+                FRelatorio += cmd.substr(3, cmd.size() - 4);
+                return OkMFD(b2, "");
+            case '\xd5':
+                if (FDoc != 3) return erro(11, 84);
+                FRelatorio += cmd.substr(3, cmd.size() - 4);
+                return OkMFD(b2, "");
+            case '\xe8':
+                if (FDoc != 4) return erro(11, 85);
+                FDoc = 0;
+                return OkMFD(b2, "");
+            case '\xd6':
+                if (FDoc != 3) return erro(11, 84);
+                FDoc = 0;
                 return OkMFD(b2, "");
             default: return OkMFD(b2, "");
         }

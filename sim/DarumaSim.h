@@ -51,6 +51,10 @@ public:
     int64_t TotalCentavos() const;  // gross of the open or last coupon
     int COO() const;
     int CRZ() const;
+    // Open document: 0 none, 1 fiscal coupon, 2 non-fiscal receipt, 3 linked receipt, 4 management report.
+    int Documento() const;
+    // Text printed in reports so far.
+    std::string Relatorio() const;
 
 private:
     void Recebe(TPtyPeer& peer, std::string& pendente);
@@ -84,6 +88,8 @@ private:
     int64_t FTotal = 0;
     int64_t FPago = 0;
     std::vector<int64_t> FValores;  // of the items
+    int FDoc = 0;
+    std::string FRelatorio;
 };
 
 }  // namespace sim

@@ -340,3 +340,141 @@ TEST_F(DarumaFS345, CouponInTheEscDialect) {
     EXPECT_EQ(Com("\x1b\xf3").at(0), "\x1b\xf3" "Volte\xff");
     EXPECT_FALSE(Sim.CupomAberto());
 }
+
+TEST(DarumaMascara, DocumentMask) {
+    EXPECT_EQ(TBrioECFDaruma::MascaraDocumentos({docTodos}), std::string(31, '1'));
+    EXPECT_EQ(TBrioECFDaruma::MascaraDocumentos({docCF, docRZ}), "101" + std::string(15, '0') + std::string(13, '1'));
+}
+
+TEST_F(DarumaNoPty, RegisterReadingsAndTables) {
+    Sim.SetRegistro(2, std::string(18 - 6, '0') + "500000");  // grand total at the start of the day: 5000,00
+    Sim.SetRegistro(70, "01012000");
+    // Register 3: 16 rate totals of 13, then the 12 non-taxed totals of 13 (F1, F2, I1, ...).
+    std::string r3 = rtl::IntToStrZero(1250, 13) + std::string(15 * 13, '0');
+    for (int k = 0; k < 12; ++k) r3 += rtl::IntToStrZero(100 * (k + 1), 13);
+    Sim.SetRegistro(3, r3);
+    EXPECT_DOUBLE_EQ(Ecf.VendaBruta(), 10000 - 5000);  // never a sum of items
+    EXPECT_EQ(Ecf.DataMovimento(), 0);
+    EXPECT_EQ(Ecf.DataHora(), rtl::EncodeDateTime(2026, 12, 17, 10, 30, 0, 0));
+    EXPECT_DOUBLE_EQ(Ecf.TotalSubstituicaoTributaria(), 1 + 2);
+    EXPECT_DOUBLE_EQ(Ecf.TotalNaoTributadoISSQN(), 11 + 12);
+    // Tax rates from register 125 and their totals from register 3.
+    Ecf.LerTotaisAliquota();
+    ASSERT_EQ(D().Aliquotas().Count(), 3);
+    EXPECT_EQ(D().Aliquotas()[0]->Indice, "01");
+    EXPECT_DOUBLE_EQ(D().Aliquotas()[0]->Aliquota, 18);
+    EXPECT_DOUBLE_EQ(D().Aliquotas()[0]->Total, 12.5);
+    EXPECT_EQ(D().Aliquotas()[2]->Tipo(), 'S');
+    // Rate codes as the printer takes them.
+    for (const auto& [dado, esperado] : {std::pair<std::string, std::string>{"NS2", "28"}, {"F1", "17"}, {"T1", "01"},
+                                        {"7", "02"}, {"5S", "03"}}) {
+        std::string a = dado;
+        D().AchaICMSAliquota(a);
+        EXPECT_EQ(a, esperado) << dado;
+    }
+    ASSERT_EQ(D().FormasPagamento().Count(), 2);
+    EXPECT_EQ(D().FormasPagamento()[1]->Descricao, "Cartao");
+    EXPECT_FALSE(D().FormasPagamento()[0]->PermiteVinculado);
+}
+
+TEST_F(DarumaNoPty, MemoryReadingsAndSmallCommands) {
+    rtl::TStringList linhas;
+    Sim.ResponderProximo(std::string(":0000000\x1b" "W1MFD\r\nLINHA\xff\r"));
+    Ecf.ECF()->LeituraMFDSerial(10, 12, linhas, TBrioECFTipoDocumentoSet{docCF, docRZ});
+    EXPECT_EQ(Com("\x1cR\xc9").at(0),
+              "\x1cR\xc9" "024" "000010" "000012" "12" "101" + std::string(15, '0') + std::string(13, '1'));
+    ASSERT_EQ(linhas.Count(), 2);
+    EXPECT_EQ(linhas[1], "LINHA\xff");
+    Ecf.LeituraMemoriaFiscal(1, 3, true);
+    EXPECT_EQ(Com("\x1c" "F\xe9").at(0), "\x1c" "F\xe9" "2" "000001" "000003");
+    Ecf.IdentificaOperador("MARIA");
+    EXPECT_EQ(Com("\x1c" "C\xd1").at(0), "\x1c" "C\xd1" "MARIA               ");
+    // Register 113 below "1": the paper is fed with three empty report lines instead of a cut.
+    Sim.SetRegistro(113, "0");
+    Ecf.AbreRelatorioGerencial(0);
+    D().CortaPapel();
+    EXPECT_TRUE(Com("\x1cN\xca").empty());
+    EXPECT_EQ(Com("\x1c" "F\xe7").size(), 1u);
+    Ecf.FechaRelatorio();
+    Sim.SetRegistro(113, "1");
+    D().CortaPapel(true);
+    EXPECT_EQ(Com("\x1cN\xca").size(), 1u);  // an FS-2100T cuts without a kind byte
+    EXPECT_EQ(Mensagem<EBrioECFErro>([&] { std::string r; D().DecodificaTexto('V', "x", r); }),
+              "Versão do Firmeware da Impressora não suporta este comando ! ");
+}
+
+TEST_F(DarumaNoPty, NonFiscalReceiptsWithdrawalsAndSupplies) {
+    Ecf.NaoFiscalCompleto("03", 12.34, "01", "Obs");
+    EXPECT_EQ(Com("\x1c" "F\xdb").at(0), "\x1c" "F\xdb\xff\xff\xff");
+    EXPECT_EQ(Com("\x1c" "F\xdc").at(0), "\x1c" "F\xdc" "03" "00000001234" "000000000000");
+    EXPECT_EQ(Com("\x1c" "F\xdf").at(0), "\x1c" "F\xdf" "1" "000000000000");
+    EXPECT_EQ(Com("\x1c" "F\xe1").at(0), "\x1c" "F\xe1" "01" "000000001234" "\xff");
+    EXPECT_EQ(Com("\x1c" "F\xe2").at(0), "\x1c" "F\xe2" "Obs\xff");
+    EXPECT_EQ(Sim.Documento(), 0);
+    // A refused item cancels the receipt and raises the printer's error.
+    Sim.LimparComandos();
+    EXPECT_NE(Mensagem<EBrioECFSemResposta>([&] {
+                  const std::string abertura = ":0000000\xdb" "001240\r";
+                  Sim.ResponderProximo(abertura + daruma::Verificador(abertura));  // the opening passes
+                  Sim.FalharProximo(30);
+                  D().NaoFiscalCompleto("03", 1, "01");
+              }).find("Comprovante NÃO Fiscal inválido ou não programado"),
+              std::string::npos);
+    EXPECT_EQ(Com("\x1c" "F\xe5").size(), 1u);
+    // Bitmap indexes above 5 are refused before anything is sent.
+    Sim.LimparComandos();
+    EXPECT_EQ(Mensagem<EBrioECFErro>([&] { D().NaoFiscalCompleto("03", 1, "01", "", 6); }),
+              "Indice do bitmap deve ser um valor entre 1 e 5, ou 0 para nenhum.");
+    EXPECT_TRUE(Sim.Comandos().empty());
+    D().Sangria(50, "Retirada", "SANGRIA", "DINHEIRO", 2);
+    EXPECT_EQ(Com("\x1c" "F\xe3").at(0), "\x1c" "F\xe3" "00000005000" "\x1b" "B2" "Retirada\xff");
+    D().Suprimento(0.5, "", "SUPRIMENTO", "DINHEIRO");
+    EXPECT_EQ(Com("\x1c" "F\xec").at(0), "\x1c" "F\xec" "00000000050" "\xff");
+}
+
+TEST_F(DarumaNoPty, ReportsAndLinkedReceipts) {
+    EXPECT_EQ(Mensagem<EBrioECFErro>([&] { D().AbreRelatorioGerencial(5); }),
+              "Relatório Gerencial: 05 não foi cadastrado.");
+    D().AbreRelatorioGerencial(1);
+    EXPECT_EQ(Com("\x1c" "F\xe6").at(0), "\x1c" "F\xe6" "01");
+    // 1000 characters with an LF at 600: one chunk of 600, then the rest.
+    std::string texto;
+    for (int i = 0; i < 600 / 48; ++i) texto += std::string(47, 'A' + i) + "\n";
+    texto += std::string(400, 'Z');
+    D().LinhaRelatorioGerencial(texto);
+    const auto linhas = Com("\x1c" "F\xe7");
+    ASSERT_GE(linhas.size(), 2u);
+    EXPECT_EQ(linhas[0].size(), 3u + 576 - 1 + 1);  // up to the last LF within 619, without it
+    D().FechaRelatorio();
+    EXPECT_EQ(Com("\x1c" "F\xe8").size(), 1u);
+    EXPECT_EQ(Sim.Documento(), 0);
+
+    // A linked receipt with payment code "C" goes out as "03".
+    Ecf.AbreCupom();
+    Ecf.VendeItem("1", "X", "18", 1, 10);
+    Ecf.SubtotalizaCupom();
+    Ecf.EfetuaPagamento("02", 10);
+    Ecf.FechaCupom();
+    Sim.LimparComandos();
+    D().AbreCupomVinculado("1235", "C", "", 10);
+    EXPECT_EQ(Com("\x1c" "F\xd4").at(0), "\x1c" "F\xd4" "03" "01" "001235" "000000001000" "\xff\xff\xff");
+    D().LinhaCupomVinculado("COMPROVANTE TEF");
+    EXPECT_EQ(Com("\x1c" "F\xd5").at(0), "\x1c" "F\xd5" "COMPROVANTE TEF\n\xff");
+    D().FechaRelatorio();
+    EXPECT_EQ(Com("\x1c" "F\xd6").size(), 1u);
+    EXPECT_NE(Sim.Relatorio().find("COMPROVANTE TEF"), std::string::npos);
+}
+
+TEST_F(DarumaNoPty, ChequeStopsWhenTheHandlerSaysSo) {
+    std::vector<TBrioECFCHQEstado> estados;
+    Ecf.ECF()->OnChequeEstado = [&](TBrioECFCHQEstado e, bool& continuar) {
+        estados.push_back(e);
+        if (e == chqPosicione) continuar = false;
+    };
+    D().ImprimeCheque("1", 100, "FULANO", "CIDADE", rtl::EncodeDate(2026, 12, 17), "OBS");
+    EXPECT_EQ(Com("\x1b" "mE").size(), 1u);
+    EXPECT_TRUE(Com("\x1b" "v").empty());
+    EXPECT_EQ(Com("\x1b" "b").at(0), "\x1b" "b001");
+    EXPECT_EQ(Com("\x1b" "d").at(0), "\x1b" "d17122026");
+    EXPECT_EQ(estados, (std::vector<TBrioECFCHQEstado>{chqIdle, chqPosicione}));
+}
