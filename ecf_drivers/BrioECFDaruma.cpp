@@ -260,8 +260,9 @@ std::string TBrioECFDaruma::EnviaComando_ECF(const std::string& cmd) {
             GravaLog("Daruma: Falha no Envio do CMD. Tentativa: " + std::to_string(tentativa) +
                      " - Erro: " + std::to_string(fsErro) + " - Estendido: " + std::to_string(fsErroSTD) +
                      " -> " + DescricaoErroEstendido(fsErro) + " Cod.Aviso: " + std::to_string(fsCodAviso));
-            if (!(fsCodAviso == 40 || fsErro == 35 || fsErro == 99)) throw;
-            if (tentativa >= 10) return fpRespostaComando;
+            // The busy codes are sent again; after the last attempt the printer's refusal stands
+            // (the command was not carried out, so it must not pass for done).
+            if (!(fsCodAviso == 40 || fsErro == 35 || fsErro == 99) || tentativa >= 10) throw;
             GravaLog("        Tentando novamente");
             Dorme(100);
         }
@@ -826,9 +827,12 @@ void TBrioECFDaruma::ReducaoZ(rtl::TDateTime DataHora) {
         try {
             EnviaComando(std::string(1, FS) + "F\xea" + data, 15);
         } catch (const std::exception& e) {
+            // A coupon left open (extended error 78): cancel it and reduce once more, only once,
+            // so that a printer that keeps refusing cannot hold the program in a loop.
             if (std::string(e.what()).find("078") == std::string::npos) throw;
             CancelaCupom();
-            ReducaoZ(DataHora);
+            fsAguardaImpressao = true;
+            EnviaComando(std::string(1, FS) + "F\xea" + data, 15);
         }
     } else {
         EnviaComando(std::string(1, ESC) + (FS2000() ? "\xfc" : "\xd0") + data, 180);

@@ -1,5 +1,6 @@
 #include "sim/DarumaSim.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sim/PtyPeer.h"
@@ -70,7 +71,11 @@ TDarumaSim::~TDarumaSim() = default;
 
 void TDarumaSim::FalharProximo(int erro, int erroSTD, int aviso, int vezes) {
     std::lock_guard<std::mutex> g(FMutex);
-    for (int i = 0; i < vezes; ++i) FFalhas.push_back({erro, erroSTD, aviso});
+    for (int i = 0; i < vezes; ++i) FFalhas.push_back({erro, erroSTD, aviso, {}});
+}
+void TDarumaSim::FalharComando(const std::string& prefixo, int erro, int erroSTD, int vezes) {
+    std::lock_guard<std::mutex> g(FMutex);
+    for (int i = 0; i < vezes; ++i) FFalhas.push_back({erro, erroSTD, 0, prefixo});
 }
 void TDarumaSim::ResponderProximo(const std::string& bytes) {
     std::lock_guard<std::mutex> g(FMutex);
@@ -214,9 +219,13 @@ void TDarumaSim::Recebe(TPtyPeer& peer, std::string& pendente) {
                 resposta = OkMFD(cmd.size() > 2 ? cmd[2] : '?', "");
                 resposta.replace(1, 7, "16000000");
                 resposta += Xor(resposta, resposta.size());
-            } else if (!FFalhas.empty() && cmd[0] != GS) {
-                const TFalha f = FFalhas.front();
-                FFalhas.erase(FFalhas.begin());
+            } else if (auto it = std::find_if(FFalhas.begin(), FFalhas.end(),
+                                              [&](const TFalha& f) {
+                                                  return cmd[0] != GS && cmd.rfind(f.Prefixo, 0) == 0;
+                                              });
+                       it != FFalhas.end()) {
+                const TFalha f = *it;
+                FFalhas.erase(it);
                 if (cmd[0] == FS) {
                     resposta = ":" + Z(f.Erro, 2) + Z(f.ErroSTD, 3) + Z(f.Aviso, 2) + (cmd.size() > 2 ? cmd[2] : '?') + CR;
                     resposta += Xor(resposta, resposta.size());

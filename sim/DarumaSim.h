@@ -31,6 +31,8 @@ public:
     // The next `vezes` commands (not the GS status polls) are refused with these codes (MFD: error,
     // extended, warning).
     void FalharProximo(int erro, int erroSTD = 0, int aviso = 0, int vezes = 1);
+    // The same for the next commands that begin with these bytes only.
+    void FalharComando(const std::string& prefixo, int erro, int erroSTD = 0, int vezes = 1);
     // The next command is answered with these bytes instead.
     void ResponderProximo(const std::string& bytes);
     // The next `vezes` commands get no answer at all.
@@ -72,6 +74,7 @@ private:
     std::vector<std::string> FComandos, FQuadros, FErros;
     struct TFalha {
         int Erro, ErroSTD, Aviso;
+        std::string Prefixo;
     };
     std::vector<TFalha> FFalhas;
     std::vector<std::string> FRespostas;

@@ -164,7 +164,8 @@ TEST_F(DarumaNoPty, PrinterErrorsRaiseTheirTexts) {
     EXPECT_NE(Log().find("Daruma: Falha no Envio do CMD. Tentativa: 1 - Erro: 16 - Estendido: 0"), std::string::npos);
 }
 
-// Warning 40 and errors 35 and 99 are sent again, 100 ms apart, then accepted silently after 10.
+// Warning 40 and errors 35 and 99 are sent again, 100 ms apart, up to 10 times; the refusal of
+// the tenth attempt is raised (the command was not carried out).
 TEST_F(DarumaNoPty, BusyCodesAreResentUpToTenTimes) {
     Sim.FalharProximo(35, 0, 0, 2);
     Ecf.LeituraX();
@@ -172,7 +173,8 @@ TEST_F(DarumaNoPty, BusyCodesAreResentUpToTenTimes) {
     EXPECT_NE(Log().find("        Tentando novamente"), std::string::npos);
     Sim.LimparComandos();
     Sim.FalharProximo(99, 0, 40, 10);
-    EXPECT_NO_THROW(Ecf.LeituraX());
+    EXPECT_EQ(Mensagem<EBrioECFSemResposta>([&] { Ecf.LeituraX(); }),
+              "Erro retornado pela Impressora: Daruma\r\n\r\nErro retornado pelo ECF: 99");
     EXPECT_EQ(Com("\x1c" "F\xeb").size(), 10u);
     EXPECT_EQ(D().Erro(), 99);
 }
@@ -231,6 +233,15 @@ TEST_F(DarumaNoPty, ReadingsAndReduction) {
     EXPECT_EQ(Com("\x1c" "F\xea").size(), 2u);
     EXPECT_EQ(Com("\x1c" "F\xd3").size(), 1u);
     EXPECT_EQ(Sim.CRZ(), crz + 2);
+    // A printer that keeps answering 78 gets one cancel and one more try, then its error stands.
+    Ecf.AbreCupom();
+    Sim.LimparComandos();
+    Sim.FalharComando("\x1c" "F\xea", 10, 78, 2);
+    EXPECT_NE(Mensagem<EBrioECFSemResposta>([&] { Ecf.ReducaoZ(rtl::EncodeDateTime(2026, 12, 17, 23, 59, 3, 0)); })
+                  .find("078 -> CF aberto"),
+              std::string::npos);
+    EXPECT_EQ(Com("\x1c" "F\xea").size(), 2u);
+    EXPECT_EQ(Com("\x1c" "F\xd3").size(), 1u);
 
     // The X reading as text, without the print controls.
     rtl::TStringList linhas;
