@@ -1646,4 +1646,68 @@ void TBrioECFDaruma::CarregaRelatoriosGerenciais() {
 
 void TBrioECFDaruma::LerTotaisRelatoriosGerenciais() { CarregaRelatoriosGerenciais(); }
 
+// ---- Data of the last Z reduction -----------------------------------------------------------------
+
+std::string TBrioECFDaruma::DadosUltimaReducaoZ() {
+    if (!fpMFD) return {};
+    PreencheIdentificacaoDadosRZ();
+    TBrioECFAliquotas& aliquotas = Aliquotas();
+    TBrioECFComprovantesNaoFiscais& cnfs = ComprovantesNaoFiscais();
+    TBrioECFRelatoriosGerenciais& rgs = RelatoriosGerenciais();
+    TBrioECFDadosRZ& rz = *fpDadosReducaoZClass;
+    rz.DataHoraEmissao = DataHoraUltimaReducaoZ();
+    const std::string r = RetornaInfoECF("140");
+    auto valor = [&](int ini, int fim) { return Centavos(Faixa(r, ini, fim)); };
+    auto conta = [&](int ini, int fim) { return static_cast<int32_t>(NumeroDef(Faixa(r, ini, fim), 0)); };
+    rtl::TDateTime data = 0;
+    if (rtl::TryEncodeDate(2000 + conta(7, 8), conta(3, 4), conta(1, 2), data)) rz.SetDataDoMovimento(data);
+    rz.ValorGrandeTotal = valor(9, 26);
+    rz.ValorVendaBruta = rtl::RoundTo(rz.ValorGrandeTotal - valor(27, 44), -2);
+    rz.DescontoICMS = valor(45, 58);
+    rz.DescontoISSQN = valor(59, 72);
+    rz.CancelamentoICMS = valor(73, 86);
+    rz.CancelamentoISSQN = valor(87, 100);
+    rz.AcrescimoICMS = valor(101, 114);
+    rz.AcrescimoISSQN = valor(115, 128);
+    for (int k = 0; k < aliquotas.Count() && k < 16; ++k) {
+        auto a = std::make_unique<TBrioECFAliquota>();
+        a->Assign(*aliquotas[k]);
+        a->Total = valor(129 + 14 * k, 142 + 14 * k);
+        rz.AdicionaAliquota(std::move(a));
+    }
+    auto par = [&](int ini) { return rtl::RoundTo(valor(ini, ini + 13) + valor(ini + 14, ini + 27), -2); };
+    rz.SubstituicaoTributariaICMS = par(353);
+    rz.IsentoICMS = par(381);
+    rz.NaoTributadoICMS = par(409);
+    rz.SubstituicaoTributariaISSQN = par(437);
+    rz.IsentoISSQN = par(465);
+    rz.NaoTributadoISSQN = par(493);
+    rz.DescontoOPNF = valor(801, 814);
+    rz.CancelamentoOPNF = valor(815, 828);
+    rz.AcrescimoOPNF = valor(829, 842);
+    rz.CRO = conta(923, 926);
+    rz.CRZ = conta(927, 930);
+    rz.COO = conta(935, 940);
+    rz.GNF = conta(941, 946);
+    rz.CCF = conta(947, 952);
+    rz.GRG = conta(959, 964);
+    rz.CFD = conta(965, 970);
+    rz.CFC = conta(985, 988);
+    rz.NCN = conta(997, 1000);
+    rz.CDC = conta(1001, 1004);
+    for (int k = 0; k < cnfs.Count() && k < 20; ++k) {
+        TBrioECFComprovanteNaoFiscal* c = rz.TotalizadoresNaoFiscais().New();
+        c->Assign(*cnfs[k]);
+        c->Total = valor(521 + 14 * k, 534 + 14 * k);
+        c->Contador = conta(1005 + 4 * k, 1008 + 4 * k);
+    }
+    for (int k = 0; k < rgs.Count() && k < 20; ++k) {
+        TBrioECFRelatorioGerencial* g = rz.RelatorioGerencial().New();
+        g->Assign(*rgs[k]);
+        g->Contador = conta(1085 + 4 * k, 1088 + 4 * k);
+    }
+    rz.CalculaValoresVirtuais();
+    return rz.MontaDadosReducaoZ();
+}
+
 }  // namespace ecf

@@ -151,6 +151,7 @@ public:
     void LeituraX() override;
     void LeituraXSerial(rtl::TStringList& Linhas) override;
     void ReducaoZ(rtl::TDateTime DataHora = 0) override;
+    std::string DadosUltimaReducaoZ() override;
     void AbreGaveta() override;
     void IdentificaOperador(const std::string& Nome) override;
     void MudaHorarioVerao() override;

@@ -489,3 +489,48 @@ TEST_F(DarumaNoPty, ChequeStopsWhenTheHandlerSaysSo) {
     EXPECT_EQ(Com("\x1b" "d").at(0), "\x1b" "d17122026");
     EXPECT_EQ(estados, (std::vector<TBrioECFCHQEstado>{chqIdle, chqPosicione}));
 }
+
+// The last Z reduction from register 140, cut by positions.
+TEST_F(DarumaNoPty, DataOfTheLastReduction) {
+    std::string r(1164, '0');
+    auto poe = [&](int ini, const std::string& v) { r.replace(ini - 1, v.size(), v); };
+    poe(1, "16122026");                                // 16/12/(20)26
+    poe(9, rtl::IntToStrZero(123456789, 18));          // grand total 1234567,89
+    poe(27, rtl::IntToStrZero(123400000, 18));         // at the start of the day
+    poe(45, rtl::IntToStrZero(150, 14));               // ICMS discounts
+    poe(129, rtl::IntToStrZero(5000, 14));             // rate 01
+    poe(143, rtl::IntToStrZero(700, 14));              // rate 02
+    poe(353, rtl::IntToStrZero(100, 14));              // substitution, two halves
+    poe(367, rtl::IntToStrZero(23, 14));
+    poe(521, rtl::IntToStrZero(999, 14));              // first CNF
+    poe(923, "0002");
+    poe(927, "0041");
+    poe(935, "001500");
+    poe(1005, "0003");
+    poe(1085, "0007");
+    Sim.SetRegistro(140, r);
+    Sim.SetRegistro(154, "16122026235500");
+    const std::string texto = Ecf.ECF()->DadosUltimaReducaoZ();
+    TBrioECFDadosRZ& rz = D().DadosReducaoZClass();
+    EXPECT_EQ(rz.DataDoMovimento(), rtl::EncodeDate(2026, 12, 16));
+    EXPECT_EQ(rz.DataHoraEmissao, rtl::EncodeDateTime(2026, 12, 16, 23, 55, 0, 0));
+    EXPECT_DOUBLE_EQ(rz.ValorGrandeTotal, 1234567.89);
+    EXPECT_DOUBLE_EQ(rz.ValorVendaBruta, 567.89);
+    EXPECT_DOUBLE_EQ(rz.DescontoICMS, 1.5);
+    EXPECT_DOUBLE_EQ(rz.SubstituicaoTributariaICMS, 1.23);
+    ASSERT_EQ(rz.TodasAliquotas().Count(), 3);
+    EXPECT_DOUBLE_EQ(rz.TodasAliquotas()[0]->Total, 50);
+    EXPECT_DOUBLE_EQ(rz.TodasAliquotas()[1]->Total, 7);
+    EXPECT_EQ(rz.ISSQN().Count(), 1);
+    EXPECT_EQ(rz.CRO, 2);
+    EXPECT_EQ(rz.CRZ, 41);
+    EXPECT_EQ(rz.COO, 1500);
+    ASSERT_EQ(rz.TotalizadoresNaoFiscais().Count(), 3);
+    EXPECT_EQ(rz.TotalizadoresNaoFiscais()[0]->Descricao, "Sangria");
+    EXPECT_DOUBLE_EQ(rz.TotalizadoresNaoFiscais()[0]->Total, 9.99);
+    EXPECT_EQ(rz.TotalizadoresNaoFiscais()[0]->Contador, 3);
+    ASSERT_EQ(rz.RelatorioGerencial().Count(), 1);
+    EXPECT_EQ(rz.RelatorioGerencial()[0]->Contador, 7);
+    EXPECT_NE(texto.find("NumCRZ = 000041"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("[Aliquotas]"), std::string::npos);
+}
