@@ -864,25 +864,140 @@ void TBrioECFDaruma::IdentificaOperador(const std::string& Nome) {
 
 void TBrioECFDaruma::CarregaAliquotas() {
     TBrioECFClass::CarregaAliquotas();
-    if (!fpMFD) return;
+    auto vazia = [](const std::string& e) { return rtl::Trim(e).empty() || Sub(e, 2, 1) == "\xff"; };
+    if (!fpMFD) {
+        std::string r = EnviaComando(std::string(1, ESC) + "\xe7");
+        const size_t corte = FS2000() ? 3 : 1;
+        r = r.size() > 2 + corte ? r.substr(2, r.size() - 2 - corte) : std::string();
+        for (size_t p = 0; p < r.size(); p += 5) {
+            const std::string e = r.substr(p, 5);
+            const double taxa = static_cast<double>(NumeroDef(FS2000() ? Sub(e, 1, 4) : Sub(e, 2, 4), -100)) / 100;
+            if (taxa < 0) continue;
+            TBrioECFAliquota* a = fpAliquotas->New();
+            a->Indice = "T" + rtl::UpperCase(e.substr(0, 1));
+            a->Aliquota = rtl::RoundTo(taxa, -2);
+            if (std::islower(static_cast<unsigned char>(e[0]))) a->SetTipo('S');
+        }
+        return;
+    }
     const std::string r = RetornaInfoECF("125");
     auto entrada = [&](int i) { return Sub(r, (i - 1) * 5 + 1, 5); };
     int total = 16;
     for (int i = 16; i >= 1; --i) {
         const std::string e = entrada(i);
-        if (!rtl::Trim(e).empty() && NumeroDef(Sub(e, 2, 4), 0) > 0) {
+        if (!vazia(e) && NumeroDef(Sub(e, 2, 4), 0) > 0) {
             total = i;
             break;
         }
     }
     for (int i = 1; i <= total; ++i) {
         const std::string e = entrada(i);
-        if (rtl::Trim(e).empty()) continue;
+        if (vazia(e)) continue;
         TBrioECFAliquota* a = fpAliquotas->New();
         a->Indice = Zn(i, 2);
         a->Aliquota = Centavos(Sub(e, 2, 4));
         a->SetTipo(e[0] == '0' ? 'T' : 'S');
     }
+}
+
+namespace {
+
+// The position asked for when it lies in Minimo..Maximo, else the first index from Minimo to
+// Ultimo that Ocupado refuses; EBrioECFErro with Mensagem when none is free.
+template <class F>
+int PosicaoLivre(int Pos, int Minimo, int Maximo, int Ultimo, F Ocupado, const char* Mensagem) {
+    if (Pos >= Minimo && Pos <= Maximo) return Pos;
+    for (int i = Minimo; i <= Ultimo; ++i)
+        if (!Ocupado(Zn(i, 2))) return i;
+    throw EBrioECFErro(Mensagem);
+}
+
+}  // namespace
+
+void TBrioECFDaruma::ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) {
+    if (FS2000()) throw EBrioECFErro("ProgramaAliquota ainda não implemenado na FS2000");
+    const bool iss = std::toupper(static_cast<unsigned char>(Tipo)) == 'S';
+    if (fpMFD) {
+        CarregaAliquotas();
+        if (AchaICMSAliquota(Aliquota, iss ? 'S' : 'T'))
+            throw EBrioECFErro("Aliquota (" + rtl::FormatFloat("###,##0.00", Aliquota) + ") já existe.");
+        PosicaoLivre(static_cast<int>(NumeroDef(Posicao, 0)), 1, 16, 16,
+                     [&](const std::string& i) { return AchaICMSIndice(i); },
+                     "Não há espaço para programar novas Aliquotas !");
+    }
+    EnviaComando(std::string(1, ESC) + "\xdc" + (iss ? "S" : "") + Zn(rtl::Round(Aliquota * 100), 4));
+    CarregaAliquotas();
+}
+
+void TBrioECFDaruma::ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado,
+                                            const std::string& Posicao) {
+    FormasPagamento();
+    if (AchaFPGDescricao(rtl::Trim(Descricao), true)) throw EBrioECFErro("Forma de Pagamento já cadastrada");
+    int pos = static_cast<int>(NumeroDef(Posicao, -1));
+    if (FS2000()) throw EBrioECFErro("ProgramaFormaPagamento ainda não implemenado na FS2000");
+    if (fpMFD) {
+        Descricao = Ajusta(Descricao, 15);
+        pos = PosicaoLivre(pos, 2, 15, 20, [&](const std::string& i) { return AchaFPGIndice(i); },
+                           "Não há espaço para programar novas Formas de Pagamento");
+        EnviaComando(std::string(1, FS) + "C\xcb" + Zn(pos, 2) + Ansi(Descricao));
+        CarregaFormasPagamento();
+        return;
+    }
+    Descricao = Ajusta(Descricao, 17);
+    if (pos < 0 || pos > 15) {
+        pos = 0;
+        while (pos <= 16 && AchaFPGIndice(std::string(1, static_cast<char>(65 + pos)))) ++pos;
+    }
+    if (pos > 15) throw EBrioECFErro("Não há espaço para programar novas Formas de Pagamento");
+    const std::string letra(1, static_cast<char>(65 + pos));
+    EnviaComando(std::string(1, ESC) + "\xda" "PG" + (PermiteVinculado ? "V" : "X") + letra + Ansi(Descricao));
+    TBrioECFFormaPagamento* f = fpFormasPagamentos->New();
+    f->Indice = letra;
+    f->Descricao = rtl::Trim(Descricao);
+    f->PermiteVinculado = PermiteVinculado;
+    if (PermiteVinculado && !AchaCNFVincDescricao(Descricao)) {
+        std::string d = Descricao;
+        ProgramaComprovanteNaoFiscal(d, "V", {});
+    }
+}
+
+void TBrioECFDaruma::ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                                  const std::string& Posicao) {
+    ComprovantesNaoFiscais();
+    Descricao = rtl::Trim(Descricao);
+    int pos = static_cast<int>(NumeroDef(Posicao, -1));
+    if (FS2000()) throw EBrioECFErro("ProgramaComprovanteNaoFiscal ainda não implemenado na FS2000");
+    if (fpMFD) {
+        if (AchaCNFDescricao(Descricao, true))
+            throw EBrioECFErro("Comprovante não fiscal (" + Descricao + ") já existe.");
+        pos = PosicaoLivre(pos, 3, 20, 20, [&](const std::string& i) { return AchaCNFIndice(i); },
+                           "Não há espaço para programar novas CNFs");
+        EnviaComando(std::string(1, FS) + "C\xcc" + Zn(pos, 2) + Ajusta(Ansi(Descricao), 15));
+    } else {
+        Descricao = Ajusta(Descricao, 21);
+        std::string tipo = rtl::UpperCase(Tipo);
+        if (tipo.empty()) tipo = "V";
+        if (tipo.size() != 1 || std::string("V+-").find(tipo) == std::string::npos)
+            throw EBrioECFErro("Os Tipos válidos para Daruma são:\r\nV  Comprovante Vinculado\r\n"
+                               "+  Entrada de Recursos\r\n-  Saida de Recursos");
+        const bool existe = tipo == "V" ? AchaCNFVincDescricao(Descricao) != nullptr
+                                        : AchaCNFDescricao(rtl::Trim(Descricao), true) != nullptr;
+        if (existe)
+            throw EBrioECFErro("Comprovante não fiscal (" + Descricao + ") já existe.");
+        EnviaComando(std::string(1, ESC) + "\xe2" + tipo + Ansi(Descricao));
+    }
+    CarregaComprovantesNaoFiscais();
+}
+
+void TBrioECFDaruma::ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao) {
+    RelatoriosGerenciais();
+    Descricao = rtl::Trim(Descricao);
+    if (AchaRGDescricao(Descricao, true)) throw EBrioECFErro("Relatório Gerencial (" + Descricao + ") já existe.");
+    const int pos = PosicaoLivre(static_cast<int>(NumeroDef(Posicao, -1)), 2, 20, 20,
+                                 [&](const std::string& i) { return AchaRGIndice(i); },
+                                 "Não há espaço para programar novos RGs");
+    EnviaComando(std::string(1, FS) + "C\xcd" + Zn(pos, 2) + Ajusta(Ansi(Descricao), 15));
+    CarregaRelatoriosGerenciais();
 }
 
 void TBrioECFDaruma::CarregaFormasPagamento() {
@@ -1516,8 +1631,9 @@ TBrioECFComprovanteNaoFiscal* TBrioECFDaruma::AchaCNFVincIndice(const std::strin
 
 TBrioECFComprovanteNaoFiscal* TBrioECFDaruma::AchaCNFVincDescricao(const std::string& Descricao) {
     TBrioECFComprovantesNaoFiscais& v = ComprovantesNaoFiscaisVinculado();
+    const std::string procura = rtl::UpperCase(rtl::Trim(Descricao));
     for (int i = 0; i < v.Count(); ++i)
-        if (rtl::TrimRight(v[i]->Descricao) == rtl::TrimRight(Descricao)) return v[i];
+        if (rtl::UpperCase(rtl::Trim(v[i]->Descricao)) == procura) return v[i];
     return nullptr;
 }
 

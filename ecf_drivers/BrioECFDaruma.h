@@ -182,6 +182,12 @@ public:
     void CarregaFormasPagamento() override;
     void CarregaComprovantesNaoFiscais() override;
     void CarregaRelatoriosGerenciais() override;
+    void ProgramaAliquota(double Aliquota, char Tipo = 'T', const std::string& Posicao = {}) override;
+    void ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado = true,
+                                const std::string& Posicao = {}) override;
+    void ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo = {},
+                                      const std::string& Posicao = {}) override;
+    void ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao = {}) override;
     void LerTotaisRelatoriosGerenciais() override;
     void LerTotaisFormaPagamento() override;
     void LerTotaisComprovanteNaoFiscal() override;

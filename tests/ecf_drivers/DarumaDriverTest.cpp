@@ -16,6 +16,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "sim/DarumaSim.h"
+#include "sim/EcfSession.h"
 #include "sim/PtyPeer.h"
 #include "tests/support/TempDir.h"
 
@@ -533,4 +534,48 @@ TEST_F(DarumaNoPty, DataOfTheLastReduction) {
     EXPECT_EQ(rz.RelatorioGerencial()[0]->Contador, 7);
     EXPECT_NE(texto.find("NumCRZ = 000041"), std::string::npos) << texto;
     EXPECT_NE(texto.find("[Aliquotas]"), std::string::npos);
+}
+
+TEST_F(DarumaNoPty, ProgrammingTables) {
+    std::string rg = "Vendas";
+    D().ProgramaRelatorioGerencial(rg);
+    EXPECT_EQ(Com("\x1c" "C\xcd").at(0), "\x1c" "C\xcd" "02" "Vendas         ");
+    std::string dup = "Relatorio Geral";
+    EXPECT_EQ(Mensagem<EBrioECFErro>([&] { D().ProgramaRelatorioGerencial(dup); }),
+              "Relatório Gerencial (Relatorio Geral) já existe.");
+    std::string fpg = "Cheque";
+    D().ProgramaFormaPagamento(fpg);
+    EXPECT_EQ(Com("\x1c" "C\xcb").at(0), "\x1c" "C\xcb" "03" "Cheque         ");
+    std::string cnf = "Recebimento";
+    EXPECT_EQ(Mensagem<EBrioECFErro>([&] { D().ProgramaComprovanteNaoFiscal(cnf); }),
+              "Comprovante não fiscal (Recebimento) já existe.");
+    EXPECT_EQ(Mensagem<EBrioECFErro>([&] { D().ProgramaAliquota(18, 'T'); }), "Aliquota (18,00) já existe.");
+    D().ProgramaAliquota(12, 's');
+    EXPECT_EQ(Com("\x1b\xdc").at(0), "\x1b\xdc" "S1200");
+}
+
+// The tax-rate table as a real FS-345 answered it.
+TEST_F(DarumaFS345, TaxRatesOfARecordedReply) {
+    const sim::TSession s =
+        sim::LoadSession(std::string(QUENDOR_SHARED_DIR) + "/oracles/ecf-sessions/daruma-FS345-add-item.txt");
+    std::string resposta;
+    for (size_t i = 0; i + 1 < s.Steps.size() && resposta.empty(); ++i)
+        if (s.Steps[i].Write && s.Steps[i].Bytes == "\x1b\xe7") resposta = s.Steps[i + 1].Bytes;
+    ASSERT_FALSE(resposta.empty());
+    Sim.ResponderProximo(resposta);  // ":%A0018B0012C0005d0500E1800F1500G2500H0800I0500J0327K0592l0200m0300n0400O////P////"
+    D().CarregaAliquotas();
+    TBrioECFAliquotas& a = D().Aliquotas();
+    ASSERT_EQ(a.Count(), 14);  // O and P are free
+    EXPECT_EQ(a[0]->Indice, "TA");
+    EXPECT_DOUBLE_EQ(a[0]->Aliquota, 0.18);
+    EXPECT_EQ(a[0]->Tipo(), 'T');
+    EXPECT_EQ(a[3]->Indice, "TD");
+    EXPECT_DOUBLE_EQ(a[3]->Aliquota, 5);
+    EXPECT_EQ(a[3]->Tipo(), 'S');  // lower-case letter: ISS
+    std::string t = "Ta";
+    D().AchaICMSAliquota(t);
+    EXPECT_EQ(t, "TA");
+    std::string f = "F1";
+    D().AchaICMSAliquota(f);
+    EXPECT_EQ(f, "F ");
 }
