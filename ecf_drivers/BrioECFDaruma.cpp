@@ -299,8 +299,10 @@ bool TBrioECFDaruma::VerificaFimImpressao(rtl::TDateTime& TempoLimite) {
     } catch (...) {
     }
     rtl::TDateTime limite = TempoLimite;
+    // Bytes that keep coming without ever making a reply end the poll after the time-out too.
+    const rtl::TDateTime fimPoll = rtl::IncSecond(rtl::Now(), std::max(1, TimeOut()));
     int vazios = 0;
-    while (!VerificaFimLeitura(recebido, limite) || recebido.empty()) {
+    while (!VerificaFimLeitura(recebido, limite) && rtl::Now() < fimPoll) {
         try {
             recebido += fpDevice->Serial().RecvPacket(200);
         } catch (...) {

@@ -579,3 +579,22 @@ TEST_F(DarumaFS345, TaxRatesOfARecordedReply) {
     D().AchaICMSAliquota(f);
     EXPECT_EQ(f, "F ");
 }
+
+// Replies recorded from a real FS-2100T, played to the driver over the pty.
+TEST_F(DarumaNoPty, RecordedRepliesOfARealPrinter) {
+    const std::string pasta = std::string(QUENDOR_SHARED_DIR) + "/oracles/ecf-sessions/";
+    const sim::TSession s = sim::LoadSession(pasta + "daruma-FS2100-coupon-open.txt");
+    // The register read of the session is the driver's own command: same frame, same reply.
+    ASSERT_EQ(s.Steps[0].Bytes, daruma::PreparaComando(B("\x1cR\xc8" "139", 6)));
+    Peer.Expect(s.Steps[0].Bytes).Answer(s.Steps[1].Bytes);
+    EXPECT_EQ(D().RetornaInfoECF("139"), "32");
+    // An item refused with error 11, extended 082, as the printer worded it.
+    const sim::TSession item = sim::LoadSession(pasta + "daruma-FS2100-add-item.txt");
+    const std::string recusa = item.Steps.back().Bytes;
+    ASSERT_EQ(recusa.substr(0, 8), ":1108200");
+    Peer.ExpectUntil(B("\xff", 1)).ExpectCount(1).Answer(recusa);
+    EXPECT_EQ(Mensagem<EBrioECFSemResposta>([&] { D().VendeItem("1", "X", "01", 1, 1); }),
+              "Erro retornado pela Impressora: Daruma\r\n\r\nDocumento não foi aberto\r\nErro estendido (082 -> CF "
+              "não aberto)");
+    EXPECT_TRUE(Peer.Errors().empty());
+}
