@@ -85,6 +85,10 @@ void TDarumaSim::SilenciarProximos(int vezes) {
     std::lock_guard<std::mutex> g(FMutex);
     FSilencio += vezes;
 }
+void TDarumaSim::SetImprimindo(int polls) {
+    std::lock_guard<std::mutex> g(FMutex);
+    FImprimindo = polls;
+}
 void TDarumaSim::SetRegistro(int numero, const std::string& valor) {
     std::lock_guard<std::mutex> g(FMutex);
     FRegistros[numero] = valor;
@@ -400,7 +404,11 @@ std::string TDarumaSim::RespostaMFD(const std::string& cmd) {
 
 std::string TDarumaSim::RespostaFS345(const std::string& cmd) {
     if (cmd[0] == GS) {
-        if (cmd.size() >= 2 && cmd[1] == '\x06') return std::string(":0000000\r");
+        if (cmd.size() >= 2 && cmd[1] == '\x06') {
+            const bool imprimindo = FImprimindo > 0;
+            if (imprimindo) --FImprimindo;
+            return std::string(":00000") + (imprimindo ? "1" : "0") + "0\r";  // character 7, bit 0: printing
+        }
         return std::string(":00C") + (FAberto ? "4" : "0") + "0C000000\r";
     }
     if (cmd.size() < 2) return std::string(":E16\r");

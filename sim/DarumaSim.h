@@ -37,6 +37,8 @@ public:
     void ResponderProximo(const std::string& bytes);
     // The next `vezes` commands get no answer at all.
     void SilenciarProximos(int vezes = 1);
+    // The next `polls` status polls report the printer still printing.
+    void SetImprimindo(int polls);
     // Sets a register of the MFD family (text after the register number).
     void SetRegistro(int numero, const std::string& valor);
 
@@ -79,6 +81,7 @@ private:
     std::vector<TFalha> FFalhas;
     std::vector<std::string> FRespostas;
     int FSilencio = 0;
+    int FImprimindo = 0;
     // The day and the coupon.
     int FCOO = 1234;
     int FCCF = 500;

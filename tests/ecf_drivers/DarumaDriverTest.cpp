@@ -598,3 +598,14 @@ TEST_F(DarumaNoPty, RecordedRepliesOfARealPrinter) {
               "não aberto)");
     EXPECT_TRUE(Peer.Errors().empty());
 }
+
+// A printing command waits, polling the status, until the printer says it has finished.
+TEST_F(DarumaNoPty, WaitsForTheEndOfPrinting) {
+    Sim.SetImprimindo(3);
+    Ecf.LeituraX();
+    EXPECT_EQ(Com("\x1d\x06").size(), 4u);  // three polls while printing, one when done
+    // Commands that do not print do not poll.
+    Sim.LimparComandos();
+    D().RetornaInfoECF("26");
+    EXPECT_TRUE(Com("\x1d\x06").empty());
+}
