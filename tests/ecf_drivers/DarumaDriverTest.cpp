@@ -609,3 +609,23 @@ TEST_F(DarumaNoPty, WaitsForTheEndOfPrinting) {
     D().RetornaInfoECF("26");
     EXPECT_TRUE(Com("\x1d\x06").empty());
 }
+
+// The FS-345 state: ESC EFh character 8, then the GS FFh status bits when free.
+TEST_F(DarumaFS345, StateFromTheStatusBits) {
+    const std::string livre = ":\x1b\xef" "0001" "2" "001235\r";
+    const struct {
+        const char* Status;
+        TBrioECFEstado Estado;
+    } casos[] = {
+        {":00C00C000000\r", estLivre},     {":00C40C000000\r", estVenda},   {":00C00E000000\r", estBloqueada},
+        {":02C00C000000\r", estRequerZ},   {":00C008000000\r", estRequerX},
+    };
+    for (const auto& c : casos) {
+        Sim.ResponderProximo(livre);
+        Sim.ResponderProximo(c.Status);
+        EXPECT_EQ(D().Estado(), c.Estado) << c.Status;
+    }
+    Sim.ResponderProximo(":\x1b\xef" "0001" "3" "001235\r");
+    EXPECT_EQ(D().Estado(), estRelatorio);
+    EXPECT_EQ(D().NumCupom(), "001234");  // the next COO minus one while free
+}
