@@ -404,6 +404,7 @@ std::string TDarumaSim::RespostaMFD(const std::string& cmd) {
 
 std::string TDarumaSim::RespostaFS345(const std::string& cmd) {
     if (cmd[0] == GS) {
+        if (cmd.size() >= 2 && cmd[1] == '\x05') return ":0002100\r";  // FS-2000: X done, printing over
         if (cmd.size() >= 2 && cmd[1] == '\x06') {
             const bool imprimindo = FImprimindo > 0;
             if (imprimindo) --FImprimindo;
@@ -414,7 +415,19 @@ std::string TDarumaSim::RespostaFS345(const std::string& cmd) {
     if (cmd.size() < 2) return std::string(":E16\r");
     const bool fs345 = FFamilia == famFS345;
     switch (cmd[1]) {
-        case '\xc3': return fs345 ? ":100430\r" : ":E16\r";
+        case '\xc3': return fs345 ? ":100430\r" : FFamilia == famFS2000 ? ":100040\r" : ":E16\r";
+        case '\xeb': return std::string(":00000") + (FAberto ? "1" : "0") + "0\r";
+        case '\xca':  // FS-2000 item
+            if (!FAberto) return ":E11\r";
+            ++FItens;
+            return ":0000\r";
+        case '\xcf':  // FS-2000 payment
+        case '\xd1':  // FS-2000 closing
+        case '\xd3':  // FS-2000 cancel
+            if (FFamilia != famFS2000) return ":0000\r";
+            if (!FAberto) return ":E11\r";
+            if (cmd[1] != '\xcf') FAberto = false;
+            return ":0000\r";
         case '\xef':
             return std::string(":\x1b\xef") + "0001" + (FAberto ? "1" + Z(FCOO, 6) : "2" + Z(FCOO + 1, 6)) + "\r";
         case '\xc8':
@@ -430,6 +443,7 @@ std::string TDarumaSim::RespostaFS345(const std::string& cmd) {
         case '\xf2': return FAberto ? ":0000\r" : ":E11\r";
         case '\xf3':
         case '\xce':
+            if (FFamilia == famFS2000 && cmd[1] == '\xce') return FAberto ? ":0000\r" : ":E11\r";  // subtotal
             if (!FAberto) return ":E12\r";
             FAberto = false;
             return ":0000\r";

@@ -21,7 +21,7 @@ class TPtyPeer;
 
 class TDarumaSim {
 public:
-    enum TFamilia { famMFD, famFS345 };
+    enum TFamilia { famMFD, famFS345, famFS2000 };
 
     explicit TDarumaSim(TPtyPeer& peer, TFamilia familia = famMFD);
     ~TDarumaSim();

@@ -629,3 +629,35 @@ TEST_F(DarumaFS345, StateFromTheStatusBits) {
     EXPECT_EQ(D().Estado(), estRelatorio);
     EXPECT_EQ(D().NumCupom(), "001234");  // the next COO minus one while free
 }
+
+namespace {
+
+class DarumaFS2000 : public DarumaNoPty {
+protected:
+    DarumaFS2000() : DarumaNoPty(sim::TDarumaSim::famFS2000) {}
+};
+
+}  // namespace
+
+TEST_F(DarumaFS2000, CouponInTheFS2000Dialect) {
+    EXPECT_EQ(D().NumVersao(), "2000");
+    EXPECT_EQ(D().ModeloDaruma(), fs2000);
+    EXPECT_EQ(D().Estado(), estLivre);
+    D().AbreCupom();
+    EXPECT_EQ(D().Estado(), estVenda);
+    D().VendeItem("1", "AGUA", "TA", 2, 1.5, 0, "UN");
+    D().VendeItem("2", "SUCO", "TA", 1, 4, 0.5, "UN", "$", "A");
+    const auto itens = Com("\x1b\xca");
+    ASSERT_EQ(itens.size(), 2u);
+    // Code 18, discount field 10, price Z10 (3 decimals), quantity Z8 (3 decimals), unit 2, text FFh.
+    EXPECT_EQ(itens[0], std::string("\x1b\xca" "TA" "1                 " "0000000000" "0000001500" "00002000" "UN"
+                                    "AGUA\xff"));
+    EXPECT_EQ(itens[1].substr(22, 10), "3000000050");  // surcharge of 0,50 as a value
+    D().SubtotalizaCupom(0);
+    EXPECT_EQ(D().Estado(), estPagamento);
+    D().EfetuaPagamento("01", 10);
+    EXPECT_EQ(Com("\x1b\xcf").at(0), "\x1b\xcf" "01" "000000001000" "\xff");
+    D().FechaCupom("");
+    EXPECT_FALSE(Sim.CupomAberto());
+    EXPECT_EQ(D().Estado(), estLivre);
+}
