@@ -26,6 +26,8 @@ int HexDigito(char c) {
 
 // Four hex digits -> two escaped bytes; two characters -> those raw bytes.
 std::string DecodificaCodigo(const std::string& Value, const char* Mensagem) {
+    // Two raw bytes may well be control bytes, which a trim would eat.
+    if (Value.size() == 2) return Value;
     const std::string v = rtl::Trim(Value);
     if (v.size() == 2) return v;
     if (v.size() != 4) throw EBrioECFErro(Mensagem);
