@@ -263,10 +263,10 @@ bool TBrioECFEpson::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& Tem
         fsEpsonResposta->SetResposta(Retorno);
         fpDevice->Serial().SendByte(0x06);
         if (fsEpsonResposta->Seq() != fsEpsonComando->Seq()) {
+            // The text goes untranslated (it has accents), the bytes of the packet translated.
             GravaLog("   Sequencia de Resposta (" + std::to_string(fsEpsonResposta->Seq()) + ")" +
-                         "diferente da enviada (" + std::to_string(fsEpsonComando->Seq()) +
-                         "). Bloco Desprezado: " + Retorno,
-                     true);
+                     "diferente da enviada (" + std::to_string(fsEpsonComando->Seq()) + "). Bloco Desprezado: ");
+            GravaLog("      " + Retorno, true);
             fsEpsonResposta->Clear();
             Retorno.clear();
             fsBytesIn = 0;
@@ -274,7 +274,8 @@ bool TBrioECFEpson::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& Tem
         }
     } catch (const std::exception& e) {
         GravaLog(std::string("   ") + e.what());
-        GravaLog("   Pacote Inválido, NACK enviado: " + Retorno, true);
+        GravaLog("   Pacote Inválido, NACK enviado: ");
+        GravaLog("      " + Retorno, true);
         fpDevice->Serial().Purge();
         fpDevice->Serial().SendByte(0x15);
         fsEpsonResposta->Clear();

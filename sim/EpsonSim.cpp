@@ -252,8 +252,13 @@ void TEpsonSim::Atende(TPtyPeer& peer, const TComando& c) {
             saida += std::string("\x02\x80\x03" "0085", 7);
         }
         if (FSeqErrada > 0) {
+            // A stale reply first, the right one a moment later.
             --FSeqErrada;
-            saida += MontaResposta(static_cast<uint8_t>(c.Seq == 0xFF ? 0x81 : c.Seq + 1), retorno, campos);
+            peer.Send(saida + MontaResposta(static_cast<uint8_t>(c.Seq == 0xFF ? 0x81 : c.Seq + 1), retorno, campos));
+            saida.clear();
+            FUltimaResposta = resposta;
+            peer.Send(resposta, 100);
+            return;
         }
         if (FLixo > 0) {
             --FLixo;
