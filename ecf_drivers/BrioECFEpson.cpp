@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "ecf/BrioECF.h"
+#include "ecf/BrioECFDadosRZ.h"
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
 #include "ecf/BrioInformacoes.h"
@@ -983,6 +984,188 @@ void TBrioECFEpson::CorrigeEstadoErro(bool Reducao) {
     } catch (const std::exception&) {
     }
     LimpaCacheRetornos(true);
+}
+
+// ---- X and Z, fiscal memory -----------------------------------------------------------------
+
+void TBrioECFEpson::LeituraX() {
+    Cmd(Estado() == estRequerX ? "0805" : "0802");
+    fsEpsonComando->SetTimeOut(fsTempoInicioMsg + 2);
+    Envia();
+    LimpaCacheRetornos(true);
+}
+
+void TBrioECFEpson::LeituraXSerial(rtl::TStringList& Linhas) {
+    Cmd("0802", "0001");
+    Envia();
+    Dorme(200);
+    Linhas.Clear();
+    while (fsEpsonResposta->Params().size() > 1) {
+        const auto& p = fsEpsonResposta->Params();
+        for (size_t i = 2; i < p.size(); ++i) Linhas.Add(p[i]);
+        if (p[1] != "S") break;
+        try {
+            Cmd("0802", "0003");
+            Envia();
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    LimpaCacheRetornos(true);
+}
+
+void TBrioECFEpson::ReducaoZ(rtl::TDateTime DataHora) { ReducaoZ(DataHora, 0); }
+
+// The printer may keep refusing; after a few rounds its last answer goes to the caller.
+void TBrioECFEpson::ReducaoZ(rtl::TDateTime DataHora, int Tentativas) {
+    if (DataHora != 0) {
+        const rtl::TDateTime agora = this->DataHora();
+        const rtl::TDateTime ini = rtl::IncSecond(agora, -300), fim = rtl::IncSecond(agora, 300);
+        if (DataHora < ini) DataHora = ini;
+        if (DataHora > fim) DataHora = fim;
+    }
+    try {
+        if (DataHora != 0) {
+            Cmd("0801", "0001");
+            fsEpsonComando->AddParamDateTime(DataHora, 'D');
+            fsEpsonComando->AddParamDateTime(DataHora, 'H');
+        } else {
+            Cmd("0801");
+            fsEpsonComando->AddParamString("");
+            fsEpsonComando->AddParamString("");
+        }
+        fsEpsonComando->SetTimeOut(fsTempoInicioMsg + 30);
+        Envia();
+    } catch (const EBrioECFErro& e) {
+        if (Tentativas >= 5) throw;
+        if (Contem(e, "0107") || Contem(e, "0503")) {
+            ReducaoZ(0, Tentativas + 1);
+        } else if (Contem(e, "0102")) {
+            CancelaCupom(0);
+            ReducaoZ(DataHora, Tentativas + 1);
+        } else {
+            throw;
+        }
+    }
+    LimpaCacheRetornos(true);
+}
+
+void TBrioECFEpson::AliquotasRZ(char Tipo) {
+    const auto& p = fsEpsonResposta->Params();
+    for (size_t i = 25; i + 1 < p.size(); i += 2) {
+        TBrioECFAliquota* a = TBrioECFClass::AchaICMSAliquota(Valor100(p[i]), Tipo);
+        if (!a) continue;
+        auto copia = std::make_unique<TBrioECFAliquota>();
+        copia->Assign(*a);
+        copia->Total = Valor100(p[i + 1]);
+        DadosReducaoZClass().AdicionaAliquota(std::move(copia));
+    }
+}
+
+std::string TBrioECFEpson::DadosUltimaReducaoZ() {
+    PreencheIdentificacaoDadosRZ();
+    Aliquotas();
+    TBrioECFComponenteBase* comp = Owner();
+    rtl::TDateTime movimento = comp->DataMovimento();
+    const TBrioECFEstado estado = dynamic_cast<TBrioECF*>(comp) ? dynamic_cast<TBrioECF*>(comp)->Estado() : Estado();
+    const std::string crz = comp->NumCRZ();
+
+    Cmd("090D");
+    fsEpsonComando->AddParamInteger(rtl::StrToIntDef(rtl::Trim(crz), 0));
+    Envia();
+    TBrioECFDadosRZ& rz = DadosReducaoZClass();
+    const TBrioECFEpsonResposta& r = *fsEpsonResposta;
+    auto inteiro = [&](size_t n) { return rtl::StrToIntDef(rtl::Trim(r.Param(n)), 0); };
+    auto valor = [&](size_t n) { return Valor100(r.Param(n)); };
+    rz.CRZ = inteiro(0);
+    rz.COO = inteiro(1);
+    rz.CRO = inteiro(2);
+    rz.ValorVendaBruta = valor(3);
+    rz.SubstituicaoTributariaICMS = valor(4);
+    rz.IsentoICMS = valor(5);
+    rz.NaoTributadoICMS = valor(6);
+    rz.SubstituicaoTributariaISSQN = valor(7);
+    rz.IsentoISSQN = valor(8);
+    rz.NaoTributadoISSQN = valor(9);
+    rz.CancelamentoICMS = valor(10);
+    rz.CancelamentoISSQN = valor(11);
+    rz.CancelamentoOPNF = valor(12);
+    rz.DescontoICMS = valor(13);
+    rz.DescontoISSQN = valor(14);
+    rz.DescontoOPNF = valor(15);
+    rz.AcrescimoICMS = valor(16);
+    rz.AcrescimoISSQN = valor(17);
+    rz.AcrescimoOPNF = valor(18);
+    rz.TotalOperacaoNaoFiscal = valor(21);
+    const rtl::TDateTime emissao = DataHoraCampos(r.Param(22), r.Param(23));
+    rz.ValorGrandeTotal = valor(24);
+    if (estado != estBloqueada && estado != estRequerX && emissao < movimento) {
+        if (rtl::DateOf(emissao) != rtl::DateOf(movimento))
+            movimento = emissao;
+        else
+            movimento = rtl::DateOf(movimento) - 1.0 / 86400000.0;
+    }
+    rz.SetDataDoMovimento(movimento);
+    rz.DataHoraEmissao = emissao;
+    AliquotasRZ('T');
+
+    Cmd("090D", "0001");
+    fsEpsonComando->AddParamInteger(rtl::StrToIntDef(rtl::Trim(crz), 0));
+    Envia();
+    AliquotasRZ('S');
+    rz.CalculaValoresVirtuais();
+    return rz.MontaDadosReducaoZ();
+}
+
+void TBrioECFEpson::ComandoMF(const std::string& Extensao, const std::string& Ini, const std::string& Fim,
+                              bool PorData) {
+    Cmd("0910", Extensao);
+    fsEpsonComando->AddParamString(PorData ? "" : Ini);
+    fsEpsonComando->AddParamString(PorData ? "" : Fim);
+    fsEpsonComando->AddParamString(PorData ? Ini : "");
+    fsEpsonComando->AddParamString(PorData ? Fim : "");
+    Envia();
+}
+
+void TBrioECFEpson::LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) {
+    ComandoMF(Simplificada ? "0003" : "0001", rtl::FormatDateTime("ddmmyyyy", DataInicial),
+              rtl::FormatDateTime("ddmmyyyy", DataFinal), true);
+    LimpaCacheRetornos(true);
+}
+
+void TBrioECFEpson::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) {
+    ComandoMF(Simplificada ? "0002" : "0000", std::to_string(ReducaoInicial), std::to_string(ReducaoFinal), false);
+    LimpaCacheRetornos(true);
+}
+
+void TBrioECFEpson::LeituraMFSerial(const std::string& Ext1, const std::string& ExtProx, const std::string& Ini,
+                                    const std::string& Fim, bool PorData, rtl::TStringList& Linhas) {
+    ComandoMF(Ext1, Ini, Fim, PorData);
+    Dorme(200);
+    Linhas.Clear();
+    while (fsEpsonResposta->Params().size() > 1) {
+        const auto& p = fsEpsonResposta->Params();
+        for (size_t i = 0; i + 1 < p.size(); ++i) Linhas.Add(p[i]);
+        if (p.back() != "S") break;
+        try {
+            ComandoMF(ExtProx, Ini, Fim, PorData);
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+}
+
+void TBrioECFEpson::LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                               rtl::TStringList& Linhas, bool Simplificada) {
+    LeituraMFSerial(Simplificada ? "000B" : "0009", Simplificada ? "000F" : "000D",
+                    rtl::FormatDateTime("ddmmyyyy", DataInicial), rtl::FormatDateTime("ddmmyyyy", DataFinal), true,
+                    Linhas);
+}
+
+void TBrioECFEpson::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                               bool Simplificada) {
+    LeituraMFSerial(Simplificada ? "000A" : "0008", Simplificada ? "000E" : "000C", std::to_string(ReducaoInicial),
+                    std::to_string(ReducaoFinal), false, Linhas);
 }
 
 // ---- Tables ---------------------------------------------------------------------------------

@@ -136,6 +136,18 @@ public:
     std::string PAF() override;
     void CorrigeEstadoErro(bool Reducao) override;
 
+    // X and Z, fiscal memory.
+    void LeituraX() override;
+    void LeituraXSerial(rtl::TStringList& Linhas) override;
+    void ReducaoZ(rtl::TDateTime DataHora) override;
+    std::string DadosUltimaReducaoZ() override;
+    void LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+
     // Tables.
     void CarregaAliquotas() override;
     void LerTotaisAliquota() override { CarregaAliquotas(); }
@@ -177,6 +189,12 @@ private:
     double ValorCache0906(size_t n);
     rtl::TDateTime DataHoraCampos(const std::string& Data, const std::string& Hora);
     std::string InterpretaComandoTexto(const std::string& cmd);
+    // 0910 with the reading's parameters (by CRZ or by date).
+    void ComandoMF(const std::string& Extensao, const std::string& Ini, const std::string& Fim, bool PorData);
+    void LeituraMFSerial(const std::string& Ext1, const std::string& ExtProx, const std::string& Ini,
+                         const std::string& Fim, bool PorData, rtl::TStringList& Linhas);
+    void ReducaoZ(rtl::TDateTime DataHora, int Tentativas);
+    void AliquotasRZ(char Tipo);
 
     bool fsTentaDetectarVelocidade = true;
     std::string fsNumVersao;

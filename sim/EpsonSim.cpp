@@ -508,6 +508,42 @@ std::string TEpsonSim::Executa(const TComando& c, std::vector<std::string>& camp
         FDocumento = 0;
         return "0000";
     }
+    if (k == "0802" || k == "0805") {
+        if (c.Extensao == "0001")
+            campos = {"", "S", "LEITURA X", "linha 1"};
+        else if (c.Extensao == "0003")
+            campos = {"", "N", "linha 2"};
+        FUltimoDoc = 3;
+        return "0000";
+    }
+    if (k == "0801") {
+        if (FDocumento != 0) return "0102";
+        FZ.push_back(c);
+        ++FCRZ;
+        FUltimoDoc = 2;
+        return "0000";
+    }
+    if (k == "090D") {
+        campos.assign(25, "0");
+        campos[0] = std::to_string(FCRZ);
+        campos[1] = std::to_string(FCOO);
+        campos[3] = "12345";
+        campos[22] = "25122026";
+        campos[23] = "003000";
+        campos[24] = cents(FGT);
+        if (c.Extensao == "0001") {
+            campos.insert(campos.end(), {"500", "1000", "700", "99"});  // 7% is not programmed
+        } else {
+            campos.insert(campos.end(), {"1800", "2000", "1200", "300"});
+        }
+        return "0000";
+    }
+    if (k == "0910") {
+        const int ext = std::stoi(c.Extensao, nullptr, 16);
+        if (ext < 8) return "0000";
+        campos = ext < 0x0C ? std::vector<std::string>{"MF 1", "MF 2", "S"} : std::vector<std::string>{"MF 3", "N"};
+        return "0000";
+    }
     return "0202";
 }
 

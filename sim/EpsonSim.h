@@ -93,6 +93,7 @@ private:
     bool FPagamento = false;
     int FUltimoDoc = 0;
     std::string FCampo0810 = "1";
+    std::vector<TComando> FZ;
 };
 
 }  // namespace sim

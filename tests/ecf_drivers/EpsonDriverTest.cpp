@@ -1,6 +1,7 @@
 // The Epson driver through the printer component, over a pty against the simulated printer.
 #include <gtest/gtest.h>
 
+#include "ecf/BrioECFDadosRZ.h"
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
 #include "tests/ecf_drivers/EpsonTestSupport.h"
@@ -263,4 +264,75 @@ TEST(EpsonDriver, FormattingAndBarCodeTags) {
     EXPECT_EQ(d.TraduzirTagBloco("<qrcode>", std::string(300, 'q')).substr(0, 8),
               std::string("\x1b\x40\xb1\x2c\x01\x32\x03\x30", 8));
     EXPECT_EQ(d.TraduzirTagBloco("<qrcode>", std::string(256, 'q')).substr(3, 2), std::string("\x00\x01", 2));
+}
+
+// ---- X and Z, fiscal memory -----------------------------------------------------------------
+
+TEST(EpsonDriver, XReadingPrintedAndAsLines) {
+    Componente ecf;
+    ecf->LeituraX();
+    EXPECT_NE(ecf.Impressora.Sequencia().find("0802"), std::string::npos);
+    ecf.Impressora.SetCampo0810("3");
+    ecf.Impressora.LimpaRegistro();
+    ecf.Driver().LeituraX();
+    EXPECT_EQ(ecf.Impressora.Sequencia(), "0810 0805");
+
+    rtl::TStringList linhas;
+    ecf.Driver().LeituraXSerial(linhas);
+    ASSERT_EQ(linhas.Count(), 3);
+    EXPECT_EQ(linhas[0], "LEITURA X");
+    EXPECT_EQ(linhas[2], "linha 2");
+}
+
+TEST(EpsonDriver, ZReductionLimitsTheTimeAndRecovers) {
+    Componente ecf;
+    // The printer's clock reads 25/12/2026 13:45:01; ten minutes ahead is cut to five.
+    ecf.Driver().ReducaoZ(rtl::EncodeDateTime(2026, 12, 25, 13, 55, 1, 0));
+    EXPECT_EQ(ecf.Params("0801"), (std::vector<std::string>{"25122026", "135001"}));
+
+    ecf.Impressora.LimpaRegistro();
+    ecf.Impressora.FalhaComando("0801", "0503");
+    ecf.Driver().ReducaoZ(rtl::EncodeDateTime(2026, 12, 25, 13, 45, 1, 0));
+    EXPECT_EQ(ecf.Impressora.Sequencia(), "0502 0801/0001 0801");
+    EXPECT_EQ(ecf.Params("0801"), (std::vector<std::string>{"", ""}));
+
+    ecf->AbreCupom();
+    ecf.Impressora.LimpaRegistro();
+    ecf.Driver().ReducaoZ(0);
+    EXPECT_EQ(ecf.Impressora.Sequencia(), "0801 0A18/0008 0801");
+    EXPECT_EQ(ecf.Impressora.Documento(), 0);
+
+    ecf.Impressora.FalhaComando("0801", "0801", 1);
+    EXPECT_NE(Erro<EBrioECFSemResposta>([&] { ecf.Driver().ReducaoZ(0); }).find("Erro: 0801"), std::string::npos);
+}
+
+TEST(EpsonDriver, LastZReductionFillsTheRecord) {
+    Componente ecf;
+    ecf.Driver().DadosUltimaReducaoZ();
+    TBrioECFDadosRZ& rz = ecf.Driver().DadosReducaoZClass();
+    EXPECT_EQ(rz.CRZ, 10);
+    EXPECT_EQ(rz.COO, 100);
+    EXPECT_DOUBLE_EQ(rz.ValorVendaBruta, 123.45);
+    EXPECT_DOUBLE_EQ(rz.ValorGrandeTotal, 10000.00);
+    // Emitted at 00:30 of the movement day: the movement is the day before.
+    EXPECT_EQ(rz.DataDoMovimento(), rtl::EncodeDate(2026, 12, 24));
+    EXPECT_EQ(rz.DataHoraEmissao, rtl::EncodeDateTime(2026, 12, 25, 0, 30, 0, 0));
+    ASSERT_EQ(rz.TodasAliquotas().Count(), 3);  // the 7% ISS rate is not in the table
+    EXPECT_DOUBLE_EQ(rz.ICMS()[0]->Total, 20.00);
+    EXPECT_EQ(rz.ISSQN()[0]->Indice, "S01");
+    EXPECT_DOUBLE_EQ(rz.ISSQN()[0]->Total, 10.00);
+}
+
+TEST(EpsonDriver, FiscalMemoryReadings) {
+    Componente ecf;
+    ecf.Driver().LeituraMemoriaFiscal(1, 5, true);
+    EXPECT_EQ(ecf.Impressora.Sequencia(), "0910/0002");
+    EXPECT_EQ(ecf.Params("0910"), (std::vector<std::string>{"1", "5", "", ""}));
+    ecf.Impressora.LimpaRegistro();
+    rtl::TStringList linhas;
+    ecf.Driver().LeituraMemoriaFiscalSerial(rtl::EncodeDate(2026, 12, 1), rtl::EncodeDate(2026, 12, 24), linhas, false);
+    EXPECT_EQ(ecf.Impressora.Sequencia(), "0910/0009 0910/000D");
+    EXPECT_EQ(ecf.Params("0910"), (std::vector<std::string>{"", "", "01122026", "24122026"}));
+    ASSERT_EQ(linhas.Count(), 3);
+    EXPECT_EQ(linhas[2], "MF 3");
 }
