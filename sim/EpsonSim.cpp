@@ -303,7 +303,7 @@ std::string TEpsonSim::Executa(const TComando& c, std::vector<std::string>& camp
     auto p = [&](size_t i) { return i < c.Params.size() ? c.Params[i] : std::string(); };
     auto cents = [](int64_t v) { return std::to_string(v); };
     if (k == "0001" || k == "0A20" || k == "0A22" || k == "0A23" || k == "0701" || k == "0702" || k == "0707" ||
-        k == "0510" || k == "0550" || k == "0210")
+        k == "0510" || k == "0550" || k == "0210" || k == "050C" || k == "0570" || k == "0540" || k == "0572")
         return "0000";
     if (k == "0905") {
         campos = {std::to_string(FCfg.Colunas)};

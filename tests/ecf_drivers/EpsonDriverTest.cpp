@@ -336,3 +336,48 @@ TEST(EpsonDriver, FiscalMemoryReadings) {
     ASSERT_EQ(linhas.Count(), 3);
     EXPECT_EQ(linhas[2], "MF 3");
 }
+
+TEST(EpsonDriver, ProgrammingTables) {
+    Componente ecf;
+    std::string desc = "Vale refeicao muito longo";
+    ecf.Driver().ProgramaFormaPagamento(desc, true, "0");
+    EXPECT_EQ(ecf.Params("050C"), (std::vector<std::string>{"4", "Vale refeicao m"}));
+    EXPECT_NE(ecf.Impressora.Sequencia().find("050C/0001"), std::string::npos);
+    EXPECT_NE(ecf.Driver().AchaFPGIndice("4"), nullptr);
+
+    ecf.Driver().ProgramaAliquota(18.0, 'S', "");
+    EXPECT_EQ(ecf.Params("0540"), std::vector<std::string>{"1800"});
+    EXPECT_NE(ecf.Impressora.Sequencia().find("0540/0001"), std::string::npos);
+
+    std::string rg = "  gerencial  ";
+    EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf.Driver().ProgramaRelatorioGerencial(rg, ""); }),
+              "Relatório Gerencial (gerencial) já existe.");
+    rg = "CONFERENCIA DE CAIXA";
+    ecf.Driver().ProgramaRelatorioGerencial(rg, "");
+    EXPECT_EQ(ecf.Params("0570"), std::vector<std::string>{"CONFERENCIA DE "});
+}
+
+TEST(EpsonDriver, RawCommandTextAndBuyer) {
+    Componente ecf;
+    ecf.Driver().EnviaComando("0701\x1c" "0000\x1c" "3");
+    EXPECT_EQ(ecf.Params("0701"), std::vector<std::string>{"3"});
+    const std::string msg = Erro<EBrioECFErro>([&] { ecf.Driver().EnviaComando("\x1c"); });
+    EXPECT_EQ(msg.rfind("Erro ao informar comando.  Use:\r\n", 0), 0u) << msg;
+
+    // A buyer assigned before the coupon goes with its opening, once.
+    ecf.Driver().Consumidor().AtribuiConsumidor("12345678909", "FULANO", std::string(50, 'e'));
+    ecf.Impressora.LimpaRegistro();
+    ecf->AbreCupom();
+    EXPECT_EQ(ecf.Impressora.Sequencia().rfind("0A20/0001 0A01", 0), 0u);
+    const auto b = ecf.Params("0A20");
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_EQ(b[2], std::string(40, 'e'));
+    EXPECT_EQ(b[3], std::string(10, 'e'));
+    ecf->VendeItem("1", "ITEM", "18", 1, 1.00);
+    ecf->SubtotalizaCupom(0);
+    ecf->EfetuaPagamento("1", 1.00);
+    ecf.Impressora.LimpaRegistro();
+    ecf->FechaCupom("");
+    EXPECT_EQ(ecf.Impressora.Sequencia().find("0A20"), std::string::npos);
+    EXPECT_EQ(ecf.Impressora.Documento(), 0);
+}
