@@ -1,6 +1,9 @@
 #include "ecf_drivers/BrioECFEpson.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
+#include <type_traits>
 #include <thread>
 
 #include "ecf/BrioECF.h"
@@ -81,15 +84,25 @@ TBrioECFEpson::TBrioECFEpson(TBrioECFComponenteBase* AOwner)
     LimpaCacheRetornos(true);
 }
 
-TBrioECFEpson::~TBrioECFEpson() { Desativar(); }
+TBrioECFEpson::~TBrioECFEpson() {
+    Desativar();
+    if (fsBibliotecaDLL) dlclose(fsBibliotecaDLL);
+}
 
 // ---- Transport ------------------------------------------------------------------------------
 
 void TBrioECFEpson::Ativar() {
     if (fpAtivo) return;
     GravaLog("BrioDevice.Ativar");
-    if (fpDevice && !fpDevice->IsSerialPort())
+    fsUsarDLL = false;
+    if (fpDevice && fpDevice->IsDLLPort()) {
+        CarregaFuncoesDLL();
+        fpPaginaDeCodigo = 852;
+        AbrePortaDLL();
+        fsUsarDLL = true;
+    } else if (fpDevice && !fpDevice->IsSerialPort()) {
         throw EBrioECFErro("A impressora: " + fpModeloStr + " requer\r\nPorta Serial:  (COM1, COM2, COM3, ...)");
+    }
     TBrioECFClass::Ativar();
     fsNumVersao.clear();
     fsNumECF.clear();
@@ -120,7 +133,95 @@ void TBrioECFEpson::Ativar() {
     }
 }
 
-void TBrioECFEpson::Desativar() { TBrioECFClass::Desativar(); }
+void TBrioECFEpson::Desativar() {
+    if (fsUsarDLL && fpAtivo) {
+        try {
+            FechaPortaDLL(false);
+        } catch (const std::exception&) {
+        }
+    }
+    TBrioECFClass::Desativar();
+}
+
+void TBrioECFEpson::CarregaFuncoesDLL() {
+    const std::string arquivo = PathDLL() + "InterfaceEpson.dll";
+    if (!fsBibliotecaDLL) fsBibliotecaDLL = dlopen(arquivo.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto liga = [&](auto& ponteiro, const char* nome) {
+        if (ponteiro) return;
+        void* f = fsBibliotecaDLL ? dlsym(fsBibliotecaDLL, nome) : nullptr;
+        if (!f) throw EBrioECFErro(std::string("Erro ao carregar a função:") + nome + " de: InterfaceEpson.dll");
+        ponteiro = reinterpret_cast<std::remove_reference_t<decltype(ponteiro)>>(f);
+    };
+    liga(xEPSON_Obter_Dados_MF_MFD, "EPSON_Obter_Dados_MF_MFD");
+    liga(xEPSON_Serial_Abrir_Porta, "EPSON_Serial_Abrir_Porta");
+    liga(xEPSON_Serial_Fechar_Porta, "EPSON_Serial_Fechar_Porta");
+    liga(xEPSON_Send_From_FileEXX, "EPSON_Send_From_FileEXX");
+    liga(xEPSON_Obter_Arquivos_Binarios, "EPSON_Obter_Arquivos_Binarios");
+    liga(xEPSON_Obter_Arquivo_Binario_MF, "EPSON_Obter_Arquivo_Binario_MF");
+    liga(xEPSON_Obter_Arquivo_Binario_MFD, "EPSON_Obter_Arquivo_Binario_MFD");
+    liga(xEPSON_Config_Habilita_EAD, "EPSON_Config_Habilita_EAD");
+}
+
+void TBrioECFEpson::AbrePortaDLL() {
+    if (fsUsarDLL && fpAtivo) return;
+    const int porta = rtl::StrToIntDef(SoDigitos(fpDevice->Porta()), 0);
+    GravaLog("   Desativando BrioECF");
+    if (!fsUsarDLL) SetAtivo(false);
+    GravaLog("   xEPSON_Serial_Abrir_Porta");
+    int r = xEPSON_Serial_Abrir_Porta(fpDevice->Baud(), porta);
+    if (r != 0)
+        throw EBrioECFErro("Erro: " + std::to_string(r) + " ao abrir a Porta com:\r\nEPSON_Serial_Abrir_Porta(" +
+                           std::to_string(fpDevice->Baud()) + ", " + std::to_string(porta) + ")");
+    r = xEPSON_Config_Habilita_EAD(0);
+    if (r != 0)
+        throw EBrioECFErro("Erro ao executar xEPSON_Config_Habilita_EAD.\r\nCod.: " + std::to_string(r));
+}
+
+void TBrioECFEpson::FechaPortaDLL(bool Reativar) {
+    if (Reativar && fsUsarDLL) return;
+    GravaLog("   xEPSON_Serial_Fechar_Porta");
+    const int r = xEPSON_Serial_Fechar_Porta ? xEPSON_Serial_Fechar_Porta() : 0;
+    if (r != 0)
+        throw EBrioECFErro("Erro: " + std::to_string(r) + " ao Fechar a Porta com:\r\nEPSON_Serial_Fechar_Porta");
+    GravaLog(std::string("   Ativar Brio: ") + (Reativar ? "SIM" : "NAO"));
+    if (!Reativar) return;
+    Dorme(1000);
+    for (int n = 1; n <= 5 && !fpAtivo; ++n) {
+        GravaLog("   - Tentativa: " + std::to_string(n));
+        try {
+            Ativar();
+        } catch (const std::exception&) {
+            GravaLog("     Falha... Aguardando " + std::to_string(n) + " segundo(s)");
+            Dorme(n * 1000);
+        }
+    }
+    if (!fpAtivo) Ativar();
+}
+
+std::string TBrioECFEpson::EnviaComandoDLL() {
+    const std::string frame = fsEpsonComando->FrameEnvioDLL();
+    std::string cab(21, '\0'), dados(4097, '\0');
+    GravaLog("   xEPSON_Send_From_FileEXX -> " + frame);
+    const int r = xEPSON_Send_From_FileEXX(frame.c_str(), cab.data(), dados.data());
+    GravaLog("      Ret = " + std::to_string(r));
+    auto texto = [](const std::string& b) { return rtl::TrimRight(std::string(b.c_str())); };
+    fpComandoEnviado = frame;
+    fpRespostaComando = texto(cab) + "|:|" + texto(dados);
+    if (r != 0) {
+        const std::string h = Copia(texto(cab), 4, 4);
+        int v = 0;
+        try {
+            size_t pos = 0;
+            v = h.empty() ? 0 : std::stoi(h, &pos, 16);
+            if (pos != h.size()) v = 0;
+        } catch (const std::exception&) {
+            v = 0;
+        }
+        if (v != 0) throw EBrioECFSemResposta("Erro ao enviar comandos para a Impressora " + fpModeloStr + " ");
+    }
+    fsEpsonResposta->SetResposta(fpRespostaComando);
+    return fpRespostaComando;
+}
 
 void TBrioECFEpson::LeConfiguracoes() {
     if (fpColunas >= 0) return;
@@ -180,6 +281,10 @@ std::string TBrioECFEpson::EnviaComando_ECF(const std::string& cmd) {
     fpComandoEnviado.clear();
     fpRespostaComando.clear();
 
+    if (fsUsarDLL) {
+        EnviaComandoDLL();
+        return VerificaRetorno();
+    }
     const std::string frame = fsEpsonComando->FrameEnvio();
     fsBytesIn = 0;
     fsByteACK = 0;
@@ -229,7 +334,10 @@ std::string TBrioECFEpson::EnviaComando_ECF(const std::string& cmd) {
         throw EBrioECFSemResposta(msg);
     }
     LeRespostaComando();
+    return VerificaRetorno();
+}
 
+std::string TBrioECFEpson::VerificaRetorno() {
     const std::string desc = fsEpsonResposta->DescRetorno();
     if (!desc.empty()) {
         const std::string erro = "Erro retornado pela Impressora: " + fpModeloStr + "\r\n\r\nErro: " +
@@ -243,6 +351,7 @@ std::string TBrioECFEpson::EnviaComando_ECF(const std::string& cmd) {
 }
 
 bool TBrioECFEpson::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) {
+    if (fsUsarDLL) return true;
     if (fsByteACK == 0x02) {
         Retorno.insert(Retorno.begin(), epson::STX);
         fsByteACK = 0;

@@ -20,6 +20,7 @@ public:
     const std::string& ArquivoPosCheque() const { return fsArquivoPosCheque; }
     void SetArquivoPosCheque(const std::string& Value) { fsArquivoPosCheque = Value; }
     bool IsFBIII() const { return fsIsFBIII; }
+    bool UsarDLL() const { return fsUsarDLL; }
     bool EmPagamento() const { return fsEmPagamento; }
 
     void Ativar() override;
@@ -196,6 +197,15 @@ private:
     void ReducaoZ(rtl::TDateTime DataHora, int Tentativas);
     void AliquotasRZ(char Tipo);
 
+    // The maker's library (InterfaceEpson.dll), for ports of the library kind.
+    void CarregaFuncoesDLL();
+    void AbrePortaDLL();
+    void FechaPortaDLL(bool Reativar);
+    std::string EnviaComandoDLL();
+    // The printer's return code as an error (paper out to the paper-out treatment).
+    std::string VerificaRetorno();
+
+    bool fsUsarDLL = false;
     bool fsTentaDetectarVelocidade = true;
     std::string fsNumVersao;
     bool fsIsFBIII = false;
@@ -213,6 +223,19 @@ private:
     std::string fsPAF1, fsPAF2;
     bool fsEmPagamento = false;
     std::string fsArquivoPosCheque = "poscheque.dat";
+    void* fsBibliotecaDLL = nullptr;
+    using TFuncaoInt = int (*)();
+    using TAbrirPorta = int (*)(int, int);
+    using TSendFromFile = int (*)(const char*, char*, char*);
+    using THabilitaEAD = int (*)(int);
+    TAbrirPorta xEPSON_Serial_Abrir_Porta = nullptr;
+    TFuncaoInt xEPSON_Serial_Fechar_Porta = nullptr;
+    void* xEPSON_Obter_Dados_MF_MFD = nullptr;
+    TSendFromFile xEPSON_Send_From_FileEXX = nullptr;
+    void* xEPSON_Obter_Arquivos_Binarios = nullptr;
+    void* xEPSON_Obter_Arquivo_Binario_MF = nullptr;
+    void* xEPSON_Obter_Arquivo_Binario_MFD = nullptr;
+    THabilitaEAD xEPSON_Config_Habilita_EAD = nullptr;
 };
 
 // Registers the driver for ecfEpson with the printer component.

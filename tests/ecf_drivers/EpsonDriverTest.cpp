@@ -381,3 +381,13 @@ TEST(EpsonDriver, RawCommandTextAndBuyer) {
     EXPECT_EQ(ecf.Impressora.Sequencia().find("0A20"), std::string::npos);
     EXPECT_EQ(ecf.Impressora.Documento(), 0);
 }
+
+TEST(EpsonDriver, LibraryPortWithoutTheLibraryFailsActivation) {
+    Componente ecf(false);
+    ecf->SetPorta("DLL");
+    ecf.Driver().SetPathDLL(ecf.Pasta.Path());
+    EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->Ativar(); }),
+              "Erro ao carregar a função:EPSON_Obter_Dados_MF_MFD de: InterfaceEpson.dll");
+    EXPECT_FALSE(ecf->Ativo());
+    EXPECT_FALSE(ecf.Driver().UsarDLL());
+}

@@ -220,3 +220,20 @@ TEST(EpsonProtocolo, RecordedFirstReplyOfCouponSession) {
     EXPECT_EQ(r.Params()[0], "3");
     EXPECT_EQ(r.Params()[1], "2");
 }
+
+TEST(EpsonProtocolo, LibraryReplyHeadAndFields) {
+    TBrioECFEpsonResposta r;
+    r.SetResposta("0000ABCD0004C0010a15|:|12|Dinheiro|");
+    EXPECT_EQ(r.StatusPrinter(), 0x0004);
+    EXPECT_EQ(r.StatusFiscal(), 0xC001);
+    EXPECT_EQ(r.Retorno(), "0A15");
+    EXPECT_EQ(r.DescRetorno(), "Cancelamento de CDC necessária.");
+    EXPECT_EQ(r.Params(), (std::vector<std::string>{"12", "Dinheiro", ""}));
+    // A head shorter than 20 characters fails the serial checks.
+    try {
+        r.SetResposta("0000|:|x");
+        FAIL();
+    } catch (const EBrioECFErro& e) {
+        EXPECT_STREQ(e.what(), "Resposta inválida. Não inicia com STX (02)");
+    }
+}
