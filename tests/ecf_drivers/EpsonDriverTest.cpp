@@ -1,4 +1,5 @@
 // The Epson driver through the printer component, over a pty against the simulated printer.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "ecf/BrioECFDadosRZ.h"
@@ -390,4 +391,38 @@ TEST(EpsonDriver, LibraryPortWithoutTheLibraryFailsActivation) {
               "Erro ao carregar a função:EPSON_Obter_Dados_MF_MFD de: InterfaceEpson.dll");
     EXPECT_FALSE(ecf->Ativo());
     EXPECT_FALSE(ecf.Driver().UsarDLL());
+}
+
+TEST(EpsonDriver, CommandsThroughTheMakersLibrary) {
+    const std::string pasta = std::string(QUENDOR_BINARY_DIR) + "/tests/ecf_drivers/epsondll/";
+    void* lib = dlopen((pasta + "InterfaceEpson.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto chamadas = reinterpret_cast<const char* (*)()>(dlsym(lib, "InterfaceEpsonSim_Chamadas"));
+    auto responde = reinterpret_cast<void (*)(const char*, int)>(dlsym(lib, "InterfaceEpsonSim_Responde"));
+    ASSERT_TRUE(chamadas && responde);
+
+    Componente ecf(false);
+    ecf->SetPorta("DLL");
+    ecf.Driver().SetPathDLL(pasta);
+    ecf->Ativar();
+    EXPECT_TRUE(ecf.Driver().UsarDLL());
+    EXPECT_EQ(ecf.Driver().PaginaDeCodigo(), 852);
+    EXPECT_EQ(ecf.Driver().Colunas(), 56);
+    EXPECT_EQ(ecf.Driver().DecimaisPreco(), 3);
+    EXPECT_TRUE(ecf.Driver().IsFBIII());
+    EXPECT_EQ(std::string(chamadas()).rfind("Abrir(38400,0);EAD(0);0905|0000;0585|0000;090A|0000;0402|0000;", 0), 0u)
+        << chamadas();
+    EXPECT_EQ(ecf->Estado(), estLivre);
+
+    responde("0A0B", 0);
+    EXPECT_EQ(Erro<EBrioECFSemResposta>([&] { ecf->PulaLinhas(3); }),
+              "Erro retornado pela Impressora: Epson\r\n\r\nErro: 0A0B - Valor pago inválido.");
+    EXPECT_NE(std::string(chamadas()).find("0701|0000|3;"), std::string::npos);
+    responde("0000", 5);
+    EXPECT_EQ(Erro<EBrioECFSemResposta>([&] { ecf->PulaLinhas(1); }),
+              "Erro ao enviar comandos para a Impressora Epson ");
+    responde("0000", 0);
+    ecf->Desativar();
+    EXPECT_NE(std::string(chamadas()).find("Fechar;"), std::string::npos);
+    dlclose(lib);
 }
