@@ -426,3 +426,16 @@ TEST(EpsonDriver, CommandsThroughTheMakersLibrary) {
     EXPECT_NE(std::string(chamadas()).find("Fechar;"), std::string::npos);
     dlclose(lib);
 }
+
+TEST(EpsonDriver, NarrowPrinterStillGets48ColumnsAndIdentificationClamps) {
+    sim::TEpsonSim::TConfig cfg;
+    cfg.Colunas = 40;
+    Componente ecf(cfg);
+    EXPECT_EQ(ecf.Driver().Colunas(), 48);
+    EXPECT_EQ(ecf.Driver().LeIdentificacao(99), "01012020");  // past the last field: the last one
+    EXPECT_EQ(ecf.Driver().LeIdentificacao(-1), "EP0123456789");
+    EXPECT_EQ(ecf->SubModeloECF(), "TM-T81 FBII");
+    EXPECT_EQ(ecf->TipoUltimoDocumento(), docNenhum);
+    ecf->LeituraX();
+    EXPECT_EQ(ecf->TipoUltimoDocumento(), docLX);
+}
