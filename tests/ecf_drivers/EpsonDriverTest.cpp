@@ -439,3 +439,20 @@ TEST(EpsonDriver, NarrowPrinterStillGets48ColumnsAndIdentificationClamps) {
     ecf->LeituraX();
     EXPECT_EQ(ecf->TipoUltimoDocumento(), docLX);
 }
+
+TEST(EpsonDriver, RetryAfterMissingAckResendsTheSameFrame) {
+    Componente ecf;
+    std::vector<std::string> situacoes;
+    ecf.Driver().OnMsgRetentar = [&](const std::string& Mensagem, const std::string& Situacao, bool& Result) {
+        situacoes.push_back(Situacao);
+        EXPECT_NE(Mensagem.find("Se o problema persistir"), std::string::npos);
+        Result = situacoes.size() == 1;  // yes once
+    };
+    ecf.Impressora.RespostaACK(0x15, 1);
+    ecf.Impressora.LimpaRegistro();
+    EXPECT_NO_THROW(ecf->PulaLinhas(2));
+    EXPECT_EQ(situacoes, std::vector<std::string>{"LerACK"});
+    const auto frames = ecf.Impressora.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], frames[1]);  // same sequence number, same bytes
+}
