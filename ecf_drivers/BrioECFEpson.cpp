@@ -538,6 +538,14 @@ std::string TBrioECFEpson::NumVersao() {
     return fsNumVersao;
 }
 
+rtl::TDateTime TBrioECFEpson::DataHoraSB() {
+    try {
+        return TBrioECFClass::DataHoraSB();
+    } catch (const std::exception&) {
+    }
+    return DataHoraCampos(LeIdentificacao(8), {});
+}
+
 bool TBrioECFEpson::GavetaAberta() {
     Cmd("0708");
     Envia();

@@ -79,6 +79,7 @@ public:
     std::string NumSerieMFD() override;
     std::string SubModeloECF() override;
     std::string NumVersao() override;
+    rtl::TDateTime DataHoraSB() override;
     bool GavetaAberta() override;
     bool HorarioVerao() override;
     bool ParamDescontoISSQN() override;

@@ -456,3 +456,10 @@ TEST(EpsonDriver, RetryAfterMissingAckResendsTheSameFrame) {
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0], frames[1]);  // same sequence number, same bytes
 }
+
+TEST(EpsonDriver, BasicSoftwareDateFallsBackToTheIdentification) {
+    Componente ecf;
+    EXPECT_EQ(ecf.Driver().DataHoraSB(), 0);  // the memory reading has no basic-software line
+    ecf.Impressora.FalhaComando("0910", "0914");
+    EXPECT_EQ(ecf.Driver().DataHoraSB(), rtl::EncodeDate(2020, 1, 1));
+}
