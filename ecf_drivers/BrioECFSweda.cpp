@@ -1,0 +1,692 @@
+#include "ecf_drivers/BrioECFSweda.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFTabelas.h"
+#include "platform/device/BrioDevice.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Math.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace ecf {
+
+using namespace sweda;
+
+namespace {
+
+void Dorme(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string Pad(const std::string& s, size_t n) {
+    std::string r = s.substr(0, n);
+    r.resize(n, ' ');
+    return r;
+}
+
+// A number as n digits; a longer one keeps its first digits.
+std::string Zeros(int64_t v, int n) { return rtl::IntToStrZero(v, n).substr(0, static_cast<size_t>(n)); }
+
+std::string Numero(double v, double escala, int n) { return Zeros(rtl::Round(v * escala), n); }
+
+// "Enviando %s  %dª Via " and the like; the raw text when it does not format.
+std::string Formata(const std::string& fmt, const std::string& s, int i) {
+    try {
+        return rtl::Format(fmt, {s, i});
+    } catch (const std::exception&) {
+        return fmt;
+    }
+}
+
+// One packet of up to 200 ms; empty when nothing came or the read failed.
+std::string Pacote(device::TBrioDevice& d) {
+    try {
+        return d.Serial().RecvPacket(200);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+TBrioECFSweda::TBrioECFSweda(TBrioECFComponenteBase* AOwner) : TBrioECFClass(AOwner) {
+    if (fpDevice) fpDevice->SetHandShake(device::TBrioHandShake::hsDTR_DSR);
+    fpColunas = 40;
+    fpModeloStr = "Sweda";
+    fpRFDID = "SW";
+}
+
+std::string TBrioECFSweda::Montante(double Valor, int Digitos) const { return Numero(Valor, 100, Digitos); }
+
+void TBrioECFSweda::Linha(bool Ligada) {
+    if (!fpDevice) return;
+    if (fpDevice->HandShake() == device::TBrioHandShake::hsDTR_DSR)
+        fpDevice->Serial().SetDTR(Ligada);
+    else if (fpDevice->HandShake() == device::TBrioHandShake::hsRTS_CTS)
+        fpDevice->Serial().SetRTS(Ligada);
+}
+
+// ---- Activation and detection --------------------------------------------------------------
+
+void TBrioECFSweda::Ativar() {
+    if (!fpDevice || !fpDevice->IsSerialPort())
+        throw EBrioECFErro("A impressora: " + ModeloStr() + " requer\nPorta Serial:  (COM1, COM2, COM3, ...)");
+    TBrioECFClass::Ativar();
+    try {
+        fsNumVersao.clear();
+        fsNumECF.clear();
+        fsNumCRO.clear();
+        fsSubModeloECF.clear();
+        fsModeloSweda = ' ';
+        fpModeloStr = "Sweda";
+        fsVersaoSweda = swdNenhum;
+        fsArredonda = false;
+        fsEsperaMinima = 0;
+        fpDevice->Serial().Purge();
+        if (VersaoSweda() == swdNenhum) VersaoSweda();
+        if (fsVersaoSweda == swdNenhum)
+            throw EBrioECFNaoInicializado("Erro inicializando a impressora " + ModeloStr());
+    } catch (...) {
+        Desativar();
+        throw;
+    }
+}
+
+std::string TBrioECFSweda::NumVersao() {
+    if (fsModeloSweda == ' ') {
+        const std::string r = EnviaComando("271");
+        if (r.rfind(".+C", 0) == 0 && Car(r, 7) == '1') fsModeloSweda = Car(r, 125);
+    }
+    if (fsNumVersao.empty()) {
+        const std::string r = EnviaComando("27G");
+        fsNumVersao = r.rfind(".+C", 0) == 0 && Car(r, 7) == 'G' ? Trecho(r, 28, 30) : std::string("0.3");
+    }
+    return fsNumVersao;
+}
+
+TBrioECFSwedaVersao TBrioECFSweda::VersaoSweda() {
+    if (fsVersaoSweda != swdNenhum) return fsVersaoSweda;
+    fpModeloStr = "Sweda";
+    fsArredonda = false;
+    fpMFD = false;
+    fpTermica = false;
+    const std::string versao = NumVersao();
+    if (versao.empty() || fsModeloSweda == ' ') return swdNenhum;
+    fsSubModeloECF = SubModelo(fsModeloSweda);
+    fpModeloStr = rtl::Trim("Sweda " + fsSubModeloECF);
+    const TSwedaGeracao g = DetectaGeracao(fsModeloSweda, versao);
+    if (g.Versao == swdNenhum) return swdNenhum;
+    fsVersaoSweda = g.Versao;
+    fsArredonda = g.Arredonda;
+    fpModeloStr += g.Sufixo;
+    if (fsVersaoSweda == swdST) {
+        fpMFD = true;
+        fpTermica = true;
+        const std::string r = EnviaComando("27H");
+        fsNumVersao = r.rfind(".+C", 0) == 0 && Car(r, 7) == 'H' ? Trecho(r, 28, 39) : std::string("0.3");
+    }
+    return fsVersaoSweda;
+}
+
+// ---- Send, read, classify -------------------------------------------------------------------
+
+std::string TBrioECFSweda::EnviaComando_ECF(const std::string& cmd) {
+    struct ZeraEspera {
+        rtl::TDateTime& v;
+        ~ZeraEspera() { v = 0; }
+    } zera{fsEsperaMinima};
+
+    fpComandoEnviado.clear();
+    fpRespostaComando.clear();
+    const bool purga = cmd != "++";
+
+    if (fsAguardaImpressao && !fpMFD && fsEsperaMinima == 0 && TimeOut() > 5) {
+        const int n = std::clamp(TimeOut() / (fsVersaoSweda == swdST ? 10 : 5), 1, 10);
+        fsEsperaMinima = rtl::IncSecond(rtl::Now(), n);
+    }
+
+    const std::string frame = MontaFrame(cmd);
+    fpDevice->Serial().SetDeadlockTimeout(2000);
+    Linha(false);
+    while (fpComandoEnviado.empty()) {
+        if (purga) fpDevice->Serial().Purge();
+        if (TransmitirComando(frame)) fpComandoEnviado = frame;
+    }
+    Linha(true);
+
+    LeRespostaComando();
+
+    const std::string resposta = LimpaResposta(fpRespostaComando);
+    const TSwedaClassificacao c = ClassificaResposta(resposta, fsModeloSweda, fsOldSeq);
+    if (c.Positiva) fsOldSeq = c.Sequencia;
+    if (c.PoucoPapel) AvisaPoucoPapel("Papel acabando");
+    const std::string erro = c.Mensagem();
+    if (!erro.empty()) {
+        if (erro == "FIM DE PAPEL")
+            TrataFimDePapel();
+        else
+            throw EBrioECFSemResposta("Erro retornado pela Impressora: " + ModeloStr() + "\r\n\r\n" + erro);
+    } else {
+        Dorme(fsIntervaloAposComando);
+    }
+    return resposta;
+}
+
+bool TBrioECFSweda::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime&) {
+    const bool completa = RespostaCompleta(Retorno);
+    if (completa && fsAguardaImpressao && LimpaResposta(Retorno).rfind(".-", 0) == 0) fsAguardaImpressao = false;
+    return completa;
+}
+
+bool TBrioECFSweda::VerificaFimImpressao(rtl::TDateTime& TempoLimite) {
+    if (fsEsperaMinima != 0 && rtl::Now() < fsEsperaMinima && !fpMFD) {
+        Dorme(100);
+        return false;
+    }
+    if (!EmLinha(1)) {
+        Dorme(100);
+        return false;
+    }
+    std::string buffer;
+    try {
+        fpDevice->Serial().Purge();
+        Linha(false);
+        fpDevice->EnviaString(MontaFrame(fsVersaoSweda == swdA ? "271" : "23"));
+        Linha(true);
+        int falhas = 0;
+        while (falhas < 6) {
+            const std::string pacote = Pacote(*fpDevice);
+            if (pacote.empty()) {
+                ++falhas;
+                continue;
+            }
+            buffer += pacote;
+            falhas = 0;
+            TempoLimite = rtl::IncSecond(rtl::Now(), TimeOut());
+            if (RespostaCompleta(buffer)) break;
+        }
+    } catch (const std::exception&) {
+    }
+    const std::string r = LimpaResposta(buffer);
+    bool fim = false;
+    if (RespostaCompleta(buffer)) {
+        if (fsVersaoSweda == swdA) {
+            const std::string n = rtl::Trim(Trecho(r, 14, 17));
+            fim = r.rfind(".+C", 0) == 0 && rtl::StrIsNumber(n) && rtl::StrToIntDef(n, 0) > 0;
+        } else {
+            fim = Trecho(r, 4, 6).find('6') == std::string::npos;
+        }
+    }
+    if (fim) LimpaBufferSerial("VerificaFimImpressao");
+    return fim;
+}
+
+void TBrioECFSweda::LimpaBufferSerial(const std::string& Origem) {
+    std::string lido;
+    int contador = 0;
+    while (contador <= 2) {
+        Linha(true);
+        Dorme(10);
+        const std::string pacote = Pacote(*fpDevice);
+        if (pacote.empty()) {
+            ++contador;
+        } else {
+            lido += pacote;
+            contador = std::max(0, contador - 1);
+        }
+    }
+    if (!lido.empty()) GravaLog("  Purge " + Origem + ": " + lido, true);
+    fpDevice->Serial().Purge();
+}
+
+// ---- Status ---------------------------------------------------------------------------------
+
+TSwedaStatus TBrioECFSweda::LeStatus() { return sweda::LeStatus(EnviaComando("28"), fsVersaoSweda); }
+
+TBrioECFEstado TBrioECFSweda::Estado() {
+    if (!fpAtivo) {
+        fpEstado = estNaoInicializada;
+        return fpEstado;
+    }
+    fpEstado = estDesconhecido;
+    fpEstado = EstadoDoStatus(LeStatus(), fsTotalPago);
+    return fpEstado;
+}
+
+void TBrioECFSweda::AguardaEstado(std::initializer_list<TBrioECFEstado> Estados, int TempoMS) {
+    const rtl::TDateTime fim = rtl::IncMilliSecond(rtl::Now(), TempoMS);
+    while (rtl::Now() < fim) {
+        try {
+            const TBrioECFEstado e = Estado();
+            if (std::find(Estados.begin(), Estados.end(), e) != Estados.end()) return;
+        } catch (const std::exception&) {
+        }
+        GravaLog("   Esperando Estado");
+        Dorme(100);
+    }
+}
+
+rtl::TDateTime TBrioECFSweda::DataHora() {
+    const TSwedaStatus s = LeStatus();
+    if (!s.Valido) return 0;
+    const std::string& d = s.DataHora;
+    auto n = [&](size_t i) { return rtl::StrToIntDef(d.substr(i, 2), -1); };
+    rtl::TDateTime data = 0, hora = 0;
+    if (!rtl::TryEncodeDate(2000 + n(4), n(2), n(0), data)) return 0;
+    if (!rtl::TryEncodeTime(n(6), n(8), 0, 0, hora)) return data;
+    return data + hora;
+}
+
+bool TBrioECFSweda::HorarioVerao() { return LeStatus().HorarioVerao; }
+
+double TBrioECFSweda::Subtotal() {
+    const TSwedaStatus s = LeStatus();
+    return s.Valido ? s.Subtotal : 0;
+}
+
+double TBrioECFSweda::TotalPago() {
+    if (fsTotalPago >= 0) return fsTotalPago;
+    const TSwedaStatus s = LeStatus();
+    if (s.TipoDocumento != 'P') return 0;
+    return std::max(0.0, rtl::RoundTo(s.Subtotal - s.SaldoAPagar, -2));
+}
+
+// ---- Fiscal coupon --------------------------------------------------------------------------
+
+void TBrioECFSweda::AbreCupom() {
+    fpUltimaMsgPoucoPapel = 0;
+    std::string doc;
+    TBrioECFConsumidor& c = Consumidor();
+    const bool comDocumento = fsVersaoSweda >= swdB && !c.Documento().empty();
+    if (comDocumento) doc = Pad(c.Documento(), 20);
+    fsAguardaImpressao = true;
+    EnviaComando("17" + doc, fsVersaoSweda == swdST ? 5 : 10);
+    fsTotalPago = -1;
+    c.SetEnviado(comDocumento && c.Nome().empty() && c.Endereco().empty());
+    AguardaEstado({estVenda}, 2000);
+}
+
+void TBrioECFSweda::VendeItem(const std::string& Codigo, const std::string& Descricao,
+                              const std::string& AliquotaECF, double Qtd, double ValorUnitario,
+                              double ValorDescontoAcrescimo, const std::string& Unidade,
+                              const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                              int) {
+    if (Qtd > 9999) throw EBrioECFCMDInvalido("Quantidade deve ser inferior a 9999.");
+    if (DescontoAcrescimo == "A" && ValorDescontoAcrescimo > 0)
+        throw EBrioECFCMDInvalido("ECF " + ModeloStr() + " não permite Acréscimo por Item");
+
+    const std::string codigo = Pad(Codigo, 13);
+    std::string descricao = Descricao;
+    if (!Unidade.empty()) descricao += " " + Pad(Unidade, 2);
+    std::string longa;
+    if (fsDescricaoGrande && descricao.size() > 23) {
+        longa = descricao.substr(23, fsVersaoSweda == swdST ? 209 : 40);
+        if (rtl::Trim(longa).empty())
+            longa.clear();
+        else
+            longa = fsVersaoSweda == swdST ? rtl::TrimRight(longa) : Pad(longa, 40);
+    }
+    descricao = Pad(descricao, 23);
+
+    const double total = fsArredonda ? rtl::RoundABNT(Qtd * ValorUnitario, 2) : rtl::TruncTo(Qtd * ValorUnitario, 2);
+
+    const int intervalo = fsIntervaloAposComando;
+    if (!fpMFD) fsIntervaloAposComando = std::max(200, intervalo);
+    try {
+        EnviaComando("01" + codigo + Numero(Qtd, 1000, 7) + Numero(ValorUnitario, 1000, 9) + Montante(total, 12) +
+                         "~" + descricao + AliquotaECF + longa,
+                     5, 5);
+    } catch (...) {
+        fsIntervaloAposComando = intervalo;
+        throw;
+    }
+    fsIntervaloAposComando = intervalo;
+    fsTotalPago = -1;
+
+    if (ValorDescontoAcrescimo > 0) {
+        double valor = ValorDescontoAcrescimo;
+        if (TipoDescontoAcrescimo == "%") valor = rtl::RoundTo(total * ValorDescontoAcrescimo / 100.0, -2);
+        EnviaDescontoItem(valor, ValorDescontoAcrescimo);
+    }
+}
+
+void TBrioECFSweda::EnviaDescontoItem(double Valor, double ValorTexto) {
+    if (fsVersaoSweda < swdD)
+        EnviaComando("02" + Pad(rtl::FormatFloat("00.00", ValorTexto), 10) + Montante(Valor, 12));
+    else
+        EnviaComando("020000" + Montante(Valor, 12));
+}
+
+void TBrioECFSweda::DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo, const std::string&,
+                                                  const std::string&, int) {
+    EnviaDescontoItem(ValorDescontoAcrescimo, ValorDescontoAcrescimo);
+}
+
+void TBrioECFSweda::CancelaItemVendido(int NumItem) { EnviaComando("04" + Zeros(NumItem, 3)); }
+
+void TBrioECFSweda::SubtotalizaCupom(double DescontoAcrescimo, const std::string&) {
+    if (DescontoAcrescimo < 0) {
+        const std::string m = Montante(-DescontoAcrescimo, 12);
+        std::string cmd;
+        switch (fsVersaoSweda) {
+            case swdA: cmd = "03        R$" + m; break;
+            case swdB:
+                cmd = rtl::Trim(fsNumVersao) == "1.1" ? "030000" + m + "S" : "03        R$" + m + "S";
+                break;
+            case swdC: cmd = "03        R$" + m + "S"; break;
+            case swdD: cmd = "030000" + m + "S"; break;
+            default: cmd = "030000" + m; break;
+        }
+        EnviaComando(cmd, 10);
+    } else if (DescontoAcrescimo > 0) {
+        const std::string m = Montante(DescontoAcrescimo, 11);
+        if (fsVersaoSweda >= swdB)
+            EnviaComando("11510000" + m + (fsVersaoSweda == swdD ? "" : "S"), 3);
+        else
+            EnviaComando("11530000" + m + "   N", 3);
+    }
+    if (fsVersaoSweda >= swdB) EnviaComando("10");
+    fsVinculado = 0;
+    fsTotalPago = 0;
+}
+
+void TBrioECFSweda::CancelaDescontoAcrescimoSubTotal(char) { EnviaComando("630"); }
+
+void TBrioECFSweda::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                                    bool ImprimeVinculado, int) {
+    if (ImprimeVinculado) {
+        if (fsVersaoSweda < swdD && fsVinculado > 0)
+            throw EBrioECFErro("Já existe Forma de Pagamento com \r\ncomprovante NAO fiscal vinculado pendente. "
+                               "\r\nImpressora: " +
+                               ModeloStr() + " Modelo: " + std::string(1, fsModeloSweda) +
+                               "\r\n aceita apenas 1 Compr.NAO Fiscal Viculado por Cupom.");
+        ++fsVinculado;
+    }
+    std::string obs;
+    if (fsVersaoSweda >= swdB && !rtl::Trim(Observacao).empty()) obs = "{" + Observacao.substr(0, 80);
+    if (fsModeloSweda == 'B' || fsModeloSweda == 'C') fsAguardaImpressao = true;
+    EnviaComando("10" + CodFormaPagto + Montante(Valor, 12) + obs);
+    if (fsTotalPago <= 0) {
+        if (fsVersaoSweda < swdST) {
+            const double salvo = fsTotalPago;
+            fsTotalPago = -1;  // ask the printer, not the running total
+            try {
+                for (int i = 0; i < 11; ++i) {
+                    if (TotalPago() != 0) break;
+                    Dorme(200);
+                }
+            } catch (const std::exception&) {
+            }
+            (void)salvo;
+        }
+        fsTotalPago = 0;
+    }
+    fsTotalPago += Valor;
+}
+
+void TBrioECFSweda::FechaCupom(const std::string& Observacao, int) {
+    std::string linhas;
+    const std::vector<std::string> partes = rtl::WrapLines(Observacao, fpColunas);
+    for (size_t i = 0; i < partes.size() && i < 8; ++i) linhas += "0" + Pad(partes[i], static_cast<size_t>(fpColunas));
+
+    std::string flags;
+    if (fsVersaoSweda >= swdB) {
+        if (rtl::Trim(fsNumVersao) != "1.1" && fsVersaoSweda != swdD) flags += fsVinculado > 0 ? "S" : "N";
+        flags += "N";
+    }
+    if (fsVersaoSweda < swdST) Dorme(1000);
+    fsAguardaImpressao = true;
+    EnviaComando("12" + flags + linhas, fsVersaoSweda == swdST ? 5 : 20);
+    fsVinculado = 0;
+    fsTotalPago = -1;
+    AguardaEstado({estLivre}, 5000);
+}
+
+void TBrioECFSweda::CancelaCupom(int) {
+    std::string falha;
+    fsAguardaImpressao = true;
+    fsTotalPago = -1;
+    try {
+        EnviaComando("05", fsVersaoSweda == swdST ? 10 : 25);
+    } catch (const std::exception& e) {
+        falha = e.what();
+    }
+    if (!falha.empty()) {
+        if (fsVersaoSweda < swdST) {
+            // Pays the whole subtotal, closes the coupon and cancels it as the last one.
+            try {
+                EnviaComando("1001" + Montante(Subtotal(), 12));
+                fsAguardaImpressao = true;
+                EnviaComando(std::string("12") + (fsVersaoSweda >= swdB ? "N" : "") + (fsVersaoSweda < swdD ? "N" : ""),
+                             10);
+                fsAguardaImpressao = true;
+                EnviaComando("05");
+                falha.clear();  // the coupon is cancelled
+            } catch (const std::exception& e) {
+                falha = e.what();
+            }
+        } else {
+            while (falha.find("ESTORNAR CCD") != std::string::npos) {
+                falha.clear();
+                try {
+                    EnviaComando("53");
+                    EnviaComando("12");
+                    EnviaComando("05");
+                } catch (const std::exception& e) {
+                    falha = e.what();
+                }
+            }
+        }
+    }
+    fsTotalPago = -1;
+    if (!falha.empty()) throw EBrioECFErro(falha);
+    FechaRelatorio();
+}
+
+// ---- Non-fiscal receipt ---------------------------------------------------------------------
+
+void TBrioECFSweda::AbreNaoFiscal(const std::string&, const std::string&, const std::string&) {}
+
+void TBrioECFSweda::RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string&) {
+    if (Estado() != estNaoFiscal) {
+        std::string grupo = CodCNF;
+        try {
+            for (int n = rtl::StrToIntDef(CodCNF, 0) - 1; n >= 1; --n) {
+                TBrioECFComprovanteNaoFiscal* cnf = AchaCNFIndice(Zeros(n, 2));
+                if (!cnf) break;
+                if (cnf->Descricao.substr(0, 3).find('&') != std::string::npos) {
+                    grupo = cnf->Indice;
+                    break;
+                }
+            }
+        } catch (const std::exception&) {
+        }
+        fsAguardaImpressao = true;
+        EnviaComando("19" + grupo, fsVersaoSweda == swdST ? 5 : 15);
+        fsTotalPago = -1;
+    }
+    EnviaComando("07" + CodCNF + Montante(Valor, 12) + (fsVersaoSweda >= swdB ? std::string(40, ' ') : ""));
+}
+
+void TBrioECFSweda::NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
+                                      const std::string& Obs, int IndiceBMP) {
+    TBrioECFComponenteBase* c = fpOwner->ComponenteECF();
+    try {
+        c->AbreNaoFiscal({}, {}, {});
+        c->RegistraItemNaoFiscal(CodCNF, Valor, {});
+        try {
+            c->SubtotalizaNaoFiscal(0, {});
+            c->EfetuaPagamentoNaoFiscal(CodFormaPagto, Valor, {}, false);
+        } catch (const std::exception&) {
+        }
+        c->FechaNaoFiscal(Obs, IndiceBMP);
+    } catch (...) {
+        try {
+            c->CancelaNaoFiscal();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+// ---- Reports and linked receipts ------------------------------------------------------------
+
+void TBrioECFSweda::AbreRelatorioGerencial(int Indice) {
+    fsAguardaImpressao = true;
+    if (fsVersaoSweda < swdST) fsEsperaMinima = rtl::IncSecond(rtl::Now(), 30);
+    std::string cmd = "13S";
+    if (Indice > 0) {
+        TBrioECFRelatorioGerencial* rg = AchaRGIndice(Zeros(Indice, 2));
+        if (!rg) {
+            fsAguardaImpressao = false;
+            fsEsperaMinima = 0;
+            throw EBrioECFErro("Relatório Gerencial: " + std::to_string(Indice) + " não foi cadastrado.");
+        }
+        cmd += Pad(rg->Descricao, 15);
+    }
+    EnviaComando(cmd, fsVersaoSweda == swdST ? 10 : 50);
+}
+
+void TBrioECFSweda::LinhaRelatorioGerencial(const std::string& Linha, int) { EnviaTextoLinhaPorLinha(Linha, "080"); }
+
+void TBrioECFSweda::LinhaCupomVinculado(const std::string& Linha) { EnviaTextoLinhaPorLinha(Linha, "080"); }
+
+void TBrioECFSweda::ExecutaRelatorioGerencial(const rtl::TStringList& Relatorio, int Vias, int) {
+    TBrioECFComponenteBase* c = fpOwner->ComponenteECF();
+    const bool antigo = fsVersaoSweda < swdC;
+    for (int i = 1; i <= Vias; ++i) {
+        FormMsgPinta(Formata(antigo ? "Enviando %s  %dª Via " : fsMsgRelatorio, "Relatório Gerencial", i));
+        for (int l = 0; l < Relatorio.Count(); ++l)
+            c->LinhaRelatorioGerencial(Relatorio[l].substr(0, static_cast<size_t>(fpColunas)), 0);
+        if (i < Vias) {
+            c->PulaLinhas(0);
+            c->CortaPapel(false);
+            if (!antigo) AguardaPausaRelatorio(i);
+        }
+    }
+    FormMsgPinta(antigo ? "Imprimindo Relatório Gerencial" : "Fechando Relatório Gerencial");
+    c->FechaRelatorio();
+}
+
+void TBrioECFSweda::AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto, const std::string&,
+                                       double) {
+    const std::string coo = rtl::Trim(COO);
+    fsCMDVinculado = (rtl::StrIsNumber(coo) ? Zeros(rtl::StrToIntDef(coo, 0), 4) : std::string(4, ' ')) + CodFormaPagto;
+    std::string extra;
+    if (fsVersaoSweda == swdB || fsVersaoSweda == swdD || fsVersaoSweda == swdST) extra = std::string(20, ' ') + "01";
+    fsAguardaImpressao = true;
+    EnviaComando("1900" + fsCMDVinculado + extra, fsVersaoSweda == swdST ? 5 : 10);
+    AguardaEstado({estNaoFiscal}, 2000);
+    fsEmVinculado = true;
+}
+
+void TBrioECFSweda::ExecutaCupomVinculado(const rtl::TStringList& Relatorio, int Vias) {
+    if (fsVersaoSweda >= swdC) {
+        TBrioECFClass::ExecutaCupomVinculado(Relatorio, Vias);
+        return;
+    }
+    TBrioECFComponenteBase* c = fpOwner->ComponenteECF();
+    for (int i = 1; i <= Vias; ++i) {
+        FormMsgPinta(Formata("Enviando %s  %dª Via ", "Cupom Vinculado", i));
+        for (int l = 0; l < Relatorio.Count(); ++l)
+            c->LinhaCupomVinculado(Relatorio[l].substr(0, static_cast<size_t>(fpColunas)));
+        if (i < Vias) {
+            c->PulaLinhas(0);
+            fsAguardaImpressao = true;
+            EnviaComando("1900" + fsCMDVinculado);
+        }
+    }
+    for (int i = 1; i <= Vias; ++i) {
+        FechaRelatorio();
+        if (i < Vias) AguardaPausaRelatorio(i);
+    }
+}
+
+void TBrioECFSweda::FechaRelatorio() {
+    bool esperar = false;
+    const TSwedaStatus s = LeStatus();
+    const bool b11 = fsVersaoSweda == swdB && rtl::Trim(fsNumVersao) == "1.1";
+    if (s.Valido) {
+        std::string flags;
+        if ((fsVersaoSweda == swdB && !b11) || fsVersaoSweda == swdC)
+            flags = "NN";
+        else if (fsVersaoSweda == swdST)
+            flags = "N";
+        if ((s.TipoDocumento != 'C' && s.NomeDocumento == "N.FISCAL") ||
+            (s.CodigoDocumento == "08" && s.NomeDocumento == "VENDAS")) {
+            fsAguardaImpressao = true;
+            EnviaComando("12" + flags, 10);
+            if (fsVersaoSweda == swdD) {
+                fsAguardaImpressao = true;
+                EnviaComando("12N", 10);
+                esperar = true;
+            }
+        } else if (s.TipoDocumento != 'C' && s.NomeDocumento == "LEIT. X") {
+            fsAguardaImpressao = true;
+            EnviaComando("08", 10);
+            esperar = true;
+        }
+    }
+    if (b11 && fsEmVinculado) {
+        fsEmVinculado = false;
+        try {
+            EnviaComando("13N");
+            DataHora();
+        } catch (const std::exception&) {
+        }
+    }
+    if (esperar) AguardaEstado({estLivre}, 2000);
+}
+
+// ---- Printer commands -----------------------------------------------------------------------
+
+void TBrioECFSweda::PulaLinhas(int NumLinhas) {
+    if (NumLinhas == 0) NumLinhas = fsLinhasEntreCupons;
+    NumLinhas = std::clamp(NumLinhas, 0, 9);
+    EnviaComando((fsVersaoSweda == swdA ? "089D" : "089") + std::to_string(NumLinhas));
+}
+
+void TBrioECFSweda::CortaPapel(bool CorteParcial) {
+    if (fpMFD)
+        EnviaComando("087");
+    else
+        TBrioECFClass::CortaPapel(CorteParcial);
+}
+
+void TBrioECFSweda::AbreGaveta() {
+    const char m = fsModeloSweda;
+    try {
+        EnviaComando(m == 'B' || m == 'C' || m == 'E' || m == 'H' ? "21" : "42");
+    } catch (const std::exception&) {
+        Dorme(300);
+    }
+}
+
+void TBrioECFSweda::CorrigeEstadoErro(bool Reducao) {
+    TBrioECFClass::CorrigeEstadoErro(Reducao);
+    try {
+        EnviaComando("35" + rtl::FormatDateTime("hhnnssddmmyy", rtl::Now()));
+    } catch (const std::exception&) {
+    }
+}
+
+void TBrioECFSweda::IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) {
+    EnviaComando("57" + Pad(MD5, 42) + Pad(NomeVersao, 42));
+}
+
+void RegistraDriverSweda() {
+    TBrioECF::RegistraDriver(ecfSweda, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
+        return std::make_unique<TBrioECFSweda>(AOwner);
+    });
+}
+
+}  // namespace ecf
