@@ -417,8 +417,6 @@ void TBrioECFSweda::EfetuaPagamento(const std::string& CodFormaPagto, double Val
     EnviaComando("10" + CodFormaPagto + Montante(Valor, 12) + obs);
     if (fsTotalPago <= 0) {
         if (fsVersaoSweda < swdST) {
-            const double salvo = fsTotalPago;
-            fsTotalPago = -1;  // ask the printer, not the running total
             try {
                 for (int i = 0; i < 11; ++i) {
                     if (TotalPago() != 0) break;
@@ -426,7 +424,6 @@ void TBrioECFSweda::EfetuaPagamento(const std::string& CodFormaPagto, double Val
                 }
             } catch (const std::exception&) {
             }
-            (void)salvo;
         }
         fsTotalPago = 0;
     }

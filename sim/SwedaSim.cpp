@@ -239,6 +239,7 @@ TSwedaSim::TSwedaSim(TPtyPeer& peer) : TSwedaSim(peer, TConfig{}) {}
 
 TSwedaSim::TSwedaSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<State>()) {
     FState->Cfg = std::move(config);
+    FState->Doc = FState->Cfg.Inicial;
     std::weak_ptr<State> fraco = FState;
     peer.SetHandler([fraco](TPtyPeer& p, std::string& pendente) {
         auto st = fraco.lock();
@@ -261,11 +262,13 @@ TSwedaSim::TSwedaSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<S
             const std::string cmd = pendente.substr(ini + 2, fim - ini - 2);
             pendente.erase(0, fim + 1);
             std::string r;
+            bool cru = false;
             {
                 std::lock_guard<std::mutex> g(st->M);
+                cru = st->TemProxima && cmd != "23";
                 r = st->Responde(cmd);
             }
-            if (!r.empty()) p.Send(r + "\r\n");
+            if (!r.empty()) p.Send(cru ? r : r + "\r\n");
         }
     });
 }

@@ -13,15 +13,16 @@ class TPtyPeer;
 
 class TSwedaSim {
 public:
+    enum TDocumento { docLivre, docVenda, docPagamento, docNaoFiscal, docRelatorio, docVinculado, docLeituraX };
+    enum TPapel { papelOk, papelPouco, papelFim };
     struct TConfig {
         char Letra = 'H';                      // model letter (page "271", character 125)
         std::string Versao = "1.0";            // page "27G", characters 28 to 30
         std::string VersaoST = "01.00.05   X";  // page "27H", characters 28 to 39
         char FlagLeituraX = ' ';               // status P+76
         char FlagDia = ' ';                    // status P+77
+        TDocumento Inicial = docLivre;         // document open at power-on
     };
-    enum TDocumento { docLivre, docVenda, docPagamento, docNaoFiscal, docRelatorio, docVinculado, docLeituraX };
-    enum TPapel { papelOk, papelPouco, papelFim };
 
     explicit TSwedaSim(TPtyPeer& peer);
     TSwedaSim(TPtyPeer& peer, TConfig config);
