@@ -300,6 +300,294 @@ double TBrioECFSweda::TotalPago() {
     return std::max(0.0, rtl::RoundTo(s.Subtotal - s.SaldoAPagar, -2));
 }
 
+// ---- Readings -------------------------------------------------------------------------------
+
+std::string TBrioECFSweda::Pagina(const std::string& Comando, const char* Prefixo) {
+    const std::string r = EnviaComando(Comando);
+    return r.rfind(Prefixo, 0) == 0 ? r : std::string();
+}
+
+double TBrioECFSweda::Valor(const std::string& Pag, size_t De, size_t Ate) {
+    const std::string d = rtl::Trim(Trecho(Pag, De, Ate));
+    if (!rtl::StrIsNumber(d)) return 0;
+    return rtl::RoundTo(static_cast<double>(std::stoll(d)) / 100.0, -2);
+}
+
+std::string TBrioECFSweda::Contador(const std::string& Comando, size_t De, size_t Ate, int Digitos) {
+    std::string v;
+    for (int i = 0; i < 3 && v.empty(); ++i) {
+        if (i > 0) Dorme(100);
+        v = rtl::Trim(Trecho(Pagina(Comando, ".+C"), De, Ate));
+    }
+    return rtl::StrIsNumber(v) ? Zeros(std::stoll(v), Digitos) : v;
+}
+
+std::string TBrioECFSweda::NumCupom() { return fpMFD ? Contador("27H", 73, 78, 6) : Contador("271", 14, 17, 6); }
+std::string TBrioECFSweda::NumCCF() { return fpMFD ? Contador("27H", 61, 66, 6) : Contador("271", 121, 124, 6); }
+std::string TBrioECFSweda::NumGNF() { return fpMFD ? Contador("27H", 49, 54, 6) : Contador("271", 117, 120, 6); }
+std::string TBrioECFSweda::NumGRG() { return fpMFD ? Contador("27H", 55, 60, 6) : std::string(); }
+std::string TBrioECFSweda::NumCDC() { return fpMFD ? Contador("27H", 79, 82, 4) : std::string(); }
+
+std::string TBrioECFSweda::NumCRO() {
+    if (fsNumCRO.empty())
+        fsNumCRO = VersaoSweda() >= swdB ? Contador("27G", 16, 19, 4) : Contador("279", 116, 119, 4);
+    return fsNumCRO;
+}
+
+std::string TBrioECFSweda::NumECF() {
+    if (fsNumECF.empty()) fsNumECF = Contador("27F", 4, 6, 4);
+    return fsNumECF;
+}
+
+std::string TBrioECFSweda::NumSerie() {
+    const TBrioECFSwedaVersao v = VersaoSweda();
+    if (v == swdST) return rtl::Trim(Trecho(Pagina("27H", ".+C"), 8, 28));
+    if (v >= swdB) return rtl::Trim(Trecho(Pagina("273", ".+C"), 13, 21));
+    return rtl::Trim(Trecho(Pagina("272", ".+C"), 8, 18));
+}
+
+std::string TBrioECFSweda::NumCRZ() {
+    const std::string p = Pagina("271", ".+C");
+    return p.empty() ? std::string() : Trecho(p, 41, 44);
+}
+
+std::string TBrioECFSweda::NumCOOInicial() {
+    const TBrioECFSwedaVersao v = VersaoSweda();
+    if (v == swdA) return Trecho(Pagina("271", ".+C"), 14, 17);
+    if (v >= swdB && v <= swdD) return Trecho(Pagina("27G", ".+C"), 8, 11);
+    return Trecho(Pagina("27H", ".+C"), 49, 54);
+}
+
+std::string TBrioECFSweda::NumReducoesZRestantes() {
+    return Zeros(3693 - rtl::StrToIntDef(rtl::Trim(NumCRZ()), 0), 4);
+}
+
+int TBrioECFSweda::NumUltItem() {
+    const std::string r = EnviaComando("28");
+    return r.rfind(".+0", 0) == 0 ? rtl::StrToIntDef(Trecho(r, 7, 9), 0) : 0;
+}
+
+rtl::TDateTime TBrioECFSweda::DataMovimento() {
+    const std::string d = Trecho(Pagina("271", ".+C"), 8, 13);
+    rtl::TDateTime data = 0;
+    auto n = [&](size_t i) { return rtl::StrToIntDef(d.substr(i, 2), -1); };
+    if (rtl::TryEncodeDate(2000 + n(4), n(2), n(0), data)) return data;
+    return rtl::Date();
+}
+
+rtl::TDateTime TBrioECFSweda::DataHoraSB() {
+    const std::string r = EnviaComando("29H");
+    if (r.find('H') == std::string::npos) return 0;
+    const size_t b = fpMFD ? 71 : 67;
+    const std::string d = Trecho(r, b, b + 5);
+    auto n = [&](size_t i) { return rtl::StrToIntDef(d.substr(i, 2), -1); };
+    rtl::TDateTime data = 0, hora = 0;
+    if (!rtl::TryEncodeDate(2000 + n(4), n(2), n(0), data)) return 0;
+    if (!rtl::TryEncodeTime(rtl::StrToIntDef(Trecho(r, b + 6, b + 7), -1), rtl::StrToIntDef(Trecho(r, b + 8, b + 9), -1),
+                            0, 0, hora))
+        return 0;
+    return data + hora;
+}
+
+double TBrioECFSweda::GrandeTotal() { return Valor(Pagina("271", ".+C"), 20, 36); }
+double TBrioECFSweda::VendaBruta() { return Valor(Pagina("271", ".+C"), 45, 56); }
+double TBrioECFSweda::TotalCancelamentos() {
+    const std::string p = Pagina("271", ".+C");
+    return rtl::RoundTo(Valor(p, 61, 72) + Valor(p, 77, 88), -2);
+}
+double TBrioECFSweda::TotalDescontos() { return Valor(Pagina("271", ".+C"), 93, 104); }
+double TBrioECFSweda::TotalAcrescimos() { return Valor(Pagina("27F", ".+C"), 12, 23); }
+double TBrioECFSweda::TotalAcrescimosISSQN() { return Valor(Pagina("27F", ".+C"), 44, 55); }
+double TBrioECFSweda::TotalCancelamentosISSQN() { return Valor(Pagina("272", ".+C"), 28, 39); }
+double TBrioECFSweda::TotalDescontosISSQN() { return Valor(Pagina("272", ".+C"), 44, 55); }
+double TBrioECFSweda::TotalTroco() { return Valor(Pagina("277", ".+C"), 56, 67); }
+double TBrioECFSweda::TotalIsencao() { return std::max(0.0, Valor(Pagina("273", ".+C"), 22, 33)); }
+double TBrioECFSweda::TotalNaoTributado() { return std::max(0.0, Valor(Pagina("273", ".+C"), 34, 45)); }
+double TBrioECFSweda::TotalSubstituicaoTributaria() { return std::max(0.0, Valor(Pagina("273", ".+C"), 46, 57)); }
+double TBrioECFSweda::TotalSubstituicaoTributariaISSQN() { return Valor(Pagina("27J", ".+C"), 8, 19); }
+double TBrioECFSweda::TotalNaoTributadoISSQN() { return Valor(Pagina("27J", ".+C"), 44, 55); }
+double TBrioECFSweda::TotalIsencaoISSQN() { return Valor(Pagina("27J", ".+C"), 80, 91); }
+
+std::string TBrioECFSweda::PaginaUsuario() {
+    std::string ultima;
+    for (char p = 'H'; p <= 'L'; ++p) {
+        const std::string r = Pagina(std::string("29") + p, ".+T");
+        if (r.empty() || rtl::Trim(Trecho(r, 8, 29)).empty()) continue;
+        ultima = r;
+    }
+    return ultima;
+}
+
+std::string TBrioECFSweda::CNPJ() { return Trecho(PaginaUsuario(), 8, 29); }
+std::string TBrioECFSweda::IE() { return Trecho(PaginaUsuario(), 30, 50); }
+std::string TBrioECFSweda::IM() { return Trecho(PaginaUsuario(), 51, 66); }
+std::string TBrioECFSweda::UsuarioAtual() {
+    const std::string p = PaginaUsuario();
+    if (p.empty()) return {};
+    const char letra = Car(p, 7);
+    return letra >= 'H' && letra <= 'L' ? Zeros(letra - 'H' + 1, 4) : std::string();
+}
+
+std::string TBrioECFSweda::Cliche() {
+    std::string r;
+    if (const std::string p = Pagina("291", ".+T"); !p.empty())
+        r += Trecho(p, 12, 51) + "\r\n" + Trecho(p, 53, 92) + "\r\n";
+    if (const std::string p = Pagina("292", ".+T"); !p.empty())
+        r += Trecho(p, 9, 48) + "\r\n" + Trecho(p, 50, 89) + "\r\n";
+    if (const std::string p = Pagina("293", ".+T"); !p.empty()) r += Trecho(p, 9, 48);
+    return r;
+}
+
+bool TBrioECFSweda::GavetaAberta() { return EnviaComando(fsModeloSweda == 'B' ? "22" : "43").rfind(".+G000", 0) == 0; }
+
+bool TBrioECFSweda::PoucoPapel() {
+    fsOldSeq.clear();
+    return Car(EnviaComando("23"), 6) == '5';
+}
+
+bool TBrioECFSweda::ChequePronto() { return Car(EnviaComando("23"), 5) == '0'; }
+
+// ---- X and Z, memory reports ----------------------------------------------------------------
+
+void TBrioECFSweda::LeituraX() {
+    fsAguardaImpressao = true;
+    EnviaComando("13N", fsVersaoSweda == swdST ? 20 : 120);
+}
+
+void TBrioECFSweda::LeituraXSerial(rtl::TStringList& Linhas) {
+    Linhas.Clear();
+    if (fsVersaoSweda == swdST) LeituraSerial("13|", Linhas);
+}
+
+void TBrioECFSweda::ReducaoZ(rtl::TDateTime DataHora) {
+    std::string cmd = "14";
+    if (fsVersaoSweda >= swdB) cmd += "N";
+    if (DataHora != 0) cmd += rtl::FormatDateTime("ddmmyy", DataHora);
+    fsAguardaImpressao = true;
+    if (fsVersaoSweda <= swdD) fsEsperaMinima = rtl::IncSecond(rtl::Now(), 30);
+    EnviaComando(cmd, 180);
+    AguardaEstado({estLivre, estRequerX}, 5000);
+}
+
+int TBrioECFSweda::TimeOutMemoria() const {
+    if (fsVersaoSweda == swdST) return 40;
+    return fsVersaoSweda == swdB ? 400 : 180;
+}
+
+void TBrioECFSweda::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) {
+    const std::string simp = Simplificada && fsVersaoSweda == swdST ? "NS" : "";
+    fsAguardaImpressao = true;
+    EnviaComando("15" + Zeros(ReducaoInicial, 4) + Zeros(ReducaoFinal, 4) + simp,
+                 std::max(0, ReducaoFinal - ReducaoInicial) + TimeOutMemoria());
+}
+
+void TBrioECFSweda::LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) {
+    const std::string simp = Simplificada && fsVersaoSweda == swdST ? "NS" : "";
+    fsAguardaImpressao = true;
+    EnviaComando("16" + rtl::FormatDateTime("ddmmyy", DataInicial) + rtl::FormatDateTime("ddmmyy", DataFinal) + simp,
+                 rtl::DaysBetween(DataInicial, DataFinal) + TimeOutMemoria());
+}
+
+void TBrioECFSweda::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                               bool Simplificada) {
+    LeituraSerial("15" + Zeros(ReducaoInicial, 4) + Zeros(ReducaoFinal, 4) + "|" +
+                      (Simplificada && fsVersaoSweda == swdST ? "S" : ""),
+                  Linhas);
+}
+
+void TBrioECFSweda::LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                               rtl::TStringList& Linhas, bool Simplificada) {
+    LeituraSerial("16" + rtl::FormatDateTime("ddmmyy", DataInicial) + rtl::FormatDateTime("ddmmyy", DataFinal) + "|" +
+                      (Simplificada && fsVersaoSweda == swdST ? "S" : ""),
+                  Linhas);
+}
+
+void TBrioECFSweda::LeituraMFDSerial(int COOInicial, int COOFinal, rtl::TStringList& Linhas,
+                                     TBrioECFTipoDocumentoSet) {
+    Linhas.Clear();
+    try {
+        if (fsVersaoSweda == swdST) LeituraSerial("55" + Zeros(COOInicial, 6) + Zeros(COOFinal, 6) + "#", Linhas);
+    } catch (...) {
+        Dorme(300);
+        throw;
+    }
+    Dorme(300);
+}
+
+void TBrioECFSweda::LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                                     TBrioECFTipoDocumentoSet) {
+    Linhas.Clear();
+    try {
+        if (fsVersaoSweda == swdST)
+            LeituraSerial("56" + rtl::FormatDateTime("ddmmyy", DataInicial) + rtl::FormatDateTime("ddmmyy", DataFinal) +
+                              "#",
+                          Linhas);
+    } catch (...) {
+        Dorme(300);
+        throw;
+    }
+    Dorme(300);
+}
+
+void TBrioECFSweda::LeituraSerial(const std::string& Comando, rtl::TStringList& Linhas) {
+    Linhas.Clear();
+    const bool retentar = fsRetentar;
+    const int tempoMsg = fsTempoInicioMsg;
+    fsRetentar = false;
+    fsTempoInicioMsg = 10;
+    struct Restaura {
+        TBrioECFSweda* d;
+        bool r;
+        int t;
+        ~Restaura() {
+            d->fsRetentar = r;
+            d->fsTempoInicioMsg = t;
+        }
+    } restaura{this, retentar, tempoMsg};
+    std::string buffer;
+    try {
+        buffer = EnviaComando(Comando, 10);
+        while (buffer.find(".]}") == std::string::npos) {
+            std::string bloco;
+            try {
+                bloco = EnviaComando("++", 10);
+            } catch (const std::exception&) {
+                EnviaComando("41");
+                break;
+            }
+            buffer += bloco;
+            if (bloco.find(".]}") != std::string::npos) break;
+        }
+    } catch (...) {
+        try {
+            EnviaComando("41");
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    for (size_t p; (p = buffer.find(".]}")) != std::string::npos;) buffer.erase(p, 3);
+    while (!buffer.empty()) {
+        const size_t E = std::min(buffer.find('}'), buffer.size());
+        const size_t ini = buffer.find(".+");
+        const size_t de = ini == std::string::npos || ini > E ? 0 : ini + 6;
+        Linhas.Add(de < E ? buffer.substr(de, E - de) : std::string());
+        buffer.erase(0, E + 1);
+    }
+}
+
+void TBrioECFSweda::MudaHorarioVerao(bool EHorarioVerao) { EnviaComando(std::string("36") + (EHorarioVerao ? "S" : "N"), 3); }
+
+void TBrioECFSweda::MudaHorarioVerao() { MudaHorarioVerao(!HorarioVerao()); }
+
+std::string TBrioECFSweda::LeituraCMC7() {
+    if (fsVersaoSweda != swdST || !fpMFD) return {};
+    const std::string r = EnviaComando("492", 13);
+    Dorme(100);
+    return r.rfind(".{", 0) == 0 && r.size() >= 3 ? r.substr(2, r.size() - 3) : std::string();
+}
+
+void TBrioECFSweda::CancelaImpressaoCheque() { EnviaComando("25"); }
+
 // ---- Fiscal coupon --------------------------------------------------------------------------
 
 void TBrioECFSweda::AbreCupom() {

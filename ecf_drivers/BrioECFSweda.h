@@ -34,6 +34,65 @@ public:
     double Subtotal() override;
     double TotalPago() override;
 
+    // Counters, totals and identification from the counter pages ("27x"), table pages ("29x")
+    // and the status page ("28").
+    std::string NumCupom() override;
+    std::string NumCCF() override;
+    std::string NumGNF() override;
+    std::string NumGRG() override;
+    std::string NumCDC() override;
+    std::string NumCRO() override;
+    std::string NumECF() override;
+    std::string NumSerie() override;
+    std::string NumCRZ() override;
+    std::string NumCOOInicial() override;
+    std::string NumReducoesZRestantes() override;
+    int NumUltItem() override;
+    rtl::TDateTime DataMovimento() override;
+    rtl::TDateTime DataHoraSB() override;
+    double GrandeTotal() override;
+    double VendaBruta() override;
+    double TotalCancelamentos() override;
+    double TotalDescontos() override;
+    double TotalAcrescimos() override;
+    double TotalAcrescimosISSQN() override;
+    double TotalCancelamentosISSQN() override;
+    double TotalDescontosISSQN() override;
+    double TotalTroco() override;
+    double TotalIsencao() override;
+    double TotalNaoTributado() override;
+    double TotalSubstituicaoTributaria() override;
+    double TotalSubstituicaoTributariaISSQN() override;
+    double TotalNaoTributadoISSQN() override;
+    double TotalIsencaoISSQN() override;
+    std::string CNPJ() override;
+    std::string IE() override;
+    std::string IM() override;
+    std::string UsuarioAtual() override;
+    std::string Cliche() override;
+    bool GavetaAberta() override;
+    bool PoucoPapel() override;
+    bool ChequePronto() override;
+
+    void LeituraX() override;
+    void LeituraXSerial(rtl::TStringList& Linhas) override;
+    void ReducaoZ(rtl::TDateTime DataHora) override;
+    void LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+    void LeituraMFDSerial(int COOInicial, int COOFinal, rtl::TStringList& Linhas,
+                          TBrioECFTipoDocumentoSet Documentos) override;
+    void LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                          TBrioECFTipoDocumentoSet Documentos) override;
+    using TBrioECFClass::MudaHorarioVerao;
+    void MudaHorarioVerao(bool EHorarioVerao) override;
+    void MudaHorarioVerao() override;
+    std::string LeituraCMC7() override;
+    void CancelaImpressaoCheque() override;
+
     void AbreCupom() override;
     using TBrioECFClass::VendeItem;
     void VendeItem(const std::string& Codigo, const std::string& Descricao, const std::string& AliquotaECF,
@@ -77,6 +136,16 @@ private:
     sweda::TSwedaStatus LeStatus();
     void EnviaDescontoItem(double Valor, double ValorTexto);
     std::string Montante(double Valor, int Digitos) const;
+    // The reply of a page command when it begins with Prefixo; empty otherwise.
+    std::string Pagina(const std::string& Comando, const char* Prefixo);
+    // Digits De..Ate of a page as an amount (cents / 100); 0 when not a number.
+    static double Valor(const std::string& Pag, size_t De, size_t Ate);
+    // A counter of up to 3 reads 100 ms apart while empty, as Digitos digits.
+    std::string Contador(const std::string& Comando, size_t De, size_t Ate, int Digitos);
+    // The user pages "29H" to "29L": the last one in use.
+    std::string PaginaUsuario();
+    int TimeOutMemoria() const;
+    void LeituraSerial(const std::string& Comando, rtl::TStringList& Linhas);
 
     std::string fsNumVersao;
     std::string fsNumCRO;

@@ -97,12 +97,7 @@ struct TSwedaSim::State {
         r.resize(K() - 1, '0');
         r += std::string(1, letra) + Pad(nome, 8) + "00";
         r.resize(20, '0');
-        std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        char data[16];
-        std::strftime(data, sizeof data, "%d%m%y%H%M", &tm);
-        r += Zeros(sub, 12) + std::string(12, '0') + "!" + data + "N" + std::string(40, '0') + Zeros(saldo, 12) +
+        r += Zeros(sub, 12) + std::string(12, '0') + "!" + Data("%d%m%y%H%M") + "N" + std::string(40, '0') + Zeros(saldo, 12) +
              Zeros(nf, 12) + std::string(1, Cfg.FlagLeituraX) + std::string(1, Cfg.FlagDia) + "}";
         return r;
     }
@@ -128,13 +123,45 @@ struct TSwedaSim::State {
             return ".-0001" + RecusaTexto + "}";
         }
         if (c == "271") {
-            std::string d = std::string(6, '0') + "0001";  // characters 8 to 17: 14-17 "0001" when ready
-            d.resize(117, ' ');                             // up to character 124
-            return Pagina('1', d + std::string(1, Cfg.Letra));
+            std::string d(125, ' ');
+            Poe(d, 8, Data("%d%m%y"));
+            Poe(d, 14, Zeros(Cupons + 1, 4));  // COO (above 0: ready)
+            Poe(d, 20, Zeros(GrandeTotal, 17));
+            Poe(d, 41, Zeros(CRZ, 4));
+            Poe(d, 45, Zeros(VendaBruta, 12));
+            d[124] = Cfg.Letra;
+            return Pagina('1', d.substr(7));
         }
-        if (c == "27G") return Pagina('G', std::string(20, '0') + Pad(Cfg.Versao, 3));
-        if (c == "27H") return Pagina('H', std::string(20, '0') + Pad(Cfg.VersaoST, 12));
+        if (c == "27G") {
+            std::string d(30, ' ');
+            Poe(d, 16, Zeros(CRO, 4));
+            Poe(d, 28, Pad(Cfg.Versao, 3));
+            return Pagina('G', d.substr(7));
+        }
+        if (c == "27H") {
+            std::string d(82, ' ');
+            Poe(d, 8, Pad(NumSerie, 21));
+            Poe(d, 28, Pad(Cfg.VersaoST, 12));
+            Poe(d, 73, Zeros(Cupons + 1, 6));
+            return Pagina('H', d.substr(7));
+        }
+        if (c.size() == 3 && Comeca(c, "27")) return Pagina(c[2], std::string(120, '0'));
+        if (c == "13|" || (Comeca(c, "15") && c.find('|') != std::string::npos)) {
+            Serial = {"LINHA 1 DA LEITURA", "LINHA 2 DA LEITURA"};
+            Comandos.back() = c;
+            return Positiva("LEITURA X SERIAL");
+        }
+        if (c == "++") {
+            if (Serial.empty()) return ".]}";
+            const std::string l = Serial.front();
+            Serial.erase(Serial.begin());
+            return Positiva(l);
+        }
         if (c == "28") return Status();
+        if (c == "22" || c == "43") {
+            ++Seq;
+            return Gaveta ? ".+G000}" : ".+G001}";
+        }
         if (Papel == papelFim) return ".-P00500" + UltimaSeq + "}";
         const std::string erro = Executa(c);
         if (!erro.empty()) return ".-0001" + erro + "}";
@@ -196,6 +223,8 @@ struct TSwedaSim::State {
             if (Doc == docPagamento) {
                 if (Pago < Subtotal()) return "^PAGAMENTO INCOMPLETO";
                 ++Cupons;
+                GrandeTotal += Subtotal();
+                VendaBruta += Subtotal();
                 UltimoFechado = true;
             } else if (Doc == docLivre) {
                 return "^SEM DOCUMENTO ABERTO";
@@ -222,8 +251,13 @@ struct TSwedaSim::State {
             Doc = docRelatorio;
         } else if (c == "08") {
             Doc = docLivre;
+        } else if (Comeca(c, "14")) {
+            if (Doc != docLivre) return "^DOCUMENTO ABERTO";
+            ++CRZ;
+            VendaBruta = 0;
+        } else if (c == "13N" || Comeca(c, "15") || Comeca(c, "16") || Comeca(c, "36") || c == "41" || c == "25") {
         } else if (Comeca(c, "080") || Comeca(c, "089") || c == "087" || Comeca(c, "35") || Comeca(c, "57") ||
-                   c == "630" || c == "13N" || c == "53") {
+                   c == "630" || c == "53") {
         } else if (c == "21" || c == "42") {
             Gaveta = true;
         } else {
@@ -233,6 +267,24 @@ struct TSwedaSim::State {
     }
 
     int PollsOcupado = 0;
+    int CRZ = 0;
+    int CRO = 1;
+    int64_t GrandeTotal = 0;
+    int64_t VendaBruta = 0;
+    std::string NumSerie = "SW031300000000012345";
+    std::vector<std::string> Serial;
+
+    static void Poe(std::string& pagina, size_t pos, const std::string& texto) {
+        pagina.replace(pos - 1, texto.size(), texto);
+    }
+    static std::string Data(const char* fmt) {
+        std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char b[32];
+        std::strftime(b, sizeof b, fmt, &tm);
+        return b;
+    }
 };
 
 TSwedaSim::TSwedaSim(TPtyPeer& peer) : TSwedaSim(peer, TConfig{}) {}
