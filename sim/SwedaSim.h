@@ -18,7 +18,7 @@ public:
     struct TConfig {
         char Letra = 'H';                      // model letter (page "271", character 125)
         std::string Versao = "1.0";            // page "27G", characters 28 to 30
-        std::string VersaoST = "01.00.05   X";  // page "27H", characters 28 to 39
+        std::string VersaoST = " 1.00.05   X";  // page "27H", characters 28 to 39
         char FlagLeituraX = ' ';               // status P+76
         char FlagDia = ' ';                    // status P+77
         TDocumento Inicial = docLivre;         // document open at power-on

@@ -59,7 +59,7 @@ TEST(SwedaDriver, ActivationDetectsModelAndGeneration) {
         ASSERT_GE(cmds.size(), esperado.size());
         EXPECT_EQ(std::vector<std::string>(cmds.begin(), cmds.begin() + esperado.size()), esperado);
         if (c.mfd) {
-            EXPECT_EQ(ecf.Driver().NumVersao(), "01.00.05   X");
+            EXPECT_EQ(ecf.Driver().NumVersao(), " 1.00.05   X");
         }
     }
 }
@@ -121,6 +121,10 @@ TEST(SwedaDriver, CouponThroughTheSimulator) {
     EXPECT_EQ(ecf.Impressora.ComandosSemConsulta(), esperado);
     // Printing commands wait for the end of printing by polling "23".
     EXPECT_GE(Conta(ecf.Impressora.Comandos(), "23"), 2);
+    // The counter pages see the closed coupon.
+    EXPECT_DOUBLE_EQ(d.GrandeTotal(), 19.99);
+    EXPECT_DOUBLE_EQ(d.VendaBruta(), 19.99);
+    EXPECT_EQ(d.NumCupom(), "000002");
 }
 
 TEST(SwedaDriver, ItemTotalTruncatedOrRoundedByGeneration) {
