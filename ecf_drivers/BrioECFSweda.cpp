@@ -1,6 +1,7 @@
 #include "ecf_drivers/BrioECFSweda.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -446,6 +447,221 @@ bool TBrioECFSweda::PoucoPapel() {
 }
 
 bool TBrioECFSweda::ChequePronto() { return Car(EnviaComando("23"), 5) == '0'; }
+
+// ---- Tables ---------------------------------------------------------------------------------
+
+std::string TBrioECFSweda::LePaginas(std::initializer_list<TTrechoPagina> Paginas, const char* Prefixo,
+                                     bool* Completo) {
+    std::string r;
+    if (Completo) *Completo = true;
+    for (const TTrechoPagina& p : Paginas) {
+        const std::string pag = Pagina(p.Comando, Prefixo);
+        if (pag.empty()) {
+            if (Completo) *Completo = false;
+            break;
+        }
+        r += Trecho(pag, p.De, p.Ate);
+    }
+    return r;
+}
+
+void TBrioECFSweda::CarregaAliquotas() {
+    TBrioECFClass::CarregaAliquotas();
+    try {
+        const bool novo = VersaoSweda() >= swdB;
+        const std::string t = novo ? LePaginas({{"293", 49, 76}, {"294", 8, 56}, {"295", 8, 35}}, ".+T")
+                                   : LePaginas({{"293", 49, 112}, {"294", 8, 119}, {"295", 8, 71}}, ".+T");
+        const size_t tam = novo ? 7 : 16;
+        for (size_t i = 0; i + tam <= t.size() && i / tam < 15; i += tam) {
+            const std::string reg = t.substr(i, tam);
+            const char tipo = reg[0];
+            const std::string slot = novo ? reg.substr(1, 2) : rtl::Trim(reg.substr(1, 2));
+            const std::string pct = novo ? reg.substr(3, 4) : reg.substr(8, 4);
+            if (!rtl::StrIsNumber(slot) || rtl::StrToIntDef(slot, 0) <= 0 || (tipo != 'T' && tipo != 'S')) continue;
+            auto a = std::make_unique<TBrioECFAliquota>();
+            a->Indice = reg.substr(0, 3);
+            a->Aliquota = rtl::StrToIntDef(pct, 0) / 100.0;
+            if (tipo == 'S') a->SetTipo('S');
+            fpAliquotas->Add(std::move(a));
+        }
+    } catch (...) {
+        fpAliquotas.reset();
+        throw;
+    }
+}
+
+void TBrioECFSweda::LerTotaisAliquota() {
+    TBrioECFAliquotas& lista = Aliquotas();
+    if (fsVersaoSweda <= swdA) return;
+    std::string t;
+    for (const TTrechoPagina& p : {TTrechoPagina{"273", 94, 108}, TTrechoPagina{"274", 8, 112},
+                                   TTrechoPagina{"275", 8, 112}}) {
+        const std::string pag = Pagina(p.Comando, ".+C");
+        if (!pag.empty()) t += Trecho(pag, p.De, p.Ate);
+    }
+    for (int i = 0; i < lista.Count() && static_cast<size_t>(i + 1) * 15 <= t.size(); ++i)
+        lista[i]->Total = Valor(t.substr(static_cast<size_t>(i) * 15, 15), 4, 15);
+}
+
+TBrioECFAliquota* TBrioECFSweda::AchaICMSAliquota(std::string& AliquotaICMS) {
+    std::string txt = rtl::UpperCase(rtl::Trim(AliquotaICMS));
+    const std::string dois = txt.substr(0, 2);
+    if (dois == "TT" || dois == "SS") txt = rtl::Trim(Trecho(txt, 2, 6));
+    std::string codigo;
+    const std::string d2 = txt.substr(0, 2);
+    if (d2 == "SF") codigo = "FS1";
+    else if (d2 == "SN") codigo = "NS1";
+    else if (d2 == "SI") codigo = "IS1";
+    else if (!txt.empty() && (txt[0] == 'F' || txt[0] == 'I' || txt[0] == 'N')) codigo = std::string(1, txt[0]) + "  ";
+    else if (!txt.empty() && txt[0] == 'S') txt = "TS" + Pad(txt.substr(1, 2), 2);
+    else if (!txt.empty() && txt[0] == 'T') txt = "TT" + Pad(txt.substr(1, 2), 2);
+    if (!codigo.empty()) {
+        AliquotaICMS = codigo;
+        return nullptr;
+    }
+    AliquotaICMS = txt;
+    return TBrioECFClass::AchaICMSAliquota(AliquotaICMS);
+}
+
+void TBrioECFSweda::ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) {
+    const std::string pct = Zeros(rtl::Round(Aliquota * 100), 4);
+    Tipo = static_cast<char>(std::toupper(static_cast<unsigned char>(Tipo)));
+    CarregaAliquotas();
+    int slot = rtl::StrToIntDef(rtl::Trim(Posicao), 0);
+    if (slot < 1 || slot > 15) {
+        slot = 1;
+        while (AchaICMSIndice("T" + Zeros(slot, 2)) || AchaICMSIndice("S" + Zeros(slot, 2))) ++slot;
+    }
+    if (slot > 15) throw EBrioECFErro("Não há espaço para programar novas Aliquotas");
+    const char letra = Tipo == 'S' ? 'S' : 'T';
+    EnviaComando(std::string("33") + letra + Zeros(slot, 2) + pct);
+    auto a = std::make_unique<TBrioECFAliquota>();
+    a->Indice = std::string(1, letra) + Zeros(slot, 2);
+    a->Aliquota = Aliquota;
+    a->SetTipo(letra);
+    fpAliquotas->Add(std::move(a));
+}
+
+void TBrioECFSweda::CarregaFormasPagamento() {
+    const TBrioECFSwedaVersao v = VersaoSweda();
+    std::vector<std::string> regs;
+    if (v >= swdD) {
+        const std::string t =
+            LePaginas({{"295", 36, 83}, {"296", 8, 119}, {"29Q", 8, 103}, {"29R", 8, 71}}, ".+T");
+        for (size_t i = 0; i + 16 <= t.size() && regs.size() < 20; i += 16) regs.push_back(t.substr(i, 16));
+    } else {
+        const std::string p5 = Pagina("295", ".+T");
+        const size_t d0 = v <= swdA ? 72 : 36;
+        for (size_t i = 0; i < 3 && !p5.empty(); ++i) {
+            const char flag = p5.size() >= 81 + i ? p5[80 + i] : 'S';
+            regs.push_back(std::string(1, flag) + Trecho(p5, d0 + 15 * i, d0 + 15 * i + 14));
+        }
+        const std::string p6 = p5.empty() ? std::string() : Pagina("296", ".+T");
+        for (size_t i = 0; i < 7 && !p6.empty(); ++i) {
+            const char flag = p6.size() >= 113 + i ? p6[112 + i] : 'S';
+            regs.push_back(std::string(1, flag) + Trecho(p6, 8 + 15 * i, 22 + 15 * i));
+        }
+    }
+    TBrioECFClass::CarregaFormasPagamento();
+    for (size_t i = 0; i < regs.size(); ++i) {
+        const std::string reg = rtl::TrimRight(regs[i]);
+        const std::string desc = reg.size() > 1 ? reg.substr(1, 15) : std::string();
+        if (desc.empty()) break;
+        auto f = std::make_unique<TBrioECFFormaPagamento>();
+        f->Indice = Zeros(static_cast<int64_t>(i + 1), 2);
+        f->Descricao = desc;
+        f->PermiteVinculado = reg[0] != 'N';
+        fpFormasPagamentos->Add(std::move(f));
+    }
+}
+
+void TBrioECFSweda::LerTotaisFormaPagamento() {
+    if (VersaoSweda() <= swdA) return;
+    TBrioECFFormasPagamento& lista = FormasPagamento();
+    std::string t;
+    if (const std::string p = Pagina("276", ".+C"); !p.empty()) t += Trecho(p, 8, 119);
+    if (const std::string p = Pagina("277", ".+C"); !p.empty()) t += Trecho(p, 8, 55);
+    if (fsVersaoSweda == swdST) {
+        if (const std::string p = Pagina("27L", ".+C"); !p.empty())
+            for (size_t i = 0; i < 10; ++i) t += "0000" + Trecho(p, 8 + 12 * i, 19 + 12 * i);
+    }
+    for (int i = 0; i < lista.Count() && static_cast<size_t>(i + 1) * 16 <= t.size(); ++i)
+        lista[i]->Total = Valor(t.substr(static_cast<size_t>(i) * 16, 16), 5, 16);
+}
+
+void TBrioECFSweda::CarregaRelatoriosGerenciais() {
+    TBrioECFClass::CarregaRelatoriosGerenciais();
+    if (!fpMFD) return;
+    try {
+        const std::string d =
+            LePaginas({{"29M", 8, 127}, {"29N", 8, 127}, {"29O", 8, 127}, {"29P", 8, 97}}, ".+T");
+        const std::string c = Trecho(Pagina("27K", ".+C"), 8, 127);
+        for (size_t i = 0; i < 30 && (i + 1) * 15 <= d.size(); ++i) {
+            const std::string bruto = d.substr(i * 15, 15);
+            const std::string desc = rtl::Trim(bruto);
+            if (desc.empty() || static_cast<unsigned char>(bruto[1]) == 255) continue;
+            auto rg = std::make_unique<TBrioECFRelatorioGerencial>();
+            rg->Indice = Zeros(static_cast<int64_t>(i + 1), 2);
+            rg->Descricao = desc;
+            rg->Contador = rtl::StrToIntDef(Trecho(c, i * 4 + 1, i * 4 + 4), 0);
+            fpRelatoriosGerenciais->Add(std::move(rg));
+        }
+    } catch (...) {
+        fpRelatoriosGerenciais.reset();
+        throw;
+    }
+}
+
+void TBrioECFSweda::LerTotaisRelatoriosGerenciais() { CarregaRelatoriosGerenciais(); }
+
+void TBrioECFSweda::CarregaComprovantesNaoFiscais() {
+    bool completo = false;
+    const std::string t = VersaoSweda() >= swdB
+                              ? LePaginas({{"297", 8, 127}, {"298", 8, 127}, {"299", 8, 127}, {"29A", 8, 127},
+                                           {"29B", 8, 127}, {"29C", 8, 127}, {"29D", 8, 67}},
+                                          ".+T", &completo)
+                              : LePaginas({{"297", 8, 127}, {"298", 8, 127}, {"299", 8, 67}}, ".+T", &completo);
+    if (!completo) return;
+    TBrioECFClass::CarregaComprovantesNaoFiscais();
+    for (size_t i = 0; i < 50 && (i + 1) * 15 <= t.size(); ++i) {
+        const std::string desc = rtl::Trim(t.substr(i * 15, 15));
+        if (desc.empty()) continue;
+        auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+        c->Indice = i == 0 ? "A " : i == 1 ? "B " : Zeros(static_cast<int64_t>(i - 1), 2);
+        c->Descricao = desc;
+        fpComprovantesNaoFiscais->Add(std::move(c));
+    }
+}
+
+void TBrioECFSweda::LerTotaisComprovanteNaoFiscal() {
+    if (VersaoSweda() <= swdA) return;
+    TBrioECFComprovantesNaoFiscais& lista = ComprovantesNaoFiscais();
+    std::string t;
+    if (const std::string p = Pagina("277", ".+C"); !p.empty()) t += Trecho(p, 88, 119);
+    for (const char* c : {"278", "279", "27A", "27B", "27C", "27D"})
+        if (const std::string p = Pagina(c, ".+C"); !p.empty()) t += Trecho(p, 8, 119);
+    if (const std::string p = Pagina("27E", ".+C"); !p.empty()) t += Trecho(p, 8, 103);
+    for (int i = 2; i < lista.Count() && static_cast<size_t>(i - 1) * 16 <= t.size(); ++i) {
+        const std::string reg = t.substr(static_cast<size_t>(i - 2) * 16, 16);
+        lista[i]->Contador = rtl::StrToIntDef(reg.substr(0, 4), 0);
+        lista[i]->Total = Valor(reg, 5, 16);
+    }
+}
+
+TBrioECFComprovanteNaoFiscal* TBrioECFSweda::AchaCNFDescricao(const std::string& Descricao, bool BuscaExata,
+                                                              bool IgnorarCase) {
+    TBrioECFComprovantesNaoFiscais& lista = ComprovantesNaoFiscais();
+    std::string busca = rtl::Trim(Descricao);
+    if (IgnorarCase) busca = rtl::UpperCase(busca);
+    for (TBrioECFComprovanteNaoFiscal* c : lista) {
+        const std::string d = IgnorarCase ? rtl::UpperCase(c->Descricao) : c->Descricao;
+        for (size_t ini = 0; ini <= 1 && ini < d.size(); ++ini) {
+            if (d.compare(ini, busca.size(), busca) != 0) continue;
+            if (!BuscaExata || d.substr(ini) == busca) return c;
+        }
+    }
+    return nullptr;
+}
 
 // ---- X and Z, memory reports ----------------------------------------------------------------
 

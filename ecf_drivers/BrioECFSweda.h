@@ -74,6 +74,21 @@ public:
     bool PoucoPapel() override;
     bool ChequePronto() override;
 
+    // Tables read from the table pages ("29x") with their totals from counter pages ("27x").
+    void CarregaAliquotas() override;
+    void LerTotaisAliquota() override;
+    using TBrioECFClass::AchaICMSAliquota;
+    TBrioECFAliquota* AchaICMSAliquota(std::string& AliquotaICMS) override;
+    void ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) override;
+    void CarregaFormasPagamento() override;
+    void LerTotaisFormaPagamento() override;
+    void CarregaRelatoriosGerenciais() override;
+    void LerTotaisRelatoriosGerenciais() override;
+    void CarregaComprovantesNaoFiscais() override;
+    void LerTotaisComprovanteNaoFiscal() override;
+    TBrioECFComprovanteNaoFiscal* AchaCNFDescricao(const std::string& Descricao, bool BuscaExata,
+                                                   bool IgnorarCase) override;
+
     void LeituraX() override;
     void LeituraXSerial(rtl::TStringList& Linhas) override;
     void ReducaoZ(rtl::TDateTime DataHora) override;
@@ -145,6 +160,12 @@ private:
     // The user pages "29H" to "29L": the last one in use.
     std::string PaginaUsuario();
     int TimeOutMemoria() const;
+    // Characters De..Ate of each page in turn, while every page begins with Prefixo.
+    struct TTrechoPagina {
+        const char* Comando;
+        size_t De, Ate;
+    };
+    std::string LePaginas(std::initializer_list<TTrechoPagina> Paginas, const char* Prefixo, bool* Completo = nullptr);
     void LeituraSerial(const std::string& Comando, rtl::TStringList& Linhas);
 
     std::string fsNumVersao;

@@ -146,6 +146,12 @@ struct TSwedaSim::State {
             return Pagina('H', d.substr(7));
         }
         if (c.size() == 3 && Comeca(c, "27")) return Pagina(c[2], std::string(120, '0'));
+        if (c.size() == 3 && Comeca(c, "29")) {
+            const std::string t = Tabela(c[2]);
+            if (t.empty()) return ".-0001^PAGINA INVALIDA}";
+            UltimaSeq = "T" + Zeros(++Seq % 1000, 3);
+            return ".+" + UltimaSeq + std::string(1, c[2]) + t + "}";
+        }
         if (c == "13|" || (Comeca(c, "15") && c.find('|') != std::string::npos)) {
             Serial = {"LINHA 1 DA LEITURA", "LINHA 2 DA LEITURA"};
             Comandos.back() = c;
@@ -258,6 +264,10 @@ struct TSwedaSim::State {
         } else if (c == "13N" || Comeca(c, "15") || Comeca(c, "16") || Comeca(c, "36") || c == "41" || c == "25") {
         } else if (Comeca(c, "080") || Comeca(c, "089") || c == "087" || Comeca(c, "35") || Comeca(c, "57") ||
                    c == "630" || c == "53") {
+        } else if (Comeca(c, "33")) {
+            if (c.size() != 9 || (c[2] != 'T' && c[2] != 'S') || Digitos(c, 3, 6) < 0) return "^PARAMETRO INVALIDO";
+            if (Cfg.Aliquotas.size() >= 15) return "^TABELA CHEIA";
+            Cfg.Aliquotas.push_back(c.substr(2));
         } else if (c == "21" || c == "42") {
             Gaveta = true;
         } else {
@@ -273,6 +283,38 @@ struct TSwedaSim::State {
     int64_t VendaBruta = 0;
     std::string NumSerie = "SW031300000000012345";
     std::vector<std::string> Serial;
+
+    // Records of `tam` characters (blank-padded), from `de`, `n` of them, as one text.
+    static std::string Registros(const std::vector<std::string>& v, size_t de, size_t n, size_t tam) {
+        std::string r;
+        for (size_t i = de; i < de + n; ++i) r += Pad(i < v.size() ? v[i] : std::string(), tam);
+        return r;
+    }
+    // The characters 8 on of a table page; empty for an unknown page.
+    std::string Tabela(char pagina) const {
+        std::vector<std::string> rates = Cfg.Aliquotas;
+        rates.resize(15, "T000000");
+        switch (pagina) {
+            case '3': return std::string(41, ' ') + Registros(rates, 0, 4, 7);
+            case '4': return Registros(rates, 4, 7, 7);
+            case '5': return Registros(rates, 11, 4, 7) + Registros(Cfg.Formas, 0, 3, 16);
+            case '6': return Registros(Cfg.Formas, 3, 7, 16);
+            case 'Q': return Registros(Cfg.Formas, 10, 6, 16);
+            case 'R': return Registros(Cfg.Formas, 16, 4, 16);
+            case '7': case '8': case '9': case 'A': case 'B': case 'C': {
+                const size_t idx = std::string("789ABC").find(pagina);
+                return Registros(Cfg.CNFs, idx * 8, 8, 15);
+            }
+            case 'D': return Registros(Cfg.CNFs, 48, 4, 15);
+            case 'M': return Registros(Cfg.RGs, 0, 8, 15);
+            case 'N': return Registros(Cfg.RGs, 8, 8, 15);
+            case 'O': return Registros(Cfg.RGs, 16, 8, 15);
+            case 'P': return Registros(Cfg.RGs, 24, 6, 15);
+            case 'H': return Pad(Cfg.CNPJ, 22) + std::string(37, ' ');
+            case 'I': case 'J': case 'K': case 'L': return std::string(59, ' ');
+            default: return {};
+        }
+    }
 
     static void Poe(std::string& pagina, size_t pos, const std::string& texto) {
         pagina.replace(pos - 1, texto.size(), texto);

@@ -22,6 +22,15 @@ public:
         char FlagLeituraX = ' ';               // status P+76
         char FlagDia = ' ';                    // status P+77
         TDocumento Inicial = docLivre;         // document open at power-on
+        // Tax rates as type letter + slot (2) + percent x 100 (4), at most 15.
+        std::vector<std::string> Aliquotas = {"T011800", "T021200", "S030500"};
+        // Payment forms as flag ("S"/"N": linked receipt allowed) + description, at most 20.
+        std::vector<std::string> Formas = {"SDinheiro", "SCartao", "NCheque"};
+        // Non-fiscal receipt types, with their type character, at most 50.
+        std::vector<std::string> CNFs = {"&SUPRIMENTO", "+FUNDO TROCO", "-SANGRIA"};
+        // Management reports, at most 30 (pages of printers with MFD).
+        std::vector<std::string> RGs = {"GERENCIAL", "TEF"};
+        std::string CNPJ = "12345678000195";
     };
 
     explicit TSwedaSim(TPtyPeer& peer);
