@@ -663,6 +663,92 @@ TBrioECFComprovanteNaoFiscal* TBrioECFSweda::AchaCNFDescricao(const std::string&
     return nullptr;
 }
 
+void TBrioECFSweda::ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado, const std::string& Posicao) {
+    const TBrioECFSwedaVersao v = VersaoSweda();
+    const bool vinculado = v >= swdD ? PermiteVinculado : true;
+    const bool comFlag = v >= swdC;
+    auto registro = [&](bool permite, const std::string& desc) {
+        return (comFlag ? std::string(permite ? "S" : "N") : std::string()) + Pad(desc, 15);
+    };
+    const std::string novo = registro(vinculado, Descricao);
+    std::string tabela;
+    std::string indice;
+    if (v == swdST) {
+        tabela = novo;
+        indice = Zeros(FormasPagamento().Count() + 1, 2);
+    } else {
+        CarregaFormasPagamento();
+        std::vector<std::string> regs;
+        for (TBrioECFFormaPagamento* f : *fpFormasPagamentos) regs.push_back(registro(f->PermiteVinculado, f->Descricao));
+        int pos = rtl::StrToIntDef(rtl::Trim(Posicao), 0);
+        if (pos < 1 || pos > 10) pos = 0;
+        if (pos == 0 || pos > static_cast<int>(regs.size())) {
+            regs.push_back(novo);
+            indice = Zeros(static_cast<int64_t>(regs.size()), 2);
+        } else {
+            regs.insert(regs.begin() + (pos - 1), novo);
+            indice = Zeros(pos, 2);
+        }
+        for (const std::string& r : regs) tabela += r;
+        if (tabela.size() > (comFlag ? 160u : 150u))
+            throw EBrioECFErro("Não há espaço para programar novas Formas de Pagamento");
+    }
+    EnviaComando("39" + tabela);
+    auto f = std::make_unique<TBrioECFFormaPagamento>();
+    f->Indice = indice;
+    f->Descricao = Descricao;
+    f->PermiteVinculado = vinculado;
+    FormasPagamento().Add(std::move(f));
+}
+
+void TBrioECFSweda::ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao) {
+    CarregaRelatoriosGerenciais();
+    Descricao = rtl::Trim(Descricao);
+    if (!fpMFD) throw EBrioECFErro("Impressoras sem MFD não suportam Programação de Relatórios Gerenciais");
+    for (TBrioECFRelatorioGerencial* rg : *fpRelatoriosGerenciais)
+        if (rtl::UpperCase(rg->Descricao) == rtl::UpperCase(Descricao))
+            throw EBrioECFErro("Relatório Gerencial (" + Descricao + ") já existe.");
+    int pos = rtl::StrToIntDef(rtl::Trim(Posicao), 0);
+    if (pos < 2 || pos > 30) {
+        pos = 2;
+        while (AchaRGIndice(Zeros(pos, 2))) ++pos;
+    }
+    if (pos > 30) throw EBrioECFErro("Não há espaço para programar novos RGs");
+    EnviaComando("32" + Pad(Descricao, 15));
+    CarregaRelatoriosGerenciais();
+}
+
+void TBrioECFSweda::ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                                 const std::string& Posicao) {
+    std::string tipo = rtl::Trim(Tipo);
+    if (tipo.empty()) tipo = "+";
+    if (tipo != "&" && tipo != "+" && tipo != "-")
+        throw EBrioECFErro("Os Tipos válidos para Sweda são:\r\n&  Criaçao de um novo Grupo (Titulo)\r\n"
+                           "+  Entrada de Recursos\r\n-  Saida de Recursos\r\n\r\nDentro de um Grupo (titulo) deve ter"
+                           "\r\napenas legendas de mesmo sinal");
+    TBrioECFComprovantesNaoFiscais& lista = ComprovantesNaoFiscais();
+    std::vector<std::string> regs;
+    int pos = 0;
+    if (VersaoSweda() <= swdD) {
+        for (int i = 2; i < lista.Count(); ++i) regs.push_back(Pad(lista[i]->Descricao, 15));
+        pos = rtl::StrToIntDef(rtl::Trim(Posicao), 0);
+        if (pos < 1 || pos > 50) pos = 0;
+    }
+    const std::string novo = Pad(tipo + Descricao, 15);
+    if (pos == 0 || pos > static_cast<int>(regs.size()))
+        regs.push_back(novo);
+    else
+        regs.insert(regs.begin() + (pos - 1), novo);
+    std::string tabela;
+    for (const std::string& r : regs) tabela += r;
+    if (tabela.size() > 750) throw EBrioECFErro("Não há espaço para programar novos Comprovantes não Fiscais");
+    EnviaComando("38N" + tabela);
+    auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+    c->Indice = Zeros(pos, 2);
+    c->Descricao = Descricao;
+    lista.Add(std::move(c));
+}
+
 // ---- X and Z, memory reports ----------------------------------------------------------------
 
 void TBrioECFSweda::LeituraX() {

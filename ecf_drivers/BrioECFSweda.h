@@ -82,7 +82,11 @@ public:
     void ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) override;
     void CarregaFormasPagamento() override;
     void LerTotaisFormaPagamento() override;
+    void ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado, const std::string& Posicao) override;
     void CarregaRelatoriosGerenciais() override;
+    void ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao) override;
+    void ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                      const std::string& Posicao) override;
     void LerTotaisRelatoriosGerenciais() override;
     void CarregaComprovantesNaoFiscais() override;
     void LerTotaisComprovanteNaoFiscal() override;

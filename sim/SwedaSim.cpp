@@ -264,6 +264,8 @@ struct TSwedaSim::State {
         } else if (c == "13N" || Comeca(c, "15") || Comeca(c, "16") || Comeca(c, "36") || c == "41" || c == "25") {
         } else if (Comeca(c, "080") || Comeca(c, "089") || c == "087" || Comeca(c, "35") || Comeca(c, "57") ||
                    c == "630" || c == "53") {
+        } else if (Comeca(c, "39") || Comeca(c, "38N") || Comeca(c, "32")) {
+            if (c.size() < 17) return "^PARAMETRO INVALIDO";
         } else if (Comeca(c, "33")) {
             if (c.size() != 9 || (c[2] != 'T' && c[2] != 'S') || Digitos(c, 3, 6) < 0) return "^PARAMETRO INVALIDO";
             if (Cfg.Aliquotas.size() >= 15) return "^TABELA CHEIA";
@@ -294,11 +296,27 @@ struct TSwedaSim::State {
     std::string Tabela(char pagina) const {
         std::vector<std::string> rates = Cfg.Aliquotas;
         rates.resize(15, "T000000");
+        // Older models (letters below F): payment descriptions and their flags apart.
+        const bool antiga = Cfg.Letra < 'F';
+        auto Descricoes = [&](size_t de, size_t n) {
+            std::string r;
+            for (size_t i = de; i < de + n; ++i) r += Pad(i < Cfg.Formas.size() ? Cfg.Formas[i].substr(1) : "", 15);
+            return r;
+        };
+        auto Flags = [&](size_t de, size_t n) {
+            std::string r;
+            for (size_t i = de; i < de + n; ++i) r += i < Cfg.Formas.size() ? Cfg.Formas[i].substr(0, 1) : " ";
+            return r;
+        };
         switch (pagina) {
             case '3': return std::string(41, ' ') + Registros(rates, 0, 4, 7);
             case '4': return Registros(rates, 4, 7, 7);
-            case '5': return Registros(rates, 11, 4, 7) + Registros(Cfg.Formas, 0, 3, 16);
-            case '6': return Registros(Cfg.Formas, 3, 7, 16);
+            case '5':
+                if (antiga) return Registros(rates, 11, 4, 7) + Descricoes(0, 3) + Flags(0, 3);
+                return Registros(rates, 11, 4, 7) + Registros(Cfg.Formas, 0, 3, 16);
+            case '6':
+                if (antiga) return Descricoes(3, 7) + Flags(3, 7);
+                return Registros(Cfg.Formas, 3, 7, 16);
             case 'Q': return Registros(Cfg.Formas, 10, 6, 16);
             case 'R': return Registros(Cfg.Formas, 16, 4, 16);
             case '7': case '8': case '9': case 'A': case 'B': case 'C': {

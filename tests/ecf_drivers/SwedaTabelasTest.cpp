@@ -1,6 +1,7 @@
 // Sweda printer tables through the simulated printer: rates, payment forms, CNF, RG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,4 +100,34 @@ TEST(SwedaTabelas, PaymentFormsReportsAndNonFiscalTypes) {
     EXPECT_EQ(d.AchaCNFDescricao("FUNDO", true, true), nullptr);
     EXPECT_EQ(d.CNPJ(), "12345678000195        ");
     EXPECT_EQ(d.UsuarioAtual(), "0001");
+}
+
+TEST(SwedaTabelas, ProgrammingPaymentFormsReportsAndNonFiscalTypes) {
+    {
+        Componente ecf(Modelo('C', "1.2"));
+        std::string desc = "Vale";
+        ecf.Driver().ProgramaFormaPagamento(desc, false, "2");
+        const auto cmds = ecf.Impressora.ComandosSemConsulta();
+        ASSERT_FALSE(cmds.empty());
+        // Before generation D every form allows a linked receipt; the new record goes second.
+        EXPECT_EQ(cmds.back(), "39" "SDinheiro       " "SVale           " "SCartao         " "NCheque         ");
+        std::string rg = "X";
+        EXPECT_EQ(swedatest::Erro<EBrioECFErro>([&] { ecf.Driver().ProgramaRelatorioGerencial(rg, ""); }),
+                  "Impressoras sem MFD não suportam Programação de Relatórios Gerenciais");
+    }
+    Componente ecf(Modelo('H'));
+    std::string rg = "tef";
+    EXPECT_EQ(swedatest::Erro<EBrioECFErro>([&] { ecf.Driver().ProgramaRelatorioGerencial(rg, ""); }),
+              "Relatório Gerencial (tef) já existe.");
+    rg = "  CAIXA ";
+    ecf.Driver().ProgramaRelatorioGerencial(rg, "");
+    std::string cnf = "TROCO";
+    EXPECT_EQ(swedatest::Erro<EBrioECFErro>([&] { ecf.Driver().ProgramaComprovanteNaoFiscal(cnf, "+-", ""); }),
+              "Os Tipos válidos para Sweda são:\r\n&  Criaçao de um novo Grupo (Titulo)\r\n+  Entrada de Recursos\r\n"
+              "-  Saida de Recursos\r\n\r\nDentro de um Grupo (titulo) deve ter\r\napenas legendas de mesmo sinal");
+    ecf.Driver().ProgramaComprovanteNaoFiscal(cnf, "-", "");
+    const auto cmds = ecf.Impressora.ComandosSemConsulta();
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_NE(std::find(cmds.begin(), cmds.end(), "32CAIXA          "), cmds.end());
+    EXPECT_EQ(cmds.back(), "38N-TROCO         ");
 }
