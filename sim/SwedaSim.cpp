@@ -216,14 +216,21 @@ struct TSwedaSim::State {
             if (v < 0) return "^PARAMETRO INVALIDO";
             Descontos -= v;
         } else if (c == "10") {
+            if (Doc == docNaoFiscal) return {};
             if (Doc != docVenda) return "^CUPOM NAO ABERTO";
             Doc = docPagamento;
+        } else if (Comeca(c, "10") && Doc == docNaoFiscal) {
+            const int64_t v = Digitos(c, 4, 12);
+            if (v < 0) return "^PARAMETRO INVALIDO";
+            Pago += v;
         } else if (Comeca(c, "10")) {
             if (Doc != docVenda && Doc != docPagamento) return "^CUPOM NAO ABERTO";
             const int64_t v = Digitos(c, 4, 12);
             if (v < 0) return "^PARAMETRO INVALIDO";
             Doc = docPagamento;
             Pago += v;
+        } else if (Comeca(c, "12") && Estorno) {
+            Estorno = false;  // closes the reversal of the linked receipts
         } else if (Comeca(c, "12")) {
             if (Doc == docVenda) return "^CUPOM NAO TOTALIZADO";
             if (Doc == docPagamento) {
@@ -247,6 +254,7 @@ struct TSwedaSim::State {
             if (Doc != docLivre) return "^DOCUMENTO ABERTO";
             Doc = docNaoFiscal;
             NaoFiscal = 0;
+            Pago = 0;
         } else if (Comeca(c, "07")) {
             if (Doc != docNaoFiscal) return "^NAO FISCAL NAO ABERTO";
             const int64_t v = Digitos(c, 4, 12);
@@ -263,7 +271,9 @@ struct TSwedaSim::State {
             VendaBruta = 0;
         } else if (c == "13N" || Comeca(c, "15") || Comeca(c, "16") || Comeca(c, "36") || c == "41" || c == "25") {
         } else if (Comeca(c, "080") || Comeca(c, "089") || c == "087" || Comeca(c, "35") || Comeca(c, "57") ||
-                   c == "630" || c == "53") {
+                   c == "630") {
+        } else if (c == "53") {
+            Estorno = true;
         } else if (Comeca(c, "39") || Comeca(c, "38N") || Comeca(c, "32")) {
             if (c.size() < 17) return "^PARAMETRO INVALIDO";
         } else if (Comeca(c, "33")) {
@@ -279,6 +289,7 @@ struct TSwedaSim::State {
     }
 
     int PollsOcupado = 0;
+    bool Estorno = false;  // "53" ran: the next "12" ends the reversal
     int CRZ = 0;
     int CRO = 1;
     int64_t GrandeTotal = 0;

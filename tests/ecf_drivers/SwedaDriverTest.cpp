@@ -309,3 +309,25 @@ TEST(SwedaDriver, NonFiscalReceiptReportAndCancel) {
                                         "080abc" + std::string(37, ' '), "12N", "17", "05"}));
     EXPECT_EQ(Erro<EBrioECFErro>([&] { d.AbreRelatorioGerencial(5); }), "Relatório Gerencial: 5 não foi cadastrado.");
 }
+
+TEST(SwedaDriver, CancelOnThermalModelsReversesLinkedReceiptsFirst) {
+    Componente ecf(ComCupom('H'));
+    ecf.Impressora.Recusa("05", "^ESTORNAR CCD");
+    ecf.Driver().CancelaCupom(0);
+    const auto cmds = ecf.Impressora.ComandosSemConsulta();
+    EXPECT_EQ(cmds, (std::vector<std::string>{"05", "53", "12", "05"}));
+    EXPECT_EQ(ecf.Impressora.Cancelamentos(), 1);
+    EXPECT_DOUBLE_EQ(ecf.Driver().TotalPagoCorrente(), -1);
+}
+
+TEST(SwedaDriver, SangriaThroughTheComponent) {
+    Componente ecf(Modelo('H'));
+    ecf->Sangria(25.5, "retirada", "SANGRIA", "Dinheiro");
+    const auto cmds = ecf.Impressora.ComandosSemConsulta();
+    const std::vector<std::string> esperado = {"1901", "0701000000002550" + std::string(40, ' '), "10",
+                                               "1001000000002550", "12NN0retirada" + std::string(32, ' ')};
+    ASSERT_GE(cmds.size(), esperado.size());
+    EXPECT_EQ(std::vector<std::string>(cmds.end() - static_cast<long>(esperado.size()), cmds.end()), esperado);
+    EXPECT_EQ(ecf.Impressora.Documento(), Doc::docLivre);
+    EXPECT_EQ(ecf.Impressora.PagoCentavos(), 2550);
+}
