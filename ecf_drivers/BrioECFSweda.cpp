@@ -17,6 +17,7 @@
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/Dialogs.h"
 
 namespace ecf {
 
@@ -889,6 +890,49 @@ std::string TBrioECFSweda::LeituraCMC7() {
 }
 
 void TBrioECFSweda::CancelaImpressaoCheque() { EnviaComando("25"); }
+
+void TBrioECFSweda::ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                                  const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) {
+    if (!ChequePronto()) throw EBrioECFErro("Cheque não está posicionado");
+    const std::string banco = Zeros(rtl::StrToIntDef(rtl::Trim(Banco), 1), 3);
+    EnviaComando("44" + Pad(Favorecido, 80) + Pad(Cidade, 30) + Pad("Real", 20) + Pad("Reais", 20));
+    Dorme(300);
+    const std::string cmd = "24" + banco + Montante(Valor, 12) + " " + Pad(Observacao, 120) + "4" +
+                            rtl::FormatDateTime("dd", Data) + rtl::FormatDateTime("mm", Data) +
+                            rtl::FormatDateTime("yyyy", Data);
+    const bool retentar = fsRetentar;
+    fsRetentar = false;
+    rtl::TDateTime inicio = 0;
+    try {
+        for (int vez = 0; vez < (fsVersaoSweda == swdB ? 2 : 1); ++vez) {
+            inicio = rtl::Now();
+            fsAguardaImpressao = true;
+            EnviaComando(cmd, 25);
+        }
+    } catch (...) {
+        fsRetentar = retentar;
+        throw;
+    }
+    fsRetentar = retentar;
+
+    int limite = 25;
+    for (;;) {
+        bool noLugar = true;
+        try {
+            noLugar = ChequePronto();
+        } catch (const std::exception&) {
+            Dorme(100);
+        }
+        if (!noLugar) break;
+        if (rtl::Now() > rtl::IncSecond(inicio, limite)) {
+            if (ui::MessageDlg("Favor remover o cheque e pressionar OK", ui::TMsgDlgType::mtConfirmation,
+                               ui::mbOK | ui::mbCancel) == ui::mrCancel)
+                break;
+            inicio = rtl::Now();
+            limite = 5;
+        }
+    }
+}
 
 // ---- Fiscal coupon --------------------------------------------------------------------------
 

@@ -111,6 +111,8 @@ public:
     void MudaHorarioVerao() override;
     std::string LeituraCMC7() override;
     void CancelaImpressaoCheque() override;
+    void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                       const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) override;
 
     void AbreCupom() override;
     using TBrioECFClass::VendeItem;

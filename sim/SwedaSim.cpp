@@ -111,7 +111,7 @@ struct TSwedaSim::State {
                 --Ocupado;
                 return ".-P006}";
             }
-            return ".+0000}";
+            return Cheque ? ".+0000}" : ".+0010}";
         }
         if (Mudo) return {};
         if (TemProxima) {
@@ -274,6 +274,10 @@ struct TSwedaSim::State {
                    c == "630") {
         } else if (c == "53") {
             Estorno = true;
+        } else if (Comeca(c, "24")) {
+            if (!Cheque) return "^CHEQUE NAO POSICIONADO";
+            Cheque = false;
+        } else if (Comeca(c, "44")) {
         } else if (Comeca(c, "39") || Comeca(c, "38N") || Comeca(c, "32")) {
             if (c.size() < 17) return "^PARAMETRO INVALIDO";
         } else if (Comeca(c, "33")) {
@@ -289,6 +293,7 @@ struct TSwedaSim::State {
     }
 
     int PollsOcupado = 0;
+    bool Cheque = true;
     bool Estorno = false;  // "53" ran: the next "12" ends the reversal
     int CRZ = 0;
     int CRO = 1;
@@ -469,6 +474,11 @@ void TSwedaSim::SetFlags(char leituraX, char dia) {
     SWEDA_LOCK;
     FState->Cfg.FlagLeituraX = leituraX;
     FState->Cfg.FlagDia = dia;
+}
+
+void TSwedaSim::SetCheque(bool posicionado) {
+    SWEDA_LOCK;
+    FState->Cheque = posicionado;
 }
 
 #undef SWEDA_LOCK

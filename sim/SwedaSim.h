@@ -62,6 +62,8 @@ public:
     // After each printing command, the next n polls "23" answer "busy".
     void SetOcupado(int n);
     void SetFlags(char leituraX, char dia);
+    // A cheque in place (status "23", character 5 "0"); printing it ("24") lets it go.
+    void SetCheque(bool posicionado);
 
 private:
     struct State;

@@ -77,3 +77,19 @@ TEST(SwedaLeituras, DrawerAndPaperStatus) {
     EXPECT_FALSE(ecf.Driver().PoucoPapel());
     EXPECT_EQ(ecf.Driver().OldSeq(), "0000");  // the code of the status reply itself
 }
+
+TEST(SwedaLeituras, ChequeNeedsThePaperInPlace) {
+    Componente ecf(Modelo('H'));
+    ecf.Impressora.SetCheque(false);
+    const rtl::TDateTime data = rtl::EncodeDate(2026, 12, 17);
+    EXPECT_EQ(swedatest::Erro<EBrioECFErro>([&] { ecf.Driver().ImprimeCheque("341", 10, "Fulano", "Campinas", data, ""); }),
+              "Cheque não está posicionado");
+    ecf.Impressora.SetCheque(true);
+    ecf.Impressora.LimpaRegistro();
+    ecf.Driver().ImprimeCheque("341", 123.45, "Fulano", "Campinas", data, "obs");
+    const auto cmds = ecf.Impressora.ComandosSemConsulta();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0], "44" + std::string("Fulano").append(74, ' ') + std::string("Campinas").append(22, ' ') +
+                           std::string("Real").append(16, ' ') + std::string("Reais").append(15, ' '));
+    EXPECT_EQ(cmds[1], "24341000000012345 " + std::string("obs").append(117, ' ') + "417122026");
+}
