@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ecf/BrioECFErro.h"
+#include "platform/rtl/Classes.h"
 #include "tests/ecf_drivers/SwedaTestSupport.h"
 
 using namespace ecf;
@@ -330,4 +331,16 @@ TEST(SwedaDriver, SangriaThroughTheComponent) {
     EXPECT_EQ(std::vector<std::string>(cmds.end() - static_cast<long>(esperado.size()), cmds.end()), esperado);
     EXPECT_EQ(ecf.Impressora.Documento(), Doc::docLivre);
     EXPECT_EQ(ecf.Impressora.PagoCentavos(), 2550);
+}
+
+TEST(SwedaDriver, LinkedReceiptOpensPrintsAndCloses) {
+    Componente ecf(Modelo('H'));
+    rtl::TStringList texto;
+    texto.Add("COMPROVANTE TEF");
+    ecf.Driver().CupomVinculado("123", "02", "", 10, texto, 1);
+    const auto cmds = ecf.Impressora.ComandosSemConsulta();
+    const std::vector<std::string> esperado = {"1900" "0123" "02" + std::string(20, ' ') + "01",
+                                               "080COMPROVANTE TEF" + std::string(25, ' '), "12N"};
+    EXPECT_EQ(cmds, esperado);
+    EXPECT_EQ(ecf.Impressora.Documento(), Doc::docLivre);
 }
