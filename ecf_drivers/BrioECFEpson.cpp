@@ -1,6 +1,5 @@
 #include "ecf_drivers/BrioECFEpson.h"
 
-#include <dlfcn.h>
 
 #include <chrono>
 #include <type_traits>
@@ -86,7 +85,6 @@ TBrioECFEpson::TBrioECFEpson(TBrioECFComponenteBase* AOwner)
 
 TBrioECFEpson::~TBrioECFEpson() {
     Desativar();
-    if (fsBibliotecaDLL) dlclose(fsBibliotecaDLL);
 }
 
 // ---- Transport ------------------------------------------------------------------------------
@@ -144,11 +142,16 @@ void TBrioECFEpson::Desativar() {
 }
 
 void TBrioECFEpson::CarregaFuncoesDLL() {
-    const std::string arquivo = PathDLL() + "InterfaceEpson.dll";
-    if (!fsBibliotecaDLL) fsBibliotecaDLL = dlopen(arquivo.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!fsBibliotecaDLL.Carregada()) {
+        try {
+            fsBibliotecaDLL.Carregar("InterfaceEpson.dll", PathDLL());
+        } catch (const dll::EDllErro&) {
+            // Reported below, by the first entry point that cannot be bound.
+        }
+    }
     auto liga = [&](auto& ponteiro, const char* nome) {
         if (ponteiro) return;
-        void* f = fsBibliotecaDLL ? dlsym(fsBibliotecaDLL, nome) : nullptr;
+        void* f = fsBibliotecaDLL.Endereco(nome);
         if (!f) throw EBrioECFErro(std::string("Erro ao carregar a função:") + nome + " de: InterfaceEpson.dll");
         ponteiro = reinterpret_cast<std::remove_reference_t<decltype(ponteiro)>>(f);
     };

@@ -5,6 +5,7 @@
 
 #include "ecf/BrioECFClass.h"
 #include "ecf_drivers/BrioECFEpsonProtocolo.h"
+#include "platform/dll/Dll.h"
 
 namespace ecf {
 
@@ -224,7 +225,7 @@ private:
     std::string fsPAF1, fsPAF2;
     bool fsEmPagamento = false;
     std::string fsArquivoPosCheque = "poscheque.dat";
-    void* fsBibliotecaDLL = nullptr;
+    dll::TBiblioteca fsBibliotecaDLL;
     using TFuncaoInt = int (*)();
     using TAbrirPorta = int (*)(int, int);
     using TSendFromFile = int (*)(const char*, char*, char*);

@@ -30,12 +30,14 @@ std::string ProcuraEm(const std::string& pasta, const std::string& nome) {
 void AdicionaPasta(const std::string& pasta) { Pastas().push_back(pasta); }
 void LimpaPastas() { Pastas().clear(); }
 
-std::string LocalizaBiblioteca(const std::string& nomeWindows) {
+std::string LocalizaBiblioteca(const std::string& nomeWindows, const std::string& pasta) {
     // Only a bare file name: a path in the name would load from anywhere.
     if (nomeWindows.empty() || nomeWindows.find('/') != std::string::npos ||
         nomeWindows.find('\\') != std::string::npos)
         return {};
-    std::vector<std::string> pastas = Pastas();
+    std::vector<std::string> pastas;
+    if (!pasta.empty()) pastas.push_back(pasta);
+    pastas.insert(pastas.end(), Pastas().begin(), Pastas().end());
     pastas.push_back(rtl::ApplicationPath());
     for (const std::string& p : pastas) {
         std::string achado = ProcuraEm(p, nomeWindows);
@@ -46,9 +48,9 @@ std::string LocalizaBiblioteca(const std::string& nomeWindows) {
 
 TBiblioteca::~TBiblioteca() { Descarregar(); }
 
-void TBiblioteca::Carregar(const std::string& nomeWindows) {
+void TBiblioteca::Carregar(const std::string& nomeWindows, const std::string& pasta) {
     Descarregar();
-    const std::string caminho = LocalizaBiblioteca(nomeWindows);
+    const std::string caminho = LocalizaBiblioteca(nomeWindows, pasta);
     if (caminho.empty()) throw EDllErro("Biblioteca " + nomeWindows + " não encontrada");
     FHandle = dlopen(caminho.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!FHandle) {

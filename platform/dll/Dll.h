@@ -17,7 +17,8 @@ class EDllErro : public rtl::Exception {
 void AdicionaPasta(const std::string& pasta);
 void LimpaPastas();
 // The full path of the library file, or "" when it is in no folder.
-std::string LocalizaBiblioteca(const std::string& nomeWindows);
+// `pasta`, when given, is searched before the others (a driver's configured folder).
+std::string LocalizaBiblioteca(const std::string& nomeWindows, const std::string& pasta = {});
 
 class TBiblioteca {
 public:
@@ -27,7 +28,7 @@ public:
     TBiblioteca& operator=(const TBiblioteca&) = delete;
 
     // Loads the library; EDllErro "Biblioteca <nome> não encontrada" / "... não pôde ser carregada: ...".
-    void Carregar(const std::string& nomeWindows);
+    void Carregar(const std::string& nomeWindows, const std::string& pasta = {});
     void Descarregar();
     bool Carregada() const { return FHandle != nullptr; }
     const std::string& Nome() const { return FNome; }

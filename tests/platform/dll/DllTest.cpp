@@ -33,6 +33,10 @@ TEST(Dll, LoadsByWindowsNameIgnoringCaseAndBindsByName) {
     EXPECT_EQ(lib.Endereco("Soma"), nullptr);
     dll::LimpaPastas();
     EXPECT_EQ(dll::LocalizaBiblioteca("TESTE32.DLL"), "");
+    // A driver's own folder is searched first, without registering it.
+    lib.Carregar("TESTE32.DLL", DLL_TESTE_DIR);
+    EXPECT_EQ(lib.Funcao<int (*)(int, int)>("Soma")(4, 5), 9);
+    EXPECT_EQ(dll::LocalizaBiblioteca("TESTE32.DLL"), "");
 }
 
 TEST(Dll, MissingOrBrokenLibrariesAndPathsAreRefused) {
