@@ -284,9 +284,6 @@ void TBrioECFUrano::VendeItem(const std::string& Codigo, const std::string& Desc
     if (Qtd > 9999) throw EBrioECFCMDInvalido("Quantidade deve ser inferior a 9999.");
     if (DescontoAcrescimo == "A" && ValorDescontoAcrescimo > 0)
         throw EBrioECFCMDInvalido("ECF " + ModeloStr() + " não permite Acréscimo por Item");
-    std::string aliq = AliquotaECF;
-    AchaICMSAliquota(aliq);
-
     std::string qtd, preco;
     char flag = '0';
     if (static_cast<double>(rtl::Round(Qtd)) != Qtd) {
@@ -299,7 +296,7 @@ void TBrioECFUrano::VendeItem(const std::string& Codigo, const std::string& Desc
         preco = Numero(Centavos(ValorUnitario), 9);
     }
     EnviaComando("01" + Texto(Codigo, 13) + Texto(rtl::Copy(Descricao, 1, 66), 66) + qtd + preco +
-                     Texto(aliq, 2) + Texto(Unidade, 2) + flag + Fim,
+                     Texto(AliquotaECF, 2) + Texto(Unidade, 2) + flag + Fim,
                  20);
 
     if (ValorDescontoAcrescimo > 0) {

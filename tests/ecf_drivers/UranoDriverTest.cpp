@@ -127,10 +127,11 @@ TEST(UranoDriver, CouponThroughTheSimulator) {
     d.SetOperador("MARIA");
     d.AbreCupom();
     EXPECT_EQ(d.Estado(), estVenda);
-    d.VendeItem("789", "Gasolina comum", "18", 2, 1.99, 0, "UN", "%", "D");
-    d.VendeItem("790", "Oleo", "F", 0.75, 3.5, 0, "LT", "%", "D");
-    d.VendeItem("791", "Filtro", "T1", 3, 1.99, 10, "UN", "%", "D");
-    d.VendeItem("792", "Aditivo", "I", 1, 10, 1.5, "UN", "$", "D");
+    // The component resolves the tax code (AchaICMSAliquota) before the driver gets it.
+    d.VendeItem("789", "Gasolina comum", "00", 2, 1.99, 0, "UN", "%", "D");
+    d.VendeItem("790", "Oleo", "16", 0.75, 3.5, 0, "LT", "%", "D");
+    d.VendeItem("791", "Filtro", "01", 3, 1.99, 10, "UN", "%", "D");
+    d.VendeItem("792", "Aditivo", "17", 1, 10, 1.5, "UN", "$", "D");
     d.SubtotalizaCupom(-2.5);
     d.EfetuaPagamento("00", 50, "troco", false);
     d.FechaCupom("Volte sempre");
@@ -162,7 +163,7 @@ TEST(UranoDriver, ItemRulesAndSubtotalSurcharge) {
               "ECF Urano não permite Acréscimo por Item");
     EXPECT_TRUE(c.Impressora.Comandos().empty());
     // A description of more than 66 characters keeps its first 66.
-    d.VendeItem("1", std::string(70, 'd'), "N", 1, 1, 0, "UN", "%", "D");
+    d.VendeItem("1", std::string(70, 'd'), "18", 1, 1, 0, "UN", "%", "D");
     d.SubtotalizaCupom(0);
     d.SubtotalizaCupom(1.25);
     const Cmds cmds = c.Impressora.ComandosSemConsulta();
@@ -379,4 +380,45 @@ TEST(UranoDriver, BadRepliesEndQuickly) {
     // The printer answers again: the next command goes through.
     d.PulaLinhas(1);
     EXPECT_EQ(d.NumSerie(), "UR0001234");
+}
+
+TEST(UranoDriver, CouponThroughTheComponent) {
+    Componente c;
+    c->SetOperador("CAIXA1");
+    c->AbreCupom();
+    c->VendeItem("1", "Etanol", "T1", 10, 3.99, 0, "LT");
+    c->VendeItem("2", "Lubrificante", "F", 1, 20, 0, "UN");
+    c->SubtotalizaCupom(0);
+    c->EfetuaPagamento("01", 59.9);
+    c->FechaCupom();
+    EXPECT_EQ(c.Impressora.Estado(), 'v');
+    Cmds docs;
+    for (const std::string& k : c.Impressora.ComandosSemConsulta())
+        if (k.rfind("27", 0) != 0) docs.push_back(k);
+    ASSERT_EQ(docs.size(), 5u);
+    EXPECT_EQ(docs[0], "00XXXXX");
+    EXPECT_EQ(docs[1].substr(81, 20), "0000010000000399" "01" "LT");
+    EXPECT_EQ(docs[2].substr(81, 20), "0000001000002000" "16" "UN");
+    EXPECT_EQ(docs[3], "0401" + Esp(17) + "00000005990" "0XXXXX");
+    EXPECT_EQ(docs[4], "050" + Txt("CAIXA1", 8) + "XXXXX");
+}
+
+TEST(UranoDriver, LinkedReceiptZReductionAndDaylightSaving) {
+    Componente c;
+    TBrioECFUrano& d = c.Driver();
+    d.SetOperador("OP");
+    d.AbreCupomVinculado("", "00", "", 0);
+    d.LinhaCupomVinculado("Comprovante TEF");
+    d.FechaRelatorio();
+    d.MudaHorarioVerao(true);
+    d.MudaHorarioVerao(false);
+    d.MudaArredondamento(true);
+    d.ReducaoZ();
+    const Cmds cmds = c.Impressora.ComandosSemConsulta();
+    ASSERT_EQ(cmds.size(), 4u);
+    EXPECT_EQ(cmds[0], "4400000001XXXXX");
+    EXPECT_EQ(cmds[1].substr(0, 2 + 15), "06Comprovante TEF");
+    EXPECT_EQ(cmds[1].size(), 487u);
+    EXPECT_EQ(cmds[2], "12" + Txt("OP", 8) + "XXXXX");
+    EXPECT_EQ(cmds[3], "111XXXXX");
 }
