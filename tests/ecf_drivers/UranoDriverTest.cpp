@@ -422,3 +422,27 @@ TEST(UranoDriver, LinkedReceiptZReductionAndDaylightSaving) {
     EXPECT_EQ(cmds[2], "12" + Txt("OP", 8) + "XXXXX");
     EXPECT_EQ(cmds[3], "111XXXXX");
 }
+
+TEST(UranoDriver, CapturedReadingArrivingInPieces) {
+    Componente c;
+    std::string texto;
+    for (int i = 1; i <= 12; ++i) texto += "MEMORIA FISCAL LINHA " + std::to_string(i) + "\r\n";
+    // The reading comes 40 bytes at a time, 100 ms apart: it ends only when the printer stops.
+    c.Peer.ExpectUntil("XXXXX").AnswerInPieces("!" + texto, 40, 100);
+    rtl::TStringList linhas;
+    c.Driver().LeituraMemoriaFiscalSerial(rtl::EncodeDate(2026, 11, 1), rtl::EncodeDate(2026, 11, 30), linhas);
+    ASSERT_EQ(linhas.Count(), 12);
+    EXPECT_EQ(linhas[11], "MEMORIA FISCAL LINHA 12");
+    EXPECT_TRUE(c.Peer.Errors().empty());
+}
+
+TEST(UranoDriver, DateAndTimeWithTheProgramsSeparator) {
+    Componente c;
+    rtl::TFormatSettings fs = rtl::FormatSettings();
+    fs.DateSeparator = '-';
+    fs.ShortDateFormat = "yyyy-mm-dd";
+    rtl::FormatSettingsScope escopo(fs);
+    const rtl::TDateTime dh = c.Driver().DataHora();
+    EXPECT_EQ(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", dh), "16-12-2026 14:35:07");
+    EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, "yyyy-mm-dd");
+}
