@@ -446,3 +446,19 @@ TEST(UranoDriver, DateAndTimeWithTheProgramsSeparator) {
     EXPECT_EQ(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", dh), "16-12-2026 14:35:07");
     EXPECT_EQ(rtl::FormatSettings().ShortDateFormat, "yyyy-mm-dd");
 }
+
+TEST(UranoDriver, CachesSurviveFailuresUntilTheNextActivation) {
+    Componente c;
+    TBrioECFUrano& d = c.Driver();
+    EXPECT_EQ(d.NumECF(), "001");
+    c.Impressora.SetRegistro("26", "002");
+    c.Impressora.SetRegistro("97", "URANO 2.00");
+    c.Impressora.Recusa("20", '4');
+    EXPECT_EQ(Erro<EBrioECFSemResposta>([&] { d.PulaLinhas(1); }), Prefixo + "Comando fora da sequência");
+    EXPECT_EQ(d.NumECF(), "001");
+    EXPECT_EQ(d.NumVersao(), "URANO 1.00");
+    c->Desativar();
+    c->Ativar();
+    EXPECT_EQ(c.Driver().NumVersao(), "URANO 2.00");
+    EXPECT_EQ(c.Driver().NumECF(), "002");
+}
