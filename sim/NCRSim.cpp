@@ -222,7 +222,7 @@ struct TNCRSim::State {
                 d = Zeros(k >= 0 && k < 6 ? Contador[k] : 0, 6);
                 return 0;
             }
-            case 3: d = Pad("0001", 3) + Pad("12345678000195", 20) + Pad("111222333444", 20) + Pad("", 20) +
+            case 3: d = Pad("001", 3) + Pad("12345678000195", 20) + Pad("111222333444", 20) + Pad("", 20) +
                         std::string(18, '0') + std::string(6, '0') + std::string(6, '0') + "0";
                 return 0;
             case 7: d = "001"; return 0;
@@ -230,7 +230,8 @@ struct TNCRSim::State {
                         std::string(20, ' ') + std::string(19, ' ') + "000000" + "000000" + "0";
                 return 0;
             case 189: d = "01" + std::string("02") + "03" + "000000" + "000000" + "0"; return 0;
-            case 69: case 71: d = Zeros(c.Cmd == 69 && P(c, 0) == "10" ? 123456 : 0, 18); return 0;
+            case 69: d = Zeros(P(c, 0) == "10" ? 123456 : std::atoi(P(c, 0).c_str()) * 100, 18); return 0;
+            case 71: d = Zeros(200000, 18); return 0;
             case 70:
                 if (livre) return 12 * 256 + 15;
                 d = Zeros(P(c, 0) == "95" ? Subtotal() : Pago(), 18);
@@ -242,7 +243,7 @@ struct TNCRSim::State {
                 d = Zeros(Cfg.Aliquotas[i - 1], 4) + std::string(6, '0') + std::string(6, '0') + "0";
                 return 0;
             }
-            case 72: d = Pad("0", 18) + Pad("0", 18); return 0;
+            case 72: d = Pad("0", 18) + Pad(P(c, 1) == "18" ? "150,75" : "0", 18); return 0;
             case 167: d = Zeros(static_cast<int64_t>(Cfg.Formas.size()), 2); return 0;
             case 163: d = Zeros(static_cast<int64_t>(Cfg.CNFs.size()), 2); return 0;
             case 169: case 165: {
@@ -264,8 +265,8 @@ struct TNCRSim::State {
                 d = Pad(Cfg.CNFs[i - 1], 15) + std::string(6, '0') + std::string(6, '0') + "0";
                 return 0;
             }
-            case 74: d = Zeros(0, 18) + "0000000000000000"; return 0;
-            case 76: d = Zeros(0, 6) + Zeros(0, 18); return 0;
+            case 74: d = Zeros(std::atoi(P(c, 0).c_str()) * 1050, 18) + "0000000000000000"; return 0;
+            case 76: d = Zeros(3, 6) + Zeros(std::atoi(P(c, 0).c_str()) * 200, 18); return 0;
             case 232: return Cfg.Cheque ? 0 : 21 * 256 + 18;
             case 216: if (!Cfg.CMC7) return 21 * 256 + 161; d = "<00100100<0000000001>000000000001:"; return 0;
             default: return 10 * 256;
