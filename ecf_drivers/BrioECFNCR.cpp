@@ -72,6 +72,7 @@ TBrioECFNCR::TBrioECFNCR(TBrioECFComponenteBase* AOwner)
         fpDevice->SetData(8);
         fpDevice->SetHandShake(device::TBrioHandShake::hsNenhum);
     }
+    fpPaginaDeCodigo = 1252;
     fpDecimaisQtd = 3;
     fpDecimaisPreco = 2;
     fpModeloStr = "NCR 7167/7197";
@@ -387,7 +388,7 @@ void TBrioECFNCR::VendeItem(const std::string& Codigo, const std::string& Descri
         const char c = AliquotaECF.empty() ? ' ' : AliquotaECF[0];
         grupo = c == 'F' ? "3" : c == 'N' ? "4" : "2";
     }
-    Comando("30", {Parte(Texto(Codigo), 0, 14), Parte(Texto(Descricao), 0, 233), Numero(Qtd),
+    Comando("30", {Parte(Texto(Codigo), 0, 14), Parte(Descricao, 0, 233), Numero(Qtd),
                    Parte(Texto(Unidade), 0, 3), Numero(ValorUnitario), Numero(total), grupo, valor});
     if (ValorDescontoAcrescimo > 0) {
         double v = ValorDescontoAcrescimo;
@@ -418,7 +419,7 @@ void TBrioECFNCR::FechaCupom(const std::string& Observacao, int) {
         fpConsumidor->SetEnviado(true);
     }
     if (!rtl::Trim(Observacao).empty()) {
-        const std::vector<std::string> l = Linhas(Texto(Observacao), 42);
+        const std::vector<std::string> l = Linhas(Observacao, 42);
         if (l.size() >= 2)
             Comando("233", {l[0], l[1]});
         else if (!l.empty())
@@ -498,7 +499,7 @@ void TBrioECFNCR::CancelaNaoFiscal() { CancelaCupom(0); }
 void TBrioECFNCR::AbreRelatorioGerencial(int) { Comando("28", {"1"}); }
 
 void TBrioECFNCR::LinhaRelatorioGerencial(const std::string& Linha, int) {
-    for (const std::string& l : Linhas(Texto(Linha), fpColunas)) Comando("204", {l});
+    for (const std::string& l : Linhas(Linha, fpColunas)) Comando("204", {l});
 }
 
 void TBrioECFNCR::AbreCupomVinculado(const std::string&, const std::string& CodFormaPagto, const std::string&,
@@ -604,7 +605,7 @@ void TBrioECFNCR::ProgramaFormaPagamento(std::string& Descricao, bool PermiteVin
             if (!AchaFPGIndice(std::to_string(p))) pos = p;
     }
     if (pos == 0) throw EBrioECFErro("Não há espaço para programar novas Formas de Pagamento");
-    const std::string desc = Parte(Texto(Descricao), 0, 15);
+    const std::string desc = Parte(Descricao, 0, 15);
     Comando("109", {std::to_string(pos), PermiteVinculado ? "1" : "0", desc});
     if (fpFormasPagamentos) {
         auto f = std::make_unique<TBrioECFFormaPagamento>();
@@ -648,7 +649,7 @@ void TBrioECFNCR::ProgramaComprovanteNaoFiscal(std::string& Descricao, const std
     for (int p = 1; p <= 20 && pos == 0; ++p)
         if (!AchaCNFIndice(std::to_string(p))) pos = p;
     if (pos == 0) throw EBrioECFErro("Não há espaço para programar novos Comprovantes Não Fiscais");
-    Comando("104", {std::to_string(pos), Texto(Descricao)});
+    Comando("104", {std::to_string(pos), Descricao});
     CarregaComprovantesNaoFiscais();
 }
 

@@ -116,7 +116,8 @@ private:
     double DinheiroEmRepouso(const std::string& Cmd, const std::string& Param);
     void LeIdentificacao();
     std::string AchaSeqPagamento(const std::string& CodFormaPagto);
-    // The text in the printer's code page.
+    // A text the component hands over unconverted, in the printer's code page. Item descriptions,
+    // closing messages, report lines and table descriptions come already converted.
     std::string Texto(const std::string& S) { return CodificarPaginaDeCodigoECF(S); }
 
     std::string fsNumLoja;

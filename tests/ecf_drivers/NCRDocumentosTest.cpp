@@ -231,3 +231,18 @@ TEST(NCRDocumentos, GavetaChequeECMC7) {
               (Textos{"232|10,5|" + std::string(40, 'F') + "|" + std::string(30, 'C') + "|obs", "216|0|", "66", "206",
                       "67"}));
 }
+
+TEST(NCRDocumentos, TextosEmWindows1252PeloComponente) {
+    Componente c;
+    c->AbreCupom();
+    c.Impressora.LimpaRegistro();
+    c->VendeItem("1", "AÇÚCAR", "18", 1, 2, 0, "KG");
+    c->SubtotalizaCupom(0);
+    c->EfetuaPagamento("01", 2, "João");
+    c->FechaCupom("Obrigado, volte sempre! Ótimo dia");
+    const Textos t = SemConsulta(c.Impressora);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[0], "30|1|A\xC7\xDA" "CAR|1|KG|2|2|1|18,00");
+    EXPECT_EQ(t[2], "42|01|1|2|Jo\xE3o");
+    EXPECT_EQ(t[3], "233|Obrigado, volte sempre! \xD3timo dia");
+}
