@@ -84,6 +84,8 @@ struct TNCRSim::State {
     char AckByte = ACK;
     int Dc1Enq = 0;
     bool Mudo = false;
+    int SynVezes = 0;
+    std::string SynBytes;
     int Contador[6] = {0, 3, 122, 7, 0, 40};  // CRO, COO, CRZ, -, CCF (by index of command 220)
 
     int64_t Subtotal() const {
@@ -328,7 +330,12 @@ TNCRSim::TNCRSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<State
                 const char b = pendente[0];
                 if (b == SYN) {
                     pendente.erase(0, 1);
-                    r = std::string(1, SYN) + static_cast<char>(st->Cfg.SeqInicial);
+                    if (st->SynVezes > 0) {
+                        --st->SynVezes;
+                        r = st->SynBytes;
+                    } else {
+                        r = std::string(1, SYN) + static_cast<char>(st->Cfg.SeqInicial);
+                    }
                 } else if (b == ENQ) {
                     pendente.erase(0, 1);
                     if (st->Dc1Enq > 0) {
@@ -437,6 +444,12 @@ void TNCRSim::OcupadoEnq(int n) {
 void TNCRSim::SetMudo(bool mudo) {
     std::lock_guard<std::mutex> g(FState->M);
     FState->Mudo = mudo;
+}
+
+void TNCRSim::RespostaSyn(int vezes, const std::string& bytes) {
+    std::lock_guard<std::mutex> g(FState->M);
+    FState->SynVezes = vezes;
+    FState->SynBytes = bytes;
 }
 
 void TNCRSim::SetConfig(const TConfig& config) {

@@ -64,6 +64,8 @@ public:
     // The next n ENQs are answered with DC1 (busy).
     void OcupadoEnq(int n);
     void SetMudo(bool mudo);  // no answer to anything
+    // The next n SYNs are answered with these bytes instead of SYN + sequence number.
+    void RespostaSyn(int vezes, const std::string& bytes);
     void SetConfig(const TConfig& config);
 
 private:

@@ -132,3 +132,33 @@ TEST(NCRDriver, OcupadoRepeteOMesmoPacoteEDepoisOENQ) {
     EXPECT_EQ(std::count(r.begin(), r.end(), '\x05') >= 2, true);
     EXPECT_TRUE(c.Impressora.GavetaAberta());
 }
+
+TEST(NCRDriver, SincronismoOcupadoOuSemNumero) {
+    // DC1: the printer is busy, SYN again after a second
+    Componente c({}, false);
+    c.Impressora.RespostaSyn(1, "\x11");
+    c->Ativar();
+    const std::string r = c.Peer.Received();
+    EXPECT_EQ(r.substr(0, 2), "\x16\x16");
+    EXPECT_EQ(static_cast<uint8_t>(r[r.find('\x01') + 1]), 6);
+    // SYN without its number: the sequence goes on from where it was
+    c->Desativar();
+    c.Peer.ClearReceived();
+    const uint8_t antes = c.Driver().NCRComando().Seq();
+    c.Impressora.RespostaSyn(1, "\x16");
+    c->Ativar();
+    const std::string r2 = c.Peer.Received();
+    EXPECT_EQ(static_cast<uint8_t>(r2[r2.find('\x01') + 1]), static_cast<uint8_t>(antes + 1));
+}
+
+TEST(NCRDriver, SincronismoComRespostaEstranhaNaoAtiva) {
+    Componente c({}, false);
+    c.Impressora.RespostaSyn(1, "Q");
+    EXPECT_EQ(Erro<EBrioECFNaoInicializado>([&] { c->Ativar(); }),
+              "Erro inicializando a impressora NCR 7167/7197");
+    EXPECT_FALSE(c->Ativo());
+    // retrying refused: a single SYN, no command
+    const std::string r = c.Peer.Received();
+    EXPECT_EQ(std::count(r.begin(), r.end(), '\x16'), 1);
+    EXPECT_TRUE(c.Impressora.Comandos().empty());
+}
