@@ -221,7 +221,7 @@ void TBrioECFNCRResposta::SetResposta(const std::string& Value) {
     if (Value[0] != SOH && Value[0] != CAN)
         throw EBrioECFErro("Resposta inválida. Não inicia com SOH (01) ou CAN (24) ");
     if (Value[0] == CAN) {
-        fsRetorno = Value.substr(3, 2);
+        fsRetorno = Value.size() >= 5 ? Value.substr(3, 2) : std::string();
         return;
     }
     fsChkSum = Value.substr(Value.size() - 1);

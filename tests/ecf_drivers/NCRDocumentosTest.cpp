@@ -1,6 +1,7 @@
 // The NCR driver's fiscal coupon, non-fiscal receipt, reports and state on the simulated printer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -245,4 +246,16 @@ TEST(NCRDocumentos, TextosEmWindows1252PeloComponente) {
     EXPECT_EQ(t[0], "30|1|A\xC7\xDA" "CAR|1|KG|2|2|1|18,00");
     EXPECT_EQ(t[2], "42|01|1|2|Jo\xE3o");
     EXPECT_EQ(t[3], "233|Obrigado, volte sempre! \xD3timo dia");
+}
+
+TEST(NCRDocumentos, CorrigeEstadoErroCancelaOCupomAberto) {
+    Componente c;
+    c.Driver().AbreCupom();
+    c.Driver().VendeItem("1", "X", "01", 1, 10, 0, "UN", "%", "D", -1);
+    c.Impressora.LimpaRegistro();
+    c.Driver().CorrigeEstadoErro(true);
+    const Textos t = SemConsulta(c.Impressora);
+    EXPECT_NE(std::find(t.begin(), t.end(), "37"), t.end());
+    EXPECT_EQ(std::find(t.begin(), t.end(), "20"), t.end());  // already free: no reset
+    EXPECT_EQ(c.Impressora.Documento(), "15");
 }

@@ -159,3 +159,17 @@ TEST(NCRLeituras, LeiturasEMemoriaFiscal) {
     EXPECT_EQ(c.Impressora.Textos(), (Textos{"19", "17|0|0", "24|1|12", "26|3|4", "23|011226|161226",
                                               "25|011226|161226"}));
 }
+
+TEST(NCRLeituras, LeituraXPeloEstadoEComTempoMaior) {
+    sim::TNCRSim::TConfig cfg;
+    cfg.Dia = "1";
+    cfg.DataMovimento = "000000";
+    cfg.UltimaZ = "000000";
+    Componente c(cfg);
+    EXPECT_EQ(c.Driver().Estado(), estRequerX);
+    c.Impressora.LimpaRegistro();
+    c.Driver().LeituraX();
+    EXPECT_EQ(c.Impressora.Textos(), (Textos{"18"}));
+    EXPECT_EQ(c.Driver().NCRComando().TimeOut(), c.Driver().TempoInicioMsg() + 2);
+    EXPECT_EQ(c.Driver().TimeOut(), 1);  // put back after the command
+}

@@ -120,6 +120,10 @@ TEST(NCRProtocolo, RespostaDeErroTrazClasseECodigo) {
     r.SetResposta(B({0x18, 0x03, 0x16, 12, 15}));
     EXPECT_EQ(r.Retorno(), B({12, 15}));
     EXPECT_EQ(r.DescRetorno(), "O comando enviado não pode ser executado pois o ECF está em repouso.");
+    // a cut error reply has no class and code (and does not crash)
+    r.SetResposta(B({0x18, 0x03}));
+    EXPECT_TRUE(r.Retorno().empty());
+    EXPECT_TRUE(r.DescRetorno().empty());
 }
 
 TEST(NCRProtocolo, TextosDosErros) {
