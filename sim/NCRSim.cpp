@@ -86,7 +86,7 @@ struct TNCRSim::State {
     bool Mudo = false;
     int SynVezes = 0;
     std::string SynBytes;
-    int Contador[6] = {0, 3, 122, 7, 0, 40};  // CRO, COO, CRZ, -, CCF (by index of command 220)
+    int Contador[6] = {0, 3, 123, 7, 0, 40};  // by the parameter of command 220: CRO 1, COO 2, CRZ 3, CCF 5
 
     int64_t Subtotal() const {
         int64_t s = Ajuste;

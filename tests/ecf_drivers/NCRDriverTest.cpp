@@ -162,3 +162,15 @@ TEST(NCRDriver, SincronismoComRespostaEstranhaNaoAtiva) {
     EXPECT_EQ(std::count(r.begin(), r.end(), '\x16'), 1);
     EXPECT_TRUE(c.Impressora.Comandos().empty());
 }
+
+TEST(NCRDriver, ExemploDoContadorNoFio) {
+    Componente c;
+    c.Driver().NCRComando().SetSeq(6);
+    c.Peer.ClearReceived();
+    EXPECT_EQ(c.Driver().NumCupom(), "000123");
+    const std::string r = c.Peer.Received();
+    EXPECT_EQ(r.substr(0, 8), B({0x01, 0x07, 0xDC, 0x03, 0x30, 0x32, 0x5C, 0xA4}));
+    EXPECT_EQ(r.substr(8), "\x05");  // then one ENQ
+    EXPECT_EQ(c.Driver().RespostaComando(), B({0x01, 0x07, 0xDC, 0x06, 0x00, '0', '0', '0', '1', '2', '3', 0x0F}));
+    EXPECT_EQ(c.Driver().ComandoEnviado(), r.substr(0, 8));
+}

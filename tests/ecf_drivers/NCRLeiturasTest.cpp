@@ -18,7 +18,7 @@ using Textos = std::vector<std::string>;
 TEST(NCRLeituras, ContadoresETotais) {
     Componente c;
     TBrioECFNCR& d = c.Driver();
-    EXPECT_EQ(d.NumCupom(), "000122");
+    EXPECT_EQ(d.NumCupom(), "000123");
     EXPECT_EQ(d.NumCRO(), "000003");
     EXPECT_EQ(d.NumCRZ(), "000007");
     EXPECT_EQ(d.NumCCF(), "000040");
@@ -36,7 +36,7 @@ TEST(NCRLeituras, ContadoresETotais) {
     EXPECT_FALSE(d.GavetaAberta());
     EXPECT_FALSE(d.PoucoPapel());
     c.Impressora.LimpaRegistro();
-    EXPECT_EQ(d.NumCupom(), "000122");
+    EXPECT_EQ(d.NumCupom(), "000123");
     EXPECT_EQ(c.Impressora.Textos(), (Textos{"220|02"}));
 }
 
