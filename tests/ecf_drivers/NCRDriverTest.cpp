@@ -10,18 +10,10 @@
 
 using namespace ecf;
 using ncrteste::Componente;
+using ncrteste::B;
 using ncrteste::Erro;
 using Textos = std::vector<std::string>;
 
-namespace {
-
-std::string B(std::initializer_list<int> bytes) {
-    std::string s;
-    for (int b : bytes) s += static_cast<char>(b);
-    return s;
-}
-
-}  // namespace
 
 TEST(NCRDriver, AtivaSincronizaELeAConfiguracao) {
     sim::TNCRSim::TConfig cfg;

@@ -5,16 +5,12 @@
 
 #include "ecf/BrioECFErro.h"
 #include "ecf_drivers/BrioECFNCRProtocolo.h"
+#include "tests/ecf_drivers/NCRTestSupport.h"
 
 using namespace ecf;
+using ncrteste::B;
 
 namespace {
-
-std::string B(std::initializer_list<int> bytes) {
-    std::string s;
-    for (int b : bytes) s += static_cast<char>(b);
-    return s;
-}
 
 // A command with the given sequence number already taken.
 TBrioECFNCRComando ComandoSeq(const std::string& cmd, int seq) {

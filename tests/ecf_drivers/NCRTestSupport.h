@@ -2,6 +2,7 @@
 // The printer component with the NCR driver, active on a simulated NCR printer over a
 // pseudo-terminal.
 #include <exception>
+#include <initializer_list>
 #include <string>
 
 #include "ecf/BrioECF.h"
@@ -12,6 +13,13 @@
 #include "tests/support/TempDir.h"
 
 namespace ncrteste {
+
+// Bytes from their values.
+inline std::string B(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s += static_cast<char>(b);
+    return s;
+}
 
 // The message of the exception E that f raises (a note when another one or none comes).
 template <class E, class F>
