@@ -1,0 +1,529 @@
+#include "ecf_drivers/BrioECFFiscNET.h"
+
+#include <chrono>
+#include <thread>
+
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFTabelas.h"
+#include "platform/device/BrioDevice.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace ecf {
+
+namespace {
+
+const char* const ModeloStrPadrao = "FiscNET";
+
+bool Contem(const std::string& Texto, const char* Parte) { return Texto.find(Parte) != std::string::npos; }
+
+// The whole-number text of a code, or the platform's conversion error.
+int Inteiro(const std::string& Texto) { return rtl::StrToInt(rtl::Trim(Texto)); }
+
+std::string Zeros(int Valor, int Digitos) { return rtl::IntToStrZero(Valor, Digitos); }
+
+}  // namespace
+
+TBrioECFFiscNET::TBrioECFFiscNET(TBrioECFComponenteBase* AOwner)
+    : TBrioECFClass(AOwner),
+      fsFiscNETComando(std::make_unique<TBrioECFFiscNETComando>()),
+      fsFiscNETResposta(std::make_unique<TBrioECFFiscNETResposta>()) {
+    if (fpDevice) {
+        fpDevice->SetHandShake(device::TBrioHandShake::hsRTS_CTS);
+        fpDevice->SetBaud(115200);
+        fpDevice->SetParity(device::TBrioSerialParity::pEven);
+    }
+    fpModeloStr = ModeloStrPadrao;
+    fpPaginaDeCodigo = 850;
+    fpColunas = 57;
+    fpMFD = true;
+    fpTermica = true;
+    fpIdentificaConsumidorRodape = true;
+    const std::string esc(1, '\x1b');
+    fsComandosImpressao = {esc + "E1", esc + "E0", esc + "E",      esc + "F",  esc + "!(", esc + "!\x01",
+                           esc + "!\x02", esc + "W1", esc + "W0", "\x1e",     "\x0c"};
+}
+
+TBrioECFFiscNET::~TBrioECFFiscNET() = default;
+
+// ---- Send path -------------------------------------------------------------------------------
+
+void TBrioECFFiscNET::InterpretaComandoTexto(const std::string& cmd) {
+    const size_t p = cmd.find(';');
+    fsFiscNETComando->SetNomeComando(cmd.substr(0, p));
+    if (p == std::string::npos) return;
+    rtl::TStringList linhas;
+    linhas.SetText(cmd.substr(p + 1));
+    for (int i = 0; i < linhas.Count(); ++i) fsFiscNETComando->Params().Add(linhas[i]);
+}
+
+std::string TBrioECFFiscNET::EnviaComando_ECF(const std::string& cmd) {
+    if (!cmd.empty()) InterpretaComandoTexto(cmd);
+    const std::string frame = fsFiscNETComando->Comando();
+    fpComandoEnviado.clear();
+    fpRespostaComando.clear();
+    fsFiscNETResposta->SetResposta({});
+
+    struct RestauraTimeOut {
+        TBrioECFFiscNET& d;
+        int antes;
+        ~RestauraTimeOut() { d.SetTimeOut(antes); }
+    } restaura{*this, TimeOut()};
+    if (fsFiscNETComando->TimeOut() > TimeOut()) SetTimeOut(fsFiscNETComando->TimeOut());
+
+    fpDevice->Serial().SetDeadlockTimeout(2000);
+    fpDevice->Serial().Purge();
+    while (fpComandoEnviado.empty()) {
+        fpDevice->Serial().Purge();
+        if (TransmitirComando(frame)) fpComandoEnviado = frame;
+    }
+
+    LeRespostaComando();
+
+    std::string erro;
+    try {
+        fsFiscNETResposta->SetResposta(fpRespostaComando);
+        erro = fiscnet::DetalheErro(*fsFiscNETResposta);
+    } catch (const std::exception& e) {
+        erro = std::string("Resposta do ECF inválida\r\n") + e.what();
+    }
+
+    if (erro.empty()) {
+        if (fsIntervaloAposComando > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(fsIntervaloAposComando));
+        return {};
+    }
+    const int cod = fsFiscNETResposta->CodRetorno();
+    if (cod == 7003 || cod == 7004 || cod == 15011) {
+        TrataFimDePapel();
+        return {};
+    }
+    throw EBrioECFSemResposta("Erro retornado pela Impressora: " + ModeloStr() + "\r\n\r\n" + erro);
+}
+
+bool TBrioECFFiscNET::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime&) {
+    return fiscnet::RespostaCompleta(Retorno);
+}
+
+// ---- Registers -------------------------------------------------------------------------------
+
+int TBrioECFFiscNET::LeRegistradorInteiro(const std::string& Nome) {
+    Envia("LeInteiro", [&](TBrioECFFiscNETComando& c) { c.AddParamString("NomeInteiro", Nome); });
+    return rtl::StrToIntDef(rtl::Trim(fsFiscNETResposta->Param("ValorInteiro")), 0);
+}
+
+double TBrioECFFiscNET::LeRegistradorMoeda(const std::string& Nome) {
+    Envia("LeMoeda", [&](TBrioECFFiscNETComando& c) { c.AddParamString("NomeDadoMonetario", Nome); });
+    return fiscnet::LeMoeda(fsFiscNETResposta->Param("ValorMoeda"));
+}
+
+std::string TBrioECFFiscNET::LeRegistradorTexto(const std::string& Nome) {
+    Envia("LeTexto", [&](TBrioECFFiscNETComando& c) { c.AddParamString("NomeTexto", Nome); });
+    return fsFiscNETResposta->Param("ValorTexto");
+}
+
+std::string TBrioECFFiscNET::LeIndicador(const std::string& Nome) {
+    Envia("LeIndicador", [&](TBrioECFFiscNETComando& c) { c.AddParamString("NomeIndicador", Nome); });
+    const std::string v = fsFiscNETResposta->Param("ValorNumericoIndicador");
+    return v.empty() ? fsFiscNETResposta->Param("ValorTextoIndicador") : v;
+}
+
+// ---- Activation ------------------------------------------------------------------------------
+
+void TBrioECFFiscNET::Ativar() {
+    if (!fpDevice || !fpDevice->IsSerialPort())
+        throw EBrioECFErro("A impressora: " + ModeloStr() + " requer\r\nPorta Serial:  (COM1, COM2, COM3, ...)");
+    TBrioECFClass::Ativar();
+
+    fsNumVersao.clear();
+    fsNumECF.clear();
+    fsNumLoja.clear();
+    fsComandoVendeItem.clear();
+    fsMarcaECF.clear();
+    fsModeloECF.clear();
+    fsArredonda = -1;
+    fsBaseTotalDiaMeioPagamento = 99;
+    fsBaseTotalDiaNaoFiscal = 99;
+    fpDecimaisQtd = 3;
+    fpDecimaisPreco = 3;
+    try {
+        fsNumVersao = LeRegistradorTexto("VersaoSW");
+        if (fsNumVersao.empty()) throw EBrioECFNaoInicializado("Erro inicializando a impressora " + ModeloStr());
+        fsPAF = LeRegistradorTexto("TextoLivre");
+        const std::string marca = LeRegistradorTexto("Marca");
+        fpModeloStr = "FiscNET: " + marca;
+        fsMarcaECF = rtl::LowerCase(rtl::Trim(marca));
+        fsModeloECF = LeRegistradorTexto("Modelo");
+        fpModeloStr += " - " + fsModeloECF;
+        if (fsModeloECF == "TPF2001")
+            fpColunas = 40;
+        else if (!fsModeloECF.empty() &&
+                 Contem("X5|3202DT|ELGIN FIT|ELGIN K|URANO/1FIT LOGGER|ZPM/1FIT LOGGER", fsModeloECF.c_str()))
+            fpColunas = 48;
+        else if (Contem(rtl::LowerCase(fsModeloECF), "simulador"))
+            fpColunas = 48;
+    } catch (...) {
+        Desativar();
+        throw;
+    }
+}
+
+// ---- Getters ---------------------------------------------------------------------------------
+
+TBrioECFEstado TBrioECFFiscNET::Estado() {
+    fpEstado = estNaoInicializada;
+    if (!fpAtivo) return fpEstado;
+    TBrioECFEstado e = estDesconhecido;
+    fpEstado = e;
+    switch (LeRegistradorInteiro("EstadoFiscal")) {
+        case 1: e = estLivre; break;
+        case 2: e = estVenda; break;
+        case 4: case 8: case 16: e = estPagamento; break;
+        case 32: case 64: e = estRelatorio; break;
+        case 128: e = estNaoFiscal; break;
+        default: break;
+    }
+    if (fsEmPagamento && e == estVenda) e = estPagamento;
+    if (e == estDesconhecido || e == estLivre) {
+        const int ind = LeRegistradorInteiro("Indicadores");
+        if (ind & 32)
+            e = estBloqueada;
+        else if (ind & 128)
+            e = estRequerZ;
+    }
+    fpEstado = e;
+    return fpEstado;
+}
+
+TBrioECFTipoDocumento TBrioECFFiscNET::TipoUltimoDocumento() {
+    switch (LeRegistradorInteiro("TipoUltimoDocEmitido")) {
+        case 1: return docLX;
+        case 2: return docRZ;
+        case 3: return docCF;
+        case 4: case 5: case 6: return docCNF;
+        case 7: case 8: return docCFCancelamento;
+        case 9: return docCNFCancelamento;
+        case 10: return docCupomAdicional;
+        case 11: return docLMF;
+        case 12: case 13: case 14: return docCCD;
+        case 15: return docRG;
+        case 16: return docEstornoPagto;
+        case 17: return docEstornoCCD;
+        default: return docNenhum;
+    }
+}
+
+bool TBrioECFFiscNET::Arredonda() {
+    while (fsArredonda < 0) {
+        try {
+            fsArredonda = LeRegistradorInteiro("Arredondamento");
+        } catch (const EBrioECFErro& e) {
+            if (!Contem(e.what(), "ErroProtNomeRegistrador")) throw;
+            fsArredonda = 1;
+        }
+    }
+    return fsArredonda == 0 || fsArredonda == 2;
+}
+
+std::string TBrioECFFiscNET::PAF() {
+    fsPAF = LeRegistradorTexto("TextoLivre");
+    return fsPAF;
+}
+
+std::string TBrioECFFiscNET::NumVersao() {
+    if (fsNumVersao.empty()) fsNumVersao = LeRegistradorTexto("VersaoSW");
+    return fsNumVersao;
+}
+
+std::string TBrioECFFiscNET::NumCupom() { return Zeros(LeRegistradorInteiro("COO"), 6); }
+
+std::string TBrioECFFiscNET::NumECF() {
+    if (fsNumECF.empty()) fsNumECF = Zeros(LeRegistradorInteiro("ECF"), 5);
+    return fsNumECF;
+}
+
+std::string TBrioECFFiscNET::NumLoja() {
+    if (fsNumLoja.empty()) fsNumLoja = Zeros(LeRegistradorInteiro("Loja"), 3);
+    return fsNumLoja;
+}
+
+std::string TBrioECFFiscNET::NumSerie() { return rtl::Trim(LeRegistradorTexto("NumeroSerieECF")); }
+
+double TBrioECFFiscNET::Subtotal() { return LeRegistradorMoeda("TotalDocLiquido"); }
+
+double TBrioECFFiscNET::TotalPago() { return LeRegistradorMoeda("TotalDocValorPago"); }
+
+bool TBrioECFFiscNET::GavetaAberta() { return LeIndicador("SensorGaveta") == "1"; }
+
+// ---- Fiscal coupon ---------------------------------------------------------------------------
+
+TBrioECFAliquota* TBrioECFFiscNET::AchaICMSAliquota(std::string& AliquotaICMS) {
+    const std::string recebido = AliquotaICMS;
+    if (!AliquotaICMS.empty() && (AliquotaICMS[0] == 'T' || AliquotaICMS[0] == 't')) {
+        int n = 0;
+        const std::string dig = AliquotaICMS.substr(1, 2);
+        if (!rtl::TryStrToInt(dig, n) || dig.empty() || dig[0] < '0' || dig[0] > '9')
+            throw EBrioECFCMDInvalido("Aliquota inválida: " + recebido);
+        AliquotaICMS = "T" + std::to_string(n);
+    }
+    TBrioECFAliquota* a = TBrioECFClass::AchaICMSAliquota(AliquotaICMS);
+    const std::string t = rtl::UpperCase(AliquotaICMS);
+    if (!a) {
+        if (t.rfind("FS", 0) == 0) AliquotaICMS = "-11";
+        else if (t.rfind("IS", 0) == 0) AliquotaICMS = "-12";
+        else if (t.rfind("NS", 0) == 0) AliquotaICMS = "-13";
+        else if (t.rfind("F", 0) == 0) AliquotaICMS = "-2";
+        else if (t.rfind("I", 0) == 0) AliquotaICMS = "-3";
+        else if (t.rfind("N", 0) == 0) AliquotaICMS = "-4";
+    }
+    return a;
+}
+
+void TBrioECFFiscNET::EnviaConsumidor(TBrioECFFiscNETComando& c, const std::string& Doc, const std::string& Nome,
+                                      const std::string& Endereco) {
+    c.AddParamString("IdConsumidor", Doc.substr(0, 29));
+    if (!Nome.empty()) c.AddParamString("NomeConsumidor", Nome.substr(0, 30));
+    if (!Endereco.empty()) c.AddParamString("EnderecoConsumidor", Endereco.substr(0, 80));
+}
+
+void TBrioECFFiscNET::AbreCupom() {
+    Envia(
+        "AbreCupomFiscal",
+        [&](TBrioECFFiscNETComando& c) {
+            EnviaConsumidor(c, fpConsumidor->Documento(), fpConsumidor->Nome(), fpConsumidor->Endereco());
+        },
+        10);
+    fpConsumidor->SetEnviado(true);
+    fsEmPagamento = false;
+}
+
+void TBrioECFFiscNET::VendeItem(const std::string& Codigo, const std::string& Descricao,
+                                const std::string& AliquotaECF, double Qtd, double ValorUnitario,
+                                double ValorDescontoAcrescimo, const std::string& Unidade,
+                                const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                                int CodDepartamento) {
+    std::string unidade = Unidade.substr(0, 2);
+    unidade.resize(2, ' ');
+    int aliquota = 0;
+    if (!rtl::TryStrToInt(rtl::Trim(AliquotaECF), aliquota))
+        throw EBrioECFCMDInvalido("Aliquota Inválida: " + AliquotaECF);
+
+    const bool semDepartamento = CodDepartamento == -1;
+    int departamento = CodDepartamento;
+    if (semDepartamento && fpArredondaItemMFD && !Arredonda()) departamento = 1;
+
+    try {
+        const std::string nome = fsComandoVendeItem.empty() ? std::string("VendeItem") : fsComandoVendeItem;
+        fsFiscNETComando->SetNomeComando(nome);
+        TBrioECFFiscNETComando& c = *fsFiscNETComando;
+        if (departamento != -1) c.AddParamInteger("CodDepartamento", departamento);
+        c.AddParamInteger("CodAliquota", aliquota);
+        c.AddParamString("CodProduto", Codigo.substr(0, 48));
+        c.AddParamString("NomeProduto", Descricao.substr(0, 200));
+        c.AddParamDouble("PrecoUnitario", ValorUnitario);
+        c.AddParamDouble("Quantidade", Qtd);
+        // An empty unit still goes out, as an empty value.
+        const std::string u = fiscnet::EscapaTexto(unidade);
+        c.Params().Add("Unidade=\"" + u + "\"");
+        EnviaComando(std::string());
+    } catch (const EBrioECFErro& e) {
+        const std::string msg = e.what();
+        if (Contem(msg, "8031") && semDepartamento && fpArredondaItemMFD) {
+            fpArredondaItemMFD = false;
+            VendeItem(Codigo, Descricao, AliquotaECF, Qtd, ValorUnitario, ValorDescontoAcrescimo, Unidade,
+                      TipoDescontoAcrescimo, DescontoAcrescimo, -1);
+            return;
+        }
+        if (Contem(msg, "ComandoInexistente") && fsComandoVendeItem.empty()) {
+            fsComandoVendeItem = "VendaDeItem";
+            VendeItem(Codigo, Descricao, AliquotaECF, Qtd, ValorUnitario, ValorDescontoAcrescimo, Unidade,
+                      TipoDescontoAcrescimo, DescontoAcrescimo, -1);
+            return;
+        }
+        throw;
+    }
+    if (ValorDescontoAcrescimo > 0)
+        DescontoAcrescimoItemAnterior(ValorDescontoAcrescimo, DescontoAcrescimo, TipoDescontoAcrescimo, 0);
+    fsEmPagamento = false;
+}
+
+void TBrioECFFiscNET::DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                                                    const std::string& TipoDescontoAcrescimo, int NumItem) {
+    const double valor = DescontoAcrescimo == "D" ? -ValorDescontoAcrescimo : ValorDescontoAcrescimo;
+    Envia("AcresceItemFiscal", [&](TBrioECFFiscNETComando& c) {
+        c.AddParamBool("Cancelar", false);
+        if (NumItem > 0) c.AddParamInteger("NumItem", NumItem);
+        c.AddParamDouble(TipoDescontoAcrescimo == "%" ? "ValorPercentual" : "ValorAcrescimo", valor);
+    });
+}
+
+void TBrioECFFiscNET::CancelaDescontoAcrescimoItem(int NumItem, const std::string&) {
+    Envia("AcresceItemFiscal", [&](TBrioECFFiscNETComando& c) {
+        c.AddParamBool("Cancelar", true);
+        if (NumItem > 0) c.AddParamInteger("NumItem", NumItem);
+    });
+}
+
+void TBrioECFFiscNET::CancelaItemVendido(int NumItem) {
+    Envia("CancelaItemFiscal", [&](TBrioECFFiscNETComando& c) { c.AddParamInteger("NumItem", NumItem); });
+}
+
+void TBrioECFFiscNET::SubtotalizaCupom(double DescontoAcrescimo, const std::string&) {
+    fsEmPagamento = true;
+    if (DescontoAcrescimo == 0) return;
+    Envia("AcresceSubtotal", [&](TBrioECFFiscNETComando& c) {
+        c.AddParamBool("Cancelar", false);
+        c.AddParamDouble("ValorAcrescimo", DescontoAcrescimo);
+    });
+}
+
+void TBrioECFFiscNET::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                                      bool, int) {
+    const int codigo = Inteiro(CodFormaPagto);
+    Envia("PagaCupom", [&](TBrioECFFiscNETComando& c) {
+        c.AddParamInteger("CodMeioPagamento", codigo);
+        c.AddParamString("TextoAdicional", Observacao);
+        c.AddParamDouble("Valor", Valor);
+    });
+}
+
+void TBrioECFFiscNET::EncerraDocumento() {
+    Envia("EncerraDocumento", [&](TBrioECFFiscNETComando& c) { c.AddParamString("Operador", fsOperador); }, 5);
+}
+
+void TBrioECFFiscNET::FechaCupom(const std::string& Observacao, int) {
+    std::string obs = Observacao;
+    if (!fsPAF.empty() && !Contem(obs, fsPAF.c_str())) {
+        obs = obs.empty() ? fsPAF : fsPAF + "\n" + obs;
+        obs = TBrioECF::AjustaLinhas(obs, fpColunas, fpNumMaxLinhasRodape);
+    }
+    if (!obs.empty()) Envia("ImprimeTexto", [&](TBrioECFFiscNETComando& c) { c.AddParamString("TextoLivre", obs); });
+    if (!fpConsumidor->Enviado()) {
+        try {
+            Envia("IdentificaConsumidor", [&](TBrioECFFiscNETComando& c) {
+                EnviaConsumidor(c, fpConsumidor->Documento(), fpConsumidor->Nome(), fpConsumidor->Endereco());
+            });
+            fpConsumidor->SetEnviado(true);
+        } catch (const std::exception&) {
+        }
+    }
+    EncerraDocumento();
+    fsEmPagamento = false;
+}
+
+void TBrioECFFiscNET::CancelaCupom(int) {
+    auto cancela = [&] {
+        Envia("CancelaCupom", [&](TBrioECFFiscNETComando& c) { c.AddParamString("Operador", fsOperador); }, 30);
+    };
+    std::string erro;
+    try {
+        cancela();
+    } catch (const std::exception& e) {
+        erro = e.what();
+    }
+    if (!erro.empty()) {
+        int coo = rtl::StrToIntDef(NumCupom(), 0);
+        // Each round reverses one receipt; the COO counts down, so the loop ends.
+        while ((Contem(erro, "8000") || Contem(erro, "8086")) && coo > 0) {
+            erro.clear();
+            try {
+                Envia("EstornaCreditoDebito", [&](TBrioECFFiscNETComando& c) { c.AddParamInteger("COO", coo); });
+                --coo;
+                EncerraDocumento();
+                cancela();
+            } catch (const std::exception& e) {
+                erro = e.what();
+            }
+        }
+        if (!erro.empty()) throw EBrioECFErro(erro);
+    }
+    fsEmPagamento = false;
+    FechaRelatorio();
+}
+
+void TBrioECFFiscNET::IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) {
+    fsPAF = rtl::Trim(MD5 + "\n" + NomeVersao);
+    Envia("EscreveTexto", [&](TBrioECFFiscNETComando& c) {
+        c.AddParamString("NomeTexto", "TextoLivre");
+        c.AddParamString("ValorTexto", fsPAF);
+    });
+}
+
+// ---- Non-fiscal receipts ---------------------------------------------------------------------
+
+void TBrioECFFiscNET::AbreNaoFiscal(const std::string& CPF_CNPJ, const std::string& Nome,
+                                    const std::string& Endereco) {
+    Envia("AbreCupomNaoFiscal", [&](TBrioECFFiscNETComando& c) { EnviaConsumidor(c, CPF_CNPJ, Nome, Endereco); },
+          5);
+}
+
+void TBrioECFFiscNET::RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string&) {
+    const int codigo = Inteiro(CodCNF);
+    Envia(
+        "EmiteItemNaoFiscal",
+        [&](TBrioECFFiscNETComando& c) {
+            c.AddParamInteger("CodNaoFiscal", codigo);
+            c.AddParamDouble("Valor", Valor);
+        },
+        5);
+}
+
+void TBrioECFFiscNET::NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
+                                        const std::string& Obs, int) {
+    TBrioECFComponenteBase* c = fpOwner->ComponenteECF();
+    try {
+        c->AbreNaoFiscal({}, {}, {});
+        c->RegistraItemNaoFiscal(CodCNF, Valor, {});
+        try {
+            c->SubtotalizaNaoFiscal(0, {});
+            c->EfetuaPagamentoNaoFiscal(CodFormaPagto, Valor, {}, false);
+        } catch (const std::exception&) {
+        }
+        try {
+            c->FechaNaoFiscal(Obs, 0);
+        } catch (const std::exception&) {
+            c->FechaNaoFiscal({}, 0);
+        }
+    } catch (...) {
+        try {
+            c->CancelaNaoFiscal();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+int TBrioECFFiscNET::EstornaCCD(bool Todos) {
+    if (TipoUltimoDocumento() != docCCD) return 0;
+    int coo = rtl::StrToIntDef(NumCupom(), 0);
+    int n = 0;
+    do {
+        try {
+            Envia("EstornaCreditoDebito", [&](TBrioECFFiscNETComando& c) { c.AddParamInteger("COO", coo); });
+            EncerraDocumento();
+        } catch (const EBrioECFErro& e) {
+            if (Contem(e.what(), "ErroCMDCOOInvalido")) break;
+            throw;
+        }
+        --coo;
+        ++n;
+    } while (Todos && coo > 0);
+    return n;
+}
+
+// ---- Reports and printer controls ------------------------------------------------------------
+
+void TBrioECFFiscNET::FechaRelatorio() {
+    if (Estado() == estRelatorio) EncerraDocumento();
+}
+
+void TBrioECFFiscNET::AbreGaveta() { Envia("AbreGaveta", [](TBrioECFFiscNETComando&) {}); }
+
+void RegistraDriverFiscNET() {
+    TBrioECF::RegistraDriver(ecfFiscNET, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
+        return std::make_unique<TBrioECFFiscNET>(AOwner);
+    });
+}
+
+}  // namespace ecf

@@ -1,0 +1,107 @@
+#pragma once
+// Driver of the fiscal printers that speak the FiscNET text protocol (model ecfFiscNET); the
+// printers of several makers are told apart by the maker and model they report.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "ecf/BrioECFClass.h"
+#include "ecf_drivers/BrioECFFiscNETProtocolo.h"
+
+namespace ecf {
+
+class TBrioECFFiscNET : public TBrioECFClass {
+public:
+    explicit TBrioECFFiscNET(TBrioECFComponenteBase* AOwner);
+    ~TBrioECFFiscNET() override;
+
+    TBrioECFFiscNETComando& FiscNETComando() { return *fsFiscNETComando; }
+    TBrioECFFiscNETResposta& FiscNETResposta() { return *fsFiscNETResposta; }
+    const std::string& MarcaECF() const { return fsMarcaECF; }
+    const std::string& ModeloECF() const { return fsModeloECF; }
+    const std::string& ComandoVendeItem() const { return fsComandoVendeItem; }
+    bool EmPagamento() const { return fsEmPagamento; }
+
+    void Ativar() override;
+    std::string EnviaComando_ECF(const std::string& cmd) override;
+    bool VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) override;
+
+    TBrioECFEstado Estado() override;
+    TBrioECFTipoDocumento TipoUltimoDocumento() override;
+    bool Arredonda() override;
+    std::string PAF() override;
+    std::string NumVersao() override;
+    std::string NumCupom() override;
+    std::string NumECF() override;
+    std::string NumLoja() override;
+    std::string NumSerie() override;
+    double Subtotal() override;
+    double TotalPago() override;
+    bool GavetaAberta() override;
+
+    using TBrioECFClass::AchaICMSAliquota;
+    TBrioECFAliquota* AchaICMSAliquota(std::string& AliquotaICMS) override;
+
+    void AbreCupom() override;
+    using TBrioECFClass::VendeItem;
+    void VendeItem(const std::string& Codigo, const std::string& Descricao, const std::string& AliquotaECF,
+                   double Qtd, double ValorUnitario, double ValorDescontoAcrescimo, const std::string& Unidade,
+                   const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                   int CodDepartamento) override;
+    void DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                                       const std::string& TipoDescontoAcrescimo, int NumItem) override;
+    void CancelaDescontoAcrescimoItem(int NumItem, const std::string& TipoAcrescimoDesconto) override;
+    void CancelaItemVendido(int NumItem) override;
+    void SubtotalizaCupom(double DescontoAcrescimo, const std::string& MensagemRodape) override;
+    void EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                         bool ImprimeVinculado, int CodMeioPagamento) override;
+    void FechaCupom(const std::string& Observacao, int IndiceBMP) override;
+    void CancelaCupom(int NumCOOCancelar) override;
+    void IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) override;
+
+    void AbreNaoFiscal(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco) override;
+    void RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string& Obs) override;
+    void NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
+                           const std::string& Obs, int IndiceBMP) override;
+    int EstornaCCD(bool Todos) override;
+
+    void FechaRelatorio() override;
+    void AbreGaveta() override;
+
+private:
+    int LeRegistradorInteiro(const std::string& Nome);
+    double LeRegistradorMoeda(const std::string& Nome);
+    std::string LeRegistradorTexto(const std::string& Nome);
+    std::string LeIndicador(const std::string& Nome);
+    void InterpretaComandoTexto(const std::string& cmd);
+    // Names the command and sends it with its parameters (set by Params).
+    template <class F>
+    void Envia(const std::string& Nome, F&& Params, int TimeOut = 0) {
+        fsFiscNETComando->SetNomeComando(Nome);
+        fsFiscNETComando->SetTimeOut(TimeOut);
+        Params(*fsFiscNETComando);
+        EnviaComando(std::string());
+    }
+    void EnviaConsumidor(TBrioECFFiscNETComando& c, const std::string& Doc, const std::string& Nome,
+                         const std::string& Endereco);
+    void EncerraDocumento();
+
+    std::string fsNumVersao;
+    std::string fsNumECF;
+    std::string fsNumLoja;
+    std::string fsPAF;
+    int fsBaseTotalDiaMeioPagamento = 99;
+    int fsBaseTotalDiaNaoFiscal = 99;
+    int fsArredonda = -1;
+    std::unique_ptr<TBrioECFFiscNETComando> fsFiscNETComando;
+    std::unique_ptr<TBrioECFFiscNETResposta> fsFiscNETResposta;
+    std::string fsComandoVendeItem;
+    std::array<std::string, 11> fsComandosImpressao;
+    bool fsEmPagamento = false;
+    std::string fsMarcaECF;
+    std::string fsModeloECF;
+};
+
+void RegistraDriverFiscNET();
+
+}  // namespace ecf
