@@ -1,5 +1,6 @@
 #include "ecf_drivers/BrioECFFiscNET.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -121,12 +122,6 @@ double TBrioECFFiscNET::LeRegistradorMoeda(const std::string& Nome) {
 std::string TBrioECFFiscNET::LeRegistradorTexto(const std::string& Nome) {
     Envia("LeTexto", [&](TBrioECFFiscNETComando& c) { c.AddParamString("NomeTexto", Nome); });
     return fsFiscNETResposta->Param("ValorTexto");
-}
-
-std::string TBrioECFFiscNET::LeIndicador(const std::string& Nome) {
-    Envia("LeIndicador", [&](TBrioECFFiscNETComando& c) { c.AddParamString("NomeIndicador", Nome); });
-    const std::string v = fsFiscNETResposta->Param("ValorNumericoIndicador");
-    return v.empty() ? fsFiscNETResposta->Param("ValorTextoIndicador") : v;
 }
 
 // ---- Activation ------------------------------------------------------------------------------
@@ -254,7 +249,23 @@ double TBrioECFFiscNET::Subtotal() { return LeRegistradorMoeda("TotalDocLiquido"
 
 double TBrioECFFiscNET::TotalPago() { return LeRegistradorMoeda("TotalDocValorPago"); }
 
-bool TBrioECFFiscNET::GavetaAberta() { return LeIndicador("SensorGaveta") == "1"; }
+bool TBrioECFFiscNET::Indicador(const std::string& Nome, bool FalsoNaVersaoAntiga) {
+    try {
+        Envia("LeIndicador", [&](TBrioECFFiscNETComando& c) { c.AddParamString("NomeIndicador", Nome); });
+    } catch (const std::exception&) {
+        if (FalsoNaVersaoAntiga && fsNumVersao == "01.00.01") return false;
+        throw;
+    }
+    return fsFiscNETResposta->Param("ValorNumericoIndicador") == "1";
+}
+
+bool TBrioECFFiscNET::GavetaAberta() { return Indicador("SensorGaveta", false); }
+
+bool TBrioECFFiscNET::PoucoPapel() { return Indicador("SensorPoucoPapel", true); }
+
+bool TBrioECFFiscNET::HorarioVerao() { return Indicador("HorarioVerao", true); }
+
+bool TBrioECFFiscNET::ChequePronto() { return Indicador("SensorCheque", false); }
 
 // ---- Fiscal coupon ---------------------------------------------------------------------------
 
@@ -514,11 +525,138 @@ int TBrioECFFiscNET::EstornaCCD(bool Todos) {
 
 // ---- Reports and printer controls ------------------------------------------------------------
 
+void TBrioECFFiscNET::AbreRelatorioGerencial(int Indice) {
+    if (Indice == 0) {
+        try {
+            Envia("LeGerencial", [](TBrioECFFiscNETComando& c) { c.AddParamInteger("CodGerencial", 0); });
+        } catch (const std::exception&) {
+            Envia("DefineGerencial", [](TBrioECFFiscNETComando& c) {
+                c.AddParamInteger("CodGerencial", 0);
+                c.AddParamString("DescricaoGerencial", "Relatorio Gerencial");
+                c.AddParamString("NomeGerencial", "Relatorio Gerencial");
+            });
+        }
+    }
+    Envia("AbreGerencial", [&](TBrioECFFiscNETComando& c) { c.AddParamInteger("CodGerencial", Indice); }, 5);
+}
+
+void TBrioECFFiscNET::LinhaRelatorioGerencial(const std::string& Linha, int) {
+    const int colunas = fpColunas > 0 ? fpColunas : 48;
+    std::string resto =
+        TBrioECF::AjustaLinhas(rtl::StringReplace(Linha, "\r\n", "\n", rtl::rfReplaceAll), colunas, 0);
+    while (!resto.empty()) {
+        size_t n = resto.size();
+        if (n > 492) {
+            const size_t lf = resto.substr(0, 492).rfind('\n');
+            n = lf == std::string::npos ? 0 : lf + 1;
+        }
+        if (n == 0) n = static_cast<size_t>(colunas);
+        n = std::min(n, resto.size());
+        const std::string bloco = resto.substr(0, n);
+        const int tempo = static_cast<int>(std::count(bloco.begin(), bloco.end(), '\n')) / 4;
+        fsAguardaImpressao = tempo > 3;
+        Envia("ImprimeTexto", [&](TBrioECFFiscNETComando& c) { c.AddParamString("TextoLivre", bloco); }, tempo);
+        if (n == static_cast<size_t>(colunas) && bloco.back() != '\n' && n < resto.size() && resto[n] == '\n') ++n;
+        resto.erase(0, n);
+    }
+}
+
+void TBrioECFFiscNET::AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto,
+                                         const std::string&, double Valor) {
+    if (!AchaFPGIndice(CodFormaPagto))
+        throw EBrioECFErro("Forma de Pagamento: " + CodFormaPagto + " não foi cadastrada.");
+    Envia(
+        "AbreCreditoDebito",
+        [&](TBrioECFFiscNETComando& c) {
+            c.AddParamInteger("CodMeioPagamento", rtl::StrToIntDef(rtl::Trim(CodFormaPagto), 0));
+            c.AddParamInteger("COO", rtl::StrToIntDef(rtl::Trim(COO), 0));
+            c.AddParamDouble("Valor", Valor);
+        },
+        5);
+}
+
+void TBrioECFFiscNET::LinhaCupomVinculado(const std::string& Linha) { LinhaRelatorioGerencial(Linha, 0); }
+
 void TBrioECFFiscNET::FechaRelatorio() {
     if (Estado() == estRelatorio) EncerraDocumento();
 }
 
+void TBrioECFFiscNET::PulaLinhas(int NumLinhas) {
+    const int n = NumLinhas == 0 ? fsLinhasEntreCupons : NumLinhas;
+    Envia("AvancaPapel", [&](TBrioECFFiscNETComando& c) { c.AddParamInteger("Avanco", n * 30); });
+}
+
+void TBrioECFFiscNET::CortaPapel(bool CorteParcial) {
+    Envia("CortaPapel", [&](TBrioECFFiscNETComando& c) { c.AddParamInteger("TipoCorte", CorteParcial ? 1 : 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 void TBrioECFFiscNET::AbreGaveta() { Envia("AbreGaveta", [](TBrioECFFiscNETComando&) {}); }
+
+void TBrioECFFiscNET::MudaHorarioVerao() { MudaHorarioVerao(!HorarioVerao()); }
+
+void TBrioECFFiscNET::MudaHorarioVerao(bool EHorarioVerao) {
+    Envia("AcertaHorarioVerao",
+          [&](TBrioECFFiscNETComando& c) { c.AddParamInteger("EntradaHV", EHorarioVerao ? 1 : 0); });
+}
+
+void TBrioECFFiscNET::ImprimeCheque(const std::string&, double, const std::string&, const std::string&,
+                                    rtl::TDateTime, const std::string&) {}
+
+void TBrioECFFiscNET::CancelaImpressaoCheque() { Envia("ChancelaCheque", [](TBrioECFFiscNETComando&) {}); }
+
+std::string TBrioECFFiscNET::LeituraCMC7() {
+    fsAguardaImpressao = true;
+    Envia("LeTexto", [](TBrioECFFiscNETComando& c) { c.AddParamString("NomeTexto", "CMC7Documento"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return fsFiscNETResposta->Param("ValorTexto");
+}
+
+void TBrioECFFiscNET::CorrigeEstadoErro(bool Reducao) {
+    TBrioECFClass::CorrigeEstadoErro(Reducao);
+    try {
+        if (Estado() != estLivre) {
+            Envia("ReinicializaEquipamento", [](TBrioECFFiscNETComando&) {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+std::string TBrioECFFiscNET::TraduzirTag(const std::string& ATag) {
+    const bool lista =
+        !fsModeloECF.empty() && Contem("3202DT|X5|ELGIN FIT|ELGIN K|URANO/1FIT LOGGER", fsModeloECF.c_str());
+    const std::string esc(1, '\x1b');
+    if (ATag == "<e>") return lista ? esc + "! " : std::string("\x0e");
+    if (ATag == "</e>") return lista ? esc + "!" + std::string(1, '\0') : std::string();
+    if (ATag == "<n>") return lista ? esc + "!\x08" : esc + "E";
+    if (ATag == "</n>") return lista ? esc + "!" + std::string(1, '\0') : esc + "F";
+    return {};
+}
+
+std::string TBrioECFFiscNET::MontaCodBarras(int Simbologia, const std::string& Codigo) {
+    const TBrioECFConfigBarras* cfg = ConfigBarras();
+    const std::string gs(1, '\x1d');
+    std::string r;
+    if (cfg && cfg->MostrarCodigo)
+        r = gs + "H\x02" + gs + "f" + std::string(1, '\0');
+    else
+        r = gs + "H" + std::string(1, '\0');
+    if (cfg && cfg->Altura > 0) r += gs + "h" + std::string(1, static_cast<char>(std::clamp(cfg->Altura, 1, 255)));
+    if (cfg && cfg->LarguraLinha > 0)
+        r += gs + "w" + std::string(1, static_cast<char>(std::clamp(cfg->LarguraLinha, 2, 6)));
+    return r + gs + "k" + std::string(1, static_cast<char>(Simbologia)) + Codigo + std::string(1, '\0');
+}
+
+std::string TBrioECFFiscNET::TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) {
+    static const struct {
+        const char* Tag;
+        int Simbologia;
+    } barras[] = {{"<ean8>", 3}, {"<ean13>", 2}, {"<inter>", 5}, {"<code39>", 4}, {"<upca>", 0}, {"<codabar>", 6}};
+    for (const auto& b : barras)
+        if (ATag == b.Tag) return MontaCodBarras(b.Simbologia, Conteudo);
+    return Conteudo;
+}
 
 void RegistraDriverFiscNET() {
     TBrioECF::RegistraDriver(ecfFiscNET, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {

@@ -65,14 +65,33 @@ public:
                            const std::string& Obs, int IndiceBMP) override;
     int EstornaCCD(bool Todos) override;
 
+    void AbreRelatorioGerencial(int Indice) override;
+    void LinhaRelatorioGerencial(const std::string& Linha, int IndiceBMP) override;
+    void AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto,
+                            const std::string& CodComprovanteNaoFiscal, double Valor) override;
+    void LinhaCupomVinculado(const std::string& Linha) override;
     void FechaRelatorio() override;
+    void PulaLinhas(int NumLinhas) override;
+    void CortaPapel(bool CorteParcial) override;
     void AbreGaveta() override;
+    bool PoucoPapel() override;
+    bool HorarioVerao() override;
+    bool ChequePronto() override;
+    using TBrioECFClass::MudaHorarioVerao;
+    void MudaHorarioVerao() override;
+    void MudaHorarioVerao(bool EHorarioVerao) override;
+    void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                       const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) override;
+    void CancelaImpressaoCheque() override;
+    std::string LeituraCMC7() override;
+    void CorrigeEstadoErro(bool Reducao) override;
+    std::string TraduzirTag(const std::string& ATag) override;
+    std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
 
 private:
     int LeRegistradorInteiro(const std::string& Nome);
     double LeRegistradorMoeda(const std::string& Nome);
     std::string LeRegistradorTexto(const std::string& Nome);
-    std::string LeIndicador(const std::string& Nome);
     void InterpretaComandoTexto(const std::string& cmd);
     // Names the command and sends it with its parameters (set by Params).
     template <class F>
@@ -85,6 +104,9 @@ private:
     void EnviaConsumidor(TBrioECFFiscNETComando& c, const std::string& Doc, const std::string& Nome,
                          const std::string& Endereco);
     void EncerraDocumento();
+    // A sensor or flag: true when the printer answers "1".
+    bool Indicador(const std::string& Nome, bool FalsoNaVersaoAntiga);
+    std::string MontaCodBarras(int Simbologia, const std::string& Codigo);
 
     std::string fsNumVersao;
     std::string fsNumECF;

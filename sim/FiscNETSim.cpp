@@ -156,7 +156,39 @@ struct TFiscNETSim::State {
             if (!Cfg.Moedas.count(r)) return Erro(seq, 1002, "ErroProtNomeRegistrador", "Registrador inexistente");
             return ok("ValorMoeda=" + Cfg.Moedas[r]);
         }
-        if (n == "LeIndicador") return ok("ValorNumericoIndicador=0");
+        if (n == "LeIndicador") {
+            const std::string r = c.Param("NomeIndicador");
+            if (!Cfg.Indicadores.count(r)) return Erro(seq, 1002, "ErroProtNomeRegistrador", "Indicador inexistente");
+            return ok("ValorNumericoIndicador=" + std::to_string(Cfg.Indicadores[r]));
+        }
+        auto gerencial = [&] {
+            const int cod = std::atoi(c.Param("CodGerencial").c_str());
+            return std::find(Cfg.Gerenciais.begin(), Cfg.Gerenciais.end(), cod) != Cfg.Gerenciais.end();
+        };
+        if (n == "LeGerencial")
+            return gerencial() ? ok("CodGerencial=" + c.Param("CodGerencial") + " NomeGerencial=\"X\"")
+                               : Erro(seq, 8020, "ErroCMDGerencialIndefinido", "Gerencial nao definido");
+        if (n == "DefineGerencial") {
+            Cfg.Gerenciais.push_back(std::atoi(c.Param("CodGerencial").c_str()));
+            return ok();
+        }
+        if (n == "AbreGerencial" || n == "AbreCreditoDebito") {
+            if (!estado(1)) return foraDeEstado();
+            if (n == "AbreGerencial" && !gerencial())
+                return Erro(seq, 8020, "ErroCMDGerencialIndefinido", "Gerencial nao definido");
+            Estado = 64;
+            ++COO;
+            return ok();
+        }
+        if (n == "AcertaHorarioVerao") {
+            Cfg.Indicadores["HorarioVerao"] = std::atoi(c.Param("EntradaHV").c_str());
+            return ok();
+        }
+        if (n == "ReinicializaEquipamento") {
+            Estado = 1;
+            return ok();
+        }
+        if (n == "AvancaPapel" || n == "CortaPapel" || n == "ChancelaCheque") return ok();
         if (n == "EscreveTexto") {
             if (c.Param("NomeTexto") == "TextoLivre") Cfg.TextoLivre = c.Param("ValorTexto");
             else Cfg.Textos[c.Param("NomeTexto")] = c.Param("ValorTexto");
@@ -224,6 +256,8 @@ TFiscNETSim::TFiscNETSim(TPtyPeer& peer, TConfig config) : FState(std::make_shar
     FState->Cfg = std::move(config);
     FState->Cfg.Inteiros.emplace("Indicadores", 0);
     FState->Cfg.Inteiros.emplace("TipoUltimoDocEmitido", 3);
+    for (const char* i : {"SensorGaveta", "SensorPoucoPapel", "HorarioVerao", "SensorCheque"})
+        FState->Cfg.Indicadores.emplace(i, 0);
     std::weak_ptr<State> fraco = FState;
     peer.SetHandler([fraco](TPtyPeer& p, std::string& pendente) {
         auto st = fraco.lock();

@@ -21,6 +21,8 @@ public:
         std::map<std::string, int> Inteiros;          // extra integer registers
         std::map<std::string, std::string> Textos;    // extra text registers
         std::map<std::string, std::string> Moedas;    // money registers, as the printer writes them
+        std::map<std::string, int> Indicadores;      // sensors and flags
+        std::vector<int> Gerenciais;                 // management reports defined
         // COOs of credit/debit receipts that can be reversed; empty: any.
         std::vector<int> CCDs;
     };
