@@ -267,6 +267,192 @@ bool TBrioECFFiscNET::HorarioVerao() { return Indicador("HorarioVerao", true); }
 
 bool TBrioECFFiscNET::ChequePronto() { return Indicador("SensorCheque", false); }
 
+std::string TBrioECFFiscNET::NumCCF() { return Zeros(LeRegistradorInteiro("CCF"), 6); }
+std::string TBrioECFFiscNET::NumCRO() { return Zeros(LeRegistradorInteiro("CRO"), 6); }
+std::string TBrioECFFiscNET::NumCRZ() { return Zeros(LeRegistradorInteiro("CRZ"), 6); }
+std::string TBrioECFFiscNET::NumGNF() { return Zeros(LeRegistradorInteiro("GNF"), 6); }
+std::string TBrioECFFiscNET::NumGRG() { return Zeros(LeRegistradorInteiro("GRG"), 6); }
+std::string TBrioECFFiscNET::NumCDC() { return Zeros(LeRegistradorInteiro("CDC"), 6); }
+std::string TBrioECFFiscNET::NumCFC() { return Zeros(LeRegistradorInteiro("CFC"), 6); }
+std::string TBrioECFFiscNET::NumReducoesZRestantes() { return Zeros(LeRegistradorInteiro("CRZRestantes"), 6); }
+std::string TBrioECFFiscNET::NumCOOInicial() { return Zeros(LeRegistradorInteiro("COOInicioDia"), 6); }
+int TBrioECFFiscNET::NumUltItem() { return LeRegistradorInteiro("ContadorDocUltimoItemVendido"); }
+std::string TBrioECFFiscNET::UsuarioAtual() { return Zeros(LeRegistradorInteiro("ContadorProprietarios"), 3); }
+std::string TBrioECFFiscNET::NumSerieMFD() { return LeRegistradorTexto("NumeroSerieMFD"); }
+std::string TBrioECFFiscNET::CNPJ() { return LeRegistradorTexto("CNPJ"); }
+std::string TBrioECFFiscNET::IE() { return LeRegistradorTexto("IE"); }
+std::string TBrioECFFiscNET::IM() { return LeRegistradorTexto("IM"); }
+std::string TBrioECFFiscNET::Cliche() { return LeRegistradorTexto("Cliche"); }
+double TBrioECFFiscNET::GrandeTotal() { return LeRegistradorMoeda("GT"); }
+double TBrioECFFiscNET::VendaBruta() { return LeRegistradorMoeda("TotalDiaVendaBruta"); }
+double TBrioECFFiscNET::TotalTroco() { return LeRegistradorMoeda("TotalDiaTroco"); }
+double TBrioECFFiscNET::TotalAcrescimos() { return LeRegistradorMoeda("TotalDiaAcrescimos"); }
+double TBrioECFFiscNET::TotalCancelamentos() { return LeRegistradorMoeda("TotalDiaCancelamentosIcms"); }
+double TBrioECFFiscNET::TotalDescontos() { return LeRegistradorMoeda("TotalDiaDescontos"); }
+double TBrioECFFiscNET::TotalSubstituicaoTributaria() {
+    return LeRegistradorMoeda("TotalDiaSubstituicaoTributariaICMS");
+}
+double TBrioECFFiscNET::TotalNaoTributado() { return LeRegistradorMoeda("TotalDiaNaoTributadoICMS"); }
+double TBrioECFFiscNET::TotalIsencao() { return LeRegistradorMoeda("TotalDiaIsencaoICMS"); }
+double TBrioECFFiscNET::TotalAcrescimosISSQN() { return LeRegistradorMoeda("TotalDiaAcrescimosISSQN"); }
+double TBrioECFFiscNET::TotalCancelamentosISSQN() { return LeRegistradorMoeda("TotalDiaCancelamentosISSQN"); }
+double TBrioECFFiscNET::TotalDescontosISSQN() { return LeRegistradorMoeda("TotalDiaDescontosISSQN"); }
+double TBrioECFFiscNET::TotalSubstituicaoTributariaISSQN() {
+    return LeRegistradorMoeda("TotalDiaSubstituicaoTributariaISSQN");
+}
+double TBrioECFFiscNET::TotalNaoTributadoISSQN() { return LeRegistradorMoeda("TotalDiaNaoTributadoISSQN"); }
+double TBrioECFFiscNET::TotalIsencaoISSQN() { return LeRegistradorMoeda("TotalDiaIsencaoISSQN"); }
+double TBrioECFFiscNET::TotalAcrescimosOPNF() { return LeRegistradorMoeda("TotalDiaAcrescimosNaoFiscais"); }
+double TBrioECFFiscNET::TotalCancelamentosOPNF() { return LeRegistradorMoeda("TotalDiaCancelamentosNaoFiscais"); }
+double TBrioECFFiscNET::TotalDescontosOPNF() { return LeRegistradorMoeda("TotalDiaDescontosNaoFiscais"); }
+
+bool TBrioECFFiscNET::ParamDescontoISSQN() {
+    try {
+        return LeRegistradorInteiro("PermiteISS") == 15;
+    } catch (const EBrioECFErro& e) {
+        if (Contem(e.what(), "ErroProtNomeRegistrador")) return false;
+        throw;
+    }
+}
+
+// ---- Tables ----------------------------------------------------------------------------------
+
+template <class F>
+bool TBrioECFFiscNET::CarregaTabela(const char* Comando, const char* ParamCodigo, int De, int Ate,
+                                    const char* NaoDefinido, F&& Adiciona) {
+    for (int i = De; i <= Ate; i = i == -2 ? 0 : i + 1) {
+        try {
+            Envia(Comando, [&](TBrioECFFiscNETComando& c) { c.AddParamInteger(ParamCodigo, i); });
+        } catch (const EBrioECFErro& e) {
+            if (Contem(e.what(), NaoDefinido)) continue;
+            return false;
+        }
+        Adiciona(*fsFiscNETResposta);
+    }
+    return true;
+}
+
+void TBrioECFFiscNET::CarregaAliquotas() {
+    TBrioECFClass::CarregaAliquotas();
+    const bool ok = CarregaTabela("LeAliquota", "CodAliquotaProgramavel", 0, 15, "ErroCMDAliquotaNaoCarregada",
+                                  [&](const TBrioECFFiscNETResposta& r) {
+                                      auto a = std::make_unique<TBrioECFAliquota>();
+                                      a->Indice = r.Param("CodAliquotaProgramavel");
+                                      a->Aliquota = fiscnet::LeMoeda(r.Param("PercentualAliquota"));
+                                      const std::string t = rtl::UpperCase(r.Param("AliquotaICMS").substr(0, 1));
+                                      a->SetTipo(t == "F" || t == "N" ? 'S' : 'T');
+                                      fpAliquotas->Add(std::move(a));
+                                  });
+    if (!ok) fpAliquotas.reset();
+}
+
+void TBrioECFFiscNET::CarregaFormasPagamento() {
+    TBrioECFClass::CarregaFormasPagamento();
+    const bool ok =
+        CarregaTabela("LeMeioPagamento", "CodMeioPagamentoProgram", -2, 14, "ErroCMDFormaPagamentoIndefinida",
+                      [&](const TBrioECFFiscNETResposta& r) {
+                          auto f = std::make_unique<TBrioECFFormaPagamento>();
+                          f->Indice = r.Param("CodMeioPagamentoProgram");
+                          f->Descricao = r.Param("NomeMeioPagamento");
+                          const std::string v = rtl::UpperCase(r.Param("PermiteVinculado").substr(0, 1));
+                          f->PermiteVinculado = v == "T" || v == "Y";
+                          fpFormasPagamentos->Add(std::move(f));
+                      });
+    if (!ok) fpFormasPagamentos.reset();
+}
+
+void TBrioECFFiscNET::CarregaComprovantesNaoFiscais() {
+    TBrioECFClass::CarregaComprovantesNaoFiscais();
+    const bool ok = CarregaTabela("LeNaoFiscal", "CodNaoFiscal", 0, 14, "ErroCMDNaoFiscalIndefinido",
+                                  [&](const TBrioECFFiscNETResposta& r) {
+                                      auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+                                      c->Indice = r.Param("CodNaoFiscal");
+                                      c->Descricao = r.Param("NomeNaoFiscal");
+                                      fpComprovantesNaoFiscais->Add(std::move(c));
+                                  });
+    if (!ok) fpComprovantesNaoFiscais.reset();
+}
+
+void TBrioECFFiscNET::CarregaRelatoriosGerenciais() {
+    TBrioECFClass::CarregaRelatoriosGerenciais();
+    const bool ok = CarregaTabela("LeGerencial", "CodGerencial", 0, 19, "ErroCMDGerencialNaoDefinido",
+                                  [&](const TBrioECFFiscNETResposta& r) {
+                                      auto g = std::make_unique<TBrioECFRelatorioGerencial>();
+                                      g->Indice = r.Param("CodGerencial");
+                                      g->Descricao = r.Param("NomeGerencial");
+                                      fpRelatoriosGerenciais->Add(std::move(g));
+                                  });
+    if (!ok) fpRelatoriosGerenciais.reset();
+}
+
+void TBrioECFFiscNET::LerTotaisAliquota() {
+    if (!fpAliquotas) CarregaAliquotas();
+    if (!fpAliquotas) return;
+    for (auto& a : *fpAliquotas) a->Total = LeRegistradorMoeda("TotalDiaValorAliquota[" + rtl::Trim(a->Indice) + "]");
+}
+
+int TBrioECFFiscNET::SondaBase(const std::string& Prefixo) {
+    // Bounded: the printers' arrays start well below 100.
+    for (int i = 0; i < 99; ++i) {
+        try {
+            LeRegistradorMoeda(Prefixo + Zeros(i, 2) + "]");
+            return i;
+        } catch (const EBrioECFErro& e) {
+            if (!Contem(e.what(), "11017")) throw;
+        }
+    }
+    throw EBrioECFErro("Índice inicial de " + Prefixo + "] não encontrado");
+}
+
+void TBrioECFFiscNET::LerTotaisFormaPagamento() {
+    if (!fpFormasPagamentos) CarregaFormasPagamento();
+    if (!fpFormasPagamentos) return;
+    if (fsBaseTotalDiaMeioPagamento == 99) fsBaseTotalDiaMeioPagamento = SondaBase("TotalDiaMeioPagamento[");
+    int p = 0;
+    for (auto& f : *fpFormasPagamentos) {
+        f->Total = p == 0 ? LeRegistradorMoeda("TotalDiaDinheiro")
+                          : LeRegistradorMoeda("TotalDiaMeioPagamento[" +
+                                               Zeros(fsBaseTotalDiaMeioPagamento + p - 1, 2) + "]");
+        ++p;
+    }
+}
+
+void TBrioECFFiscNET::LerTotaisRelatoriosGerenciais() {
+    if (!fpRelatoriosGerenciais) CarregaRelatoriosGerenciais();
+    if (!fpRelatoriosGerenciais) return;
+    for (auto& g : *fpRelatoriosGerenciais) g->Contador = LeRegistradorInteiro("CER[" + g->Indice + "]");
+}
+
+// ---- Readings --------------------------------------------------------------------------------
+
+void TBrioECFFiscNET::LeituraX() {
+    Envia(
+        "EmiteLeituraX",
+        [&](TBrioECFFiscNETComando& c) {
+            c.AddParamString("Destino", "I");
+            c.AddParamString("Operador", fsOperador);
+        },
+        30);
+}
+
+void TBrioECFFiscNET::ReducaoZ(rtl::TDateTime DataHora) {
+    auto emite = [&](bool comHora) {
+        Envia(
+            "EmiteReducaoZ",
+            [&](TBrioECFFiscNETComando& c) {
+                if (comHora) c.AddParamDateTime("Hora", DataHora, 'T');
+                c.AddParamString("Operador", fsOperador);
+            },
+            900);
+    };
+    try {
+        emite(DataHora != 0);
+    } catch (const EBrioECFErro& e) {
+        if (DataHora == 0 || !Contem(e.what(), "8092")) throw;
+        emite(false);
+    }
+}
+
 // ---- Fiscal coupon ---------------------------------------------------------------------------
 
 TBrioECFAliquota* TBrioECFFiscNET::AchaICMSAliquota(std::string& AliquotaICMS) {

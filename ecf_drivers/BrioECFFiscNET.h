@@ -37,6 +37,52 @@ public:
     std::string NumSerie() override;
     double Subtotal() override;
     double TotalPago() override;
+    std::string NumCCF() override;
+    std::string NumCRO() override;
+    std::string NumCRZ() override;
+    std::string NumGNF() override;
+    std::string NumGRG() override;
+    std::string NumCDC() override;
+    std::string NumCFC() override;
+    std::string NumReducoesZRestantes() override;
+    std::string NumCOOInicial() override;
+    int NumUltItem() override;
+    std::string UsuarioAtual() override;
+    std::string NumSerieMFD() override;
+    std::string CNPJ() override;
+    std::string IE() override;
+    std::string IM() override;
+    std::string Cliche() override;
+    std::string SubModeloECF() override { return fsModeloECF; }
+    double GrandeTotal() override;
+    double VendaBruta() override;
+    double TotalTroco() override;
+    double TotalAcrescimos() override;
+    double TotalCancelamentos() override;
+    double TotalDescontos() override;
+    double TotalSubstituicaoTributaria() override;
+    double TotalNaoTributado() override;
+    double TotalIsencao() override;
+    double TotalAcrescimosISSQN() override;
+    double TotalCancelamentosISSQN() override;
+    double TotalDescontosISSQN() override;
+    double TotalSubstituicaoTributariaISSQN() override;
+    double TotalNaoTributadoISSQN() override;
+    double TotalIsencaoISSQN() override;
+    double TotalAcrescimosOPNF() override;
+    double TotalCancelamentosOPNF() override;
+    double TotalDescontosOPNF() override;
+    bool ParamDescontoISSQN() override;
+
+    void CarregaAliquotas() override;
+    void LerTotaisAliquota() override;
+    void CarregaFormasPagamento() override;
+    void LerTotaisFormaPagamento() override;
+    void CarregaComprovantesNaoFiscais() override;
+    void CarregaRelatoriosGerenciais() override;
+    void LerTotaisRelatoriosGerenciais() override;
+    void LeituraX() override;
+    void ReducaoZ(rtl::TDateTime DataHora) override;
     bool GavetaAberta() override;
 
     using TBrioECFClass::AchaICMSAliquota;
@@ -104,6 +150,13 @@ private:
     void EnviaConsumidor(TBrioECFFiscNETComando& c, const std::string& Doc, const std::string& Nome,
                          const std::string& Endereco);
     void EncerraDocumento();
+    // Asks the printer index by index; an undefined index (NaoDefinido) is skipped, any other
+    // error ends the loading with the table left empty for the caller to drop.
+    template <class F>
+    bool CarregaTabela(const char* Comando, const char* ParamCodigo, int De, int Ate, const char* NaoDefinido,
+                       F&& Adiciona);
+    // First index of an array of day totals (Prefixo "TotalDiaMeioPagamento[" ...).
+    int SondaBase(const std::string& Prefixo);
     // A sensor or flag: true when the printer answers "1".
     bool Indicador(const std::string& Nome, bool FalsoNaVersaoAntiga);
     std::string MontaCodBarras(int Simbologia, const std::string& Codigo);

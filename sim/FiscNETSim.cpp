@@ -153,7 +153,10 @@ struct TFiscNETSim::State {
         }
         if (n == "LeMoeda") {
             const std::string r = c.Param("NomeDadoMonetario");
-            if (!Cfg.Moedas.count(r)) return Erro(seq, 1002, "ErroProtNomeRegistrador", "Registrador inexistente");
+            if (!Cfg.Moedas.count(r))
+                return r.find('[') != std::string::npos
+                           ? Erro(seq, 11017, "ErroProtIndiceForaFaixa", "Indice fora da faixa")
+                           : Erro(seq, 1002, "ErroProtNomeRegistrador", "Registrador inexistente");
             return ok("ValorMoeda=" + Cfg.Moedas[r]);
         }
         if (n == "LeIndicador") {
@@ -161,13 +164,25 @@ struct TFiscNETSim::State {
             if (!Cfg.Indicadores.count(r)) return Erro(seq, 1002, "ErroProtNomeRegistrador", "Indicador inexistente");
             return ok("ValorNumericoIndicador=" + std::to_string(Cfg.Indicadores[r]));
         }
+        auto tabela = [&](const std::map<int, std::string>& t, const char* param, int cod, const char* erro) {
+            const int i = std::atoi(c.Param(param).c_str());
+            auto it = t.find(i);
+            if (it == t.end()) return Erro(seq, cod, erro, "Indice nao carregado");
+            return ok(std::string(param) + "=" + std::to_string(i) + " " + it->second);
+        };
+        if (n == "LeAliquota")
+            return tabela(Cfg.Aliquotas, "CodAliquotaProgramavel", 8011, "ErroCMDAliquotaNaoCarregada");
+        if (n == "LeMeioPagamento")
+            return tabela(Cfg.MeiosPagamento, "CodMeioPagamentoProgram", 8014, "ErroCMDFormaPagamentoIndefinida");
+        if (n == "LeNaoFiscal") return tabela(Cfg.NaoFiscais, "CodNaoFiscal", 8015, "ErroCMDNaoFiscalIndefinido");
+        if (n == "EmiteLeituraX" || n == "EmiteReducaoZ") return estado(1) ? ok() : foraDeEstado();
         auto gerencial = [&] {
             const int cod = std::atoi(c.Param("CodGerencial").c_str());
             return std::find(Cfg.Gerenciais.begin(), Cfg.Gerenciais.end(), cod) != Cfg.Gerenciais.end();
         };
         if (n == "LeGerencial")
             return gerencial() ? ok("CodGerencial=" + c.Param("CodGerencial") + " NomeGerencial=\"X\"")
-                               : Erro(seq, 8020, "ErroCMDGerencialIndefinido", "Gerencial nao definido");
+                               : Erro(seq, 8020, "ErroCMDGerencialNaoDefinido", "Gerencial nao definido");
         if (n == "DefineGerencial") {
             Cfg.Gerenciais.push_back(std::atoi(c.Param("CodGerencial").c_str()));
             return ok();
@@ -175,7 +190,7 @@ struct TFiscNETSim::State {
         if (n == "AbreGerencial" || n == "AbreCreditoDebito") {
             if (!estado(1)) return foraDeEstado();
             if (n == "AbreGerencial" && !gerencial())
-                return Erro(seq, 8020, "ErroCMDGerencialIndefinido", "Gerencial nao definido");
+                return Erro(seq, 8020, "ErroCMDGerencialNaoDefinido", "Gerencial nao definido");
             Estado = 64;
             ++COO;
             return ok();

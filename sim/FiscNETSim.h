@@ -23,6 +23,11 @@ public:
         std::map<std::string, std::string> Moedas;    // money registers, as the printer writes them
         std::map<std::string, int> Indicadores;      // sensors and flags
         std::vector<int> Gerenciais;                 // management reports defined
+        // Tables by printer code: the reply parameters after the code, as the printer sends them
+        // (e.g. "AliquotaICMS=Y PercentualAliquota=17,00").
+        std::map<int, std::string> Aliquotas;
+        std::map<int, std::string> MeiosPagamento;
+        std::map<int, std::string> NaoFiscais;
         // COOs of credit/debit receipts that can be reversed; empty: any.
         std::vector<int> CCDs;
     };
