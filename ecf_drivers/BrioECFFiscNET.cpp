@@ -8,6 +8,7 @@
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
 #include "platform/device/BrioDevice.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -435,6 +436,158 @@ void TBrioECFFiscNET::LeituraX() {
         30);
 }
 
+void TBrioECFFiscNET::ColetaImpressao(rtl::TStringList& Linhas, int EsperaMS) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(EsperaMS));
+    Linhas.Clear();
+    std::string texto;
+    for (;;) {
+        Envia("LeImpressao", [](TBrioECFFiscNETComando&) {});
+        const std::string parte = fsFiscNETResposta->Param("TextoImpressao");
+        if (parte.empty()) break;
+        texto += parte;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Linhas.SetText(LimpaTextoImpressao(texto));
+}
+
+std::string TBrioECFFiscNET::LimpaTextoImpressao(const std::string& Texto) const {
+    int largura = fpColunas;
+    const size_t ini = Texto.find(std::string(40, '-'));
+    if (ini != std::string::npos) {
+        size_t fim = ini;
+        while (fim < Texto.size() && Texto[fim] == '-') ++fim;
+        largura = static_cast<int>(fim - ini);
+    }
+    std::array<std::string, 11> seqs = fsComandosImpressao;
+    std::stable_sort(seqs.begin(), seqs.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::string t = Texto;
+    for (const auto& sq : seqs) t = rtl::StringReplace(t, sq, "", rtl::rfReplaceAll);
+    return TBrioECF::AjustaLinhas(rtl::StringReplace(t, "\r\n", "\n", rtl::rfReplaceAll), largura, 0);
+}
+
+std::string TBrioECFFiscNET::CodigoDocumentos(TBrioECFTipoDocumentoSet Documentos) {
+    if (Documentos.Contem(docTodos)) return {};
+    std::string r;
+    auto add = [&](TBrioECFTipoDocumento d, const char* codigos) {
+        if (Documentos.Contem(d)) r += codigos;
+    };
+    add(docLX, "1,");
+    add(docRZ, "2,");
+    add(docCF, "3,");
+    add(docCNF, "4,5,6,");
+    if (!Documentos.Contem(docCNF)) {
+        add(docSuprimento, "5,");
+        add(docSangria, "6,");
+    }
+    add(docCFCancelamento, "7,8,");
+    add(docCNFCancelamento, "9,");
+    add(docCupomAdicional, "10,");
+    add(docLMF, "11,");
+    add(docCCD, "12,13,14,");
+    add(docRG, "15,");
+    add(docEstornoPagto, "16,");
+    add(docEstornoCCD, "17,");
+    if (!r.empty()) r.pop_back();
+    return r;
+}
+
+void TBrioECFFiscNET::LeituraXSerial(rtl::TStringList& Linhas) {
+    Envia(
+        "EmiteLeituraX",
+        [&](TBrioECFFiscNETComando& c) {
+            c.AddParamString("Destino", "S");
+            c.AddParamString("Operador", fsOperador);
+        },
+        10);
+    ColetaImpressao(Linhas, 500);
+}
+
+void TBrioECFFiscNET::EmiteLeituraMF(bool Serial, bool Simplificada, int TimeOut,
+                                     const std::function<void(TBrioECFFiscNETComando&)>& Faixa) {
+    // Parameters go in name order, as the printer lists them.
+    Envia(
+        "EmiteLeituraMF",
+        [&](TBrioECFFiscNETComando& c) {
+            Faixa(c);
+            c.AddParamString("Destino", Serial ? "S" : "I");
+            c.AddParamBool("LeituraSimplificada", Simplificada);
+            c.AddParamString("Operador", fsOperador);
+            c.Params().Sort();
+        },
+        TimeOut);
+}
+
+namespace {
+
+auto FaixaReducoes(int De, int Ate) {
+    return [=](TBrioECFFiscNETComando& c) {
+        c.AddParamInteger("ReducaoFinal", Ate);
+        c.AddParamInteger("ReducaoInicial", De);
+    };
+}
+
+auto FaixaDatas(rtl::TDateTime De, rtl::TDateTime Ate) {
+    return [=](TBrioECFFiscNETComando& c) {
+        c.AddParamDateTime("DataFinal", Ate, 'D');
+        c.AddParamDateTime("DataInicial", De, 'D');
+    };
+}
+
+}  // namespace
+
+void TBrioECFFiscNET::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) {
+    EmiteLeituraMF(false, Simplificada, ReducaoFinal - ReducaoInicial + 30, FaixaReducoes(ReducaoInicial, ReducaoFinal));
+}
+
+void TBrioECFFiscNET::LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) {
+    EmiteLeituraMF(false, Simplificada, rtl::DaysBetween(DataInicial, DataFinal) + 30,
+                   FaixaDatas(DataInicial, DataFinal));
+}
+
+void TBrioECFFiscNET::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                                 bool Simplificada) {
+    EmiteLeituraMF(true, Simplificada, ReducaoFinal - ReducaoInicial + 30, FaixaReducoes(ReducaoInicial, ReducaoFinal));
+    ColetaImpressao(Linhas, 500);
+}
+
+void TBrioECFFiscNET::LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                                 rtl::TStringList& Linhas, bool Simplificada) {
+    EmiteLeituraMF(true, Simplificada, rtl::DaysBetween(DataInicial, DataFinal) + 30,
+                   FaixaDatas(DataInicial, DataFinal));
+    ColetaImpressao(Linhas, 500);
+}
+
+void TBrioECFFiscNET::LeituraMFDSerial(int COOInicial, int COOFinal, rtl::TStringList& Linhas,
+                                       TBrioECFTipoDocumentoSet Documentos) {
+    const std::string tipos = CodigoDocumentos(Documentos);
+    Envia(
+        "EmiteLeituraFitaDetalhe",
+        [&](TBrioECFFiscNETComando& c) {
+            c.AddParamInteger("COOFinal", COOFinal);
+            c.AddParamInteger("COOInicial", COOInicial);
+            c.AddParamString("Destino", "S");
+            c.AddParamString("TipoDocumento", tipos);
+        },
+        COOFinal - COOInicial + 5);
+    ColetaImpressao(Linhas, 400);
+}
+
+void TBrioECFFiscNET::LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                       rtl::TStringList& Linhas, TBrioECFTipoDocumentoSet Documentos) {
+    const std::string tipos = CodigoDocumentos(Documentos);
+    Envia(
+        "EmiteLeituraFitaDetalhe",
+        [&](TBrioECFFiscNETComando& c) {
+            c.AddParamDateTime("DataFinal", DataFinal, 'D');
+            c.AddParamDateTime("DataInicial", DataInicial, 'D');
+            c.AddParamString("Destino", "S");
+            c.AddParamString("TipoDocumento", tipos);
+        },
+        rtl::DaysBetween(DataInicial, DataFinal) + 5);
+    ColetaImpressao(Linhas, 500);
+}
+
 void TBrioECFFiscNET::ReducaoZ(rtl::TDateTime DataHora) {
     auto emite = [&](bool comHora) {
         Envia(
@@ -452,6 +605,26 @@ void TBrioECFFiscNET::ReducaoZ(rtl::TDateTime DataHora) {
         emite(false);
     }
 }
+
+rtl::TDateTime TBrioECFFiscNET::LeDataHora(const std::string& NomeData, const std::string& NomeHora,
+                                           bool HoraOpcional11000) {
+    Envia("LeData", [&](TBrioECFFiscNETComando& c) { c.AddParamString("NomeData", NomeData); });
+    const std::string v = fsFiscNETResposta->Param("ValorData");
+    rtl::TDateTime d = rtl::EncodeDate(rtl::StrToIntDef(v.substr(6, 4), 0), rtl::StrToIntDef(v.substr(3, 2), 0),
+                                       rtl::StrToIntDef(v.substr(0, 2), 0));
+    try {
+        Envia("LeHora", [&](TBrioECFFiscNETComando& c) { c.AddParamString("NomeHora", NomeHora); });
+    } catch (const EBrioECFErro& e) {
+        if (HoraOpcional11000 && Contem(e.what(), "11000")) return d;
+        if (!HoraOpcional11000 && fsNumVersao == "01.00.01") return d + (rtl::Now() - rtl::DateOf(rtl::Now()));
+        throw;
+    }
+    const std::string h = fsFiscNETResposta->Param("ValorHora");
+    return d + rtl::EncodeTime(rtl::StrToIntDef(h.substr(0, 2), 0), rtl::StrToIntDef(h.substr(3, 2), 0),
+                               rtl::StrToIntDef(h.substr(6, 2), 0), 0);
+}
+
+rtl::TDateTime TBrioECFFiscNET::DataHora() { return LeDataHora("Data", "Hora", false); }
 
 // ---- Fiscal coupon ---------------------------------------------------------------------------
 

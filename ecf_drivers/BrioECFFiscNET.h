@@ -2,6 +2,7 @@
 // Driver of the fiscal printers that speak the FiscNET text protocol (model ecfFiscNET); the
 // printers of several makers are told apart by the maker and model they report.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,22 @@ public:
     void CarregaRelatoriosGerenciais() override;
     void LerTotaisRelatoriosGerenciais() override;
     void LeituraX() override;
+    void LeituraXSerial(rtl::TStringList& Linhas) override;
+    void LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+    void LeituraMFDSerial(int COOInicial, int COOFinal, rtl::TStringList& Linhas,
+                          TBrioECFTipoDocumentoSet Documentos) override;
+    void LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                          TBrioECFTipoDocumentoSet Documentos) override;
+    rtl::TDateTime DataHora() override;
+    // The printer's document-type list ("3,12,13,14"); empty for all documents.
+    static std::string CodigoDocumentos(TBrioECFTipoDocumentoSet Documentos);
+    // A reading's text without the formatting sequences, wrapped to its separator line's width.
+    std::string LimpaTextoImpressao(const std::string& Texto) const;
     void ReducaoZ(rtl::TDateTime DataHora) override;
     bool GavetaAberta() override;
 
@@ -157,6 +174,11 @@ private:
                        F&& Adiciona);
     // First index of an array of day totals (Prefixo "TotalDiaMeioPagamento[" ...).
     int SondaBase(const std::string& Prefixo);
+    // "LeImpressao" until it answers empty; the cleaned text into Linhas.
+    void ColetaImpressao(rtl::TStringList& Linhas, int EsperaMS);
+    void EmiteLeituraMF(bool Serial, bool Simplificada, int TimeOut,
+                        const std::function<void(TBrioECFFiscNETComando&)>& Faixa);
+    rtl::TDateTime LeDataHora(const std::string& NomeData, const std::string& NomeHora, bool HoraOpcional11000);
     // A sensor or flag: true when the printer answers "1".
     bool Indicador(const std::string& Nome, bool FalsoNaVersaoAntiga);
     std::string MontaCodBarras(int Simbologia, const std::string& Codigo);

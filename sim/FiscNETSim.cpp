@@ -119,6 +119,7 @@ struct TFiscNETSim::State {
     };
     std::vector<TRecusa> Recusas;
     bool Mudo = false;
+    std::vector<std::string> Pendente;
 
     std::string Responde(const std::string& seq, const TComando& c) {
         for (auto& r : Recusas)
@@ -175,7 +176,24 @@ struct TFiscNETSim::State {
         if (n == "LeMeioPagamento")
             return tabela(Cfg.MeiosPagamento, "CodMeioPagamentoProgram", 8014, "ErroCMDFormaPagamentoIndefinida");
         if (n == "LeNaoFiscal") return tabela(Cfg.NaoFiscais, "CodNaoFiscal", 8015, "ErroCMDNaoFiscalIndefinido");
-        if (n == "EmiteLeituraX" || n == "EmiteReducaoZ") return estado(1) ? ok() : foraDeEstado();
+        if (n == "EmiteLeituraX" || n == "EmiteReducaoZ" || n == "EmiteLeituraMF" || n == "EmiteLeituraFitaDetalhe") {
+            if (!estado(1)) return foraDeEstado();
+            if (c.Param("Destino") == "S") Pendente = Cfg.Impressao;
+            return ok();
+        }
+        if (n == "LeImpressao") {
+            std::string parte;
+            if (!Pendente.empty()) {
+                parte = Pendente.front();
+                Pendente.erase(Pendente.begin());
+            }
+            return ok("TextoImpressao=\"" + Escapa(parte) + "\"");
+        }
+        if (n == "LeData" || n == "LeHora") {
+            const std::string r = c.Param(n == "LeData" ? "NomeData" : "NomeHora");
+            if (!Cfg.Datas.count(r)) return Erro(seq, 11000, "ErroProtNomeRegistrador", "Registrador inexistente");
+            return ok(std::string(n == "LeData" ? "ValorData" : "ValorHora") + "=#" + Cfg.Datas[r] + "#");
+        }
         auto gerencial = [&] {
             const int cod = std::atoi(c.Param("CodGerencial").c_str());
             return std::find(Cfg.Gerenciais.begin(), Cfg.Gerenciais.end(), cod) != Cfg.Gerenciais.end();

@@ -28,6 +28,9 @@ public:
         std::map<int, std::string> Aliquotas;
         std::map<int, std::string> MeiosPagamento;
         std::map<int, std::string> NaoFiscais;
+        std::map<std::string, std::string> Datas;  // "LeData" / "LeHora" registers, as sent
+        // Text of a serial reading, handed out one part per "LeImpressao".
+        std::vector<std::string> Impressao;
         // COOs of credit/debit receipts that can be reversed; empty: any.
         std::vector<int> CCDs;
     };

@@ -134,3 +134,60 @@ TEST(FiscNETLeituras, ZReductionRetriesWithoutTimeOn8092) {
     EXPECT_FALSE(c[1].Tem("Hora"));
     EXPECT_EQ(ecf->TimeOut(), 1);
 }
+
+TEST(FiscNETLeituras, DocumentTypeLists) {
+    EXPECT_EQ(TBrioECFFiscNET::CodigoDocumentos({docCF, docCCD}), "3,12,13,14");
+    EXPECT_EQ(TBrioECFFiscNET::CodigoDocumentos({docTodos, docCF}), "");
+    EXPECT_EQ(TBrioECFFiscNET::CodigoDocumentos({docSangria, docSuprimento}), "5,6");
+    EXPECT_EQ(TBrioECFFiscNET::CodigoDocumentos({docCNF, docSangria}), "4,5,6");
+    EXPECT_EQ(TBrioECFFiscNET::CodigoDocumentos({docCFBP, docNenhum}), "");
+    EXPECT_EQ(TBrioECFFiscNET::CodigoDocumentos({docLX, docRZ, docCFCancelamento, docCNFCancelamento, docCupomAdicional,
+                                                 docLMF, docRG, docEstornoPagto, docEstornoCCD}),
+              "1,2,7,8,9,10,11,15,16,17");
+}
+
+TEST(FiscNETLeituras, SerialReadingCollectsAllPartsCleaned) {
+    sim::TFiscNETSim::TConfig cfg;
+    const std::string sep(48, '-');
+    cfg.Impressao = {"\x1b" "E1LEITURA X\x1b" "E0\r\n" + sep + "\n", std::string(60, 'A') + "\n"};
+    cfg.Modelo = "TPF2001";  // 40 columns
+    Componente ecf(cfg);
+    auto& d = ecf.Driver();
+    rtl::TStringList linhas;
+    d.LeituraMFDSerial(10, 20, linhas, {docCF, docCCD});
+    const auto c = ecf.Impressora.Comandos();
+    ASSERT_GE(c.size(), 4u);
+    EXPECT_EQ(c[0].Frame.substr(0, c[0].Frame.rfind(';')).substr(c[0].Frame.find(';')),
+              ";EmiteLeituraFitaDetalhe;COOFinal=20 COOInicial=10 Destino=\"S\" TipoDocumento=\"3,12,13,14\"");
+    EXPECT_EQ(c.back().Nome, "LeImpressao");
+    ASSERT_EQ(linhas.Count(), 4);
+    EXPECT_EQ(linhas[0], "LEITURA X");
+    EXPECT_EQ(linhas[1], sep);
+    EXPECT_EQ(linhas[2], std::string(48, 'A'));
+    EXPECT_EQ(linhas[3], std::string(12, 'A'));
+}
+
+TEST(FiscNETLeituras, FiscalMemoryReadingParameters) {
+    Componente ecf;
+    auto& d = ecf.Driver();
+    ecf->SetOperador("OP");
+    d.LeituraMemoriaFiscal(rtl::EncodeDate(2016, 2, 1), rtl::EncodeDate(2016, 2, 11), true);
+    auto f = ecf.Ultimo().Frame;
+    EXPECT_EQ(f.substr(f.find(';'), f.rfind(';') - f.find(';')),
+              ";EmiteLeituraMF;DataFinal=#11/02/2016# DataInicial=#01/02/2016# Destino=\"I\" LeituraSimplificada=t "
+              "Operador=\"OP\"");
+    EXPECT_EQ(d.FiscNETComando().TimeOut(), 40);
+    rtl::TStringList linhas;
+    d.LeituraMemoriaFiscalSerial(3, 8, linhas, false);
+    f = ecf.Impressora.Comandos()[1].Frame;
+    EXPECT_EQ(f.substr(f.find(';'), f.rfind(';') - f.find(';')),
+              ";EmiteLeituraMF;Destino=\"S\" LeituraSimplificada=f Operador=\"OP\" ReducaoFinal=8 ReducaoInicial=3");
+    EXPECT_EQ(linhas.Count(), 0);
+}
+
+TEST(FiscNETLeituras, DateAndTime) {
+    sim::TFiscNETSim::TConfig cfg;
+    cfg.Datas = {{"Data", "31/12/2016"}, {"Hora", "23:50:10"}};
+    Componente ecf(cfg);
+    EXPECT_EQ(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", ecf.Driver().DataHora()), "31/12/2016 23:50:10");
+}
