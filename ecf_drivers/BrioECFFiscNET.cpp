@@ -418,6 +418,93 @@ void TBrioECFFiscNET::LerTotaisFormaPagamento() {
     }
 }
 
+void TBrioECFFiscNET::LerTotaisComprovanteNaoFiscal() {
+    if (!fpComprovantesNaoFiscais) CarregaComprovantesNaoFiscais();
+    if (!fpComprovantesNaoFiscais) return;
+    if (fsBaseTotalDiaNaoFiscal == 99) fsBaseTotalDiaNaoFiscal = SondaBase("TotalDiaNaoFiscal[");
+    int p = 0;
+    for (auto& c : *fpComprovantesNaoFiscais) {
+        const std::string i = Zeros(p + fsBaseTotalDiaNaoFiscal, 2);
+        c->Total = LeRegistradorMoeda("TotalDiaNaoFiscal[" + i + "]");
+        c->Contador = LeRegistradorInteiro("CON[" + i + "]");
+        ++p;
+    }
+}
+
+namespace {
+
+// A position as a number; Padrao when empty or not a number.
+int Posicao(const std::string& Texto, int Padrao) { return rtl::StrToIntDef(rtl::Trim(Texto), Padrao); }
+
+}  // namespace
+
+void TBrioECFFiscNET::ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao_) {
+    const char t = static_cast<char>(std::toupper(static_cast<unsigned char>(Tipo))) == 'S' ? 'S' : 'T';
+    Envia("DefineAliquota", [&](TBrioECFFiscNETComando& c) {
+        c.AddParamBool("AliquotaICMS", t == 'T');
+        c.AddParamInteger("CodAliquotaProgramavel", Posicao(Posicao_, -1));
+        c.AddParamString("DescricaoAliquota", std::string(t == 'T' ? "ICMS: " : "ISS: ") + rtl::FloatToStr(Aliquota) + "%");
+        c.AddParamDouble("PercentualAliquota", Aliquota);
+    });
+    if (fpAliquotas) {
+        auto a = std::make_unique<TBrioECFAliquota>();
+        a->Indice = fsFiscNETResposta->Param("CodAliquotaProgramavel");
+        a->Aliquota = Aliquota;
+        a->SetTipo(t);
+        fpAliquotas->Add(std::move(a));
+    }
+}
+
+void TBrioECFFiscNET::ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado,
+                                             const std::string& Posicao_) {
+    const int pos = Posicao(Posicao_, -1);
+    Envia("DefineMeioPagamento", [&](TBrioECFFiscNETComando& c) {
+        if (pos >= 0) c.AddParamInteger("CodMeioPagamentoProgram", pos);
+        c.AddParamString("DescricaoMeioPagamento", Descricao.substr(0, 80));
+        c.AddParamString("NomeMeioPagamento", Descricao.substr(0, 16));
+        c.AddParamBool("PermiteVinculado", PermiteVinculado);
+    });
+    if (fpFormasPagamentos) {
+        auto f = std::make_unique<TBrioECFFormaPagamento>();
+        f->Indice = fsFiscNETResposta->Param("CodMeioPagamentoProgram");
+        f->Descricao = Descricao;
+        f->PermiteVinculado = PermiteVinculado;
+        fpFormasPagamentos->Add(std::move(f));
+    }
+}
+
+void TBrioECFFiscNET::ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                                   const std::string& Posicao_) {
+    const char t = Tipo.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(Tipo[0])));
+    Envia("DefineNaoFiscal", [&](TBrioECFFiscNETComando& c) {
+        c.AddParamInteger("CodNaoFiscal", Posicao(Posicao_, -1));
+        c.AddParamString("DescricaoNaoFiscal", Descricao);
+        c.AddParamString("NomeNaoFiscal", Descricao);
+        c.AddParamBool("TipoNaoFiscal", !(t == '-' || t == '0' || t == 'F'));
+    });
+    if (fpComprovantesNaoFiscais) {
+        auto n = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+        n->Indice = fsFiscNETResposta->Param("CodNaoFiscal");
+        n->Descricao = Descricao;
+        fpComprovantesNaoFiscais->Add(std::move(n));
+    }
+}
+
+void TBrioECFFiscNET::ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao_) {
+    const int pos = Posicao(Posicao_, -1);
+    Envia("DefineGerencial", [&](TBrioECFFiscNETComando& c) {
+        if (pos >= 0) c.AddParamInteger("CodGerencial", pos);
+        c.AddParamString("DescricaoGerencial", Descricao);
+        c.AddParamString("NomeGerencial", Descricao);
+    });
+    if (fpRelatoriosGerenciais) {
+        auto g = std::make_unique<TBrioECFRelatorioGerencial>();
+        g->Indice = fsFiscNETResposta->Param("CodGerencial");
+        g->Descricao = Descricao;
+        fpRelatoriosGerenciais->Add(std::move(g));
+    }
+}
+
 void TBrioECFFiscNET::LerTotaisRelatoriosGerenciais() {
     if (!fpRelatoriosGerenciais) CarregaRelatoriosGerenciais();
     if (!fpRelatoriosGerenciais) return;
@@ -625,6 +712,26 @@ rtl::TDateTime TBrioECFFiscNET::LeDataHora(const std::string& NomeData, const st
 }
 
 rtl::TDateTime TBrioECFFiscNET::DataHora() { return LeDataHora("Data", "Hora", false); }
+
+rtl::TDateTime TBrioECFFiscNET::DataMovimento() {
+    auto indicador = [&](const char* Nome) {
+        Envia("LeIndicador", [&](TBrioECFFiscNETComando& c) { c.AddParamString("NomeIndicador", Nome); });
+        return fsFiscNETResposta->Param("ValorTextoIndicador");
+    };
+    const bool aberto = indicador("DiaAberto") == "1";
+    const bool fechado = indicador("DiaFechado") == "1";
+    Envia("LeData", [&](TBrioECFFiscNETComando& c) {
+        c.AddParamString("NomeData", aberto || fechado ? "DataAbertura" : "Data");
+    });
+    const std::string v = fsFiscNETResposta->Param("ValorData");
+    return rtl::EncodeDate(rtl::StrToIntDef(v.substr(6, 4), 0), rtl::StrToIntDef(v.substr(3, 2), 0),
+                           rtl::StrToIntDef(v.substr(0, 2), 0));
+}
+
+rtl::TDateTime TBrioECFFiscNET::DataHoraUltimaReducaoZ() {
+    const std::string n = std::to_string(rtl::StrToIntDef(rtl::Trim(fpOwner->ComponenteECF()->NumCRZ()), 0));
+    return LeDataHora("DataReducao[" + n + "]", "HoraReducao[" + n + "]", true);
+}
 
 // ---- Fiscal coupon ---------------------------------------------------------------------------
 

@@ -95,6 +95,14 @@ public:
     void LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
                           TBrioECFTipoDocumentoSet Documentos) override;
     rtl::TDateTime DataHora() override;
+    rtl::TDateTime DataMovimento() override;
+    rtl::TDateTime DataHoraUltimaReducaoZ() override;
+    void LerTotaisComprovanteNaoFiscal() override;
+    void ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) override;
+    void ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado, const std::string& Posicao) override;
+    void ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                      const std::string& Posicao) override;
+    void ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao) override;
     // The printer's document-type list ("3,12,13,14"); empty for all documents.
     static std::string CodigoDocumentos(TBrioECFTipoDocumentoSet Documentos);
     // A reading's text without the formatting sequences, wrapped to its separator line's width.

@@ -202,9 +202,30 @@ struct TFiscNETSim::State {
             return gerencial() ? ok("CodGerencial=" + c.Param("CodGerencial") + " NomeGerencial=\"X\"")
                                : Erro(seq, 8020, "ErroCMDGerencialNaoDefinido", "Gerencial nao definido");
         if (n == "DefineGerencial") {
-            Cfg.Gerenciais.push_back(std::atoi(c.Param("CodGerencial").c_str()));
-            return ok();
+            const int cod = c.Tem("CodGerencial") ? std::atoi(c.Param("CodGerencial").c_str())
+                                                  : static_cast<int>(Cfg.Gerenciais.size());
+            Cfg.Gerenciais.push_back(cod);
+            return ok("CodGerencial=" + std::to_string(cod));
         }
+        // Definitions: the given code, or the next free one when none (or -1) is given.
+        auto define = [&](std::map<int, std::string>& t, const char* param, const std::string& resto) {
+            int cod = c.Tem(param) ? std::atoi(c.Param(param).c_str()) : -1;
+            if (cod < 0)
+                for (cod = 0; t.count(cod); ++cod) {
+                }
+            t[cod] = resto;
+            return ok(std::string(param) + "=" + std::to_string(cod));
+        };
+        if (n == "DefineAliquota")
+            return define(Cfg.Aliquotas, "CodAliquotaProgramavel",
+                          "AliquotaICMS=" + std::string(c.Param("AliquotaICMS") == "t" ? "Y" : "N") +
+                              " PercentualAliquota=" + c.Param("PercentualAliquota"));
+        if (n == "DefineMeioPagamento")
+            return define(Cfg.MeiosPagamento, "CodMeioPagamentoProgram",
+                          "NomeMeioPagamento=\"" + Escapa(c.Param("NomeMeioPagamento")) +
+                              "\" PermiteVinculado=" + (c.Param("PermiteVinculado") == "t" ? "Y" : "N"));
+        if (n == "DefineNaoFiscal")
+            return define(Cfg.NaoFiscais, "CodNaoFiscal", "NomeNaoFiscal=\"" + Escapa(c.Param("NomeNaoFiscal")) + "\"");
         if (n == "AbreGerencial" || n == "AbreCreditoDebito") {
             if (!estado(1)) return foraDeEstado();
             if (n == "AbreGerencial" && !gerencial())
