@@ -5,10 +5,12 @@
 #include <thread>
 
 #include "ecf/BrioECF.h"
+#include "ecf/BrioECFDadosRZ.h"
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -731,6 +733,101 @@ rtl::TDateTime TBrioECFFiscNET::DataMovimento() {
 rtl::TDateTime TBrioECFFiscNET::DataHoraUltimaReducaoZ() {
     const std::string n = std::to_string(rtl::StrToIntDef(rtl::Trim(fpOwner->ComponenteECF()->NumCRZ()), 0));
     return LeDataHora("DataReducao[" + n + "]", "HoraReducao[" + n + "]", true);
+}
+
+namespace {
+
+// Characters De (1-based) to De + N - 1; shorter at the end of the text.
+std::string Campo(const std::string& d, size_t De, size_t N) { return De - 1 < d.size() ? d.substr(De - 1, N) : ""; }
+
+// Digits with 2 implied decimals; Padrao when not a number.
+double Centavos(const std::string& d, size_t De, size_t N, double Padrao) {
+    int64_t v = 0;
+    const std::string c = rtl::Trim(Campo(d, De, N));
+    if (c.empty() || !rtl::TryStrToInt64(c, v)) return Padrao;
+    return rtl::RoundTo(static_cast<double>(v) / 100.0, -2);
+}
+
+// ddmmyy; 0 when not a date.
+rtl::TDateTime DataDDMMYY(const std::string& s) {
+    int dd = 0, mm = 0, yy = 0;
+    if (s.size() < 6 || !rtl::TryStrToInt(s.substr(0, 2), dd) || !rtl::TryStrToInt(s.substr(2, 2), mm) ||
+        !rtl::TryStrToInt(s.substr(4, 2), yy))
+        return 0;
+    rtl::TDateTime r = 0;
+    return rtl::TryEncodeDate(2000 + yy, mm, dd, r) ? r : 0;
+}
+
+}  // namespace
+
+std::string TBrioECFFiscNET::DadosUltimaReducaoZ() {
+    PreencheIdentificacaoDadosRZ();
+    TBrioECFDadosRZ& rz = *fpDadosReducaoZClass;
+    TBrioECFAliquotas& aliquotas = Aliquotas();
+    TBrioECFComprovantesNaoFiscais& cnfs = ComprovantesNaoFiscais();
+    TBrioECFComponenteBase* comp = fpOwner->ComponenteECF();
+    int crz = -1, cro = -1;
+    rtl::TDateTime emissao = 0;
+    double vendaBruta = -1;
+    try { crz = rtl::StrToIntDef(comp->NumCRZ(), -1); } catch (const std::exception&) {}
+    try { cro = rtl::StrToIntDef(comp->NumCRO(), -1); } catch (const std::exception&) {}
+    try { emissao = DataHoraUltimaReducaoZ(); } catch (const std::exception&) {}
+    try { vendaBruta = LeRegistradorMoeda("VendaBrutaReducao[" + std::to_string(crz) + "]"); }
+    catch (const std::exception&) {}
+
+    const std::string d = LeRegistradorTexto("DadosUltimaReducaoZ");
+    rz.DataHoraEmissao = emissao;
+    rz.CRO = cro;
+    rz.CRZ = crz;
+    rz.ValorVendaBruta = vendaBruta;
+    auto copia = [&](int q, double total) {
+        auto a = std::make_unique<TBrioECFAliquota>();
+        a->Assign(*aliquotas[q]);
+        a->Total = total;
+        rz.AdicionaAliquota(std::move(a));
+    };
+    if (rtl::Trim(d).size() == 468) {
+        int coo = -1;
+        rz.COO = rtl::TryStrToInt(rtl::Trim(Campo(d, 451, 6)), coo) ? coo : -1;
+        const rtl::TDateTime data = DataDDMMYY(Campo(d, 463, 6));
+        rz.DataHoraEmissao = data;
+        rz.SetDataDoMovimento(data);
+        rz.ValorGrandeTotal = Centavos(d, 3, 18, -1);
+        rz.AcrescimoICMS = Centavos(d, 63, 14, -1);
+        rz.ValorVendaBruta = Centavos(d, 77, 14, -1);
+        rz.CancelamentoICMS = Centavos(d, 21, 14, -1);
+        rz.DescontoICMS = Centavos(d, 35, 14, -1);
+        rz.SubstituicaoTributariaICMS = Centavos(d, 395, 14, -1);
+        rz.IsentoICMS = Centavos(d, 409, 14, -1);
+        rz.NaoTributadoICMS = Centavos(d, 423, 14, -1);
+        rz.VendaLiquida = rz.ValorVendaBruta - rz.DescontoICMS - rz.CancelamentoICMS;
+        rz.TotalISSQN = 0;
+        for (int q = 0; q < aliquotas.Count(); ++q) copia(q, Centavos(d, 155 + 14 * static_cast<size_t>(q), 14, 0));
+    } else {
+        rz.ValorGrandeTotal = Centavos(d, 3, 18, -1);
+        rz.CancelamentoICMS = Centavos(d, 21, 14, -0.01);
+        rz.DescontoICMS = Centavos(d, 35, 14, -1);
+        for (int q = 0; q < aliquotas.Count(); ++q) {
+            int k = q;
+            rtl::TryStrToInt(rtl::Trim(aliquotas[q]->Indice), k);
+            copia(q, Centavos(d, 113 + 14 * static_cast<size_t>(std::max(k, 0)), 14, 0));
+        }
+        rz.SubstituicaoTributariaICMS = Centavos(d, 337, 14, -1);
+        rz.IsentoICMS = Centavos(d, 351, 14, -1);
+        rz.NaoTributadoICMS = Centavos(d, 365, 14, -1);
+        for (int q = 0; q < cnfs.Count() && q < 9; ++q) {
+            auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+            c->Assign(*cnfs[q]);
+            c->Total = Centavos(d, 407 + 14 * static_cast<size_t>(q), 14, 0);
+            c->Contador = rtl::StrToIntDef(rtl::Trim(Campo(d, 533 + 4 * static_cast<size_t>(q), 4)), 0);
+            rz.TotalizadoresNaoFiscais().Add(std::move(c));
+        }
+        if (d.size() > 569) rz.COO = rtl::StrToIntDef(rtl::Trim(Campo(d, 569, 6)), 0);
+        if (d.size() > 587) rz.SetDataDoMovimento(DataDDMMYY(Campo(d, 583, 6)));
+        if (d.size() > 589) rz.AcrescimoICMS = Centavos(d, 589, 14, -1);
+    }
+    rz.CalculaValoresVirtuais();
+    return rz.MontaDadosReducaoZ();
 }
 
 // ---- Fiscal coupon ---------------------------------------------------------------------------

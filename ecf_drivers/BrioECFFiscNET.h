@@ -96,6 +96,7 @@ public:
                           TBrioECFTipoDocumentoSet Documentos) override;
     rtl::TDateTime DataHora() override;
     rtl::TDateTime DataMovimento() override;
+    std::string DadosUltimaReducaoZ() override;
     rtl::TDateTime DataHoraUltimaReducaoZ() override;
     void LerTotaisComprovanteNaoFiscal() override;
     void ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) override;

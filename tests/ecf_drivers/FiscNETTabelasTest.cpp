@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ecf/BrioECFDadosRZ.h"
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
 #include "tests/ecf_drivers/FiscNETTestSupport.h"
@@ -101,4 +102,57 @@ TEST(FiscNETTabelas, LastZDateWithoutItsTime) {
     Componente ecf(cfg);
     EXPECT_EQ(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", ecf.Driver().DataHoraUltimaReducaoZ()),
               "30/12/2016 00:00:00");
+}
+
+namespace {
+
+// A Z record of n characters: zeros, with fields put at 1-based positions.
+std::string Registro(size_t n, std::initializer_list<std::pair<size_t, std::string>> campos) {
+    std::string r(n, '0');
+    for (const auto& [pos, v] : campos) r.replace(pos - 1, v.size(), v);
+    return r;
+}
+
+}  // namespace
+
+TEST(FiscNETTabelas, LastZRecordLayouts) {
+    sim::TFiscNETSim::TConfig cfg;
+    cfg.Inteiros = {{"CRZ", 12}, {"CRO", 2}};
+    cfg.Aliquotas = {{0, "AliquotaICMS=Y PercentualAliquota=18,00"}};
+    cfg.Moedas = {{"VendaBrutaReducao[12]", "500,00"}};
+    cfg.Textos["DadosUltimaReducaoZ"] = Registro(
+        468, {{3, "000000000000123456"}, {77, "00000000050000"}, {155, "00000000010000"}, {451, "000321"},
+              {463, "311216"}});
+    Componente ecf(cfg);
+    auto& d = ecf.Driver();
+    EXPECT_FALSE(d.DadosUltimaReducaoZ().empty());
+    TBrioECFDadosRZ& rz = d.DadosReducaoZClass();
+    EXPECT_EQ(rz.CRZ, 12);
+    EXPECT_EQ(rz.CRO, 2);
+    EXPECT_EQ(rz.COO, 321);
+    EXPECT_EQ(rtl::FormatDateTime("dd/mm/yyyy", rz.DataDoMovimento()), "31/12/2016");
+    EXPECT_DOUBLE_EQ(rz.ValorGrandeTotal, 1234.56);
+    EXPECT_DOUBLE_EQ(rz.ValorVendaBruta, 500);
+
+    // The other layout: COO at 569 and surcharges at 589 only in a text long enough.
+    ecf.Impressora.LimpaRegistro();
+    Componente longo([] {
+        sim::TFiscNETSim::TConfig c;
+        c.Textos["DadosUltimaReducaoZ"] =
+            Registro(600, {{3, "000000000000010000"}, {569, "000777"}, {583, "010217"}, {589, "00000000000250"}});
+        return c;
+    }());
+    longo.Driver().DadosUltimaReducaoZ();
+    EXPECT_EQ(longo.Driver().DadosReducaoZClass().COO, 777);
+    EXPECT_DOUBLE_EQ(longo.Driver().DadosReducaoZClass().AcrescimoICMS, 2.5);
+    EXPECT_DOUBLE_EQ(longo.Driver().DadosReducaoZClass().ValorGrandeTotal, 100);
+
+    Componente curto([] {
+        sim::TFiscNETSim::TConfig c;
+        c.Textos["DadosUltimaReducaoZ"] = Registro(560, {{3, "000000000000010000"}});
+        return c;
+    }());
+    curto.Driver().DadosUltimaReducaoZ();
+    EXPECT_NE(curto.Driver().DadosReducaoZClass().COO, 777);
+    EXPECT_EQ(curto.Driver().DadosReducaoZClass().DataDoMovimento(), 0);
 }
