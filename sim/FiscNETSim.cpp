@@ -162,6 +162,8 @@ struct TFiscNETSim::State {
         }
         if (n == "LeIndicador") {
             const std::string r = c.Param("NomeIndicador");
+            if (r == "DiaAberto" || r == "DiaFechado")
+                return ok("ValorTextoIndicador=\"" + std::to_string(Cfg.Indicadores[r]) + "\"");
             if (!Cfg.Indicadores.count(r)) return Erro(seq, 1002, "ErroProtNomeRegistrador", "Indicador inexistente");
             return ok("ValorNumericoIndicador=" + std::to_string(Cfg.Indicadores[r]));
         }
@@ -270,6 +272,7 @@ struct TFiscNETSim::State {
             return ok();
         }
         if (n == "PagaCupom") {
+            if (Estado == 128) return ok();
             if (Estado != 2 && Estado != 4 && Estado != 8) return foraDeEstado();
             Estado = 8;
             return ok();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ecf/BrioECFErro.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/ecf_drivers/FiscNETTestSupport.h"
 
 using namespace ecf;
@@ -339,4 +341,52 @@ TEST(FiscNETDriver, RawCommandTextAndRegisters) {
     EXPECT_EQ(d.PAF(), "");
     d.IdentificaPAF("V2", "M");
     EXPECT_EQ(d.PAF(), "M\nV2");
+}
+
+TEST(FiscNETDriver, ItemCancellingCommands) {
+    Componente ecf;
+    auto& d = ecf.Driver();
+    d.AbreCupom();
+    d.VendeItem("1", "X", "1", 1, 1, 0, "UN", "%", "D", -1);
+    d.CancelaItemVendido(1);
+    EXPECT_EQ(ecf.Ultimo().Nome, "CancelaItemFiscal");
+    EXPECT_EQ(ecf.Ultimo().Param("NumItem"), "1");
+    d.DescontoAcrescimoItemAnterior(2, "A", "$", 1);
+    EXPECT_EQ(ecf.Ultimo().Param("ValorAcrescimo"), "2");
+    EXPECT_EQ(ecf.Ultimo().Param("NumItem"), "1");
+    d.CancelaDescontoAcrescimoItem(0, "D");
+    EXPECT_EQ(ecf.Ultimo().Param("Cancelar"), "t");
+    EXPECT_FALSE(ecf.Ultimo().Tem("NumItem"));
+}
+
+TEST(FiscNETDriver, CompleteNonFiscalReceiptThroughTheComponent) {
+    sim::TFiscNETSim::TConfig cfg;
+    cfg.NaoFiscais = {{2, "NomeNaoFiscal=\"SUPRIMENTO\""}};
+    cfg.MeiosPagamento = {{-2, "NomeMeioPagamento=\"Dinheiro\" PermiteVinculado=N"}};
+    Componente ecf(cfg);
+    ecf.Impressora.LimpaRegistro();
+    ecf->NaoFiscalCompleto("2", 50, "-2", "FUNDO DE CAIXA", 0);
+    EXPECT_EQ(ecf.Impressora.Documento(),
+              (Cmds{"AbreCupomNaoFiscal", "EmiteItemNaoFiscal", "PagaCupom", "ImprimeTexto", "EncerraDocumento"}));
+    EXPECT_EQ(ecf.Impressora.EstadoFiscal(), 1);
+
+    // The item refused: the receipt is cancelled and the error passes on.
+    ecf.Impressora.Recusa("EmiteItemNaoFiscal", 8007, "ErroCMDEstadoInvalido");
+    ecf.Impressora.LimpaRegistro();
+    EXPECT_THROW(ecf->NaoFiscalCompleto("2", 50, "-2", "", 0), EBrioECFErro);
+    const auto doc = ecf.Impressora.Documento();
+    EXPECT_NE(std::find(doc.begin(), doc.end(), "CancelaCupom"), doc.end());
+    EXPECT_EQ(ecf.Impressora.EstadoFiscal(), 1);
+}
+
+TEST(FiscNETDriver, MovementDateFollowsTheDayIndicators) {
+    sim::TFiscNETSim::TConfig cfg;
+    cfg.Datas = {{"Data", "02/01/2017"}, {"DataAbertura", "31/12/2016"}};
+    cfg.Indicadores = {{"DiaAberto", 1}, {"DiaFechado", 0}};
+    Componente ecf(cfg);
+    EXPECT_EQ(rtl::FormatDateTime("dd/mm/yyyy", ecf.Driver().DataMovimento()), "31/12/2016");
+    Componente outra;
+    outra.Impressora.LimpaRegistro();
+    EXPECT_THROW(outra.Driver().DataMovimento(), EBrioECFSemResposta);  // no "Data" register in that printer
+    EXPECT_EQ(outra.Ultimo().Param("NomeData"), "Data");
 }
