@@ -1,0 +1,612 @@
+#include "ecf_drivers/BrioECFSwedaSTX.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFTabelas.h"
+#include "ecf_drivers/BrioECFSwedaSTXProtocolo.h"
+#include "platform/device/BrioDevice.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace ecf {
+
+namespace stx = swedastx;
+
+namespace {
+
+void Dorme(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Characters De (1-based) to De+Tamanho-1 of S; what lies past the end is missing.
+std::string Copia(const std::string& S, size_t De, size_t Tamanho) {
+    if (De == 0 || De > S.size()) return {};
+    return S.substr(De - 1, Tamanho);
+}
+
+unsigned char Byte(const std::string& S, size_t Pos) {
+    return Pos >= 1 && Pos <= S.size() ? static_cast<unsigned char>(S[Pos - 1]) : 0;
+}
+
+bool Bit(unsigned valor, int bit) { return (valor >> bit & 1u) != 0; }
+
+// The value with exactly Decimais decimals and a decimal comma, no grouping.
+std::string FormataValor(int Decimais, double Valor) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, Decimais), Valor);
+    std::string s = buf;
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+std::string Pad(const std::string& s, size_t n) {
+    std::string r = s.substr(0, n);
+    r.resize(n, ' ');
+    return r;
+}
+
+std::string Hora() { return rtl::FormatDateTime("hh:nn:ss:zzz", rtl::Now()); }
+
+}  // namespace
+
+// ---- Cache ---------------------------------------------------------------------------------------
+
+int TBrioECFSwedaCache::AchaSecao(const std::string& Secao) const {
+    for (size_t i = 0; i < fItens.size(); ++i)
+        if (fItens[i]->FSecao == Secao) return static_cast<int>(i);
+    return -1;
+}
+
+int TBrioECFSwedaCache::Add(std::unique_ptr<TBrioECFSwedaInfo34> Item) {
+    fItens.push_back(std::move(Item));
+    return static_cast<int>(fItens.size()) - 1;
+}
+
+void TBrioECFSwedaCache::SetObject(int Indice, std::unique_ptr<TBrioECFSwedaInfo34> Item) {
+    fItens.at(static_cast<size_t>(Indice)) = std::move(Item);
+}
+
+// ---- Driver --------------------------------------------------------------------------------------
+
+TBrioECFSwedaSTX::TBrioECFSwedaSTX(TBrioECFComponenteBase* AOwner)
+    : TBrioECFClass(AOwner), fsSEQ(stx::SEQ_INICIAL), fsCache34(std::make_unique<TBrioECFSwedaCache>()) {
+    if (fpDevice) fpDevice->SetHandShake(device::TBrioHandShake::hsDTR_DSR);
+    fpPaginaDeCodigo = 1252;
+    fpModeloStr = "SwedaSTX";
+    fpRFDID = "SW";
+    fpIdentificaConsumidorRodape = true;
+}
+
+TBrioECFSwedaSTX::~TBrioECFSwedaSTX() = default;
+
+void TBrioECFSwedaSTX::Loga(const std::string& Texto) { GravaLog("   " + Hora() + " " + Texto, true); }
+
+std::string TBrioECFSwedaSTX::MontaFrame(const std::string& cmd) {
+    if (cmd.empty()) return {};
+    fsSEQ = stx::ProximaSequencia(fsSEQ);
+    return stx::MontaFrame(cmd, fsSEQ);
+}
+
+// ---- Activation ----------------------------------------------------------------------------------
+
+void TBrioECFSwedaSTX::Ativar() {
+    if (fpAtivo) return;
+    if (!fpDevice || !fpDevice->IsSerialPort())
+        throw EBrioECFErro("A impressora: " + ModeloStr() + " requer\r\nPorta Serial:  (COM1, COM2, COM3, ...)");
+    TBrioECFClass::Ativar();
+    fsVerProtocolo.clear();
+    fsSubModelo.clear();
+    fsApplicationPath = rtl::IncludeTrailingPathDelimiter(rtl::ApplicationPath());
+    fsCache34->Clear();
+    fsRespostasComando.clear();
+    fsFalhasRX = 0;
+    fsPoucoPapel = false;
+    fpColunas = 56;
+    fpMFD = true;
+    fpTermica = true;
+    try {
+        fsVerProtocolo = rtl::Trim(Copia(RetornaInfoECF("I1"), 82, 1));
+        if (fsVerProtocolo.empty()) throw EBrioECFNaoInicializado("Erro inicializando a impressora " + ModeloStr());
+
+        const std::string h2 = RetornaInfoECF("H2");
+        fpDecimaisPreco = (Byte(h2, 10) == 'S' ? 2 : 0) + (Byte(h2, 11) == 'S' ? 1 : 0);
+
+        const std::string u2 = RetornaInfoECF("U2");
+        if (!u2.empty() && u2[0] >= '0' && u2[0] <= '9') fpDecimaisQtd = u2[0] - '0';
+
+        try {
+            const std::string r2 = RetornaInfoECF("R2");
+            const int largCar = rtl::StrToIntDef(Copia(r2, Byte(r2, 36) == 'A' ? 37 : 41, 2), 0);
+            const int largLinha = rtl::StrToIntDef(Copia(r2, 45, 4), 0);
+            if (largCar > 0 && largLinha / largCar > 0) fpColunas = largLinha / largCar;
+        } catch (const std::exception&) {
+        }
+    } catch (...) {
+        Desativar();
+        throw;
+    }
+}
+
+// ---- Exchange ------------------------------------------------------------------------------------
+
+std::string TBrioECFSwedaSTX::EnviaComando_ECF(const std::string& cmd) {
+    fpComandoEnviado.clear();
+    fpRespostaComando.clear();
+    fsRespostasComando.clear();
+    fsFalhasRX = 0;
+    fsPoucoPapel = false;
+
+    const bool pedidoStatus = cmd == "34";
+    if (cmd.substr(0, 2) != "34") fsCache34->Clear();
+
+    const std::string frame = MontaFrame(cmd);
+    device::TBlockSerial& serial = fpDevice->Serial();
+    serial.SetDeadlockTimeout(2000);
+
+    uint8_t ack = 0;
+    int falhas = 0;
+    while (ack != stx::ACK) {
+        ack = 0;
+        serial.Purge();
+        if (!TransmitirComando(frame)) continue;
+        try {
+            ack = serial.RecvByte(TimeOut() * 1000);
+        } catch (const std::exception&) {
+            ack = 0;
+        }
+        GravaLog("   " + Hora() + " RX <- ACK = " + std::to_string(ack) + " Falha: " + std::to_string(falhas));
+        try {
+            if (ack == 0) throw EBrioECFSemResposta("Impressora " + ModeloStr() + " não responde (ACK = 0)");
+            if (ack == stx::NAK)
+                throw EBrioECFSemResposta("Impressora " + ModeloStr() + " não reconheceu o Comando\r\n (ACK = 21). Falha: " +
+                                          std::to_string(falhas));
+            if (ack != stx::ACK)
+                throw EBrioECFSemResposta("Erro. Resposta da Impressora " + ModeloStr() + " inválida\r\n (ACK = " +
+                                          std::to_string(ack) + ")");
+        } catch (const EBrioECFSemResposta& e) {
+            serial.Purge();
+            ++falhas;
+            if (falhas < 3) {
+                Dorme(100);
+                continue;
+            }
+            if (ConfirmaRetentar(std::string(e.what()) +
+                                     "\r\n\r\nSe o problema persistir, verifique os cabos, ou\r\n"
+                                     "experimente desligar a impressora durante 5 seg,\r\n"
+                                     "liga-la novamente, e repetir a operação...",
+                                 "LerACK"))
+                continue;
+            throw;
+        }
+    }
+
+    fpComandoEnviado = frame;
+    LeRespostaComando();
+
+    const std::string codigo = Copia(fpRespostaComando, 6, 4);
+    fpRespostaComando = stx::RemoveBlocosStatus(fsRespostasComando);
+
+    int cod = -1;
+    if (codigo.size() == 4 && std::all_of(codigo.begin(), codigo.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        cod = std::stoi(codigo);
+    const std::string texto = stx::DescricaoErro(cod);
+    if (!texto.empty()) {
+        const std::string erro = "Erro retornado pela Impressora: " + ModeloStr() + "\r\n\r\nErro (" + codigo + ") " + texto;
+        if (rtl::Trim(codigo) == "0125")
+            TrataFimDePapel();
+        else
+            throw EBrioECFSemResposta(erro);
+    } else {
+        if (pedidoStatus) {
+            const unsigned flags = Byte(fpRespostaComando, 12);
+            if (Bit(flags, 6))
+                TrataFimDePapel();
+            else
+                fsPoucoPapel = fsPoucoPapel || Bit(flags, 5);
+        }
+        if (fsPoucoPapel) AvisaPoucoPapel();
+        Dorme(IntervaloAposComando());
+    }
+    return stx::ExpandeRepeticoes(fpRespostaComando);
+}
+
+bool TBrioECFSwedaSTX::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) {
+    if (Retorno.size() < 5) return false;
+    const size_t stxPos = Retorno.find(stx::STX);
+    if (stxPos == std::string::npos) return false;
+    if (stxPos > 0) Retorno.erase(0, stxPos);
+
+    const stx::TBloco b = stx::LeBloco(Retorno);
+    if (!b.Completo) return false;
+    const std::string bloco = Retorno.substr(0, b.Tamanho);
+
+    TempoLimite = rtl::IncSecond(rtl::Now(), TimeOut());
+    GravaLog(std::string(16, ' ') + "TimeOut estendido");
+
+    std::string nota;
+    bool aceito = true;
+    if (b.Tipo == '!') {
+        aceito = b.Codigo > 231 || !stx::CodigoProgresso(b.Codigo);
+        if (b.Codigo == 217) fsPoucoPapel = true;
+        GravaLog(std::string(16, ' ') + "Alteração de Estado: " + std::to_string(b.Codigo) + "-" +
+                 stx::DescricaoErro(b.Codigo));
+    } else if (b.Seq != fsSEQ) {
+        aceito = false;
+        nota = "Sequencia diferente da enviada (" + std::to_string(fsSEQ) + ")";
+    }
+
+    uint8_t resposta = stx::ACK;
+    if (aceito && !b.CheckOk) {
+        if (fsFalhasRX > 3)
+            throw EBrioECFErro("Erro no digito Verificador da Resposta.\r\nFalha: " + std::to_string(fsFalhasRX));
+        nota = "Erro no CheckSum, NACK retornado";
+        ++fsFalhasRX;
+        resposta = stx::NAK;
+        aceito = false;
+    }
+
+    fpDevice->Serial().SendByte(resposta);
+    GravaLog("   " + Hora() + " RX <- (Bloco) = " + bloco, true);
+    GravaLog(std::string(16, ' ') + "TX -> ACK = " + std::to_string(resposta) + " Falha: " + std::to_string(fsFalhasRX));
+
+    if (aceito) fsRespostasComando += bloco;
+
+    bool fim = false;
+    if (resposta == stx::ACK) {
+        if (b.Tipo == '+')
+            fim = aceito;
+        else if (b.Tipo == '-') {
+            fsAguardaImpressao = false;
+            fim = aceito;
+        } else if (b.Tipo == '!') {
+            fim = aceito;
+            if (aceito) nota = "Bloco \"!\" considerado";
+        }
+    }
+    if (!fim) {
+        Retorno.erase(0, b.Tamanho);
+        if (b.Tipo == '+' || b.Tipo == '-') nota += " - Bloco removido:";
+    }
+    if (!nota.empty())
+        GravaLog(std::string(9, ' ') + "VerificaFimLeitura, " + nota + " Seq:" + std::to_string(b.Seq) + " Tipo:" +
+                     b.Tipo + " Tarefa:" + b.Tarefa + " Erro:" + std::to_string(b.Codigo) + " - Bloco:" + bloco,
+                 true);
+    return fim;
+}
+
+bool TBrioECFSwedaSTX::VerificaFimImpressao(rtl::TDateTime& TempoLimite) {
+    try {
+        if (!EmLinha(1)) {
+            Dorme(100);
+            GravaLog(std::string(9, ' ') + "VerificaFimImpressao: ECF fora de linha");
+            return false;
+        }
+        const std::string frame = MontaFrame("34");
+        device::TBlockSerial& serial = fpDevice->Serial();
+        serial.Purge();
+        fpDevice->EnviaString(frame);
+        GravaLog("   " + Hora() + " TX -> (Status) " + frame, true);
+        uint8_t ack = 0;
+        try {
+            ack = serial.RecvByte(TimeOut() * 1000);
+        } catch (const std::exception&) {
+            ack = 0;
+        }
+        GravaLog("   " + Hora() + " RX <- ACK = " + std::to_string(ack));
+        if (ack != stx::ACK) return false;
+
+        GravaLog(std::string(16, ' ') + "OK... Aguardando Bloco");
+        std::string lidos;
+        bool aceito = false;
+        int vazias = 0;
+        while (!aceito && vazias < 30) {
+            TempoLimite = rtl::IncSecond(rtl::Now(), TimeOut());
+            std::string pacote;
+            try {
+                pacote = serial.RecvPacket(200);
+            } catch (const std::exception&) {
+            }
+            if (pacote.empty())
+                ++vazias;
+            else
+                vazias = 0;
+            lidos += pacote;
+            aceito = VerificaFimLeitura(lidos, TempoLimite);
+        }
+        if (!aceito) return false;
+
+        fsPoucoPapel = Bit(Byte(lidos, 12), 5);
+        if (Copia(lidos, 6, 4) != "0000") {
+            fpRespostaComando = lidos;
+            return true;
+        }
+        const unsigned char doc = Byte(lidos, 11);
+        return doc == 'A' || doc == 'C' || doc == 'D' || doc == 'G' || doc == 'I';
+    } catch (const std::exception& e) {
+        GravaLog(std::string(9, ' ') + "VerificaFimImpressao: Exception:" + e.what());
+        return false;
+    }
+}
+
+// ---- Information registers -----------------------------------------------------------------------
+
+std::string TBrioECFSwedaSTX::RetornaInfoECF(const std::string& Registrador) {
+    const int i = fsCache34->AchaSecao(Registrador);
+    if (i >= 0) return fsCache34->GetObject(i)->FDados;
+
+    const std::string resp = EnviaComando(Registrador.empty() ? std::string("34") : "34|" + Registrador);
+    std::string dados;
+    if (Copia(resp, 3, 2) == "34" && resp.size() >= 11) dados = resp.substr(9, resp.size() - 11);
+    GravaLog("   Registrador: " + Registrador + " Retorno: " + dados, true);
+    if (Registrador.find("I8") == std::string::npos)
+        fsCache34->Add(std::make_unique<TBrioECFSwedaInfo34>(TBrioECFSwedaInfo34{Registrador, dados}));
+    return dados;
+}
+
+std::string TBrioECFSwedaSTX::Campo(const std::string& Registrador, size_t De, size_t Tamanho, bool Apara) {
+    const std::string c = Copia(RetornaInfoECF(Registrador), De, Tamanho);
+    return Apara ? rtl::Trim(c) : c;
+}
+
+double TBrioECFSwedaSTX::Valor(const std::string& Registrador, size_t De, size_t Tamanho) {
+    const std::string d = rtl::Trim(Copia(rtl::Trim(RetornaInfoECF(Registrador)), De, Tamanho));
+    if (d.empty() || !std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+    return std::stod(d) / 100.0;
+}
+
+rtl::TDateTime TBrioECFSwedaSTX::DataDe(const std::string& Registrador, size_t Dia, bool ComHora) {
+    const std::string d = rtl::Trim(RetornaInfoECF(Registrador));
+    auto n = [&](size_t de, size_t tam) { return rtl::StrToInt(Copia(d, de, tam)); };
+    rtl::TDateTime r = rtl::EncodeDate(n(Dia + 6, 4), n(Dia + 3, 2), n(Dia, 2));
+    if (ComHora) r += rtl::EncodeTime(n(Dia + 11, 2), n(Dia + 14, 2), n(Dia + 17, 2), 0);
+    return r;
+}
+
+TBrioECFEstado TBrioECFSwedaSTX::Estado() {
+    fpEstado = estNaoInicializada;
+    if (!fpAtivo) return fpEstado;
+    fpEstado = estDesconhecido;
+    const std::string r = EnviaComando("34");
+    if (Copia(r, 3, 2) != "34" || r.size() < 18) return fpEstado;
+    const char modo = r[9], doc = r[10];
+    const unsigned flags = Byte(r, 13);
+    if (modo == 'A') {
+        switch (doc) {
+            case 'A': fpEstado = estLivre; break;
+            case 'C':
+                if (Bit(flags, 5))
+                    fpEstado = estPagamento;
+                else if (Bit(flags, 4))
+                    fpEstado = estVenda;
+                break;
+            case 'D': fpEstado = estNaoFiscal; break;
+            case 'E':
+            case 'G':
+            case 'I': fpEstado = estRelatorio; break;
+            default: break;
+        }
+    } else if (modo == 'B')
+        fpEstado = estBloqueada;
+    else if (modo == 'C')
+        fpEstado = estRequerZ;
+    return fpEstado;
+}
+
+bool TBrioECFSwedaSTX::GavetaAberta() {
+    const std::string r = EnviaComando("34");
+    return Copia(r, 3, 2) == "34" && r.size() >= 12 && Bit(Byte(r, 12), 2);
+}
+
+bool TBrioECFSwedaSTX::PoucoPapel() {
+    const std::string r = EnviaComando("34");
+    return Copia(r, 3, 2) == "34" && r.size() >= 12 && Bit(Byte(r, 12), 5);
+}
+
+bool TBrioECFSwedaSTX::HorarioVerao() {
+    const std::string d = rtl::Trim(RetornaInfoECF("I8"));
+    return rtl::UpperCase(Copia(d, 20, 1)) == "V";
+}
+
+bool TBrioECFSwedaSTX::ParamDescontoISSQN() { return Copia(RetornaInfoECF("H2"), 13, 1) == "S"; }
+
+std::string TBrioECFSwedaSTX::NumReducoesZRestantes() {
+    return rtl::IntToStrZero(3693 - rtl::StrToIntDef(NumCRZ(), 0), 4);
+}
+
+std::string TBrioECFSwedaSTX::NumCOOInicial() {
+    std::string r = stx::LimpaDadosInfo(EnviaComando("65|0000"));
+    r = r.size() > 16 ? r.substr(16) : std::string();
+    return Copia(r, 210, 6);
+}
+
+std::string TBrioECFSwedaSTX::SubModeloECF() {
+    if (fsSubModelo.empty()) fsSubModelo = Campo("I1", 22, 21);
+    return fsSubModelo;
+}
+
+std::string TBrioECFSwedaSTX::NumSerieMFD() { return fpMFD ? Campo("I32", 3, 21) : std::string(); }
+
+rtl::TDateTime TBrioECFSwedaSTX::DataHora() { return DataDe("I8", 1, true); }
+std::string TBrioECFSwedaSTX::NumCupom() { return Campo("A4", 33, 6); }
+std::string TBrioECFSwedaSTX::NumECF() { return Campo("H2", 6, 4); }
+std::string TBrioECFSwedaSTX::NumLoja() { return Campo("H2", 1, 5); }
+std::string TBrioECFSwedaSTX::NumSerie() { return Campo("I1", 51, 22); }
+std::string TBrioECFSwedaSTX::NumVersao() { return Campo("I1", 73, 9); }
+double TBrioECFSwedaSTX::Subtotal() { return Valor("L1", 26, 13); }
+double TBrioECFSwedaSTX::TotalPago() { return Valor("L1", 52, 13); }
+std::string TBrioECFSwedaSTX::CNPJ() { return Copia(stx::LimpaDadosInfo(RetornaInfoECF("G64")), 3, 21); }
+std::string TBrioECFSwedaSTX::IE() { return Copia(stx::LimpaDadosInfo(RetornaInfoECF("G64")), 21, 21); }
+std::string TBrioECFSwedaSTX::IM() { return Copia(stx::LimpaDadosInfo(RetornaInfoECF("G64")), 42, 21); }
+std::string TBrioECFSwedaSTX::Cliche() { return stx::LimpaDadosInfo(RetornaInfoECF("H4")); }
+std::string TBrioECFSwedaSTX::UsuarioAtual() { return Copia(stx::LimpaDadosInfo(RetornaInfoECF("I32")), 1, 2); }
+rtl::TDateTime TBrioECFSwedaSTX::DataHoraSB() { return DataDe("J1", 10, true); }
+std::string TBrioECFSwedaSTX::PAF() { return stx::LimpaDadosInfo(RetornaInfoECF("N2")); }
+rtl::TDateTime TBrioECFSwedaSTX::DataMovimento() { return DataDe("A2", 22, false); }
+rtl::TDateTime TBrioECFSwedaSTX::DataHoraUltimaReducaoZ() { return DataDe("A2", 1, true); }
+double TBrioECFSwedaSTX::GrandeTotal() { return Valor("A1", 1, 18); }
+std::string TBrioECFSwedaSTX::NumCRO() { return Campo("A4", 1, 4); }
+std::string TBrioECFSwedaSTX::NumCCF() { return Campo("A4", 21, 6); }
+std::string TBrioECFSwedaSTX::NumGNF() { return Campo("A4", 9, 6); }
+std::string TBrioECFSwedaSTX::NumGRG() { return Campo("A4", 15, 6); }
+std::string TBrioECFSwedaSTX::NumCDC() { return Campo("A4", 39, 4); }
+std::string TBrioECFSwedaSTX::NumCFC() { return Campo("A4", 51, 4); }
+std::string TBrioECFSwedaSTX::NumGNFC() { return Campo("A4", 47, 4); }
+std::string TBrioECFSwedaSTX::NumCRZ() { return Campo("A4", 5, 4); }
+std::string TBrioECFSwedaSTX::NumCFD() { return Campo("A4", 27, 6); }
+std::string TBrioECFSwedaSTX::NumNCN() { return Campo("A4", 43, 4); }
+double TBrioECFSwedaSTX::VendaBruta() { return Valor("A1", 33, 14); }
+double TBrioECFSwedaSTX::TotalTroco() { return Valor("B1", 1, 14); }
+double TBrioECFSwedaSTX::TotalAcrescimos() { return Valor("D1", 1, 13); }
+double TBrioECFSwedaSTX::TotalCancelamentos() { return Valor("D1", 27, 13); }
+double TBrioECFSwedaSTX::TotalDescontos() { return Valor("D1", 14, 13); }
+double TBrioECFSwedaSTX::TotalAcrescimosISSQN() { return Valor("E1", 1, 13); }
+double TBrioECFSwedaSTX::TotalCancelamentosISSQN() { return Valor("E1", 27, 13); }
+double TBrioECFSwedaSTX::TotalDescontosISSQN() { return Valor("E1", 14, 13); }
+double TBrioECFSwedaSTX::TotalAcrescimosOPNF() { return Valor("C1", 1, 13); }
+double TBrioECFSwedaSTX::TotalCancelamentosOPNF() { return Valor("C1", 27, 13); }
+double TBrioECFSwedaSTX::TotalDescontosOPNF() { return Valor("C1", 14, 13); }
+int TBrioECFSwedaSTX::NumUltItem() {
+    return rtl::StrToIntDef(rtl::Trim(Copia(rtl::Trim(RetornaInfoECF("L2")), 1, 4)), 0);
+}
+
+// ---- Fiscal coupon -------------------------------------------------------------------------------
+
+void TBrioECFSwedaSTX::EnviaConsumidor(const char* Flag) {
+    const TBrioECFConsumidor& c = Consumidor();
+    EnviaComando("12|" + c.Documento().substr(0, 20) + "|" + c.Nome().substr(0, 30) + "|" +
+                 c.Endereco().substr(0, 79) + "|" + Flag);
+    Consumidor().SetEnviado(true);
+}
+
+void TBrioECFSwedaSTX::AbreCupom() {
+    if (!rtl::Trim(Consumidor().Documento()).empty()) EnviaConsumidor("0");
+    fpUltimaMsgPoucoPapel = 0;
+    fsAguardaImpressao = true;
+    EnviaComando("01");
+}
+
+void TBrioECFSwedaSTX::VendeItem(const std::string& Codigo, const std::string& Descricao,
+                                 const std::string& AliquotaECF, double Qtd, double ValorUnitario,
+                                 double ValorDescontoAcrescimo, const std::string& Unidade,
+                                 const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                                 int) {
+    if (Qtd > 9999) throw EBrioECFCMDInvalido("Quantidade deve ser inferior a 9999.");
+    std::string arredonda;
+    if (fsVerProtocolo > "D")
+        arredonda = fpArredondaItemMFD ? "|A" : "|T";
+    else
+        fpArredondaItemMFD = false;
+
+    std::string aliq = AliquotaECF;
+    const char c0 = aliq.empty() ? ' ' : aliq[0];
+    if (c0 != 'F' && c0 != 'I' && c0 != 'N') {
+        const TBrioECFAliquota* a = AchaICMSIndice(AliquotaECF);
+        if (!a) throw EBrioECFCMDInvalido("Aliquota não encontrada: " + AliquotaECF);
+        const std::string v = FormataValor(2, a->Aliquota);
+        aliq = std::string(1, a->Tipo()) + (v.size() < 5 ? std::string(5 - v.size(), '0') : std::string()) + v + "%";
+    }
+    const std::string desc = rtl::Trim(Descricao.substr(0, DescricaoGrande() ? 233 : 33));
+    EnviaComando("02|" + FormataValor(DecimaisQtd(), Qtd) + "|" + rtl::Trim(Codigo.substr(0, 14)) + "|" +
+                 FormataValor(DecimaisPreco(), ValorUnitario) + "|" + rtl::Trim(Unidade.substr(0, 2)) + "|" + aliq +
+                 "|" + desc + arredonda);
+    if (ValorDescontoAcrescimo > 0)
+        DescontoAcrescimoItemAnterior(ValorDescontoAcrescimo, DescontoAcrescimo, TipoDescontoAcrescimo, 0);
+}
+
+void TBrioECFSwedaSTX::DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo,
+                                                     const std::string& DescontoAcrescimo,
+                                                     const std::string& TipoDescontoAcrescimo, int NumItem) {
+    std::string cmd = (DescontoAcrescimo == "A" ? "03|" : "04|") + FormataValor(2, ValorDescontoAcrescimo);
+    if (TipoDescontoAcrescimo == "%") cmd += "%";
+    if (NumItem > 0) cmd += "|" + std::to_string(NumItem);
+    EnviaComando(cmd);
+}
+
+void TBrioECFSwedaSTX::CancelaDescontoAcrescimoItem(int NumItem, const std::string& TipoAcrescimoDesconto) {
+    if (NumItem <= 0)
+        EnviaComando("69");
+    else
+        EnviaComando("69|" + std::to_string(NumItem) + "|" + (TipoAcrescimoDesconto == "D" ? "2" : "1"));
+}
+
+void TBrioECFSwedaSTX::SubtotalizaCupom(double DescontoAcrescimo, const std::string&) {
+    if (DescontoAcrescimo < 0)
+        EnviaComando("55|" + FormataValor(2, std::fabs(DescontoAcrescimo)));
+    else if (DescontoAcrescimo > 0)
+        EnviaComando("54|" + FormataValor(2, DescontoAcrescimo));
+    EnviaComando("64");
+}
+
+void TBrioECFSwedaSTX::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                                       bool, int) {
+    EnviaComando("06|" + CodFormaPagto + "|" + FormataValor(2, Valor) + "|" + Observacao.substr(0, 84));
+}
+
+void TBrioECFSwedaSTX::FechaCupom(const std::string& Observacao, int) {
+    if (!Consumidor().Enviado() && !rtl::Trim(Consumidor().Documento()).empty()) EnviaConsumidor("1");
+    fsAguardaImpressao = true;
+    EnviaComando("07|" + Observacao.substr(0, 800));
+}
+
+void TBrioECFSwedaSTX::CancelaItemVendido(int NumItem) { EnviaComando("05|" + std::to_string(NumItem)); }
+
+void TBrioECFSwedaSTX::CancelaCupom(int) {
+    try {
+        if (Estado() == estRelatorio) FechaCupom({}, 0);
+    } catch (const std::exception&) {
+    }
+    const int vinculados = rtl::StrToIntDef(Copia(RetornaInfoECF("L8"), 3, 2), 0);
+    for (int i = 0; i < vinculados; ++i) {
+        try {
+            FechaCupom({}, 0);
+        } catch (const std::exception&) {
+        }
+        EnviaComando("52", 30);
+        FechaCupom({}, 0);
+    }
+    EnviaComando("08");
+}
+
+// ---- Small commands ------------------------------------------------------------------------------
+
+void TBrioECFSwedaSTX::CortaPapel(bool CorteParcial) {
+    EnviaComando(fsVerProtocolo > "D" ? (CorteParcial ? "62|1" : "62|2") : "62");
+}
+
+void TBrioECFSwedaSTX::AbreGaveta() {
+    EnviaComando("11");
+    Dorme(200);
+}
+
+void TBrioECFSwedaSTX::IdentificaOperador(const std::string& Nome) { EnviaComando_ECF("56|" + Nome.substr(0, 20)); }
+
+void TBrioECFSwedaSTX::IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) {
+    const size_t col = static_cast<size_t>(std::max(0, Colunas()));
+    EnviaComando("39|D|" + Pad(MD5, col) + Pad(NomeVersao, col));
+}
+
+std::string TBrioECFSwedaSTX::TraduzirTag(const std::string& ATag) {
+    const std::string SYN = "\x16";
+    if (ATag == "<e>") return SYN + '\xab';
+    if (ATag == "<n>") return SYN + '\xa7';
+    if (ATag == "<s>") return SYN + '\xa3';
+    if (ATag == "<c>") return SYN + 'A';
+    if (ATag == "</e>" || ATag == "</n>" || ATag == "</s>" || ATag == "</c>") return SYN + '\xaf';
+    return {};
+}
+
+void RegistraDriverSwedaSTX() {
+    TBrioECF::RegistraDriver(ecfSwedaSTX, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
+        return std::make_unique<TBrioECFSwedaSTX>(AOwner);
+    });
+}
+
+}  // namespace ecf
