@@ -356,8 +356,9 @@ std::string TBrioECFSwedaSTX::Campo(const std::string& Registrador, size_t De, s
     return Apara ? rtl::Trim(c) : c;
 }
 
-double TBrioECFSwedaSTX::Valor(const std::string& Registrador, size_t De, size_t Tamanho) {
-    const std::string d = rtl::Trim(Copia(rtl::Trim(RetornaInfoECF(Registrador)), De, Tamanho));
+double TBrioECFSwedaSTX::Valor(const std::string& Registrador, size_t De, size_t Tamanho, bool ApararDados) {
+    const std::string dados = RetornaInfoECF(Registrador);
+    const std::string d = rtl::Trim(Copia(ApararDados ? rtl::Trim(dados) : dados, De, Tamanho));
     if (d.empty() || !std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
     return std::stod(d) / 100.0;
 }
@@ -440,8 +441,8 @@ std::string TBrioECFSwedaSTX::NumECF() { return Campo("H2", 6, 4); }
 std::string TBrioECFSwedaSTX::NumLoja() { return Campo("H2", 1, 5); }
 std::string TBrioECFSwedaSTX::NumSerie() { return Campo("I1", 51, 22); }
 std::string TBrioECFSwedaSTX::NumVersao() { return Campo("I1", 73, 9); }
-double TBrioECFSwedaSTX::Subtotal() { return Valor("L1", 26, 13); }
-double TBrioECFSwedaSTX::TotalPago() { return Valor("L1", 52, 13); }
+double TBrioECFSwedaSTX::Subtotal() { return Valor("L1", 26, 13, false); }
+double TBrioECFSwedaSTX::TotalPago() { return Valor("L1", 52, 13, false); }
 std::string TBrioECFSwedaSTX::CNPJ() { return Copia(stx::LimpaDadosInfo(RetornaInfoECF("G64")), 3, 21); }
 std::string TBrioECFSwedaSTX::IE() { return Copia(stx::LimpaDadosInfo(RetornaInfoECF("G64")), 21, 21); }
 std::string TBrioECFSwedaSTX::IM() { return Copia(stx::LimpaDadosInfo(RetornaInfoECF("G64")), 42, 21); }
@@ -560,7 +561,7 @@ void TBrioECFSwedaSTX::CancelaItemVendido(int NumItem) { EnviaComando("05|" + st
 
 void TBrioECFSwedaSTX::CancelaCupom(int) {
     try {
-        if (Estado() == estRelatorio) FechaCupom({}, 0);
+        FechaRelatorio();
     } catch (const std::exception&) {
     }
     const int vinculados = rtl::StrToIntDef(Copia(RetornaInfoECF("L8"), 3, 2), 0);
@@ -573,6 +574,106 @@ void TBrioECFSwedaSTX::CancelaCupom(int) {
         FechaCupom({}, 0);
     }
     EnviaComando("08");
+}
+
+// ---- Non-fiscal receipts ------------------------------------------------------------------------
+
+void TBrioECFSwedaSTX::AbreNaoFiscal(const std::string&, const std::string&, const std::string&) { EnviaComando("20"); }
+
+void TBrioECFSwedaSTX::RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string&) {
+    const std::string indice = rtl::IntToStrZero(rtl::StrToIntDef(rtl::Trim(CodCNF), 0), 2);
+    const TBrioECFComprovanteNaoFiscal* cnf = AchaCNFIndice(indice);
+    if (!cnf) throw EBrioECFErro("Indice não encontrado!");
+    EnviaComando("21|" + rtl::Trim(CodificarPaginaDeCodigoECF(cnf->Descricao)) + "|" + FormataValor(2, Valor));
+}
+
+void TBrioECFSwedaSTX::SubtotalizaNaoFiscal(double DescontoAcrescimo, const std::string& MensagemRodape) {
+    SubtotalizaCupom(DescontoAcrescimo, MensagemRodape);
+}
+
+void TBrioECFSwedaSTX::EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, double Valor,
+                                                const std::string& Observacao, bool ImprimeVinculado) {
+    EfetuaPagamento(CodFormaPagto, Valor, Observacao, ImprimeVinculado, 0);
+}
+
+void TBrioECFSwedaSTX::FechaNaoFiscal(const std::string& Observacao, int IndiceBMP) {
+    FechaCupom(Observacao, IndiceBMP);
+}
+
+void TBrioECFSwedaSTX::CancelaNaoFiscal() { CancelaCupom(0); }
+
+void TBrioECFSwedaSTX::NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
+                                         const std::string& Obs, int IndiceBMP) {
+    fpOwner->AbreNaoFiscal({}, {}, {});
+    try {
+        fpOwner->RegistraItemNaoFiscal(CodCNF, Valor, {});
+        try {
+            fpOwner->SubtotalizaNaoFiscal(0, {});
+            fpOwner->EfetuaPagamentoNaoFiscal(CodFormaPagto, Valor, {}, false);
+        } catch (const std::exception&) {
+        }
+        fpOwner->FechaNaoFiscal(Obs, IndiceBMP);
+    } catch (...) {
+        try {
+            fpOwner->CancelaNaoFiscal();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+// ---- Reports and linked receipts -----------------------------------------------------------------
+
+void TBrioECFSwedaSTX::AbreRelatorioGerencial(int Indice) {
+    const int i = std::max(2, Indice);
+    const TBrioECFRelatorioGerencial* rg = AchaRGIndice(rtl::IntToStrZero(i, 2));
+    if (!rg) throw EBrioECFErro("Relatório Gerencial: " + std::to_string(i) + " não foi cadastrado.");
+    fsAguardaImpressao = true;
+    EnviaComando("43|" + CodificarPaginaDeCodigoECF(rg->Descricao).substr(0, 15));
+}
+
+void TBrioECFSwedaSTX::LinhaRelatorioGerencial(const std::string& Linha, int) {
+    std::string texto = TBrioECF::AjustaLinhas(Linha, Colunas());
+    if (!fpTermica) {
+        EnviaTextoLinhaPorLinha(texto, "25|");
+        return;
+    }
+    const size_t col = static_cast<size_t>(std::max(1, Colunas()));
+    while (!texto.empty()) {
+        size_t n = 0;
+        const size_t etx = texto.find(stx::ETX);
+        if (texto[0] == stx::STX && etx != std::string::npos) {
+            n = etx + 1;
+        } else {
+            const size_t proximo = texto.find(stx::STX, 1);
+            n = proximo == std::string::npos ? texto.size() : proximo;
+        }
+        if (n == 0) n = texto.size();
+        if (n > 1190) {
+            const size_t lf = texto.substr(0, 1190).rfind('\n');
+            n = lf == std::string::npos || lf == 0 ? col : lf + 1;
+        }
+        const std::string pedaco = texto.substr(0, n);
+        const int tempo = static_cast<int>(std::count(pedaco.begin(), pedaco.end(), '\n') / 4);
+        if (tempo > 3) fsAguardaImpressao = true;
+        if (pedaco[0] == stx::STX)
+            EnviaComando(pedaco.substr(1, pedaco.size() >= 2 ? pedaco.size() - 2 : 0), tempo);
+        else
+            EnviaComando("25|" + pedaco, tempo);
+        if (pedaco.size() == col && pedaco.back() != '\n' && n < texto.size() && texto[n] == '\n') ++n;
+        texto.erase(0, std::min(n, texto.size()));
+    }
+}
+
+void TBrioECFSwedaSTX::AbreCupomVinculado(const std::string&, const std::string& CodFormaPagto, const std::string&,
+                                          double Valor) {
+    EnviaComando("50|" + CodFormaPagto + "|" + FormataValor(2, Valor));
+}
+
+void TBrioECFSwedaSTX::LinhaCupomVinculado(const std::string& Linha) { LinhaRelatorioGerencial(Linha, 0); }
+
+void TBrioECFSwedaSTX::FechaRelatorio() {
+    if (Estado() == estRelatorio) FechaCupom({}, 0);
 }
 
 // ---- Small commands ------------------------------------------------------------------------------
@@ -601,6 +702,39 @@ std::string TBrioECFSwedaSTX::TraduzirTag(const std::string& ATag) {
     if (ATag == "<c>") return SYN + 'A';
     if (ATag == "</e>" || ATag == "</n>" || ATag == "</s>" || ATag == "</c>") return SYN + '\xaf';
     return {};
+}
+
+std::string TBrioECFSwedaSTX::TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) {
+    struct TCodigo {
+        const char* Tag;
+        char Tipo;
+        int Digitos;
+        bool SoAcimaDeE;
+    };
+    static const TCodigo codigos[] = {{"<ean8>", 'D', 7, false},    {"<ean13>", 'C', 12, false},
+                                      {"<inter>", 'F', 0, false},   {"<code39>", 'E', 0, false},
+                                      {"<code93>", 'I', 0, true},   {"<code128>", 'J', 0, true},
+                                      {"<upca>", 'A', 11, false},   {"<codabar>", 'G', 0, false}};
+    const TCodigo* c = nullptr;
+    for (const TCodigo& k : codigos)
+        if (ATag == k.Tag) c = &k;
+    if (!c) return Conteudo;
+    if (c->SoAcimaDeE && !(fsVerProtocolo > "E")) return {};
+
+    const TBrioECFConfigBarras* cfg = fpOwner ? fpOwner->ConfigBarras() : nullptr;
+    const int alturaCfg = cfg ? cfg->Altura : 0;
+    const int larguraCfg = cfg ? cfg->LarguraLinha : 0;
+    const int altura = alturaCfg == 0 ? 16 : std::clamp(alturaCfg, 3, 32);
+    const int largura = larguraCfg == 0 ? 2 : std::clamp(larguraCfg, 1, 5);
+    const char* mostra = cfg && cfg->MostrarCodigo ? "2" : "0";
+
+    std::string cod = rtl::Trim(Conteudo);
+    if (c->Digitos > 0) {
+        const size_t d = static_cast<size_t>(c->Digitos);
+        cod = cod.size() >= d ? cod.substr(0, d) : std::string(d - cod.size(), '0') + cod;
+    }
+    return std::string(1, stx::STX) + "10|" + c->Tipo + "|" + cod + "|1|" + std::to_string(altura) + "|" +
+           std::to_string(largura) + "|" + mostra + "|A|0" + stx::ETX;
 }
 
 void RegistraDriverSwedaSTX() {

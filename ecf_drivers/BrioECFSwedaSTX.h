@@ -114,16 +114,35 @@ public:
     void CancelaItemVendido(int NumItem) override;
     void CancelaCupom(int NumCOOCancelar) override;
 
+    void AbreNaoFiscal(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco) override;
+    void RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string& Obs) override;
+    void SubtotalizaNaoFiscal(double DescontoAcrescimo, const std::string& MensagemRodape) override;
+    void EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                                  bool ImprimeVinculado) override;
+    void FechaNaoFiscal(const std::string& Observacao, int IndiceBMP) override;
+    void CancelaNaoFiscal() override;
+    void NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
+                           const std::string& Obs, int IndiceBMP) override;
+
+    void AbreRelatorioGerencial(int Indice) override;
+    void LinhaRelatorioGerencial(const std::string& Linha, int IndiceBMP) override;
+    void AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto,
+                            const std::string& CodComprovanteNaoFiscal, double Valor) override;
+    void LinhaCupomVinculado(const std::string& Linha) override;
+    void FechaRelatorio() override;
+
     void CortaPapel(bool CorteParcial) override;
     void AbreGaveta() override;
     void IdentificaOperador(const std::string& Nome) override;
     void IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) override;
     std::string TraduzirTag(const std::string& ATag) override;
+    std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
 
 private:
     void Loga(const std::string& Texto);
     std::string Campo(const std::string& Registrador, size_t De, size_t Tamanho, bool Apara = true);
-    double Valor(const std::string& Registrador, size_t De, size_t Tamanho);
+    // Digits as an amount in cents; ApararDados: the positions count in the trimmed data.
+    double Valor(const std::string& Registrador, size_t De, size_t Tamanho, bool ApararDados = true);
     rtl::TDateTime DataDe(const std::string& Registrador, size_t Dia, bool ComHora);
     void EnviaConsumidor(const char* Flag);
 

@@ -150,6 +150,7 @@ struct TSwedaSTXSim::State {
         }
         Comandos.push_back(f.Comando);
         Sequencias.push_back(f.Seq);
+        Respostas.clear();
         if (AckVezes > 0) {
             --AckVezes;
             if (AckByte != 0) peer.Send(std::string(1, static_cast<char>(AckByte)));

@@ -40,7 +40,7 @@ public:
     // Sequence numbers of the frames received, in order.
     std::vector<uint8_t> Sequencias() const;
     void LimpaRegistro();
-    // Bytes the program answered to the blocks (ACK/NAK), in order.
+    // Bytes the program answered (ACK/NAK) to the blocks of the last command, in order.
     std::string Respostas() const;
 
     void SetRegistro(const std::string& Nome, const std::string& Dados);

@@ -147,9 +147,9 @@ TEST(SwedaSTXDriver, ProgressStatusBlocksAreSkippedAndLowPaperWarns) {
     int avisos = 0;
     c->SetOnMsgPoucoPapel([&](ecf::TBrioECFComponenteBase*) { ++avisos; });
     c.Impressora.Antes({Bloco{'!', 217, ""}, Bloco{'!', 98, ""}});
-    c->AbreGaveta();
+    c.Driver().AbreGaveta();
     // Both status blocks and the final answer were acknowledged.
-    EXPECT_EQ(c.Impressora.Respostas(), "\x06\x06\x06");
+    EXPECT_EQ(c.Respostas(3), "\x06\x06\x06");
     EXPECT_EQ(avisos, 1);
 }
 
@@ -183,7 +183,7 @@ TEST(SwedaSTXDriver, BadCheckByteIsAnsweredWithNakAndTheRepetitionTaken) {
     Componente c;
     c.Impressora.CorrompeCheck(2);
     EXPECT_EQ(c->NumCupom(), "000123");
-    EXPECT_EQ(c.Impressora.Respostas(), "\x15\x15\x06");
+    EXPECT_EQ(c.Respostas(3), "\x15\x15\x06");
     EXPECT_NE(c.Log().find("Erro no CheckSum, NACK retornado"), std::string::npos);
 }
 
@@ -199,7 +199,7 @@ TEST(SwedaSTXDriver, ReplyOfAnotherSequenceIsAcknowledgedAndDiscarded) {
     c.Impressora.SequenciaErrada();
     c.Impressora.Lixo("ruido");
     EXPECT_EQ(c->NumCupom(), "000123");
-    EXPECT_EQ(c.Impressora.Respostas(), "\x06\x06");
+    EXPECT_EQ(c.Respostas(2), "\x06\x06");
     EXPECT_NE(c.Log().find("Sequencia diferente da enviada"), std::string::npos);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The printer component with the Sweda STX driver, active on a simulated printer over a
 // pseudo-terminal.
+#include <chrono>
 #include <exception>
 #include <string>
+#include <thread>
 
 #include "ecf/BrioECF.h"
 #include "ecf_drivers/BrioECFSwedaSTX.h"
@@ -42,6 +44,13 @@ public:
             Ecf.Ativar();
             Impressora.LimpaRegistro();
         }
+    }
+    // The answers (ACK/NAK) the program gave to the blocks, once n of them reached the printer
+    // (bounded wait: the last one may still be on its way).
+    std::string Respostas(size_t n) {
+        for (int i = 0; i < 200 && Impressora.Respostas().size() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Impressora.Respostas();
     }
     ecf::TBrioECF* operator->() { return &Ecf; }
     ecf::TBrioECFSwedaSTX& Driver() { return dynamic_cast<ecf::TBrioECFSwedaSTX&>(*Ecf.ECF()); }
