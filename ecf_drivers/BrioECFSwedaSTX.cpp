@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <thread>
 
@@ -476,6 +477,291 @@ double TBrioECFSwedaSTX::TotalCancelamentosOPNF() { return Valor("C1", 27, 13); 
 double TBrioECFSwedaSTX::TotalDescontosOPNF() { return Valor("C1", 14, 13); }
 int TBrioECFSwedaSTX::NumUltItem() {
     return rtl::StrToIntDef(rtl::Trim(Copia(rtl::Trim(RetornaInfoECF("L2")), 1, 4)), 0);
+}
+
+double TBrioECFSwedaSTX::TotalSubstituicaoTributaria() {
+    LerTotaisTotalizadoresNaoTributados();
+    return SomaTotalizadorNaoTributadoIndice("F");
+}
+double TBrioECFSwedaSTX::TotalNaoTributado() {
+    LerTotaisTotalizadoresNaoTributados();
+    return SomaTotalizadorNaoTributadoIndice("N");
+}
+double TBrioECFSwedaSTX::TotalIsencao() {
+    LerTotaisTotalizadoresNaoTributados();
+    return SomaTotalizadorNaoTributadoIndice("I");
+}
+double TBrioECFSwedaSTX::TotalSubstituicaoTributariaISSQN() {
+    LerTotaisTotalizadoresNaoTributados();
+    return SomaTotalizadorNaoTributadoIndice("FS");
+}
+double TBrioECFSwedaSTX::TotalNaoTributadoISSQN() {
+    LerTotaisTotalizadoresNaoTributados();
+    return SomaTotalizadorNaoTributadoIndice("NS");
+}
+double TBrioECFSwedaSTX::TotalIsencaoISSQN() {
+    LerTotaisTotalizadoresNaoTributados();
+    return SomaTotalizadorNaoTributadoIndice("IS");
+}
+
+// ---- Tables --------------------------------------------------------------------------------------
+
+namespace {
+
+// Digits as cents (0 when not a number).
+double Centavos(const std::string& d) {
+    const std::string t = rtl::Trim(d);
+    if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+    return std::stod(t) / 100.0;
+}
+
+}  // namespace
+
+void TBrioECFSwedaSTX::CarregaAliquotas() {
+    const std::string d4 = stx::LimpaDadosInfo(RetornaInfoECF("D4"));
+    const std::string e4 = stx::LimpaDadosInfo(RetornaInfoECF("E4"));
+    TBrioECFClass::CarregaAliquotas();
+    auto adiciona = [this](const std::string& taxas, char tipo) {
+        int n = 0;
+        for (size_t p = 0; p + 4 <= taxas.size(); p += 4) {
+            auto a = std::make_unique<TBrioECFAliquota>();
+            ++n;
+            a->Indice = std::string(1, tipo) + rtl::IntToStrZero(n, 2);
+            a->Aliquota = Centavos(taxas.substr(p, 4));
+            a->SetTipo(tipo);
+            TBrioECFAliquota* item = a.get();
+            fpAliquotas->Add(std::move(a));
+            item->Sequencia = static_cast<uint8_t>(n);
+        }
+    };
+    adiciona(d4, 'T');
+    adiciona(e4, 'S');
+}
+
+void TBrioECFSwedaSTX::LerTotaisAliquota() {
+    if (!fpAliquotas) CarregaAliquotas();
+    const std::string totais =
+        stx::LimpaDadosInfo(RetornaInfoECF("D2")) + stx::LimpaDadosInfo(RetornaInfoECF("E2"));
+    size_t i = 0;
+    for (TBrioECFAliquota* a : *fpAliquotas) a->Total = Centavos(Copia(totais, i++ * 13 + 1, 13));
+}
+
+TBrioECFAliquota* TBrioECFSwedaSTX::AchaICMSAliquota(std::string& AliquotaICMS) {
+    const char c = AliquotaICMS.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(AliquotaICMS[0])));
+    if (c == 'T' || c == 'S') {
+        std::string num = AliquotaICMS.substr(1, 2);
+        if (num.size() < 2) num = std::string(2 - num.size(), '0') + num;
+        AliquotaICMS = std::string(2, AliquotaICMS[0]) + num;
+    }
+    return TBrioECFClass::AchaICMSAliquota(AliquotaICMS);
+}
+
+void TBrioECFSwedaSTX::ProgramaAliquota(double Aliquota, char Tipo, const std::string&) {
+    const std::string v = FormataValor(2, Aliquota);
+    EnviaComando("32|" + std::string(1, Tipo == 'S' ? 'S' : 'T') + (v.size() < 5 ? std::string(5 - v.size(), '0') : "") + v);
+    fpAliquotas.reset();
+}
+
+void TBrioECFSwedaSTX::CarregaTotalizadoresNaoTributados() {
+    fpTotalizadoresNaoTributados = std::make_unique<TBrioECFTotalizadoresNaoTributados>();
+    const std::string h8 = RetornaInfoECF("H8");
+    static const char* const nomes[] = {"F", "I", "N", "FS", "IS", "NS"};
+    static const int padrao[] = {1, 1, 1, 0, 0, 0};
+    for (size_t k = 0; k < 6; ++k) {
+        const unsigned char c = Byte(h8, k + 1);
+        const int n = c >= '0' && c <= '9' ? c - '0' : padrao[k];
+        for (int i = 1; i <= n; ++i) {
+            auto t = std::make_unique<TBrioECFTotalizadorNaoTributado>();
+            t->Indice = nomes[k] + std::to_string(i);
+            t->SetTipo(k >= 3 ? 'S' : 'T');
+            fpTotalizadoresNaoTributados->Add(std::move(t));
+        }
+    }
+}
+
+void TBrioECFSwedaSTX::LerTotaisTotalizadoresNaoTributados() {
+    if (!fpTotalizadoresNaoTributados) CarregaTotalizadoresNaoTributados();
+    const std::string d1 = rtl::Trim(RetornaInfoECF("D1"));
+    const std::string e1 = rtl::Trim(RetornaInfoECF("E1"));
+    static const char* const ordem[] = {"F", "N", "I"};
+    for (TBrioECFTotalizadorNaoTributado* t : *fpTotalizadoresNaoTributados) {
+        const std::string& ind = t->Indice;
+        const bool servico = ind.size() == 3;
+        const std::string letra = ind.substr(0, 1);
+        const int num = ind.back() - '0';
+        if (num < 1 || num > 3) continue;
+        for (size_t k = 0; k < 3; ++k)
+            if (letra == ordem[k]) t->Total = Centavos(Copia(servico ? e1 : d1, 40 + (k * 3 + num - 1) * 13, 13));
+    }
+}
+
+void TBrioECFSwedaSTX::CarregaFormasPagamento() {
+    TBrioECFClass::CarregaFormasPagamento();
+    const std::string b4 = stx::LimpaDadosInfo(RetornaInfoECF("B4"));
+    const std::string b2 = RetornaInfoECF("B2");
+    int n = 0;
+    for (size_t p = 0; p + 21 <= b4.size(); p += 21) {
+        auto f = std::make_unique<TBrioECFFormaPagamento>();
+        f->Indice = rtl::IntToStrZero(++n, 2);
+        f->Descricao = b4.substr(p, 21);
+        f->PermiteVinculado = Byte(b2, static_cast<size_t>(n)) == '2';
+        fpFormasPagamentos->Add(std::move(f));
+    }
+}
+
+void TBrioECFSwedaSTX::LerTotaisFormaPagamento() {
+    if (!fpFormasPagamentos) CarregaFormasPagamento();
+    const std::string b8 = stx::LimpaDadosInfo(RetornaInfoECF("B8"));
+    size_t i = 0;
+    for (TBrioECFFormaPagamento* f : *fpFormasPagamentos) f->Total = Centavos(Copia(b8, i++ * 13 + 1, 13));
+}
+
+void TBrioECFSwedaSTX::ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado, const std::string&) {
+    EnviaComando("36|" + std::string(PermiteVinculado ? "2" : "0") + "|" + Descricao);
+    fpFormasPagamentos.reset();
+}
+
+void TBrioECFSwedaSTX::CarregaRelatoriosGerenciais() {
+    TBrioECFClass::CarregaRelatoriosGerenciais();
+    const std::string f1 = stx::LimpaDadosInfo(RetornaInfoECF("F1"));
+    const std::string f2 = stx::LimpaDadosInfo(RetornaInfoECF("F2"));
+    int n = 0;
+    for (size_t p = 0; p + 26 <= f1.size(); p += 26) {
+        auto r = std::make_unique<TBrioECFRelatorioGerencial>();
+        r->Indice = rtl::IntToStrZero(n + 1, 2);
+        r->Descricao = f1.substr(p, 25);
+        r->Contador = rtl::StrToIntDef(Copia(f2, static_cast<size_t>(n) * 4 + 1, 4), 0);
+        ++n;
+        fpRelatoriosGerenciais->Add(std::move(r));
+    }
+}
+
+void TBrioECFSwedaSTX::LerTotaisRelatoriosGerenciais() { CarregaRelatoriosGerenciais(); }
+
+void TBrioECFSwedaSTX::ProgramaRelatorioGerencial(std::string& Descricao, const std::string&) {
+    EnviaComando("42|" + Descricao);
+    fpRelatoriosGerenciais.reset();
+}
+
+void TBrioECFSwedaSTX::CarregaComprovantesNaoFiscais() {
+    const std::string c4 = stx::LimpaDadosInfo(RetornaInfoECF("C4"));
+    TBrioECFClass::CarregaComprovantesNaoFiscais();
+    int n = 0;
+    for (size_t p = 0; p + 20 <= c4.size(); p += 20) {
+        auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+        c->Indice = rtl::IntToStrZero(++n, 2);
+        c->Descricao = c4.substr(p + 1, 19);
+        fpComprovantesNaoFiscais->Add(std::move(c));
+    }
+}
+
+void TBrioECFSwedaSTX::LerTotaisComprovanteNaoFiscal() {
+    if (!fpComprovantesNaoFiscais) CarregaComprovantesNaoFiscais();
+    const std::string c2 = RetornaInfoECF("C2");
+    const std::string c8 = RetornaInfoECF("C8");
+    size_t i = 0;
+    for (TBrioECFComprovanteNaoFiscal* c : *fpComprovantesNaoFiscais) {
+        c->Total = Centavos(Copia(c2, i * 13 + 1, 13));
+        c->Contador = rtl::StrToIntDef(Copia(c8, i * 4 + 1, 4), 0);
+        ++i;
+    }
+}
+
+void TBrioECFSwedaSTX::ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                                    const std::string&) {
+    EnviaComando("37|" + Tipo + Descricao);
+    fpComprovantesNaoFiscais.reset();
+}
+
+// ---- Readings ------------------------------------------------------------------------------------
+
+void TBrioECFSwedaSTX::LeituraSerial(const std::string& Comando, int TempoMinimo, rtl::TStringList& Linhas) {
+    EnviaComando(Comando, TempoMinimo);
+    Linhas.Clear();
+    Linhas.SetText(stx::ExtraiDadosLeitura(fsRespostasComando));
+}
+
+void TBrioECFSwedaSTX::LeituraX() {
+    fsAguardaImpressao = true;
+    EnviaComando("15");
+}
+
+void TBrioECFSwedaSTX::LeituraXSerial(rtl::TStringList& Linhas) { LeituraSerial("15|TXT|CPWIN", 0, Linhas); }
+
+void TBrioECFSwedaSTX::ReducaoZ(rtl::TDateTime DataHora) {
+    std::string cmd = "16";
+    if (DataHora != 0) {
+        const rtl::TDateTime ecf = this->DataHora();
+        rtl::TDateTime momento = DataHora;
+        if (momento > rtl::IncSecond(ecf, 300)) momento = rtl::IncSecond(ecf, 300);
+        if (momento < rtl::IncSecond(ecf, -300)) momento = rtl::IncSecond(ecf, -300);
+        cmd += "|" + rtl::FormatDateTime("dd/mm/yyyy", momento) + "|" + rtl::FormatDateTime("hh:nn:ss", momento);
+    }
+    // A refusal for an open document cancels it and asks once more (a second refusal passes).
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            fsAguardaImpressao = true;
+            EnviaComando(cmd, 30);
+            return;
+        } catch (const EBrioECFErro& e) {
+            if (tentativa > 0 || std::string(e.what()).find("0058") == std::string::npos) throw;
+        }
+        CancelaCupom(0);
+    }
+}
+
+void TBrioECFSwedaSTX::MudaHorarioVerao() { MudaHorarioVerao(!HorarioVerao()); }
+
+void TBrioECFSwedaSTX::MudaHorarioVerao(bool EHorarioVerao) { EnviaComando(EHorarioVerao ? "35|S" : "35|N"); }
+
+void TBrioECFSwedaSTX::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) {
+    EnviaComando("17|" + std::to_string(ReducaoInicial) + "|" + std::to_string(ReducaoFinal) + "|" +
+                 (Simplificada ? "S" : "C"));
+}
+
+void TBrioECFSwedaSTX::LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) {
+    fsAguardaImpressao = true;
+    EnviaComando("18|" + rtl::FormatDateTime("dd/mm/yyyy", DataInicial) + "|" +
+                 rtl::FormatDateTime("dd/mm/yyyy", DataFinal) + "|" + (Simplificada ? "S" : "C"));
+}
+
+void TBrioECFSwedaSTX::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                                  bool Simplificada) {
+    LeituraSerial("17|" + std::to_string(ReducaoInicial) + "|" + std::to_string(ReducaoFinal) + "|" +
+                      (Simplificada ? "S" : "C") + "|TXT|CPWIN",
+                  (ReducaoFinal - ReducaoInicial) / 2 + 30, Linhas);
+}
+
+void TBrioECFSwedaSTX::LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                                  rtl::TStringList& Linhas, bool Simplificada) {
+    LeituraSerial("18|" + rtl::FormatDateTime("dd/mm/yyyy", DataInicial) + "|" +
+                      rtl::FormatDateTime("dd/mm/yyyy", DataFinal) + "|" + (Simplificada ? "S" : "C") + "|TXT||CPWIN",
+                  rtl::DaysBetween(DataFinal, DataInicial) / 2 + 30, Linhas);
+}
+
+void TBrioECFSwedaSTX::LeituraMFDSerial(int COOInicial, int COOFinal, rtl::TStringList& Linhas,
+                                        TBrioECFTipoDocumentoSet) {
+    LeituraSerial("44|" + std::to_string(COOInicial) + "|" + std::to_string(COOFinal) + "||TXT|CPWIN",
+                  (COOFinal - COOInicial) / 2 + 30, Linhas);
+}
+
+void TBrioECFSwedaSTX::LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                                        TBrioECFTipoDocumentoSet) {
+    LeituraSerial("45|" + rtl::FormatDateTime("dd/mm/yyyy", DataInicial) + "|" +
+                      rtl::FormatDateTime("dd/mm/yyyy", DataFinal) + "|TXT|CPWIN",
+                  rtl::DaysBetween(DataFinal, DataInicial) / 2 + 30, Linhas);
+}
+
+// ---- Cheques -------------------------------------------------------------------------------------
+
+void TBrioECFSwedaSTX::CancelaImpressaoCheque() { EnviaComando("47"); }
+
+void TBrioECFSwedaSTX::ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                                     const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) {
+    int banco = rtl::StrToIntDef(rtl::Trim(Banco), 1);
+    EnviaComando("14|" + rtl::IntToStrZero(banco, 3) + "|" + FormataValor(2, Valor) + "|" + Pad("Real", 20) + "|" +
+                 Pad("Reais", 20) + "|" + Pad(Favorecido, 80) + "|" + Pad(Cidade, 30) + "|" +
+                 rtl::FormatDateTime("dd/mm/yyyy", Data) + "|N|N|" + Observacao);
 }
 
 // ---- Fiscal coupon -------------------------------------------------------------------------------

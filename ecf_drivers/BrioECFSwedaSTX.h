@@ -97,6 +97,55 @@ public:
     double TotalCancelamentosOPNF() override;
     double TotalDescontosOPNF() override;
     int NumUltItem() override;
+    double TotalSubstituicaoTributaria() override;
+    double TotalNaoTributado() override;
+    double TotalIsencao() override;
+    double TotalSubstituicaoTributariaISSQN() override;
+    double TotalNaoTributadoISSQN() override;
+    double TotalIsencaoISSQN() override;
+
+    // Tables.
+    void CarregaAliquotas() override;
+    void LerTotaisAliquota() override;
+    using TBrioECFClass::AchaICMSAliquota;
+    TBrioECFAliquota* AchaICMSAliquota(std::string& AliquotaICMS) override;
+    void ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) override;
+    void CarregaTotalizadoresNaoTributados() override;
+    void LerTotaisTotalizadoresNaoTributados() override;
+    void CarregaFormasPagamento() override;
+    void LerTotaisFormaPagamento() override;
+    void ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado, const std::string& Posicao) override;
+    void CarregaRelatoriosGerenciais() override;
+    void LerTotaisRelatoriosGerenciais() override;
+    void ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao) override;
+    void CarregaComprovantesNaoFiscais() override;
+    void LerTotaisComprovanteNaoFiscal() override;
+    void ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                      const std::string& Posicao) override;
+
+    // Readings.
+    void LeituraX() override;
+    void LeituraXSerial(rtl::TStringList& Linhas) override;
+    void ReducaoZ(rtl::TDateTime DataHora) override;
+    using TBrioECFClass::MudaHorarioVerao;
+    void MudaHorarioVerao() override;
+    void MudaHorarioVerao(bool EHorarioVerao) override;
+    void LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+    void LeituraMFDSerial(int COOInicial, int COOFinal, rtl::TStringList& Linhas,
+                          TBrioECFTipoDocumentoSet Documentos) override;
+    void LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                          TBrioECFTipoDocumentoSet Documentos) override;
+
+    // Cheques.
+    bool ChequePronto() override { return true; }
+    void CancelaImpressaoCheque() override;
+    void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                       const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) override;
 
     void AbreCupom() override;
     using TBrioECFClass::VendeItem;
@@ -145,6 +194,8 @@ private:
     double Valor(const std::string& Registrador, size_t De, size_t Tamanho, bool ApararDados = true);
     rtl::TDateTime DataDe(const std::string& Registrador, size_t Dia, bool ComHora);
     void EnviaConsumidor(const char* Flag);
+    // The reply's ">" data as the lines of a serial reading.
+    void LeituraSerial(const std::string& Comando, int TempoMinimo, rtl::TStringList& Linhas);
 
     uint8_t fsSEQ;
     std::string fsVerProtocolo;

@@ -131,6 +131,18 @@ struct TSwedaSTXSim::State {
         }
     }
 
+    // A ">" block carries one status character and its data from position 7.
+    static std::string Extra(uint8_t seq, const std::string& tarefa, const TBlocoExtra& e) {
+        if (e.Tipo != '>') return stx::MontaBloco(seq, tarefa, e.Tipo, e.Codigo, e.Dados);
+        std::string b;
+        b += stx::STX;
+        b += static_cast<char>(seq);
+        b += tarefa + ">0" + e.Dados;
+        b += stx::ETX;
+        b += static_cast<char>(stx::SomaBytes(b));
+        return b;
+    }
+
     void EnviaFrente(TPtyPeer& peer) {
         if (Fila.empty()) return;
         std::string b = Fila.front();
@@ -161,7 +173,7 @@ struct TSwedaSTXSim::State {
         const std::string tarefa = f.Comando.substr(0, 2);
         const bool consulta = tarefa == "34";
         if (!consulta) {
-            for (const TBlocoExtra& e : Antes) Fila.push_back(stx::MontaBloco(f.Seq, tarefa, e.Tipo, e.Codigo, e.Dados));
+            for (const TBlocoExtra& e : Antes) Fila.push_back(Extra(f.Seq, tarefa, e));
             Antes.clear();
         }
         char tipo;

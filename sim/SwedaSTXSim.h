@@ -20,7 +20,7 @@ public:
         // Register data by name; the defaults fill the registers the driver reads at activation.
         std::map<std::string, std::string> Registros;
     };
-    // A block sent ahead of the final answer of a command.
+    // A block sent ahead of the final answer of a command (">": data from position 7).
     struct TBlocoExtra {
         char Tipo = '!';
         int Codigo = 0;
