@@ -74,6 +74,8 @@ struct TSwedaSTXSim::State {
     int AckVezes = 0;
     std::string Lixo;
     bool Mudo = false;
+    int Ocupado = 0;
+    int StatusCodigo = 0;
 
     // Blocks waiting for the program's answer; the front one is out.
     std::deque<std::string> Fila;
@@ -99,10 +101,22 @@ struct TSwedaSTXSim::State {
         const std::vector<std::string> p = Divide(cmd);
         const std::string& n = p[0];
         if (n == "34") {
-            dados = p.size() > 1 ? Registro(p[1]) : Status();
+            if (p.size() > 1) {
+                dados = Registro(p[1]);
+                return;
+            }
+            dados = Status();
+            if (Ocupado > 0) {
+                --Ocupado;
+                dados[1] = 'B';
+            }
+            codigo = StatusCodigo;
+            StatusCodigo = 0;
             return;
         }
-        if (n == "01") {
+        if (n == "65") {
+            dados = Registro("65");
+        } else if (n == "01") {
             Doc = 'C';
             Venda = true;
             Pagamento = false;
@@ -338,6 +352,12 @@ void TSwedaSTXSim::ResponderAck(uint8_t byte, int n) {
 void TSwedaSTXSim::Lixo(const std::string& bytes) {
     SIM_LOCK;
     FState->Lixo = bytes;
+}
+
+void TSwedaSTXSim::SetOcupado(int n, int codigo) {
+    SIM_LOCK;
+    FState->Ocupado = n;
+    FState->StatusCodigo = codigo;
 }
 
 void TSwedaSTXSim::SetMudo(bool mudo) {

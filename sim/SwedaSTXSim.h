@@ -64,6 +64,9 @@ public:
     // Garbage ahead of the next reply block.
     void Lixo(const std::string& bytes);
     void SetMudo(bool mudo);
+    // The next n plain status queries report a document still printing ("B"); the next one
+    // carries Codigo.
+    void SetOcupado(int n, int Codigo = 0);
 
 private:
     struct State;

@@ -211,3 +211,24 @@ TEST(SwedaSTXDocumentos, SmallCommands) {
     velho.Driver().CortaPapel(true);
     EXPECT_EQ(velho.Impressora.ComandosSemConsulta(), (Cmds{"62"}));
 }
+
+TEST(SwedaSTXDocumentos, PrintingCommandsWaitUntilThePrinterIsDone) {
+    Componente c;
+    auto& d = c.Driver();
+    c.Impressora.SetOcupado(2);
+    d.AbreCupom();
+    // The status is polled until the document state is no longer a printing one.
+    EXPECT_EQ(c.Impressora.Comandos(), (Cmds{"01", "34", "34", "34"}));
+    EXPECT_FALSE(d.AguardaImpressao());
+
+    // A "-" answer ends the wait at once.
+    c.Impressora.LimpaRegistro();
+    c.Impressora.Recusa("07", 0, '-');
+    d.FechaCupom("", 0);
+    EXPECT_EQ(c.Impressora.Comandos(), (Cmds{"07|"}));
+
+    // An error reported by the status poll fails the command.
+    c.Impressora.SetOcupado(0, 121);
+    EXPECT_NE(Erro<ecf::EBrioECFSemResposta>([&] { d.AbreCupom(); }).find("Erro (0121) Erro mecânico na impressora!"),
+              std::string::npos);
+}

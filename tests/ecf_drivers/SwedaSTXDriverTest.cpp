@@ -227,3 +227,13 @@ TEST(SwedaSTXDriver, SilentPrinterRaisesQuickly) {
     EXPECT_EQ(Erro<ecf::EBrioECFSemResposta>([&] { c->AbreGaveta(); }),
               "Impressora SwedaSTX não responde (ACK = 0)");
 }
+
+TEST(SwedaSTXDriver, InitialCOOFromTheReductionData) {
+    Componente c;
+    // The reply's 9-character head counts in the 16 characters dropped before the fields.
+    std::string dados(300, ' ');
+    dados.replace(7 + 209, 6, "000456");
+    c.Impressora.SetRegistro("65", dados);
+    EXPECT_EQ(c.Driver().NumCOOInicial(), "000456");
+    EXPECT_EQ(c.Impressora.Comandos(), (Cmds{"65|0000"}));
+}
