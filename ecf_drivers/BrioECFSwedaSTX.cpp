@@ -14,6 +14,7 @@
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -679,6 +680,72 @@ void TBrioECFSwedaSTX::LeituraSerial(const std::string& Comando, int TempoMinimo
     EnviaComando(Comando, TempoMinimo);
     Linhas.Clear();
     Linhas.SetText(stx::ExtraiDadosLeitura(fsRespostasComando));
+}
+
+namespace {
+
+// "dd/mm/yyyy" (and "hh:nn:ss") as a moment; 0 when malformed.
+rtl::TDateTime DataRZ(const std::string& Data, const std::string& Hora = {}) {
+    auto n = [](const std::string& s, size_t de, size_t tam) { return rtl::StrToIntDef(Copia(s, de, tam), -1); };
+    rtl::TDateTime d = 0, h = 0;
+    if (Data.size() < 10 || Data[2] != '/' || Data[5] != '/' || !rtl::TryEncodeDate(n(Data, 7, 4), n(Data, 4, 2), n(Data, 1, 2), d))
+        return 0;
+    if (!Hora.empty()) {
+        if (Hora.size() < 8 || !rtl::TryEncodeTime(n(Hora, 1, 2), n(Hora, 4, 2), n(Hora, 7, 2), 0, h)) return 0;
+    }
+    return d + h;
+}
+
+double ValorRZ(const std::string& d) { return rtl::RoundTo(Centavos(d), -2); }
+
+}  // namespace
+
+std::string TBrioECFSwedaSTX::DadosUltimaReducaoZ() {
+    PreencheIdentificacaoDadosRZ();
+    if (!fpAliquotas) LerTotaisAliquota();
+    TBrioECFDadosRZ& rz = *fpDadosReducaoZClass;
+    std::string r = stx::LimpaDadosInfo(EnviaComando("65|9999"));
+    r = r.size() > 16 ? r.substr(16) : std::string();
+    rz.NumeroDeSerie = Copia(r, 51, 22);
+    rz.NumeroDoECF = Copia(r, 73, 3);
+    rz.NumeroDeSerieMFD = Copia(r, 76, 21);
+    rz.CRZ = rtl::StrToIntDef(Copia(r, 168, 4), 0);
+    rz.DataHoraEmissao = DataRZ(Copia(r, 172, 10), Copia(r, 183, 8));
+    rz.COO = rtl::StrToIntDef(Copia(r, 193, 6), 0);
+    rz.SetDataDoMovimento(DataRZ(Copia(r, 199, 10)));
+    rz.NumeroCOOInicial = Copia(r, 210, 6);
+    rz.CRO = rtl::StrToIntDef(Copia(r, 216, 4), 0);
+    rz.VendaLiquida = ValorRZ(Copia(r, 272, 18));
+    rz.TotalOperacaoNaoFiscal = ValorRZ(Copia(r, 344, 18));
+
+    auto porNome = [&r](const std::string& nome) {
+        const std::string chave = Pad(nome, 5);
+        const size_t p = r.find(chave);
+        return p == std::string::npos ? 0.0 : ValorRZ(r.substr(p + 5, 18));
+    };
+    for (const TBrioECFAliquota* a : *fpAliquotas) {
+        auto z = std::make_unique<TBrioECFAliquota>();
+        z->Assign(*a);
+        z->Total = porNome(std::string(1, a->Tipo()) + rtl::IntToStrZero(std::llround(a->Aliquota * 100), 4));
+        rz.AdicionaAliquota(std::move(z));
+    }
+    rz.ValorGrandeTotal = porNome("GT");
+    rz.ValorVendaBruta = porNome("VB");
+    rz.DescontoICMS = porNome("DT");
+    rz.DescontoISSQN = porNome("DS");
+    rz.AcrescimoICMS = porNome("AT");
+    rz.AcrescimoISSQN = porNome("AS");
+    rz.CancelamentoICMS = porNome("CT");
+    rz.CancelamentoISSQN = porNome("CS");
+    auto soma = [&](const std::string& base) { return porNome(base + "1") + porNome(base + "2") + porNome(base + "3"); };
+    rz.SubstituicaoTributariaICMS = soma("F");
+    rz.NaoTributadoICMS = soma("N");
+    rz.IsentoICMS = soma("I");
+    rz.SubstituicaoTributariaISSQN = soma("FS");
+    rz.NaoTributadoISSQN = soma("NS");
+    rz.IsentoISSQN = soma("IS");
+    rz.CalculaValoresVirtuais();
+    return rz.MontaDadosReducaoZ();
 }
 
 void TBrioECFSwedaSTX::LeituraX() {

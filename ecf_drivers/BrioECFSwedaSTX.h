@@ -124,6 +124,7 @@ public:
                                       const std::string& Posicao) override;
 
     // Readings.
+    std::string DadosUltimaReducaoZ() override;
     void LeituraX() override;
     void LeituraXSerial(rtl::TStringList& Linhas) override;
     void ReducaoZ(rtl::TDateTime DataHora) override;

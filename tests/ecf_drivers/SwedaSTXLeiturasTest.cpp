@@ -181,3 +181,45 @@ TEST(SwedaSTXLeituras, ChequeCommands) {
                            "|SAO PAULO" + std::string(21, ' ') + "|17/12/2026|N|N|OBS");
     EXPECT_EQ(cmds[1], "47");
 }
+
+TEST(SwedaSTXLeituras, LastReductionData) {
+    Componente c;
+    c.Impressora.SetRegistro("D4", "18000700");
+    c.Impressora.SetRegistro("E4", "");
+    // Fields by their position after the 16 characters dropped (the reply's head counts in them).
+    std::string z(520, ' ');
+    auto poe = [&z](size_t pos, const std::string& v) { z.replace(7 + pos - 1, v.size(), v); };
+    poe(51, "SW031300000000001234");
+    poe(73, "001");
+    poe(168, "0013");
+    poe(172, "16/12/2026");
+    poe(183, "23:59:01");
+    poe(193, "000130");
+    poe(199, "16/12/2026");
+    poe(210, "000124");
+    poe(216, "0001");
+    poe(272, "000000000000010050");
+    poe(344, "000000000000000700");
+    poe(362, std::string("T1800") + "000000000000002500" + "T0700" + "000000000000000300" + "GT   " +
+                 "000000000001234567" + "F1   " + "000000000000000100" + "F3   " + "000000000000000020");
+    c.Impressora.SetRegistro("65", z);
+    auto& d = c.Driver();
+    d.DadosUltimaReducaoZ();
+    auto& rz = d.DadosReducaoZClass();
+    EXPECT_EQ(rz.NumeroDeSerie, "SW031300000000001234  ");
+    EXPECT_EQ(rz.NumeroDoECF, "001");
+    EXPECT_EQ(rz.CRZ, 13);
+    EXPECT_EQ(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", rz.DataHoraEmissao), "16/12/2026 23:59:01");
+    EXPECT_EQ(rz.COO, 130);
+    EXPECT_EQ(rtl::FormatDateTime("dd/mm/yyyy", rz.DataDoMovimento()), "16/12/2026");
+    EXPECT_EQ(rz.NumeroCOOInicial, "000124");
+    EXPECT_EQ(rz.CRO, 1);
+    EXPECT_DOUBLE_EQ(rz.VendaLiquida, 100.5);
+    EXPECT_DOUBLE_EQ(rz.TotalOperacaoNaoFiscal, 7);
+    EXPECT_DOUBLE_EQ(rz.ValorGrandeTotal, 12345.67);
+    EXPECT_DOUBLE_EQ(rz.SubstituicaoTributariaICMS, 1.2);
+    EXPECT_DOUBLE_EQ(rz.DescontoICMS, 0);
+    ASSERT_EQ(rz.TodasAliquotas().Count(), 2);
+    EXPECT_DOUBLE_EQ(rz.TodasAliquotas()[0]->Total, 25);
+    EXPECT_DOUBLE_EQ(rz.TodasAliquotas()[1]->Total, 3);  // found as T0700
+}
