@@ -821,6 +821,39 @@ void TBrioECFSwedaSTX::LeituraMFDSerial(rtl::TDateTime DataInicial, rtl::TDateTi
 
 // ---- Cheques -------------------------------------------------------------------------------------
 
+std::string TBrioECFSwedaSTX::LeituraCMC7() {
+    EnviaComando("24|1|0|1000");
+    const int tempo = TimeOut();
+    SetTimeOut(std::max(tempo, 10));
+    try {
+        GravaLog(std::string(9, ' ') + "Aguardando Resposta CMC7");
+        LeRespostaComando();
+    } catch (...) {
+        SetTimeOut(tempo);
+        throw;
+    }
+    SetTimeOut(tempo);
+    fpRespostaComando = stx::RemoveBlocosStatus(fsRespostasComando);
+    const size_t p = fpRespostaComando.find("!0110");
+    if (p == std::string::npos) return {};
+    const size_t ini = p + 12;
+    const size_t etx = fpRespostaComando.find(stx::ETX, ini);
+    if (ini > fpRespostaComando.size() || etx == std::string::npos || etx < ini + 1) return {};
+    return fpRespostaComando.substr(ini, etx - 1 - ini);
+}
+
+void TBrioECFSwedaSTX::CorrigeEstadoErro(bool Reducao) {
+    TBrioECFClass::CorrigeEstadoErro(Reducao);
+    if (Estado() != estDesconhecido) return;
+    try {
+        LeituraX();
+    } catch (const EBrioECFErro& e) {
+        if (std::string(e.what()).find("216") == std::string::npos) return;
+        EnviaComando("23|" + rtl::FormatDateTime("dd/mm/yyyy|hh:nn:ss", rtl::Now()));
+        TBrioECFClass::CorrigeEstadoErro(Reducao);
+    }
+}
+
 void TBrioECFSwedaSTX::CancelaImpressaoCheque() { EnviaComando("47"); }
 
 void TBrioECFSwedaSTX::ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,

@@ -144,6 +144,8 @@ public:
 
     // Cheques.
     bool ChequePronto() override { return true; }
+    std::string LeituraCMC7() override;
+    void CorrigeEstadoErro(bool Reducao) override;
     void CancelaImpressaoCheque() override;
     void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
                        const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) override;

@@ -75,6 +75,7 @@ struct TSwedaSTXSim::State {
     std::string Lixo;
     bool Mudo = false;
     int Ocupado = 0;
+    bool Fixo = false;
     int StatusCodigo = 0;
 
     // Blocks waiting for the program's answer; the front one is out.
@@ -198,13 +199,21 @@ struct TSwedaSTXSim::State {
             codigo = RecusaCodigo;
             RecusaPrefixo.clear();
         } else {
+            const char modo = Modo, doc = Doc;
             Executa(f.Comando, tipo, codigo, dados);
+            if (Fixo) {
+                Modo = modo;
+                Doc = doc;
+            }
         }
         if (SeqErrada) {
             SeqErrada = false;
             Fila.push_back(stx::MontaBloco(static_cast<uint8_t>(f.Seq == 200 ? 201 : 200), tarefa, '+', 0, dados));
         }
         Fila.push_back(stx::MontaBloco(f.Seq, tarefa, tipo, codigo, dados));
+        // The cheque reader answers after the command: a "!" 0110 block with the line read.
+        if (tarefa == "24" && !Cfg.CMC7.empty())
+            Fila.push_back(stx::MontaBloco(f.Seq, tarefa, '!', 110, "0000000" + Cfg.CMC7 + ";"));
         EnviaFrente(peer);
     }
 
@@ -295,8 +304,9 @@ void TSwedaSTXSim::SetRegistro(const std::string& Nome, const std::string& Dados
     FState->Cfg.Registros[Nome] = Dados;
 }
 
-void TSwedaSTXSim::SetEstado(char Modo, char Documento) {
+void TSwedaSTXSim::SetEstado(char Modo, char Documento, bool Fixo) {
     SIM_LOCK;
+    FState->Fixo = Fixo;
     FState->Modo = Modo;
     FState->Doc = Documento;
 }

@@ -19,6 +19,7 @@ public:
         char Protocolo = 'E';  // register "I1", character 82
         // Register data by name; the defaults fill the registers the driver reads at activation.
         std::map<std::string, std::string> Registros;
+        std::string CMC7 = "<00100011<0000000123>000000000001:";  // the cheque line of command "24"
     };
     // A block sent ahead of the final answer of a command (">": data from position 7).
     struct TBlocoExtra {
@@ -44,8 +45,8 @@ public:
     std::string Respostas() const;
 
     void SetRegistro(const std::string& Nome, const std::string& Dados);
-    // Fiscal mode and document letters of the status, and its flag bytes.
-    void SetEstado(char Modo, char Documento);
+    // Fiscal mode and document letters of the status; Fixo: no command changes them.
+    void SetEstado(char Modo, char Documento, bool Fixo = false);
     char Documento() const;
     void SetPouco(bool pouco);
     void SetFimPapel(bool fim);

@@ -223,3 +223,27 @@ TEST(SwedaSTXLeituras, LastReductionData) {
     EXPECT_DOUBLE_EQ(rz.TodasAliquotas()[0]->Total, 25);
     EXPECT_DOUBLE_EQ(rz.TodasAliquotas()[1]->Total, 3);  // found as T0700
 }
+
+TEST(SwedaSTXLeituras, CMC7LineComesInItsOwnBlock) {
+    Componente c;
+    EXPECT_EQ(c.Driver().LeituraCMC7(), "<00100011<0000000123>000000000001:");
+    EXPECT_EQ(c.Impressora.ComandosSemConsulta(), (Cmds{"24|1|0|1000"}));
+    EXPECT_EQ(c.Driver().TimeOut(), 1);
+}
+
+TEST(SwedaSTXLeituras, StateCorrectionSetsTheClockWhenTheXReadingRefusesIt) {
+    Componente c;
+    // A coupon without the sale or payment flag: a state the driver cannot name.
+    c.Impressora.SetEstado('A', 'C', true);
+    c.Impressora.Recusa("15", 216);
+    c.Driver().CorrigeEstadoErro(false);
+    const Cmds cmds = c.Impressora.ComandosSemConsulta();
+    ASSERT_GE(cmds.size(), 2u) << (cmds.empty() ? "" : cmds[0]);
+    bool viuX = false, viuRelogio = false;
+    for (const auto& k : cmds) {
+        viuX = viuX || k == "15";
+        viuRelogio = viuRelogio || (viuX && k.rfind("23|", 0) == 0 && k.size() == 22);
+    }
+    EXPECT_TRUE(viuX);
+    EXPECT_TRUE(viuRelogio);
+}
