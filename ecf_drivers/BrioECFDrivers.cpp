@@ -1,0 +1,25 @@
+#include "ecf_drivers/BrioECFDrivers.h"
+
+#include "ecf_drivers/BrioECFBematech.h"
+#include "ecf_drivers/BrioECFDaruma.h"
+#include "ecf_drivers/BrioECFEpson.h"
+#include "ecf_drivers/BrioECFFiscNET.h"
+#include "ecf_drivers/BrioECFNCR.h"
+#include "ecf_drivers/BrioECFSweda.h"
+#include "ecf_drivers/BrioECFSwedaSTX.h"
+#include "ecf_drivers/BrioECFUrano.h"
+
+namespace ecf {
+
+void RegistraDriversFabricantes() {
+    RegistraDriverBematech();
+    RegistraDriverDaruma();
+    RegistraDriverEpson();
+    RegistraDriverFiscNET();
+    RegistraDriverNCR();
+    RegistraDriverSweda();
+    RegistraDriverSwedaSTX();
+    RegistraDriverUrano();
+}
+
+}  // namespace ecf
