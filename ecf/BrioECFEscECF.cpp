@@ -1,0 +1,691 @@
+#include "ecf/BrioECFEscECF.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFTabelas.h"
+#include "platform/device/BrioDevice.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace ecf {
+
+namespace {
+
+void Dorme(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+rtl::TDateTime DaquiA(int ms) { return rtl::Now() + ms / 86400000.0; }
+
+std::string Byte(unsigned char b) { return std::string(1, static_cast<char>(b)); }
+
+bool Contem(const std::string& marca, const char* nome) {
+    return rtl::UpperCase(marca).find(nome) != std::string::npos;
+}
+
+// Every trailing "|" removed.
+std::string SemBarrasNoFim(std::string s) {
+    while (!s.empty() && s.back() == '|') s.pop_back();
+    return s;
+}
+
+// A printer amount in cents ("," and "." removed) as a value.
+double Centavos(const std::string& s) {
+    std::string d;
+    for (char c : s)
+        if (c != ',' && c != '.') d += c;
+    return rtl::StrToInt64Def(rtl::Trim(d), 0) / 100.0;
+}
+
+// Version numbers compared one by one at the ".".
+bool VersaoAoMenos(const std::string& versao, std::initializer_list<int> minima) {
+    const std::vector<std::string> partes = rtl::SplitString(versao, ".");
+    size_t i = 0;
+    for (int m : minima) {
+        const int n = i < partes.size() ? rtl::StrToIntDef(rtl::Trim(partes[i]), 0) : 0;
+        if (n != m) return n > m;
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Serial transport ---------------------------------------------------------------------------
+
+TBrioECFEscECFProtocolo::TBrioECFEscECFProtocolo(TBrioECFEscECF* AECFEscECF) : fpECFEscECF(AECFEscECF) {}
+
+void TBrioECFEscECFProtocolo::Ativar() {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    device::TBrioDevice* dev = d.Device();
+    if (!dev || !dev->IsSerialPort())
+        throw EBrioECFErro("A impressora: " + d.ModeloStr() + " requer" + "\r\n" +
+                           "Porta Serial:  (COM1, COM2, COM3, ...)");
+    d.AtivarBase();
+    if (!d.EmLinha(d.TimeOut())) {
+        if (dev->HandShake() != device::TBrioHandShake::hsDTR_DSR)
+            dev->SetHandShake(device::TBrioHandShake::hsDTR_DSR);
+        if (!d.EmLinha(d.TimeOut()) && dev->HandShake() != device::TBrioHandShake::hsNenhum)
+            dev->SetHandShake(device::TBrioHandShake::hsNenhum);
+    }
+    fsSincronizou = false;
+    fsTentouSincronizar = false;
+    fsTimeOutStatus = 0;
+    d.RespostasComando().Clear();
+    SincronizaSequencia();
+}
+
+void TBrioECFEscECFProtocolo::Desativar() { fpECFEscECF->TBrioECFClass::Desativar(); }
+
+void TBrioECFEscECFProtocolo::SincronizaSequencia() {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    device::TBlockSerial& serial = d.Device()->Serial();
+    fsFalhas = 0;
+    while (!fsSincronizou && fsFalhas < 6) {
+        d.GravaLog("    Sincronismo TX -> " + Byte(escecf::SYN), true);
+        serial.SendByte(escecf::SYN);
+        std::string r;
+        try {
+            r = serial.RecvBufferStr(2, 2000);
+        } catch (const std::exception&) {
+            r.clear();
+        }
+        d.GravaLog("    Sincronismo RX <- " + r, true);
+        if (r.size() == 2 && static_cast<unsigned char>(r[0]) == escecf::SYN) {
+            d.fsEscECFComando.SetSEQ(static_cast<uint8_t>(static_cast<unsigned char>(r[1]) + 1));
+            fsSincronizou = true;
+        } else {
+            ++fsFalhas;
+            d.GravaLog("     Falha SYN: " + std::to_string(fsFalhas));
+            serial.Purge();
+            Dorme(100);
+        }
+    }
+}
+
+void TBrioECFEscECFProtocolo::SolicitaStatus(std::string& Retorno, rtl::TDateTime& TempoLimite) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    const std::string enq = Byte(escecf::ENQ) + Byte(fsSPR);
+    d.GravaLog("         Status TX -> " + enq, true);
+    d.Device()->Serial().SendString(enq);
+    Retorno.clear();
+    fsTimeOutStatus = DaquiA(1000);
+    TempoLimite = rtl::IncSecond(rtl::Now(), d.TimeOut());
+}
+
+void TBrioECFEscECFProtocolo::Reenvia(rtl::TDateTime& TempoLimite) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    d.GravaLog("        Reenvio TX -> " + d.ComandoEnviado(), true);
+    d.Device()->Serial().SendString(d.ComandoEnviado());
+    TempoLimite = rtl::IncSecond(rtl::Now(), d.TimeOut());
+}
+
+void TBrioECFEscECFProtocolo::TomaComandoBruto(const std::string& ACmd) {
+    if (ACmd.empty()) return;
+    if (ACmd.size() < 7) throw EBrioECFErro("Comando EscECF inválido");
+    const auto cmd = static_cast<uint8_t>(ACmd[0]);
+    const auto ext = static_cast<uint8_t>(ACmd[1]);
+    if (cmd == 255 && ext == 0) throw EBrioECFErro("Erro ! CMD = 255 e EXT = 0");
+    if (cmd != 255 && ext != 0) throw EBrioECFErro("Erro ! EXT deve ser 0 quando comando <> 255");
+    TBrioECFEscECFComando& c = fpECFEscECF->fsEscECFComando;
+    c.SetCMD(cmd);
+    c.SetEXT(ext);
+    const std::string resto = ACmd.substr(2);
+    size_t ini = 0;
+    while (ini < resto.size()) {
+        size_t fim = resto.find_first_of("\r\n", ini);
+        if (fim == std::string::npos) fim = resto.size();
+        c.Params().push_back(resto.substr(ini, fim - ini));
+        ini = fim;
+        if (ini < resto.size() && resto[ini] == '\r') ++ini;
+        if (ini < resto.size() && resto[ini] == '\n') ++ini;
+    }
+}
+
+void TBrioECFEscECFProtocolo::TrataErro(bool PermiteSincronizar) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    TBrioECFEscECFResposta& r = d.fsEscECFResposta;
+    std::string erro;
+    if (r.CAT() != 0) {
+        try {
+            erro = d.DescreveErro();
+        } catch (const std::exception& e) {
+            erro = std::string("Resposta do ECF inválida\r\n") + e.what();
+        }
+    }
+    if (erro.empty()) {
+        Dorme(d.IntervaloAposComandoMs());
+        return;
+    }
+    if (PermiteSincronizar && r.CAT() == 15 && r.RET().ECF() == 1 && !fsTentouSincronizar) {
+        d.GravaLog("    Falha SYN - RX <- " + r.Resposta(), true);
+        fsSincronizou = false;
+        fsTentouSincronizar = true;
+        EnviaComando_ECF({});
+        return;
+    }
+    erro = "Erro retornado pela Impressora: " + d.ModeloStr() + "\r\n\r\n" + erro;
+    if (r.CAT() != 12) throw EBrioECFSemResposta(erro);
+    d.TrataFimDePapel();
+}
+
+std::string TBrioECFEscECFProtocolo::EnviaComando_ECF(const std::string& ACmd) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    TBrioECFEscECFComando& c = d.fsEscECFComando;
+    TBrioECFEscECFResposta& r = d.fsEscECFResposta;
+    const int timeOutAntes = d.TimeOut();
+    struct Final {
+        TBrioECFEscECF& d;
+        TBrioECFEscECFProtocolo& p;
+        int t;
+        ~Final() {
+            try {
+                d.SetTimeOut(t);
+            } catch (...) {
+            }
+            p.fsTentouSincronizar = false;
+        }
+    } final{d, *this, timeOutAntes};
+
+    fsWAKCounter = 0;
+    fsTimeOutStatus = 0;
+    SincronizaSequencia();
+    TomaComandoBruto(ACmd);
+    r.Clear(true);
+    const std::string frame = c.Comando();
+    if (fsTentouSincronizar) d.GravaLog("         Status TX -> " + frame, true);
+    fsACK = false;
+    fsFalhas = 0;
+    fsSPR = 0;
+    d.SetComandoEnviado({});
+    d.SetRespostaComando({});
+    d.SetTimeOut(std::max(timeOutAntes, c.TimeOut()));
+    device::TBlockSerial& serial = d.Device()->Serial();
+    serial.SetDeadlockTimeout(2000);
+    do {
+        serial.Purge();
+    } while (!d.TransmitirComando(frame));
+    d.SetComandoEnviado(frame);
+    d.LeRespostaComando();
+    d.GravaLog("            Resposta: SEQ:" + std::to_string(r.SEQ()) + " CMD:" + std::to_string(r.CMD()) +
+                   " EXT:" + std::to_string(r.EXT()) + " CAT:" + std::to_string(r.CAT()) + " RET:" + r.RET().RET() +
+                   " TBR:" + std::to_string(r.TBR()) + " BRS:\"" + r.BRS() + "\" CHK:" + std::to_string(r.CHK()),
+               true);
+    c.SetSEQ(static_cast<uint8_t>(r.SEQ() + 1));
+    TrataErro(true);
+    return {};
+}
+
+bool TBrioECFEscECFProtocolo::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    TBrioECFEscECFComando& c = d.fsEscECFComando;
+    TBrioECFEscECFResposta& r = d.fsEscECFResposta;
+    device::TBlockSerial& serial = d.Device()->Serial();
+    bool fim = false;
+    unsigned char primeiro = 0;
+    if (!Retorno.empty()) {
+        primeiro = static_cast<unsigned char>(Retorno[0]);
+        if (primeiro == escecf::SOH) {
+            fim = escecf::BlocoCompleto(Retorno);
+        } else if (primeiro == escecf::ACK) {
+            fsSPR = 0;
+            fsACK = true;
+            d.GravaLog("                RX <- " + Retorno, true);
+            SolicitaStatus(Retorno, TempoLimite);
+        } else if (primeiro == escecf::DC1) {
+            fim = Retorno.size() > 5;
+            if (fim && !fsACK) {
+                d.GravaLog("                RX <- " + Retorno, true);
+                Dorme(100);
+                Reenvia(TempoLimite);
+                Retorno.clear();
+                fim = false;
+            }
+        } else if (primeiro == escecf::NAK) {
+            fim = Retorno.size() > 5;
+        }
+    }
+    if (fim) {
+        try {
+            r.SetResposta(Retorno);
+            if (primeiro == escecf::SOH && r.SEQ() != c.SEQ())
+                throw EBrioECFCMDInvalido("Sequencia de Resposta (" + std::to_string(r.SEQ()) + ")" +
+                                          "diferente da enviada (" + std::to_string(c.SEQ()) +
+                                          "). Bloco Desprezado");
+        } catch (const EBrioECFCMDInvalido& e) {
+            d.GravaLog("              Erro <- " + std::string(e.what()) + " - " + Retorno, true);
+            fim = false;
+            Retorno.clear();
+            ++fsFalhas;
+            d.GravaLog("         Falha: " + std::to_string(fsFalhas), true);
+            if (fsFalhas <= 5) {
+                serial.Purge();
+                SolicitaStatus(Retorno, TempoLimite);
+            }
+        }
+    }
+    if (fim) {
+        if (primeiro == escecf::DC1) {
+            const bool loopBematech = fsWAKCounter > 0 && (c.CMD() == 22 || c.CMD() == 26) && d.MarcaBematech() &&
+                                      fsWAKCounter * 50 >= d.TimeOut() * 1000;
+            if (loopBematech) {
+                d.GravaLog("*** Bematech em possível loop: " + std::to_string(fsWAKCounter) +
+                           " respostas de Ocupada. Reenviando o último comando");
+                Reenvia(TempoLimite);
+                Retorno.clear();
+                fsWAKCounter = 0;
+            } else {
+                ++fsWAKCounter;
+                d.GravaLog("                RX <- " + Retorno + " (" + std::to_string(fsWAKCounter) + ")", true);
+                Dorme(50);
+                SolicitaStatus(Retorno, TempoLimite);
+            }
+            fim = false;
+        } else if (primeiro == escecf::SOH && r.CAT() == 0 && (r.RET().ECF() & 1) == 0) {
+            d.GravaLog("     " + rtl::IntToStrZero(r.TBR(), 4) + " bytes RX <- " + Retorno, true);
+            ++fsSPR;
+            SolicitaStatus(Retorno, TempoLimite);
+            fim = false;
+        }
+    }
+    if (!fim && fsTimeOutStatus > 0 && rtl::Now() > fsTimeOutStatus && fsFalhas < 5) {
+        ++fsFalhas;
+        d.GravaLog("         Falha: " + std::to_string(fsFalhas));
+        serial.Purge();
+        Dorme(50);
+        if (fsFalhas == 1 && c.CMD() == 26) {
+            SolicitaStatus(Retorno, TempoLimite);
+        } else {
+            Reenvia(TempoLimite);
+            fsTimeOutStatus = DaquiA(1000);
+        }
+    }
+    return fim;
+}
+
+// ---- Driver -------------------------------------------------------------------------------------
+
+TBrioECFEscECF::TBrioECFEscECF(TBrioECFComponenteBase* AOwner)
+    : TBrioECFClass(AOwner), fsEscECFProtocolo(std::make_unique<TBrioECFEscECFProtocolo>(this)) {
+    if (fpDevice) fpDevice->SetHandShake(device::TBrioHandShake::hsDTR_DSR);
+    fpPaginaDeCodigo = 1252;
+    fpModeloStr = "EscECF";
+    fpColunas = 48;
+    fpMFD = true;
+    fpTermica = true;
+    fpIdentificaConsumidorRodape = true;
+    fpRespostasComando->Clear();
+}
+
+TBrioECFEscECF::~TBrioECFEscECF() = default;
+
+bool TBrioECFEscECF::MarcaBematech() const { return Contem(fsMarcaECF, "BEMATECH"); }
+bool TBrioECFEscECF::MarcaDaruma() const { return Contem(fsMarcaECF, "DARUMA"); }
+bool TBrioECFEscECF::MarcaEpson() const { return Contem(fsMarcaECF, "EPSON"); }
+
+std::string TBrioECFEscECF::ModeloStr() { return rtl::Trim(fsMarcaECF).empty() ? "EscECF" : fsMarcaECF; }
+
+std::string TBrioECFEscECF::DescreveErro() {
+    return escecf::DescreveErro(fsEscECFResposta.CAT(), fsEscECFResposta.RET().ECF());
+}
+
+std::string TBrioECFEscECF::EnviaComando_ECF(const std::string& cmd) {
+    return fsEscECFProtocolo->EnviaComando_ECF(cmd);
+}
+
+bool TBrioECFEscECF::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) {
+    return fsEscECFProtocolo->VerificaFimLeitura(Retorno, TempoLimite);
+}
+
+void TBrioECFEscECF::Ativar() {
+    if (fpAtivo) return;
+    fsNumVersao.clear();
+    fsVersaoEscECF.clear();
+    fsNumECF.clear();
+    fsNumCRO.clear();
+    fsNumLoja.clear();
+    fsMarcaECF.clear();
+    fsModeloECF.clear();
+    fsPAF.clear();
+    fsEmPagamento = false;
+    fpMFD = true;
+    fpTermica = true;
+    fpColunas = 48;
+    fpNumMaxLinhasRodape = 8;
+    fpAtivo = false;
+    fsEscECFProtocolo->Ativar();
+    try {
+        if (RetornaInfoECF("15|0").empty())
+            throw EBrioECFNaoInicializado("Erro inicializando a impressora " + ModeloStr());
+        const auto& p = fsEscECFResposta.Params();
+        auto campo = [&](size_t n) { return n < p.size() ? rtl::Trim(p[n]) : std::string(); };
+        fsMarcaECF = campo(0);
+        fsModeloECF = campo(1);
+        fsNumECF = campo(4);
+        fsNumVersao = campo(13);
+        fsVersaoEscECF = campo(19);
+        SetDecimaisPreco(std::min(rtl::StrToIntDef(campo(11), 2), 3));
+        SetDecimaisQtd(std::min(rtl::StrToIntDef(campo(12), 3), 3));
+        if (MarcaBematech()) {
+            if (fsMaxLinhasBuffer == 0) fsMaxLinhasBuffer = 5;
+            if (VersaoAoMenos(fsNumVersao, {1, 0, 2})) fpNumMaxLinhasRodape = 20;
+        } else if (MarcaEpson()) {
+            fpPaginaDeCodigo = 850;
+            fpColunas = 57;
+        }
+    } catch (...) {
+        Desativar();
+        throw;
+    }
+}
+
+std::string TBrioECFEscECF::RetornaInfoECF(const std::string& Registrador) {
+    const std::string reg = Registrador.find('|') == std::string::npos ? Registrador + "|0" : Registrador;
+    fsEscECFComando.SetCMD(26);
+    fsEscECFComando.AddParamString(reg);
+    EnviaComando({});
+    return SemBarrasNoFim(fsEscECFResposta.BRS());
+}
+
+const std::string& TBrioECFEscECF::CampoResposta(size_t n) const {
+    const auto& p = fsEscECFResposta.Params();
+    if (n >= p.size())
+        throw rtl::EListError("List index out of bounds (" + std::to_string(n) + ")");
+    return p[n];
+}
+
+std::string TBrioECFEscECF::Campo(const std::string& Registrador, size_t n) {
+    RetornaInfoECF(Registrador);
+    return CampoResposta(n);
+}
+
+double TBrioECFEscECF::Valor(const std::string& Registrador) { return Centavos(Campo(Registrador, 1)); }
+
+std::string TBrioECFEscECF::NumCRO() {
+    if (fsNumCRO.empty()) fsNumCRO = Campo("1|3", 1);
+    return fsNumCRO;
+}
+
+std::string TBrioECFEscECF::NumLoja() {
+    if (fsNumLoja.empty()) {
+        if (MarcaBematech())
+            fsNumLoja = Campo("99|5", 1);
+        else if (MarcaEpson())
+            fsNumLoja = Campo("99|15", 9);
+        else if (MarcaDaruma())
+            fsNumLoja = RetornaInfoECF("200|129");
+    }
+    return fsNumLoja;
+}
+
+std::string TBrioECFEscECF::Cliche() {
+    return RetornaInfoECF("15|15") + "\r\n" + RetornaInfoECF("15|16") + "\r\n" + RetornaInfoECF("15|17");
+}
+
+rtl::TDateTime TBrioECFEscECF::DataHora() {
+    const std::string t = RetornaInfoECF("9");
+    auto n = [&](size_t de, size_t k) { return rtl::StrToIntDef(t.substr(std::min(de, t.size()), k), -1); };
+    rtl::TDateTime data = 0, hora = 0;
+    if (!rtl::TryEncodeDate(n(4, 4), n(2, 2), n(0, 2), data)) return 0;
+    if (!rtl::TryEncodeTime(n(8, 2), n(10, 2), n(12, 2), 0, hora)) hora = 0;
+    return data + hora;
+}
+
+bool TBrioECFEscECF::HorarioVerao() {
+    const std::string t = RetornaInfoECF("9");
+    return !t.empty() && t.back() == 'V';
+}
+
+rtl::TDateTime TBrioECFEscECF::DataMovimento() {
+    const std::string t = Campo("8", 0);
+    rtl::TDateTime data = 0;
+    auto n = [&](size_t de, size_t k) { return rtl::StrToIntDef(t.substr(std::min(de, t.size()), k), -1); };
+    if (!rtl::TryEncodeDate(n(4, 4), n(2, 2), n(0, 2), data)) return 0;
+    return data;
+}
+
+std::string TBrioECFEscECF::NumCOOInicial() { return Campo("8", 2); }
+
+TBrioECFEstado TBrioECFEscECF::Estado() {
+    if (!fpAtivo) return fpEstado = estNaoInicializada;
+    TBrioECFEstado e = estDesconhecido;
+    const int s = rtl::StrToIntDef(RetornaInfoECF("16|5"), -1);
+    if (s == 0)
+        e = estLivre;
+    else if (s == 10)
+        e = estVenda;
+    else if ((s >= 11 && s <= 13) || (s >= 21 && s <= 23))
+        e = estPagamento;
+    else if (s == 20)
+        e = estNaoFiscal;
+    else if (s >= 30 && s <= 32)
+        e = estRelatorio;
+    if (e == estVenda && fsEmPagamento) e = estPagamento;
+    if ((e == estDesconhecido || e == estLivre) && rtl::StrToIntDef(RetornaInfoECF("16|4"), -1) == 3)
+        e = estBloqueada;
+    if (e == estLivre || e == estBloqueada) {
+        const int R = rtl::StrToIntDef(Campo("8", 1), 0);
+        if (R == 2) {
+            e = estRequerZ;
+            if (MarcaBematech() && (rtl::StrToIntDef(Campo("99|10", 0), 0) >> 3 & 1) != 0) e = estBloqueada;
+        } else if (e == estBloqueada && R == 0 && MarcaEpson()) {
+            RetornaInfoECF("99|21");
+            const auto& p = fsEscECFResposta.Params();
+            if (p.size() > 11 && p[11] == "S") e = estRequerZ;
+        } else if (e == estBloqueada && (R == 0 || R == 1)) {
+            e = estLivre;
+        }
+    }
+    return fpEstado = e;
+}
+
+// ---- Tables -------------------------------------------------------------------------------------
+
+namespace {
+
+// Field i of the reply, or the list-index error.
+template <class F>
+void PorGrupos(const std::vector<std::string>& p, size_t tamanho, F&& f) {
+    for (size_t i = 0; i + tamanho <= p.size(); i += tamanho) f(i);
+}
+
+}  // namespace
+
+void TBrioECFEscECF::CarregaAliquotas() {
+    TBrioECFClass::CarregaAliquotas();
+    try {
+        try {
+            RetornaInfoECF("5");
+        } catch (const EBrioECFErro&) {
+            if (!(MarcaEpson() && fsEscECFResposta.CAT() == 2 && fsEscECFResposta.RET().ECF() == 1)) throw;
+            return;
+        }
+        const auto& p = fsEscECFResposta.Params();
+        PorGrupos(p, 4, [&](size_t i) {
+            auto a = std::make_unique<TBrioECFAliquota>();
+            const char tipo = p[i + 1].empty() ? 'T' : p[i + 1][0];
+            a->SetTipo(tipo);
+            a->Indice = std::string(1, tipo) + p[i];
+            std::string dig;
+            for (char c : p[i + 2])
+                if (c >= '0' && c <= '9') dig += c;
+            a->Aliquota = rtl::StrToIntDef(dig, 0) / 100.0;
+            a->Total = Centavos(p[i + 3]);
+            fpAliquotas->Add(std::move(a));
+        });
+    } catch (...) {
+        fpAliquotas.reset();
+        throw;
+    }
+}
+
+TBrioECFAliquota* TBrioECFEscECF::AchaICMSAliquota(std::string& AliquotaICMS) {
+    const char c = AliquotaICMS.empty() ? ' ' : static_cast<char>(std::toupper(AliquotaICMS[0]));
+    if (c == 'T' || c == 'S') {
+        std::string resto = AliquotaICMS.substr(1, 2);
+        while (resto.size() < 2) resto = "0" + resto;
+        AliquotaICMS = std::string(1, AliquotaICMS[0]) + AliquotaICMS[0] + resto;
+    }
+    return TBrioECFClass::AchaICMSAliquota(AliquotaICMS);
+}
+
+void TBrioECFEscECF::CarregaTotalizadoresNaoTributados() {
+    TBrioECFClass::CarregaTotalizadoresNaoTributados();
+    try {
+        RetornaInfoECF("6|0");
+        const auto& p = fsEscECFResposta.Params();
+        PorGrupos(p, 2, [&](size_t i) {
+            auto t = std::make_unique<TBrioECFTotalizadorNaoTributado>();
+            t->Indice = p[i];
+            t->SetTipo(p[i].find('S') != std::string::npos ? 'S' : 'T');
+            t->Total = Centavos(p[i + 1]);
+            fpTotalizadoresNaoTributados->Add(std::move(t));
+        });
+    } catch (...) {
+        fpTotalizadoresNaoTributados.reset();
+        throw;
+    }
+}
+
+double TBrioECFEscECF::SomaNT(const std::string& Indice) {
+    LerTotaisTotalizadoresNaoTributados();
+    return SomaTotalizadorNaoTributadoIndice(Indice);
+}
+
+void TBrioECFEscECF::CarregaFormasPagamento() {
+    TBrioECFClass::CarregaFormasPagamento();
+    try {
+        RetornaInfoECF("14");
+        const auto& p = fsEscECFResposta.Params();
+        PorGrupos(p, 3, [&](size_t i) {
+            auto f = std::make_unique<TBrioECFFormaPagamento>();
+            f->Indice = p[i];
+            f->Descricao = p[i + 1];
+            f->PermiteVinculado = p[i + 2] == "1";
+            fpFormasPagamentos->Add(std::move(f));
+        });
+    } catch (...) {
+        fpFormasPagamentos.reset();
+        throw;
+    }
+}
+
+void TBrioECFEscECF::LerTotaisFormaPagamento() {
+    FormasPagamento();
+    RetornaInfoECF("7");
+    const auto p = fsEscECFResposta.Params();
+    PorGrupos(p, 2, [&](size_t i) {
+        if (TBrioECFFormaPagamento* f = AchaFPGIndice(std::to_string(rtl::StrToIntDef(p[i], 0))))
+            f->Total = Centavos(p[i + 1]);
+    });
+}
+
+void TBrioECFEscECF::CarregaRelatoriosGerenciais() {
+    TBrioECFClass::CarregaRelatoriosGerenciais();
+    try {
+        RetornaInfoECF("13");
+        const auto& p = fsEscECFResposta.Params();
+        PorGrupos(p, 2, [&](size_t i) {
+            auto r = std::make_unique<TBrioECFRelatorioGerencial>();
+            r->Indice = p[i];
+            r->Descricao = p[i + 1];
+            fpRelatoriosGerenciais->Add(std::move(r));
+        });
+    } catch (...) {
+        fpRelatoriosGerenciais.reset();
+        throw;
+    }
+}
+
+void TBrioECFEscECF::LerTotaisRelatoriosGerenciais() {
+    RelatoriosGerenciais();
+    RetornaInfoECF("2");
+    const auto p = fsEscECFResposta.Params();
+    PorGrupos(p, 2, [&](size_t i) {
+        if (TBrioECFRelatorioGerencial* r = AchaRGIndice(p[i])) r->Contador = rtl::StrToIntDef(p[i + 1], 0);
+    });
+}
+
+void TBrioECFEscECF::CarregaComprovantesNaoFiscais() {
+    TBrioECFClass::CarregaComprovantesNaoFiscais();
+    try {
+        RetornaInfoECF("12");
+        const auto& p = fsEscECFResposta.Params();
+        PorGrupos(p, 2, [&](size_t i) {
+            auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+            c->Indice = p[i];
+            c->Descricao = p[i + 1];
+            fpComprovantesNaoFiscais->Add(std::move(c));
+        });
+    } catch (...) {
+        fpComprovantesNaoFiscais.reset();
+        throw;
+    }
+}
+
+void TBrioECFEscECF::LerTotaisComprovanteNaoFiscal() {
+    ComprovantesNaoFiscais();
+    RetornaInfoECF("3");
+    const auto p = fsEscECFResposta.Params();
+    PorGrupos(p, 3, [&](size_t i) {
+        if (TBrioECFComprovanteNaoFiscal* c = AchaCNFIndice(p[i])) {
+            c->Contador = rtl::StrToIntDef(p[i + 1], 0);
+            c->Total = Centavos(p[i + 2]);
+        }
+    });
+}
+
+std::string TBrioECFEscECF::AjustaDescricao(const std::string& Descricao) {
+    std::string r;
+    for (char ch : Descricao) {
+        const auto c = static_cast<unsigned char>(ch);
+        char s = ' ';
+        if ((c >= 32 && c <= 126) || c == '\r' || c == '\n' || c == '\b')
+            s = static_cast<char>(c);
+        else if (c >= 0xC0 && c <= 0xC4)
+            s = 'A';
+        else if (c == 0xC7)
+            s = 'C';
+        else if (c >= 0xC8 && c <= 0xCB)
+            s = 'E';
+        else if (c >= 0xCC && c <= 0xCF)
+            s = 'I';
+        else if (c == 0xD1)
+            s = 'N';
+        else if (c >= 0xD2 && c <= 0xD6)
+            s = 'O';
+        else if (c >= 0xD9 && c <= 0xDC)
+            s = 'U';
+        else if (c >= 0xE0 && c <= 0xE4)
+            s = 'a';
+        else if (c == 0xE7)
+            s = 'c';
+        else if (c >= 0xE8 && c <= 0xEB)
+            s = 'e';
+        else if (c >= 0xEC && c <= 0xEF)
+            s = 'i';
+        else if (c == 0xF1)
+            s = 'n';
+        else if (c >= 0xF2 && c <= 0xF6)
+            s = 'o';
+        else if (c >= 0xF9 && c <= 0xFC)
+            s = 'u';
+        r += s;
+    }
+    return r.substr(0, 15);
+}
+
+void RegistraDriverEscECF() {
+    TBrioECF::RegistraDriver(ecfEscECF, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
+        return std::make_unique<TBrioECFEscECF>(AOwner);
+    });
+}
+
+}  // namespace ecf

@@ -1,0 +1,165 @@
+#pragma once
+// Driver of the fiscal printers that speak ESC/ECF (model ecfEscECF), whatever
+// their maker, and its serial transport.
+#include <memory>
+#include <string>
+
+#include "ecf/BrioECFClass.h"
+#include "ecf/BrioECFEscECFProtocolo.h"
+
+namespace ecf {
+
+class TBrioECFEscECF;
+
+// Serial transport: sequence synchronisation (SYN), status requests (ENQ +
+// block number), busy answers, replies in several blocks and resends.
+class TBrioECFEscECFProtocolo {
+public:
+    explicit TBrioECFEscECFProtocolo(TBrioECFEscECF* AECFEscECF);
+    virtual ~TBrioECFEscECFProtocolo() = default;
+    TBrioECFEscECFProtocolo(const TBrioECFEscECFProtocolo&) = delete;
+    TBrioECFEscECFProtocolo& operator=(const TBrioECFEscECFProtocolo&) = delete;
+
+    virtual void Ativar();
+    virtual void Desativar();
+    virtual std::string EnviaComando_ECF(const std::string& ACmd);
+    virtual bool VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite);
+
+    bool Sincronizou() const { return fsSincronizou; }
+
+protected:
+    // A raw command (CMD, EXT, one parameter per line) into the command object.
+    void TomaComandoBruto(const std::string& ACmd);
+    void SincronizaSequencia();
+    void SolicitaStatus(std::string& Retorno, rtl::TDateTime& TempoLimite);
+    void Reenvia(rtl::TDateTime& TempoLimite);
+    // Error text of a reply whose category is not 0, or the success pause.
+    void TrataErro(bool PermiteSincronizar);
+
+    uint8_t fsFalhas = 0;
+    bool fsACK = false;
+    int fsWAKCounter = 0;
+    rtl::TDateTime fsTimeOutStatus = 0;
+    bool fsSincronizou = false;
+    bool fsTentouSincronizar = false;
+    uint8_t fsSPR = 0;
+    TBrioECFEscECF* fpECFEscECF;
+};
+
+class TBrioECFEscECF : public TBrioECFClass {
+public:
+    explicit TBrioECFEscECF(TBrioECFComponenteBase* AOwner);
+    ~TBrioECFEscECF() override;
+
+    TBrioECFEscECFComando& EscECFComando() { return fsEscECFComando; }
+    TBrioECFEscECFResposta& EscECFResposta() { return fsEscECFResposta; }
+    TBrioECFEscECFProtocolo& EscECFProtocolo() { return *fsEscECFProtocolo; }
+    const std::string& MarcaECF() const { return fsMarcaECF; }
+    bool MarcaBematech() const;
+    bool MarcaDaruma() const;
+    bool MarcaEpson() const;
+    // The printer's error text for the last reply.
+    std::string DescreveErro();
+
+    // Used by the transport.
+    void AtivarBase() { TBrioECFClass::Ativar(); }
+    int IntervaloAposComandoMs() const { return fsIntervaloAposComando; }
+
+    std::string EnviaComando_ECF(const std::string& cmd) override;
+    bool VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) override;
+
+    void Ativar() override;
+    std::string ModeloStr() override;
+    std::string RetornaInfoECF(const std::string& Registrador) override;
+
+    std::string NumVersao() override { return fsNumVersao; }
+    const std::string& VersaoEscECF() const { return fsVersaoEscECF; }
+    std::string NumECF() override { return fsNumECF; }
+    std::string SubModeloECF() override { return fsModeloECF; }
+    std::string PAF() override { return fsPAF; }
+    std::string UsuarioAtual() override { return "1"; }
+    bool ParamDescontoISSQN() override { return true; }
+    std::string NumLoja() override;
+    std::string NumSerie() override { return RetornaInfoECF("15|4"); }
+    std::string CNPJ() override { return RetornaInfoECF("15|8"); }
+    std::string IE() override { return RetornaInfoECF("15|9"); }
+    std::string IM() override { return RetornaInfoECF("15|10"); }
+    std::string Cliche() override;
+
+    std::string NumCupom() override { return Campo("1|1", 1); }
+    std::string NumGNF() override { return Campo("1|2", 1); }
+    std::string NumCRO() override;
+    std::string NumCRZ() override { return Campo("1|4", 1); }
+    std::string NumCCF() override { return Campo("1|5", 1); }
+    std::string NumCFD() override { return Campo("1|7", 1); }
+    std::string NumCDC() override { return Campo("1|8", 1); }
+    std::string NumGRG() override { return Campo("1|9", 1); }
+    std::string NumGNFC() override { return Campo("1|10", 1); }
+    std::string NumCFC() override { return Campo("1|11", 1); }
+    std::string NumNCN() override { return Campo("1|14", 1); }
+    std::string NumReducoesZRestantes() override { return Campo("1|15", 1); }
+    double GrandeTotal() override { return Valor("4|1"); }
+    double VendaBruta() override { return Valor("4|2"); }
+    double TotalCancelamentos() override { return Valor("4|3"); }
+    double TotalDescontos() override { return Valor("4|4"); }
+    double TotalCancelamentosISSQN() override { return Valor("4|5"); }
+    double TotalDescontosISSQN() override { return Valor("4|6"); }
+    double TotalAcrescimos() override { return Valor("4|8"); }
+    double TotalAcrescimosISSQN() override { return Valor("4|9"); }
+    double TotalTroco() override { return Valor("7|21"); }
+    rtl::TDateTime DataHora() override;
+    bool HorarioVerao() override;
+    rtl::TDateTime DataMovimento() override;
+    std::string NumCOOInicial() override;
+    bool GavetaAberta() override { return RetornaInfoECF("16|1") == "1"; }
+    bool PoucoPapel() override { return RetornaInfoECF("16|2") > "0"; }
+    TBrioECFEstado Estado() override;
+
+    void CarregaAliquotas() override;
+    void LerTotaisAliquota() override { CarregaAliquotas(); }
+    using TBrioECFClass::AchaICMSAliquota;
+    TBrioECFAliquota* AchaICMSAliquota(std::string& AliquotaICMS) override;
+    void CarregaTotalizadoresNaoTributados() override;
+    void LerTotaisTotalizadoresNaoTributados() override { CarregaTotalizadoresNaoTributados(); }
+    void CarregaFormasPagamento() override;
+    void LerTotaisFormaPagamento() override;
+    void CarregaRelatoriosGerenciais() override;
+    void LerTotaisRelatoriosGerenciais() override;
+    void CarregaComprovantesNaoFiscais() override;
+    void LerTotaisComprovanteNaoFiscal() override;
+    double TotalIsencao() override { return SomaNT("I"); }
+    double TotalNaoTributado() override { return SomaNT("N"); }
+    double TotalSubstituicaoTributaria() override { return SomaNT("F"); }
+    double TotalIsencaoISSQN() override { return SomaNT("IS"); }
+    double TotalNaoTributadoISSQN() override { return SomaNT("NS"); }
+    double TotalSubstituicaoTributariaISSQN() override { return SomaNT("FS"); }
+
+    // Accents to plain letters, other non-printable characters to blanks, cut to 15.
+    static std::string AjustaDescricao(const std::string& Descricao);
+
+private:
+    friend class TBrioECFEscECFProtocolo;
+    // Field n (from 0) of the register's reply.
+    std::string Campo(const std::string& Registrador, size_t n);
+    double Valor(const std::string& Registrador);
+    double SomaNT(const std::string& Indice);
+    // Register query on the fields of the reply, n from 0; the list-index error past them.
+    const std::string& CampoResposta(size_t n) const;
+
+    std::string fsPAF;
+    std::string fsNumVersao;
+    std::string fsVersaoEscECF;
+    std::string fsNumECF;
+    std::string fsNumCRO;
+    std::string fsNumLoja;
+    std::string fsMarcaECF;
+    std::string fsModeloECF;
+    bool fsEmPagamento = false;
+    TBrioECFEscECFComando fsEscECFComando;
+    TBrioECFEscECFResposta fsEscECFResposta;
+    std::unique_ptr<TBrioECFEscECFProtocolo> fsEscECFProtocolo;
+};
+
+void RegistraDriverEscECF();
+
+}  // namespace ecf

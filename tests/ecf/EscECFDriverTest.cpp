@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFTabelas.h"
+#include "tests/ecf/EscECFTestSupport.h"
+
+namespace {
+
+using escecftest::Componente;
+using escecftest::Erro;
+using namespace ecf;
+
+TEST(EscECFAtivacao, LeIdentificacao) {
+    Componente c("EPSON");
+    TBrioECFEscECF& d = c.Driver();
+    EXPECT_TRUE(d.Ativo());
+    EXPECT_EQ(d.MarcaECF(), "EPSON");
+    EXPECT_EQ(d.ModeloStr(), "EPSON");
+    EXPECT_EQ(d.SubModeloECF(), "MODELO X");
+    EXPECT_EQ(d.NumECF(), "007");
+    EXPECT_EQ(d.NumVersao(), "01.00.00");
+    EXPECT_EQ(d.VersaoEscECF(), "01.00");
+    EXPECT_EQ(d.DecimaisPreco(), 2);
+    EXPECT_EQ(d.DecimaisQtd(), 3);
+    EXPECT_EQ(d.Colunas(), 57);
+    EXPECT_EQ(d.PaginaDeCodigo(), 850);
+    EXPECT_TRUE(d.EscECFProtocolo().Sincronizou());
+    // The first frame carries the sequence after the one the printer gave at SYN.
+    const std::string rx = c.Peer.Received();
+    ASSERT_GE(rx.size(), 3u);
+    EXPECT_EQ(rx.substr(0, 3), "\x16\x01\x21");
+}
+
+TEST(EscECFAtivacao, DecimaisERodapeBematech) {
+    struct Caso {
+        std::string firmware, decPreco, decQtd;
+        int preco, qtd, rodape;
+    };
+    const Caso casos[] = {
+        {"01.00.01", "4", "", 3, 3, 8},
+        {"01.00.10", "", "2", 2, 2, 20},
+        {"01.00.02", "X", "1", 2, 1, 20},
+    };
+    for (const Caso& k : casos) {
+        Componente c("BEMATECH", false);
+        c.Impressora.SetRegistrador("15|0", escecftest::Identificacao("BEMATECH", k.firmware, k.decPreco, k.decQtd));
+        c.Ativa();
+        EXPECT_EQ(c.Driver().DecimaisPreco(), k.preco) << k.firmware;
+        EXPECT_EQ(c.Driver().DecimaisQtd(), k.qtd) << k.firmware;
+        EXPECT_EQ(c.Driver().NumMaxLinhasRodape(), k.rodape) << k.firmware;
+        EXPECT_EQ(c.Driver().MaxLinhasBuffer(), 5);
+    }
+}
+
+TEST(EscECFAtivacao, SemIdentificacaoDesativa) {
+    Componente c("GENERICA", false);
+    c.Impressora.SetRegistrador("15|0", "");
+    EXPECT_EQ(Erro<EBrioECFNaoInicializado>([&] { c.Ecf.Ativar(); }), "Erro inicializando a impressora EscECF");
+    EXPECT_FALSE(c.Ecf.Ativo());
+}
+
+TEST(EscECFRegistradores, ConsultaEQuadro) {
+    Componente c;
+    c.Impressora.SetRegistrador("9|0", "17122026103000V||");
+    EXPECT_EQ(c.Driver().RetornaInfoECF("9"), "17122026103000V");
+    ASSERT_EQ(c.Impressora.Comandos().size(), 1u);
+    const auto k = c.Impressora.Comandos()[0];
+    EXPECT_EQ(k.CMD, 26);
+    EXPECT_EQ(k.BRC, "9|0|");
+    EXPECT_TRUE(c.Driver().HorarioVerao());
+    EXPECT_EQ(c.Driver().DataHora(), rtl::EncodeDateTime(2026, 12, 17, 10, 30, 0, 0));
+}
+
+TEST(EscECFRegistradores, ContadoresETotais) {
+    Componente c;
+    c.Impressora.SetRegistrador("1|1", "1|000123|");
+    c.Impressora.SetRegistrador("1|3", "3|0002|");
+    c.Impressora.SetRegistrador("4|2", "2|1.234,56|");
+    c.Impressora.SetRegistrador("8|0", "16122026|1|000100|987654|");
+    EXPECT_EQ(c->NumCupom(), "000123");
+    EXPECT_EQ(c->NumCRO(), "0002");
+    EXPECT_EQ(c->NumCRO(), "0002");  // cached
+    EXPECT_DOUBLE_EQ(c->VendaBruta(), 1234.56);
+    EXPECT_EQ(c->DataMovimento(), rtl::EncodeDate(2026, 12, 16));
+    EXPECT_EQ(c->NumCOOInicial(), "000100");
+    EXPECT_EQ(c.Impressora.Registradores(), (std::vector<std::string>{"1|1|", "1|3|", "4|2|", "8|0|", "8|0|"}));
+    // A reply short of the field.
+    c.Impressora.SetRegistrador("1|4", "1|");
+    EXPECT_NE(Erro<rtl::EListError>([&] { c->NumCRZ(); }).find("out of bounds"), std::string::npos);
+}
+
+TEST(EscECFRegistradores, RespostaEmVariosBlocos) {
+    Componente c;
+    c.Impressora.SetTamanhoBloco(4);
+    c.Impressora.SetRegistrador("14|0", "01|Dinheiro|0|02|Cartao|1|");
+    c.Impressora.ProximoOcupado(2);
+    TBrioECFFormasPagamento& f = c->FormasPagamento();
+    ASSERT_EQ(f.Count(), 2);
+    EXPECT_EQ(f[0]->Descricao, "Dinheiro");
+    EXPECT_FALSE(f[0]->PermiteVinculado);
+    EXPECT_EQ(f[1]->Indice, "02");
+    EXPECT_TRUE(f[1]->PermiteVinculado);
+    // ACK answered by ENQ 0, then ENQ 1, 2, ... for the next blocks.
+    const std::string rx = c.Peer.Received();
+    EXPECT_NE(rx.find(std::string("\x05\x00", 2)), std::string::npos);
+    EXPECT_NE(rx.find(std::string("\x05\x01", 2)), std::string::npos);
+    EXPECT_NE(rx.find(std::string("\x05\x02", 2)), std::string::npos);
+    EXPECT_NE(c.Log().find(" bytes RX <- "), std::string::npos);
+}
+
+TEST(EscECFEstado, PorRegistradores) {
+    struct Caso {
+        std::string marca, doc, bloq, rz, bits;
+        TBrioECFEstado esperado;
+    };
+    const Caso casos[] = {
+        {"GENERICA", "0", "0", "01122026|0|", "", estLivre},
+        {"GENERICA", "12", "0", "01122026|0|", "", estPagamento},
+        {"GENERICA", "33", "0", "01122026|0|", "", estDesconhecido},
+        {"GENERICA", "20", "0", "01122026|0|", "", estNaoFiscal},
+        {"GENERICA", "31", "0", "01122026|0|", "", estRelatorio},
+        {"GENERICA", "0", "0", "01122026|2|", "", estRequerZ},
+        {"GENERICA", "0", "3", "01122026|1|", "", estLivre},
+        {"GENERICA", "0", "3", "01122026|3|", "", estBloqueada},
+        {"BEMATECH", "0", "0", "01122026|2|", "8|", estBloqueada},
+        {"BEMATECH", "0", "0", "01122026|2|", "0|", estRequerZ},
+    };
+    for (const Caso& k : casos) {
+        Componente c(k.marca);
+        c.Impressora.SetRegistrador("16|5", k.doc + "|");
+        c.Impressora.SetRegistrador("16|4", k.bloq + "|");
+        c.Impressora.SetRegistrador("8|0", k.rz);
+        c.Impressora.SetRegistrador("99|10", k.bits);
+        EXPECT_EQ(c.Driver().Estado(), k.esperado) << k.marca << " " << k.doc << " " << k.bloq << " " << k.rz;
+    }
+}
+
+TEST(EscECFTabelas, AliquotasETotalizadores) {
+    Componente c;
+    c.Impressora.SetRegistrador("5|0", "01|T|1800|12345|02|S|0500|100|");
+    c.Impressora.SetRegistrador("6|0", "F1|1000|I1|250|FS1|300|N1|50|");
+    TBrioECFAliquotas& a = c->Aliquotas();
+    ASSERT_EQ(a.Count(), 2);
+    EXPECT_EQ(a[0]->Indice, "T01");
+    EXPECT_DOUBLE_EQ(a[0]->Aliquota, 18.0);
+    EXPECT_DOUBLE_EQ(a[0]->Total, 123.45);
+    EXPECT_EQ(a[1]->Tipo(), 'S');
+    std::string t = "T1";
+    TBrioECFAliquota* achada = c.Driver().AchaICMSAliquota(t);
+    ASSERT_NE(achada, nullptr);
+    EXPECT_EQ(achada->Indice, "T01");
+    EXPECT_DOUBLE_EQ(c->TotalSubstituicaoTributaria(), 10.0);
+    EXPECT_DOUBLE_EQ(c->TotalIsencao(), 2.5);
+    EXPECT_DOUBLE_EQ(c->TotalSubstituicaoTributariaISSQN(), 3.0);
+    EXPECT_DOUBLE_EQ(c->TotalNaoTributado(), 0.5);
+}
+
+TEST(EscECFTabelas, EpsonSemAliquotasProgramadas) {
+    Componente c("EPSON");
+    // Register 5 unknown to the simulator: category 2, reason 1.
+    EXPECT_EQ(c->Aliquotas().Count(), 0);
+    Componente g;
+    EXPECT_NE(Erro<EBrioECFSemResposta>([&] { g->CarregaAliquotas(); }).find("Categoria: 2-"), std::string::npos);
+}
+
+TEST(EscECFTabelas, RelatoriosEComprovantes) {
+    Componente c;
+    c.Impressora.SetRegistrador("13|0", "01|CONFERENCIA|02|TEF|");
+    c.Impressora.SetRegistrador("2|0", "01|5|02|7|");
+    c.Impressora.SetRegistrador("12|0", "01|SANGRIA|02|SUPRIMENTO|");
+    c.Impressora.SetRegistrador("3|0", "01|3|1500|02|1|250|");
+    c->LerTotaisRelatoriosGerenciais();
+    ASSERT_EQ(c->RelatoriosGerenciais().Count(), 2);
+    EXPECT_EQ(c->RelatoriosGerenciais()[1]->Contador, 7);
+    c->LerTotaisComprovanteNaoFiscal();
+    ASSERT_EQ(c->ComprovantesNaoFiscais().Count(), 2);
+    EXPECT_EQ(c->ComprovantesNaoFiscais()[0]->Contador, 3);
+    EXPECT_DOUBLE_EQ(c->ComprovantesNaoFiscais()[0]->Total, 15.0);
+}
+
+TEST(EscECFTabelas, AjustaDescricao) {
+    EXPECT_EQ(TBrioECFEscECF::AjustaDescricao("Cart\xE3o de Cr\xE9" "dito Visa"), "Cartao de Credi");
+    EXPECT_EQ(TBrioECFEscECF::AjustaDescricao("\xC7\xC0\xD1\x01\xFC"), "CAN u");
+}
+
+TEST(EscECFFalhas, ErroDaImpressora) {
+    Componente c;
+    c.Impressora.SetRegistrador("1|1", "1|000123|");
+    c.Impressora.ProximoErro(5, 1);
+    EXPECT_EQ(Erro<EBrioECFSemResposta>([&] { c->NumCupom(); }),
+              "Erro retornado pela Impressora: GENERICA\r\n\r\nCategoria: 5-Erro em Cupom Fiscal\r\nMotivo: "
+              "1-Comando enviado não pode ser executado, pois existe um Cupom Fiscal aberto.");
+    EXPECT_EQ(c->NumCupom(), "000123");
+}
+
+TEST(EscECFFalhas, ProtocoloReSincroniza) {
+    Componente c;
+    c.Impressora.SetRegistrador("1|1", "1|000123|");
+    c.Impressora.ProximoErro(15, 1);
+    EXPECT_EQ(c->NumCupom(), "000123");
+    EXPECT_NE(c.Log().find("Falha SYN - RX <- "), std::string::npos);
+    ASSERT_EQ(c.Impressora.Comandos().size(), 2u);
+}
+
+TEST(EscECFFalhas, ChecksumErradoNaResposta) {
+    Componente c;
+    c.Impressora.SetRegistrador("1|1", "1|000123|");
+    c.Impressora.ProximoChecksumErrado();
+    EXPECT_NE(Erro<EBrioECFSemResposta>([&] { c->NumCupom(); }).find("Erro CHK Resposta. Calculado:"),
+              std::string::npos);
+}
+
+TEST(EscECFFalhas, SequenciaErradaDesprezada) {
+    Componente c;
+    c.Impressora.SetRegistrador("1|1", "1|000123|");
+    c.Impressora.ProximaSequenciaErrada();
+    EXPECT_EQ(c->NumCupom(), "000123");
+    EXPECT_NE(c.Log().find("Bloco Desprezado"), std::string::npos);
+}
+
+TEST(EscECFFalhas, SilencioETimeOut) {
+    Componente c;
+    c.Impressora.SetMudo(true);
+    EXPECT_EQ(Erro<EBrioECFTimeOut>([&] { c->NumCupom(); }), "Impressora GENERICA não está respondendo");
+}
+
+TEST(EscECFFalhas, RespostaCurtaRecusada) {
+    Componente c;
+    c.Impressora.ProximoLixo(std::string("\x01\x22\x1a", 3) + std::string(9, '\0'));
+    EXPECT_NE(Erro<EBrioECFSemResposta>([&] { c->NumCupom(); }).find("Erro CHK Resposta"), std::string::npos);
+}
+
+}  // namespace
