@@ -11,6 +11,7 @@
 #include "ecf/BrioECFTabelas.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -380,6 +381,14 @@ void TBrioECFEscECF::Ativar() {
             fpPaginaDeCodigo = 850;
             fpColunas = 57;
         }
+        fsArqMemoria = fsNomeArqMemoria;
+        if (fsArqMemoria.empty()) {
+            std::string n = rtl::Trim(fsNumECF);
+            while (n.size() < 3) n = "0" + n;
+            fsArqMemoria = rtl::IncludeTrailingPathDelimiter(rtl::ApplicationPath()) +
+                           "BrioECFEscECF" + n.substr(0, 3) + ".txt";
+        }
+        CarregaMemoria();
     } catch (...) {
         Desativar();
         throw;
@@ -680,6 +689,157 @@ std::string TBrioECFEscECF::AjustaDescricao(const std::string& Descricao) {
         r += s;
     }
     return r.substr(0, 15);
+}
+
+// ---- Programming and searches -------------------------------------------------------------------
+
+template <class L>
+int TBrioECFEscECF::ProximaPosicao(L& Lista, const std::string& Posicao) {
+    const int pos = rtl::StrToIntDef(rtl::Trim(Posicao), -1);
+    if (pos >= 0 && !rtl::Trim(Posicao).empty()) return pos;
+    if (Lista.Count() == 0) return 1;
+    std::string dig;
+    for (char c : Lista[Lista.Count() - 1]->Indice)
+        if (c >= '0' && c <= '9') dig += c;
+    const int n = rtl::StrToIntDef(dig, -1);
+    return n < 0 ? Lista.Count() + 1 : n + 1;
+}
+
+void TBrioECFEscECF::ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) {
+    const int pos = ProximaPosicao(Aliquotas(), Posicao);
+    fsEscECFComando.SetCMD(81);
+    fsEscECFComando.AddParamInteger(pos);
+    fsEscECFComando.AddParamString(std::string(1, Tipo));
+    fsEscECFComando.AddParamString(rtl::IntToStrZero(std::llround(Aliquota * 100), 4));
+    EnviaComando({});
+    CarregaAliquotas();
+}
+
+void TBrioECFEscECF::ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado,
+                                            const std::string& Posicao) {
+    const int pos = ProximaPosicao(FormasPagamento(), Posicao);
+    Descricao = AjustaDescricao(Descricao);
+    fsEscECFComando.SetCMD(84);
+    fsEscECFComando.AddParamInteger(pos);
+    fsEscECFComando.AddParamString(Descricao);
+    fsEscECFComando.AddParamInteger(PermiteVinculado ? 1 : 0);
+    EnviaComando({});
+    CarregaFormasPagamento();
+}
+
+void TBrioECFEscECF::ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao) {
+    const int pos = ProximaPosicao(RelatoriosGerenciais(), Posicao);
+    Descricao = AjustaDescricao(Descricao);
+    fsEscECFComando.SetCMD(86);
+    fsEscECFComando.AddParamInteger(pos);
+    fsEscECFComando.AddParamString(Descricao);
+    EnviaComando({});
+    CarregaRelatoriosGerenciais();
+}
+
+void TBrioECFEscECF::ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                                  const std::string& Posicao) {
+    const int pos = ProximaPosicao(ComprovantesNaoFiscais(), Posicao);
+    Descricao = AjustaDescricao(Descricao);
+    fsEscECFComando.SetCMD(85);
+    fsEscECFComando.AddParamInteger(pos);
+    fsEscECFComando.AddParamString(Descricao);
+    fsEscECFComando.AddParamString(Tipo == "-" ? "S" : "E");
+    EnviaComando({});
+    CarregaComprovantesNaoFiscais();
+}
+
+TBrioECFFormaPagamento* TBrioECFEscECF::AchaFPGDescricao(const std::string& Descricao, bool BuscaExata,
+                                                         bool IgnorarCase, bool IgnorarAcentos) {
+    return TBrioECFClass::AchaFPGDescricao(AjustaDescricao(Descricao), BuscaExata, IgnorarCase, IgnorarAcentos);
+}
+
+TBrioECFRelatorioGerencial* TBrioECFEscECF::AchaRGDescricao(const std::string& Descricao, bool BuscaExata,
+                                                            bool IgnorarCase) {
+    return TBrioECFClass::AchaRGDescricao(AjustaDescricao(Descricao), BuscaExata, IgnorarCase);
+}
+
+TBrioECFComprovanteNaoFiscal* TBrioECFEscECF::AchaCNFDescricao(const std::string& Descricao, bool BuscaExata,
+                                                               bool IgnorarCase) {
+    return TBrioECFClass::AchaCNFDescricao(AjustaDescricao(Descricao), BuscaExata, IgnorarCase);
+}
+
+TBrioECFTipoDocumento TBrioECFEscECF::TipoUltimoDocumento() {
+    if (!MarcaEpson()) return TBrioECFClass::TipoUltimoDocumento();
+    switch (rtl::StrToIntDef(Campo("99|09", 0), -1)) {
+        case 1: return docCF;
+        case 2: return docRZ;
+        case 3: return docLX;
+        case 5: return docLMF;
+        case 22: return docCupomAdicional;
+        case 23: return docCFCancelamento;
+        case 24: return docCNF;
+        case 25: return docCNFCancelamento;
+        case 26: return docEstornoPagto;
+        case 27: return docCCD;
+        case 28: return docEstornoCCD;
+        case 29: return docRG;
+        default: return docNenhum;
+    }
+}
+
+rtl::TDateTime TBrioECFEscECF::DataHoraSB() {
+    if (fsDataHoraSB == 0) fsDataHoraSB = TBrioECFClass::DataHoraSB();
+    return fsDataHoraSB;
+}
+
+// ---- Reply memory -------------------------------------------------------------------------------
+
+double TBrioECFEscECF::Memoria(const std::string& Nome, double Padrao) {
+    TBrioInformacao* i = fpRespostasComando->FindField(Nome);
+    return i ? i->AsFloat() : Padrao;
+}
+
+int TBrioECFEscECF::NumUltItem() {
+    if (MarcaEpson()) return rtl::StrToIntDef(Campo("99|03", 0), 0);
+    TBrioInformacao* i = fpRespostasComando->FindField("NumUltItem");
+    return i ? rtl::StrToIntDef(rtl::Trim(i->AsString()), 0) : 0;
+}
+
+double TBrioECFEscECF::Subtotal() { return Memoria("SubTotal", 0); }
+
+double TBrioECFEscECF::TotalPago() {
+    const double pago = Memoria("TotalPago", -1);
+    if (pago >= 0) return pago;
+    const double falta = Memoria("TotalAPagar", 0);
+    return falta > 0 ? Subtotal() - falta : 0;
+}
+
+void TBrioECFEscECF::SalvaMemoria(bool Atualiza) {
+    if (Atualiza || !fpRespostasComando->FindField("VendaBruta")) {
+        try {
+            fpRespostasComando->AddField("VendaBruta", std::to_string(std::llround(VendaBruta() * 100)));
+        } catch (const std::exception&) {
+        }
+    }
+    std::string texto;
+    for (int i = 0; i < fpRespostasComando->Count(); ++i) {
+        const TBrioInformacao& f = (*fpRespostasComando)[i];
+        texto += f.Nome() + "=" + f.AsString() + "\r\n";
+    }
+    if (!fsArqMemoria.empty()) rtl::WriteFileBytes(fsArqMemoria, texto);
+}
+
+void TBrioECFEscECF::CarregaMemoria() {
+    if (fsArqMemoria.empty() || !rtl::FileExists(fsArqMemoria)) return;
+    fpRespostasComando->Clear();
+    try {
+        for (const std::string& linha : rtl::SplitString(rtl::ReadFileBytes(fsArqMemoria), "\r\n")) {
+            const size_t igual = linha.find('=');
+            if (linha.empty() || igual == std::string::npos) continue;
+            fpRespostasComando->AddField(linha.substr(0, igual), linha.substr(igual + 1));
+        }
+        if (std::llround(fpRespostasComando->Fields("VendaBruta").AsFloat() * 100) !=
+            std::llround(VendaBruta() * 100))
+            fpRespostasComando->Clear();
+    } catch (const std::exception&) {
+        fpRespostasComando->Clear();
+    }
 }
 
 void RegistraDriverEscECF() {

@@ -134,6 +134,35 @@ public:
     double TotalNaoTributadoISSQN() override { return SomaNT("NS"); }
     double TotalSubstituicaoTributariaISSQN() override { return SomaNT("FS"); }
 
+    void ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) override;
+    void ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado, const std::string& Posicao) override;
+    void ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao) override;
+    void ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                      const std::string& Posicao) override;
+    using TBrioECFClass::AchaFPGDescricao;
+    TBrioECFFormaPagamento* AchaFPGDescricao(const std::string& Descricao, bool BuscaExata, bool IgnorarCase,
+                                             bool IgnorarAcentos) override;
+    using TBrioECFClass::AchaRGDescricao;
+    TBrioECFRelatorioGerencial* AchaRGDescricao(const std::string& Descricao, bool BuscaExata,
+                                                bool IgnorarCase) override;
+    using TBrioECFClass::AchaCNFDescricao;
+    TBrioECFComprovanteNaoFiscal* AchaCNFDescricao(const std::string& Descricao, bool BuscaExata,
+                                                   bool IgnorarCase) override;
+    TBrioECFTipoDocumento TipoUltimoDocumento() override;
+    rtl::TDateTime DataHoraSB() override;
+    int NumUltItem() override;
+    double Subtotal() override;
+    double TotalPago() override;
+
+    // The reply memory and its file.
+    const std::string& NomeArqMemoria() const { return fsNomeArqMemoria; }
+    void SetNomeArqMemoria(const std::string& Value) { fsNomeArqMemoria = Value; }
+    const std::string& ArqMemoria() const { return fsArqMemoria; }
+    // Stores VendaBruta (asked when Atualiza or missing) and writes the file.
+    void SalvaMemoria(bool Atualiza = true);
+    // Loads the file; a memory of another day or printer is cleared.
+    void CarregaMemoria();
+
     // Accents to plain letters, other non-printable characters to blanks, cut to 15.
     static std::string AjustaDescricao(const std::string& Descricao);
 
@@ -146,7 +175,15 @@ private:
     // Register query on the fields of the reply, n from 0; the list-index error past them.
     const std::string& CampoResposta(size_t n) const;
 
+    // Position of a new entry: Posicao when a number, else the last code's number + 1.
+    template <class L>
+    int ProximaPosicao(L& Lista, const std::string& Posicao);
+    double Memoria(const std::string& Nome, double Padrao);
+
     std::string fsPAF;
+    rtl::TDateTime fsDataHoraSB = 0;
+    std::string fsNomeArqMemoria;
+    std::string fsArqMemoria;
     std::string fsNumVersao;
     std::string fsVersaoEscECF;
     std::string fsNumECF;

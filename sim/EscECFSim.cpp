@@ -26,7 +26,7 @@ struct TEscECFSim::State {
     std::mutex m;
     // A free printer, no reduction pending.
     std::map<std::string, std::string> registros = {
-        {"16|5", "0|"}, {"16|4", "0|"}, {"8|0", "17122026|0|000001|0|"}};
+        {"16|5", "0|"}, {"16|4", "0|"}, {"8|0", "17122026|0|000001|0|"}, {"4|2", "2|0|"}};
     size_t tamanhoBloco = 0;
     int erroCat = 0, erroMotivo = 0;
     int ocupado = 0;

@@ -232,4 +232,63 @@ TEST(EscECFFalhas, RespostaCurtaRecusada) {
     EXPECT_NE(Erro<EBrioECFSemResposta>([&] { c->NumCupom(); }).find("Erro CHK Resposta"), std::string::npos);
 }
 
+TEST(EscECFProgramacao, ComandosEPosicoes) {
+    Componente c;
+    c.Impressora.SetRegistrador("5|0", "01|T|1800|0|03|T|1200|0|");
+    c.Impressora.SetRegistrador("14|0", "01|Dinheiro|0|");
+    c.Impressora.SetRegistrador("13|0", "");
+    c.Impressora.SetRegistrador("12|0", "01|SANGRIA|");
+    c->ProgramaAliquota(7.5, 'S', "");
+    std::string fpg = "Cart\xE3o de Cr\xE9" "dito Visa";
+    c.Driver().ProgramaFormaPagamento(fpg, true, "");
+    EXPECT_EQ(fpg, "Cartao de Credi");
+    std::string rg = "CONFERENCIA";
+    c.Driver().ProgramaRelatorioGerencial(rg, "");
+    std::string cnf = "RETIRADA";
+    c.Driver().ProgramaComprovanteNaoFiscal(cnf, "-", "9");
+    std::vector<std::pair<int, std::string>> enviados;
+    for (const auto& k : c.Impressora.Comandos())
+        if (k.CMD != 26) enviados.emplace_back(k.CMD, k.BRC);
+    const std::vector<std::pair<int, std::string>> esperado = {
+        {81, "4|S|0750|"}, {84, "2|Cartao de Credi|1|"}, {86, "1|CONFERENCIA|"}, {85, "9|RETIRADA|S|"}};
+    EXPECT_EQ(enviados, esperado);
+    EXPECT_NE(c.Driver().AchaFPGDescricao("Dinheiro", false, true, false), nullptr);
+}
+
+TEST(EscECFDocumento, UltimoDocumentoEpson) {
+    Componente c("EPSON");
+    c.Impressora.SetRegistrador("99|09", "27|");
+    EXPECT_EQ(c->TipoUltimoDocumento(), docCCD);
+    c.Impressora.SetRegistrador("99|09", "4|");
+    EXPECT_EQ(c->TipoUltimoDocumento(), docNenhum);
+}
+
+TEST(EscECFMemoria, ArquivoDaMemoria) {
+    Componente c("GENERICA", false);
+    // A memory of the same day: kept; VendaBruta differs: cleared.
+    rtl::WriteFileBytes(c.Pasta.File("memoria.txt"), "VendaBruta=0\r\nSubTotal=1250\r\nTotalAPagar=250\r\n");
+    c.Ativa();
+    EXPECT_DOUBLE_EQ(c->Subtotal(), 12.5);
+    EXPECT_DOUBLE_EQ(c->TotalPago(), 10.0);
+    EXPECT_EQ(c->NumUltItem(), 0);
+    c.Driver().RespostasComando().AddField("NumUltItem", "3");
+    c.Driver().SalvaMemoria(true);
+    EXPECT_NE(rtl::ReadFileBytes(c.Pasta.File("memoria.txt")).find("NumUltItem=3\r\n"), std::string::npos);
+    EXPECT_EQ(c->NumUltItem(), 3);
+
+    c.Ecf.Desativar();
+    c.Impressora.SetRegistrador("4|2", "2|500|");
+    c.Ativa();
+    EXPECT_DOUBLE_EQ(c->Subtotal(), 0);
+    EXPECT_EQ(c.Driver().RespostasComando().Count(), 0);
+}
+
+TEST(EscECFMemoria, NomePadrao) {
+    Componente c("GENERICA", false);
+    c.Driver().SetNomeArqMemoria("");
+    c.Ativa();
+    const std::string arq = c.Driver().ArqMemoria();
+    EXPECT_EQ(arq.substr(arq.size() - std::string("BrioECFEscECF007.txt").size()), "BrioECFEscECF007.txt");
+}
+
 }  // namespace

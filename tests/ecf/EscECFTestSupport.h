@@ -56,6 +56,7 @@ public:
         Ecf.SetExibeMensagem(false);
         Ecf.SetBloqueiaMouseTeclado(false);
         Ecf.SetIntervaloAposComando(0);
+        Driver().SetNomeArqMemoria(Pasta.File("memoria.txt"));
         if (ativar) Ativa();
     }
     void Ativa() {
