@@ -842,6 +842,170 @@ void TBrioECFEscECF::CarregaMemoria() {
     }
 }
 
+// ---- Fiscal coupon ------------------------------------------------------------------------------
+
+void TBrioECFEscECF::GuardaCampos(std::initializer_list<const char*> Nomes) {
+    const auto& p = fsEscECFResposta.Params();
+    size_t i = 0;
+    for (const char* nome : Nomes) {
+        if (i < p.size()) fpRespostasComando->AddField(nome, p[i]);
+        ++i;
+    }
+}
+
+void TBrioECFEscECF::AddConsumidor() {
+    std::string doc;
+    for (char c : fpConsumidor->Documento())
+        if (c >= '0' && c <= '9') doc += c;
+    fsEscECFComando.AddParamString(doc.substr(0, 14));
+    fsEscECFComando.AddParamString(fpConsumidor->Nome().substr(0, 30));
+    fsEscECFComando.AddParamString(fpConsumidor->Endereco().substr(0, 79));
+}
+
+void TBrioECFEscECF::EnviaConsumidor() {
+    fsEscECFComando.SetCMD(149);
+    AddConsumidor();
+    try {
+        EnviaComando({});
+        fpConsumidor->SetEnviado(true);
+    } catch (const EBrioECFErro&) {
+    }
+}
+
+std::string TBrioECFEscECF::AjustaQuebrasLinha(const std::string& Texto) {
+    if (MarcaDaruma() || (MarcaEpson() && fpDevice && fpDevice->IsSerialPort())) return Texto;
+    std::string r;
+    for (size_t i = 0; i < Texto.size(); ++i) {
+        const char c = Texto[i];
+        if (c == '\n') {
+            if (!r.empty() && r.back() == '\x1b') {
+                if (MarcaBematech()) r.pop_back();
+            } else if (r.empty() || r.back() != '\r') {
+                r += '\r';
+            }
+        }
+        r += c;
+    }
+    return r;
+}
+
+void TBrioECFEscECF::AbreCupom() {
+    fpRespostasComando->Clear();
+    fsEscECFComando.SetCMD(1);
+    AddConsumidor();
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
+    fpConsumidor->SetEnviado(true);
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::VendeItem(const std::string& Codigo, const std::string& Descricao,
+                               const std::string& AliquotaECF, double Qtd, double ValorUnitario,
+                               double ValorDescontoAcrescimo, const std::string& Unidade,
+                               const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                               int) {
+    std::string codigo = Codigo.substr(0, 14);
+    while (codigo.size() < 3) codigo = "0" + codigo;
+    std::string unidade;
+    for (char c : Unidade)
+        if (std::isalnum(static_cast<unsigned char>(c))) unidade += c;
+    fsEscECFComando.SetCMD(2);
+    fsEscECFComando.AddParamString(codigo);
+    fsEscECFComando.AddParamString(Descricao.substr(0, 233));
+    fsEscECFComando.AddParamString(AliquotaECF);
+    fsEscECFComando.AddParamString(rtl::Trim(unidade.substr(0, 3)));
+    fsEscECFComando.AddParamDouble(Qtd, static_cast<uint8_t>(fpDecimaisQtd));
+    fsEscECFComando.AddParamInteger(fpDecimaisQtd);
+    fsEscECFComando.AddParamDouble(ValorUnitario, static_cast<uint8_t>(fpDecimaisPreco));
+    fsEscECFComando.AddParamInteger(fpDecimaisPreco);
+    fsEscECFComando.AddParamString(fpArredondaItemMFD ? "A" : "T");
+    EnviaComando({});
+    GuardaCampos({"NumUltItem", "TotalItem", "SubTotal"});
+    fsEmPagamento = false;
+    SalvaMemoria(true);
+    if (ValorDescontoAcrescimo > 0)
+        DescontoAcrescimoItemAnterior(ValorDescontoAcrescimo, DescontoAcrescimo, TipoDescontoAcrescimo, 0);
+}
+
+void TBrioECFEscECF::DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo,
+                                                   const std::string& DescontoAcrescimo,
+                                                   const std::string& TipoDescontoAcrescimo, int NumItem) {
+    fsEscECFComando.SetCMD(27);
+    fsEscECFComando.AddParamInteger(DescontoAcrescimo == "D" ? 0 : 1);
+    fsEscECFComando.AddParamInteger(TipoDescontoAcrescimo == "%" ? 0 : 1);
+    fsEscECFComando.AddParamDouble(ValorDescontoAcrescimo, 2);
+    fsEscECFComando.AddParamInteger(NumItem);
+    EnviaComando({});
+    GuardaCampos({"TotalItem", "SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::SubtotalizaCupom(double DescontoAcrescimo, const std::string&) {
+    fsEmPagamento = true;
+    if (DescontoAcrescimo == 0) return;
+    fsEscECFComando.SetCMD(29);
+    fsEscECFComando.AddParamInteger(DescontoAcrescimo > 0 ? 1 : 0);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.AddParamDouble(std::fabs(DescontoAcrescimo), 2);
+    EnviaComando({});
+    GuardaCampos({"SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                                     bool, int CodMeioPagamento) {
+    const int meio = CodMeioPagamento < 1 || CodMeioPagamento > 7 ? 7 : CodMeioPagamento;
+    fsEscECFComando.SetCMD(4);
+    fsEscECFComando.AddParamString(CodFormaPagto);
+    fsEscECFComando.AddParamDouble(Valor, 2);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.AddParamString(Observacao.substr(0, 84));
+    fsEscECFComando.AddParamInteger(meio);
+    EnviaComando({});
+    TBrioInformacao* n = fpRespostasComando->FindField("NumPagtos");
+    const int num = (n ? rtl::StrToIntDef(rtl::Trim(n->AsString()), 0) : 0) + 1;
+    fpRespostasComando->AddField("NumPagtos", std::to_string(num));
+    fpRespostasComando->AddField("Pagto" + std::to_string(num),
+                                 CodFormaPagto + "|" + rtl::FloatToStr(Valor) + "|" + std::to_string(meio));
+    const auto& p = fsEscECFResposta.Params();
+    fpRespostasComando->AddField("TotalAPagar", p.empty() ? "000" : p[0]);
+    const double pago = Memoria("TotalPago", 0) + Valor;
+    fpRespostasComando->AddField("TotalPago", std::to_string(std::llround(pago * 100)));
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::FechaCupom(const std::string& Observacao, int) {
+    if (!fpConsumidor->Enviado()) EnviaConsumidor();
+    fsEscECFComando.SetCMD(5);
+    fsEscECFComando.AddParamInteger(0);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.AddParamString(AjustaQuebrasLinha(Observacao));
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta"});
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::CancelaItemVendido(int NumItem) {
+    fsEscECFComando.SetCMD(3);
+    fsEscECFComando.AddParamInteger(NumItem);
+    EnviaComando({});
+    GuardaCampos({"SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::AbreGaveta() {
+    fsEscECFComando.SetCMD(6);
+    EnviaComando({});
+}
+
+void TBrioECFEscECF::CortaPapel(bool) {
+    fsEscECFComando.SetCMD(11);
+    EnviaComando({});
+    Dorme(100);
+}
+
 void RegistraDriverEscECF() {
     TBrioECF::RegistraDriver(ecfEscECF, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
         return std::make_unique<TBrioECFEscECF>(AOwner);

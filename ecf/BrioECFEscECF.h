@@ -154,6 +154,27 @@ public:
     double Subtotal() override;
     double TotalPago() override;
 
+    // Fiscal coupon.
+    void AbreCupom() override;
+    using TBrioECFClass::VendeItem;
+    void VendeItem(const std::string& Codigo, const std::string& Descricao, const std::string& AliquotaECF,
+                   double Qtd, double ValorUnitario, double ValorDescontoAcrescimo, const std::string& Unidade,
+                   const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                   int CodDepartamento) override;
+    void DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                                       const std::string& TipoDescontoAcrescimo, int NumItem) override;
+    void SubtotalizaCupom(double DescontoAcrescimo, const std::string& MensagemRodape) override;
+    void EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                         bool ImprimeVinculado, int CodMeioPagamento) override;
+    void FechaCupom(const std::string& Observacao, int IndiceBMP) override;
+    void CancelaItemVendido(int NumItem) override;
+    void AbreGaveta() override;
+    void CortaPapel(bool CorteParcial) override;
+    // Buyer identification (command 149); a refusal leaves the buyer unsent.
+    void EnviaConsumidor();
+    // CR before every LF not preceded by ESC (not on Daruma, nor Epson on a serial port).
+    std::string AjustaQuebrasLinha(const std::string& Texto);
+
     // The reply memory and its file.
     const std::string& NomeArqMemoria() const { return fsNomeArqMemoria; }
     void SetNomeArqMemoria(const std::string& Value) { fsNomeArqMemoria = Value; }
@@ -179,6 +200,9 @@ private:
     template <class L>
     int ProximaPosicao(L& Lista, const std::string& Posicao);
     double Memoria(const std::string& Nome, double Padrao);
+    // The reply fields, in order, into the memory under these names.
+    void GuardaCampos(std::initializer_list<const char*> Nomes);
+    void AddConsumidor();
 
     std::string fsPAF;
     rtl::TDateTime fsDataHoraSB = 0;

@@ -1,5 +1,6 @@
 #include "sim/EscECFSim.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "sim/PtyPeer.h"
@@ -35,6 +36,60 @@ struct TEscECFSim::State {
     bool temLixo = false;
     int ultimaSeq = 0x20;
     std::vector<TComando> comandos;
+    // The coupon.
+    int coo = 100, itens = 0;
+    long long subtotal = 0, pago = 0, vendaBruta = 0;
+
+    static std::vector<std::string> Campos(const std::string& brc) {
+        std::vector<std::string> r;
+        size_t ini = 0;
+        for (size_t p = brc.find('|'); p != std::string::npos; p = brc.find('|', ini)) {
+            r.push_back(brc.substr(ini, p - ini));
+            ini = p + 1;
+        }
+        return r;
+    }
+    static long long Num(const std::vector<std::string>& f, size_t i) {
+        return i < f.size() ? std::atoll(f[i].c_str()) : 0;
+    }
+    static std::string Coo(int n) {
+        std::string s = std::to_string(n);
+        return std::string(s.size() < 6 ? 6 - s.size() : 0, '0') + s;
+    }
+    // The data of a coupon command (empty for the rest).
+    std::string Cupom(const TComando& c) {
+        const std::vector<std::string> f = Campos(c.BRC);
+        switch (c.CMD) {
+            case 1:
+                ++coo;
+                itens = 0;
+                subtotal = pago = 0;
+                registros["16|5"] = "10|";
+                return Coo(coo) + "|17122026103000|" + std::to_string(vendaBruta) + "|EP0123456789|";
+            case 2: {
+                long long div = 1;
+                for (long long k = Num(f, 5) + Num(f, 7) - 2; k > 0; --k) div *= 10;
+                const long long total = Num(f, 4) * Num(f, 6) / div;
+                ++itens;
+                subtotal += total;
+                return std::to_string(itens) + "|" + std::to_string(total) + "|" + std::to_string(subtotal) + "|";
+            }
+            case 29:
+                subtotal += (Num(f, 0) == 1 ? 1 : -1) * Num(f, 2);
+                return std::to_string(subtotal) + "|";
+            case 4:
+                pago += Num(f, 1);
+                registros["16|5"] = "12|";
+                return std::to_string(pago >= subtotal ? 0 : subtotal - pago) + "|";
+            case 5:
+                registros["16|5"] = "0|";
+                vendaBruta += subtotal;
+                registros["4|2"] = "2|" + std::to_string(vendaBruta) + "|";
+                return Coo(coo) + "|17122026103100|" + std::to_string(vendaBruta) + "|";
+            default:
+                return {};
+        }
+    }
     std::vector<std::string> blocos;  // reply blocks waiting for ENQ
 
     std::string Bloco(const TComando& c, int cat, int ecf, const std::string& brs, bool ultimo) {
@@ -65,7 +120,7 @@ struct TEscECFSim::State {
             erroCat = 0;
             return;
         }
-        std::string brs;
+        std::string brs = Cupom(c);
         if (c.CMD == 26) {
             std::string reg = c.BRC;
             if (!reg.empty() && reg.back() == '|') reg.pop_back();

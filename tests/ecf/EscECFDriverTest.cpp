@@ -292,3 +292,45 @@ TEST(EscECFMemoria, NomePadrao) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EscECFCupom, CupomCompletoPeloSimulador) {
+    escecftest::Componente c;
+    ecf::TBrioECFEscECF& d = c.Driver();
+    d.AbreCupom();
+    EXPECT_EQ(d.Estado(), ecf::estVenda);
+    d.VendeItem("1", "CAFE", "T01", 2, 3.5, 0, "UN", "%", "D", -1);
+    d.VendeItem("1234567890123456", "PAO", "F1", 1.5, 4, 0, "K-G", "%", "D", -1);
+    EXPECT_DOUBLE_EQ(d.Subtotal(), 13.0);
+    EXPECT_EQ(d.NumUltItem(), 2);
+    d.SubtotalizaCupom(-1, "");
+    EXPECT_EQ(d.Estado(), ecf::estPagamento);
+    d.EfetuaPagamento("01", 5, "", false, 0);
+    EXPECT_DOUBLE_EQ(d.TotalPago(), 5.0);
+    d.EfetuaPagamento("02", 10, "OBS", false, 3);
+    d.FechaCupom("OBRIGADO\nVOLTE", 0);
+    EXPECT_EQ(d.Estado(), ecf::estLivre);
+
+    std::vector<std::pair<int, std::string>> enviados;
+    for (const auto& k : c.Impressora.Comandos())
+        if (k.CMD != 26) enviados.emplace_back(k.CMD, k.BRC);
+    const std::vector<std::pair<int, std::string>> esperado = {
+        {1, "|||"},
+        {2, "001|CAFE|T01|UN|2000|3|350|2|T|"},
+        {2, "12345678901234|PAO|F1|KG|1500|3|400|2|T|"},
+        {29, "0|1|100|"},
+        {4, "01|500|1||7|"},
+        {4, "02|1000|1|OBS|3|"},
+        {5, "0|1|OBRIGADO\r\nVOLTE|"},
+    };
+    EXPECT_EQ(enviados, esperado);
+    const ecf::TBrioInformacoes& m = d.RespostasComando();
+    EXPECT_EQ(m.Fields("COO").AsString(), "000101");
+    EXPECT_EQ(m.Fields("NumPagtos").AsString(), "2");
+    EXPECT_EQ(m.Fields("Pagto2").AsString(), "02|10|3");
+    EXPECT_EQ(m.Fields("TotalAPagar").AsString(), "0");
+    EXPECT_NE(rtl::ReadFileBytes(c.Pasta.File("memoria.txt")).find("VendaBruta=1200\r\n"), std::string::npos);
+}
+
+}  // namespace
