@@ -10,6 +10,7 @@
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
 #include "platform/device/BrioDevice.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -1004,6 +1005,128 @@ void TBrioECFEscECF::CortaPapel(bool) {
     fsEscECFComando.SetCMD(11);
     EnviaComando({});
     Dorme(100);
+}
+
+// ---- Reports and settings -----------------------------------------------------------------------
+
+void TBrioECFEscECF::Comando(uint8_t CMD) {
+    fsEscECFComando.SetCMD(CMD);
+    EnviaComando({});
+}
+
+void TBrioECFEscECF::CancelaItemVendidoParcial(int NumItem, double Quantidade) {
+    fsEscECFComando.SetCMD(151);
+    fsEscECFComando.AddParamInteger(NumItem);
+    fsEscECFComando.AddParamDouble(Quantidade, 3);
+    EnviaComando({});
+    GuardaCampos({"TotalItem", "SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::CancelaDescontoAcrescimoItem(int NumItem, const std::string& TipoAcrescimoDesconto) {
+    fsEscECFComando.SetCMD(28);
+    fsEscECFComando.AddParamInteger(TipoAcrescimoDesconto == "D" ? 0 : 1);
+    fsEscECFComando.AddParamInteger(NumItem);
+    EnviaComando({});
+    GuardaCampos({"TotalItem", "SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::CancelaDescontoAcrescimoSubTotal(char TipoAcrescimoDesconto) {
+    fsEscECFComando.SetCMD(30);
+    fsEscECFComando.AddParamInteger(TipoAcrescimoDesconto == 'D' ? 0 : 1);
+    EnviaComando({});
+    GuardaCampos({"SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::AbreRelatorioGerencial(int Indice) {
+    fpRespostasComando->Clear();
+    fsEscECFComando.SetCMD(12);
+    fsEscECFComando.AddParamInteger(Indice <= 1 ? 1 : Indice);
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::FechaRelatorio() {
+    fsEscECFComando.SetCMD(10);
+    fsEscECFComando.AddParamInteger(1);
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta"});
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::SegundaViaVinculado() { Comando(14); }
+void TBrioECFEscECF::ReimpressaoVinculado() { Comando(15); }
+
+void TBrioECFEscECF::LeituraX() {
+    fsEscECFComando.SetCMD(20);
+    fsEscECFComando.AddParamInteger(0);
+    EnviaComando({});
+}
+
+void TBrioECFEscECF::LeituraXSerial(rtl::TStringList& Linhas) {
+    fsEscECFComando.SetCMD(20);
+    fsEscECFComando.AddParamInteger(1);
+    EnviaComando({});
+    std::string texto;
+    for (const std::string& p : fsEscECFResposta.Params()) texto += p;
+    Linhas.SetText(texto);
+}
+
+void TBrioECFEscECF::ReducaoZ(rtl::TDateTime DataHora) {
+    fsEscECFComando.SetCMD(21);
+    if (DataHora == 0 || DataHora == -1) {
+        fsEscECFComando.AddParamString({});
+        fsEscECFComando.AddParamString({});
+    } else {
+        fsEscECFComando.AddParamDateTime(DataHora, 'D');
+        fsEscECFComando.AddParamDateTime(DataHora, 'H');
+    }
+    fsEscECFComando.AddParamInteger(0);
+    try {
+        EnviaComando({});
+    } catch (const EBrioECFSemResposta&) {
+        const int cat = fsEscECFResposta.CAT();
+        const int motivo = fsEscECFResposta.RET().ECF();
+        if ((cat == 13 || cat == 16) && motivo == 3 && DataHora != -1) {
+            ReducaoZ(-1);
+            return;
+        }
+        if (cat == 5 && motivo == 1) {
+            Comando(31);
+            ReducaoZ(DataHora);
+            return;
+        }
+        throw;
+    }
+    Dorme(800);
+    fpRespostasComando->Clear();
+    SalvaMemoria(true);
+}
+
+void TBrioECFEscECF::MudaHorarioVerao(bool EHorarioVerao) {
+    fsEscECFComando.SetCMD(80);
+    fsEscECFComando.AddParamInteger(EHorarioVerao ? 1 : 0);
+    EnviaComando({});
+}
+
+void TBrioECFEscECF::IdentificaOperador(const std::string& Nome) {
+    fsEscECFComando.SetCMD(154);
+    fsEscECFComando.AddParamString(Nome.substr(0, 20));
+    EnviaComando({});
+}
+
+void TBrioECFEscECF::IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) {
+    std::string paf = MD5;
+    if (static_cast<int>(paf.size()) < fpColunas) paf.resize(static_cast<size_t>(fpColunas), ' ');
+    if (MarcaBematech()) paf += ' ';
+    fsPAF = (paf + NomeVersao).substr(0, 84);
+    fsEscECFComando.SetCMD(24);
+    fsEscECFComando.AddParamString(fsPAF);
+    EnviaComando({});
 }
 
 void RegistraDriverEscECF() {

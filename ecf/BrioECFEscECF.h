@@ -170,6 +170,20 @@ public:
     void CancelaItemVendido(int NumItem) override;
     void AbreGaveta() override;
     void CortaPapel(bool CorteParcial) override;
+    void CancelaItemVendidoParcial(int NumItem, double Quantidade) override;
+    void CancelaDescontoAcrescimoItem(int NumItem, const std::string& TipoAcrescimoDesconto) override;
+    void CancelaDescontoAcrescimoSubTotal(char TipoAcrescimoDesconto) override;
+    void AbreRelatorioGerencial(int Indice) override;
+    void FechaRelatorio() override;
+    void SegundaViaVinculado() override;
+    void ReimpressaoVinculado() override;
+    void LeituraX() override;
+    void LeituraXSerial(rtl::TStringList& Linhas) override;
+    void ReducaoZ(rtl::TDateTime DataHora) override;
+    void MudaHorarioVerao() override { MudaHorarioVerao(!HorarioVerao()); }
+    void MudaHorarioVerao(bool EHorarioVerao) override;
+    void IdentificaOperador(const std::string& Nome) override;
+    void IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) override;
     // Buyer identification (command 149); a refusal leaves the buyer unsent.
     void EnviaConsumidor();
     // CR before every LF not preceded by ESC (not on Daruma, nor Epson on a serial port).
@@ -203,6 +217,8 @@ private:
     // The reply fields, in order, into the memory under these names.
     void GuardaCampos(std::initializer_list<const char*> Nomes);
     void AddConsumidor();
+    // A command without parameters.
+    void Comando(uint8_t CMD);
 
     std::string fsPAF;
     rtl::TDateTime fsDataHoraSB = 0;

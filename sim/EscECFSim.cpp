@@ -86,6 +86,11 @@ struct TEscECFSim::State {
                 vendaBruta += subtotal;
                 registros["4|2"] = "2|" + std::to_string(vendaBruta) + "|";
                 return Coo(coo) + "|17122026103100|" + std::to_string(vendaBruta) + "|";
+            case 20:
+                return Num(f, 0) == 1 ? std::string("LEITURA X\r\n|TOTAL 12,00\r\n|") : std::string();
+            case 31:
+                registros["16|5"] = "0|";
+                return {};
             default:
                 return {};
         }

@@ -334,3 +334,48 @@ TEST(EscECFCupom, CupomCompletoPeloSimulador) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<int, std::string>> Enviados(const sim::TEscECFSim& s) {
+    std::vector<std::pair<int, std::string>> r;
+    for (const auto& k : s.Comandos())
+        if (k.CMD != 26) r.emplace_back(k.CMD, k.BRC);
+    return r;
+}
+
+TEST(EscECFLeituras, ReducaoZComRecuperacao) {
+    escecftest::Componente c;
+    c.Impressora.ProximoErro(5, 1);  // a coupon open: cancelled, then the reduction again
+    c.Driver().ReducaoZ(rtl::EncodeDateTime(2026, 12, 17, 23, 5, 9, 0));
+    c.Impressora.ProximoErro(13, 3);  // clock behind: again without date and time
+    c.Driver().ReducaoZ(rtl::EncodeDateTime(2026, 12, 17, 23, 5, 9, 0));
+    const std::vector<std::pair<int, std::string>> esperado = {
+        {21, "17122026|230509|0|"}, {31, ""}, {21, "17122026|230509|0|"},
+        {21, "17122026|230509|0|"}, {21, "||0|"}};
+    EXPECT_EQ(Enviados(c.Impressora), esperado);
+    c.Impressora.ProximoErro(8, 1);
+    EXPECT_NE(escecftest::Erro<ecf::EBrioECFSemResposta>([&] { c.Driver().ReducaoZ(0); }).find("Redução Z pendente"),
+              std::string::npos);
+}
+
+TEST(EscECFLeituras, LeituraXEIdentificacoes) {
+    escecftest::Componente c("BEMATECH");
+    rtl::TStringList linhas;
+    c.Driver().LeituraXSerial(linhas);
+    ASSERT_EQ(linhas.Count(), 2);
+    EXPECT_EQ(linhas[1], "TOTAL 12,00");
+    c.Impressora.LimpaRegistro();
+    c.Driver().IdentificaPAF("QUENDOR 1.0", "ABC");
+    EXPECT_EQ(c.Driver().PAF(), "ABC" + std::string(45, ' ') + " QUENDOR 1.0");
+    c.Driver().IdentificaOperador("OPERADOR COM NOME MUITO LONGO");
+    c.Driver().MudaHorarioVerao(true);
+    c.Driver().AbreRelatorioGerencial(0);
+    c.Driver().FechaRelatorio();
+    const std::vector<std::pair<int, std::string>> esperado = {
+        {24, "ABC" + std::string(45, ' ') + " QUENDOR 1.0|"}, {154, "OPERADOR COM NOME MU|"}, {80, "1|"},
+        {12, "1|"}, {10, "1|"}};
+    EXPECT_EQ(Enviados(c.Impressora), esperado);
+}
+
+}  // namespace
