@@ -1129,6 +1129,123 @@ void TBrioECFEscECF::IdentificaPAF(const std::string& NomeVersao, const std::str
     EnviaComando({});
 }
 
+// ---- Report text and non-fiscal receipts --------------------------------------------------------
+
+std::string TBrioECFEscECF::AjustaLinhasTexto(const std::string& Texto, int MaxLinhas) {
+    const size_t colunas = static_cast<size_t>(std::max(fpColunas, 1));
+    std::vector<std::string> linhas;
+    std::string atual;
+    bool cortou = false;  // the last line ended at the column limit
+    for (size_t i = 0; i < Texto.size(); ++i) {
+        const char c = Texto[i];
+        if (c == '\r' && i + 1 < Texto.size() && Texto[i + 1] == '\n') continue;
+        if (c == '\n') {
+            if (!(cortou && atual.empty())) linhas.push_back(atual);
+            atual.clear();
+            cortou = false;
+            continue;
+        }
+        atual += c;
+        cortou = false;
+        if (atual.size() == colunas) {
+            linhas.push_back(atual);
+            atual.clear();
+            cortou = true;
+        }
+    }
+    if (!atual.empty()) linhas.push_back(atual);
+    if (MaxLinhas > 0 && linhas.size() > static_cast<size_t>(MaxLinhas)) linhas.resize(static_cast<size_t>(MaxLinhas));
+    std::string r;
+    for (std::string& l : linhas) {
+        if (MarcaBematech() && l.size() < colunas) l.resize(colunas, ' ');
+        r += l + "\n";
+    }
+    if (!r.empty() && r.back() == '\n') r.back() = '\0';
+    return r;
+}
+
+void TBrioECFEscECF::LinhaRelatorioGerencial(const std::string& Linha, int) {
+    auto troca = [](std::string t, char de, char para) {
+        for (size_t i = 0; i + 1 < t.size(); ++i)
+            if (t[i] == '\x1b' && t[i + 1] == de) t[i + 1] = para;
+        return t;
+    };
+    std::string texto = troca(troca(Linha, '\r', '\xD5'), '\n', '\xD2');
+    texto = AjustaLinhasTexto(texto, 0);
+    texto = AjustaQuebrasLinha(troca(troca(texto, '\xD5', '\r'), '\xD2', '\n'));
+    const size_t colunas = static_cast<size_t>(std::max(fpColunas, 1));
+    while (!texto.empty()) {
+        size_t n = texto.size();
+        if (n > 512) {
+            const size_t lf = texto.rfind('\n', 511);
+            n = lf != std::string::npos ? lf + 1 : 512 / colunas * colunas;
+        }
+        const std::string bloco = texto.substr(0, n);
+        fsEscECFComando.SetCMD(9);
+        fsEscECFComando.Params().push_back(bloco);
+        fsEscECFComando.SetTimeOut(static_cast<int>(std::count(bloco.begin(), bloco.end(), '\n') / 4));
+        EnviaComando({});
+        if (n == colunas && bloco.back() != '\n' && n < texto.size() && texto[n] == '\n') ++n;
+        texto.erase(0, n);
+    }
+}
+
+void TBrioECFEscECF::AbreNaoFiscal(const std::string& CPF_CNPJ, const std::string& Nome,
+                                   const std::string& Endereco) {
+    if (!rtl::Trim(CPF_CNPJ).empty()) fpConsumidor->AtribuiConsumidor(CPF_CNPJ, Nome, Endereco);
+    fpRespostasComando->Clear();
+    fsEscECFComando.SetCMD(16);
+    AddConsumidor();
+    fpConsumidor->Zera();
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string&) {
+    fsEscECFComando.SetCMD(17);
+    fsEscECFComando.AddParamString(CodCNF);
+    fsEscECFComando.AddParamDouble(Valor, 2);
+    EnviaComando({});
+    GuardaCampos({"NumUltItem", "SubTotal"});
+    fsEmPagamento = false;
+    SalvaMemoria(true);
+}
+
+void TBrioECFEscECF::FechaNaoFiscal(const std::string& Observacao, int) {
+    const std::string obs = AjustaLinhasTexto(Observacao, 8);
+    if (!fpConsumidor->Enviado()) EnviaConsumidor();
+    fsEscECFComando.SetCMD(18);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.Params().push_back(obs);
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta"});
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::SangriaSuprimento(int Tipo, double Valor, const std::string& Obs) {
+    const std::string obs = AjustaLinhasTexto(Obs, 8);
+    fpRespostasComando->Clear();
+    fsEscECFComando.SetCMD(23);
+    fsEscECFComando.AddParamInteger(Tipo);
+    fsEscECFComando.AddParamDouble(Valor, 2);
+    fsEscECFComando.Params().push_back(obs);
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::Sangria(double Valor, const std::string& Obs, const std::string&, const std::string&, int) {
+    SangriaSuprimento(2, Valor, Obs);
+}
+
+void TBrioECFEscECF::Suprimento(double Valor, const std::string& Obs, const std::string&, const std::string&,
+                                int) {
+    SangriaSuprimento(1, Valor, Obs);
+}
+
 void RegistraDriverEscECF() {
     TBrioECF::RegistraDriver(ecfEscECF, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
         return std::make_unique<TBrioECFEscECF>(AOwner);

@@ -184,6 +184,18 @@ public:
     void MudaHorarioVerao(bool EHorarioVerao) override;
     void IdentificaOperador(const std::string& Nome) override;
     void IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) override;
+    void LinhaRelatorioGerencial(const std::string& Linha, int IndiceBMP) override;
+    void LinhaCupomVinculado(const std::string& Linha) override { LinhaRelatorioGerencial(Linha, 0); }
+    void AbreNaoFiscal(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco) override;
+    void RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string& Obs) override;
+    void FechaNaoFiscal(const std::string& Observacao, int IndiceBMP) override;
+    void CancelaItemNaoFiscal(int AItem) override { CancelaItemVendido(AItem); }
+    void Sangria(double Valor, const std::string& Obs, const std::string& DescricaoCNF,
+                 const std::string& DescricaoFPG, int IndiceBMP) override;
+    void Suprimento(double Valor, const std::string& Obs, const std::string& DescricaoCNF,
+                    const std::string& DescricaoFPG, int IndiceBMP) override;
+    // Lines of at most Colunas (MaxLinhas: 0 = all), each ended by LF (the last one by a NUL).
+    std::string AjustaLinhasTexto(const std::string& Texto, int MaxLinhas);
     // Buyer identification (command 149); a refusal leaves the buyer unsent.
     void EnviaConsumidor();
     // CR before every LF not preceded by ESC (not on Daruma, nor Epson on a serial port).
@@ -217,6 +229,7 @@ private:
     // The reply fields, in order, into the memory under these names.
     void GuardaCampos(std::initializer_list<const char*> Nomes);
     void AddConsumidor();
+    void SangriaSuprimento(int Tipo, double Valor, const std::string& Obs);
     // A command without parameters.
     void Comando(uint8_t CMD);
 

@@ -379,3 +379,46 @@ TEST(EscECFLeituras, LeituraXEIdentificacoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EscECFRelatorio, TextoLongoEmBlocos) {
+    escecftest::Componente c;
+    c.Impressora.LimpaRegistro();
+    c.Driver().LinhaRelatorioGerencial(std::string(1000, 'X'), 0);
+    const auto k = c.Impressora.Comandos();
+    ASSERT_EQ(k.size(), 3u);
+    std::string dez;
+    for (int i = 0; i < 10; ++i) dez += std::string(48, 'X') + "\r\n";
+    EXPECT_EQ(k[0].BRC, dez + "|");
+    EXPECT_EQ(k[1].BRC, dez + "|");
+    EXPECT_EQ(k[2].BRC, std::string(40, 'X') + std::string(1, '\0') + "|");
+    EXPECT_EQ(k[0].CMD, 9);
+}
+
+TEST(EscECFRelatorio, QuebrasDeLinhaPorMarca) {
+    escecftest::Componente b("BEMATECH");
+    EXPECT_EQ(b.Driver().AjustaQuebrasLinha("A\nB\x1b\nC"), "A\r\nB\nC");
+    escecftest::Componente e("EPSON");
+    EXPECT_EQ(e.Driver().AjustaQuebrasLinha("A\nB"), "A\nB");
+    escecftest::Componente g;
+    EXPECT_EQ(g.Driver().AjustaQuebrasLinha("A\r\nB\x1b\nC"), "A\r\nB\x1b\nC");
+    EXPECT_EQ(g.Driver().AjustaLinhasTexto("L1\r\nL2\nL3\nL4", 2), std::string("L1\nL2\0", 6));
+}
+
+TEST(EscECFNaoFiscal, ComprovanteESangria) {
+    escecftest::Componente c;
+    c.Impressora.LimpaRegistro();
+    ecf::TBrioECFEscECF& d = c.Driver();
+    d.AbreNaoFiscal("123.456.789-09", "FULANO", "RUA A");
+    d.RegistraItemNaoFiscal("01", 12.5, "");
+    d.FechaNaoFiscal("OBS", 0);
+    d.Sangria(30, "RETIRADA", "", "", 0);
+    d.Suprimento(5.25, "", "", "", 0);
+    const std::vector<std::pair<int, std::string>> esperado = {
+        {16, "12345678909|FULANO|RUA A|"}, {17, "01|1250|"}, {18, std::string("1|OBS\0|", 7)},
+        {23, std::string("2|3000|RETIRADA\0|", 17)}, {23, "1|525||"}};
+    EXPECT_EQ(Enviados(c.Impressora), esperado);
+}
+
+}  // namespace
