@@ -1246,6 +1246,182 @@ void TBrioECFEscECF::Suprimento(double Valor, const std::string& Obs, const std:
     SangriaSuprimento(1, Valor, Obs);
 }
 
+// ---- Payments reversal, linked receipts, cancellation, fiscal memory ----------------------------
+
+void TBrioECFEscECF::EstornaPagamento(const std::string& CodFormaPagtoEstornar,
+                                      const std::string& CodFormaPagtoEfetivar, double Valor,
+                                      const std::string& Observacao) {
+    fsEscECFComando.SetCMD(19);
+    fsEscECFComando.AddParamString(CodFormaPagtoEstornar);
+    fsEscECFComando.AddParamString(CodFormaPagtoEfetivar);
+    fsEscECFComando.AddParamDouble(Valor, 2);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.AddParamString(Observacao.substr(0, 84));
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::AbreCupomVinculado(const std::string&, const std::string& CodFormaPagto, const std::string&,
+                                        double Valor) {
+    int seq = 1;
+    std::string achado;
+    try {
+        TBrioInformacao* n = fpRespostasComando->FindField("NumPagtos");
+        const int num = n ? rtl::StrToIntDef(rtl::Trim(n->AsString()), 0) : 0;
+        if (num > 1) {
+            for (int i = 1; i <= num; ++i) {
+                const std::string nome = "Pagto" + std::to_string(i);
+                TBrioInformacao* p = fpRespostasComando->FindField(nome);
+                if (!p) continue;
+                const std::vector<std::string> f = rtl::SplitString(p->AsString(), "|");
+                const std::string forma = f.empty() ? std::string() : f[0];
+                const double valor = f.size() > 1 ? rtl::StrToFloatDef(f[1], 0) : 0;
+                if (forma == CodFormaPagto && (Valor <= 0 || std::fabs(valor - Valor) < 0.005)) {
+                    achado = nome;
+                    break;
+                }
+                bool conta = true;
+                if (MarcaEpson()) {
+                    TBrioECFFormaPagamento* fpg = AchaFPGIndice(forma.substr(forma.rfind('*') + 1));
+                    conta = fpg && fpg->PermiteVinculado;
+                }
+                if (conta) ++seq;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    fsEscECFComando.SetCMD(8);
+    fsEscECFComando.AddParamInteger(seq);
+    fsEscECFComando.AddParamString(CodFormaPagto);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.AddParamInteger(1);
+    AddConsumidor();
+    EnviaComando({});
+    if (!achado.empty()) {
+        TBrioInformacao& p = fpRespostasComando->Fields(achado);
+        p.SetAsString("*" + p.AsString());
+    }
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie", "SeqPagto", "NumParcela", "NumParcelaFalta"});
+    fpConsumidor->SetEnviado(true);
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+int TBrioECFEscECF::EstornaCCD(int NumCupomFiscal, bool ADiante) {
+    int feitos = 0;
+    for (int coo = NumCupomFiscal; coo > 0; coo += ADiante ? 1 : -1) {
+        try {
+            fpRespostasComando->Clear();
+            fsEscECFComando.SetCMD(13);
+            fsEscECFComando.AddParamInteger(coo);
+            AddConsumidor();
+            EnviaComando({});
+        } catch (const EBrioECFErro&) {
+            if (feitos == 0) throw;
+            break;
+        }
+        GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie", "SeqPagto", "NumParcela"});
+        FechaRelatorio();
+        ++feitos;
+    }
+    return feitos;
+}
+
+int TBrioECFEscECF::EstornaCCD(bool) {
+    EstornaCCD(rtl::StrToIntDef(rtl::Trim(NumCupom()), 0), false);
+    fpConsumidor->SetEnviado(true);
+    fsEmPagamento = false;
+    return 0;
+}
+
+void TBrioECFEscECF::CancelaCupom(int NumCOOCancelar) {
+    fpRespostasComando->Clear();
+    const TBrioECFEstado e = Estado();
+    if (e == estVenda || e == estPagamento || e == estNaoFiscal) {
+        try {
+            Comando(31);
+        } catch (const EBrioECFErro&) {
+            if (!(fsEmPagamento && fsEscECFResposta.CAT() == 11)) throw;
+            fsEmPagamento = false;
+            CancelaCupom(0);
+            return;
+        }
+    } else if (e == estRelatorio) {
+        FechaRelatorio();
+    } else {
+        const int coo = rtl::StrToIntDef(rtl::Trim(NumCupom()), 0);
+        int alvo = NumCOOCancelar;
+        int estornados = 0;
+        if (NumCOOCancelar == 0 || NumCOOCancelar == coo) {
+            alvo = coo;
+            if (TipoUltimoDocumento() == docCCD) {
+                estornados = EstornaCCD(coo, false);
+                alvo = coo - estornados;
+            }
+        }
+        try {
+            fsEscECFComando.SetCMD(7);
+            fsEscECFComando.AddParamInteger(alvo);
+            EnviaComando({});
+        } catch (const EBrioECFErro&) {
+            const int cat = fsEscECFResposta.CAT();
+            const int motivo = fsEscECFResposta.RET().ECF();
+            int agora = 0;
+            try {
+                if ((cat == 5 && motivo == 10) || (MarcaEpson() && cat == 16 && motivo == 21)) {
+                    agora = EstornaCCD(alvo + 1, true);
+                } else if ((MarcaBematech() && cat == 2 && motivo == 2) ||
+                           (MarcaEpson() && cat == 16 && motivo == 18)) {
+                    agora = EstornaCCD(alvo, false);
+                    alvo -= agora;
+                }
+            } catch (const EBrioECFErro&) {
+            }
+            if (agora + estornados == 0) throw;
+            CancelaCupom(alvo);
+            return;
+        }
+    }
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::LeituraMF(bool Simplificada, bool PorDatas, const std::string& De, const std::string& Ate,
+                               rtl::TStringList* Linhas) {
+    fsEscECFComando.SetCMD(22);
+    fsEscECFComando.AddParamInteger(Linhas ? 1 : 0);
+    fsEscECFComando.AddParamInteger(Simplificada ? 2 : 1);
+    fsEscECFComando.AddParamInteger(PorDatas ? 1 : 2);
+    fsEscECFComando.AddParamString(De);
+    fsEscECFComando.AddParamString(Ate);
+    EnviaComando({});
+    if (!Linhas) return;
+    std::string texto;
+    for (const std::string& p : fsEscECFResposta.Params()) texto += p;
+    Linhas->SetText(texto);
+}
+
+void TBrioECFEscECF::LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) {
+    LeituraMF(Simplificada, true, rtl::FormatDateTime("ddmmyyyy", DataInicial),
+              rtl::FormatDateTime("ddmmyyyy", DataFinal), nullptr);
+}
+
+void TBrioECFEscECF::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) {
+    LeituraMF(Simplificada, false, std::to_string(ReducaoInicial), std::to_string(ReducaoFinal), nullptr);
+}
+
+void TBrioECFEscECF::LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                                rtl::TStringList& Linhas, bool Simplificada) {
+    LeituraMF(Simplificada, true, rtl::FormatDateTime("ddmmyyyy", DataInicial),
+              rtl::FormatDateTime("ddmmyyyy", DataFinal), &Linhas);
+}
+
+void TBrioECFEscECF::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                                bool Simplificada) {
+    LeituraMF(Simplificada, false, std::to_string(ReducaoInicial), std::to_string(ReducaoFinal), &Linhas);
+}
+
 void RegistraDriverEscECF() {
     TBrioECF::RegistraDriver(ecfEscECF, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
         return std::make_unique<TBrioECFEscECF>(AOwner);

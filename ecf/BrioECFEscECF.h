@@ -194,6 +194,21 @@ public:
                  const std::string& DescricaoFPG, int IndiceBMP) override;
     void Suprimento(double Valor, const std::string& Obs, const std::string& DescricaoCNF,
                     const std::string& DescricaoFPG, int IndiceBMP) override;
+    void EstornaPagamento(const std::string& CodFormaPagtoEstornar, const std::string& CodFormaPagtoEfetivar,
+                          double Valor, const std::string& Observacao) override;
+    void AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto,
+                            const std::string& CodComprovanteNaoFiscal, double Valor) override;
+    int EstornaCCD(bool Todos) override;
+    // Reverses the linked receipts from that COO on (forwards or backwards) up to the first
+    // refusal; the number reversed (the refusal raised when none was).
+    int EstornaCCD(int NumCupomFiscal, bool ADiante);
+    void CancelaCupom(int NumCOOCancelar) override;
+    void LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
+    void LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                    bool Simplificada) override;
     // Lines of at most Colunas (MaxLinhas: 0 = all), each ended by LF (the last one by a NUL).
     std::string AjustaLinhasTexto(const std::string& Texto, int MaxLinhas);
     // Buyer identification (command 149); a refusal leaves the buyer unsent.
@@ -230,6 +245,9 @@ private:
     void GuardaCampos(std::initializer_list<const char*> Nomes);
     void AddConsumidor();
     void SangriaSuprimento(int Tipo, double Valor, const std::string& Obs);
+    // Command 22; Linhas (when given) gets the returned text.
+    void LeituraMF(bool Simplificada, bool PorDatas, const std::string& De, const std::string& Ate,
+                   rtl::TStringList* Linhas);
     // A command without parameters.
     void Comando(uint8_t CMD);
 

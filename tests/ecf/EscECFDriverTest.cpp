@@ -422,3 +422,44 @@ TEST(EscECFNaoFiscal, ComprovanteESangria) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EscECFVinculado, SequenciaDoPagamento) {
+    escecftest::Componente c;
+    ecf::TBrioECFEscECF& d = c.Driver();
+    d.AbreCupom();
+    d.VendeItem("1", "CAFE", "T01", 1, 30, 0, "UN", "%", "D", -1);
+    d.SubtotalizaCupom(0, "");
+    d.EfetuaPagamento("01", 10, "", false, 0);
+    d.EfetuaPagamento("02", 10, "", false, 0);
+    d.EfetuaPagamento("02", 10, "", false, 0);
+    d.FechaCupom("", 0);
+    c.Impressora.LimpaRegistro();
+    d.AbreCupomVinculado("", "02", "", 10);
+    d.FechaRelatorio();
+    d.AbreCupomVinculado("", "02", "", 10);
+    const auto k = Enviados(c.Impressora);
+    ASSERT_EQ(k.size(), 3u);
+    EXPECT_EQ(k[0], (std::pair<int, std::string>{8, "2|02|1|1||||"}));
+    EXPECT_EQ(k[2], (std::pair<int, std::string>{8, "3|02|1|1||||"}));
+    EXPECT_EQ(d.RespostasComando().Fields("Pagto2").AsString().substr(0, 4), "*02|");
+}
+
+TEST(EscECFCancelamento, DocumentoAbertoEFechado) {
+    escecftest::Componente c;
+    ecf::TBrioECFEscECF& d = c.Driver();
+    d.AbreCupom();
+    c.Impressora.LimpaRegistro();
+    d.CancelaCupom(0);
+    EXPECT_EQ(Enviados(c.Impressora), (std::vector<std::pair<int, std::string>>{{31, ""}}));
+    c.Impressora.SetRegistrador("1|1", "1|000101|");
+    c.Impressora.LimpaRegistro();
+    d.CancelaCupom(0);
+    EXPECT_EQ(Enviados(c.Impressora), (std::vector<std::pair<int, std::string>>{{7, "101|"}}));
+    c.Impressora.LimpaRegistro();
+    d.LeituraMemoriaFiscal(3, 5, true);
+    EXPECT_EQ(Enviados(c.Impressora), (std::vector<std::pair<int, std::string>>{{22, "0|2|2|3|5|"}}));
+}
+
+}  // namespace
