@@ -1095,7 +1095,13 @@ void TBrioECFEscECF::ReducaoZ(rtl::TDateTime DataHora) {
             ReducaoZ(-1);
             return;
         }
-        if (cat == 5 && motivo == 1) {
+        if (cat == 5 && motivo == 1 && !fsCancelouParaZ) {
+            // Only once: a printer that keeps a coupon open after the cancellation gets its error.
+            fsCancelouParaZ = true;
+            struct Limpa {
+                bool& b;
+                ~Limpa() { b = false; }
+            } limpa{fsCancelouParaZ};
             Comando(31);
             ReducaoZ(DataHora);
             return;

@@ -263,6 +263,7 @@ private:
     std::string fsMarcaECF;
     std::string fsModeloECF;
     bool fsEmPagamento = false;
+    bool fsCancelouParaZ = false;
     TBrioECFEscECFComando fsEscECFComando;
     TBrioECFEscECFResposta fsEscECFResposta;
     std::unique_ptr<TBrioECFEscECFProtocolo> fsEscECFProtocolo;

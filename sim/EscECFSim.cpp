@@ -30,6 +30,7 @@ struct TEscECFSim::State {
         {"16|5", "0|"}, {"16|4", "0|"}, {"8|0", "17122026|0|000001|0|"}, {"4|2", "2|0|"}};
     size_t tamanhoBloco = 0;
     int erroCat = 0, erroMotivo = 0;
+    int erroCmd = -1, erroCmdCat = 0, erroCmdMotivo = 0;
     int ocupado = 0;
     bool semResposta = false, chkErrado = false, seqErrada = false, mudo = false;
     std::string lixo;
@@ -118,6 +119,10 @@ struct TEscECFSim::State {
         }
         if (semResposta) {
             semResposta = false;
+            return;
+        }
+        if (c.CMD == erroCmd && erroCmdCat != 0) {
+            blocos.push_back(Bloco(c, erroCmdCat, erroCmdMotivo, {}, true));
             return;
         }
         if (erroCat != 0) {
@@ -256,6 +261,12 @@ void TEscECFSim::ProximoLixo(const std::string& bytes) {
 void TEscECFSim::ProximaSequenciaErrada() {
     std::lock_guard<std::mutex> g(FState->m);
     FState->seqErrada = true;
+}
+void TEscECFSim::SetErroComando(int cmd, int cat, int motivo) {
+    std::lock_guard<std::mutex> g(FState->m);
+    FState->erroCmd = cmd;
+    FState->erroCmdCat = cat;
+    FState->erroCmdMotivo = motivo;
 }
 void TEscECFSim::SetMudo(bool mudo) {
     std::lock_guard<std::mutex> g(FState->m);

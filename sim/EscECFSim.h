@@ -42,6 +42,8 @@ public:
     void ProximoChecksumErrado();           // the reply block's checksum off by one
     void ProximoLixo(const std::string& bytes);  // these bytes instead of the reply
     void ProximaSequenciaErrada();          // the first block carries another SEQ
+    // Every command `cmd` refused with that category and reason from now on (cat 0: no more).
+    void SetErroComando(int cmd, int cat, int motivo);
     // Silence from now on (nothing answered at all).
     void SetMudo(bool mudo);
 

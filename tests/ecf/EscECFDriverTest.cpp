@@ -463,3 +463,17 @@ TEST(EscECFCancelamento, DocumentoAbertoEFechado) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EscECFLeituras, ReducaoZCupomQueNaoFecha) {
+    escecftest::Componente c;
+    // The cancellation succeeds but the reduction is refused again: its error, not a loop.
+    c.Impressora.SetErroComando(21, 5, 1);
+    EXPECT_NE(escecftest::Erro<ecf::EBrioECFSemResposta>([&] { c.Driver().ReducaoZ(0); }).find("Motivo: 1-"),
+              std::string::npos);
+    EXPECT_EQ(Enviados(c.Impressora),
+              (std::vector<std::pair<int, std::string>>{{21, "||0|"}, {31, ""}, {21, "||0|"}}));
+}
+
+}  // namespace
