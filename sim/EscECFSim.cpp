@@ -32,6 +32,7 @@ struct TEscECFSim::State {
     int erroCat = 0, erroMotivo = 0;
     int erroCmd = -1, erroCmdCat = 0, erroCmdMotivo = 0;
     int ocupado = 0;
+    bool ocupadoAntes = false;
     bool semResposta = false, chkErrado = false, seqErrada = false, mudo = false;
     std::string lixo;
     bool temLixo = false;
@@ -207,6 +208,11 @@ struct TEscECFSim::State {
                 c.BRC = f.substr(6, tbc);
                 comandos.push_back(c);
                 ultimaSeq = c.SEQ;
+                if (ocupadoAntes) {
+                    ocupadoAntes = false;
+                    peer.Send(Curta(DC1, 0, 0));
+                    continue;
+                }
                 Responde(c);
                 peer.Send(std::string(1, ACK));
             } else {
@@ -248,6 +254,10 @@ void TEscECFSim::ProximoOcupado(int vezes) {
 void TEscECFSim::ProximoSemResposta() {
     std::lock_guard<std::mutex> g(FState->m);
     FState->semResposta = true;
+}
+void TEscECFSim::ProximoOcupadoAntesDoACK() {
+    std::lock_guard<std::mutex> g(FState->m);
+    FState->ocupadoAntes = true;
 }
 void TEscECFSim::ProximoChecksumErrado() {
     std::lock_guard<std::mutex> g(FState->m);

@@ -38,7 +38,8 @@ public:
     // Faults of the next command only.
     void ProximoErro(int cat, int motivo);  // a reply with that category and reason
     void ProximoOcupado(int vezes);         // DC1 answers to ENQ before the reply
-    void ProximoSemResposta();              // ACK, then nothing
+    void ProximoSemResposta();
+    void ProximoOcupadoAntesDoACK();        // DC1 instead of ACK to the next frame (once)              // ACK, then nothing
     void ProximoChecksumErrado();           // the reply block's checksum off by one
     void ProximoLixo(const std::string& bytes);  // these bytes instead of the reply
     void ProximaSequenciaErrada();          // the first block carries another SEQ

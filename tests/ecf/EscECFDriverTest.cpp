@@ -477,3 +477,20 @@ TEST(EscECFLeituras, ReducaoZCupomQueNaoFecha) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EscECFFalhas, OcupadaAntesDoACKReenvia) {
+    escecftest::Componente c;
+    c.Impressora.SetRegistrador("1|1", "1|000123|");
+    c.Impressora.ProximoOcupadoAntesDoACK();
+    EXPECT_EQ(c->NumCupom(), "000123");
+    // The same frame went out twice.
+    const auto k = c.Impressora.Comandos();
+    ASSERT_GE(k.size(), 2u);
+    EXPECT_EQ(k[k.size() - 1].BRC, k[k.size() - 2].BRC);
+    EXPECT_EQ(k[k.size() - 1].SEQ, k[k.size() - 2].SEQ);
+    EXPECT_NE(c.Log().find("Reenvio TX -> "), std::string::npos);
+}
+
+}  // namespace
