@@ -1,0 +1,1437 @@
+#include "ecf/BrioECFEscECF.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFTabelas.h"
+#include "platform/device/BrioDevice.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace ecf {
+
+namespace {
+
+void Dorme(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+rtl::TDateTime DaquiA(int ms) { return rtl::Now() + ms / 86400000.0; }
+
+std::string Byte(unsigned char b) { return std::string(1, static_cast<char>(b)); }
+
+bool Contem(const std::string& marca, const char* nome) {
+    return rtl::UpperCase(marca).find(nome) != std::string::npos;
+}
+
+// Every trailing "|" removed.
+std::string SemBarrasNoFim(std::string s) {
+    while (!s.empty() && s.back() == '|') s.pop_back();
+    return s;
+}
+
+// A printer amount in cents ("," and "." removed) as a value.
+double Centavos(const std::string& s) {
+    std::string d;
+    for (char c : s)
+        if (c != ',' && c != '.') d += c;
+    return rtl::StrToInt64Def(rtl::Trim(d), 0) / 100.0;
+}
+
+// Version numbers compared one by one at the ".".
+bool VersaoAoMenos(const std::string& versao, std::initializer_list<int> minima) {
+    const std::vector<std::string> partes = rtl::SplitString(versao, ".");
+    size_t i = 0;
+    for (int m : minima) {
+        const int n = i < partes.size() ? rtl::StrToIntDef(rtl::Trim(partes[i]), 0) : 0;
+        if (n != m) return n > m;
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Serial transport ---------------------------------------------------------------------------
+
+TBrioECFEscECFProtocolo::TBrioECFEscECFProtocolo(TBrioECFEscECF* AECFEscECF) : fpECFEscECF(AECFEscECF) {}
+
+void TBrioECFEscECFProtocolo::Ativar() {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    device::TBrioDevice* dev = d.Device();
+    if (!dev || !dev->IsSerialPort())
+        throw EBrioECFErro("A impressora: " + d.ModeloStr() + " requer" + "\r\n" +
+                           "Porta Serial:  (COM1, COM2, COM3, ...)");
+    d.AtivarBase();
+    if (!d.EmLinha(d.TimeOut())) {
+        if (dev->HandShake() != device::TBrioHandShake::hsDTR_DSR)
+            dev->SetHandShake(device::TBrioHandShake::hsDTR_DSR);
+        if (!d.EmLinha(d.TimeOut()) && dev->HandShake() != device::TBrioHandShake::hsNenhum)
+            dev->SetHandShake(device::TBrioHandShake::hsNenhum);
+    }
+    fsSincronizou = false;
+    fsTentouSincronizar = false;
+    fsTimeOutStatus = 0;
+    d.RespostasComando().Clear();
+    SincronizaSequencia();
+}
+
+void TBrioECFEscECFProtocolo::Desativar() { fpECFEscECF->TBrioECFClass::Desativar(); }
+
+void TBrioECFEscECFProtocolo::SincronizaSequencia() {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    device::TBlockSerial& serial = d.Device()->Serial();
+    fsFalhas = 0;
+    while (!fsSincronizou && fsFalhas < 6) {
+        d.GravaLog("    Sincronismo TX -> " + Byte(escecf::SYN), true);
+        serial.SendByte(escecf::SYN);
+        std::string r;
+        try {
+            r = serial.RecvBufferStr(2, 2000);
+        } catch (const std::exception&) {
+            r.clear();
+        }
+        d.GravaLog("    Sincronismo RX <- " + r, true);
+        if (r.size() == 2 && static_cast<unsigned char>(r[0]) == escecf::SYN) {
+            d.fsEscECFComando.SetSEQ(static_cast<uint8_t>(static_cast<unsigned char>(r[1]) + 1));
+            fsSincronizou = true;
+        } else {
+            ++fsFalhas;
+            d.GravaLog("     Falha SYN: " + std::to_string(fsFalhas));
+            serial.Purge();
+            Dorme(100);
+        }
+    }
+}
+
+void TBrioECFEscECFProtocolo::SolicitaStatus(std::string& Retorno, rtl::TDateTime& TempoLimite) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    const std::string enq = Byte(escecf::ENQ) + Byte(fsSPR);
+    d.GravaLog("         Status TX -> " + enq, true);
+    d.Device()->Serial().SendString(enq);
+    Retorno.clear();
+    fsTimeOutStatus = DaquiA(1000);
+    TempoLimite = rtl::IncSecond(rtl::Now(), d.TimeOut());
+}
+
+void TBrioECFEscECFProtocolo::Reenvia(rtl::TDateTime& TempoLimite) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    d.GravaLog("        Reenvio TX -> " + d.ComandoEnviado(), true);
+    d.Device()->Serial().SendString(d.ComandoEnviado());
+    TempoLimite = rtl::IncSecond(rtl::Now(), d.TimeOut());
+}
+
+void TBrioECFEscECFProtocolo::TomaComandoBruto(const std::string& ACmd) {
+    if (ACmd.empty()) return;
+    if (ACmd.size() < 7) throw EBrioECFErro("Comando EscECF inválido");
+    const auto cmd = static_cast<uint8_t>(ACmd[0]);
+    const auto ext = static_cast<uint8_t>(ACmd[1]);
+    if (cmd == 255 && ext == 0) throw EBrioECFErro("Erro ! CMD = 255 e EXT = 0");
+    if (cmd != 255 && ext != 0) throw EBrioECFErro("Erro ! EXT deve ser 0 quando comando <> 255");
+    TBrioECFEscECFComando& c = fpECFEscECF->fsEscECFComando;
+    c.SetCMD(cmd);
+    c.SetEXT(ext);
+    const std::string resto = ACmd.substr(2);
+    size_t ini = 0;
+    while (ini < resto.size()) {
+        size_t fim = resto.find_first_of("\r\n", ini);
+        if (fim == std::string::npos) fim = resto.size();
+        c.Params().push_back(resto.substr(ini, fim - ini));
+        ini = fim;
+        if (ini < resto.size() && resto[ini] == '\r') ++ini;
+        if (ini < resto.size() && resto[ini] == '\n') ++ini;
+    }
+}
+
+void TBrioECFEscECFProtocolo::TrataErro(bool PermiteSincronizar) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    TBrioECFEscECFResposta& r = d.fsEscECFResposta;
+    std::string erro;
+    if (r.CAT() != 0) {
+        try {
+            erro = d.DescreveErro();
+        } catch (const std::exception& e) {
+            erro = std::string("Resposta do ECF inválida\r\n") + e.what();
+        }
+    }
+    if (erro.empty()) {
+        Dorme(d.IntervaloAposComandoMs());
+        return;
+    }
+    if (PermiteSincronizar && r.CAT() == 15 && r.RET().ECF() == 1 && !fsTentouSincronizar) {
+        d.GravaLog("    Falha SYN - RX <- " + r.Resposta(), true);
+        fsSincronizou = false;
+        fsTentouSincronizar = true;
+        EnviaComando_ECF({});
+        return;
+    }
+    erro = "Erro retornado pela Impressora: " + d.ModeloStr() + "\r\n\r\n" + erro;
+    if (r.CAT() != 12) throw EBrioECFSemResposta(erro);
+    d.TrataFimDePapel();
+}
+
+std::string TBrioECFEscECFProtocolo::EnviaComando_ECF(const std::string& ACmd) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    TBrioECFEscECFComando& c = d.fsEscECFComando;
+    TBrioECFEscECFResposta& r = d.fsEscECFResposta;
+    const int timeOutAntes = d.TimeOut();
+    struct Final {
+        TBrioECFEscECF& d;
+        TBrioECFEscECFProtocolo& p;
+        int t;
+        ~Final() {
+            try {
+                d.SetTimeOut(t);
+            } catch (...) {
+            }
+            p.fsTentouSincronizar = false;
+        }
+    } final{d, *this, timeOutAntes};
+
+    fsWAKCounter = 0;
+    fsTimeOutStatus = 0;
+    SincronizaSequencia();
+    TomaComandoBruto(ACmd);
+    r.Clear(true);
+    const std::string frame = c.Comando();
+    if (fsTentouSincronizar) d.GravaLog("         Status TX -> " + frame, true);
+    fsACK = false;
+    fsFalhas = 0;
+    fsSPR = 0;
+    d.SetComandoEnviado({});
+    d.SetRespostaComando({});
+    d.SetTimeOut(std::max(timeOutAntes, c.TimeOut()));
+    device::TBlockSerial& serial = d.Device()->Serial();
+    serial.SetDeadlockTimeout(2000);
+    do {
+        serial.Purge();
+    } while (!d.TransmitirComando(frame));
+    d.SetComandoEnviado(frame);
+    d.LeRespostaComando();
+    d.GravaLog("            Resposta: SEQ:" + std::to_string(r.SEQ()) + " CMD:" + std::to_string(r.CMD()) +
+                   " EXT:" + std::to_string(r.EXT()) + " CAT:" + std::to_string(r.CAT()) + " RET:" + r.RET().RET() +
+                   " TBR:" + std::to_string(r.TBR()) + " BRS:\"" + r.BRS() + "\" CHK:" + std::to_string(r.CHK()),
+               true);
+    c.SetSEQ(static_cast<uint8_t>(r.SEQ() + 1));
+    TrataErro(true);
+    return {};
+}
+
+bool TBrioECFEscECFProtocolo::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    TBrioECFEscECFComando& c = d.fsEscECFComando;
+    TBrioECFEscECFResposta& r = d.fsEscECFResposta;
+    device::TBlockSerial& serial = d.Device()->Serial();
+    bool fim = false;
+    unsigned char primeiro = 0;
+    if (!Retorno.empty()) {
+        primeiro = static_cast<unsigned char>(Retorno[0]);
+        if (primeiro == escecf::SOH) {
+            fim = escecf::BlocoCompleto(Retorno);
+        } else if (primeiro == escecf::ACK) {
+            fsSPR = 0;
+            fsACK = true;
+            d.GravaLog("                RX <- " + Retorno, true);
+            SolicitaStatus(Retorno, TempoLimite);
+        } else if (primeiro == escecf::DC1) {
+            fim = Retorno.size() > 5;
+            if (fim && !fsACK) {
+                d.GravaLog("                RX <- " + Retorno, true);
+                Dorme(100);
+                Reenvia(TempoLimite);
+                Retorno.clear();
+                fim = false;
+            }
+        } else if (primeiro == escecf::NAK) {
+            fim = Retorno.size() > 5;
+        }
+    }
+    if (fim) {
+        try {
+            r.SetResposta(Retorno);
+            if (primeiro == escecf::SOH && r.SEQ() != c.SEQ())
+                throw EBrioECFCMDInvalido("Sequencia de Resposta (" + std::to_string(r.SEQ()) + ")" +
+                                          "diferente da enviada (" + std::to_string(c.SEQ()) +
+                                          "). Bloco Desprezado");
+        } catch (const EBrioECFCMDInvalido& e) {
+            d.GravaLog("              Erro <- " + std::string(e.what()) + " - " + Retorno, true);
+            fim = false;
+            Retorno.clear();
+            ++fsFalhas;
+            d.GravaLog("         Falha: " + std::to_string(fsFalhas), true);
+            if (fsFalhas <= 5) {
+                serial.Purge();
+                SolicitaStatus(Retorno, TempoLimite);
+            }
+        }
+    }
+    if (fim) {
+        if (primeiro == escecf::DC1) {
+            const bool loopBematech = fsWAKCounter > 0 && (c.CMD() == 22 || c.CMD() == 26) && d.MarcaBematech() &&
+                                      fsWAKCounter * 50 >= d.TimeOut() * 1000;
+            if (loopBematech) {
+                d.GravaLog("*** Bematech em possível loop: " + std::to_string(fsWAKCounter) +
+                           " respostas de Ocupada. Reenviando o último comando");
+                Reenvia(TempoLimite);
+                Retorno.clear();
+                fsWAKCounter = 0;
+            } else {
+                ++fsWAKCounter;
+                d.GravaLog("                RX <- " + Retorno + " (" + std::to_string(fsWAKCounter) + ")", true);
+                Dorme(50);
+                SolicitaStatus(Retorno, TempoLimite);
+            }
+            fim = false;
+        } else if (primeiro == escecf::SOH && r.CAT() == 0 && (r.RET().ECF() & 1) == 0) {
+            d.GravaLog("     " + rtl::IntToStrZero(r.TBR(), 4) + " bytes RX <- " + Retorno, true);
+            ++fsSPR;
+            SolicitaStatus(Retorno, TempoLimite);
+            fim = false;
+        }
+    }
+    if (!fim && fsTimeOutStatus > 0 && rtl::Now() > fsTimeOutStatus && fsFalhas < 5) {
+        ++fsFalhas;
+        d.GravaLog("         Falha: " + std::to_string(fsFalhas));
+        serial.Purge();
+        Dorme(50);
+        if (fsFalhas == 1 && c.CMD() == 26) {
+            SolicitaStatus(Retorno, TempoLimite);
+        } else {
+            Reenvia(TempoLimite);
+            fsTimeOutStatus = DaquiA(1000);
+        }
+    }
+    return fim;
+}
+
+// ---- Driver -------------------------------------------------------------------------------------
+
+TBrioECFEscECF::TBrioECFEscECF(TBrioECFComponenteBase* AOwner)
+    : TBrioECFClass(AOwner), fsEscECFProtocolo(std::make_unique<TBrioECFEscECFProtocolo>(this)) {
+    if (fpDevice) fpDevice->SetHandShake(device::TBrioHandShake::hsDTR_DSR);
+    fpPaginaDeCodigo = 1252;
+    fpModeloStr = "EscECF";
+    fpColunas = 48;
+    fpMFD = true;
+    fpTermica = true;
+    fpIdentificaConsumidorRodape = true;
+    fpRespostasComando->Clear();
+}
+
+TBrioECFEscECF::~TBrioECFEscECF() = default;
+
+bool TBrioECFEscECF::MarcaBematech() const { return Contem(fsMarcaECF, "BEMATECH"); }
+bool TBrioECFEscECF::MarcaDaruma() const { return Contem(fsMarcaECF, "DARUMA"); }
+bool TBrioECFEscECF::MarcaEpson() const { return Contem(fsMarcaECF, "EPSON"); }
+
+std::string TBrioECFEscECF::ModeloStr() { return rtl::Trim(fsMarcaECF).empty() ? "EscECF" : fsMarcaECF; }
+
+std::string TBrioECFEscECF::DescreveErro() {
+    return escecf::DescreveErro(fsEscECFResposta.CAT(), fsEscECFResposta.RET().ECF());
+}
+
+std::string TBrioECFEscECF::EnviaComando_ECF(const std::string& cmd) {
+    return fsEscECFProtocolo->EnviaComando_ECF(cmd);
+}
+
+bool TBrioECFEscECF::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) {
+    return fsEscECFProtocolo->VerificaFimLeitura(Retorno, TempoLimite);
+}
+
+void TBrioECFEscECF::Ativar() {
+    if (fpAtivo) return;
+    fsNumVersao.clear();
+    fsVersaoEscECF.clear();
+    fsNumECF.clear();
+    fsNumCRO.clear();
+    fsNumLoja.clear();
+    fsMarcaECF.clear();
+    fsModeloECF.clear();
+    fsPAF.clear();
+    fsEmPagamento = false;
+    fpMFD = true;
+    fpTermica = true;
+    fpColunas = 48;
+    fpNumMaxLinhasRodape = 8;
+    fpAtivo = false;
+    fsEscECFProtocolo->Ativar();
+    try {
+        if (RetornaInfoECF("15|0").empty())
+            throw EBrioECFNaoInicializado("Erro inicializando a impressora " + ModeloStr());
+        const auto& p = fsEscECFResposta.Params();
+        auto campo = [&](size_t n) { return n < p.size() ? rtl::Trim(p[n]) : std::string(); };
+        fsMarcaECF = campo(0);
+        fsModeloECF = campo(1);
+        fsNumECF = campo(4);
+        fsNumVersao = campo(13);
+        fsVersaoEscECF = campo(19);
+        SetDecimaisPreco(std::min(rtl::StrToIntDef(campo(11), 2), 3));
+        SetDecimaisQtd(std::min(rtl::StrToIntDef(campo(12), 3), 3));
+        if (MarcaBematech()) {
+            if (fsMaxLinhasBuffer == 0) fsMaxLinhasBuffer = 5;
+            if (VersaoAoMenos(fsNumVersao, {1, 0, 2})) fpNumMaxLinhasRodape = 20;
+        } else if (MarcaEpson()) {
+            fpPaginaDeCodigo = 850;
+            fpColunas = 57;
+        }
+        fsArqMemoria = fsNomeArqMemoria;
+        if (fsArqMemoria.empty()) {
+            std::string n = rtl::Trim(fsNumECF);
+            while (n.size() < 3) n = "0" + n;
+            fsArqMemoria = rtl::IncludeTrailingPathDelimiter(rtl::ApplicationPath()) +
+                           "BrioECFEscECF" + n.substr(0, 3) + ".txt";
+        }
+        CarregaMemoria();
+    } catch (...) {
+        Desativar();
+        throw;
+    }
+}
+
+std::string TBrioECFEscECF::RetornaInfoECF(const std::string& Registrador) {
+    const std::string reg = Registrador.find('|') == std::string::npos ? Registrador + "|0" : Registrador;
+    fsEscECFComando.SetCMD(26);
+    fsEscECFComando.AddParamString(reg);
+    EnviaComando({});
+    return SemBarrasNoFim(fsEscECFResposta.BRS());
+}
+
+const std::string& TBrioECFEscECF::CampoResposta(size_t n) const {
+    const auto& p = fsEscECFResposta.Params();
+    if (n >= p.size())
+        throw rtl::EListError("List index out of bounds (" + std::to_string(n) + ")");
+    return p[n];
+}
+
+std::string TBrioECFEscECF::Campo(const std::string& Registrador, size_t n) {
+    RetornaInfoECF(Registrador);
+    return CampoResposta(n);
+}
+
+double TBrioECFEscECF::Valor(const std::string& Registrador) { return Centavos(Campo(Registrador, 1)); }
+
+std::string TBrioECFEscECF::NumCRO() {
+    if (fsNumCRO.empty()) fsNumCRO = Campo("1|3", 1);
+    return fsNumCRO;
+}
+
+std::string TBrioECFEscECF::NumLoja() {
+    if (fsNumLoja.empty()) {
+        if (MarcaBematech())
+            fsNumLoja = Campo("99|5", 1);
+        else if (MarcaEpson())
+            fsNumLoja = Campo("99|15", 9);
+        else if (MarcaDaruma())
+            fsNumLoja = RetornaInfoECF("200|129");
+    }
+    return fsNumLoja;
+}
+
+std::string TBrioECFEscECF::Cliche() {
+    return RetornaInfoECF("15|15") + "\r\n" + RetornaInfoECF("15|16") + "\r\n" + RetornaInfoECF("15|17");
+}
+
+rtl::TDateTime TBrioECFEscECF::DataHora() {
+    const std::string t = RetornaInfoECF("9");
+    auto n = [&](size_t de, size_t k) { return rtl::StrToIntDef(t.substr(std::min(de, t.size()), k), -1); };
+    rtl::TDateTime data = 0, hora = 0;
+    if (!rtl::TryEncodeDate(n(4, 4), n(2, 2), n(0, 2), data)) return 0;
+    if (!rtl::TryEncodeTime(n(8, 2), n(10, 2), n(12, 2), 0, hora)) hora = 0;
+    return data + hora;
+}
+
+bool TBrioECFEscECF::HorarioVerao() {
+    const std::string t = RetornaInfoECF("9");
+    return !t.empty() && t.back() == 'V';
+}
+
+rtl::TDateTime TBrioECFEscECF::DataMovimento() {
+    const std::string t = Campo("8", 0);
+    rtl::TDateTime data = 0;
+    auto n = [&](size_t de, size_t k) { return rtl::StrToIntDef(t.substr(std::min(de, t.size()), k), -1); };
+    if (!rtl::TryEncodeDate(n(4, 4), n(2, 2), n(0, 2), data)) return 0;
+    return data;
+}
+
+std::string TBrioECFEscECF::NumCOOInicial() { return Campo("8", 2); }
+
+TBrioECFEstado TBrioECFEscECF::Estado() {
+    if (!fpAtivo) return fpEstado = estNaoInicializada;
+    TBrioECFEstado e = estDesconhecido;
+    const int s = rtl::StrToIntDef(RetornaInfoECF("16|5"), -1);
+    if (s == 0)
+        e = estLivre;
+    else if (s == 10)
+        e = estVenda;
+    else if ((s >= 11 && s <= 13) || (s >= 21 && s <= 23))
+        e = estPagamento;
+    else if (s == 20)
+        e = estNaoFiscal;
+    else if (s >= 30 && s <= 32)
+        e = estRelatorio;
+    if (e == estVenda && fsEmPagamento) e = estPagamento;
+    if ((e == estDesconhecido || e == estLivre) && rtl::StrToIntDef(RetornaInfoECF("16|4"), -1) == 3)
+        e = estBloqueada;
+    if (e == estLivre || e == estBloqueada) {
+        const int R = rtl::StrToIntDef(Campo("8", 1), 0);
+        if (R == 2) {
+            e = estRequerZ;
+            if (MarcaBematech() && (rtl::StrToIntDef(Campo("99|10", 0), 0) >> 3 & 1) != 0) e = estBloqueada;
+        } else if (e == estBloqueada && R == 0 && MarcaEpson()) {
+            RetornaInfoECF("99|21");
+            const auto& p = fsEscECFResposta.Params();
+            if (p.size() > 11 && p[11] == "S") e = estRequerZ;
+        } else if (e == estBloqueada && (R == 0 || R == 1)) {
+            e = estLivre;
+        }
+    }
+    return fpEstado = e;
+}
+
+// ---- Tables -------------------------------------------------------------------------------------
+
+namespace {
+
+// Field i of the reply, or the list-index error.
+template <class F>
+void PorGrupos(const std::vector<std::string>& p, size_t tamanho, F&& f) {
+    for (size_t i = 0; i + tamanho <= p.size(); i += tamanho) f(i);
+}
+
+}  // namespace
+
+void TBrioECFEscECF::CarregaAliquotas() {
+    TBrioECFClass::CarregaAliquotas();
+    try {
+        try {
+            RetornaInfoECF("5");
+        } catch (const EBrioECFErro&) {
+            if (!(MarcaEpson() && fsEscECFResposta.CAT() == 2 && fsEscECFResposta.RET().ECF() == 1)) throw;
+            return;
+        }
+        const auto& p = fsEscECFResposta.Params();
+        PorGrupos(p, 4, [&](size_t i) {
+            auto a = std::make_unique<TBrioECFAliquota>();
+            const char tipo = p[i + 1].empty() ? 'T' : p[i + 1][0];
+            a->SetTipo(tipo);
+            a->Indice = std::string(1, tipo) + p[i];
+            std::string dig;
+            for (char c : p[i + 2])
+                if (c >= '0' && c <= '9') dig += c;
+            a->Aliquota = rtl::StrToIntDef(dig, 0) / 100.0;
+            a->Total = Centavos(p[i + 3]);
+            fpAliquotas->Add(std::move(a));
+        });
+    } catch (...) {
+        fpAliquotas.reset();
+        throw;
+    }
+}
+
+TBrioECFAliquota* TBrioECFEscECF::AchaICMSAliquota(std::string& AliquotaICMS) {
+    const char c = AliquotaICMS.empty() ? ' ' : static_cast<char>(std::toupper(AliquotaICMS[0]));
+    if (c == 'T' || c == 'S') {
+        std::string resto = AliquotaICMS.substr(1, 2);
+        while (resto.size() < 2) resto = "0" + resto;
+        AliquotaICMS = std::string(1, AliquotaICMS[0]) + AliquotaICMS[0] + resto;
+    }
+    return TBrioECFClass::AchaICMSAliquota(AliquotaICMS);
+}
+
+void TBrioECFEscECF::CarregaTotalizadoresNaoTributados() {
+    TBrioECFClass::CarregaTotalizadoresNaoTributados();
+    try {
+        RetornaInfoECF("6|0");
+        const auto& p = fsEscECFResposta.Params();
+        PorGrupos(p, 2, [&](size_t i) {
+            auto t = std::make_unique<TBrioECFTotalizadorNaoTributado>();
+            t->Indice = p[i];
+            t->SetTipo(p[i].find('S') != std::string::npos ? 'S' : 'T');
+            t->Total = Centavos(p[i + 1]);
+            fpTotalizadoresNaoTributados->Add(std::move(t));
+        });
+    } catch (...) {
+        fpTotalizadoresNaoTributados.reset();
+        throw;
+    }
+}
+
+double TBrioECFEscECF::SomaNT(const std::string& Indice) {
+    LerTotaisTotalizadoresNaoTributados();
+    return SomaTotalizadorNaoTributadoIndice(Indice);
+}
+
+void TBrioECFEscECF::CarregaFormasPagamento() {
+    TBrioECFClass::CarregaFormasPagamento();
+    try {
+        RetornaInfoECF("14");
+        const auto& p = fsEscECFResposta.Params();
+        PorGrupos(p, 3, [&](size_t i) {
+            auto f = std::make_unique<TBrioECFFormaPagamento>();
+            f->Indice = p[i];
+            f->Descricao = p[i + 1];
+            f->PermiteVinculado = p[i + 2] == "1";
+            fpFormasPagamentos->Add(std::move(f));
+        });
+    } catch (...) {
+        fpFormasPagamentos.reset();
+        throw;
+    }
+}
+
+void TBrioECFEscECF::LerTotaisFormaPagamento() {
+    FormasPagamento();
+    RetornaInfoECF("7");
+    const auto p = fsEscECFResposta.Params();
+    PorGrupos(p, 2, [&](size_t i) {
+        if (TBrioECFFormaPagamento* f = AchaFPGIndice(std::to_string(rtl::StrToIntDef(p[i], 0))))
+            f->Total = Centavos(p[i + 1]);
+    });
+}
+
+void TBrioECFEscECF::CarregaRelatoriosGerenciais() {
+    TBrioECFClass::CarregaRelatoriosGerenciais();
+    try {
+        RetornaInfoECF("13");
+        const auto& p = fsEscECFResposta.Params();
+        PorGrupos(p, 2, [&](size_t i) {
+            auto r = std::make_unique<TBrioECFRelatorioGerencial>();
+            r->Indice = p[i];
+            r->Descricao = p[i + 1];
+            fpRelatoriosGerenciais->Add(std::move(r));
+        });
+    } catch (...) {
+        fpRelatoriosGerenciais.reset();
+        throw;
+    }
+}
+
+void TBrioECFEscECF::LerTotaisRelatoriosGerenciais() {
+    RelatoriosGerenciais();
+    RetornaInfoECF("2");
+    const auto p = fsEscECFResposta.Params();
+    PorGrupos(p, 2, [&](size_t i) {
+        if (TBrioECFRelatorioGerencial* r = AchaRGIndice(p[i])) r->Contador = rtl::StrToIntDef(p[i + 1], 0);
+    });
+}
+
+void TBrioECFEscECF::CarregaComprovantesNaoFiscais() {
+    TBrioECFClass::CarregaComprovantesNaoFiscais();
+    try {
+        RetornaInfoECF("12");
+        const auto& p = fsEscECFResposta.Params();
+        PorGrupos(p, 2, [&](size_t i) {
+            auto c = std::make_unique<TBrioECFComprovanteNaoFiscal>();
+            c->Indice = p[i];
+            c->Descricao = p[i + 1];
+            fpComprovantesNaoFiscais->Add(std::move(c));
+        });
+    } catch (...) {
+        fpComprovantesNaoFiscais.reset();
+        throw;
+    }
+}
+
+void TBrioECFEscECF::LerTotaisComprovanteNaoFiscal() {
+    ComprovantesNaoFiscais();
+    RetornaInfoECF("3");
+    const auto p = fsEscECFResposta.Params();
+    PorGrupos(p, 3, [&](size_t i) {
+        if (TBrioECFComprovanteNaoFiscal* c = AchaCNFIndice(p[i])) {
+            c->Contador = rtl::StrToIntDef(p[i + 1], 0);
+            c->Total = Centavos(p[i + 2]);
+        }
+    });
+}
+
+std::string TBrioECFEscECF::AjustaDescricao(const std::string& Descricao) {
+    std::string r;
+    for (char ch : Descricao) {
+        const auto c = static_cast<unsigned char>(ch);
+        char s = ' ';
+        if ((c >= 32 && c <= 126) || c == '\r' || c == '\n' || c == '\b')
+            s = static_cast<char>(c);
+        else if (c >= 0xC0 && c <= 0xC4)
+            s = 'A';
+        else if (c == 0xC7)
+            s = 'C';
+        else if (c >= 0xC8 && c <= 0xCB)
+            s = 'E';
+        else if (c >= 0xCC && c <= 0xCF)
+            s = 'I';
+        else if (c == 0xD1)
+            s = 'N';
+        else if (c >= 0xD2 && c <= 0xD6)
+            s = 'O';
+        else if (c >= 0xD9 && c <= 0xDC)
+            s = 'U';
+        else if (c >= 0xE0 && c <= 0xE4)
+            s = 'a';
+        else if (c == 0xE7)
+            s = 'c';
+        else if (c >= 0xE8 && c <= 0xEB)
+            s = 'e';
+        else if (c >= 0xEC && c <= 0xEF)
+            s = 'i';
+        else if (c == 0xF1)
+            s = 'n';
+        else if (c >= 0xF2 && c <= 0xF6)
+            s = 'o';
+        else if (c >= 0xF9 && c <= 0xFC)
+            s = 'u';
+        r += s;
+    }
+    return r.substr(0, 15);
+}
+
+// ---- Programming and searches -------------------------------------------------------------------
+
+template <class L>
+int TBrioECFEscECF::ProximaPosicao(L& Lista, const std::string& Posicao) {
+    const int pos = rtl::StrToIntDef(rtl::Trim(Posicao), -1);
+    if (pos >= 0 && !rtl::Trim(Posicao).empty()) return pos;
+    if (Lista.Count() == 0) return 1;
+    std::string dig;
+    for (char c : Lista[Lista.Count() - 1]->Indice)
+        if (c >= '0' && c <= '9') dig += c;
+    const int n = rtl::StrToIntDef(dig, -1);
+    return n < 0 ? Lista.Count() + 1 : n + 1;
+}
+
+void TBrioECFEscECF::ProgramaAliquota(double Aliquota, char Tipo, const std::string& Posicao) {
+    const int pos = ProximaPosicao(Aliquotas(), Posicao);
+    fsEscECFComando.SetCMD(81);
+    fsEscECFComando.AddParamInteger(pos);
+    fsEscECFComando.AddParamString(std::string(1, Tipo));
+    fsEscECFComando.AddParamString(rtl::IntToStrZero(std::llround(Aliquota * 100), 4));
+    EnviaComando({});
+    CarregaAliquotas();
+}
+
+void TBrioECFEscECF::ProgramaFormaPagamento(std::string& Descricao, bool PermiteVinculado,
+                                            const std::string& Posicao) {
+    const int pos = ProximaPosicao(FormasPagamento(), Posicao);
+    Descricao = AjustaDescricao(Descricao);
+    fsEscECFComando.SetCMD(84);
+    fsEscECFComando.AddParamInteger(pos);
+    fsEscECFComando.AddParamString(Descricao);
+    fsEscECFComando.AddParamInteger(PermiteVinculado ? 1 : 0);
+    EnviaComando({});
+    CarregaFormasPagamento();
+}
+
+void TBrioECFEscECF::ProgramaRelatorioGerencial(std::string& Descricao, const std::string& Posicao) {
+    const int pos = ProximaPosicao(RelatoriosGerenciais(), Posicao);
+    Descricao = AjustaDescricao(Descricao);
+    fsEscECFComando.SetCMD(86);
+    fsEscECFComando.AddParamInteger(pos);
+    fsEscECFComando.AddParamString(Descricao);
+    EnviaComando({});
+    CarregaRelatoriosGerenciais();
+}
+
+void TBrioECFEscECF::ProgramaComprovanteNaoFiscal(std::string& Descricao, const std::string& Tipo,
+                                                  const std::string& Posicao) {
+    const int pos = ProximaPosicao(ComprovantesNaoFiscais(), Posicao);
+    Descricao = AjustaDescricao(Descricao);
+    fsEscECFComando.SetCMD(85);
+    fsEscECFComando.AddParamInteger(pos);
+    fsEscECFComando.AddParamString(Descricao);
+    fsEscECFComando.AddParamString(Tipo == "-" ? "S" : "E");
+    EnviaComando({});
+    CarregaComprovantesNaoFiscais();
+}
+
+TBrioECFFormaPagamento* TBrioECFEscECF::AchaFPGDescricao(const std::string& Descricao, bool BuscaExata,
+                                                         bool IgnorarCase, bool IgnorarAcentos) {
+    return TBrioECFClass::AchaFPGDescricao(AjustaDescricao(Descricao), BuscaExata, IgnorarCase, IgnorarAcentos);
+}
+
+TBrioECFRelatorioGerencial* TBrioECFEscECF::AchaRGDescricao(const std::string& Descricao, bool BuscaExata,
+                                                            bool IgnorarCase) {
+    return TBrioECFClass::AchaRGDescricao(AjustaDescricao(Descricao), BuscaExata, IgnorarCase);
+}
+
+TBrioECFComprovanteNaoFiscal* TBrioECFEscECF::AchaCNFDescricao(const std::string& Descricao, bool BuscaExata,
+                                                               bool IgnorarCase) {
+    return TBrioECFClass::AchaCNFDescricao(AjustaDescricao(Descricao), BuscaExata, IgnorarCase);
+}
+
+TBrioECFTipoDocumento TBrioECFEscECF::TipoUltimoDocumento() {
+    if (!MarcaEpson()) return TBrioECFClass::TipoUltimoDocumento();
+    switch (rtl::StrToIntDef(Campo("99|09", 0), -1)) {
+        case 1: return docCF;
+        case 2: return docRZ;
+        case 3: return docLX;
+        case 5: return docLMF;
+        case 22: return docCupomAdicional;
+        case 23: return docCFCancelamento;
+        case 24: return docCNF;
+        case 25: return docCNFCancelamento;
+        case 26: return docEstornoPagto;
+        case 27: return docCCD;
+        case 28: return docEstornoCCD;
+        case 29: return docRG;
+        default: return docNenhum;
+    }
+}
+
+rtl::TDateTime TBrioECFEscECF::DataHoraSB() {
+    if (fsDataHoraSB == 0) fsDataHoraSB = TBrioECFClass::DataHoraSB();
+    return fsDataHoraSB;
+}
+
+// ---- Reply memory -------------------------------------------------------------------------------
+
+double TBrioECFEscECF::Memoria(const std::string& Nome, double Padrao) {
+    TBrioInformacao* i = fpRespostasComando->FindField(Nome);
+    return i ? i->AsFloat() : Padrao;
+}
+
+int TBrioECFEscECF::NumUltItem() {
+    if (MarcaEpson()) return rtl::StrToIntDef(Campo("99|03", 0), 0);
+    TBrioInformacao* i = fpRespostasComando->FindField("NumUltItem");
+    return i ? rtl::StrToIntDef(rtl::Trim(i->AsString()), 0) : 0;
+}
+
+double TBrioECFEscECF::Subtotal() { return Memoria("SubTotal", 0); }
+
+double TBrioECFEscECF::TotalPago() {
+    const double pago = Memoria("TotalPago", -1);
+    if (pago >= 0) return pago;
+    const double falta = Memoria("TotalAPagar", 0);
+    return falta > 0 ? Subtotal() - falta : 0;
+}
+
+void TBrioECFEscECF::SalvaMemoria(bool Atualiza) {
+    if (Atualiza || !fpRespostasComando->FindField("VendaBruta")) {
+        try {
+            fpRespostasComando->AddField("VendaBruta", std::to_string(std::llround(VendaBruta() * 100)));
+        } catch (const std::exception&) {
+        }
+    }
+    std::string texto;
+    for (int i = 0; i < fpRespostasComando->Count(); ++i) {
+        const TBrioInformacao& f = (*fpRespostasComando)[i];
+        texto += f.Nome() + "=" + f.AsString() + "\r\n";
+    }
+    if (!fsArqMemoria.empty()) rtl::WriteFileBytes(fsArqMemoria, texto);
+}
+
+void TBrioECFEscECF::CarregaMemoria() {
+    if (fsArqMemoria.empty() || !rtl::FileExists(fsArqMemoria)) return;
+    fpRespostasComando->Clear();
+    try {
+        for (const std::string& linha : rtl::SplitString(rtl::ReadFileBytes(fsArqMemoria), "\r\n")) {
+            const size_t igual = linha.find('=');
+            if (linha.empty() || igual == std::string::npos) continue;
+            fpRespostasComando->AddField(linha.substr(0, igual), linha.substr(igual + 1));
+        }
+        if (std::llround(fpRespostasComando->Fields("VendaBruta").AsFloat() * 100) !=
+            std::llround(VendaBruta() * 100))
+            fpRespostasComando->Clear();
+    } catch (const std::exception&) {
+        fpRespostasComando->Clear();
+    }
+}
+
+// ---- Fiscal coupon ------------------------------------------------------------------------------
+
+void TBrioECFEscECF::GuardaCampos(std::initializer_list<const char*> Nomes) {
+    const auto& p = fsEscECFResposta.Params();
+    size_t i = 0;
+    for (const char* nome : Nomes) {
+        if (i < p.size()) fpRespostasComando->AddField(nome, p[i]);
+        ++i;
+    }
+}
+
+void TBrioECFEscECF::AddConsumidor() {
+    std::string doc;
+    for (char c : fpConsumidor->Documento())
+        if (c >= '0' && c <= '9') doc += c;
+    fsEscECFComando.AddParamString(doc.substr(0, 14));
+    fsEscECFComando.AddParamString(fpConsumidor->Nome().substr(0, 30));
+    fsEscECFComando.AddParamString(fpConsumidor->Endereco().substr(0, 79));
+}
+
+void TBrioECFEscECF::EnviaConsumidor() {
+    fsEscECFComando.SetCMD(149);
+    AddConsumidor();
+    try {
+        EnviaComando({});
+        fpConsumidor->SetEnviado(true);
+    } catch (const EBrioECFErro&) {
+    }
+}
+
+std::string TBrioECFEscECF::AjustaQuebrasLinha(const std::string& Texto) {
+    if (MarcaDaruma() || (MarcaEpson() && fpDevice && fpDevice->IsSerialPort())) return Texto;
+    std::string r;
+    for (size_t i = 0; i < Texto.size(); ++i) {
+        const char c = Texto[i];
+        if (c == '\n') {
+            if (!r.empty() && r.back() == '\x1b') {
+                if (MarcaBematech()) r.pop_back();
+            } else if (r.empty() || r.back() != '\r') {
+                r += '\r';
+            }
+        }
+        r += c;
+    }
+    return r;
+}
+
+void TBrioECFEscECF::AbreCupom() {
+    fpRespostasComando->Clear();
+    fsEscECFComando.SetCMD(1);
+    AddConsumidor();
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
+    fpConsumidor->SetEnviado(true);
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::VendeItem(const std::string& Codigo, const std::string& Descricao,
+                               const std::string& AliquotaECF, double Qtd, double ValorUnitario,
+                               double ValorDescontoAcrescimo, const std::string& Unidade,
+                               const std::string& TipoDescontoAcrescimo, const std::string& DescontoAcrescimo,
+                               int) {
+    std::string codigo = Codigo.substr(0, 14);
+    while (codigo.size() < 3) codigo = "0" + codigo;
+    std::string unidade;
+    for (char c : Unidade)
+        if (std::isalnum(static_cast<unsigned char>(c))) unidade += c;
+    fsEscECFComando.SetCMD(2);
+    fsEscECFComando.AddParamString(codigo);
+    fsEscECFComando.AddParamString(Descricao.substr(0, 233));
+    fsEscECFComando.AddParamString(AliquotaECF);
+    fsEscECFComando.AddParamString(rtl::Trim(unidade.substr(0, 3)));
+    fsEscECFComando.AddParamDouble(Qtd, static_cast<uint8_t>(fpDecimaisQtd));
+    fsEscECFComando.AddParamInteger(fpDecimaisQtd);
+    fsEscECFComando.AddParamDouble(ValorUnitario, static_cast<uint8_t>(fpDecimaisPreco));
+    fsEscECFComando.AddParamInteger(fpDecimaisPreco);
+    fsEscECFComando.AddParamString(fpArredondaItemMFD ? "A" : "T");
+    EnviaComando({});
+    GuardaCampos({"NumUltItem", "TotalItem", "SubTotal"});
+    fsEmPagamento = false;
+    SalvaMemoria(true);
+    if (ValorDescontoAcrescimo > 0)
+        DescontoAcrescimoItemAnterior(ValorDescontoAcrescimo, DescontoAcrescimo, TipoDescontoAcrescimo, 0);
+}
+
+void TBrioECFEscECF::DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo,
+                                                   const std::string& DescontoAcrescimo,
+                                                   const std::string& TipoDescontoAcrescimo, int NumItem) {
+    fsEscECFComando.SetCMD(27);
+    fsEscECFComando.AddParamInteger(DescontoAcrescimo == "D" ? 0 : 1);
+    fsEscECFComando.AddParamInteger(TipoDescontoAcrescimo == "%" ? 0 : 1);
+    fsEscECFComando.AddParamDouble(ValorDescontoAcrescimo, 2);
+    fsEscECFComando.AddParamInteger(NumItem);
+    EnviaComando({});
+    GuardaCampos({"TotalItem", "SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::SubtotalizaCupom(double DescontoAcrescimo, const std::string&) {
+    fsEmPagamento = true;
+    if (DescontoAcrescimo == 0) return;
+    fsEscECFComando.SetCMD(29);
+    fsEscECFComando.AddParamInteger(DescontoAcrescimo > 0 ? 1 : 0);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.AddParamDouble(std::fabs(DescontoAcrescimo), 2);
+    EnviaComando({});
+    GuardaCampos({"SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
+                                     bool, int CodMeioPagamento) {
+    const int meio = CodMeioPagamento < 1 || CodMeioPagamento > 7 ? 7 : CodMeioPagamento;
+    fsEscECFComando.SetCMD(4);
+    fsEscECFComando.AddParamString(CodFormaPagto);
+    fsEscECFComando.AddParamDouble(Valor, 2);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.AddParamString(Observacao.substr(0, 84));
+    fsEscECFComando.AddParamInteger(meio);
+    EnviaComando({});
+    TBrioInformacao* n = fpRespostasComando->FindField("NumPagtos");
+    const int num = (n ? rtl::StrToIntDef(rtl::Trim(n->AsString()), 0) : 0) + 1;
+    fpRespostasComando->AddField("NumPagtos", std::to_string(num));
+    fpRespostasComando->AddField("Pagto" + std::to_string(num),
+                                 CodFormaPagto + "|" + rtl::FloatToStr(Valor) + "|" + std::to_string(meio));
+    const auto& p = fsEscECFResposta.Params();
+    fpRespostasComando->AddField("TotalAPagar", p.empty() ? "000" : p[0]);
+    const double pago = Memoria("TotalPago", 0) + Valor;
+    fpRespostasComando->AddField("TotalPago", std::to_string(std::llround(pago * 100)));
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::FechaCupom(const std::string& Observacao, int) {
+    if (!fpConsumidor->Enviado()) EnviaConsumidor();
+    fsEscECFComando.SetCMD(5);
+    fsEscECFComando.AddParamInteger(0);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.AddParamString(AjustaQuebrasLinha(Observacao));
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta"});
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::CancelaItemVendido(int NumItem) {
+    fsEscECFComando.SetCMD(3);
+    fsEscECFComando.AddParamInteger(NumItem);
+    EnviaComando({});
+    GuardaCampos({"SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::AbreGaveta() {
+    fsEscECFComando.SetCMD(6);
+    EnviaComando({});
+}
+
+void TBrioECFEscECF::CortaPapel(bool) {
+    fsEscECFComando.SetCMD(11);
+    EnviaComando({});
+    Dorme(100);
+}
+
+// ---- Reports and settings -----------------------------------------------------------------------
+
+void TBrioECFEscECF::Comando(uint8_t CMD) {
+    fsEscECFComando.SetCMD(CMD);
+    EnviaComando({});
+}
+
+void TBrioECFEscECF::CancelaItemVendidoParcial(int NumItem, double Quantidade) {
+    fsEscECFComando.SetCMD(151);
+    fsEscECFComando.AddParamInteger(NumItem);
+    fsEscECFComando.AddParamDouble(Quantidade, 3);
+    EnviaComando({});
+    GuardaCampos({"TotalItem", "SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::CancelaDescontoAcrescimoItem(int NumItem, const std::string& TipoAcrescimoDesconto) {
+    fsEscECFComando.SetCMD(28);
+    fsEscECFComando.AddParamInteger(TipoAcrescimoDesconto == "D" ? 0 : 1);
+    fsEscECFComando.AddParamInteger(NumItem);
+    EnviaComando({});
+    GuardaCampos({"TotalItem", "SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::CancelaDescontoAcrescimoSubTotal(char TipoAcrescimoDesconto) {
+    fsEscECFComando.SetCMD(30);
+    fsEscECFComando.AddParamInteger(TipoAcrescimoDesconto == 'D' ? 0 : 1);
+    EnviaComando({});
+    GuardaCampos({"SubTotal"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::AbreRelatorioGerencial(int Indice) {
+    fpRespostasComando->Clear();
+    fsEscECFComando.SetCMD(12);
+    fsEscECFComando.AddParamInteger(Indice <= 1 ? 1 : Indice);
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::FechaRelatorio() {
+    fsEscECFComando.SetCMD(10);
+    fsEscECFComando.AddParamInteger(1);
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta"});
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::SegundaViaVinculado() { Comando(14); }
+void TBrioECFEscECF::ReimpressaoVinculado() { Comando(15); }
+
+void TBrioECFEscECF::LeituraX() {
+    fsEscECFComando.SetCMD(20);
+    fsEscECFComando.AddParamInteger(0);
+    EnviaComando({});
+}
+
+void TBrioECFEscECF::LeituraXSerial(rtl::TStringList& Linhas) {
+    fsEscECFComando.SetCMD(20);
+    fsEscECFComando.AddParamInteger(1);
+    EnviaComando({});
+    std::string texto;
+    for (const std::string& p : fsEscECFResposta.Params()) texto += p;
+    Linhas.SetText(texto);
+}
+
+void TBrioECFEscECF::ReducaoZ(rtl::TDateTime DataHora) {
+    fsEscECFComando.SetCMD(21);
+    if (DataHora == 0 || DataHora == -1) {
+        fsEscECFComando.AddParamString({});
+        fsEscECFComando.AddParamString({});
+    } else {
+        fsEscECFComando.AddParamDateTime(DataHora, 'D');
+        fsEscECFComando.AddParamDateTime(DataHora, 'H');
+    }
+    fsEscECFComando.AddParamInteger(0);
+    try {
+        EnviaComando({});
+    } catch (const EBrioECFSemResposta&) {
+        const int cat = fsEscECFResposta.CAT();
+        const int motivo = fsEscECFResposta.RET().ECF();
+        if ((cat == 13 || cat == 16) && motivo == 3 && DataHora != -1) {
+            ReducaoZ(-1);
+            return;
+        }
+        if (cat == 5 && motivo == 1 && !fsCancelouParaZ) {
+            // Only once: a printer that keeps a coupon open after the cancellation gets its error.
+            fsCancelouParaZ = true;
+            struct Limpa {
+                bool& b;
+                ~Limpa() { b = false; }
+            } limpa{fsCancelouParaZ};
+            Comando(31);
+            ReducaoZ(DataHora);
+            return;
+        }
+        throw;
+    }
+    Dorme(800);
+    fpRespostasComando->Clear();
+    SalvaMemoria(true);
+}
+
+void TBrioECFEscECF::MudaHorarioVerao(bool EHorarioVerao) {
+    fsEscECFComando.SetCMD(80);
+    fsEscECFComando.AddParamInteger(EHorarioVerao ? 1 : 0);
+    EnviaComando({});
+}
+
+void TBrioECFEscECF::IdentificaOperador(const std::string& Nome) {
+    fsEscECFComando.SetCMD(154);
+    fsEscECFComando.AddParamString(Nome.substr(0, 20));
+    EnviaComando({});
+}
+
+void TBrioECFEscECF::IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) {
+    std::string paf = MD5;
+    if (static_cast<int>(paf.size()) < fpColunas) paf.resize(static_cast<size_t>(fpColunas), ' ');
+    if (MarcaBematech()) paf += ' ';
+    fsPAF = (paf + NomeVersao).substr(0, 84);
+    fsEscECFComando.SetCMD(24);
+    fsEscECFComando.AddParamString(fsPAF);
+    EnviaComando({});
+}
+
+// ---- Report text and non-fiscal receipts --------------------------------------------------------
+
+std::string TBrioECFEscECF::AjustaLinhasTexto(const std::string& Texto, int MaxLinhas) {
+    const size_t colunas = static_cast<size_t>(std::max(fpColunas, 1));
+    std::vector<std::string> linhas;
+    std::string atual;
+    bool cortou = false;  // the last line ended at the column limit
+    for (size_t i = 0; i < Texto.size(); ++i) {
+        const char c = Texto[i];
+        if (c == '\r' && i + 1 < Texto.size() && Texto[i + 1] == '\n') continue;
+        if (c == '\n') {
+            if (!(cortou && atual.empty())) linhas.push_back(atual);
+            atual.clear();
+            cortou = false;
+            continue;
+        }
+        atual += c;
+        cortou = false;
+        if (atual.size() == colunas) {
+            linhas.push_back(atual);
+            atual.clear();
+            cortou = true;
+        }
+    }
+    if (!atual.empty()) linhas.push_back(atual);
+    if (MaxLinhas > 0 && linhas.size() > static_cast<size_t>(MaxLinhas)) linhas.resize(static_cast<size_t>(MaxLinhas));
+    std::string r;
+    for (std::string& l : linhas) {
+        if (MarcaBematech() && l.size() < colunas) l.resize(colunas, ' ');
+        r += l + "\n";
+    }
+    if (!r.empty() && r.back() == '\n') r.back() = '\0';
+    return r;
+}
+
+void TBrioECFEscECF::LinhaRelatorioGerencial(const std::string& Linha, int) {
+    auto troca = [](std::string t, char de, char para) {
+        for (size_t i = 0; i + 1 < t.size(); ++i)
+            if (t[i] == '\x1b' && t[i + 1] == de) t[i + 1] = para;
+        return t;
+    };
+    std::string texto = troca(troca(Linha, '\r', '\xD5'), '\n', '\xD2');
+    texto = AjustaLinhasTexto(texto, 0);
+    texto = AjustaQuebrasLinha(troca(troca(texto, '\xD5', '\r'), '\xD2', '\n'));
+    const size_t colunas = static_cast<size_t>(std::max(fpColunas, 1));
+    while (!texto.empty()) {
+        size_t n = texto.size();
+        if (n > 512) {
+            const size_t lf = texto.rfind('\n', 511);
+            n = lf != std::string::npos ? lf + 1 : 512 / colunas * colunas;
+        }
+        const std::string bloco = texto.substr(0, n);
+        fsEscECFComando.SetCMD(9);
+        fsEscECFComando.Params().push_back(bloco);
+        fsEscECFComando.SetTimeOut(static_cast<int>(std::count(bloco.begin(), bloco.end(), '\n') / 4));
+        EnviaComando({});
+        if (n == colunas && bloco.back() != '\n' && n < texto.size() && texto[n] == '\n') ++n;
+        texto.erase(0, n);
+    }
+}
+
+void TBrioECFEscECF::AbreNaoFiscal(const std::string& CPF_CNPJ, const std::string& Nome,
+                                   const std::string& Endereco) {
+    if (!rtl::Trim(CPF_CNPJ).empty()) fpConsumidor->AtribuiConsumidor(CPF_CNPJ, Nome, Endereco);
+    fpRespostasComando->Clear();
+    fsEscECFComando.SetCMD(16);
+    AddConsumidor();
+    fpConsumidor->Zera();
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::RegistraItemNaoFiscal(const std::string& CodCNF, double Valor, const std::string&) {
+    fsEscECFComando.SetCMD(17);
+    fsEscECFComando.AddParamString(CodCNF);
+    fsEscECFComando.AddParamDouble(Valor, 2);
+    EnviaComando({});
+    GuardaCampos({"NumUltItem", "SubTotal"});
+    fsEmPagamento = false;
+    SalvaMemoria(true);
+}
+
+void TBrioECFEscECF::FechaNaoFiscal(const std::string& Observacao, int) {
+    const std::string obs = AjustaLinhasTexto(Observacao, 8);
+    if (!fpConsumidor->Enviado()) EnviaConsumidor();
+    fsEscECFComando.SetCMD(18);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.Params().push_back(obs);
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta"});
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::SangriaSuprimento(int Tipo, double Valor, const std::string& Obs) {
+    const std::string obs = AjustaLinhasTexto(Obs, 8);
+    fpRespostasComando->Clear();
+    fsEscECFComando.SetCMD(23);
+    fsEscECFComando.AddParamInteger(Tipo);
+    fsEscECFComando.AddParamDouble(Valor, 2);
+    fsEscECFComando.Params().push_back(obs);
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::Sangria(double Valor, const std::string& Obs, const std::string&, const std::string&, int) {
+    SangriaSuprimento(2, Valor, Obs);
+}
+
+void TBrioECFEscECF::Suprimento(double Valor, const std::string& Obs, const std::string&, const std::string&,
+                                int) {
+    SangriaSuprimento(1, Valor, Obs);
+}
+
+// ---- Payments reversal, linked receipts, cancellation, fiscal memory ----------------------------
+
+void TBrioECFEscECF::EstornaPagamento(const std::string& CodFormaPagtoEstornar,
+                                      const std::string& CodFormaPagtoEfetivar, double Valor,
+                                      const std::string& Observacao) {
+    fsEscECFComando.SetCMD(19);
+    fsEscECFComando.AddParamString(CodFormaPagtoEstornar);
+    fsEscECFComando.AddParamString(CodFormaPagtoEfetivar);
+    fsEscECFComando.AddParamDouble(Valor, 2);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.AddParamString(Observacao.substr(0, 84));
+    EnviaComando({});
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::AbreCupomVinculado(const std::string&, const std::string& CodFormaPagto, const std::string&,
+                                        double Valor) {
+    int seq = 1;
+    std::string achado;
+    try {
+        TBrioInformacao* n = fpRespostasComando->FindField("NumPagtos");
+        const int num = n ? rtl::StrToIntDef(rtl::Trim(n->AsString()), 0) : 0;
+        if (num > 1) {
+            for (int i = 1; i <= num; ++i) {
+                const std::string nome = "Pagto" + std::to_string(i);
+                TBrioInformacao* p = fpRespostasComando->FindField(nome);
+                if (!p) continue;
+                const std::vector<std::string> f = rtl::SplitString(p->AsString(), "|");
+                const std::string forma = f.empty() ? std::string() : f[0];
+                const double valor = f.size() > 1 ? rtl::StrToFloatDef(f[1], 0) : 0;
+                if (forma == CodFormaPagto && (Valor <= 0 || std::fabs(valor - Valor) < 0.005)) {
+                    achado = nome;
+                    break;
+                }
+                bool conta = true;
+                if (MarcaEpson()) {
+                    TBrioECFFormaPagamento* fpg = AchaFPGIndice(forma.substr(forma.rfind('*') + 1));
+                    conta = fpg && fpg->PermiteVinculado;
+                }
+                if (conta) ++seq;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    fsEscECFComando.SetCMD(8);
+    fsEscECFComando.AddParamInteger(seq);
+    fsEscECFComando.AddParamString(CodFormaPagto);
+    fsEscECFComando.AddParamInteger(1);
+    fsEscECFComando.AddParamInteger(1);
+    AddConsumidor();
+    EnviaComando({});
+    if (!achado.empty()) {
+        TBrioInformacao& p = fpRespostasComando->Fields(achado);
+        p.SetAsString("*" + p.AsString());
+    }
+    GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie", "SeqPagto", "NumParcela", "NumParcelaFalta"});
+    fpConsumidor->SetEnviado(true);
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+int TBrioECFEscECF::EstornaCCD(int NumCupomFiscal, bool ADiante) {
+    int feitos = 0;
+    for (int coo = NumCupomFiscal; coo > 0; coo += ADiante ? 1 : -1) {
+        try {
+            fpRespostasComando->Clear();
+            fsEscECFComando.SetCMD(13);
+            fsEscECFComando.AddParamInteger(coo);
+            AddConsumidor();
+            EnviaComando({});
+        } catch (const EBrioECFErro&) {
+            if (feitos == 0) throw;
+            break;
+        }
+        GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie", "SeqPagto", "NumParcela"});
+        FechaRelatorio();
+        ++feitos;
+    }
+    return feitos;
+}
+
+int TBrioECFEscECF::EstornaCCD(bool) {
+    EstornaCCD(rtl::StrToIntDef(rtl::Trim(NumCupom()), 0), false);
+    fpConsumidor->SetEnviado(true);
+    fsEmPagamento = false;
+    return 0;
+}
+
+void TBrioECFEscECF::CancelaCupom(int NumCOOCancelar) {
+    fpRespostasComando->Clear();
+    const TBrioECFEstado e = Estado();
+    if (e == estVenda || e == estPagamento || e == estNaoFiscal) {
+        try {
+            Comando(31);
+        } catch (const EBrioECFErro&) {
+            if (!(fsEmPagamento && fsEscECFResposta.CAT() == 11)) throw;
+            fsEmPagamento = false;
+            CancelaCupom(0);
+            return;
+        }
+    } else if (e == estRelatorio) {
+        FechaRelatorio();
+    } else {
+        const int coo = rtl::StrToIntDef(rtl::Trim(NumCupom()), 0);
+        int alvo = NumCOOCancelar;
+        int estornados = 0;
+        if (NumCOOCancelar == 0 || NumCOOCancelar == coo) {
+            alvo = coo;
+            if (TipoUltimoDocumento() == docCCD) {
+                estornados = EstornaCCD(coo, false);
+                alvo = coo - estornados;
+            }
+        }
+        try {
+            fsEscECFComando.SetCMD(7);
+            fsEscECFComando.AddParamInteger(alvo);
+            EnviaComando({});
+        } catch (const EBrioECFErro&) {
+            const int cat = fsEscECFResposta.CAT();
+            const int motivo = fsEscECFResposta.RET().ECF();
+            int agora = 0;
+            try {
+                if ((cat == 5 && motivo == 10) || (MarcaEpson() && cat == 16 && motivo == 21)) {
+                    agora = EstornaCCD(alvo + 1, true);
+                } else if ((MarcaBematech() && cat == 2 && motivo == 2) ||
+                           (MarcaEpson() && cat == 16 && motivo == 18)) {
+                    agora = EstornaCCD(alvo, false);
+                    alvo -= agora;
+                }
+            } catch (const EBrioECFErro&) {
+            }
+            if (agora + estornados == 0) throw;
+            CancelaCupom(alvo);
+            return;
+        }
+    }
+    fsEmPagamento = false;
+    SalvaMemoria(false);
+}
+
+void TBrioECFEscECF::LeituraMF(bool Simplificada, bool PorDatas, const std::string& De, const std::string& Ate,
+                               rtl::TStringList* Linhas) {
+    fsEscECFComando.SetCMD(22);
+    fsEscECFComando.AddParamInteger(Linhas ? 1 : 0);
+    fsEscECFComando.AddParamInteger(Simplificada ? 2 : 1);
+    fsEscECFComando.AddParamInteger(PorDatas ? 1 : 2);
+    fsEscECFComando.AddParamString(De);
+    fsEscECFComando.AddParamString(Ate);
+    EnviaComando({});
+    if (!Linhas) return;
+    std::string texto;
+    for (const std::string& p : fsEscECFResposta.Params()) texto += p;
+    Linhas->SetText(texto);
+}
+
+void TBrioECFEscECF::LeituraMemoriaFiscal(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, bool Simplificada) {
+    LeituraMF(Simplificada, true, rtl::FormatDateTime("ddmmyyyy", DataInicial),
+              rtl::FormatDateTime("ddmmyyyy", DataFinal), nullptr);
+}
+
+void TBrioECFEscECF::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada) {
+    LeituraMF(Simplificada, false, std::to_string(ReducaoInicial), std::to_string(ReducaoFinal), nullptr);
+}
+
+void TBrioECFEscECF::LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                                rtl::TStringList& Linhas, bool Simplificada) {
+    LeituraMF(Simplificada, true, rtl::FormatDateTime("ddmmyyyy", DataInicial),
+              rtl::FormatDateTime("ddmmyyyy", DataFinal), &Linhas);
+}
+
+void TBrioECFEscECF::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
+                                                bool Simplificada) {
+    LeituraMF(Simplificada, false, std::to_string(ReducaoInicial), std::to_string(ReducaoFinal), &Linhas);
+}
+
+void RegistraDriverEscECF() {
+    TBrioECF::RegistraDriver(ecfEscECF, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
+        return std::make_unique<TBrioECFEscECF>(AOwner);
+    });
+}
+
+}  // namespace ecf
