@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "ecf/BrioECF.h"
+#include "ecf/BrioECFEscECF.h"
 #include "ecf_drivers/BrioECFDrivers.h"
 
 namespace {
 
 TEST(DriversFabricantes, EveryModelSwitchesToItsDriver) {
+    ecf::RegistraDriverEscECF();
     ecf::RegistraDriversFabricantes();
     const struct {
         ecf::TBrioECFModelo modelo;
@@ -15,7 +17,7 @@ TEST(DriversFabricantes, EveryModelSwitchesToItsDriver) {
     } casos[] = {
         {ecf::ecfBematech, "Bematech"}, {ecf::ecfDaruma, "Daruma"}, {ecf::ecfEpson, "Epson"},
         {ecf::ecfFiscNET, "FiscNET"},   {ecf::ecfNCR, "NCR 7167/7197"},       {ecf::ecfSweda, "Sweda"},
-        {ecf::ecfSwedaSTX, "SwedaSTX"}, {ecf::ecfUrano, "Urano"},
+        {ecf::ecfSwedaSTX, "SwedaSTX"}, {ecf::ecfUrano, "Urano"},     {ecf::ecfEscECF, "EscECF"},
     };
     ecf::TBrioECF componente;
     for (const auto& c : casos) {
