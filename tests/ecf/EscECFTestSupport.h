@@ -11,6 +11,7 @@
 #include "sim/EscECFSim.h"
 #include "sim/PtyPeer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Excecoes.h"
 
 namespace escecftest {
 
@@ -31,17 +32,7 @@ inline std::string Identificacao(const std::string& marca, const std::string& fi
     return r;
 }
 
-template <class E, class F>
-std::string Erro(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("outra exceção: ") + e.what();
-    }
-    return "nenhuma exceção";
-}
+using testsupport::Erro;
 
 class Componente {
 public:

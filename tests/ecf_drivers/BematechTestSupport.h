@@ -11,6 +11,7 @@
 #include "sim/BematechSim.h"
 #include "sim/PtyPeer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Excecoes.h"
 
 namespace bematechtest {
 
@@ -32,18 +33,7 @@ inline void CupomCompleto(ecf::TBrioECFBematech& d, double valor, double pago) {
     d.FechaCupom("", 0);
 }
 
-// The message of the exception E that f raises (a note when another one or none comes).
-template <class E, class F>
-std::string Erro(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("outra exceção: ") + e.what();
-    }
-    return "nenhuma exceção";
-}
+using testsupport::Erro;
 
 class Componente {
 public:

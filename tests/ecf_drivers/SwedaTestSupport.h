@@ -11,6 +11,7 @@
 #include "sim/PtyPeer.h"
 #include "sim/SwedaSim.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Excecoes.h"
 
 namespace swedatest {
 
@@ -21,18 +22,7 @@ inline sim::TSwedaSim::TConfig Modelo(char letra, std::string versao = "1.0") {
     return c;
 }
 
-// The message of the exception E that f raises (a note when another one or none comes).
-template <class E, class F>
-std::string Erro(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("outra exceção: ") + e.what();
-    }
-    return "nenhuma exceção";
-}
+using testsupport::Erro;
 
 class Componente {
 public:

@@ -9,21 +9,11 @@
 #include "sim/PtyPeer.h"
 #include "sim/UranoSim.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Excecoes.h"
 
 namespace uranotest {
 
-// The message of the exception E that f raises (a note when another one or none comes).
-template <class E, class F>
-std::string Erro(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("outra exceção: ") + e.what();
-    }
-    return "nenhuma exceção";
-}
+using testsupport::Erro;
 
 class Componente {
 public:
