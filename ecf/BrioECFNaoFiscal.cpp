@@ -92,13 +92,6 @@ void LeSecoes(std::vector<T>& lista, const std::string& prefixo, int digitos, Le
     }
 }
 
-std::string TrimAnsi(const std::string& s) {
-    size_t i = 0, j = s.size();
-    while (i < j && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-    while (j > i && static_cast<unsigned char>(s[j - 1]) <= ' ') --j;
-    return s.substr(i, j - i);
-}
-
 std::vector<std::string> QuebraLinhas(const std::string& texto) {
     // Lines at LF (a CR before it dropped); a final line break adds no empty line.
     std::vector<std::string> linhas;
@@ -716,7 +709,7 @@ std::string Centra(const std::string& texto, size_t largura, char preenche) {
 }
 
 std::string Justifica(const std::string& texto, size_t largura) {
-    const std::string t = TrimAnsi(texto.substr(0, largura));
+    const std::string t = rtl::Trim(texto.substr(0, largura));
     size_t separadores = 0;
     for (char c : t)
         if (c == '|') ++separadores;
@@ -1014,7 +1007,7 @@ void TBrioECFNaoFiscal::VendeItem(const std::string& Codigo, const std::string& 
     linha = PreencheMascaraItem(linha, fsMascaraItem, 'V', false, unitTexto);
     linha = PreencheMascaraItem(linha, fsMascaraItem, 'A', false, aliqTexto);
     linha = PreencheMascaraItem(linha, fsMascaraItem, 'T', true, Fmt("###,##0.00", total));
-    AdicionaLinhasCortadas(TrimAnsi(linha));
+    AdicionaLinhasCortadas(rtl::Trim(linha));
     if (valorDesc != 0)
         fsBuffer.push_back(Justifica("|" + rotulo + "|" + Fmt("#0.00", porcDesc) + "%|R$ " +
                                      Fmt("##,##0.00", valorDesc) + "|" + Fmt("###,##0.00", liquido)));
@@ -1248,12 +1241,12 @@ void TBrioECFNaoFiscal::AbreNaoFiscal(const std::string& CPF_CNPJ, const std::st
                                       const std::string& Endereco) {
     TestaPodeAbrirCupom();
     fsBuffer.clear();
-    const std::string documento = TrimAnsi(CPF_CNPJ);
+    const std::string documento = rtl::Trim(CPF_CNPJ);
     if (!documento.empty()) {
         fsBuffer.push_back(LinhaSimples());
         fsBuffer.push_back("CPF/CNPJ Consumidor: " + documento);
-        if (!TrimAnsi(Nome).empty()) fsBuffer.push_back("Nome: " + Nome);
-        if (!TrimAnsi(Endereco).empty()) fsBuffer.push_back("Endereco: " + Endereco);
+        if (!rtl::Trim(Nome).empty()) fsBuffer.push_back("Nome: " + Nome);
+        if (!rtl::Trim(Endereco).empty()) fsBuffer.push_back("Endereco: " + Endereco);
         fsBuffer.push_back(LinhaSimples());
     }
     RegistraDocumento([&] {
@@ -1315,7 +1308,7 @@ void TBrioECFNaoFiscal::AbreRelatorioGerencial(int Indice) {
 void TBrioECFNaoFiscal::AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto,
                                            const std::string& CodComprovanteNaoFiscal, double Valor) {
     (void)CodComprovanteNaoFiscal;
-    if (TrimAnsi(COO).empty()) throw EBrioECFErro("COO inválido");
+    if (rtl::Trim(COO).empty()) throw EBrioECFErro("COO inválido");
     if (Estado() != TBrioECFEstado::estLivre) throw EBrioECFErro("O Estado da Impressora não é \"LIVRE\"");
     if (fs.fsPagamentosCupom.empty()) throw EBrioECFErro("Ultimo Documento não é Cupom");
     int pos = -1;
@@ -1331,7 +1324,7 @@ void TBrioECFNaoFiscal::AbreCupomVinculado(const std::string& COO, const std::st
     const std::string descricao = fs.fsFormasPagamento[pos].fsDescricao;
     if (!usada)
         throw EBrioECFErro("Forma de Pagamento: " + descricao + " não foi utilizada no Cupom anterior");
-    const std::string coo = rtl::PadLeft(TrimAnsi(COO), 6, '0');
+    const std::string coo = rtl::PadLeft(rtl::Trim(COO), 6, '0');
     const double subtotal = fs.fsSubTotal;
     RegistraDocumento([&] {
         ++fs.fsNumGNF;
