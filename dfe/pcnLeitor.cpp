@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "platform/rtl/StrUtils.h"
 
@@ -12,7 +13,7 @@ namespace {
 const size_t npos = std::string::npos;
 
 // The first closing tag "</T>", else "</T:", from `from` on; the length of the match in `tamanho`.
-size_t AcharFechamento(const std::string& s, const std::string& T, size_t from, size_t& tamanho) {
+size_t AcharFechamento(std::string_view s, const std::string& T, size_t from, size_t& tamanho) {
     tamanho = T.size() + 3;
     size_t p = s.find("</" + T + ">", from);
     if (p == npos) p = s.find("</" + T + ":", from);
@@ -85,22 +86,36 @@ std::string DecodificarEntidadesXML(const std::string& texto) {
     s = rtl::StringReplace(s, "&gt;", ">", rtl::rfReplaceAll);
     s = rtl::StringReplace(s, "&quot;", "\"", rtl::rfReplaceAll);
     s = rtl::StringReplace(s, "&#39;", "'", rtl::rfReplaceAll);
-    size_t p = s.find("&#x");
-    while (p != npos) {
+    // One pass over the hexadecimal references. A reference that stands for "&" is read again
+    // together with what follows it, as the text would read after replacing it.
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t p = s.find("&#x", i);
+        if (p == npos) {
+            out.append(s, i, npos);
+            break;
+        }
+        out.append(s, i, p - i);
         const size_t fim = s.find(';', p);
-        const std::string ref = fim == npos ? s.substr(p) : s.substr(p, fim - p + 1);
+        const size_t tamanho = fim == npos ? s.size() - p : fim - p + 1;
         std::string caractere;
-        if (CaractereHex(ref, caractere)) {
-            s = rtl::StringReplace(s, ref, caractere, rtl::rfReplaceAll);
-            p = s.find("&#x", p);
+        if (!CaractereHex(s.substr(p, tamanho), caractere)) {
+            out.append("&#x");
+            i = p + 3;
+        } else if (caractere == "&") {
+            i = p + tamanho - 1;
+            s[i] = '&';
         } else {
-            p = s.find("&#x", p + 3);
+            out.append(caractere);
+            i = p + tamanho;
         }
     }
-    return rtl::Trim(s);
+    return rtl::Trim(out);
 }
 
-TLeitor::TLeitor() : FFNivel(std::make_unique<rtl::TStringList>()) {
+TLeitor::TLeitor() : FFNivel(std::make_unique<rtl::TStringList>()), FGeracoes(10, 0), FPosicoes(10) {
     for (int i = 0; i < 10; ++i) FFNivel->Add("");
 }
 
@@ -125,20 +140,48 @@ std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio, const std:
     std::string T = rtl::Trim(TagFim);
     if (T.empty()) T = inicio;
 
-    FFNivel->SetStrings(0, Arquivo);
-    std::string texto = (*FFNivel)[nivel - 1];
+    // The text of level 0 is the document itself; each other level holds the group last taken
+    // from the level above it.
+    const std::string& fonte = nivel == 1 ? Arquivo : (*FFNivel)[nivel - 1];
     Grupo.clear();
 
-    size_t tamanho = 0;
-    for (int i = 1; i < item; ++i) {
-        const size_t p = texto.find("</" + T + ">");
+    // Groups are usually walked one after the other (item 1, 2, 3, ...): the place where the
+    // last item of the same closing tag began is kept per level, so that each step only looks
+    // past the previous group instead of skipping every group before it again.
+    TPosicaoItem& cache = FPosicoes[static_cast<size_t>(nivel)];
+    auto mesmaFonte = [&] {
+        return nivel == 1 ? cache.Documento == fonte : cache.Geracao == FGeracoes[static_cast<size_t>(nivel - 1)];
+    };
+    int pulados = 1;
+    size_t inicioItem = 0;
+    const bool aproveita = item > 1 && cache.Item > 0 && cache.Item <= item && cache.Tag == T && mesmaFonte();
+    if (aproveita) {
+        pulados = cache.Item;
+        inicioItem = cache.Inicio;
+    }
+    const std::string fecha = "</" + T + ">";
+    for (; pulados < item; ++pulados) {
+        const size_t p = fonte.find(fecha, inicioItem);
         if (p == npos) return {};
-        texto.erase(0, p + T.size() + 3);
+        inicioItem = p + fecha.size();
+    }
+    if (item > 1) {
+        cache.Tag = T;
+        cache.Item = item;
+        cache.Inicio = inicioItem;
+        if (nivel == 1) {
+            if (!aproveita) cache.Documento = fonte;
+        } else {
+            cache.Geracao = FGeracoes[static_cast<size_t>(nivel - 1)];
+        }
     }
 
+    std::string_view texto(fonte);
+    texto.remove_prefix(inicioItem);
+    size_t tamanho = 0;
     const size_t fim = AcharFechamento(texto, T, 0, tamanho);
     if (fim == npos) return {};
-    texto.erase(fim + tamanho);
+    texto = texto.substr(0, fim + tamanho);
 
     size_t ini = texto.find("<" + inicio + ">");
     if (ini == npos) ini = texto.find("<" + inicio + " ");
@@ -150,6 +193,7 @@ std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio, const std:
     std::string resultado = rtl::TrimRight(texto.substr(ini, fim2 + tamanho - ini));
     Grupo = resultado;
     FFNivel->SetStrings(nivel, resultado);
+    ++FGeracoes[static_cast<size_t>(nivel)];
     return resultado;
 }
 

@@ -184,3 +184,56 @@ TEST(Leitor, PosLast) {
     EXPECT_EQ(l.PosLast("aa", "aaaa"), 3);
     EXPECT_EQ(l.PosLast("q", "xyz"), 0);
 }
+
+// Items read in order, out of order and again, while the text below them changes between reads.
+TEST(Leitor, ItemsFollowTheTextTheyAreReadFrom) {
+    TLeitor l;
+    auto doc = [](const std::string& prefixo, int n) {
+        std::string s = "<a>";
+        for (int i = 1; i <= n; ++i) s += "<v><x>" + prefixo + std::to_string(i) + "</x><w>" + std::to_string(i) + "</w></v>";
+        return s + "</a>";
+    };
+    l.Arquivo = doc("p", 5);
+    for (int i : {1, 2, 3, 4, 5, 3, 1, 5, 2, 2}) {
+        ASSERT_NE(l.rExtrai(1, "v", "", i), "") << i;
+        EXPECT_EQ(l.rCampo(tcStr, "x").AsString(), "p" + std::to_string(i));
+    }
+    EXPECT_EQ(l.rExtrai(1, "v", "", 6), "");
+    // The same tag in a new document of the same size is read from the new document.
+    l.Arquivo = doc("q", 5);
+    ASSERT_NE(l.rExtrai(1, "v", "", 3), "");
+    EXPECT_EQ(l.rCampo(tcStr, "x").AsString(), "q3");
+
+    // Level 2 follows the group that level 1 last took.
+    l.Arquivo = "<r><g><v><x>a1</x></v><v><x>a2</x></v></g><g><v><x>b1</x></v><v><x>b2</x></v></g></r>";
+    ASSERT_NE(l.rExtrai(1, "g", "", 1), "");
+    ASSERT_NE(l.rExtrai(2, "v", "", 1), "");
+    ASSERT_NE(l.rExtrai(2, "v", "", 2), "");
+    EXPECT_EQ(l.rCampo(tcStr, "x").AsString(), "a2");
+    ASSERT_NE(l.rExtrai(1, "g", "", 2), "");
+    ASSERT_NE(l.rExtrai(2, "v", "", 2), "");
+    EXPECT_EQ(l.rCampo(tcStr, "x").AsString(), "b2");
+    EXPECT_EQ(l.rExtrai(2, "v", "", 3), "");
+    // Another closing tag at the same level does not reuse the place of the first.
+    ASSERT_NE(l.rExtrai(2, "x", "", 2), "");
+    EXPECT_EQ(l.Grupo, "<x>b2</x>");
+}
+
+// A reply field of tens of thousands of references decodes in one pass, with the same result
+// as replacing them one after the other: a reference that stands for "&" is read again with
+// the text after it.
+TEST(Leitor, ManyCharacterReferences) {
+    std::string texto, esperado;
+    for (int i = 0; i < 32000; ++i) {
+        const int cp = 0x4E00 + i;  // 32,000 distinct characters
+        char ref[16];
+        std::snprintf(ref, sizeof ref, "&#x%X;", cp);
+        texto += ref;
+        esperado += static_cast<char>(0xE0 | (cp >> 12));
+        esperado += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        esperado += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    EXPECT_EQ(DecodificarEntidadesXML(texto), esperado);
+    EXPECT_EQ(DecodificarEntidadesXML("&#x26;#x41; &amp;lt; &#x26;amp x&#x26;"), "A < &amp x&");
+    EXPECT_EQ(DecodificarEntidadesXML("&#x;&#x41&#x42;"), "&#x;&#x41B");
+}

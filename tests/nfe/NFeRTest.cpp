@@ -350,3 +350,31 @@ TEST_F(NFeRTest, LeTodasAsAmostrasDeDocumento) {
         }
     }
 }
+
+// Repeated groups are read one after the other, not by skipping every earlier group again:
+// a document with thousands of volumes and instalments reads in a blink.
+TEST_F(NFeRTest, ThousandsOfRepeatedGroups) {
+    std::string xml = SemEspacos(nfetest::LerArquivo(nfetest::PastaAmostras() + "nfe_layout4.xml"));
+    std::string vols, dups;
+    for (int i = 1; i <= 5000; ++i) {
+        vols += "<vol><qVol>" + std::to_string(i) + "</qVol><nVol>V" + std::to_string(i) +
+                "</nVol><lacres><nLacre>L" + std::to_string(i) + "</nLacre></lacres></vol>";
+        dups += "<dup><nDup>" + std::to_string(i) + "</nDup><dVenc>2018-12-31</dVenc><vDup>1.00</vDup></dup>";
+    }
+    const size_t t = xml.find("</modFrete>");
+    ASSERT_NE(t, std::string::npos);
+    xml.insert(t + 11, vols);
+    const size_t d = xml.find("</dup>");
+    ASSERT_NE(d, std::string::npos);
+    xml.insert(d + 6, dups);
+
+    TNFe nfe;
+    Ler(nfe, xml);
+    ASSERT_EQ(nfe.Transp.Vol.Count(), 5000);
+    EXPECT_EQ(nfe.Transp.Vol[4999].nVol, "V5000");
+    EXPECT_EQ(nfe.Transp.Vol[2499].qVol, 2500);
+    ASSERT_EQ(nfe.Transp.Vol[4999].Lacres.Count(), 1);
+    EXPECT_EQ(nfe.Transp.Vol[4999].Lacres[0].nLacre, "L5000");
+    ASSERT_EQ(nfe.Cobr.Dup.Count(), 5001);
+    EXPECT_EQ(nfe.Cobr.Dup[5000].nDup, "5000");
+}
