@@ -1,6 +1,7 @@
 #include "ecf_drivers/BrioECFEpsonProtocolo.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "ecf/BrioECFClass.h"
@@ -51,9 +52,10 @@ std::string HexBytes(const std::string& bytes) {
 
 int NumeroBigEndian(const std::string& bytes) {
     if (bytes.empty()) throw rtl::EConvertError("'' is not a valid integer value");
-    int v = 0;
-    for (unsigned char c : bytes) v = v * 256 + c;
-    return v;
+    // Status fields are bit masks: a field of four bytes keeps its bits, a longer one its last four.
+    uint32_t v = 0;
+    for (unsigned char c : bytes) v = (v << 8) | c;
+    return static_cast<int>(v);
 }
 
 struct TTextoRetorno {

@@ -100,19 +100,25 @@ void TBrioECFFiscNETResposta::SetResposta(const std::string& Resposta) {
     if (buf.empty()) return;
 
     buf = rtl::StringReplace(buf, "\\\"", "\\x22", rtl::rfReplaceAll);
-    while (buf.find('=') != std::string::npos) {
-        const size_t eq = buf.find('=');
+    // One walk over the parameters: `ini` is where the rest of the text begins; the next "=" is
+    // looked for again only once the walk has passed the last one found.
+    const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    size_t ini = 0;
+    size_t eq = buf.find('=');
+    while (eq != std::string::npos) {
         const char d = eq + 1 < buf.size() ? buf[eq + 1] : '\0';
         size_t fim;
         if (d == '"' || d == '#') {
             fim = buf.find(d, eq + 2);
             if (fim != std::string::npos) ++fim;
         } else {
-            fim = buf.find(' ');
+            fim = buf.find(' ', ini);
         }
         if (fim == std::string::npos) fim = buf.size();
-        std::string item = rtl::Trim(buf.substr(0, fim));
-        buf = rtl::Trim(buf.substr(fim));
+        const std::string item = rtl::Trim(std::string_view(buf).substr(ini, fim - ini));
+        ini = fim;
+        while (ini < buf.size() && branco(buf[ini])) ++ini;
+        if (eq < ini) eq = buf.find('=', ini);
         const size_t ie = item.find('=');
         const std::string nome = ie == std::string::npos ? item : item.substr(0, ie);
         std::string valor = ie == std::string::npos ? std::string() : item.substr(ie + 1);

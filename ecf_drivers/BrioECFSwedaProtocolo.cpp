@@ -105,6 +105,8 @@ TSwedaGeracao DetectaGeracao(char Letra, const std::string& Versao) {
     for (char& ch : txt)
         if (ch == '.') ch = rtl::FormatSettings().DecimalSeparator;
     const double valor = rtl::StrToFloatDef(txt, 0);
+    // A version is a small number; anything the printer sends beyond that names no generation.
+    if (!std::isfinite(valor) || std::fabs(valor) > 1e6) return g;
     const int v = static_cast<int>(std::trunc(valor * 10 + 1e-9));
     if (v == 0) return g;
     if (Letra < 'F') {

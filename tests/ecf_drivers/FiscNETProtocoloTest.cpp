@@ -135,6 +135,22 @@ TEST(FiscNETProtocolo, ReplyValuesAreUnescaped) {
     EXPECT_EQ(r.Resposta(), "");
 }
 
+// A reply of many parameters is read in one walk, each parameter once, words without "=" too.
+TEST(FiscNETProtocolo, ReplyWithManyParameters) {
+    std::string corpo;
+    for (int i = 0; i < 20000; ++i) corpo += "P" + std::to_string(i) + "=\"v" + std::to_string(i) + "\" ";
+    for (int i = 0; i < 20000; ++i) corpo += "w ";
+    corpo += "Ultimo=3";
+    TBrioECFFiscNETResposta r;
+    r.SetResposta("{4;0;" + corpo + ";12}");
+    ASSERT_EQ(r.Params().Count(), 40001);
+    EXPECT_EQ(r.Params()[0], "P0=v0");
+    EXPECT_EQ(r.Params()[19999], "P19999=v19999");
+    EXPECT_EQ(r.Params()[20000], "w=");
+    EXPECT_EQ(r.Params()[40000], "Ultimo=3");
+    EXPECT_EQ(r.Tamanho(), 12);
+}
+
 TEST(FiscNETProtocolo, FailedReplyDetailAndBadFields) {
     TBrioECFFiscNETResposta r;
     r.SetResposta("{3;8014;NomeErro=\"ErroCMDFormaPagamentoIndefinida\" Circunstancia=\"Meio nao carregado\";80}");

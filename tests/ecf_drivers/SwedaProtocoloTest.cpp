@@ -83,6 +83,8 @@ TEST(SwedaProtocolo, GenerationByModelLetterAndFirmware) {
         {'C', "1.1", swdB, false, " (B)"}, {'C', "1.2", swdC, false, " (C)"}, {'E', "2.0", swdC, false, " (C)"},
         {'F', "0.1", swdD, false, " (D)"}, {'H', "1.0", swdST, false, " (ST)"}, {'J', "3.5", swdST, false, " (ST)"},
         {'C', "", swdNenhum, false, ""},   {' ', "1.0", swdNenhum, false, ""}, {'C', "x.y", swdNenhum, false, ""},
+        {'C', "9E9", swdNenhum, false, ""},  {'C', "-9E9", swdNenhum, false, ""}, {'H', "1E400", swdNenhum, false, ""},
+        {'C', "nan", swdNenhum, false, ""},  {'C', "INF", swdNenhum, false, ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(1, c.letra) + " " + c.versao);
