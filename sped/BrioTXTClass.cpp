@@ -161,8 +161,25 @@ void TBrioTXTClass::Check(bool Condicao, const std::string& Msg,
     if (!Condicao && OnError) OnError(rtl::Format(Msg, Fmt));
 }
 
-std::string TBrioTXTClass::LFill(const std::string& Value, int Size, bool Nulo, char Caracter) const {
-    if (Nulo && Value.empty()) return Delimitador;
+// A delimiter or a line break inside a text would add a field or split the record: each becomes
+// a blank, and the writer's error event says which text was changed.
+std::string TBrioTXTClass::TextoDoCampo(const std::string& Value) const {
+    const bool temQuebra = Value.find_first_of("\r\n") != std::string::npos;
+    const bool temDelimitador = !Delimitador.empty() && Value.find(Delimitador) != std::string::npos;
+    if (!temQuebra && !temDelimitador) return Value;
+    std::string texto = temDelimitador
+                            ? rtl::StringReplace(Value, Delimitador, std::string(Delimitador.size(), ' '), rtl::rfReplaceAll)
+                            : Value;
+    for (char& c : texto)
+        if (c == '\r' || c == '\n') c = ' ';
+    if (OnError)
+        OnError("O conteúdo \"" + texto + "\" tinha separador de campo ou quebra de linha, trocados por espaço");
+    return texto;
+}
+
+std::string TBrioTXTClass::LFill(const std::string& AValue, int Size, bool Nulo, char Caracter) const {
+    if (Nulo && AValue.empty()) return Delimitador;
+    const std::string Value = TextoDoCampo(AValue);
     std::string campo = Delimitador;
     if (Size > 0) {
         const int tamanho = static_cast<int>(rtl::Length(Value));
@@ -198,7 +215,8 @@ std::string TBrioTXTClass::LFill(rtl::TDateTime Value, const std::string& Mask, 
     return Delimitador + rtl::FormatDateTime(Mask, Value);
 }
 
-std::string TBrioTXTClass::RFill(const std::string& Value, int Size, char Caracter) const {
+std::string TBrioTXTClass::RFill(const std::string& AValue, int Size, char Caracter) const {
+    const std::string Value = TextoDoCampo(AValue);
     std::string valor;
     const int tamanho = static_cast<int>(rtl::Length(Value));
     if (Size > 0 && tamanho > Size) {

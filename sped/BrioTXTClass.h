@@ -92,6 +92,7 @@ public:
 
 private:
     std::string Trimmed(std::string s) const;
+    std::string TextoDoCampo(const std::string& Value) const;
     rtl::TStringList FConteudo;
     int FLinhasBuffer = 0;
 };

@@ -112,6 +112,22 @@ TEST(TBrioTXTClassCampos, SemTrimStringOsBrancosFicam) {
     EXPECT_EQ(txt.RFill("AB", 4), "|AB  ");
 }
 
+// A delimiter or a line break in a text keeps the line's field count and the record whole.
+TEST(TBrioTXTClassCampos, SeparadorEQuebraDeLinhaNoTexto) {
+    TBrioTXTClass txt;
+    txt.Delimitador = "|";
+    std::vector<std::string> erros;
+    txt.OnError = [&](const std::string& m) { erros.push_back(m); };
+    EXPECT_EQ(txt.LFill("MOUSE|USB"), "|MOUSE USB");
+    EXPECT_EQ(txt.RFill("LINHA\r\nDOIS|", 14), "|LINHA  DOIS   ");
+    EXPECT_EQ(txt.LFill("SEM NADA"), "|SEM NADA");
+    ASSERT_EQ(erros.size(), 2u);
+    EXPECT_EQ(erros[0], "O conteúdo \"MOUSE USB\" tinha separador de campo ou quebra de linha, trocados por espaço");
+    // Fixed-width records have no delimiter; a line break still cannot split them.
+    TBrioTXTClass fixo;
+    EXPECT_EQ(fixo.RFill("A|B\nC", 6), "A|B C ");
+}
+
 TEST(TBrioTXTClassCampos, CamposDeLarguraFixa) {
     TBrioTXTClass txt;
     EXPECT_EQ(txt.RFill("AB", 5), "AB   ");
