@@ -290,8 +290,16 @@ void TBrioECFNaoFiscal::AbreJornal() {
             inicio = fim + 2;
         }
     }
+    const bool novo = !rtl::FileExists(fsNomeArqBuf);
     fsArqBuf = std::fopen(fsNomeArqBuf.c_str(), "ab");
     if (!fsArqBuf) throw EBrioECFErro("Erro ao posicionar em EOF no arquivo: " + fsNomeArqBuf);
+    if (novo) rtl::SyncParentFolder(fsNomeArqBuf);
+}
+
+// The journal reaches the disk before the document counts as done (and before lines taken back
+// or printed are dropped), so that a power cut cannot lose or resurrect a document.
+bool TBrioECFNaoFiscal::SincronizaJornal() {
+    return std::fflush(fsArqBuf) == 0 && ::fdatasync(fileno(fsArqBuf)) == 0;
 }
 
 void TBrioECFNaoFiscal::FechaJornal() {
@@ -304,7 +312,7 @@ void TBrioECFNaoFiscal::GravaBufferNoJornal() {
     std::string texto;
     for (const std::string& linha : fsBuffer) texto += linha + "\r\n";
     if (fsArqBuf) {
-        if (std::fwrite(texto.data(), 1, texto.size(), fsArqBuf) != texto.size() || std::fflush(fsArqBuf) != 0)
+        if (std::fwrite(texto.data(), 1, texto.size(), fsArqBuf) != texto.size() || !SincronizaJornal())
             throw EBrioECFErro("Erro ao gravar o arquivo: " + fsNomeArqBuf);
     }
     fsJornal.insert(fsJornal.end(), fsBuffer.begin(), fsBuffer.end());
@@ -321,7 +329,7 @@ void TBrioECFNaoFiscal::DescartaJornalDesde(size_t linhas) {
     if (::ftruncate(fileno(fsArqBuf), 0) == 0 && !texto.empty()) {
         std::fwrite(texto.data(), 1, texto.size(), fsArqBuf);
     }
-    std::fflush(fsArqBuf);
+    SincronizaJornal();
 }
 
 void TBrioECFNaoFiscal::ImprimeBuffer() {
@@ -335,7 +343,8 @@ void TBrioECFNaoFiscal::ImprimeBuffer() {
     fsBuffer.clear();
     if (fsArqBuf) {
         std::fflush(fsArqBuf);
-        if (::ftruncate(fileno(fsArqBuf), 0) != 0) GravaLog("Erro ao esvaziar o arquivo: " + fsNomeArqBuf, false);
+        if (::ftruncate(fileno(fsArqBuf), 0) != 0 || ::fdatasync(fileno(fsArqBuf)) != 0)
+            GravaLog("Erro ao esvaziar o arquivo: " + fsNomeArqBuf, false);
     }
 }
 

@@ -212,6 +212,7 @@ private:
     void AbreJornal();
     void FechaJornal();
     void GravaBufferNoJornal();
+    bool SincronizaJornal();
     void DescartaJornalDesde(size_t linhas);
     void ImprimeBuffer();
     void EnviaTexto(const std::string& texto);

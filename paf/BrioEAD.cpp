@@ -176,8 +176,7 @@ public:
         b.resize(r > 0 ? static_cast<size_t>(r) : 0);
         return b;
     }
-    bool Trunca(int64_t tam) { return ::ftruncate(fd, tam) == 0; }
-    ssize_t Grava(int64_t pos, const std::string& bytes) { return ::pwrite(fd, bytes.data(), bytes.size(), pos); }
+    bool Trunca(int64_t tam) { return ::ftruncate(fd, tam) == 0 && ::fsync(fd) == 0; }
 
 private:
     int fd = -1;
@@ -338,23 +337,22 @@ std::string TBrioEAD::AssinarArquivoComEAD(const std::string& NomeArquivo, bool 
     ArquivoTravado arq(NomeArquivo);
     const int64_t tamOriginal = arq.Tamanho();
     std::ifstream f = AbreLeitura(NomeArquivo);
-    // The old line stays until the new one is in place, so a failure loses nothing.
     int64_t pos = tamOriginal;
     if (RemoveEADSeExistir) pos -= static_cast<int64_t>(LeEAD(f).size());
-    const std::string antigo = arq.Le(pos, static_cast<size_t>(tamOriginal - pos));
     const bool poeQuebra = pos == 0 || arq.Le(pos - 1, 1) != "\n";
     const std::string quebra = poeQuebra ? "\r\n" : "";
     std::string linha = "EAD" + Digerir(f, TBrioEADDgst::dgstMD5, mdAssinar, TBrioEADDgstOutput::outHexa, pos, quebra);
-    const std::string novo = quebra + linha;
-    ssize_t gravados = arq.Grava(pos, novo);
-    if (gravados != static_cast<ssize_t>(novo.size())) {
-        arq.Grava(pos, antigo);
-        arq.Trunca(tamOriginal);
-        if (poeQuebra && gravados <= 0) throw EBrioEADException("Erro ao gravar LineBreak");
+    // The signed file is written beside the old one and put in its place: a failure or a crash
+    // leaves the file as it was, never half a line.
+    std::string conteudo = arq.Le(0, static_cast<size_t>(pos));
+    try {
+        if (static_cast<int64_t>(conteudo.size()) != pos) throw rtl::EInOutError("leitura incompleta");
+        conteudo += quebra + linha;
+        rtl::WriteFileBytes(NomeArquivo, conteudo);
+    } catch (const std::exception&) {
+        if (poeQuebra) throw EBrioEADException("Erro ao gravar LineBreak");
         throw rtl::EInOutError("Erro ao gravar o EAD no arquivo \"" + NomeArquivo + "\"");
     }
-    if (!arq.Trunca(pos + static_cast<int64_t>(novo.size())))
-        throw rtl::EInOutError("Erro ao gravar o EAD no arquivo \"" + NomeArquivo + "\"");
     return linha;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 
+#include <unistd.h>
+
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -157,7 +159,9 @@ public:
     void Conclui() {
         std::FILE* f = FArquivo;
         FArquivo = nullptr;
-        if (std::fclose(f) != 0) {
+        // On disk before it takes the final name, and the name on disk too.
+        const bool gravado = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+        if (std::fclose(f) != 0 || !gravado) {
             rtl::DeleteFile(FTemporario);
             throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
         }
@@ -165,6 +169,7 @@ public:
             rtl::DeleteFile(FTemporario);
             throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + FNome + "\".");
         }
+        rtl::SyncParentFolder(FNome);
     }
 
     int Linhas(const std::string& tipo) const {

@@ -349,8 +349,10 @@ void TBrioSPEDFiscal::WriteBloco_9() {
     b.Conteudo().Clear();
     b.Gravado = true;
     if (!FTemporario.empty()) {
-        if (!rtl::RenameFile(FTemporario, FTXT->NomeArquivo))
+        // On disk before it takes the final name, and the name on disk too.
+        if (!rtl::SyncFile(FTemporario) || !rtl::RenameFile(FTemporario, FTXT->NomeArquivo))
             throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + FTXT->NomeArquivo + "\"");
+        rtl::SyncParentFolder(FTXT->NomeArquivo);
         FTemporario.clear();
     }
 }

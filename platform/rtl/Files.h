@@ -23,7 +23,10 @@ std::string ExcludeTrailingPathDelimiter(const std::string& path);
 std::string NativePath(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when missing
 std::string ReadFileBytes(const std::string& path);  // EInOutError
-void WriteFileBytes(const std::string& path, const std::string& bytes);  // via temp name + rename
+// Durable replace: a temporary name in the same folder, fsync, rename over `path`, folder fsync.
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool SyncFile(const std::string& path);          // fsync of a file written by other means
+bool SyncParentFolder(const std::string& path);  // fsync of the folder holding `path`
 // Folder of the running program (with trailing delimiter); tests point it elsewhere.
 std::string ApplicationPath();
 void SetApplicationPath(const std::string& folder);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -193,6 +196,25 @@ TEST_F(TempFolder, RewriteKeepsThePermissions) {
     struct stat st{};
     ASSERT_EQ(stat((dir + "p.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A process killed halfway through rewriting a file leaves the old file whole.
+TEST_F(TempFolder, KilledWhileRewritingLeavesTheOldFile) {
+    const std::string arq = dir + "fiscal.txt";
+    WriteFileBytes(arq, "antigo\r\n");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit lim{};  // the kernel ends the process when the write crosses 4 KiB
+            lim.rlim_cur = lim.rlim_max = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            WriteFileBytes(arq, std::string(1 << 20, 'x'));
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EQ(ReadFileBytes(arq), "antigo\r\n");
+    WriteFileBytes(arq, "novo");
+    EXPECT_EQ(ReadFileBytes(arq), "novo");
 }
 
 TEST(Paths, NamesAndMasks) {
