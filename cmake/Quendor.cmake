@@ -2,7 +2,12 @@
 #   One library of the *.cpp files of the calling folder (and its subfolders
 #   listed in SUBDIRS). Our own code builds with warnings as errors.
 function(quendor_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(QUENDOR_FUZZ)
+    # The fuzz build uses another compiler, whose warnings differ: they do not stop it.
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  endif()
 endfunction()
 
 function(quendor_library target)

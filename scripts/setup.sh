@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev libqt6gui6 libjpeg62-turbo libqt6svg6 qt6-image-formats-plugins libgl-dev
   libqrencode-dev
   poppler-utils python3 procps
+  clang
 )
 
 SUDO=()

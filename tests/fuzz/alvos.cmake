@@ -1,0 +1,40 @@
+# The fuzz targets: name, source, definitions, libraries, seed corpus folder and the number of
+# inputs of the test suite's short run (the slower parsers get fewer, for a run of a few seconds).
+set(QUENDOR_FUZZ_ALVOS)
+
+function(quendor_fuzz_alvo nome fonte)
+  cmake_parse_arguments(ARG "" "CORPUS;EXECUCOES" "DEF;LIBS" ${ARGN})
+  if(NOT ARG_EXECUCOES)
+    set(ARG_EXECUCOES 20000)
+  endif()
+  set(QUENDOR_FUZZ_${nome}_EXECUCOES ${ARG_EXECUCOES} PARENT_SCOPE)
+  set(QUENDOR_FUZZ_ALVOS ${QUENDOR_FUZZ_ALVOS} ${nome} PARENT_SCOPE)
+  set(QUENDOR_FUZZ_${nome}_FONTE ${fonte} PARENT_SCOPE)
+  set(QUENDOR_FUZZ_${nome}_DEF ${ARG_DEF} PARENT_SCOPE)
+  set(QUENDOR_FUZZ_${nome}_LIBS ${ARG_LIBS} PARENT_SCOPE)
+  if(NOT ARG_CORPUS)
+    set(ARG_CORPUS ${nome})
+  endif()
+  set(QUENDOR_FUZZ_${nome}_CORPUS ${ARG_CORPUS} PARENT_SCOPE)
+endfunction()
+
+set(protocolos bematech daruma epson fiscnet ncr sweda swedastx urano escecf)
+set(i 0)
+foreach(p IN LISTS protocolos)
+  quendor_fuzz_alvo(ecf_${p} ecf_respostas.cpp DEF PROTOCOLO=${i} LIBS brio_ecf_drivers)
+  math(EXPR i "${i} + 1")
+endforeach()
+
+set(mensagens ret_cons_stat_serv ret_env_nfe ret_cons_reci_nfe ret_cons_sit_nfe ret_env_evento ret_inut_nfe
+    ret_canc_nfe ret_cons_cad)
+set(i 0)
+foreach(m IN LISTS mensagens)
+  quendor_fuzz_alvo(nfe_${m} mensagens_nfe.cpp DEF MENSAGEM=${i} LIBS brio_nfe CORPUS nfe_mensagens EXECUCOES 2000)
+  math(EXPR i "${i} + 1")
+endforeach()
+
+quendor_fuzz_alvo(leitor_nfe leitor_nfe.cpp LIBS brio_nfe EXECUCOES 2000)
+quendor_fuzz_alvo(ini ini.cpp LIBS platform_ini EXECUCOES 5000)
+quendor_fuzz_alvo(conversoes conversoes.cpp LIBS platform_rtl)
+quendor_fuzz_alvo(validadores validadores.cpp LIBS platform_validador)
+quendor_fuzz_alvo(tags tags.cpp LIBS brio_ecf EXECUCOES 5000)
