@@ -1,5 +1,6 @@
 #include "dfe/BrioDFeCapicom.h"
 
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -101,6 +102,66 @@ std::string Despejar(xmlDocPtr doc, bool comDeclaracao) {
         if (!r.empty() && r[0] == '\n') r.erase(0, 1);
     }
     return r;
+}
+
+// xmlsec signs only with keys whose private part it can read, and the key of a token has none
+// outside the token. For such a key xmlsec signs with a key of the moment (digests, KeyInfo),
+// and the signature value is then made again on the token over the canonical SignedInfo.
+EVP_PKEY* ChaveDoMomento() {
+    static EVP_PKEY* const chave = EVP_RSA_gen(2048);
+    return chave;
+}
+
+std::string Atributo(xmlNodePtr no, const char* nome) {
+    xmlChar* v = no ? xmlGetProp(no, BAD_CAST nome) : nullptr;
+    std::string r = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return r;
+}
+
+bool AssinarSignedInfo(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave) {
+    xmlNodePtr si = xmlSecFindChild(assinatura, xmlSecNodeSignedInfo, xmlSecDSigNs);
+    xmlNodePtr sv = xmlSecFindChild(assinatura, xmlSecNodeSignatureValue, xmlSecDSigNs);
+    if (!si || !sv) return false;
+    const std::string c14n = Atributo(xmlSecFindChild(si, xmlSecNodeCanonicalizationMethod, xmlSecDSigNs), "Algorithm");
+    const std::string metodo = Atributo(xmlSecFindChild(si, xmlSecNodeSignatureMethod, xmlSecDSigNs), "Algorithm");
+    int modo = XML_C14N_1_0;
+    if (c14n.find("xml-exc-c14n#") != std::string::npos)
+        modo = XML_C14N_EXCLUSIVE_1_0;
+    else if (c14n.find("xml-c14n11") != std::string::npos)
+        modo = XML_C14N_1_1;
+    const int comentarios = c14n.find("WithComments") != std::string::npos ? 1 : 0;
+    const EVP_MD* md = nullptr;
+    if (metodo == std::string(kDSigNs) + "rsa-sha1") md = EVP_sha1();
+    if (metodo == "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256") md = EVP_sha256();
+    if (!md) return false;
+
+    xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+    ctx->node = si;
+    xmlXPathObjectPtr conjunto = xmlXPathEvalExpression(
+        BAD_CAST "descendant-or-self::node() | descendant-or-self::node()/@* | descendant-or-self::node()/namespace::*",
+        ctx);
+    xmlChar* canonico = nullptr;
+    const int n = conjunto ? xmlC14NDocDumpMemory(doc, conjunto->nodesetval, modo, nullptr, comentarios, &canonico) : -1;
+    xmlXPathFreeObject(conjunto);
+    xmlXPathFreeContext(ctx);
+    bool ok = false;
+    if (n > 0) {
+        EVP_MD_CTX* m = EVP_MD_CTX_new();
+        size_t tam = 0;
+        if (EVP_DigestSignInit(m, nullptr, md, nullptr, chave) == 1 && EVP_DigestSignUpdate(m, canonico, static_cast<size_t>(n)) == 1 &&
+            EVP_DigestSignFinal(m, nullptr, &tam) == 1) {
+            std::string valor(tam, '\0');
+            if (EVP_DigestSignFinal(m, reinterpret_cast<unsigned char*>(valor.data()), &tam) == 1) {
+                valor.resize(tam);
+                xmlNodeSetContent(sv, BAD_CAST crypto::Base64Encode(valor).c_str());
+                ok = true;
+            }
+        }
+        EVP_MD_CTX_free(m);
+    }
+    xmlFree(canonico);
+    return ok;
 }
 
 const EVP_MD* Algoritmo(TSSLDgst d, const std::string& classe) {
@@ -340,7 +401,9 @@ std::string TDFeCapicom::Assinar(const std::string& ConteudoXML, const std::stri
         xmlNodePtr assinatura = Selecionar(doc, nullptr, no, ns);
         if (!assinatura) throw EBrioDFeException("É preciso carregar o template antes de assinar.");
 
-        EVP_PKEY* pkey = ChavePrivada();
+        EVP_PKEY* daChave = ChavePrivada();
+        const bool noToken = FCertificado.Hardware();
+        EVP_PKEY* pkey = noToken ? ChaveDoMomento() : daChave;
         EVP_PKEY_up_ref(pkey);
         xmlSecKeyDataPtr dados = xmlSecOpenSSLEvpKeyAdopt(pkey);
         if (!dados) {
@@ -369,6 +432,7 @@ std::string TDFeCapicom::Assinar(const std::string& ConteudoXML, const std::stri
         ctx->signKey = chave;
         chave = nullptr;
         if (xmlSecDSigCtxSign(ctx, assinatura) < 0) throw EBrioDFeException("Assinatura Falhou.");
+        if (noToken && !AssinarSignedInfo(doc, assinatura, daChave)) throw EBrioDFeException("Assinatura Falhou.");
         const std::string r = Despejar(doc, xml.find("<?xml") != std::string::npos);
         xmlSecDSigCtxDestroy(ctx);
         xmlFreeDoc(doc);

@@ -123,6 +123,11 @@ void GravarSomenteDono(const std::string& arquivo, const std::string& texto) {
     chmod(arquivo.c_str(), 0600);
 }
 
+// SHA-256 of the PIN each token refused, by module and token; kept for the whole process, also
+// when a module is opened again.
+std::mutex gMutexRecusados;
+std::map<std::string, std::string> gRecusados;
+
 std::string TextoPIN(unsigned long erro) {
     switch (ERR_GET_REASON(erro)) {
         case kPinIncorreto: return "PIN incorreto";
@@ -142,8 +147,6 @@ struct TLojaCertificados::Modulo {
     PKCS11_SLOT* Slots = nullptr;
     unsigned int NSlots = 0;
     std::mutex Mutex;
-    // SHA-256 of the PIN each token refused, by token.
-    std::map<std::string, std::string> Recusados;
 
     ~Modulo() {
         if (Slots) PKCS11_release_all_slots(Ctx, Slots, NSlots);
@@ -266,20 +269,25 @@ bool TCertificado::DefinirPIN(const std::string& pin, std::string& erro) {
     std::lock_guard<std::mutex> g(F->Modulo->Mutex);
     if (F->Logado()) return true;
     const std::string marca = crypto::SHA256Hex(pin);
-    auto recusado = F->Modulo->Recusados.find(F->IdToken);
-    if (recusado != F->Modulo->Recusados.end() && recusado->second == marca) {
-        erro = "PIN incorreto (já recusado pelo token; não foi enviado novamente)";
-        return false;
+    {
+        std::lock_guard<std::mutex> r(gMutexRecusados);
+        auto recusado = gRecusados.find(F->IdToken);
+        if (recusado != gRecusados.end() && recusado->second == marca) {
+            erro = "PIN incorreto (já recusado pelo token; não foi enviado novamente)";
+            return false;
+        }
     }
     ERR_clear_error();
     PKCS11_open_session(F->Slot, 0);
     if (PKCS11_login(F->Slot, 0, pin.c_str()) != 0) {
         erro = TextoPIN(ERR_peek_last_error());
         ERR_clear_error();
-        F->Modulo->Recusados[F->IdToken] = marca;
+        std::lock_guard<std::mutex> r(gMutexRecusados);
+        gRecusados[F->IdToken] = marca;
         return false;
     }
-    F->Modulo->Recusados.erase(F->IdToken);
+    std::lock_guard<std::mutex> r(gMutexRecusados);
+    gRecusados.erase(F->IdToken);
     return true;
 }
 
@@ -465,7 +473,7 @@ void TLojaCertificados::ListarTokens(std::vector<TCertificado>& r) {
                 impl->Modulo = m;
                 impl->Slot = slot;
                 impl->Id.assign(reinterpret_cast<const char*>(certs[k].id), certs[k].id_len);
-                impl->IdToken = std::string(slot->token->label) + "|" + slot->token->serialnr;
+                impl->IdToken = caminho + "|" + slot->token->label + "|" + slot->token->serialnr;
                 r.emplace_back(impl);
             }
         }
