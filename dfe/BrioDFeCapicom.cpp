@@ -215,6 +215,13 @@ void TDFeCapicom::CarregarCertificadoSeNecessario() {
     if (FNumCertCarregado.empty()) CarregarCertificado();
 }
 
+void TDFeCapicom::CarregarParaConsulta() {
+    // Nothing configured: the data is empty (the folders per CNPJ, for one, go without it).
+    if (FNumCertCarregado.empty() && (!FpDFeSSL->NumeroSerie().empty() || !FpDFeSSL->ArquivoPFX().empty() ||
+                                      !FpDFeSSL->DadosPFX().empty()))
+        CarregarCertificado();
+}
+
 void TDFeCapicom::LiberarCertificado() {
     FCertificado = certstore::TCertificado();
     FNumCertCarregado.clear();
@@ -300,39 +307,39 @@ std::string TDFeCapicom::CNPJDasExtensoes(const std::vector<std::string>& extens
 }
 
 rtl::TDateTime TDFeCapicom::GetCertDataVenc() {
-    CarregarCertificadoSeNecessario();
+    CarregarParaConsulta();
     return FCertificado.ValidToDate();
 }
 
 std::string TDFeCapicom::GetCertNumeroSerie() {
-    CarregarCertificadoSeNecessario();
+    CarregarParaConsulta();
     return FCertificado.NumeroSerie();
 }
 
 std::string TDFeCapicom::GetCertSubjectName() {
-    CarregarCertificadoSeNecessario();
+    CarregarParaConsulta();
     return FCertificado.SubjectName();
 }
 
 std::string TDFeCapicom::GetCertIssuerName() {
-    CarregarCertificadoSeNecessario();
+    CarregarParaConsulta();
     return FCertificado.IssuerName();
 }
 
 std::string TDFeCapicom::GetCertRazaoSocial() {
-    CarregarCertificadoSeNecessario();
+    CarregarParaConsulta();
     if (FRazaoSocial.empty()) FRazaoSocial = ExtrairRazaoSocialDoSubject(FCertificado.SubjectName());
     return FRazaoSocial;
 }
 
 std::string TDFeCapicom::GetCertCertificadora() {
-    CarregarCertificadoSeNecessario();
+    CarregarParaConsulta();
     if (FCertificadora.empty()) FCertificadora = ExtrairCertificadoraDoIssuer(FCertificado.IssuerName());
     return FCertificadora;
 }
 
 std::string TDFeCapicom::GetCertCNPJ() {
-    CarregarCertificadoSeNecessario();
+    CarregarParaConsulta();
     return FCNPJ;
 }
 

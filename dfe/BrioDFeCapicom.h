@@ -70,6 +70,8 @@ public:
 
 protected:
     void CarregarCertificadoSeNecessario();
+    // For the certificate data: loads when a certificate is configured at all.
+    void CarregarParaConsulta();
     void LiberarCertificado();
     void DefinirPINCertificadoA3();
 
