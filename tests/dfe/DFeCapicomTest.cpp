@@ -21,6 +21,7 @@
 #include "dfe/BrioDFeCapicomDelphiSoap.h"
 #include "dfe/BrioDFeException.h"
 #include "dfe/BrioDFeSSL.h"
+#include "dfe/BrioHTTPReqResp.h"
 #include "platform/certstore/CertStore.h"
 #include "platform/crypto/Digest.h"
 #include "platform/rtl/Files.h"
@@ -502,6 +503,37 @@ TEST_F(LojaHttps, WithoutUseCertificateHttpNoClientCertificateGoes) {
         s.Enviar(env, srv->Url(), "");
         EXPECT_EQ("", srv->Requisicoes().back().SujeitoCliente);
     }
+}
+
+TEST_F(LojaHttps, PlainTransportHeadersAndTheCertificateBySerialNumber) {
+    ArquivoNaLoja();
+    auto srv = Servidor();
+    TBrioHTTPReqResp t;
+    t.Url = srv->Url("/ws/a");
+    t.ArquivoCA = tmp.File("ac.pem");
+    t.TimeOut = 3000;
+    t.Charsets = "iso-8859-1";
+    t.SetCertificate(std::string(kSerie));  // looked up in the store when sending
+    std::string resp;
+    t.Execute("<e/>", resp);
+    EXPECT_EQ("<soap12:Envelope>ok</soap12:Envelope>", resp);
+    const auto r = srv->Requisicoes().back();
+    EXPECT_EQ(0u, r.Cabecalhos.count("soapaction"));
+    EXPECT_EQ("application/soap+xml; charset=iso-8859-1", r.Cabecalhos.at("content-type"));
+    EXPECT_EQ("iso-8859-1", r.Cabecalhos.at("accept-charset"));
+    EXPECT_NE(std::string::npos, r.SujeitoCliente.find("POSTO TESTE LTDA"));
+    // nobody listening: the transport's own message with the code of the failure
+    const int porta = srv->Porta();
+    srv->Parar();
+    t.Url = "https://127.0.0.1:" + std::to_string(porta) + "/ws/a";
+    try {
+        t.Execute("<e/>", resp);
+        ADD_FAILURE() << "sem exceção";
+    } catch (const EBrioHTTPReqResp& e) {
+        EXPECT_EQ(0u, e.Message().find("Erro: Requisição não enviada.\r\n7 - ")) << e.Message();
+    }
+    EXPECT_EQ(7, t.InternalErrorCode());
+    EXPECT_EQ(0, t.HTTPResultCode());
 }
 
 TEST_F(Loja, SelectionDialogChoosesAndLoads) {
