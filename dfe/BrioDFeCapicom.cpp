@@ -250,13 +250,12 @@ void TDFeCapicom::CarregarCertificado() {
                 "TDFeCapicom não suporta carga de Certificado por DadosPFX.\r\nUtilize \"NumeroSerie\" ou "
                 "\"ArquivoPFX\"");
         } else {
-            std::string dados;
-            try {
-                dados = rtl::ReadFileBytes(FpDFeSSL->ArquivoPFX());
-            } catch (const rtl::Exception&) {
-            }
-            // A file that does not open with the password is no certificate either.
-            certstore::TCertificado::DePFX(dados, FpDFeSSL->Senha(), FpDFeSSL->ArquivoPFX(), cert);
+            // The platform's own failures of loading a file, as it reports them.
+            const std::string& arquivo = FpDFeSSL->ArquivoPFX();
+            if (!rtl::FileExists(arquivo)) throw EBrioDFeException("Arquivo " + arquivo + " não encontrado");
+            if (!certstore::TCertificado::DePFX(rtl::ReadFileBytes(arquivo), FpDFeSSL->Senha(), arquivo, cert))
+                throw EBrioDFeException("Não foi possível abrir o arquivo " + arquivo +
+                                        " (senha errada ou arquivo inválido)");
         }
         if (cert.Vazio()) throw EBrioDFeException("Certificado Digital não encontrado!");
         FCertificado = cert;

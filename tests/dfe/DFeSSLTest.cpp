@@ -202,8 +202,7 @@ TEST_F(Facade, CertificateLoadingErrors) {
          "Número de Série do Certificado Digital não especificado !"},
         {"CAPICOM com dados", libCapicom, "", Cred().pfx, "", dfeteste::kSenhaPFX,
          "TDFeCapicom não suporta carga de Certificado por DadosPFX.\r\nUtilize \"NumeroSerie\" ou \"ArquivoPFX\""},
-        {"CAPICOM, arquivo com senha errada", libCapicom, "/nao/existe.pfx", "", "", "",
-         "Certificado Digital não encontrado!"},
+        {"CAPICOM, arquivo ausente", libCapicom, "/nao/existe.pfx", "", "", "", "Arquivo /nao/existe.pfx não encontrado"},
         {"arquivo ausente", libOpenSSL, "/nao/existe.pfx", "", "", "",
          "Arquivo: /nao/existe.pfx não encontrado, e DadosPFX não informado"},
         {"senha errada", libOpenSSL, "", Cred().pfx, "", "errada",
@@ -239,6 +238,10 @@ TEST_F(Facade, CapicomChoiceSignsFromAPfxFile) {
     s.SetSSLLib(libCapicom);
     EXPECT_EQ(antes, &s.SSLClass());
     EXPECT_TRUE(s.CertificadoLido());
+    s.SetSenha("errada");
+    EXPECT_EQ("Não foi possível abrir o arquivo " + arq + " (senha errada ou arquivo inválido)",
+              Mensagem([&] { s.CarregarCertificado(); }));
+    EXPECT_FALSE(s.CertificadoLido());
 }
 
 TEST_F(Facade, DigestsAndRsaSignatures) {
