@@ -203,11 +203,8 @@ struct TDFeOpenSSL::Chaves {
     ~Chaves() { Liberar(); }
 };
 
-TDFeOpenSSL::TDFeOpenSSL(TDFeSSL* ADFeSSL, bool substituiCapicom)
-    : TDFeSSLClass(ADFeSSL),
-      FHTTP(std::make_unique<net::THTTPSend>()),
-      FChaves(std::make_unique<Chaves>()),
-      FSubstituiCapicom(substituiCapicom) {}
+TDFeOpenSSL::TDFeOpenSSL(TDFeSSL* ADFeSSL)
+    : TDFeSSLClass(ADFeSSL), FHTTP(std::make_unique<net::THTTPSend>()), FChaves(std::make_unique<Chaves>()) {}
 
 TDFeOpenSSL::~TDFeOpenSSL() { DescarregarCertificado(); }
 
@@ -254,11 +251,6 @@ void TDFeOpenSSL::CarregarCertificado() {
     const std::string conselho = "\r\nUtilize \"ArquivoPFX\" ou \"DadosPFX\"";
     if (FpDFeSSL->ArquivoPFX().empty() && FpDFeSSL->DadosPFX().empty()) {
         if (FpDFeSSL->NumeroSerie().empty()) throw EBrioDFeException("Certificado não informado." + conselho);
-        if (FSubstituiCapicom)
-            throw EBrioDFeException(
-                "O repositório de certificados do Windows (CAPICOM) não está disponível nesta plataforma: "
-                "TDFeOpenSSL não suporta carga de Certificado pelo número de série." +
-                conselho);
         throw EBrioDFeException("TDFeOpenSSL não suporta carga de Certificado pelo número de série." + conselho);
     }
     if (!FpDFeSSL->ArquivoPFX().empty()) {

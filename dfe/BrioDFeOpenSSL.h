@@ -20,8 +20,7 @@ void FinalizarXmlSec();
 
 class TDFeOpenSSL : public TDFeSSLClass {
 public:
-    // `substituiCapicom`: created for a CAPICOM choice, whose Windows store is not here.
-    explicit TDFeOpenSSL(TDFeSSL* ADFeSSL, bool substituiCapicom = false);
+    explicit TDFeOpenSSL(TDFeSSL* ADFeSSL);
     ~TDFeOpenSSL() override;
 
     std::string ClassName() const override { return "TDFeOpenSSL"; }
@@ -62,7 +61,6 @@ private:
     struct Chaves;
     std::unique_ptr<net::THTTPSend> FHTTP;
     std::unique_ptr<Chaves> FChaves;  // the OpenSSL key and certificate
-    bool FSubstituiCapicom;
     bool FHTTPComCertificado = false;
     std::string FCNPJ;
     std::string FRazaoSocial;

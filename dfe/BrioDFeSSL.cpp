@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dfe/BrioDFeCapicomDelphiSoap.h"
 #include "dfe/BrioDFeException.h"
 #include "dfe/BrioDFeOpenSSL.h"
 #include "dfe/BrioDFeUtil.h"
@@ -213,10 +214,8 @@ TDFeSSL::~TDFeSSL() {
 std::unique_ptr<TDFeSSLClass> TDFeSSL::CriarBackEnd(TSSLLib lib) {
     switch (lib) {
         case libOpenSSL: return std::make_unique<TDFeOpenSSL>(this);
-        // The Windows certificate store, MSXML and WinINet are not on this platform: the
-        // CAPICOM choices sign and send through OpenSSL, from the PKCS#12 certificate.
-        case libCapicom:
-        case libCapicomDelphiSoap: return std::make_unique<TDFeOpenSSL>(this, true);
+        case libCapicom: return std::make_unique<TDFeCapicom>(this);
+        case libCapicomDelphiSoap: return std::make_unique<TDFeCapicomDelphiSoap>(this);
         default: return std::make_unique<TDFeSSLClass>(this);
     }
 }

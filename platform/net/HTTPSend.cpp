@@ -1,6 +1,7 @@
 #include "platform/net/HTTPSend.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <mutex>
@@ -36,6 +37,19 @@ long VersaoCurl(TVersaoTLS v) {
     }
 }
 
+struct ParCertificado {
+    X509* cert;
+    EVP_PKEY* chave;
+};
+
+CURLcode ConfigurarContexto(CURL*, void* contexto, void* dados) {
+    auto* par = static_cast<ParCertificado*>(dados);
+    auto* ctx = static_cast<SSL_CTX*>(contexto);
+    if (SSL_CTX_use_certificate(ctx, par->cert) != 1 || SSL_CTX_use_PrivateKey(ctx, par->chave) != 1)
+        return CURLE_SSL_CERTPROBLEM;
+    return CURLE_OK;
+}
+
 }  // namespace
 
 std::string DescricaoErro(int erroInterno) {
@@ -69,7 +83,15 @@ void THTTPSend::SetCertificadoPFX(const std::string& dadosPFX, const std::string
     FSenha = Combinar(senha, FChave);
 }
 
+void THTTPSend::SetCertificadoChave(x509_st* certificado, evp_pkey_st* chave) {
+    LimparCertificado();
+    FCertX509 = certificado;
+    FChaveX509 = chave;
+}
+
 void THTTPSend::LimparCertificado() {
+    FCertX509 = nullptr;
+    FChaveX509 = nullptr;
     FPFX.assign(FPFX.size(), '\0');
     FPFX.clear();
     FSenha.assign(FSenha.size(), '\0');
@@ -136,6 +158,12 @@ bool THTTPSend::Executar(const std::string& url, const std::string* corpo) {
         if (!ProxyPass.empty()) curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, ProxyPass.c_str());
     } else {
         curl_easy_setopt(c, CURLOPT_PROXY, "");
+    }
+    if (!UserAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent.c_str());
+    ParCertificado par{FCertX509, FChaveX509};
+    if (FCertX509 && FChaveX509) {
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &ConfigurarContexto);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &par);
     }
     std::string senha;
     if (!FPFX.empty()) {

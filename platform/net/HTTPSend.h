@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+struct evp_pkey_st;
+struct x509_st;
+
 namespace net {
 
 enum class TVersaoTLS { tlsQualquer, tlsV1_0, tlsV1_1, tlsV1_2, tlsV1_3 };
@@ -26,8 +29,12 @@ public:
 
     // Client certificate and key as PKCS#12 bytes; the password is kept only scrambled.
     void SetCertificadoPFX(const std::string& dadosPFX, const std::string& senha);
+    // Client certificate and key as OpenSSL objects (a token's key signs on the token). Not
+    // owned: they must outlive the exchanges.
+    void SetCertificadoChave(x509_st* certificado, evp_pkey_st* chave);
     void LimparCertificado();
-    bool TemCertificado() const { return !FPFX.empty(); }
+    bool TemCertificado() const { return !FPFX.empty() || FCertX509 != nullptr; }
+    std::string UserAgent;
 
     // Clears the headers, the content type and the last reply (not the settings).
     void Clear();
@@ -44,6 +51,8 @@ private:
     bool Executar(const std::string& url, const std::string* corpo);
     std::string Senha() const;
 
+    x509_st* FCertX509 = nullptr;
+    evp_pkey_st* FChaveX509 = nullptr;
     std::string FPFX;
     std::string FSenha;  // combined with FChave
     std::string FChave;

@@ -7,6 +7,11 @@ namespace ui {
 
 IDialogs::~IDialogs() = default;
 
+bool IDialogs::SelectItem(const std::string&, const std::string&, const std::vector<std::string>&,
+                          const std::vector<std::vector<std::string>>&, int&) {
+    return false;
+}
+
 int IDialogs::MessageDlgDefault(const std::string& caption, const std::string& text, TMsgDlgType type,
                                 TMsgDlgButtons buttons, TMsgDlgBtn) {
     return MessageDlg(caption, text, type, buttons);

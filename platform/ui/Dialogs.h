@@ -29,6 +29,11 @@ public:
     virtual bool OpenFile(const std::string& caption, const std::string& filter, std::string& path) = 0;
     // A save-file box; false when cancelled.
     virtual bool SaveFile(const std::string& caption, const std::string& filter, std::string& path) = 0;
+    // A list of rows under column titles to choose one row from; false when nothing was chosen,
+    // else `index` is the row chosen. By default nothing is chosen.
+    virtual bool SelectItem(const std::string& caption, const std::string& text,
+                            const std::vector<std::string>& columns,
+                            const std::vector<std::vector<std::string>>& rows, int& index);
 };
 
 // The installed service (a Qt one by default once the application exists).

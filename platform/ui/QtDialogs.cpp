@@ -1,6 +1,12 @@
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -157,6 +163,45 @@ bool TQtDialogs::OpenFile(const std::string& caption, const std::string& filter,
 
 bool TQtDialogs::SaveFile(const std::string& caption, const std::string& filter, std::string& path) {
     return FileBox(true, caption, filter, path);
+}
+
+bool TQtDialogs::SelectItem(const std::string& caption, const std::string& text,
+                            const std::vector<std::string>& columns,
+                            const std::vector<std::vector<std::string>>& rows, int& index) {
+    if (!CanShow() || rows.empty()) return false;
+    QDialog dlg;
+    dlg.setWindowTitle(Q(caption));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* label = new QLabel(Lines(text));
+    layout->addWidget(label);
+    auto* list = new QTreeWidget;
+    list->setRootIsDecorated(false);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    QStringList titles;
+    for (const std::string& c : columns) titles << Q(c);
+    list->setHeaderLabels(titles);
+    for (const auto& row : rows) {
+        QStringList cells;
+        for (const std::string& c : row) cells << Q(c);
+        list->addTopLevelItem(new QTreeWidgetItem(cells));
+    }
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->setCurrentItem(list->topLevelItem(0));
+    label->setBuddy(list);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    buttons->addButton("Cancelar", QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(list, &QTreeWidget::itemActivated, &dlg, &QDialog::accept);
+    dlg.resize(760, 320);
+    list->setFocus();
+    if (dlg.exec() != QDialog::Accepted || !list->currentItem()) return false;
+    index = list->indexOfTopLevelItem(list->currentItem());
+    return index >= 0;
 }
 
 }  // namespace ui

@@ -16,6 +16,8 @@ public:
                     bool password) override;
     bool OpenFile(const std::string& caption, const std::string& filter, std::string& path) override;
     bool SaveFile(const std::string& caption, const std::string& filter, std::string& path) override;
+    bool SelectItem(const std::string& caption, const std::string& text, const std::vector<std::string>& columns,
+                    const std::vector<std::vector<std::string>>& rows, int& index) override;
 };
 
 // A filter of the form "Arquivos XML|*.xml|Todos|*.*" as Qt writes it

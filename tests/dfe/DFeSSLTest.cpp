@@ -198,9 +198,11 @@ TEST_F(Facade, CertificateLoadingErrors) {
         {"nada", libOpenSSL, "", "", "", "", "Certificado não informado.\r\nUtilize \"ArquivoPFX\" ou \"DadosPFX\""},
         {"só série", libOpenSSL, "", "", "1A2B", "",
          "TDFeOpenSSL não suporta carga de Certificado pelo número de série.\r\nUtilize \"ArquivoPFX\" ou \"DadosPFX\""},
-        {"só série, CAPICOM", libCapicomDelphiSoap, "", "", "1A2B", "",
-         "O repositório de certificados do Windows (CAPICOM) não está disponível nesta plataforma: "
-         "TDFeOpenSSL não suporta carga de Certificado pelo número de série.\r\nUtilize \"ArquivoPFX\" ou \"DadosPFX\""},
+        {"CAPICOM sem série", libCapicomDelphiSoap, "", "", "", "",
+         "Número de Série do Certificado Digital não especificado !"},
+        {"CAPICOM com dados", libCapicom, "", Cred().pfx, "", dfeteste::kSenhaPFX,
+         "TDFeCapicom não suporta carga de Certificado por DadosPFX.\r\nUtilize \"NumeroSerie\" ou \"ArquivoPFX\""},
+        {"CAPICOM, arquivo ausente", libCapicom, "/nao/existe.pfx", "", "", "", "Arquivo /nao/existe.pfx não encontrado"},
         {"arquivo ausente", libOpenSSL, "/nao/existe.pfx", "", "", "",
          "Arquivo: /nao/existe.pfx não encontrado, e DadosPFX não informado"},
         {"senha errada", libOpenSSL, "", Cred().pfx, "", "errada",
@@ -220,7 +222,7 @@ TEST_F(Facade, CertificateLoadingErrors) {
     }
 }
 
-TEST_F(Facade, PfxFileAndCapicomChoiceSignLikeOpenSSL) {
+TEST_F(Facade, CapicomChoiceSignsFromAPfxFile) {
     testsupport::TempDir tmp;
     const std::string arq = tmp.Write("cert.pfx", Cred().pfx);
     TDFeSSL s;
@@ -229,13 +231,17 @@ TEST_F(Facade, PfxFileAndCapicomChoiceSignLikeOpenSSL) {
     s.SetSenha(dfeteste::kSenhaPFX);
     std::string msg;
     EXPECT_TRUE(s.VerificarAssinatura(s.Assinar(kInut, "inutNFe", "infInut"), msg, "infInut")) << msg;
-    EXPECT_EQ(Cred().pfx, s.DadosPFX());
-    EXPECT_EQ("\"SelecionarCertificado\" não suportado em: TDFeOpenSSL", Mensagem([&] { s.SelecionarCertificado(); }));
+    EXPECT_EQ("1A2B3C", s.CertNumeroSerie());
+    EXPECT_EQ(tpcA1, s.CertTipo());
     // the same choice again keeps the back end and its loaded certificate
     TDFeSSLClass* antes = &s.SSLClass();
     s.SetSSLLib(libCapicom);
     EXPECT_EQ(antes, &s.SSLClass());
     EXPECT_TRUE(s.CertificadoLido());
+    s.SetSenha("errada");
+    EXPECT_EQ("Não foi possível abrir o arquivo " + arq + " (senha errada ou arquivo inválido)",
+              Mensagem([&] { s.CarregarCertificado(); }));
+    EXPECT_FALSE(s.CertificadoLido());
 }
 
 TEST_F(Facade, DigestsAndRsaSignatures) {

@@ -74,6 +74,7 @@ class Servico : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& cfg = comp.Configuracoes();
+        cfg.Geral().SetSSLLib(dfe::libOpenSSL);  // the certificate comes as PKCS#12 bytes
         cfg.Certificados().SetDadosPFX(Cred().pfx);
         cfg.Certificados().SetSenha(dfeteste::kSenhaPFX);
         cfg.Arquivos().SetPathSalvar(tmp.Path() + "docs");

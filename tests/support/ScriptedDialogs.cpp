@@ -13,6 +13,7 @@ const char* KindName(DialogCall::Kind kind) {
         case DialogCall::kInput: return "input box";
         case DialogCall::kOpenFile: return "open-file box";
         case DialogCall::kSaveFile: return "save-file box";
+        case DialogCall::kChoice: return "choice box";
     }
     return "box";
 }
@@ -20,6 +21,7 @@ const char* StepName(DialogCall::Kind kind) {
     switch (kind) {
         case DialogCall::kMessage: return "a message answer";
         case DialogCall::kInput: return "an input answer";
+        case DialogCall::kChoice: return "a choice answer";
         default: return "a file answer";
     }
 }
@@ -38,6 +40,42 @@ std::string DescribeCall(const DialogCall& call) {
         s += "]";
     }
     return s;
+}
+
+ScriptedDialogs& ScriptedDialogs::Choose(int row) {
+    FScript.push_back({DialogCall::kChoice, ui::mrOk, std::to_string(row)});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::CancelChoice() {
+    FScript.push_back({DialogCall::kChoice, ui::mrCancel, {}});
+    return *this;
+}
+
+bool ScriptedDialogs::SelectItem(const std::string& caption, const std::string& text,
+                                 const std::vector<std::string>& columns,
+                                 const std::vector<std::vector<std::string>>& rows, int& index) {
+    DialogCall call;
+    call.kind = DialogCall::kChoice;
+    call.caption = caption;
+    call.text = text;
+    call.columns = columns;
+    call.rows = rows;
+    Step step;
+    bool ok = Take(call, DialogCall::kChoice, step) && step.result == ui::mrOk;
+    if (ok) {
+        const int row = std::stoi(step.value);
+        if (row < 0 || row >= static_cast<int>(rows.size())) {
+            ADD_FAILURE() << "scripted dialogs: row " << row << " is not in " << DescribeCall(call);
+            ok = false;
+        } else {
+            index = row;
+            call.answer = step.value;
+        }
+    }
+    call.result = ok ? ui::mrOk : ui::mrCancel;
+    FCalls.push_back(call);
+    return ok;
 }
 
 ScriptedDialogs& ScriptedDialogs::Answer(int modalResult) {

@@ -19,7 +19,7 @@
 namespace testsupport {
 
 struct DialogCall {
-    enum Kind { kMessage, kInput, kOpenFile, kSaveFile };
+    enum Kind { kMessage, kInput, kOpenFile, kSaveFile, kChoice };
     Kind kind = kMessage;
     std::string caption;
     std::string text;  // message text, input prompt
@@ -31,6 +31,8 @@ struct DialogCall {
     std::string filter;  // file boxes
     int result = ui::mrNone;  // what the script answered (input and file boxes: mrOk or mrCancel)
     std::string answer;       // text or path answered
+    std::vector<std::string> columns;             // choice boxes
+    std::vector<std::vector<std::string>> rows;   // choice boxes
 };
 
 class ScriptedDialogs : public ui::IDialogs {
@@ -43,6 +45,9 @@ public:
     // File boxes (open or save): the path chosen, or Cancel.
     ScriptedDialogs& File(const std::string& path);
     ScriptedDialogs& CancelFile();
+    // Choice boxes: the row chosen (from 0), or nothing chosen.
+    ScriptedDialogs& Choose(int row);
+    ScriptedDialogs& CancelChoice();
     // Boxes whose one button is OK are answered OK without using the script (off by default).
     ScriptedDialogs& AcknowledgeMessages(bool on = true);
 
@@ -60,6 +65,8 @@ public:
                     bool password) override;
     bool OpenFile(const std::string& caption, const std::string& filter, std::string& path) override;
     bool SaveFile(const std::string& caption, const std::string& filter, std::string& path) override;
+    bool SelectItem(const std::string& caption, const std::string& text, const std::vector<std::string>& columns,
+                    const std::vector<std::vector<std::string>>& rows, int& index) override;
 
 private:
     struct Step {
