@@ -492,6 +492,47 @@ TEST_F(VerificacaoPAF, DataDaImpressoraDiferenteSoAvisa) {
     EXPECT_EQ(msg, "A hora do ECF não confere. Verifique!");
 }
 
+TEST_F(VerificacaoPAF, BicosDoPostoConferidosComOCadastro) {
+    GuardaGT(rtl::FormatFloat("0.00", DadosECF.GT));
+    GravaINI("GERAL", "POSTO", "1");
+    auto posto = [&](int n, const std::string& tanque, const std::string& bomba, const std::string& bico) {
+        const std::string k = std::to_string(n);
+        GravaINI("POSTO", "TANQUE_" + k, CodificaTexto(tanque, paf::ChaveArqVerifica));
+        GravaINI("POSTO", "BOMBA_" + k, CodificaTexto(bomba, paf::ChaveArqVerifica));
+        GravaINI("POSTO", "BICO_" + k, CodificaTexto(bico, paf::ChaveArqVerifica));
+    };
+    posto(1, "00001", "00001", "01");
+    posto(2, "T-2", "00001", "02");
+    std::string msg;
+    EXPECT_TRUE(paf.VerificacoesPAFECF(msg)) << msg;
+    ASSERT_EQ(DataSetBicos->RecordCount(), 2);
+    DataSetBicos->Last();
+    EXPECT_EQ(DataSetBicos->FieldByName("TANQUE").AsInteger(), 2);
+    EXPECT_EQ(DataSetBicos->FieldByName("BICO").AsString(), "02");
+
+    // An entry without digits is skipped; the others load.
+    posto(2, "TANQUE", "00001", "02");
+    paf.LeArquivoINI();
+    EXPECT_EQ(DataSetBicos->RecordCount(), 1);
+
+    // Two unknown pumps: the message names the last one.
+    Exec("insert into bicos_abastec (id, id_tanque, id_bomba, bico_concentrador) values (3, 1, 1, '03')");
+    posto(2, "00001", "00007", "02");
+    posto(3, "00001", "00008", "03");
+    msg.clear();
+    EXPECT_FALSE(paf.VerificacoesPAFECF(msg));
+    EXPECT_EQ(msg, "Bomba número 8, Não encontrada no cadastro. Verifique!");
+    posto(2, "00009", "00001", "09");
+    posto(3, "00001", "00001", "03");
+    EXPECT_FALSE(paf.VerificacoesPAFECF(msg));
+    EXPECT_EQ(msg, "Tanque número 9, Não encontrada no cadastro. Verifique!");
+
+    // No nozzle configured at all.
+    Exec("delete from bicos_abastec");
+    EXPECT_FALSE(paf.VerificacoesPAFECF(msg));
+    EXPECT_EQ(msg, "Não foi detectado a configuração dos bicos. Verifique!");
+}
+
 TEST_F(VerificacaoPAF, TempECFGuardaOTextoDaUltimaZ) {
     int crz = -1, cro = -1;
     double vb = -1;
