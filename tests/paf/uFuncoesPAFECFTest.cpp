@@ -533,6 +533,40 @@ TEST_F(VerificacaoPAF, BicosDoPostoConferidosComOCadastro) {
     EXPECT_EQ(msg, "Não foi detectado a configuração dos bicos. Verifique!");
 }
 
+TEST_F(VerificacaoPAF, AtualizaINISoNoModoCupomECaixaPeloSerial) {
+    paf.GravaArqINI("ANTIGO", "1,00", "", 0);
+    TipoEmissor = 1;
+    paf.AtualizaINI(false);
+    TFuncoesPAF lido;
+    lido.LeArquivoINI();
+    EXPECT_EQ(lido.gSerial, "ANTIGO");
+    TipoEmissor = 0;
+    paf.AtualizaINI(false);
+    lido.LeArquivoINI();
+    EXPECT_EQ(lido.gSerial, "RT0000001");
+    EXPECT_EQ(lido.gGT, "1500,25");
+
+    // The till of the printer's serial; an unknown serial keeps the till from the settings.
+    paf.gCaixa = "005";
+    EXPECT_EQ(paf.RetornaIDEmpresa(), 0);
+    EXPECT_EQ(paf.gCaixa, "005");
+    Exec("insert into dados_pdv (caixa, serial_ecf, ativo, idempresa) values ('002', 'RT0000001', 'T', 7)");
+    EXPECT_EQ(paf.RetornaIDEmpresa(), 7);
+    EXPECT_EQ(paf.gCaixa, "002");
+    EXPECT_EQ(paf.RetornaIDEmpresaCaixa(), 7);
+}
+
+TEST_F(VerificacaoPAF, CupomFiscalFechadoPeloUltimoRV) {
+    EXPECT_TRUE(paf.VerificaCupomFiscalFechado());  // no RV row today
+    Exec("insert into controledocecf (id, coo, sigla, data, idempresa) values (90, 55, 'RV', current_date, 1)");
+    EXPECT_TRUE(paf.VerificaCupomFiscalFechado());  // no order with that COO
+    Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, coo, confirmada) "
+         "values (1, 1, 1, 1, 1, 55, 'N')");
+    EXPECT_FALSE(paf.VerificaCupomFiscalFechado());
+    Exec("update pedido set confirmada = 'S'");
+    EXPECT_TRUE(paf.VerificaCupomFiscalFechado());
+}
+
 TEST_F(VerificacaoPAF, TempECFGuardaOTextoDaUltimaZ) {
     int crz = -1, cro = -1;
     double vb = -1;
@@ -618,6 +652,22 @@ TEST_F(VerificacaoPAF, ErroIgnoradoDoModeloSoValeQuandoAImpressoraAndou) {
     paf.gModeloECF = ecf::ecfQuattro;
     ecf->estado = ecf::estPagamento;
     EXPECT_FALSE(paf.IniciaFechamentoCupom("D", "0"));
+}
+
+TEST_F(FuncoesPAF, AberturaDaJornadaComLeituraXESuprimento) {
+    AtivaImpressora();
+    paf.AbreJornadaFiscal(0.01);
+    const std::string impresso = Impresso();
+    EXPECT_TRUE(EmOrdem(impresso, {"LEITURA X", "SUPRIMENTO", "0,01"})) << impresso;
+    ASSERT_EQ(Linhas().size(), 1u);
+    EXPECT_EQ(Linhas()[0].sigla, "CN");
+    // The stand-in has no X reading to a file: the failure is a message, not a crash.
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    paf.LeituraX(true, pasta.File("lx.txt"));
+    if (!rtl::FileExists(pasta.File("lx.txt"))) {
+        EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Falha de comunicação com ECF!"});
+    }
 }
 
 // ---------------------------------------------------------------- counters, tables
