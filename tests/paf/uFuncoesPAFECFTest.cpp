@@ -12,6 +12,7 @@
 #include "core/uLibrary.h"
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFEscECF.h"
+#include "paf/CharPrinter.h"
 #include "paf/uDmBrio.h"
 #include "platform/db/DBClient.h"
 #include "platform/ini/IniFiles.h"
@@ -86,6 +87,7 @@ public:
         paf.gDataBitsECF = 8;
     }
     void TearDown() override {
+        paf::Printer().Porta = portaAntes;
         dm.BrioECF1->Desativar();
         controle.reset();
         ConexaoGlobal = nullptr;
@@ -137,6 +139,7 @@ public:
 
     testsupport::TempDir pasta;
     std::string pastaAntes;
+    std::string portaAntes = paf::Printer().Porta;
     testsupport::FbTestDb base;
     testsupport::DialogsScript dialogs;
     sim::TPtyPeer peer;
@@ -250,6 +253,7 @@ TEST_F(FuncoesPAF, ArquivoDeConfiguracaoIdaEVolta) {
     paf.gIndiceGerencial = 4;
     paf.gValorSangria = 500.5;
     paf.gNumDigito = 6;
+    paf.gImpressoraNFCe = "recibo";
     paf.GravaArqINI("BE09 ÇÃO 1", "1234,56", "md5", 99);
     const std::string bruto = rtl::ReadFileBytes(paf::ArquivoArqVerifica());
     EXPECT_EQ(bruto.find("BE09"), std::string::npos);
@@ -266,6 +270,8 @@ TEST_F(FuncoesPAF, ArquivoDeConfiguracaoIdaEVolta) {
     EXPECT_EQ(lido.gIndiceGerencial, 4);
     EXPECT_DOUBLE_EQ(lido.gValorSangria, 500.5);
     EXPECT_EQ(lido.gNumDigito, 6);
+    EXPECT_EQ(lido.gImpressoraNFCe, "recibo");
+    EXPECT_EQ(paf::Printer().Porta, "recibo");
     EXPECT_EQ(lido.gFormatoDec, "0.000");
     EXPECT_EQ(lido.gMascaraDec, "###,###,###,###0.000");
 
