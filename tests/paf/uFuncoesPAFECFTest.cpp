@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include <QApplication>
+#include <QWidget>
 #include <thread>
 
 #include "core/uLibrary.h"
@@ -917,6 +920,15 @@ TEST_F(FuncoesPAF, CaixaEmpresaESaldo) {
     EXPECT_EQ(paf.RetornaIDEmpresaCaixa(), 1);
     paf.gCaixa = "009";
     EXPECT_EQ(paf.RetornaIDEmpresaCaixa(), 0);
+
+    // The application's own window comes back from minimized.
+    QApplication::setApplicationDisplayName("Emissor de Documento Fiscal");
+    QWidget janela;
+    janela.setWindowTitle("Emissor de Documento Fiscal");
+    janela.showMinimized();
+    EXPECT_TRUE(paf.RestauraAplicativo());
+    EXPECT_EQ(paf.Hwnd, &janela);
+    EXPECT_FALSE(janela.isMinimized());
 
     EXPECT_EQ(paf.RemoveAspas("\"\"\""), "");
     EXPECT_EQ(paf.RemoveAspas("a\"b\"c"), "abc");
