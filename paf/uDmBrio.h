@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "ecf/BrioECF.h"
+#include "paf/BrioBAL.h"
 #include "paf/BrioCNIEE.h"
+#include "paf/BrioComponentes.h"
 #include "paf/BrioEAD.h"
 #include "paf/BrioIBPTax.h"
 
@@ -29,11 +31,31 @@ public:
     // Components, in declaration order (the EAD signer first: the printer uses it).
     std::unique_ptr<TBrioEAD> BrioEAD1;
     std::unique_ptr<ecf::TBrioECF> BrioECF1;
+    std::unique_ptr<TBrioBAL> BrioBAL1;
     std::unique_ptr<TBrioCNIEE> BrioCNIEE1;
     std::unique_ptr<TBrioIBPTax> BrioIBPTax1;
     std::unique_ptr<sped::TBrioSPEDFiscal> BrioSPEDFiscal1;
     std::unique_ptr<::TBrioSintegra> BrioSintegra1;
     std::unique_ptr<validador::TBrioValidador> BrioValidador1;
+    // Hosted with their settings; the till drives none of them but the NCM list.
+    TBrioMail BrioMail1;
+    TBrioSAT BrioSAT1;
+    TBrioDocumentoImpresso BrioSATExtratoFortes1;
+    TBrioPosPrinter BrioPosPrinter1;
+    TBrioDocumentoImpresso BrioSATExtratoESCPOS1;
+    TBrioNCMs BrioNCMs1;
+    TBrioCTe BrioCTe1;
+    TBrioNFSe BrioNFSe1;
+    TBrioDocumentoImpresso BrioNFSeDANFSeFR1;
+    TBrioBoleto BrioBoleto1;
+    TBrioDocumentoImpresso BrioBoletoFCFortes1;
+    TBrioExtenso BrioExtenso1;
+
+    // Switches the printer model and binds again the paper-out handler,
+    // which the component drops with the old driver.
+    void DefineModeloECF(ecf::TBrioECFModelo AModelo);
+    // Paper-out notices so far: an operation that met one is checked again.
+    int FaltasDePapel() const { return FFaltasDePapel; }
 
     // Handlers bound to BrioECF1.
     void BrioECF1DepoisAbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco);
@@ -51,6 +73,7 @@ public:
     void BrioECF1ErrorFechaRelatorio(bool& Tratado);
 
 private:
+    int FFaltasDePapel = 0;
     // DataDocumentoECF / HoraDocumentoECF from the printer's clock.
     void GravaDataHoraDocumentoECF();
 };
