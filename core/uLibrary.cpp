@@ -63,15 +63,7 @@ db::TSQLConnection& Conexao() {
     return *ConexaoGlobal;
 }
 
-// A one-off query on the shared connection, its SQL added line by line.
-struct Consulta {
-    explicit Consulta(std::initializer_list<const char*> lines) : q(&Conexao()) {
-        for (const char* l : lines) q.SQL.Add(l);
-    }
-    db::TParam& P(const char* name) { return q.ParamByName(name); }
-    db::TField& F(const char* name) { return q.FieldByName(name); }
-    db::TSQLQuery q;
-};
+using Consulta = TConsulta;
 
 std::unique_ptr<db::TClientDataSet> NovoDataSet(
     std::initializer_list<std::tuple<const char*, db::TFieldType, int>> fields) {
@@ -83,6 +75,24 @@ std::unique_ptr<db::TClientDataSet> NovoDataSet(
 }
 
 }  // namespace
+
+TConsulta::TConsulta(std::initializer_list<const char*> lines) : q(&Conexao()) {
+    for (const char* l : lines) q.SQL.Add(l);
+}
+
+bool ReabreDataSet(db::TClientDataSet& cds, const std::vector<std::string>& lines,
+                   const std::function<void(db::TSQLQuery&)>& params) {
+    cds.Close();
+    if (!cds.Provider || !cds.Provider->DataSet) throw db::EDatabaseError("Missing data provider or data packet");
+    db::TSQLQuery& q = *cds.Provider->DataSet;
+    q.Close();
+    q.SQL.Clear();
+    for (const std::string& l : lines) q.SQL.Add(l);
+    cds.Params.Clear();
+    if (params) params(q);
+    cds.Open();
+    return !cds.IsEmpty();
+}
 
 // ---------------------------------------------------------------- global state
 
@@ -207,6 +217,23 @@ bool VerificaMD5RegistroTabela(int pTipo, int pID, int pID1) {
         return stored == rtl::Trim(GeraMD5Registro(c.q));
     }
     return true;
+}
+
+void TotalizaCaixaDia(rtl::TDateTime pData, int pIDCaixa) {
+    Consulta c({"select caixa_mov.dc,sum(caixa_mov.valor) from caixa_mov", "where caixa_mov.data_mov = :pData"});
+    if (pIDCaixa > 0) c.q.SQL.Add("and caixa_mov.id_caixa = :pIDCaixa");
+    c.q.SQL.Add("group by caixa_mov.dc");
+    c.P("pData").SetAsDateTime(rtl::DateOf(pData));
+    if (pIDCaixa > 0) c.P("pIDCaixa").SetAsInteger(pIDCaixa);
+    c.q.Open();
+    TotalCreditoCaixa = rtl::Currency(0.0);
+    TotalDebitoCaixa = rtl::Currency(0.0);
+    for (c.q.First(); !c.q.Eof(); c.q.Next()) {
+        const std::string dc = rtl::Trim(c.q.Fields(0).AsString());
+        const rtl::Currency soma(c.q.Fields(1).IsNull() ? 0.0 : c.q.Fields(1).AsFloat());
+        if (dc == "D") TotalDebitoCaixa += soma;
+        else if (dc == "C") TotalCreditoCaixa += soma;
+    }
 }
 
 // ---------------------------------------------------------------- text and numbers
