@@ -1,5 +1,7 @@
 #include "core/uLibrary.h"
 
+#include "core/uDmQuendor.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -206,6 +208,9 @@ bool VerificaMD5RegistroTabela(int pTipo, int pID, int pID1) {
         {9, "select * from abastecimentos", "where abastecimentos.id = :pID", false},
         {10, "select * from paf_registro_a2 a", "where a.id = :pid", false},
     };
+    // The technical data are checked over the commerce module's own data set;
+    // without the module there is nothing to check them with.
+    if (pTipo == 4) return DmQuendor && DmQuendor->VerificaMD5Registro(4, pID, pID1);
     for (const Kind& k : kinds) {
         if (k.tipo != pTipo) continue;
         Consulta c({k.select, k.where});

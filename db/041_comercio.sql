@@ -1,5 +1,5 @@
--- Commerce module: the configuration the sale reads, the technical data of the
--- program, the tax tables around the products and the product cloning.
+-- Commerce module: the configuration the sale reads and the tax tables
+-- around the products.
 
 alter table CONFIG
   add CADASTRAR_CHEQUES CHAR(1),
@@ -44,34 +44,6 @@ alter table CONFIG
   add NFE_IDTOKEN VARCHAR(10),
   add NFE_USAR_AUX_NFCE CHAR(1),
   add NFE_DANFE_PREVIEW CHAR(1);
-
--- The one row that identifies the program and its developer.
-create table DADOS_TECNICOS (
-  ID INTEGER NOT NULL,
-  EMPRESA VARCHAR(100) NOT NULL,
-  NR_LAUDO_TECNICO VARCHAR(50) NOT NULL,
-  CNPJ VARCHAR(36) NOT NULL,
-  INSCEST VARCHAR(40) NOT NULL,
-  INSCMUN VARCHAR(40) NOT NULL,
-  DENOMINACAO VARCHAR(100) NOT NULL,
-  PAFECF VARCHAR(40) NOT NULL,
-  VERSAO VARCHAR(10) NOT NULL,
-  MD5 VARCHAR(64) NOT NULL,
-  VERSAO_ERPAFECF VARCHAR(10) NOT NULL,
-  CONTATO VARCHAR(40) NOT NULL,
-  ENDERECO VARCHAR(200) NOT NULL,
-  TELEFONE VARCHAR(30) NOT NULL,
-  MD5REGISTRO VARCHAR(32),
-  NUMSERFAB VARCHAR(20),
-  DATA_ESTOQUE TIMESTAMP,
-  HORA_ESTOQUE TIMESTAMP,
-  CIDADE VARCHAR(20),
-  UF CHAR(2),
-  CEP VARCHAR(10),
-  EMAIL VARCHAR(100),
-  SWH_ASSINATURA VARCHAR(344),
-  constraint pk_dados_tecnicos primary key (id)
-);
 
 create table GRUPO (
   ID INTEGER NOT NULL,
@@ -127,7 +99,6 @@ create table PRODUTO_ALIQUOTA (
 );
 create index ix_produto_aliquota_produto on PRODUTO_ALIQUOTA (IDPRODUTO, UF);
 
-create generator DADOS_TECNICOS_ID;
 create generator GRUPO_ID;
 create generator SUBGRUPO_ID;
 create generator PRODUTO_ALIQUOTA_ID;
