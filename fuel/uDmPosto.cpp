@@ -26,15 +26,7 @@ struct Leitura {
 // Rebuilds the query of a client data set and opens it; true when rows came back.
 bool Reabre(db::TClientDataSet& cds, const std::vector<std::string>& linhas,
             const std::function<void(db::TSQLQuery&)>& parametros = {}) {
-    cds.Close();
-    db::TSQLQuery& q = *cds.Provider->DataSet;
-    q.Close();
-    q.SQL.Clear();
-    for (const std::string& l : linhas) q.SQL.Add(l);
-    cds.Params.Clear();
-    if (parametros) parametros(q);
-    cds.Open();
-    return !cds.IsEmpty();
+    return ReabreDataSet(cds, linhas, parametros);
 }
 
 // "hh:mm:ss" as a time of day.
