@@ -353,6 +353,16 @@ TEST_F(Comercio, VendaEmCupomDeixaAsLinhasEsperadasEOCupomNoJornal) {
     EXPECT_FALSE(q->VerificaMD5Registro(8, id, linha));
 }
 
+TEST_F(Comercio, EmModoNFCeOPedidoRecebeContadoresZeradosEAHoraAtual) {
+    TipoEmissor = 1;
+    std::string mensagem;
+    ASSERT_TRUE(q->IncluirCupomExecute(mensagem, false, false));
+    EXPECT_EQ(Linhas("select coo, ccf, gnf, caixa, id_classificacao, cast(data_entrega as date) - current_date "
+                     "from pedido"),
+              (std::vector<std::string>{"COO=0 CCF=0 GNF=0 CAIXA=001 ID_CLASSIFICACAO=3 SUBTRACT=0"}));
+    EXPECT_EQ(Conta("controledocecf"), 0);
+}
+
 TEST_F(Comercio, CupomRecusadoComImpressoraOcupadaOuVerificacaoQueFalha) {
     AtivaImpressora();
     // A management report left open is closed first.
