@@ -205,7 +205,13 @@ TEST_F(Comercio, CargaDaEmpresaCopiaAConfiguracao) {
     q->CdsEmpresa.Append();
     const int nova = q->CdsEmpresa.FieldByName("ID").AsInteger();
     EXPECT_EQ(IdEmpresa, nova);
-    q->CdsEmpresa.Cancel();
+    q->CdsEmpresa.FieldByName("RAZAO_SOCIAL").SetAsString("FILIAL");
+    ASSERT_TRUE(GravaDataSet(q->CdsEmpresa));
+    // The new company's configuration row gets a key of its own.
+    q->CdsConfig.Append();
+    EXPECT_EQ(q->CdsConfig.FieldByName("ID_EMPRESA").AsInteger(), nova);
+    ASSERT_TRUE(GravaDataSet(q->CdsConfig));
+    EXPECT_EQ(Valor("select count(*) from config where id > 1 and tipo_calc_perc = 1 and atualizar_preco = 'S'"), "1");
 }
 
 // ---------------------------------------------------------------- orders and the coupon
