@@ -15,21 +15,3 @@ void LigaCadeia(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSe
     }
     cds.Provider = &dsp;
 }
-
-bool ReabreDataSet(db::TClientDataSet& cds, const std::vector<std::string>& linhas,
-                   const std::function<void(db::TSQLQuery&)>& parametros) {
-    cds.Close();
-    db::TSQLQuery& q = *cds.Provider->DataSet;
-    q.Close();
-    q.SQL.Clear();
-    for (const std::string& l : linhas) q.SQL.Add(l);
-    cds.Params.Clear();
-    if (parametros) parametros(q);
-    cds.Open();
-    return !cds.IsEmpty();
-}
-
-bool ReabreDataSet(db::TClientDataSet& cds, std::initializer_list<std::string> linhas,
-                   const std::function<void(db::TSQLQuery&)>& parametros) {
-    return ReabreDataSet(cds, std::vector<std::string>(linhas), parametros);
-}
