@@ -14,6 +14,7 @@
 
 #include "core/uLibrary.h"
 #include "platform/rtl/Files.h"
+#include "tests/core/ColunaSQL.h"
 #include "tests/support/FbTestDb.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -41,14 +42,7 @@ protected:
     }
     void Executa(const std::string& sql) { base.Connection().ExecuteDirect(sql); }
     // The first column of every row of a query, as text.
-    std::vector<std::string> Coluna(const std::string& sql) {
-        db::TSQLQuery q(&base.Connection());
-        q.SQL.Add(sql);
-        q.Open();
-        std::vector<std::string> r;
-        for (; !q.Eof(); q.Next()) r.push_back(q.Fields(0).AsString());
-        return r;
-    }
+    std::vector<std::string> Coluna(const std::string& sql) { return ColunaSQL(base.Connection(), sql); }
     int Conta(const std::string& sql) { return std::stoi(Coluna(sql).at(0)); }
 
     // Menu &PAF-ECF > Movimentação de Caixa > &Abrir Jornada > Nível 4; a separator; &Cadastros > Clientes.
