@@ -8,8 +8,10 @@
 
 #include "core/uDataSets.h"
 #include "core/uDmConexao.h"
+#include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
 #include "platform/ini/IniFiles.h"
+#include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/StrUtils.h"
 
 TDmClientes* DmClientes = nullptr;
@@ -34,7 +36,9 @@ std::string NomeItem(const QAction* a) {
 
 }  // namespace
 
-TDmClientes::TDmClientes(const std::string& MascaraDec) : FMascaraDec(MascaraDec) {
+TDmClientes::TDmClientes()
+    : FMascaraDec(DmQuendor && DmQuendor->PAFECF ? DmQuendor->PAFECF->gMascaraDec
+                                                 : std::string("###,###,###,##0.00")) {
     DmClientes = this;
     DataModuleCreate();
 }

@@ -20,8 +20,9 @@ enum class TResultadoLogin {
 
 class TDmClientes {
 public:
-    // MascaraDec: the value mask of the printer layer, for the money fields.
-    explicit TDmClientes(const std::string& MascaraDec = "###,###,###,##0.00");
+    // The money fields take the value mask of the printer layer of DmQuendor,
+    // created before this module.
+    TDmClientes();
     ~TDmClientes();
     TDmClientes(const TDmClientes&) = delete;
     TDmClientes& operator=(const TDmClientes&) = delete;

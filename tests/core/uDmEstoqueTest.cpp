@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/uDMClientes.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
+#include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
@@ -236,6 +238,18 @@ TEST_F(EstoqueTeste, ArquivoDeProdutosCompostos) {
     EXPECT_EQ(rtl::ReadFileBytes(arquivo), "|001|12|KIT LANCHE|UN|\r\n|---|002|40|PAO|UN|2,000|35,000|\r\n");
 
     EXPECT_FALSE(DmQuendor->GeraRelatorioEstoqueComposto(pasta.File("nao/existe/TAB.TXT")));
+}
+
+// ---------------------------------------------------------------- module order
+
+TEST_F(EstoqueTeste, ContatosUsamAMascaraDaCamadaDaImpressora) {
+    DmQuendor->PAFECF->gMascaraDec = "###,###,###,###0.000";
+    TDmClientes clientes;
+    ASSERT_TRUE(clientes.Dados_Contato(2));
+    EXPECT_EQ(clientes.CdsContatos.FieldByName("LIMITE_CRED").DisplayFormat, "###,###,###,###0.000");
+    EXPECT_EQ(clientes.CdsContatos.FieldByName("LIMITE_CRED").DisplayText(), "1.500,000");
+    ASSERT_TRUE(clientes.Dados_Funcionario());
+    EXPECT_EQ(clientes.CdsFuncionarios.FieldByName("SALARIO").EditFormat, "###,###,###,###0.000");
 }
 
 // ---------------------------------------------------------------- NCM import
