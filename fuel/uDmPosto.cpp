@@ -4,7 +4,6 @@
 #include <functional>
 #include <initializer_list>
 
-#include "core/uDataSets.h"
 #include "core/uLibrary.h"
 #include "ecf/BrioECF.h"
 #include "platform/rtl/StrUtils.h"
@@ -24,6 +23,7 @@ struct Leitura {
     db::TSQLQuery q;
 };
 
+// Rebuilds the query of a client data set and opens it; true when rows came back.
 bool Reabre(db::TClientDataSet& cds, const std::vector<std::string>& linhas,
             const std::function<void(db::TSQLQuery&)>& parametros = {}) {
     return ReabreDataSet(cds, linhas, parametros);
@@ -71,7 +71,16 @@ TDmPosto::~TDmPosto() = default;
 
 void TDmPosto::Liga(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
                     const char* sql) {
-    LigaCadeia(qry, dsp, cds, tabela, sql);
+    qry.SQLConnection = ConexaoGlobal;
+    qry.SQL.Clear();
+    qry.SQL.Add(sql);
+    dsp.DataSet = &qry;
+    dsp.UpdateMode = db::TUpdateMode::upWhereKeyOnly;
+    if (tabela) {
+        const std::string nome = tabela;
+        dsp.OnGetTableName = [nome](db::TDataSetProvider&, db::TDataSet&, std::string& t) { t = nome; };
+    }
+    cds.Provider = &dsp;
     cds.AfterOpen = [this](db::TDataSet& ds) { ConfiguraFormatos(ds); };
 }
 
