@@ -112,9 +112,12 @@ void TDmProdutos::ImportaDadosTabelaNCM() {
                 linha = i + 1;
                 const paf::TBrioIBPTaxRegistro& r = ibpt->Itens().Items(i);
                 const std::string excecao = rtl::Trim(r.Excecao);
+                int numeroExcecao = 0;
+                if (!excecao.empty() && !rtl::TryStrToInt(excecao, numeroExcecao))
+                    throw rtl::Exception("a exceção \"" + excecao + "\" do NCM " + r.NCM + " não é um número");
                 CdsNCM.Append();
                 CdsNCM.FieldByName("CODIGO").SetAsString(r.NCM);
-                CdsNCM.FieldByName("EXCECAO").SetAsInteger(excecao.empty() ? 0 : rtl::StrToInt(excecao));
+                CdsNCM.FieldByName("EXCECAO").SetAsInteger(numeroExcecao);
                 CdsNCM.FieldByName("TABELA").SetAsInteger(static_cast<int>(r.Tabela));
                 CdsNCM.FieldByName("ALIQ_NACIONAL").SetAsFloat(r.FederalNacional);
                 CdsNCM.FieldByName("ALIQ_IMPORTACAO").SetAsFloat(r.FederalImportado);

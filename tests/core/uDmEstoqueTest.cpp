@@ -295,8 +295,18 @@ TEST_F(NCMTeste, LinhaComErroParaComMensagemENadaImporta) {
     dialogs->Answer(ui::mrOk);
     DmProdutos->ImportaDadosTabelaNCM();
     EXPECT_EQ(dialogs->Last().type, ui::TMsgDlgType::mtError);
-    EXPECT_NE(dialogs->Last().text.find("Erro ao importar a tabela NCM no registro 2"), std::string::npos)
-        << dialogs->Last().text;
+    EXPECT_EQ(dialogs->Last().text,
+              "Erro ao importar a tabela NCM no registro 2: a exceção \"AB\" do NCM 01022110 não é um número\n"
+              "Nenhum registro da tabela foi importado.");
+    EXPECT_EQ(Coluna("select count(*) from ncm"), (std::vector<std::string>{"0"}));
+    EXPECT_FALSE(base.Connection().InTransaction());
+
+    // A row the data base refuses (the same code and exception twice) undoes the rows before it.
+    dialogs->File(Tabela("01012100;;0;Cavalos;1;2;3;4" + kFim + "0107;;0;Outros;1;2;3;4" + kFim +
+                         "01012100;;0;Repetido;1;2;3;4" + kFim));
+    dialogs->Answer(ui::mrOk);
+    DmProdutos->ImportaDadosTabelaNCM();
+    EXPECT_EQ(dialogs->Last().text.rfind("Erro ao importar a tabela NCM: ", 0), 0u) << dialogs->Last().text;
     EXPECT_EQ(Coluna("select count(*) from ncm"), (std::vector<std::string>{"0"}));
     EXPECT_FALSE(base.Connection().InTransaction());
 
