@@ -19,18 +19,6 @@ int IdAtual(const db::TClientDataSet& ds) {
     return ds.Active() && !ds.IsEmpty() && !ds.FieldByName("ID").IsNull() ? ds.FieldByName("ID").AsInteger() : 0;
 }
 
-void Liga(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
-          const char* sql) {
-    qry.SQLConnection = ConexaoGlobal;
-    qry.SQL.Clear();
-    qry.SQL.Add(sql);
-    dsp.DataSet = &qry;
-    dsp.UpdateMode = db::TUpdateMode::upWhereKeyOnly;
-    const std::string nome = tabela;
-    dsp.OnGetTableName = [nome](db::TDataSetProvider&, db::TDataSet&, std::string& t) { t = nome; };
-    cds.Provider = &dsp;
-}
-
 // The new-record handler that only draws the row's id from its generator.
 std::function<void(db::TDataSet&)> NovoID(const char* gerador) {
     const std::string g = gerador;
@@ -48,22 +36,23 @@ TDmProdutos::TDmProdutos() { DataModuleCreate(); }
 TDmProdutos::~TDmProdutos() = default;
 
 void TDmProdutos::DataModuleCreate() {
-    Liga(QryProdutos, DspProdutos, CdsProdutos, "PRODUTOS", "select * from produtos where produtos.id = :pID");
+    LigaCadeia(QryProdutos, DspProdutos, CdsProdutos, "PRODUTOS", {"select * from produtos where produtos.id = :pID"});
     CdsProdutos2.Provider = &DspProdutos;
-    Liga(QryGrupo, DspGrupo, CdsGrupo, "GRUPO", "select * from grupo order by descricao");
-    Liga(QrySubGrupo, DspSubGrupo, CdsSubGrupo, "SUBGRUPO", "select * from subgrupo where idgrupo = :pID");
-    Liga(QryNCM, DspNCM, CdsNCM, "NCM", "select * from ncm");
-    Liga(QryCest, DspCest, CdsCest, "TAB_CEST", "select * from tab_cest c");
-    Liga(QryCSTPisCofins, DspCSTPisCofins, CdsCSTPisCofins, "CST_PIS_COFINS", "select * from cst_pis_cofins");
-    Liga(QryProduto_Aliquota, DspProduto_Aliquota, CdsProduto_Aliquota, "PRODUTO_ALIQUOTA",
-         "select * from produto_aliquota where produto_aliquota.idproduto = :pID");
-    Liga(QryProdutoComposto, DspProdutoComposto, CdsProdutoComposto, "PRODUTO_COMPOSTO",
-         "select * from produto_composto where produto_composto.id = :pID");
-    Liga(QryProdutoCor, DspProdutoCor, CdsProdutoCor, "PRODUTO_CORES", "select * from produto_cores order by nome");
-    Liga(QryProdutoTamanho, DspProdutoTamanho, CdsProdutoTamanho, "PRODUTO_TAMANHO",
-         "select * from produto_tamanho order by numero");
-    Liga(QryProdutoFornecedor, DspProdutoFornecedor, CdsProdutoFornecedor, "PRODUTO_FORNECEDOR",
-         "select * from produto_fornecedor where produto_fornecedor.idproduto = :pID");
+    LigaCadeia(QryGrupo, DspGrupo, CdsGrupo, "GRUPO", {"select * from grupo order by descricao"});
+    LigaCadeia(QrySubGrupo, DspSubGrupo, CdsSubGrupo, "SUBGRUPO", {"select * from subgrupo where idgrupo = :pID"});
+    LigaCadeia(QryNCM, DspNCM, CdsNCM, "NCM", {"select * from ncm"});
+    LigaCadeia(QryCest, DspCest, CdsCest, "TAB_CEST", {"select * from tab_cest c"});
+    LigaCadeia(QryCSTPisCofins, DspCSTPisCofins, CdsCSTPisCofins, "CST_PIS_COFINS", {"select * from cst_pis_cofins"});
+    LigaCadeia(QryProduto_Aliquota, DspProduto_Aliquota, CdsProduto_Aliquota, "PRODUTO_ALIQUOTA",
+               {"select * from produto_aliquota where produto_aliquota.idproduto = :pID"});
+    LigaCadeia(QryProdutoComposto, DspProdutoComposto, CdsProdutoComposto, "PRODUTO_COMPOSTO",
+               {"select * from produto_composto where produto_composto.id = :pID"});
+    LigaCadeia(QryProdutoCor, DspProdutoCor, CdsProdutoCor, "PRODUTO_CORES",
+               {"select * from produto_cores order by nome"});
+    LigaCadeia(QryProdutoTamanho, DspProdutoTamanho, CdsProdutoTamanho, "PRODUTO_TAMANHO",
+               {"select * from produto_tamanho order by numero"});
+    LigaCadeia(QryProdutoFornecedor, DspProdutoFornecedor, CdsProdutoFornecedor, "PRODUTO_FORNECEDOR",
+               {"select * from produto_fornecedor where produto_fornecedor.idproduto = :pID"});
 
     for (db::TClientDataSet* cds : {&CdsProdutos, &CdsProdutos2, &CdsProdutoComposto, &CdsProdutoTamanho,
                                     &CdsProdutoFornecedor, &CdsProduto_Aliquota})
@@ -92,9 +81,7 @@ void TDmProdutos::DataModuleCreate() {
         Campo(ds, "ALIQUOTA").SetAsFloat(0);
         Campo(ds, "REDUCAO_BASE").SetAsFloat(0);
     };
-    CdsProdutoComposto.OnNewRecord = [this](db::TDataSet& ds) {
-        Campo(ds, "ID").SetAsInteger(IdAtual(CdsProdutos));
-    };
+    CdsProdutoComposto.OnNewRecord = [this](db::TDataSet& ds) { Campo(ds, "ID").SetAsInteger(IdAtual(CdsProdutos)); };
     CdsProdutoCor.OnNewRecord = NovoID("PRODUTO_CORES");
     CdsProdutoTamanho.OnNewRecord = [](db::TDataSet& ds) {
         Campo(ds, "ID").SetAsInteger(GeraID("PRODUTO_TAMANHO"));
@@ -154,16 +141,16 @@ bool TDmProdutos::Dados_Produto(const std::string& fEAN13) {
 bool TDmProdutos::Dados_Produto2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool ApenasProdMovto) {
     if (!ApenasProdMovto) return ReabreDataSet(CdsProdutos2, {"select * from produtos"});
     // Each product once, however many item lines sold it.
-    return ReabreDataSet(CdsProdutos2,
-                         {"select p.* from produtos p", "where p.id in (select i.idproduto from pedido n",
-                          "inner join pedido_itens i on n.id = i.idpedido",
-                          "where n.data_entrega between :pDatai and :pDataf", "and n.idempresa = :pIDEmpresa",
-                          "and n.confirmada = 'S')", "order by p.id"},
-                         [&](db::TSQLQuery& q) {
-                             q.ParamByName("pDatai").SetAsDateTime(rtl::DateOf(pDatai));
-                             q.ParamByName("pDataf").SetAsDateTime(rtl::DateOf(pDataf));
-                             q.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
-                         });
+    return ReabreDataSet(
+        CdsProdutos2,
+        {"select p.* from produtos p", "where p.id in (select i.idproduto from pedido n",
+         "inner join pedido_itens i on n.id = i.idpedido", "where n.data_entrega between :pDatai and :pDataf",
+         "and n.idempresa = :pIDEmpresa", "and n.confirmada = 'S')", "order by p.id"},
+        [&](db::TSQLQuery& q) {
+            q.ParamByName("pDatai").SetAsDateTime(rtl::DateOf(pDatai));
+            q.ParamByName("pDataf").SetAsDateTime(rtl::DateOf(pDataf));
+            q.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
+        });
 }
 
 bool TDmProdutos::Dados_Grupo() { return ReabreDataSet(CdsGrupo, {"select * from grupo", "order by descricao"}); }
@@ -204,7 +191,9 @@ bool TDmProdutos::Dados_ProdComposto(int fID) {
                          [&](db::TSQLQuery& q) { q.ParamByName("pID").SetAsInteger(fID); });
 }
 
-bool TDmProdutos::Dados_ProdCor() { return ReabreDataSet(CdsProdutoCor, {"select * from produto_cores", "order by nome"}); }
+bool TDmProdutos::Dados_ProdCor() {
+    return ReabreDataSet(CdsProdutoCor, {"select * from produto_cores", "order by nome"});
+}
 
 bool TDmProdutos::Dados_ProdTamanho() {
     return ReabreDataSet(CdsProdutoTamanho, {"select * from produto_tamanho", "order by numero"});
@@ -227,8 +216,8 @@ void TDmProdutos::CdsProdutosNewRecord(db::TDataSet& DataSet) {
     Campo(DataSet, "ID").SetAsInteger(GeraID("PRODUTOS"));
     Campo(DataSet, "ATIVO").SetAsString("T");
     Campo(DataSet, "CONTROLAR_ESTOQUE").SetAsString("S");
-    for (const char* n : {"PERC_DESC", "PERC_COM", "PRECO_COMPRA", "PRECO_VENDA", "ESTOQUE", "ALIQUOTA_ICMS",
-                          "ALIQUOTA_IPI"})
+    for (const char* n :
+         {"PERC_DESC", "PERC_COM", "PRECO_COMPRA", "PRECO_VENDA", "ESTOQUE", "ALIQUOTA_ICMS", "ALIQUOTA_IPI"})
         Campo(DataSet, n).SetAsFloat(0);
     Campo(DataSet, "QUANT_CAIXA").SetAsFloat(1);
     Campo(DataSet, "TIPOPROD").SetAsInteger(0);

@@ -66,20 +66,6 @@ TDmQuendor::~TDmQuendor() { DataModuleDestroy(); }
 
 std::string TDmQuendor::Mascara() const { return PAFECF ? PAFECF->gMascaraDec : std::string(); }
 
-void TDmQuendor::Liga(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
-                      std::initializer_list<const char*> sql) {
-    qry.SQLConnection = ConexaoGlobal;
-    qry.SQL.Clear();
-    for (const char* l : sql) qry.SQL.Add(l);
-    dsp.DataSet = &qry;
-    dsp.UpdateMode = db::TUpdateMode::upWhereKeyOnly;
-    if (tabela) {
-        const std::string nome = tabela;
-        dsp.OnGetTableName = [nome](db::TDataSetProvider&, db::TDataSet&, std::string& t) { t = nome; };
-    }
-    cds.Provider = &dsp;
-}
-
 void TDmQuendor::ConfiguraFormatos() {
     using F = Formato;
     const auto aplica = [this](db::TClientDataSet& cds, std::vector<RegraFormato> regras) {
@@ -127,30 +113,32 @@ void TDmQuendor::ConfiguraFormatos() {
 }
 
 void TDmQuendor::DataModuleCreate() {
-    Liga(QryPedidos, DspPedidos, CdsPedidos, "PEDIDO", {"select * from pedido", "where pedido.id = :pID"});
-    Liga(QryPedidoItens, DspPedidoItens, CdsPedidoItens, "PEDIDO_ITENS",
-         {"select pedido_itens.*,pedido.coo,pedido.ccf", "from pedido_itens",
-          "inner join pedido on pedido.id = pedido_itens.idpedido", "where pedido_itens.idpedido = :pID"});
-    Liga(QryPedidoFP, DspPedidoFP, CdsPedidoFP, "PEDIDO_FORMAPAG",
-         {"select * from pedido_formapag f", "where f.idpedido = :pIDPedido", "order by f.tipo_documento"});
-    Liga(QryPedidoClass, DspPedidoClass, CdsPedidoClass, "CLASSIFICACAO",
-         {"select * from classificacao", "where classificacao.tipo_movimento = :pTipo",
-          "order by classificacao.descricao"});
-    Liga(QryFormaPag, DspFormaPag, CdsFormaPag, "FORMA_PAGTO",
-         {"select * from forma_pagto", "order by forma_pagto.descricao"});
-    Liga(QryContas, DspContas, CdsContas, "CONTAS", {"select * from contas", "where contas.id = :pID"});
-    Liga(QryContasAux, DspContasAux, CdsContasAux, "CONTAS",
-         {"select * from contas", "where contas.idpedido = :pID", "and contas.tipo = :pTipo"});
-    Liga(QryCaixa, DspCaixa, CdsCaixa, "CAIXA", {"select * from caixa", "where caixa.data_abertura = :pData"});
-    Liga(QryCaixaMov, DspCaixaMov, CdsCaixaMov, "CAIXA_MOV",
-         {"select * from caixa_mov", "where caixa_mov.id_caixa = :pID"});
-    Liga(QryContador, DspContador, CdsContador, "CONTADOR", {"select * from contador", "where contador.id = :pID"});
-    Liga(QryConfig, DspConfig, CdsConfig, "CONFIG", {"select * from config", "where config.id_empresa = :pID"});
-    Liga(QryEmpresa, DspEmpresa, CdsEmpresa, "EMPRESA", {"select * from empresa"});
-    Liga(QryControleDoc, DspControleDoc, CdsControleDoc, "CONTROLEDOCECF",
-         {"select * from controledocecf", "where controledocecf.id = :pID"});
-    Liga(QryDadosTecnicos, DspDadosTecnicos, CdsDadosTecnicos, "DADOS_TECNICOS", {"select * from dados_tecnicos"});
-    Liga(QryConsulta, DspConsulta, CdsConsulta, nullptr, {});
+    LigaCadeia(QryPedidos, DspPedidos, CdsPedidos, "PEDIDO", {"select * from pedido", "where pedido.id = :pID"});
+    LigaCadeia(QryPedidoItens, DspPedidoItens, CdsPedidoItens, "PEDIDO_ITENS",
+               {"select pedido_itens.*,pedido.coo,pedido.ccf", "from pedido_itens",
+                "inner join pedido on pedido.id = pedido_itens.idpedido", "where pedido_itens.idpedido = :pID"});
+    LigaCadeia(QryPedidoFP, DspPedidoFP, CdsPedidoFP, "PEDIDO_FORMAPAG",
+               {"select * from pedido_formapag f", "where f.idpedido = :pIDPedido", "order by f.tipo_documento"});
+    LigaCadeia(QryPedidoClass, DspPedidoClass, CdsPedidoClass, "CLASSIFICACAO",
+               {"select * from classificacao", "where classificacao.tipo_movimento = :pTipo",
+                "order by classificacao.descricao"});
+    LigaCadeia(QryFormaPag, DspFormaPag, CdsFormaPag, "FORMA_PAGTO",
+               {"select * from forma_pagto", "order by forma_pagto.descricao"});
+    LigaCadeia(QryContas, DspContas, CdsContas, "CONTAS", {"select * from contas", "where contas.id = :pID"});
+    LigaCadeia(QryContasAux, DspContasAux, CdsContasAux, "CONTAS",
+               {"select * from contas", "where contas.idpedido = :pID", "and contas.tipo = :pTipo"});
+    LigaCadeia(QryCaixa, DspCaixa, CdsCaixa, "CAIXA", {"select * from caixa", "where caixa.data_abertura = :pData"});
+    LigaCadeia(QryCaixaMov, DspCaixaMov, CdsCaixaMov, "CAIXA_MOV",
+               {"select * from caixa_mov", "where caixa_mov.id_caixa = :pID"});
+    LigaCadeia(QryContador, DspContador, CdsContador, "CONTADOR",
+               {"select * from contador", "where contador.id = :pID"});
+    LigaCadeia(QryConfig, DspConfig, CdsConfig, "CONFIG", {"select * from config", "where config.id_empresa = :pID"});
+    LigaCadeia(QryEmpresa, DspEmpresa, CdsEmpresa, "EMPRESA", {"select * from empresa"});
+    LigaCadeia(QryControleDoc, DspControleDoc, CdsControleDoc, "CONTROLEDOCECF",
+               {"select * from controledocecf", "where controledocecf.id = :pID"});
+    LigaCadeia(QryDadosTecnicos, DspDadosTecnicos, CdsDadosTecnicos, "DADOS_TECNICOS",
+               {"select * from dados_tecnicos"});
+    LigaCadeia(QryConsulta, DspConsulta, CdsConsulta, nullptr, {});
 
     CdsPedidos.OnNewRecord = [this](db::TDataSet& ds) { CdsPedidosNewRecord(ds); };
     CdsPedidos.BeforePost = [this](db::TDataSet& ds) { CdsPedidosBeforePost(ds); };
@@ -355,8 +343,10 @@ bool TDmQuendor::Dados_PedidoClassificacao(int fTipo, int fID, bool Lista) {
     }
     sql.push_back("order by classificacao.descricao");
     return ReabreDataSet(CdsPedidoClass, sql, [&](db::TSQLQuery& q) {
-        if (fID != 0) q.ParamByName("pID").SetAsInteger(fID);
-        else if (fTipo >= 0) q.ParamByName("pTipo").SetAsInteger(fTipo);
+        if (fID != 0)
+            q.ParamByName("pID").SetAsInteger(fID);
+        else if (fTipo >= 0)
+            q.ParamByName("pTipo").SetAsInteger(fTipo);
     });
 }
 
@@ -364,8 +354,10 @@ void TDmQuendor::CdsPedidosNewRecord(db::TDataSet& DataSet) {
     if (VerificaFechamentoEstoque(DataAtual())) Recusa("Não é permitido movimentação de pedidos para o mes fechado!!!");
     const int id = GeraID("PEDIDO");
     Campo(DataSet, "ID").SetAsInteger(id);
-    if (NumPedSeq == "S") Campo(DataSet, "PEDIDO_NUM").SetAsString(ZerosEsquerda(rtl::IntToStr(id), 10));
-    else InformaNumped();
+    if (NumPedSeq == "S")
+        Campo(DataSet, "PEDIDO_NUM").SetAsString(ZerosEsquerda(rtl::IntToStr(id), 10));
+    else
+        InformaNumped();
     Campo(DataSet, "DATA_PEDIDO").SetAsDateTime(DataAtual());
     Campo(DataSet, "HORA_PEDIDO").SetAsDateTime(HoraAtual());
     Campo(DataSet, "IDEMPRESA").SetAsInteger(IdEmpresa);
@@ -375,7 +367,8 @@ void TDmQuendor::CdsPedidosNewRecord(db::TDataSet& DataSet) {
     Campo(DataSet, "TIPODOC").SetAsInteger(cfg("TIPODOC_PADRAO"));
     Campo(DataSet, "IDCLIENTE").SetAsInteger(cfg("CLIENTE_PADRAO"));
     Campo(DataSet, "ID_VENDEDOR").SetAsInteger(cfg("VENDEDOR_PADRAO"));
-    Campo(DataSet, "ID_CLASSIFICACAO").SetAsInteger(TipoEmissor != 0 ? cfg("CLASSIFICA_NFCE") : cfg("CLASSIFICA_PADRAO"));
+    Campo(DataSet, "ID_CLASSIFICACAO")
+        .SetAsInteger(TipoEmissor != 0 ? cfg("CLASSIFICA_NFCE") : cfg("CLASSIFICA_PADRAO"));
     Campo(DataSet, "ID_FORMAPAG").SetAsInteger(cfg("FORMAPAG_PADRAO"));
     Texto(DataSet, {"CONFIRMADA", "ENTREGUE", "CANCELADO", "DAV", "ABASTECIMENTO", "DEVOLUCAO", "NOTAMANUAL"}, "N");
     for (const char* n : {"DAV_IMPRESSO", "ID_MESA", "CER", "STATUS_ABASTEC", "COO", "CCF", "GNF"})
@@ -436,9 +429,9 @@ void TDmQuendor::CdsPedidosBeforePost(db::TDataSet& DataSet) {
         double v[12] = {};
         if (RetornaValoresTributarios(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
                                       Int(DataSet, "ID"))) {
-            const char* nomes[12] = {"BASE_ICMS",   "VALOR_ICMS",   "BASE_ICMS_ST", "VALOR_ICMS_ST",
-                                     "BASE_PIS",    "VALOR_PIS",    "BASE_COFINS",  "VALOR_COFINS",
-                                     "BASE_IPI",    "VALOR_IPI",    "BASE_ISS",     "VALOR_ISS"};
+            const char* nomes[12] = {"BASE_ICMS", "VALOR_ICMS", "BASE_ICMS_ST", "VALOR_ICMS_ST",
+                                     "BASE_PIS",  "VALOR_PIS",  "BASE_COFINS",  "VALOR_COFINS",
+                                     "BASE_IPI",  "VALOR_IPI",  "BASE_ISS",     "VALOR_ISS"};
             for (int k = 0; k < 12; ++k) Campo(DataSet, nomes[k]).SetAsFloat(v[k]);
         }
         const bool semCupom = Txt(DataSet, "CONFIRMADA") == "N" && Int(DataSet, "COO") == 0;
@@ -527,8 +520,10 @@ bool TDmQuendor::IncluirCupomExecute(std::string& Mensagem, bool pDAV, bool pPV)
     PAFECF->CapturaContadoresECF(TipoEmissor);
     Dados_PedidoClassificacao(0, TemLinha(CdsConfig) ? Int(CdsConfig, "CLASSIFICA_PADRAO") : 0, false);
     if (!CdsPedidos.Active()) Dados_Pedido(0, 0);
-    if (CdsPedidos.IsEmpty()) CdsPedidos.Append();
-    else if (!EmEdicao(CdsPedidos)) CdsPedidos.Edit();
+    if (CdsPedidos.IsEmpty())
+        CdsPedidos.Append();
+    else if (!EmEdicao(CdsPedidos))
+        CdsPedidos.Edit();
     Campo(CdsPedidos, "COO").SetAsInteger(PAFECF->gCOO);
     Campo(CdsPedidos, "CCF").SetAsInteger(PAFECF->gCCF);
     Campo(CdsPedidos, "GNF").SetAsInteger(PAFECF->gGNF);
@@ -546,11 +541,18 @@ bool TDmQuendor::IncluirCupomExecute(std::string& Mensagem, bool pDAV, bool pPV)
     if (ContatoExiste(ClienteCupom.ID)) {
         const TClienteCupom& c = ClienteCupom;
         Campo(CdsPedidos, "IDCLIENTE").SetAsInteger(c.ID);
-        const std::pair<const char*, const std::string*> copia[] = {
-            {"CLIENTE", &c.Cliente},          {"END_ENTREGA", &c.Endereco},      {"NUM_END_ENTREGA", &c.Numero},
-            {"COMPL_END_ENTREGA", &c.Complemento}, {"BAIRRO_END_ENTREGA", &c.Bairro}, {"CID_END_ENTREGA", &c.Cidade},
-            {"UF_END_ENTREGA", &c.UF},        {"CEP_END_ENTREGA", &c.Cep},       {"CNPJCPF", &c.CPF},
-            {"INSCEST", &c.Identidade},       {"PLACA_VEIC", &c.Placa},          {"ODOMETRO", &c.Odometro}};
+        const std::pair<const char*, const std::string*> copia[] = {{"CLIENTE", &c.Cliente},
+                                                                    {"END_ENTREGA", &c.Endereco},
+                                                                    {"NUM_END_ENTREGA", &c.Numero},
+                                                                    {"COMPL_END_ENTREGA", &c.Complemento},
+                                                                    {"BAIRRO_END_ENTREGA", &c.Bairro},
+                                                                    {"CID_END_ENTREGA", &c.Cidade},
+                                                                    {"UF_END_ENTREGA", &c.UF},
+                                                                    {"CEP_END_ENTREGA", &c.Cep},
+                                                                    {"CNPJCPF", &c.CPF},
+                                                                    {"INSCEST", &c.Identidade},
+                                                                    {"PLACA_VEIC", &c.Placa},
+                                                                    {"ODOMETRO", &c.Odometro}};
         for (const auto& [campo, valor] : copia) Campo(CdsPedidos, campo).SetAsString(*valor);
     }
     return GravaDataSet(CdsPedidos);
@@ -568,11 +570,11 @@ bool TDmQuendor::ContatoExiste(int pID) {
 // ---------------------------------------------------------------- items
 
 bool TDmQuendor::Dados_PedidoItens(int fID) {
-    return ReabreDataSet(CdsPedidoItens,
-                         {"select pedido_itens.*,pedido.coo,pedido.ccf", "from pedido_itens",
-                          "inner join pedido on pedido.id = pedido_itens.idpedido",
-                          "where pedido_itens.idpedido = :pID"},
-                         [&](db::TSQLQuery& q) { q.ParamByName("pID").SetAsInteger(fID); });
+    return ReabreDataSet(
+        CdsPedidoItens,
+        {"select pedido_itens.*,pedido.coo,pedido.ccf", "from pedido_itens",
+         "inner join pedido on pedido.id = pedido_itens.idpedido", "where pedido_itens.idpedido = :pID"},
+        [&](db::TSQLQuery& q) { q.ParamByName("pID").SetAsInteger(fID); });
 }
 
 bool TDmQuendor::Dados_PedidoItens(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa, int pTipo,
@@ -581,8 +583,7 @@ bool TDmQuendor::Dados_PedidoItens(rtl::TDateTime pDatai, rtl::TDateTime pDataf,
                                     "where pedido.id = pedido_itens.idpedido"};
     CondicoesPeriodo(sql, pCaixa, pTipo, ApenasConfirmados);
     sql.push_back("order by pedido.pedido_num");
-    return ReabreDataSet(CdsPedidoItens, sql,
-                         [&](db::TSQLQuery& q) { ParametrosPeriodo(q, pDatai, pDataf, pCaixa); });
+    return ReabreDataSet(CdsPedidoItens, sql, [&](db::TSQLQuery& q) { ParametrosPeriodo(q, pDatai, pDataf, pCaixa); });
 }
 
 bool TDmQuendor::VerificaDadosProduto() {
@@ -688,8 +689,8 @@ void TDmQuendor::CdsPedidoItensBeforePost(db::TDataSet& DataSet) {
         if (EstoqueNegativo == "N" && !xSolucaoPendentes && !VerificaEstoqueSuficiente(idProduto, quant))
             Recusa("O produto não pode fica com estoque negativo. Verifique!!!");
         if (idProduto == 0) Recusa("É necessário selecionar o produto!!!");
-        const bool nfe = TemLinha(CdsPedidos) && Int(CdsPedidos, "TIPO_PEDIDO") == 0 &&
-                         rtl::Trim(Txt(CdsPedidos, "MODELO")) == "55";
+        const bool nfe =
+            TemLinha(CdsPedidos) && Int(CdsPedidos, "TIPO_PEDIDO") == 0 && rtl::Trim(Txt(CdsPedidos, "MODELO")) == "55";
         if (nfe && !DmProdutos->Dados_Produto_Aliquota(idProduto, Txt(CdsPedidos, "UF_END_ENTREGA")))
             Recusa("É necessário cadastrar a aliquota do produto para o estado do cliente!!!");
         DmProdutos->Dados_Produto(idProduto);
@@ -752,19 +753,23 @@ void TDmQuendor::CdsPedidoItensBeforePost(db::TDataSet& DataSet) {
     Campo(DataSet, "MD5REGISTRO").SetAsString(GeraMD5Registro(DataSet));
 }
 
+std::string TDmQuendor::CodigoAliquotaECF(int Tributacao, double Aliquota, int ModeloECF) {
+    const bool letra = ModeloECF == 1;
+    switch (Tributacao) {
+        case 2:
+        case 4: return ZerosEsquerda(rtl::FormatFloat("0.00", Aliquota), 5);
+        case 1: return letra ? "F" : "FF";
+        case 0: return letra ? "I" : "II";
+        case 3: return letra ? "N" : "NN";
+        default: return "";
+    }
+}
+
 bool TDmQuendor::RegistraItemECF(const std::string& sQuant) {
     try {
         db::TClientDataSet& p = DmProdutos->CdsProdutos;
-        std::string aliquota;
-        const bool letra = PAFECF->gModeloECF == 1;
-        switch (Campo(p, "TRIBUTACAO").IsNull() ? -1 : Int(p, "TRIBUTACAO")) {
-            case 2:
-            case 4: aliquota = ZerosEsquerda(rtl::FormatFloat("0.00", Num(p, "ALIQUOTA_ICMS")), 5); break;
-            case 1: aliquota = letra ? "F" : "FF"; break;
-            case 0: aliquota = letra ? "I" : "II"; break;
-            case 3: aliquota = letra ? "N" : "NN"; break;
-            default: break;
-        }
+        const std::string aliquota = CodigoAliquotaECF(Campo(p, "TRIBUTACAO").IsNull() ? -1 : Int(p, "TRIBUTACAO"),
+                                                       Num(p, "ALIQUOTA_ICMS"), PAFECF->gModeloECF);
         if (aliquota.empty()) {
             Aviso("Aliquota do produto não esta definida!!!");
             return false;
@@ -831,7 +836,8 @@ void TDmQuendor::CdsPedidoFPNewRecord(db::TDataSet& DataSet) {
 
 void TDmQuendor::CdsPedidoFPBeforePost(db::TDataSet& DataSet) {
     if (TemLinha(CdsPedidos))
-        for (const char* n : {"COO", "CCF", "GNF", "NUMSERIEECF"}) Campo(DataSet, n).SetValue(Campo(CdsPedidos, n).Value());
+        for (const char* n : {"COO", "CCF", "GNF", "NUMSERIEECF"})
+            Campo(DataSet, n).SetValue(Campo(CdsPedidos, n).Value());
     Campo(DataSet, "MD5REGISTRO").SetAsString(GeraMD5Registro(DataSet));
 }
 
@@ -894,8 +900,7 @@ void TDmQuendor::CdsCaixaMovNewRecord(db::TDataSet& DataSet) {
     if (turno) Campo(DataSet, "IDFUNC").SetValue(Campo(CdsCaixa, "IDFUNC").Value());
 }
 
-bool TDmQuendor::LancaMovimentoCaixa(const std::string& Historico, const std::string& DC, double Valor,
-                                     int IDPedido) {
+bool TDmQuendor::LancaMovimentoCaixa(const std::string& Historico, const std::string& DC, double Valor, int IDPedido) {
     if (!Dados_Caixa(DataAtual(), true)) return false;
     Dados_CaixaMov(0);
     CdsCaixaMov.Append();

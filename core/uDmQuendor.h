@@ -28,18 +28,16 @@ public:
     // ---------------------------------------------------------------- chains
     db::TSQLQuery QryPedidos, QryPedidoItens, QryPedidoFP, QryPedidoClass, QryFormaPag, QryContas, QryContasAux,
         QryCaixa, QryCaixaMov, QryContador, QryConfig, QryEmpresa, QryControleDoc, QryDadosTecnicos, QryConsulta;
-    db::TDataSetProvider DspPedidos, DspPedidoItens, DspPedidoFP, DspPedidoClass, DspFormaPag, DspContas,
-        DspContasAux, DspCaixa, DspCaixaMov, DspContador, DspConfig, DspEmpresa, DspControleDoc, DspDadosTecnicos,
-        DspConsulta;
-    db::TClientDataSet CdsPedidos, CdsPedidoItens, CdsPedidoFP, CdsPedidoClass, CdsFormaPag, CdsContas,
-        CdsContasAux, CdsCaixa, CdsCaixaMov, CdsContador, CdsConfig, CdsEmpresa, CdsControleDoc, CdsDadosTecnicos,
-        CdsConsulta;
+    db::TDataSetProvider DspPedidos, DspPedidoItens, DspPedidoFP, DspPedidoClass, DspFormaPag, DspContas, DspContasAux,
+        DspCaixa, DspCaixaMov, DspContador, DspConfig, DspEmpresa, DspControleDoc, DspDadosTecnicos, DspConsulta;
+    db::TClientDataSet CdsPedidos, CdsPedidoItens, CdsPedidoFP, CdsPedidoClass, CdsFormaPag, CdsContas, CdsContasAux,
+        CdsCaixa, CdsCaixaMov, CdsContador, CdsConfig, CdsEmpresa, CdsControleDoc, CdsDadosTecnicos, CdsConsulta;
 
     // ---------------------------------------------------------------- state
     std::unique_ptr<paf::TFuncoesPAF> PAFECF;  // the till's printer layer, owned here
-    bool xAtMD5 = false;             // digest-only mode of the order and item checks
-    bool xSolucaoPendentes = false;  // pending documents issued automatically: no stock check
-    int sNumItem = 0;                // item number of the order being rung up
+    bool xAtMD5 = false;                       // digest-only mode of the order and item checks
+    bool xSolucaoPendentes = false;            // pending documents issued automatically: no stock check
+    int sNumItem = 0;                          // item number of the order being rung up
 
     // Settings loaded with the company (CarregaDadosEmpresa).
     int sFormas = 0;
@@ -82,9 +80,9 @@ public:
     bool InformaNumped();
     // Sums of the tax columns of the order's stored items; true when read.
     bool RetornaValoresTributarios(double& abase_icms, double& avalor_icms, double& abase_icms_st,
-                                   double& avalor_icms_st, double& abase_pis, double& avalor_pis,
-                                   double& abase_cofins, double& avalor_cofins, double& abase_ipi, double& avalor_ipi,
-                                   double& abase_iss, double& avalor_iss, int pID);
+                                   double& avalor_icms_st, double& abase_pis, double& avalor_pis, double& abase_cofins,
+                                   double& avalor_cofins, double& abase_ipi, double& avalor_ipi, double& abase_iss,
+                                   double& avalor_iss, int pID);
     // Opens the fiscal coupon of the current order and stamps it with the
     // printer's counters. False when the printer is busy or the order could
     // not be saved; a failed PAF-ECF check or coupon opening (Mensagem set)
@@ -100,6 +98,9 @@ public:
     // with nothing kept, when it was refused or could not be saved.
     bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual);
     bool RegistraItemECF(const std::string& sQuant);
+    // The printer's tax code of a product's TRIBUTACAO ("18,00", "FF"; one
+    // letter with the printer model setting 1; empty when undefined).
+    static std::string CodigoAliquotaECF(int Tributacao, double Aliquota, int ModeloECF);
     double RetornaTotalCupom(int pIDCupom);
     void CdsPedidoItensNewRecord(db::TDataSet& DataSet);
     void CdsPedidoItensBeforePost(db::TDataSet& DataSet);
@@ -151,8 +152,6 @@ public:
 private:
     void LigaContas();
     bool ContatoExiste(int pID);
-    void Liga(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
-              std::initializer_list<const char*> sql);
     void ConfiguraFormatos();
     std::string Mascara() const;
 };

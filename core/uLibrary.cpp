@@ -82,6 +82,20 @@ TConsulta::TConsulta(std::initializer_list<const char*> lines) : q(&Conexao()) {
     for (const char* l : lines) q.SQL.Add(l);
 }
 
+void LigaCadeia(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
+                std::initializer_list<const char*> sql) {
+    qry.SQLConnection = ConexaoGlobal;
+    qry.SQL.Clear();
+    for (const char* l : sql) qry.SQL.Add(l);
+    dsp.DataSet = &qry;
+    dsp.UpdateMode = db::TUpdateMode::upWhereKeyOnly;
+    if (tabela) {
+        const std::string nome = tabela;
+        dsp.OnGetTableName = [nome](db::TDataSetProvider&, db::TDataSet&, std::string& t) { t = nome; };
+    }
+    cds.Provider = &dsp;
+}
+
 bool ReabreDataSet(db::TClientDataSet& cds, const std::vector<std::string>& lines,
                    const std::function<void(db::TSQLQuery&)>& params) {
     cds.Close();

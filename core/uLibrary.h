@@ -89,6 +89,11 @@ struct TConsulta {
     db::TField& F(const char* name) { return q.FieldByName(name); }
     db::TSQLQuery q;
 };
+// Binds the edit chain of one table: the query on the shared connection with
+// its design-time SQL, the where-key-only provider answering `tabela` (none:
+// the table of the first column) and the client data set.
+void LigaCadeia(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
+                std::initializer_list<const char*> sql);
 // The opener of a chain: closes the client data set, rewrites its query's SQL
 // line by line, sets the parameters on the query and opens it again; true
 // when at least one row came back.

@@ -71,16 +71,7 @@ TDmPosto::~TDmPosto() = default;
 
 void TDmPosto::Liga(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
                     const char* sql) {
-    qry.SQLConnection = ConexaoGlobal;
-    qry.SQL.Clear();
-    qry.SQL.Add(sql);
-    dsp.DataSet = &qry;
-    dsp.UpdateMode = db::TUpdateMode::upWhereKeyOnly;
-    if (tabela) {
-        const std::string nome = tabela;
-        dsp.OnGetTableName = [nome](db::TDataSetProvider&, db::TDataSet&, std::string& t) { t = nome; };
-    }
-    cds.Provider = &dsp;
+    LigaCadeia(qry, dsp, cds, tabela, {sql});
     cds.AfterOpen = [this](db::TDataSet& ds) { ConfiguraFormatos(ds); };
 }
 
