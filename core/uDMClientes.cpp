@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "core/uDataSets.h"
 #include "core/uDmConexao.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
@@ -49,7 +48,7 @@ TDmClientes::~TDmClientes() {
 
 void TDmClientes::Liga(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
                        const char* sql) {
-    LigaCadeia(qry, dsp, cds, tabela, sql);
+    LigaCadeia(qry, dsp, cds, tabela, {sql});
     cds.AfterOpen = [this](db::TDataSet& ds) { ConfiguraFormatos(ds); };
 }
 

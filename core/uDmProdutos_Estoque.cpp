@@ -2,7 +2,6 @@
 // log of stock movements, the day's snapshot and the NCM table import.
 #include <memory>
 
-#include "core/uDataSets.h"
 #include "core/uDmProdutos.h"
 #include "core/uLibrary.h"
 #include "paf/BrioIBPTax.h"
@@ -19,10 +18,10 @@ const uint32_t kTransacaoNCM = 0x4E434D00;
 }  // namespace
 
 void TDmProdutos::CriaEstoque() {
-    LigaCadeia(QryEstoque, DspEstoque, CdsEstoque, "ESTOQUE", "select * from estoque where idproduto = :pIDProd");
+    LigaCadeia(QryEstoque, DspEstoque, CdsEstoque, "ESTOQUE", {"select * from estoque where idproduto = :pIDProd"});
     LigaCadeia(QryMovimentoEst, DspMovimentoEst, CdsMovimentoEst, "MOVIMENTO_EST",
-               "select * from movimento_est where idproduto = :pID");
-    LigaCadeia(QryFechamentoEst, DspFechamentoEst, CdsFechamentoEst, "FECHAMENTO_EST", "select * from fechamento_est");
+               {"select * from movimento_est where idproduto = :pID"});
+    LigaCadeia(QryFechamentoEst, DspFechamentoEst, CdsFechamentoEst, "FECHAMENTO_EST", {"select * from fechamento_est"});
     CdsEstoque.OnNewRecord = [](db::TDataSet& ds) {
         ds.FieldByName("ID").SetAsInteger(GeraID("ESTOQUE"));
         ds.FieldByName("IDEMPRESA").SetAsInteger(IdEmpresa);

@@ -115,7 +115,10 @@ TEST_F(EstoqueTeste, MovimentoComSinalEFotoDoDia) {
               "1/" + rtl::FormatDateTime("yyyy-mm-dd", DataAtual()));
     EXPECT_EQ(Estoque(3), 48);  // the log does not change the stock
 
-    ASSERT_TRUE(DmProdutos->Dados_Estoque(3, 1));
+    // Opening a product opens its stock row for the company too.
+    ASSERT_TRUE(DmProdutos->Dados_Produto(3));
+    ASSERT_FALSE(DmProdutos->CdsEstoque.IsEmpty());
+    EXPECT_EQ(DmProdutos->CdsEstoque.FieldByName("QUANTIDADE").AsFloat(), 48);
     EXPECT_FALSE(DmProdutos->Dados_Estoque(3, 2));
     Executa("update estoque set quantidade = 40 where idproduto = 3");
     DmProdutos->Grava_EstoqueDia(3);
