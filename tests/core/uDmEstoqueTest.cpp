@@ -159,6 +159,17 @@ TEST_F(EstoqueTeste, CompostoMoveSoOsComponentesSemControleProprio) {
     EXPECT_EQ(Coluna("select count(*) from movimento_est"), (std::vector<std::string>{"8"}));
 }
 
+TEST_F(EstoqueTeste, ItensDoPedidoDoModuloComercial) {
+    Executa("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa) values (900, 1, 1, 1, 1)");
+    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (901, 900, 4, 3, 'N')");
+    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (902, 900, 3, 1, 'S')");
+    ASSERT_TRUE(DmQuendor->Dados_PedidoItens(900));
+    ASSERT_TRUE(DmQuendor->Movimenta_Estoque(0, DmQuendor->CdsPedidoItens));
+    EXPECT_EQ(Estoque(4), 237);
+    EXPECT_EQ(Estoque(3), 48);
+    EXPECT_EQ(DmQuendor->CdsPedidoItens.RecordCount(), 2);
+}
+
 TEST_F(EstoqueTeste, ItensCanceladosSemControleECombustivelFicamDeFora) {
     Produto(70, "SEM CONTROLE", 0, 10, "N");
     Produto(71, "DIESEL", 0, 1000, "S", "S");
