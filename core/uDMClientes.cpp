@@ -165,7 +165,8 @@ void TDmClientes::Insere_RegistroPerfil(const std::string& fNome, const std::str
     CdsUsuariosItens.FieldByName("NOME_APP").SetAsString(NomeAplicacao);
     CdsUsuariosItens.FieldByName("NIVEL").SetAsInteger(fNivel);
     CdsUsuariosItens.Post();
-    GravaDataSet(CdsUsuariosItens);
+    // A row the data base refused is dropped, or every later item would fail with it.
+    if (!GravaDataSet(CdsUsuariosItens)) CdsUsuariosItens.CancelUpdates();
 }
 
 bool TDmClientes::Grava_ItemsMenu(QMenuBar* fMenu) {
@@ -355,7 +356,7 @@ void TDmClientes::Grava_Endereco(const std::string& fCep, const std::string& fEn
     CdsEndereco.FieldByName("CIDADE").SetAsString(fCidade);
     CdsEndereco.FieldByName("UF").SetAsString(fUF);
     CdsEndereco.Post();
-    GravaDataSet(CdsEndereco);
+    if (!GravaDataSet(CdsEndereco)) CdsEndereco.CancelUpdates();
 }
 
 void TDmClientes::CdsContatosBeforePost(db::TDataSet& ds) {

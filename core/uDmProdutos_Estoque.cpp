@@ -64,7 +64,8 @@ void TDmProdutos::Anota_TabMovEst(int fTipoMov, int fIdProduto, double fQuant) {
 
 void TDmProdutos::Grava_TabMovEst(int fTipoMov, int fIdProduto, double fQuant) {
     Anota_TabMovEst(fTipoMov, fIdProduto, fQuant);
-    GravaDataSet(CdsMovimentoEst);
+    // A refused movement is dropped, or the next one would be refused with it.
+    if (!GravaDataSet(CdsMovimentoEst)) CdsMovimentoEst.CancelUpdates();
 }
 
 void TDmProdutos::Grava_EstoqueDia(int pIDProd) {

@@ -117,6 +117,19 @@ TEST_F(ClientesTeste, PrimeiroInicioRegistraMenuPerfilPermissoesEUsuario) {
     EXPECT_EQ(Conta("select count(*) from usuarios_perfil"), 1);
 }
 
+TEST_F(ClientesTeste, ItemRecusadoPeloBancoNaoImpedeOsSeguintes) {
+    Executa("alter table usuarios_itens add constraint ck_itens_teste check (nome <> 'Recusado1')");
+    QMenuBar barra;
+    QMenu* a = barra.addMenu("Recusado");
+    a->menuAction()->setObjectName("Recusado1");
+    a->addAction("Filho")->setObjectName("Filho1");
+    barra.addMenu("Outro")->menuAction()->setObjectName("Outro1");
+    dialogs->Answer(ui::mrOk);  // the data base's refusal, once
+    EXPECT_TRUE(dm->Grava_ItemsMenu(&barra));
+    EXPECT_EQ(dialogs->Calls().size(), 1u);
+    EXPECT_EQ(Coluna("select nome from usuarios_itens order by id"), (std::vector<std::string>{"Filho1", "Outro1"}));
+}
+
 TEST_F(ClientesTeste, SenhaInicialVemDaConfiguracao) {
     std::ofstream(pasta.File("config.ini")) << "[USUARIOS]\nSENHA_INICIAL=tr0ca\n";
     dm->Adiciona_PerfilPadrao();
