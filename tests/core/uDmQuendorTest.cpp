@@ -223,6 +223,46 @@ TEST_F(Comercio, NumeroDoPedidoSegueOIdComDezDigitos) {
               "VENDA DE MERCADORIA|2D |N");
 }
 
+TEST_F(Comercio, ClassificacaoDoPedidoNumeroDePreVendaENumeroDigitado) {
+    TipoEmissor = 1;
+    const int id = NovoPedido();
+    // An unknown classification gives the default nature of the operation.
+    q->CdsPedidos.Edit();
+    q->CdsPedidos.FieldByName("ID_CLASSIFICACAO").SetAsInteger(99);
+    ASSERT_TRUE(GravaDataSet(q->CdsPedidos));
+    EXPECT_EQ(Valor("select natop from pedido"), "VENDA DE MERCADORIAS");
+    // A pre-sale draws its number once and keeps it.
+    q->CdsPedidoClass.Close();
+    for (int vez = 0; vez < 2; ++vez) {
+        q->CdsPedidos.Edit();
+        q->CdsPedidos.FieldByName("ID_CLASSIFICACAO").SetAsInteger(2);
+        ASSERT_TRUE(GravaDataSet(q->CdsPedidos));
+        EXPECT_EQ(Valor("select numpv from pedido"), "0000000001");
+    }
+    // With the coupon stamped the number stays, whatever the classification.
+    Exec("update pedido set coo = 5 where id = " + std::to_string(id));
+    q->Dados_Pedido(id, 0);
+    q->CdsPedidos.Edit();
+    q->CdsPedidos.FieldByName("ID_CLASSIFICACAO").SetAsInteger(1);
+    ASSERT_TRUE(GravaDataSet(q->CdsPedidos));
+    EXPECT_EQ(Valor("select numpv from pedido"), "0000000001");
+
+    // Typed order numbers: one already used is asked again.
+    NumPedSeq = "N";
+    const std::string usado = Valor("select pedido_num from pedido");
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    dialogs->Input(usado).Input("77");
+    q->Dados_Pedido(0, 0);
+    q->CdsPedidos.Append();
+    EXPECT_EQ(q->CdsPedidos.FieldByName("PEDIDO_NUM").AsString(), "000077");
+    ASSERT_TRUE(GravaDataSet(q->CdsPedidos));
+    EXPECT_EQ(Avisos(), (std::vector<std::string>{"Informe o Numero do Pedido",
+                                                  "Pedido já cadastrado no aplicativo. verifique!!!",
+                                                  "Informe o Numero do Pedido"}));
+    EXPECT_EQ(Conta("pedido"), 2);
+}
+
 // A whole coupon sale: the rows it leaves and what the printer printed.
 TEST_F(Comercio, VendaEmCupomDeixaAsLinhasEsperadasEOCupomNoJornal) {
     AtivaImpressora();
@@ -313,10 +353,25 @@ TEST_F(Comercio, VendaEmCupomDeixaAsLinhasEsperadasEOCupomNoJornal) {
     EXPECT_FALSE(q->VerificaMD5Registro(8, id, linha));
 }
 
-TEST_F(Comercio, CupomRecusadoComImpressoraOcupadaOuVerificacaoQueFalha) {
-    AtivaImpressora();
+TEST_F(Comercio, EmModoNFCeOPedidoRecebeContadoresZeradosEAHoraAtual) {
+    TipoEmissor = 1;
     std::string mensagem;
     ASSERT_TRUE(q->IncluirCupomExecute(mensagem, false, false));
+    EXPECT_EQ(Linhas("select coo, ccf, gnf, caixa, id_classificacao, cast(data_entrega as date) - current_date "
+                     "from pedido"),
+              (std::vector<std::string>{"COO=0 CCF=0 GNF=0 CAIXA=001 ID_CLASSIFICACAO=3 SUBTRACT=0"}));
+    EXPECT_EQ(Conta("controledocecf"), 0);
+}
+
+TEST_F(Comercio, CupomRecusadoComImpressoraOcupadaOuVerificacaoQueFalha) {
+    AtivaImpressora();
+    // A management report left open is closed first.
+    ASSERT_TRUE(Paf().Abre_RelatorioGerencial(0));
+    ASSERT_EQ(brio->BrioECF1->Estado(), ecf::estRelatorio);
+    std::string mensagem;
+    ASSERT_TRUE(q->IncluirCupomExecute(mensagem, false, false));
+    EXPECT_EQ(Linhas("select sigla from controledocecf order by id"),
+              (std::vector<std::string>{"SIGLA=RG", "SIGLA=RV"}));
     // The printer is in a sale now: a second opening is refused.
     q->Dados_Pedido(0, 0);
     dialogs->Clear();
