@@ -63,6 +63,7 @@ void TDmProdutos::DataModuleCreate() {
     CdsProdutos2.OnNewRecord = CdsProdutos.OnNewRecord;
     CdsProdutos2.BeforePost = CdsProdutos.BeforePost;
     CdsGrupo.AfterScroll = [this](db::TDataSet& ds) { CdsGrupoAfterScroll(ds); };
+    CriaEstoque();
     CdsGrupo.OnNewRecord = [](db::TDataSet& ds) {
         Campo(ds, "ID").SetAsInteger(GeraID("GRUPO"));
         Campo(ds, "ATIVO").SetAsString("T");

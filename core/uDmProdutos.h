@@ -51,8 +51,24 @@ public:
     void CdsProdutosBeforePost(db::TDataSet& DataSet);
     void CdsGrupoAfterScroll(db::TDataSet& DataSet);
 
+    // ---------------------------------------------------------------- stock (uDmProdutos_Estoque.cpp)
+    db::TSQLQuery QryEstoque, QryMovimentoEst, QryFechamentoEst;
+    db::TDataSetProvider DspEstoque, DspMovimentoEst, DspFechamentoEst;
+    db::TClientDataSet CdsEstoque, CdsMovimentoEst, CdsFechamentoEst;
+    bool Dados_Estoque(int pIDProduto, int pIDEmpresa);
+    bool Dados_MovimentoEst(int fID);
+    // fTipoMov 0 an exit (stored negative), any other an entry; saved at once.
+    void Grava_TabMovEst(int fTipoMov, int fIdProduto, double fQuant);
+    // The same movement appended and posted, left for the caller to apply.
+    void Anota_TabMovEst(int fTipoMov, int fIdProduto, double fQuant);
+    void Grava_EstoqueDia(int pIDProd);
+    // Fills an empty ncm table from the IBPT table file the user picks, all
+    // rows or none.
+    void ImportaDadosTabelaNCM();
+
 private:
     void ConfiguraFormatos(db::TDataSet& DataSet);
+    void CriaEstoque();
 };
 
 // The instance the program creates after DmClientes.

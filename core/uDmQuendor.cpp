@@ -159,6 +159,7 @@ void TDmQuendor::DataModuleCreate() {
     const auto digesto = [](db::TDataSet& ds) { Campo(ds, "MD5REGISTRO").SetAsString(GeraMD5Registro(ds)); };
     CdsControleDoc.BeforePost = digesto;
     CdsDadosTecnicos.BeforePost = digesto;
+    LigaContas();
 
     // 1. The in-memory data sets of the fuel items and nozzles.
     CriaDataSetEncerrantes();

@@ -137,7 +137,23 @@ public:
     // Runs proc_clonar_produto; the new product's id (0 or less on failure).
     int ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho);
 
+    // ---------------------------------------------------------------- stock and receivables (uDmQuendor_Estoque.cpp)
+    // Moves the stock of the item rows: fTipoMov 0 takes it out (a sale), 1
+    // puts it back (a cancelled coupon). One transaction: false, with nothing
+    // moved, when any step failed.
+    bool Movimenta_Estoque(int fTipoMov, db::TDataSet& fItens);
+    // fQuantPagtos instalments of fValor due after the days of fFormaPag
+    // ("30/60/90"); the cents left by the split go to the last one.
+    bool Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,
+                      const std::string& fFormaPag, const std::string& fContato, const std::string& fDocContato,
+                      rtl::TDateTime fDataBase, double fValor);
+    bool Dados_ContasPedido(int fIDPedido, int fTipo);
+    void CdsContasNewRecord(db::TDataSet& DataSet);
+    // The composite products with their components and stock ("TAB.IND.TEC.PRODUCAO.TXT").
+    bool GeraRelatorioEstoqueComposto(const std::string& fNomeArquivo);
+
 private:
+    void LigaContas();
     bool ContatoExiste(int pID);
     void ConfiguraFormatos();
     std::string Mascara() const;

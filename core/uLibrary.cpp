@@ -144,22 +144,26 @@ void IniciaTransacao() {
 
 bool GravaDataSet(db::TClientDataSet& dataSet) {
     bool started = false;
+    // A save run from inside another one (a BeforePost that saves) overwrites
+    // TransacaoGlobal: each save ends the transaction it started itself.
+    db::TTransactionDesc propria;
     try {
         Random().seed(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         IniciaTransacao();
+        propria = TransacaoGlobal;
         started = true;
         if (dataSet.Active()) {
             if (dataSet.State() == db::TDataSetState::dsEdit || dataSet.State() == db::TDataSetState::dsInsert)
                 dataSet.Post();
             if (dataSet.ChangeCount() > 0) dataSet.ApplyUpdates(0);
         }
-        Conexao().Commit(TransacaoGlobal);
+        Conexao().Commit(propria);
         return true;
     } catch (const std::exception& e) {
         // Nothing of a failed save stays: its transaction is undone, the change log kept.
         if (started && ConexaoGlobal && ConexaoGlobal->InTransaction()) {
             try {
-                ConexaoGlobal->Rollback(TransacaoGlobal);
+                ConexaoGlobal->Rollback(propria);
             } catch (const std::exception&) {
             }
         }
