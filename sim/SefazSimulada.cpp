@@ -366,6 +366,7 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
     std::lock_guard<std::mutex> g(I.mutex);
     const std::string& corpo = req.Corpo;
     TEntradaSefaz e;
+    e.Caminho = req.Caminho;
     const std::string dados = Elemento(corpo, "nfeDadosMsg");
     const std::string nsDados = Atributo(dados, "xmlns");
     e.Servico = nsDados.substr(nsDados.rfind('/') + 1);
@@ -507,7 +508,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         }
         conteudo = "<retConsSitNFe versao=\"3.10\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<cStat>" +
                    std::to_string(e.cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><cUF>" + cUF +
-                   "</cUF><dhRecbto>" + Agora() + "</dhRecbto><chNFe>" + chave + "</chNFe>" + resto +
+                   "</cUF><dhRecbto>" + Agora() + "</dhRecbto><chNFe>" +
+                   (ChaveNaConsulta.empty() ? chave : ChaveNaConsulta) + "</chNFe>" + resto +
                    "</retConsSitNFe>";
     } else if (e.Raiz == "inutNFe") {
         resultado = "nfeInutilizacaoNF2Result";

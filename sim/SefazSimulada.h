@@ -23,6 +23,7 @@ namespace sim {
 
 // What the authority saw of one request.
 struct TEntradaSefaz {
+    std::string Caminho;    // the path of the address asked for
     std::string Servico;    // the last part of the service namespace, "NfeAutorizacao"
     std::string Raiz;       // the message element, "enviNFe"
     std::string Cabecalho;  // the content of the SOAP header element, empty without one
@@ -49,6 +50,7 @@ public:
     int Processando = 1;    // receipt queries answered 105 before the result; negative: always
     int TMed = 1;           // tMed of the status and batch replies
     bool DigValTrocado = false;  // answers protocols with a digest of another document
+    std::string ChaveNaConsulta;  // when set, consults answer with this chNFe instead of the one asked
 
     std::vector<TEntradaSefaz> Log() const;
     int Requisicoes() const;

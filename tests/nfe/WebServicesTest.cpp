@@ -358,6 +358,57 @@ TEST_F(WebServices, ConsultUpdatesTheDocumentAndFollowsTheCancellation) {
     EXPECT_TRUE(Contem(c.RetNFeDFe, "<NFeDFe><procNFe versao=\"3.10\"><NFe"));
 }
 
+TEST_F(WebServices, ConsultKeepsTheAskedKeyWhenTheReplyCarriesAnInvalidOne) {
+    NotaFiscal& n = Autorizada();
+    nfe.Configuracoes().Arquivos().EmissaoPathNFe = true;
+    sefaz.ChaveNaConsulta = "../../../tmp/quendor-invasao";
+    TNFeConsulta& c = nfe.WebServices().Consulta();
+    c.SetNFeChave(n.NumID());
+    ASSERT_TRUE(c.Executar());
+    EXPECT_EQ(n.NumID(), c.NFeChave());
+    EXPECT_FALSE(rtl::FileExists("/tmp/quendor-invasao-NFeDFe.xml"));
+    EXPECT_EQ(100, n.NFe().procNFe.cStat);
+}
+
+TEST_F(WebServices, CorrectionLetterAndTheNationalEventsGoWhereTheTableSays) {
+    NotaFiscal& n = Autorizada();
+    TInfEvento& cce = nfe.EventoNFe().Evento().Add().InfEvento;
+    cce.chNFe = n.NumID();
+    cce.dhEvento = rtl::Now();
+    cce.tpEvento = teCCe;
+    cce.detEvento.xCorrecao = "Placa do veiculo abastecido: ABC1D23";
+    cce.detEvento.SetxCondUso("");
+    ASSERT_TRUE(nfe.EnviarEvento(4));
+    EXPECT_EQ(135, nfe.EventoNFe().Evento()[0].RetInfEvento.cStat) << nfe.EventoNFe().Evento()[0].RetInfEvento.xMotivo;
+    EXPECT_EQ("/ws/nfe.asmx", sefaz.Log().back().Caminho);
+
+    // a recipient's manifestation goes to the national authority's section
+    std::string ini = rtl::ReadFileBytes(nfe.Configuracoes().Arquivos().IniServicos());
+    ini += "[NFe_AN_H]\r\nRecepcaoEvento_1.00=" + sefaz.Url() + "/an\r\n";
+    UsarTabela("", ini);
+    nfe.EventoNFe().Evento().Clear();
+    TInfEvento& ciencia = nfe.EventoNFe().Evento().Add().InfEvento;
+    ciencia.chNFe = "35170311222333000181550010000000071123456784";
+    ciencia.CNPJ = "58716523000119";
+    ciencia.SetcOrgao(91);
+    ciencia.dhEvento = rtl::Now();
+    ciencia.tpEvento = teManifDestCiencia;
+    nfe.NotasFiscais().Clear();
+    nfe.EnviarEvento(5);
+    EXPECT_EQ("/ws/nfe.asmx/an", sefaz.Log().back().Caminho);
+    EXPECT_EQ("RecepcaoEvento", sefaz.Log().back().Servico);
+}
+
+TEST_F(WebServices, TheServerIsVerifiedAlsoAtAnAddressOfTheOwnTable) {
+    const auto outraAc = sim::TCertificadoTeste::GerarAC("AC ESTRANHA");
+    sim::TSoapHttpsServer estranho(sim::TCertificadoTeste::Gerar(outraAc, "localhost", true), Cred().ac.CertificadoPem);
+    estranho.Iniciar();
+    UsarTabela(estranho.Url("/ws/nfe.asmx"));
+    const std::string m = Mensagem([&] { nfe.WebServices().StatusServico().Executar(); });
+    EXPECT_TRUE(Contem(m, "Erro Interno: ")) << m;
+    EXPECT_TRUE(estranho.Requisicoes().empty());
+}
+
 TEST_F(WebServices, VoidsARangeAndKeepsTheRecord) {
     nfe.Configuracoes().WebServices().SetUF("SP");
     nfe.WebServices().Inutiliza("58.716.523/0001-19", "Falha na sequencia de numeracao", 2016, 65, 1, 10, 12);
