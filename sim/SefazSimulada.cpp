@@ -11,6 +11,8 @@
 #include <openssl/x509_vfy.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <ctime>
@@ -77,14 +79,17 @@ std::string Zeros(long long v, int largura) {
     return std::string(s.size() < static_cast<size_t>(largura) ? largura - s.size() : 0, '0') + s;
 }
 
-// Brasília time, as the authorities answer it.
-std::string Agora() {
-    const std::time_t t = std::time(nullptr) - 3 * 3600;
+// The local time with its UTC offset: the authority and the till in the same zone.
+std::string Agora(int desvioMin = 0) {
+    const std::time_t t = std::time(nullptr) + desvioMin * 60;
     std::tm tm{};
-    gmtime_r(&t, &tm);
+    localtime_r(&t, &tm);
     char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S-03:00", &tm);
-    return buf;
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    const long desvio = tm.tm_gmtoff / 60;
+    char fuso[32];
+    std::snprintf(fuso, sizeof fuso, "%c%02ld:%02ld", desvio < 0 ? '-' : '+', std::labs(desvio) / 60, std::labs(desvio) % 60);
+    return std::string(buf) + fuso;
 }
 
 std::string Limitar(std::string s, size_t n) {
@@ -391,19 +396,20 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
 
     if (e.Raiz == "consStatServ") {
         resultado = "nfeStatusServicoNF2Result";
-        e.cStat = schema("consStatServ_v3.10.xsd") ? 107 : 225;
-        conteudo = "<retConsStatServ versao=\"3.10\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<cStat>" +
+        e.cStat = schema("consStatServ_v" + versao + ".xsd") ? 107 : 225;
+        conteudo = "<retConsStatServ versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<cStat>" +
                    std::to_string(e.cStat) + "</cStat><xMotivo>" +
                    (e.cStat == 107 ? std::string("Servico em Operacao") : motivo225()) + "</xMotivo><cUF>" +
                    Campo(msg, "cUF") + "</cUF><dhRecbto>" + Agora() + "</dhRecbto><tMed>" + std::to_string(TMed) +
-                   "</tMed></retConsStatServ>";
+                   "</tMed>" + (DesvioRelogioMin ? "<dhRetorno>" + Agora(DesvioRelogioMin) + "</dhRetorno>" : "") +
+                   "</retConsStatServ>";
     } else if (e.Raiz == "enviNFe") {
         resultado = "nfeAutorizacaoLoteResult";
         e.idLote = Campo(msg, "idLote");
         e.indSinc = Campo(msg, "indSinc");
         std::string protocolos;
         int n = 0;
-        if (!schema("enviNFe_v3.10.xsd")) {
+        if (!schema("enviNFe_v" + versao + ".xsd")) {
             e.cStat = 225;
         } else {
             for (int i = 1;; ++i) {
@@ -429,8 +435,9 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                 else if (I.numeros.count(numero))
                     cStat = 539, xMotivo = "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso [chNFe:" +
                                            I.numeros[numero] + "]";
-                std::string prot = "<protNFe versao=\"3.10\"><infProt><tpAmb>" + tpAmb + "</tpAmb><verAplic>" +
-                                   kVerAplic + "</verAplic><chNFe>" + chave + "</chNFe><dhRecbto>" + Agora() +
+                std::string prot = "<protNFe versao=\"" + versao + "\"><infProt><tpAmb>" + tpAmb + "</tpAmb><verAplic>" +
+                                   kVerAplic + "</verAplic><chNFe>" + (ChaveTrocada.empty() ? chave : ChaveTrocada) +
+                                   "</chNFe><dhRecbto>" + Agora() +
                                    "</dhRecbto>";
                 if (cStat == 100) {
                     Impl::Nota nota;
@@ -448,7 +455,7 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                 protocolos += prot;
             }
         }
-        const std::string raiz = "<retEnviNFe versao=\"3.10\" xmlns=\"" + std::string(kNS) + "\">" + cab;
+        const std::string raiz = "<retEnviNFe versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\">" + cab;
         if (e.cStat == 225 || e.cStat == 297) {
             conteudo = raiz + "<cStat>" + std::to_string(e.cStat) + "</cStat><xMotivo>" +
                        (e.cStat == 225 ? motivo225() : "Rejeicao: Assinatura difere do calculado") + "</xMotivo><cUF>" +
@@ -473,7 +480,7 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         resultado = "nfeRetAutorizacaoLoteResult";
         const std::string nRec = Campo(msg, "nRec");
         std::string resto;
-        if (!schema("consReciNFe_v3.10.xsd")) {
+        if (!schema("consReciNFe_v" + versao + ".xsd")) {
             e.cStat = 225;
         } else if (!I.lotes.count(nRec)) {
             e.cStat = 106;
@@ -486,14 +493,14 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         }
         const char* motivos[] = {"Lote processado", "Lote em processamento", "Lote nao localizado"};
         const std::string xMotivo = e.cStat == 225 ? motivo225() : motivos[e.cStat == 104 ? 0 : e.cStat == 105 ? 1 : 2];
-        conteudo = "<retConsReciNFe versao=\"3.10\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<nRec>" + nRec +
+        conteudo = "<retConsReciNFe versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<nRec>" + nRec +
                    "</nRec><cStat>" + std::to_string(e.cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><cUF>" +
                    cUF + "</cUF><dhRecbto>" + Agora() + "</dhRecbto>" + resto + "</retConsReciNFe>";
     } else if (e.Raiz == "consSitNFe") {
         resultado = "nfeConsultaNF2Result";
         const std::string chave = Campo(msg, "chNFe");
         std::string xMotivo, resto;
-        if (!schema("consSitNFe_v3.10.xsd")) {
+        if (!schema("consSitNFe_v" + versao + ".xsd")) {
             e.cStat = 225, xMotivo = motivo225();
         } else if (!DigitoChaveConfere(chave)) {
             e.cStat = 236, xMotivo = "Rejeicao: Chave de Acesso com digito verificador invalido";
@@ -506,17 +513,17 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
             xMotivo = cancelada ? "Cancelamento de NF-e homologado" : "Autorizado o uso da NF-e";
             resto = n.protNFe + n.procEvento;
         }
-        conteudo = "<retConsSitNFe versao=\"3.10\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<cStat>" +
+        conteudo = "<retConsSitNFe versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<cStat>" +
                    std::to_string(e.cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><cUF>" + cUF +
                    "</cUF><dhRecbto>" + Agora() + "</dhRecbto><chNFe>" +
-                   (ChaveNaConsulta.empty() ? chave : ChaveNaConsulta) + "</chNFe>" + resto +
+                   (ChaveTrocada.empty() ? chave : ChaveTrocada) + "</chNFe>" + resto +
                    "</retConsSitNFe>";
     } else if (e.Raiz == "inutNFe") {
         resultado = "nfeInutilizacaoNF2Result";
         const std::string inf = Campo(msg, "infInut");
         const std::string faixa = Atributo(Elemento(msg, "infInut"), "Id");
         std::string xMotivo, digest, nProt;
-        if (!schema("inutNFe_v3.10.xsd")) {
+        if (!schema("inutNFe_v" + versao + ".xsd")) {
             e.cStat = 225, xMotivo = motivo225();
         } else if (!VerificarAssinatura(msg, "infInut", I.ac, erro, digest)) {
             e.cStat = 297, xMotivo = "Rejeicao: Assinatura difere do calculado";
@@ -537,7 +544,7 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                         Campo(inf, "nNFIni") + "</nNFIni><nNFFin>" + Campo(inf, "nNFFin") + "</nNFFin>";
         corpoInf += "<dhRecbto>" + Agora() + "</dhRecbto>";
         if (!nProt.empty()) corpoInf += "<nProt>" + nProt + "</nProt>";
-        conteudo = "<retInutNFe versao=\"3.10\" xmlns=\"" + std::string(kNS) + "\"><infInut" +
+        conteudo = "<retInutNFe versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\"><infInut" +
                    (nProt.empty() ? std::string{} : " Id=\"ID" + nProt + "\"") + ">" + corpoInf + "</infInut></retInutNFe>";
     } else if (e.Raiz == "ConsCad") {
         resultado = "consultaCadastro2Result";
@@ -546,8 +553,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         std::string chaveCad;
         for (const char* t : {"IE", "CNPJ", "CPF"})
             if (!Campo(inf, t).empty()) chaveCad = std::string("<") + t + ">" + Campo(inf, t) + "</" + t + ">";
-        e.cStat = schema("consCad_v2.00.xsd") ? 111 : 225;
-        conteudo = "<retConsCad versao=\"2.00\" xmlns=\"" + std::string(kNS) + "\"><infCons><verAplic>" + kVerAplic +
+        e.cStat = schema("consCad_v" + versao + ".xsd") ? 111 : 225;
+        conteudo = "<retConsCad versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\"><infCons><verAplic>" + kVerAplic +
                    "</verAplic><cStat>" + std::to_string(e.cStat) + "</cStat><xMotivo>" +
                    (e.cStat == 111 ? std::string("Consulta cadastro com uma ocorrencia") : motivo225()) +
                    "</xMotivo><UF>" + uf + "</UF>" + chaveCad + "<dhCons>" + Agora() + "</dhCons><cUF>" + cUF +

@@ -50,7 +50,8 @@ public:
     int Processando = 1;    // receipt queries answered 105 before the result; negative: always
     int TMed = 1;           // tMed of the status and batch replies
     bool DigValTrocado = false;  // answers protocols with a digest of another document
-    std::string ChaveNaConsulta;  // when set, consults answer with this chNFe instead of the one asked
+    std::string ChaveTrocada;  // when set, consults and protocols carry this chNFe instead of the document's
+    int DesvioRelogioMin = 0;  // when set, the status reply carries a dhRetorno this far from the clock
 
     std::vector<TEntradaSefaz> Log() const;
     int Requisicoes() const;

@@ -247,6 +247,44 @@ TEST_F(WebServices, SynchronousBatchTakesTheProtocolOfItsOwnDocument) {
     EXPECT_EQ("1", sefaz.Log().at(0).indSinc);
 }
 
+TEST_F(WebServices, AProtocolOfAnotherKeyIsNoSuccess) {
+    NotaFiscal& n = NovaNota();
+    sefaz.ChaveTrocada = "35170358716523000119650010000009991123456785";
+    EXPECT_EQ("Autorizado o uso da NF-e", Mensagem([&] { nfe.WebServices().Envia("8", true); }));
+    EXPECT_FALSE(n.Confirmada());
+    EXPECT_FALSE(Contem(n.XMLOriginal(), "<nfeProc"));
+
+    nfe.NotasFiscais().Clear();
+    NotaFiscal& m = NovaNota(45);
+    sefaz.Processando = 0;
+    EXPECT_EQ("Nota(s) não confirmadas:\r\n45->\r\n", Mensagem([&] { nfe.WebServices().Envia(9); }));
+    EXPECT_FALSE(m.Confirmada());
+}
+
+TEST_F(WebServices, Layout400SendsNoSoapHeader) {
+    nfe.Configuracoes().Geral().VersaoDF = ve400;
+    TNFeStatusServico& st = nfe.WebServices().StatusServico();
+    ASSERT_TRUE(st.Executar()) << st.Msg();
+    EXPECT_EQ("4.00", st.versao);
+    EXPECT_EQ("", sefaz.Log().at(0).Cabecalho);
+    EXPECT_FALSE(Contem(st.EnvelopeSoap(), "Header"));
+}
+
+TEST_F(WebServices, StatusOfTheVirtualAuthorityCorrectsAReceptionTimeAnHourOff) {
+    UsarTabela(sefaz.Url() + "/svrs.rs.gov.br");  // the address names the authority's host
+    TNFeStatusServico& st = nfe.WebServices().StatusServico();
+    sefaz.DesvioRelogioMin = 120;
+    ASSERT_TRUE(st.Executar());
+    TNFeStatusServico copia(&nfe);
+    const double umaHora = 1.0 / 24;
+    sefaz.DesvioRelogioMin = 0;
+    ASSERT_TRUE(copia.Executar());
+    EXPECT_NEAR(copia.dhRecbto - umaHora, st.dhRecbto, 2.0 / 86400);
+    sefaz.DesvioRelogioMin = 30;  // within 50 minutes: kept
+    ASSERT_TRUE(st.Executar());
+    EXPECT_NEAR(copia.dhRecbto, st.dhRecbto, 2.0 / 86400);
+}
+
 TEST_F(WebServices, ReceiptAlwaysInProcessingIsAskedSixTimesAndFails) {
     NovaNota();
     sefaz.Processando = -1;
@@ -361,7 +399,7 @@ TEST_F(WebServices, ConsultUpdatesTheDocumentAndFollowsTheCancellation) {
 TEST_F(WebServices, ConsultKeepsTheAskedKeyWhenTheReplyCarriesAnInvalidOne) {
     NotaFiscal& n = Autorizada();
     nfe.Configuracoes().Arquivos().EmissaoPathNFe = true;
-    sefaz.ChaveNaConsulta = "../../../tmp/quendor-invasao";
+    sefaz.ChaveTrocada = "../../../tmp/quendor-invasao";
     TNFeConsulta& c = nfe.WebServices().Consulta();
     c.SetNFeChave(n.NumID());
     ASSERT_TRUE(c.Executar());
@@ -371,9 +409,9 @@ TEST_F(WebServices, ConsultKeepsTheAskedKeyWhenTheReplyCarriesAnInvalidOne) {
 }
 
 TEST_F(WebServices, CorrectionLetterAndTheNationalEventsGoWhereTheTableSays) {
-    NotaFiscal& n = Autorizada();
+    const std::string chave = Autorizada().NumID();
     TInfEvento& cce = nfe.EventoNFe().Evento().Add().InfEvento;
-    cce.chNFe = n.NumID();
+    cce.chNFe = chave;
     cce.dhEvento = rtl::Now();
     cce.tpEvento = teCCe;
     cce.detEvento.xCorrecao = "Placa do veiculo abastecido: ABC1D23";
@@ -385,6 +423,8 @@ TEST_F(WebServices, CorrectionLetterAndTheNationalEventsGoWhereTheTableSays) {
     // a recipient's manifestation goes to the national authority's section
     std::string ini = rtl::ReadFileBytes(nfe.Configuracoes().Arquivos().IniServicos());
     ini += "[NFe_AN_H]\r\nRecepcaoEvento_1.00=" + sefaz.Url() + "/an\r\n";
+    ini = rtl::StringReplace(ini, "[NFCe_SP_H]\r\n", "[NFCe_SP_H]\r\nEventoEPEC_1.00=" + sefaz.Url() + "/epec\r\n",
+                             rtl::rfNone);
     UsarTabela("", ini);
     nfe.EventoNFe().Evento().Clear();
     TInfEvento& ciencia = nfe.EventoNFe().Evento().Add().InfEvento;
@@ -397,6 +437,27 @@ TEST_F(WebServices, CorrectionLetterAndTheNationalEventsGoWhereTheTableSays) {
     nfe.EnviarEvento(5);
     EXPECT_EQ("/ws/nfe.asmx/an", sefaz.Log().back().Caminho);
     EXPECT_EQ("RecepcaoEvento", sefaz.Log().back().Servico);
+
+    // the prior-issue request of an NFC-e of SP has a service of its own
+    nfe.EventoNFe().Evento().Clear();
+    TInfEvento& epec = nfe.EventoNFe().Evento().Add().InfEvento;
+    epec.chNFe = chave;
+    epec.CNPJ = "58716523000119";
+    epec.dhEvento = rtl::Now();
+    epec.tpEvento = teEPECNFe;
+    epec.detEvento.cOrgaoAutor = 35;
+    epec.detEvento.verAplic = "Quendor 1.0";
+    epec.detEvento.dhEmi = rtl::Now();
+    epec.detEvento.tpNF = tnSaida;
+    epec.detEvento.IE = "112006603110";
+    epec.detEvento.vNF = 46.19;
+    Mensagem([&] { nfe.EnviarEvento(6); });
+    EXPECT_EQ("/ws/nfe.asmx/epec", sefaz.Log().back().Caminho);
+
+    // contingency: the virtual authority's section, which the NFC-e does not have
+    nfe.Configuracoes().Geral().SetFormaEmissao(teSVCAN);
+    EXPECT_EQ("Sessão \"NFCe_SVC-AN_H\", não encontrada no arquivo \"BrioNFeServicos\"",
+              Mensagem([&] { nfe.WebServices().StatusServico().Executar(); }));
 }
 
 TEST_F(WebServices, TheServerIsVerifiedAlsoAtAnAddressOfTheOwnTable) {
