@@ -11,8 +11,6 @@
 #include <openssl/x509_vfy.h>
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <ctime>
@@ -79,17 +77,14 @@ std::string Zeros(long long v, int largura) {
     return std::string(s.size() < static_cast<size_t>(largura) ? largura - s.size() : 0, '0') + s;
 }
 
-// The local time with its UTC offset: the authority and the till in the same zone.
+// Brasília time, as the authorities answer it.
 std::string Agora(int desvioMin = 0) {
-    const std::time_t t = std::time(nullptr) + desvioMin * 60;
+    const std::time_t t = std::time(nullptr) - 3 * 3600 + desvioMin * 60;
     std::tm tm{};
-    localtime_r(&t, &tm);
+    gmtime_r(&t, &tm);
     char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    const long desvio = tm.tm_gmtoff / 60;
-    char fuso[32];
-    std::snprintf(fuso, sizeof fuso, "%c%02ld:%02ld", desvio < 0 ? '-' : '+', std::labs(desvio) / 60, std::labs(desvio) % 60);
-    return std::string(buf) + fuso;
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S-03:00", &tm);
+    return buf;
 }
 
 std::string Limitar(std::string s, size_t n) {

@@ -12,6 +12,7 @@
 #include "nfe/messages/pcnEnvEventoNFe.h"
 #include "nfe/messages/pcnRetConsCad.h"
 #include "nfe/services/NFeWebServices.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "sim/SefazSimulada.h"
@@ -272,6 +273,11 @@ TEST_F(WebServices, Layout400SendsNoSoapHeader) {
 
 TEST_F(WebServices, StatusOfTheVirtualAuthorityCorrectsAReceptionTimeAnHourOff) {
     UsarTabela(sefaz.Url() + "/svrs.rs.gov.br");  // the address names the authority's host
+    // the till's clock in Brasília, as the authority's
+    rtl::SetClock([] { return rtl::UnixToDateTime(static_cast<int64_t>(std::time(nullptr)) - 3 * 3600); });
+    struct Relogio {
+        ~Relogio() { rtl::SetClock(nullptr); }
+    } relogio;
     TNFeStatusServico& st = nfe.WebServices().StatusServico();
     sefaz.DesvioRelogioMin = 120;
     ASSERT_TRUE(st.Executar());
