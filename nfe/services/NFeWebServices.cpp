@@ -1103,10 +1103,8 @@ void TNFeEnvEvento::DefinirDadosMsg() {
     else
         FPDadosMsg = cabeca + assinados + "</envEvento>";
     FPMsg.clear();
+    // without a schema file the check itself stops the exchange with its message
     const std::string schema = FPOwnerNFe->GerarNomeArqSchema(FPLayout, TextoParaVersao(FPVersaoServico));
-    if (schema.empty())
-        throw EBrioNFeException("Schema do evento não encontrado na pasta: " +
-                                FPConfiguracoesNFe->Arquivos().PathSchemas());
     std::string erro;
     if (!FPOwnerNFe->SSL().Validar(FPDadosMsg, schema, erro)) FPMsg = erro;
     for (int i = 0; i < FEvento.Evento().Count() && i < lote.Evento().Count(); ++i)

@@ -153,7 +153,21 @@ TEST(TabelaDeServicos, BuiltInTableHoldsTheSectionsRedirectionsAndPages) {
     c.TBrioDFe::LerServicoDeParams("NFe", "SP", taProducao, "NfeConsultaCadastro", v, url);
     EXPECT_EQ("https://nfe.fazenda.sp.gov.br/ws/cadconsultacadastro2.asmx", url);
     EXPECT_DOUBLE_EQ(2.0, v);
+    // redirected: NF-e of AC is served by SVRS; a later version finds the 3.10 address, an earlier none
+    EXPECT_EQ(c.LerURLDeParams("NFe", "SVRS", taProducao, "NfeAutorizacao", 3.10),
+              c.LerURLDeParams("NFe", "AC", taProducao, "NfeAutorizacao", 3.10));
+    v = 4.00;
+    c.TBrioDFe::LerServicoDeParams("NFe", "SP", taProducao, "NfeStatusServico", v, url);
+    EXPECT_EQ("https://nfe.fazenda.sp.gov.br/ws/nfestatusservico2.asmx", url);
+    EXPECT_DOUBLE_EQ(3.10, v);
+    v = 1.00;
+    c.TBrioDFe::LerServicoDeParams("NFe", "SP", taProducao, "NfeStatusServico", v, url);
+    EXPECT_TRUE(url.empty());
+    EXPECT_DOUBLE_EQ(0, v);
+    EXPECT_EQ("Sessão \"NFe_XX_P\", não encontrada no arquivo \"BrioNFeServicos\"",
+              Mensagem([&] { c.LerURLDeParams("NFe", "XX", taProducao, "NfeStatusServico", 3.10); }));
     // the pages of a state that redirects its services
+    EXPECT_FALSE(c.LerURLDeParams("NFCe", "BA", taProducao, "URL-QRCode", 0).empty());
     EXPECT_FALSE(c.LerURLDeParams("NFCe", "SE", taProducao, "URL-QRCode", 0).empty());
     EXPECT_TRUE(c.LerURLDeParams("NFCe", "SE", taProducao, "URL-ConsultaNFCe", 0).empty());
     // no NFC-e service for MG; no SVC section for NFC-e
@@ -360,6 +374,16 @@ TEST_F(WebServices, CancelsAnAuthorisedNFCeOnceAndReportsTheDuplicate) {
     EXPECT_TRUE(nfetest::VerificarAssinatura(proc));
     EXPECT_EQ(proc.substr(proc.find("<procEventoNFe")), ret.XML);
     EXPECT_TRUE(rtl::FileExists(tmp.Path() + "docs/1-ped-eve.xml"));
+
+    // the batch is checked against its schema before it goes: without the file, nothing is sent
+    const int antes = sefaz.Requisicoes();
+    TBrioNFe semSchemas;
+    semSchemas.Configuracoes().Assign(nfe.Configuracoes());
+    semSchemas.Configuracoes().Arquivos().SetPathSchemas(Schemas("PL_008i2"));  // no event schemas there
+    semSchemas.SSL().ArquivoCA = nfe.SSL().ArquivoCA;
+    semSchemas.EventoNFe().Evento().Add().InfEvento = ev;
+    EXPECT_EQ("Arquivo de Schema não especificado", Mensagem([&] { semSchemas.EnviarEvento(9); }));
+    EXPECT_EQ(antes, sefaz.Requisicoes());
 
     nfe.EventoNFe().Evento()[0].RetInfEvento = TRetInfEvento();
     ASSERT_TRUE(nfe.EnviarEvento(2));
