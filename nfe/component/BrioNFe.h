@@ -29,7 +29,7 @@ public:
     using dfe::TGeralConf::TGeralConf;
     dfe::TpcnModeloDF ModeloDF = dfe::moNFe;
     dfe::TpcnVersaoDF VersaoDF = dfe::ve310;
-    bool AtualizarXMLCancelado = true;
+    bool AtualizarXMLCancelado = false;
     void Assign(const dfe::TGeralConf& De) override;
 };
 

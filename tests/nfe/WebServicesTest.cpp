@@ -422,6 +422,9 @@ TEST_F(WebServices, ConsultUpdatesTheDocumentAndFollowsTheCancellation) {
     ASSERT_TRUE(c.Executar());
     EXPECT_EQ(101, c.cStat);
     EXPECT_EQ(protEvento, c.Protocolo);
+    // the cancelled document is not rewritten by default: only its status changes
+    EXPECT_EQ(101, n.NFe().procNFe.cStat);
+    EXPECT_EQ(protocolo, n.NFe().procNFe.nProt);
     EXPECT_EQ(1, c.procEventoNFe().Count());
     EXPECT_TRUE(Contem(c.RetNFeDFe, "<NFeDFe><procNFe versao=\"3.10\"><NFe"));
 }
