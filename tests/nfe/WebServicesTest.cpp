@@ -305,6 +305,22 @@ TEST_F(WebServices, StatusOfTheVirtualAuthorityCorrectsAReceptionTimeAnHourOff) 
     EXPECT_NEAR(copia.dhRecbto, st.dhRecbto, 2.0 / 86400);
 }
 
+TEST_F(WebServices, BatchOfMoreThan500KbytesIsNotSent) {
+    NovaNota();
+    TNFeRecepcao& env = nfe.WebServices().Enviar();
+    Mensagem([&] { nfe.WebServices().Envia("1", true); });
+    const size_t base = env.DadosMsg().size();
+    const int enviados = sefaz.Requisicoes();
+    // the batch number is sent as given: padding it sizes the message
+    const std::string lote = "1" + std::string(512000 - base, ' ');
+    Mensagem([&] { nfe.WebServices().Envia(lote, true); });
+    EXPECT_EQ(512000u, env.DadosMsg().size());
+    EXPECT_EQ(enviados + 1, sefaz.Requisicoes());
+    EXPECT_EQ("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: 500 Kbytes",
+              Mensagem([&] { nfe.WebServices().Envia(lote + " ", true); }));
+    EXPECT_EQ(enviados + 1, sefaz.Requisicoes());
+}
+
 TEST_F(WebServices, ReceiptAlwaysInProcessingIsAskedSixTimesAndFails) {
     NovaNota();
     sefaz.Processando = -1;
