@@ -2,6 +2,7 @@
 
 #include "ecf_drivers/BrioECFBematech.h"
 #include "ecf_drivers/BrioECFDaruma.h"
+#include "ecf_drivers/BrioECFDataRegis.h"
 #include "ecf_drivers/BrioECFEpson.h"
 #include "ecf_drivers/BrioECFFiscNET.h"
 #include "ecf_drivers/BrioECFNCR.h"
@@ -14,6 +15,7 @@ namespace ecf {
 void RegistraDriversFabricantes() {
     RegistraDriverBematech();
     RegistraDriverDaruma();
+    RegistraDriverDataRegis();
     RegistraDriverEpson();
     RegistraDriverFiscNET();
     RegistraDriverNCR();
