@@ -187,6 +187,9 @@ void TBrioECFDataRegis::Ativar() {
 void TBrioECFDataRegis::GravaArqINI() {
     if (fsArqINI.empty()) return;
     if (fsNumSerie.empty()) NumSerie();
+    // The number identifies the printer when the file is read back: without it no coupon would
+    // ever be restored from a file named by the user.
+    if (fsNumECF.empty()) NumECF();
     ini::TMemIniFile ini(fsArqINI);
     ini.WriteString(SecaoECF, "NumECF", fsNumECF);
     ini.WriteString(SecaoECF, "NumSerie", fsNumSerie);

@@ -157,7 +157,7 @@ struct TDataRegisSim::State {
             Poe(d, 32, Pad(Cfg.NumSerie, 7));
             Poe(d, 39, Pad(Cfg.Versao, 5));
             Poe(d, 195, Pad(Cfg.CNPJ, 19));
-            Poe(d, 214, Pad(Cfg.IE, 20));
+            Poe(d, 214, " " + Pad(Cfg.IE, 19));
         }
         return d;
     }
@@ -198,11 +198,11 @@ struct TDataRegisSim::State {
     std::string Vende(char letra, const std::string& p) {
         std::string r = p;
         const bool tres = letra == 'a' || letra == 'w';
+        if (Familia() == dr::drVersao05ou06) r = r.size() >= 2 ? r.substr(0, r.size() - 2) : std::string();
         if (tres) {
             if (r.empty() || r.back() != 'A') return Falha('i');
             r.pop_back();
         }
-        if (Familia() == dr::drVersao05ou06) r = r.size() >= 2 ? r.substr(0, r.size() - 2) : std::string();
         if (r.size() < 36 + 21) return Falha('i');
         const size_t n = r.size();
         const int64_t desc = Num(r.substr(n - 4)), preco = Num(r.substr(n - 13, 9)), qtd = Num(r.substr(n - 19, 6));
@@ -249,13 +249,15 @@ struct TDataRegisSim::State {
             }
             case 'b': {
                 if (Estado != 'V') return Falha('N');
-                for (TItem& i : Itens)
+                for (size_t k = 0; k < Itens.size(); ++k) {
+                    TItem& i = Itens[k];
                     if (!i.Cancelado && i.Registro.compare(0, p.size(), p) == 0) {
                         i.Cancelado = true;
                         TotCanc += i.Centavos;
-                        Jornal.push_back("ITEM CANCELADO " + p.substr(7, 3));
+                        Jornal.push_back("ITEM CANCELADO " + Zeros(static_cast<int64_t>(k + 1), 3));
                         return Feito();
                     }
+                }
                 return Falha('b');
             }
             case 'D':
@@ -590,7 +592,6 @@ void TDataRegisSim::LimpaRegistro() {
     DR_LOCK;
     FState->Comandos.clear();
     FState->Seqs.clear();
-    FState->Jornal.clear();
 }
 int TDataRegisSim::FramesInvalidos() const { DR_LOCK; return FState->Invalidos; }
 int TDataRegisSim::Confirmacoes() const { DR_LOCK; return FState->Eots; }

@@ -29,7 +29,7 @@ public:
         std::vector<std::string> Comprovantes = {"SANGRIA", "SUPRIMENTO"};  // "q"
         std::vector<std::string> Totalizadores = {"RECEBIMENTO", "FUNDO"};   // "W", indexes 90 on
         std::vector<std::string> Unidades = {"UN", "KG", "LT"};              // "m", indexes 01 on
-        size_t TamanhoBloco = 100;  // data bytes per reply block
+        size_t TamanhoBloco = 64;  // data bytes per reply block
     };
 
     explicit TDataRegisSim(TPtyPeer& peer);
@@ -43,7 +43,7 @@ public:
     std::vector<int> Sequencias() const;
     // The same without the status queries "R".
     std::vector<std::string> ComandosSemConsulta() const;
-    // What the printer printed, one line per event.
+    // What the printer printed, one line per event (kept by LimpaRegistro).
     std::vector<std::string> Jornal() const;
     void LimpaRegistro();
     // Frames whose check byte was wrong (dropped).
