@@ -5,6 +5,7 @@
 #include "ecf_drivers/BrioECFDataRegis.h"
 #include "ecf_drivers/BrioECFEpson.h"
 #include "ecf_drivers/BrioECFFiscNET.h"
+#include "ecf_drivers/BrioECFICash.h"
 #include "ecf_drivers/BrioECFNCR.h"
 #include "ecf_drivers/BrioECFSweda.h"
 #include "ecf_drivers/BrioECFSwedaSTX.h"
@@ -18,6 +19,7 @@ void RegistraDriversFabricantes() {
     RegistraDriverDataRegis();
     RegistraDriverEpson();
     RegistraDriverFiscNET();
+    RegistraDriverICash();
     RegistraDriverNCR();
     RegistraDriverSweda();
     RegistraDriverSwedaSTX();
