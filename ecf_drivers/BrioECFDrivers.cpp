@@ -7,6 +7,7 @@
 #include "ecf_drivers/BrioECFFiscNET.h"
 #include "ecf_drivers/BrioECFICash.h"
 #include "ecf_drivers/BrioECFNCR.h"
+#include "ecf_drivers/BrioECFQuattro.h"
 #include "ecf_drivers/BrioECFSweda.h"
 #include "ecf_drivers/BrioECFSwedaSTX.h"
 #include "ecf_drivers/BrioECFUrano.h"
@@ -21,6 +22,7 @@ void RegistraDriversFabricantes() {
     RegistraDriverFiscNET();
     RegistraDriverICash();
     RegistraDriverNCR();
+    RegistraDriverQuattro();
     RegistraDriverSweda();
     RegistraDriverSwedaSTX();
     RegistraDriverUrano();
