@@ -2,6 +2,7 @@
 // simulated DataRegis printer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -255,7 +256,12 @@ TEST(DataRegisDriver, ReadingsCountersAndDaylightSaving) {
     c->EfetuaPagamento("00", 10.00);
     c->FechaCupom();
     c.Impressora.LimpaRegistro();
+    c.Impressora.SetOcupado(2);  // the X reading prints while the status answers "X"
     c->LeituraX();
+    const Cmds x = c.Impressora.Comandos();
+    ASSERT_GE(x.size(), 4u);
+    EXPECT_EQ(x[0], "G");
+    EXPECT_EQ(std::count(x.begin(), x.end(), "R"), static_cast<long>(x.size() - 1));
     c->ReducaoZ();
     EXPECT_EQ(c.Impressora.ComandosSemConsulta(), (Cmds{"G", "H"}));
     EXPECT_TRUE(Contem(c.Impressora.Jornal(), "LEITURA X"));

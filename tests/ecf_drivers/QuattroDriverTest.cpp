@@ -249,7 +249,10 @@ TEST(QuattroDriver, LongDescriptionNonFiscalAndLinkedReceipt) {
 
 TEST(QuattroDriver, ReadingsTablesAndCheques) {
     Componente c;
+    c.Impressora.SetOcupado(2);  // the X reading prints while "23" answers busy
     c->LeituraX();
+    const Cmds x = c.Impressora.Comandos();
+    EXPECT_EQ(x, (Cmds{"13N", "23", "23", "23"}));
     c->ReducaoZ();
     c->ReducaoZ(rtl::EncodeDateTime(2026, 12, 16, 10, 20, 30, 0));
     c->LeituraMemoriaFiscal(1, 10);
