@@ -11,6 +11,7 @@
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
+#include "ecf_drivers/BrioECFCampos.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/rtl/DateUtils.h"
@@ -25,32 +26,14 @@ using namespace dataregis;
 
 namespace {
 
-void Dorme(int ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string Pad(const std::string& s, size_t n) {
-    std::string r = s.substr(0, std::min(n, s.size()));
-    r.resize(n, ' ');
-    return r;
-}
-
-std::string Zeros(int64_t v, int n) { return rtl::IntToStrZero(v, n); }
+using campos::Dorme;
+using campos::Pad;
+using campos::Trecho;
+using campos::Zeros;
 int64_t Centavos(double v) { return rtl::Round(v * 100); }
+double Dinheiro(const std::string& campo) { return campos::Centesimos(campo); }
 
-// Characters De..Ate (1-based), as far as the text reaches.
-std::string Trecho(const std::string& s, size_t De, size_t Ate) {
-    if (De < 1 || De > s.size() || Ate < De) return {};
-    return s.substr(De - 1, std::min(Ate, s.size()) - De + 1);
-}
 char Car(const std::string& s, size_t Pos) { return Pos >= 1 && Pos <= s.size() ? s[Pos - 1] : ' '; }
-
-// A money field: digits in cents, 0 when not a number.
-double Dinheiro(const std::string& campo) {
-    const std::string d = rtl::Trim(campo);
-    if (!rtl::StrIsNumber(d)) return 0;
-    return rtl::RoundTo(static_cast<double>(std::stoll(d)) / 100.0, -2);
-}
 
 std::string SemLF(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());

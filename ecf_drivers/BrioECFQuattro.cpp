@@ -10,6 +10,7 @@
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
+#include "ecf_drivers/BrioECFCampos.h"
 #include "ecf_drivers/BrioECFQuattroProtocolo.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/DateUtils.h"
@@ -24,25 +25,12 @@ using namespace quattro;
 
 namespace {
 
-void Dorme(int ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string Pad(const std::string& s, size_t n) {
-    std::string r = s.substr(0, std::min(n, s.size()));
-    r.resize(n, ' ');
-    return r;
-}
-
-std::string Zeros(int64_t v, int n) { return rtl::IntToStrZero(v, n); }
-std::string Montante(double v, int n) { return Zeros(rtl::Round(v * 100), n); }
+using campos::Dorme;
+using campos::Montante;
+using campos::Pad;
+using campos::Zeros;
 std::string Milesimos(double v, int n) { return Zeros(rtl::Round(v * 1000), n); }
-
-double Valor(const std::string& campo) {
-    const std::string d = rtl::Trim(campo);
-    if (!rtl::StrIsNumber(d)) return 0;
-    return rtl::RoundTo(static_cast<double>(std::stoll(d)) / 100.0, -2);
-}
+double Valor(const std::string& campo) { return campos::Centesimos(campo); }
 
 // A counter as n digits; the text as read when it is not a number.
 std::string Digitos(const std::string& campo, int n) {

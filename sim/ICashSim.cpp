@@ -6,37 +6,13 @@
 
 #include "ecf_drivers/BrioECFICashProtocolo.h"
 #include "sim/PtyPeer.h"
+#include "sim/SimCampos.h"
 
 namespace sim {
 
 namespace ic = ecf::icash;
 
-namespace {
-
-std::string Zeros(int64_t v, size_t n) {
-    std::string s = std::to_string(v < 0 ? 0 : v);
-    return s.size() >= n ? s.substr(s.size() - n) : std::string(n - s.size(), '0') + s;
-}
-
-std::string Pad(const std::string& s, size_t n) {
-    std::string r = s.substr(0, std::min(n, s.size()));
-    r.resize(n, ' ');
-    return r;
-}
-
-int64_t Num(const std::string& s) {
-    if (s.empty()) return -1;
-    int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return -1;
-        v = v * 10 + (c - '0');
-    }
-    return v;
-}
-
-bool Comeca(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
-
-}  // namespace
+using namespace campos;
 
 struct TICashSim::State {
     std::mutex M;

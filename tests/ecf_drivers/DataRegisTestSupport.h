@@ -3,13 +3,10 @@
 // pseudo-terminal, its state file in a temporary folder.
 #include <string>
 
-#include "ecf/BrioECF.h"
 #include "ecf_drivers/BrioECFDataRegis.h"
-#include "platform/rtl/Files.h"
 #include "sim/DataRegisSim.h"
-#include "sim/PtyPeer.h"
+#include "tests/ecf_drivers/ComponenteSimulado.h"
 #include "tests/support/Excecoes.h"
-#include "tests/support/TempDir.h"
 
 namespace dataregistest {
 
@@ -21,36 +18,11 @@ inline sim::TDataRegisSim::TConfig Familia(const std::string& versao) {
     return c;
 }
 
-class Componente {
+class Componente : public testsupport::ComponenteSimulado<sim::TDataRegisSim, ecf::TBrioECFDataRegis> {
 public:
     explicit Componente(sim::TDataRegisSim::TConfig cfg = {}, bool ativar = true)
-        : Impressora(Peer, std::move(cfg)) {
-        ecf::RegistraDriverDataRegis();
-        Ecf.SetModelo(ecf::ecfDataRegis);
-        Ecf.SetPorta(Peer.SlavePath());
-        Ecf.SetArqLOG(Pasta.File("briolog.txt"));
-        Ecf.SetTimeOut(1);
-        Ecf.SetReTentar(false);
-        Ecf.SetExibeMensagem(false);
-        Ecf.SetBloqueiaMouseTeclado(false);
-        Ecf.SetIntervaloAposComando(0);
-        Driver().SetNomeArqINI(Pasta.File("estado.ini"));
-        if (ativar) {
-            Ecf.Ativar();
-            Impressora.LimpaRegistro();
-        }
-    }
-    ecf::TBrioECF* operator->() { return &Ecf; }
-    ecf::TBrioECFDataRegis& Driver() { return dynamic_cast<ecf::TBrioECFDataRegis&>(*Ecf.ECF()); }
-    std::string Log() const {
-        const std::string arq = Pasta.File("briolog.txt");
-        return rtl::FileExists(arq) ? rtl::ReadFileBytes(arq) : std::string();
-    }
-
-    testsupport::TempDir Pasta;
-    sim::TPtyPeer Peer;
-    sim::TDataRegisSim Impressora;
-    ecf::TBrioECF Ecf;
+        : ComponenteSimulado((ecf::RegistraDriverDataRegis(), ecf::ecfDataRegis), std::move(cfg), ativar,
+                             [](ComponenteSimulado& c) { c.Driver().SetNomeArqINI(c.Pasta.File("estado.ini")); }) {}
 };
 
 }  // namespace dataregistest

@@ -24,13 +24,15 @@
 #include "ecf_drivers/BrioECFQuattro.h"
 #include "sim/ICashSim.h"
 #include "sim/QuattroSim.h"
+#include "tests/ecf_drivers/ComponenteSimulado.h"
 
 namespace {
 
 using ecf::TBrioECF;
 using ecf::TBrioECFModelo;
 
-// The component on a pseudo-terminal with a simulated printer Sim, not yet active.
+// The component on a pseudo-terminal with the simulated Daruma printer (whose simulator takes a
+// family in place of a configuration), not yet active.
 template <class Sim>
 struct NoSimulador {
     explicit NoSimulador(TBrioECFModelo modelo) : Impressora(Peer) {
@@ -74,8 +76,16 @@ const std::map<TBrioECFModelo, std::function<void()>>& Simuladores() {
         {ecfDaruma, [] { AtivaNoSimulador<sim::TDarumaSim>(ecfDaruma); }},
         {ecfDataRegis, [] { Ativa<dataregistest::Componente>(ecfDataRegis, sim::TDataRegisSim::TConfig{}); }},
         {ecfUrano, [] { Ativa<uranotest::Componente>(ecfUrano, sim::TUranoSim::TConfig{}); }},
-        {ecfICash, [] { AtivaNoSimulador<sim::TICashSim>(ecfICash); }},
-        {ecfQuattro, [] { AtivaNoSimulador<sim::TQuattroSim>(ecfQuattro); }},
+        {ecfICash,
+         [] {
+             using C = testsupport::ComponenteSimulado<sim::TICashSim, TBrioECFICash>;
+             Ativa<C>(ecfICash, ecfICash, sim::TICashSim::TConfig{});
+         }},
+        {ecfQuattro,
+         [] {
+             using C = testsupport::ComponenteSimulado<sim::TQuattroSim, TBrioECFQuattro>;
+             Ativa<C>(ecfQuattro, ecfQuattro, sim::TQuattroSim::TConfig{});
+         }},
         {ecfFiscNET, [] { Ativa<fiscnettest::Componente>(ecfFiscNET, sim::TFiscNETSim::TConfig{}); }},
         {ecfEpson, [] { Ativa<epsontest::Componente>(ecfEpson, sim::TEpsonSim::TConfig{}); }},
         {ecfNCR, [] { Ativa<ncrteste::Componente>(ecfNCR, sim::TNCRSim::TConfig{}); }},

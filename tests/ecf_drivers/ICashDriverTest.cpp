@@ -20,7 +20,7 @@
 #include "sim/ICashSim.h"
 #include "sim/PtyPeer.h"
 #include "tests/support/Excecoes.h"
-#include "tests/support/TempDir.h"
+#include "tests/ecf_drivers/ComponenteSimulado.h"
 
 using namespace ecf;
 using testsupport::Erro;
@@ -28,31 +28,9 @@ using Cmds = std::vector<std::string>;
 
 namespace {
 
-class Componente {
+class Componente : public testsupport::ComponenteSimulado<sim::TICashSim, TBrioECFICash> {
 public:
-    explicit Componente(bool ativar = true) : Impressora(Peer) {
-        RegistraDriverICash();
-        Ecf.SetModelo(ecfICash);
-        Ecf.SetPorta(Peer.SlavePath());
-        Ecf.SetArqLOG(Pasta.File("briolog.txt"));
-        Ecf.SetTimeOut(1);
-        Ecf.SetReTentar(false);
-        Ecf.SetExibeMensagem(false);
-        Ecf.SetBloqueiaMouseTeclado(false);
-        Ecf.SetIntervaloAposComando(0);
-        if (ativar) {
-            Ecf.Ativar();
-            Impressora.LimpaRegistro();
-        }
-    }
-    TBrioECF* operator->() { return &Ecf; }
-    TBrioECFICash& Driver() { return dynamic_cast<TBrioECFICash&>(*Ecf.ECF()); }
-    std::string Log() const { return rtl::ReadFileBytes(Pasta.File("briolog.txt")); }
-
-    testsupport::TempDir Pasta;
-    sim::TPtyPeer Peer;
-    sim::TICashSim Impressora;
-    TBrioECF Ecf;
+    explicit Componente(bool ativar = true) : ComponenteSimulado((RegistraDriverICash(), ecfICash), {}, ativar) {}
 };
 
 std::string Esp(size_t n) { return std::string(n, ' '); }

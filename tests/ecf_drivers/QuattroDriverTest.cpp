@@ -19,7 +19,7 @@
 #include "sim/PtyPeer.h"
 #include "sim/QuattroSim.h"
 #include "tests/support/Excecoes.h"
-#include "tests/support/TempDir.h"
+#include "tests/ecf_drivers/ComponenteSimulado.h"
 
 using namespace ecf;
 using testsupport::Erro;
@@ -27,31 +27,10 @@ using Cmds = std::vector<std::string>;
 
 namespace {
 
-class Componente {
+class Componente : public testsupport::ComponenteSimulado<sim::TQuattroSim, TBrioECFQuattro> {
 public:
-    explicit Componente(sim::TQuattroSim::TConfig cfg = {}, bool ativar = true) : Impressora(Peer, std::move(cfg)) {
-        RegistraDriverQuattro();
-        Ecf.SetModelo(ecfQuattro);
-        Ecf.SetPorta(Peer.SlavePath());
-        Ecf.SetArqLOG(Pasta.File("briolog.txt"));
-        Ecf.SetTimeOut(1);
-        Ecf.SetReTentar(false);
-        Ecf.SetExibeMensagem(false);
-        Ecf.SetBloqueiaMouseTeclado(false);
-        Ecf.SetIntervaloAposComando(0);
-        if (ativar) {
-            Ecf.Ativar();
-            Impressora.LimpaRegistro();
-        }
-    }
-    TBrioECF* operator->() { return &Ecf; }
-    TBrioECFQuattro& Driver() { return dynamic_cast<TBrioECFQuattro&>(*Ecf.ECF()); }
-    std::string Log() const { return rtl::ReadFileBytes(Pasta.File("briolog.txt")); }
-
-    testsupport::TempDir Pasta;
-    sim::TPtyPeer Peer;
-    sim::TQuattroSim Impressora;
-    TBrioECF Ecf;
+    explicit Componente(sim::TQuattroSim::TConfig cfg = {}, bool ativar = true)
+        : ComponenteSimulado((RegistraDriverQuattro(), ecfQuattro), std::move(cfg), ativar) {}
 };
 
 std::string Esp(size_t n) { return std::string(n, ' '); }
