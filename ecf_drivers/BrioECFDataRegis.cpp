@@ -142,7 +142,8 @@ TBrioECFDataRegis::TBrioECFDataRegis(TBrioECFComponenteBase* AOwner) : TBrioECFC
 
 TBrioECFDataRegis::~TBrioECFDataRegis() = default;
 
-std::string TBrioECFDataRegis::PastaPrograma() const { return rtl::ExtractFilePath(fsEXEName); }
+// The program's folder (the one the program may have been told to use in place of its own).
+std::string TBrioECFDataRegis::PastaPrograma() const { return rtl::ApplicationPath(); }
 
 // ---- Activation, state file --------------------------------------------------------------------
 
@@ -159,7 +160,10 @@ void TBrioECFDataRegis::Ativar() {
         if (NumVersao().empty()) throw EBrioECFNaoInicializado("Erro inicializando a impressora " + ModeloStr());
         fsArqINI = !fsNomeArqINI.empty()
                        ? fsNomeArqINI
-                       : PastaPrograma() + "BrioECFDataRegis" + rtl::PadLeft(rtl::Trim(NumECF()), 3, '0') + ".ini";
+                       // The printer's number names the file: only its digits, so that what
+                       // the printer sends cannot lead the file elsewhere.
+                       : PastaPrograma() + "BrioECFDataRegis" + rtl::PadLeft(rtl::OnlyNumber(NumECF()), 3, '0') +
+                             ".ini";
         LeArqINI();
     } catch (...) {
         Desativar();

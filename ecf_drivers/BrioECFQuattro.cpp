@@ -670,7 +670,7 @@ void TBrioECFQuattro::CarregaModelosCheque() {
                            "Valores padrões serão utilizados.");
     const std::string arquivo = !fsArqFormato_ChequeTXT.empty()
                                     ? fsArqFormato_ChequeTXT
-                                    : rtl::ExtractFilePath(rtl::ApplicationExeName()) + "Formato_cheque.txt";
+                                    : rtl::ApplicationPath() + "Formato_cheque.txt";
     fsModelosCheque.Clear();
     if (rtl::FileExists(arquivo)) {
         fsModelosCheque.LoadFromFile(arquivo);

@@ -80,6 +80,25 @@ TEST(DataRegisDriver, ActivationFindsTheFamilyAndTheStateFile) {
     }
 }
 
+TEST(DataRegisDriver, StateFileBesideTheProgramNamedByThePrinterNumberDigits) {
+    testsupport::TempDir pasta;
+    rtl::SetApplicationPath(pasta.File(""));
+    struct Volta {
+        ~Volta() { rtl::SetApplicationPath({}); }
+    } volta;
+    for (const char* numero : {"7", "../"}) {
+        sim::TDataRegisSim::TConfig cfg;
+        cfg.NumECF = numero;
+        Componente c(cfg, false);
+        c.Driver().SetNomeArqINI({});
+        c->Ativar();
+        const std::string esperado = std::string("BrioECFDataRegis") + (numero[0] == '7' ? "007" : "000") + ".ini";
+        EXPECT_EQ(c.Driver().ArqINI(), pasta.File(esperado));
+        c->VendeItem("1", "Arroz", "T03", 1, 10.00);
+        EXPECT_TRUE(rtl::FileExists(c.Driver().ArqINI()));
+    }
+}
+
 TEST(DataRegisDriver, ActivationFailures) {
     {
         Componente c({}, false);
@@ -294,6 +313,14 @@ TEST(DataRegisDriver, ReadingsCountersAndDaylightSaving) {
     EXPECT_NE(Erro<rtl::Exception>([&] { c->MudaHorarioVerao(); }).find("Aguarde ate a hora 01:00"), std::string::npos);
     c->MudaHorarioVerao(false);  // already off: nothing sent
     EXPECT_FALSE(c.Impressora.HorarioVerao());
+
+    // The operator: the digits of the name; more than the field holds is refused.
+    c.Impressora.LimpaRegistro();
+    c->IdentificaOperador("Joao 42");
+    EXPECT_EQ(c.Impressora.ComandosSemConsulta(), (Cmds{"O0000000042"}));
+    EXPECT_EQ(c.Driver().GetOperador(), 42);
+    EXPECT_EQ(Erro<EBrioECFErro>([&] { c->IdentificaOperador("Caixa 123456789012345678901"); }),
+              "Valor Inválido para o Operador");
 }
 
 TEST(DataRegisDriver, TablesOfBothFamilies) {
