@@ -423,3 +423,29 @@ TEST(DataRegisDriver, ReportsLinkedReceiptsAndCheques) {
     EXPECT_EQ(Erro<EBrioECFErro>([&] { c.Driver().SetArqPrgBcoTXT(c.Pasta.File("nao.txt")); }),
               "Arquivo " + c.Pasta.File("nao.txt") + " não encontrado. Valores padrões serão utilizados.");
 }
+
+TEST(DataRegisDriver, Family03CouponAndSubtotalFaults) {
+    Componente c(Familia("01.03"));
+    c->VendeItem("1", "Arroz", "T03", 2, 5.00);
+    EXPECT_EQ(Acoes(c.Impressora).back(), "A" + Texto("000001", 1, "Arroz") + "03" + "002000" + "000000500" + "0000");
+    EXPECT_DOUBLE_EQ(c->Subtotal(), 10.00);
+    c->EfetuaPagamento("01", 10.00, "Obs");
+    EXPECT_EQ(Acoes(c.Impressora).back(), "D01" + std::string("Obs") + Esp(15) + rtl::IntToStrZero(1000, 14));
+    c->FechaCupom();
+    EXPECT_EQ(c.Impressora.Cupons(), 1);
+    EXPECT_DOUBLE_EQ(c->GrandeTotal(), 10.00);
+    EXPECT_EQ(c->NumCRO(), "");  // family 03 has no CRO
+    const rtl::TDateTime d1 = rtl::EncodeDate(2026, 1, 1), d2 = rtl::EncodeDate(2026, 1, 2);
+    EXPECT_EQ(Erro<EBrioECFErro>([&] { c->LeituraMemoriaFiscal(d1, d2); }),
+              "Essa Impressora Fiscal não possui este recurso");
+    EXPECT_DOUBLE_EQ(c->TotalSubstituicaoTributaria(), 0);
+    // A refused subtotal query answers 0.
+    c.Impressora.Recusa("C", 'I');
+    EXPECT_DOUBLE_EQ(c->Subtotal(), 0);
+    // Cancel while selling with a subtotal of 0: the payment goes, the cancel does not.
+    c.Impressora.SetEstado('V');
+    c.Impressora.LimpaRegistro();
+    c->CancelaCupom();
+    EXPECT_EQ(Acoes(c.Impressora), (Cmds{"D00" + Esp(18) + rtl::IntToStrZero(0, 14)}));
+}
+

@@ -241,3 +241,29 @@ TEST(ICashDriver, ReadingsTablesAndCashMovements) {
     EXPECT_EQ(c.Impressora.ComandosSemConsulta(), (Cmds{"5601", "570Linha" + Esp(43), "58", "4499", "70Joao      "}));
     EXPECT_DOUBLE_EQ(c->TotalSubstituicaoTributaria(), 1.50);
 }
+
+TEST(ICashDriver, BuyerLinkedReceiptAndClockAdjustment) {
+    Componente c;
+    c->Consumidor().AtribuiConsumidor("12345678000195", "Empresa", "Rua B");
+    c->AbreNaoFiscal();
+    c->RegistraItemNaoFiscal("03", 10);
+    c->EfetuaPagamentoNaoFiscal("01", 10);
+    c->FechaNaoFiscal();
+    const Cmds nf = c.Impressora.ComandosSemConsulta();
+    ASSERT_EQ(nf.size(), 5u);
+    EXPECT_EQ(nf[1].substr(111), "12.345.678/0001-95" + Esp(14));
+    EXPECT_EQ(nf[2], "31" + Z(1000, 12) + "03");
+    EXPECT_EQ(nf[3], "3201" + Z(1000, 13));
+    EXPECT_EQ(nf.back(), "18");
+    c.Impressora.LimpaRegistro();
+    c->AbreCupomVinculado("000201", "01", "", 10);
+    c->LinhaCupomVinculado("Via");
+    c->FechaRelatorio();
+    c->CancelaNaoFiscal();
+    EXPECT_EQ(c.Impressora.ComandosSemConsulta(),
+              (Cmds{"4701" + std::string("01") + Z(1000, 13) + "000201", "420Via" + Esp(45), "43", "39"}));
+    c.Impressora.LimpaRegistro();
+    c->ReducaoZ(rtl::IncSecond(c->DataHora(), 3));
+    EXPECT_EQ(c.Impressora.ComandosSemConsulta(), (Cmds{"7203"}));
+}
+

@@ -304,3 +304,24 @@ TEST(QuattroDriver, ReadingsTablesAndCheques) {
     EXPECT_EQ(c.Driver().AchaModeloBanco("777"), "12345");
     EXPECT_EQ(c.Driver().AchaModeloBanco("1"), "");
 }
+
+TEST(QuattroDriver, PaidTotalLongestDescriptionAndIdleReportClose) {
+    Componente c;
+    c.Impressora.LimpaRegistro();
+    c->FechaRelatorio();
+    EXPECT_EQ(c.Impressora.Comandos(), (Cmds{"5605", "5606"}));
+    c->SetDescricaoGrande(true);
+    c->AbreCupom();
+    c->VendeItem("1", "Item " + std::string(200, 'y'), "T01", 1, 10.00, 0, "");
+    EXPECT_EQ(c.Impressora.ComandosSemConsulta().back().size(), 70u + 160u);
+    c->EfetuaPagamento("01", 4.00);
+    EXPECT_DOUBLE_EQ(c->TotalPago(), 4.00);
+    EXPECT_DOUBLE_EQ(c->Subtotal(), 10.00);
+    EXPECT_EQ(c->NumUltItem(), 1);
+    c->EfetuaPagamento("02", 6.00, "Obs");
+    EXPECT_EQ(c.Impressora.ComandosSemConsulta().back(), "1002" + Z(600, 12) + "{Obs");
+    c->FechaCupom();
+    EXPECT_DOUBLE_EQ(c->TotalPago(), 0);
+    EXPECT_EQ(c.Impressora.Cupons(), 1);
+}
+
