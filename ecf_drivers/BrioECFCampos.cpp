@@ -4,6 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "ecf/BrioECFErro.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -32,6 +35,31 @@ double Centesimos(const std::string& campo) {
     const std::string d = rtl::Trim(campo);
     if (!rtl::StrIsNumber(d)) return 0;
     return rtl::RoundTo(static_cast<double>(std::stoll(d)) / 100.0, -2);
+}
+
+void CarregaModelosCheque(rtl::TStringList& Lista, const std::string& Escolhido, const std::string& Padrao,
+                          const char* const* Linhas, int NumLinhas) {
+    if (!Escolhido.empty() && !rtl::FileExists(Escolhido))
+        throw EBrioECFErro("Arquivo " + Escolhido + " não encontrado. " + "Valores padrões serão utilizados.");
+    const std::string arquivo = !Escolhido.empty() ? Escolhido : Padrao;
+    Lista.Clear();
+    if (rtl::FileExists(arquivo)) {
+        Lista.LoadFromFile(arquivo);
+        return;
+    }
+    for (int i = 0; i < NumLinhas; ++i) Lista.Add(Linhas[i]);
+}
+
+const std::string* LinhaDoBanco(const rtl::TStringList& Lista, const std::string& Banco) {
+    const std::string codigo = rtl::PadLeft(rtl::Trim(Banco), 3, '0');
+    for (int i = 0; i < Lista.Count(); ++i)
+        if (Lista[i].compare(0, 3, codigo) == 0) return &Lista[i];
+    return nullptr;
+}
+
+void ErroCancelaCheque(const std::string& Modelo) {
+    throw EBrioECFErro("Impressora " + Modelo + " não possui comando para " + "cancelar a impressão de cheques. " +
+                       "\r\n" + "Por favor desligue e ligue a impressora ou insira " + "um documento.");
 }
 
 }  // namespace ecf::campos

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -1014,23 +1015,13 @@ rtl::TStringList& TBrioECFDataRegis::ModelosCheque() {
 }
 
 void TBrioECFDataRegis::CarregaModelosCheque() {
-    if (!fsArqPrgBcoTXT.empty() && !rtl::FileExists(fsArqPrgBcoTXT))
-        throw EBrioECFErro("Arquivo " + fsArqPrgBcoTXT + " não encontrado. " + "Valores padrões serão utilizados.");
-    const std::string arquivo = !fsArqPrgBcoTXT.empty() ? fsArqPrgBcoTXT : PastaPrograma() + "prgbco.txt";
-    fsModelosCheque.Clear();
-    if (rtl::FileExists(arquivo)) {
-        fsModelosCheque.LoadFromFile(arquivo);
-        return;
-    }
-    for (const char* linha : BancosPadrao) fsModelosCheque.Add(linha);
+    campos::CarregaModelosCheque(fsModelosCheque, fsArqPrgBcoTXT, PastaPrograma() + "prgbco.txt", BancosPadrao,
+                                 static_cast<int>(std::size(BancosPadrao)));
 }
 
 std::string TBrioECFDataRegis::AchaModeloBanco(const std::string& Banco) {
-    const std::string codigo = rtl::PadLeft(rtl::Trim(Banco), 3, '0');
-    const rtl::TStringList& lista = ModelosCheque();
-    for (int i = 0; i < lista.Count(); ++i)
-        if (lista[i].compare(0, 3, codigo) == 0) return Trecho(lista[i], 28, 47);
-    return {};
+    const std::string* linha = campos::LinhaDoBanco(ModelosCheque(), Banco);
+    return linha ? Trecho(*linha, 28, 47) : std::string();
 }
 
 void TBrioECFDataRegis::ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
@@ -1042,10 +1033,7 @@ void TBrioECFDataRegis::ImprimeCheque(const std::string& Banco, double Valor, co
           30, true);
 }
 
-void TBrioECFDataRegis::CancelaImpressaoCheque() {
-    throw EBrioECFErro("Impressora " + ModeloStr() + " não possui comando para " + "cancelar a impressão de cheques. " +
-                       "\r\n" + "Por favor desligue e ligue a impressora ou insira " + "um documento.");
-}
+void TBrioECFDataRegis::CancelaImpressaoCheque() { campos::ErroCancelaCheque(ModeloStr()); }
 
 void RegistraDriverDataRegis() {
     TBrioECF::RegistraDriver(ecfDataRegis, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {

@@ -665,26 +665,13 @@ rtl::TStringList& TBrioECFQuattro::ModelosCheque() {
 }
 
 void TBrioECFQuattro::CarregaModelosCheque() {
-    if (!fsArqFormato_ChequeTXT.empty() && !rtl::FileExists(fsArqFormato_ChequeTXT))
-        throw EBrioECFErro("Arquivo " + fsArqFormato_ChequeTXT + " não encontrado. " +
-                           "Valores padrões serão utilizados.");
-    const std::string arquivo = !fsArqFormato_ChequeTXT.empty()
-                                    ? fsArqFormato_ChequeTXT
-                                    : rtl::ApplicationPath() + "Formato_cheque.txt";
-    fsModelosCheque.Clear();
-    if (rtl::FileExists(arquivo)) {
-        fsModelosCheque.LoadFromFile(arquivo);
-        return;
-    }
-    for (int i = 0; i < NumModelosChequePadrao; ++i) fsModelosCheque.Add(ModelosChequePadrao[i]);
+    campos::CarregaModelosCheque(fsModelosCheque, fsArqFormato_ChequeTXT, rtl::ApplicationPath() + "Formato_cheque.txt",
+                                 ModelosChequePadrao, NumModelosChequePadrao);
 }
 
 std::string TBrioECFQuattro::AchaModeloBanco(const std::string& Banco) {
-    const std::string codigo = rtl::PadLeft(rtl::Trim(Banco), 3, '0');
-    const rtl::TStringList& lista = ModelosCheque();
-    for (int i = 0; i < lista.Count(); ++i)
-        if (lista[i].compare(0, 3, codigo) == 0) return lista[i].substr(3);
-    return {};
+    const std::string* linha = campos::LinhaDoBanco(ModelosCheque(), Banco);
+    return linha ? linha->substr(3) : std::string();
 }
 
 void TBrioECFQuattro::ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
@@ -703,10 +690,7 @@ void TBrioECFQuattro::ImprimeCheque(const std::string& Banco, double Valor, cons
     Aguarda("5909" + Zeros(banco, 3) + "S" + AchaModeloBanco(Banco), 30);
 }
 
-void TBrioECFQuattro::CancelaImpressaoCheque() {
-    throw EBrioECFErro("Impressora " + ModeloStr() + " não possui comando para " + "cancelar a impressão de cheques. " +
-                       "\r\n" + "Por favor desligue e ligue a impressora ou insira " + "um documento.");
-}
+void TBrioECFQuattro::CancelaImpressaoCheque() { campos::ErroCancelaCheque(ModeloStr()); }
 
 void RegistraDriverQuattro() {
     TBrioECF::RegistraDriver(ecfQuattro, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {

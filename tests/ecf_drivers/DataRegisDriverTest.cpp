@@ -409,8 +409,9 @@ TEST(DataRegisDriver, ReportsLinkedReceiptsAndCheques) {
     EXPECT_TRUE(Contem(c.Impressora.Jornal(), "CHEQUE 02800512070010001334"));
     EXPECT_EQ(Erro<EBrioECFErro>([&] { c.Driver().ImprimeCheque("998", 1, "x", "y", 0, ""); }),
               "Modelo de cheque do Banco: 998 não encontrado");
-    EXPECT_NE(Erro<EBrioECFErro>([&] { c.Driver().CancelaImpressaoCheque(); }).find("não possui comando para cancelar"),
-              std::string::npos);
+    EXPECT_EQ(Erro<EBrioECFErro>([&] { c.Driver().CancelaImpressaoCheque(); }),
+              "Impressora DataRegis não possui comando para cancelar a impressão de cheques. \r\n"
+              "Por favor desligue e ligue a impressora ou insira um documento.");
     EXPECT_TRUE(c.Driver().ChequePronto());
 
     // A layout file replaces the built-in rows; a missing one is refused.
