@@ -2,9 +2,12 @@
 
 #include "ecf_drivers/BrioECFBematech.h"
 #include "ecf_drivers/BrioECFDaruma.h"
+#include "ecf_drivers/BrioECFDataRegis.h"
 #include "ecf_drivers/BrioECFEpson.h"
 #include "ecf_drivers/BrioECFFiscNET.h"
+#include "ecf_drivers/BrioECFICash.h"
 #include "ecf_drivers/BrioECFNCR.h"
+#include "ecf_drivers/BrioECFQuattro.h"
 #include "ecf_drivers/BrioECFSweda.h"
 #include "ecf_drivers/BrioECFSwedaSTX.h"
 #include "ecf_drivers/BrioECFUrano.h"
@@ -14,9 +17,12 @@ namespace ecf {
 void RegistraDriversFabricantes() {
     RegistraDriverBematech();
     RegistraDriverDaruma();
+    RegistraDriverDataRegis();
     RegistraDriverEpson();
     RegistraDriverFiscNET();
+    RegistraDriverICash();
     RegistraDriverNCR();
+    RegistraDriverQuattro();
     RegistraDriverSweda();
     RegistraDriverSwedaSTX();
     RegistraDriverUrano();

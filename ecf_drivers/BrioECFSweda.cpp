@@ -847,35 +847,10 @@ void TBrioECFSweda::LeituraSerial(const std::string& Comando, rtl::TStringList& 
             d->fsTempoInicioMsg = t;
         }
     } restaura{this, retentar, tempoMsg};
-    std::string buffer;
-    try {
-        buffer = EnviaComando(Comando, 10);
-        while (buffer.find(".]}") == std::string::npos) {
-            std::string bloco;
-            try {
-                bloco = EnviaComando("++", 10);
-            } catch (const std::exception&) {
-                EnviaComando("41");
-                break;
-            }
-            buffer += bloco;
-            if (bloco.find(".]}") != std::string::npos) break;
-        }
-    } catch (...) {
-        try {
-            EnviaComando("41");
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
-    for (size_t p; (p = buffer.find(".]}")) != std::string::npos;) buffer.erase(p, 3);
-    while (!buffer.empty()) {
-        const size_t E = std::min(buffer.find('}'), buffer.size());
-        const size_t ini = buffer.find(".+");
-        const size_t de = ini == std::string::npos || ini > E ? 0 : ini + 6;
-        Linhas.Add(de < E ? buffer.substr(de, E - de) : std::string());
-        buffer.erase(0, E + 1);
-    }
+    const auto linhas = ColetaLeituraSerial(Comando, [this](const std::string& c) {
+        return c == "41" ? EnviaComando(c) : EnviaComando(c, 10);
+    });
+    for (const std::string& l : linhas) Linhas.Add(l);
 }
 
 void TBrioECFSweda::MudaHorarioVerao(bool EHorarioVerao) { EnviaComando(std::string("36") + (EHorarioVerao ? "S" : "N"), 3); }

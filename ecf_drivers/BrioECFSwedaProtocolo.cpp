@@ -1,5 +1,6 @@
 #include "ecf_drivers/BrioECFSwedaProtocolo.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -120,6 +121,41 @@ TSwedaGeracao DetectaGeracao(char Letra, const std::string& Versao) {
         g = {swdST, false, " (ST)"};
     }
     return g;
+}
+
+std::vector<std::string> ColetaLeituraSerial(const std::string& Comando,
+                                             const std::function<std::string(const std::string&)>& Envia) {
+    std::string buffer;
+    try {
+        buffer = Envia(Comando);
+        while (buffer.find(".]}") == std::string::npos) {
+            std::string bloco;
+            try {
+                bloco = Envia("++");
+            } catch (const std::exception&) {
+                Envia("41");
+                break;
+            }
+            buffer += bloco;
+            if (bloco.find(".]}") != std::string::npos) break;
+        }
+    } catch (...) {
+        try {
+            Envia("41");
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    for (size_t p; (p = buffer.find(".]}")) != std::string::npos;) buffer.erase(p, 3);
+    std::vector<std::string> linhas;
+    while (!buffer.empty()) {
+        const size_t E = std::min(buffer.find('}'), buffer.size());
+        const size_t ini = buffer.find(".+");
+        const size_t de = ini == std::string::npos || ini > E ? 0 : ini + 6;
+        linhas.push_back(de < E ? buffer.substr(de, E - de) : std::string());
+        buffer.erase(0, E + 1);
+    }
+    return linhas;
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // Wire protocol of the Sweda fiscal printers of the "ESC ." command set: the frame of a command,
 // the end of a reply, the classification of a reply into the printer's error, the status page
 // of command "28" and the firmware generation. No I/O here: the driver and the simulator share it.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ecf/BrioECFTipos.h"
 
@@ -58,6 +60,13 @@ struct TSwedaGeracao {
 // Generation of a model letter and a firmware text ("1.A" counts as "1.0"); swdNenhum for an
 // empty version, a blank letter or a version that reads as 0.
 TSwedaGeracao DetectaGeracao(char Letra, const std::string& Versao);
+
+// A reading collected through the serial line: Comando, then "++" until a reply holds ".]}"; a
+// failing "++" sends "41" and ends the collection, any other failure sends "41" and passes on.
+// Envia sends one command and returns its reply. The result is the reading's lines: each block
+// ".+" + 4-character code + text + "}" gives its text.
+std::vector<std::string> ColetaLeituraSerial(const std::string& Comando,
+                                             const std::function<std::string(const std::string&)>& Envia);
 
 // The status page of command "28".
 struct TSwedaStatus {
