@@ -8,6 +8,7 @@
 #include "ecf_drivers/BrioECFSweda.h"
 #include "ecf_drivers/BrioECFSwedaSTX.h"
 #include "ecf_drivers/BrioECFUrano.h"
+#include "ecf_drivers/BrioECFYanco.h"
 
 namespace ecf {
 
@@ -20,6 +21,7 @@ void RegistraDriversFabricantes() {
     RegistraDriverSweda();
     RegistraDriverSwedaSTX();
     RegistraDriverUrano();
+    RegistraDriverYanco();
 }
 
 }  // namespace ecf
