@@ -4,6 +4,7 @@
 #include "ecf_drivers/BrioECFDaruma.h"
 #include "ecf_drivers/BrioECFEpson.h"
 #include "ecf_drivers/BrioECFFiscNET.h"
+#include "ecf_drivers/BrioECFMecaf.h"
 #include "ecf_drivers/BrioECFNCR.h"
 #include "ecf_drivers/BrioECFSweda.h"
 #include "ecf_drivers/BrioECFSwedaSTX.h"
@@ -17,6 +18,7 @@ void RegistraDriversFabricantes() {
     RegistraDriverDaruma();
     RegistraDriverEpson();
     RegistraDriverFiscNET();
+    RegistraDriverMecaf();
     RegistraDriverNCR();
     RegistraDriverSweda();
     RegistraDriverSwedaSTX();
