@@ -6,6 +6,7 @@
 #include "ecf_drivers/BrioECFFiscNET.h"
 #include "ecf_drivers/BrioECFMecaf.h"
 #include "ecf_drivers/BrioECFNCR.h"
+#include "ecf_drivers/BrioECFSchalter.h"
 #include "ecf_drivers/BrioECFSweda.h"
 #include "ecf_drivers/BrioECFSwedaSTX.h"
 #include "ecf_drivers/BrioECFUrano.h"
@@ -20,6 +21,7 @@ void RegistraDriversFabricantes() {
     RegistraDriverFiscNET();
     RegistraDriverMecaf();
     RegistraDriverNCR();
+    RegistraDriverSchalter();
     RegistraDriverSweda();
     RegistraDriverSwedaSTX();
     RegistraDriverUrano();

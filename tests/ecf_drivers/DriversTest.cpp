@@ -18,7 +18,7 @@ TEST(DriversFabricantes, EveryModelSwitchesToItsDriver) {
         {ecf::ecfBematech, "Bematech"}, {ecf::ecfDaruma, "Daruma"}, {ecf::ecfEpson, "Epson"},
         {ecf::ecfFiscNET, "FiscNET"},   {ecf::ecfNCR, "NCR 7167/7197"},       {ecf::ecfSweda, "Sweda"},
         {ecf::ecfSwedaSTX, "SwedaSTX"}, {ecf::ecfUrano, "Urano"},     {ecf::ecfEscECF, "EscECF"},
-        {ecf::ecfYanco, "Yanco"}, {ecf::ecfMecaf, "Mecaf"},
+        {ecf::ecfYanco, "Yanco"}, {ecf::ecfMecaf, "Mecaf"}, {ecf::ecfSchalter, "Schalter"},
     };
     ecf::TBrioECF componente;
     for (const auto& c : casos) {
