@@ -32,14 +32,10 @@ bool Aceito(const std::string& r) { return !r.empty() && r[0] == '+'; }
 
 std::string Ddmmyy(rtl::TDateTime d) { return rtl::FormatDateTime("ddmmyy", d); }
 
-// "dd/mm/yy" read with that pattern and the program's date separator; 0 when invalid.
-rtl::TDateTime DataCurta(const std::string& dia, const std::string& mes, const std::string& ano) {
-    rtl::TFormatSettings fs = rtl::FormatSettings();
-    const std::string texto = dia + fs.DateSeparator + mes + fs.DateSeparator + ano;
-    fs.ShortDateFormat = "dd/mm/yy";
-    rtl::FormatSettingsScope escopo(fs);
+// Day, month and year at 6-7, 9-10 and 12-13 of a reply text ("dd/mm/yy"); 0 when no date.
+rtl::TDateTime DataDaResposta(const std::string& r) {
     rtl::TDateTime d = 0;
-    return rtl::TryStrToDate(texto, d) ? d : 0;
+    return campos::DataCurta(Campo(r, 6, 7), Campo(r, 9, 10), Campo(r, 12, 13), d) ? d : 0;
 }
 
 }  // namespace
@@ -81,16 +77,7 @@ void TBrioECFMecaf::Ativar() {
 }
 
 std::string TBrioECFMecaf::EnviaComando_ECF(const std::string& cmd) {
-    fpComandoEnviado.clear();
-    fpRespostaComando.clear();
-    const std::string frame = MontaFrame(cmd);
-    fpDevice->Serial().SetDeadlockTimeout(2000);
-    while (fpComandoEnviado.empty()) {
-        fpDevice->Serial().Purge();
-        if (TransmitirComando(frame)) fpComandoEnviado = frame;
-    }
-    Dorme(20);
-    LeRespostaComando();
+    EnviaFrame(*this, MontaFrame(cmd));
     const std::string texto = TextoResposta(fpRespostaComando);
     const int numero = NumeroErro(texto);
     std::string erro;
@@ -98,14 +85,7 @@ std::string TBrioECFMecaf::EnviaComando_ECF(const std::string& cmd) {
         erro = MensagemErro(numero);
     else if (Aceito(texto) && numero == 1 && !Consulta(cmd))
         AvisaPoucoPapel();
-    if (!erro.empty()) {
-        if (numero == 33) {
-            TrataFimDePapel();
-            return texto;
-        }
-        throw EBrioECFSemResposta("Erro retornado pela Impressora: " + ModeloStr() + "\n\n" + erro);
-    }
-    Dorme(fsIntervaloAposComando);
+    TerminaComando(*this, erro, numero == 33);
     return texto;
 }
 
@@ -172,7 +152,7 @@ std::string Texto(const std::string& r, size_t a, size_t b) {
 
 rtl::TDateTime TBrioECFMecaf::DataHora() {
     const std::string r = EnviaComando("33");
-    rtl::TDateTime d = DataCurta(Campo(r, 6, 7), Campo(r, 9, 10), Campo(r, 12, 13));
+    rtl::TDateTime d = DataDaResposta(r);
     rtl::TDateTime t = 0;
     if (rtl::TryEncodeTime(rtl::StrToIntDef(Campo(r, 15, 16), 0), rtl::StrToIntDef(Campo(r, 18, 19), 0),
                            rtl::StrToIntDef(Campo(r, 21, 22), 0), 0, t))
@@ -183,7 +163,7 @@ rtl::TDateTime TBrioECFMecaf::DataHora() {
 // Register 83 holds the date of the last Z reduction as "dd/mm/yy" from character 6.
 rtl::TDateTime TBrioECFMecaf::DataMovimento() {
     const std::string r = Registro(83);
-    return Aceito(r) ? DataCurta(Campo(r, 6, 7), Campo(r, 9, 10), Campo(r, 12, 13)) : 0;
+    return Aceito(r) ? DataDaResposta(r) : 0;
 }
 
 std::string TBrioECFMecaf::NumCupom() { return Contador(Registro(41), 6, 11, 6); }

@@ -76,11 +76,6 @@ std::string MensagemErro(int Numero) {
     return it != textos.end() ? it->second : "Erro retornado pelo ECF: " + std::to_string(Numero);
 }
 
-std::string Campo(const std::string& Texto, size_t a, size_t b) {
-    if (a < 1 || a > Texto.size() || b < a) return {};
-    return Texto.substr(a - 1, b - a + 1);
-}
-
 int Par(const std::string& Texto, size_t Pos) {
     const std::string p = Campo(Texto, Pos, Pos + 1);
     if (p.size() != 2) return 0;
@@ -95,20 +90,6 @@ int Par(const std::string& Texto, size_t Pos) {
     }
     return v;
 }
-
-std::string Zeros(int64_t v, int n) {
-    std::string s = std::to_string(v < 0 ? -v : v);
-    const size_t w = static_cast<size_t>(n);
-    return s.size() >= w ? s.substr(0, w) : std::string(w - s.size(), '0') + s;
-}
-
-std::string PadRight(const std::string& s, int n) {
-    std::string r = (rtl::IsValidUtf8(s) ? rtl::Utf8ToAnsi(s) : s).substr(0, static_cast<size_t>(n));
-    r.resize(static_cast<size_t>(n), ' ');
-    return r;
-}
-
-int64_t Cents(double Valor) { return rtl::Round(Valor * 100); }
 
 std::string Plain(const std::string& s) {
     std::string r = rtl::IsValidUtf8(s) ? rtl::Utf8ToAnsi(s) : s;

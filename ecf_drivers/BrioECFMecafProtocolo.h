@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ecf_drivers/BrioECFCampos.h"
+
 namespace ecf::mecaf {
 
 constexpr char STX = '\x02';
@@ -26,18 +28,15 @@ bool Consulta(const std::string& Comando);
 // The text of a refusal number ("Erro retornado pelo ECF: " + the number when unknown).
 std::string MensagemErro(int Numero);
 
-// Characters a to b (1-based, inclusive) of a text; what lies past its end is left out.
-std::string Campo(const std::string& Texto, size_t a, size_t b);
+using campos::Campo;
+using campos::Cents;
+using campos::PadRight;
+using campos::Zeros;
+
 // Two hexadecimal characters at a 1-based position; 0 when they are not hexadecimal.
 int Par(const std::string& Texto, size_t Pos);
 inline bool Bit(int Valor, int n) { return ((Valor >> n) & 1) != 0; }
 
-// v as n decimal digits, zero-padded on the left; a longer value keeps its leftmost digits.
-std::string Zeros(int64_t v, int n);
-// Windows-1252 text cut or padded with spaces on the right to n characters.
-std::string PadRight(const std::string& s, int n);
-// Value in hundredths (ties to even).
-int64_t Cents(double Valor);
 // The text (UTF-8 in the program) as plain ASCII: accented Latin letters lose their accents and
 // every character but 20h-7Eh, BS, LF and CR becomes a space.
 std::string Plain(const std::string& s);

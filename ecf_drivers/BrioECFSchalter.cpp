@@ -31,28 +31,6 @@ char Byte(const std::string& s, size_t pos) { return pos >= 1 && pos <= s.size()
 
 std::string Ddmmyy(rtl::TDateTime d) { return rtl::FormatDateTime("ddmmyy", d); }
 
-// "dd/mm/yy" read with that pattern and the program's date separator; false when invalid.
-bool LeDataCurta(const std::string& dia, const std::string& mes, const std::string& ano, rtl::TDateTime& d) {
-    rtl::TFormatSettings fs = rtl::FormatSettings();
-    const std::string texto = dia + fs.DateSeparator + mes + fs.DateSeparator + ano;
-    fs.ShortDateFormat = "dd/mm/yy";
-    rtl::FormatSettingsScope escopo(fs);
-    return rtl::TryStrToDate(texto, d);
-}
-
-// Keeps a value of the driver for the length of a block and puts it back on every exit.
-class Restaura {
-public:
-    Restaura(int& v) : FRef(v), FValor(v) {}
-    ~Restaura() { FRef = FValor; }
-    Restaura(const Restaura&) = delete;
-    Restaura& operator=(const Restaura&) = delete;
-
-private:
-    int& FRef;
-    int FValor;
-};
-
 // Silence after a lone byte of a captured reading that makes it a refusal.
 constexpr int kSilencioRecusa = 1000;
 
@@ -100,18 +78,9 @@ std::string TBrioECFSchalter::EnviaComando_ECF(const std::string& cmd) {
         ~VoltaAUm() { v = 1; }
     } volta{fsBytesResp};
 
-    fpComandoEnviado.clear();
-    fpRespostaComando.clear();
-    const std::string frame = PreparaComando(cmd);
-    fpDevice->Serial().SetDeadlockTimeout(2000);
-    while (fpComandoEnviado.empty()) {
-        fpDevice->Serial().Purge();
-        if (TransmitirComando(frame)) fpComandoEnviado = frame;
-    }
-    Dorme(20);
     fsTamanhoLido = 0;
     fsUltimoByte = rtl::Now();
-    LeRespostaComando();
+    EnviaFrame(*this, PreparaComando(cmd));
     std::string resultado = fpRespostaComando.empty() ? std::string(1, '\0') : fpRespostaComando;
 
     int codigo = 0;
@@ -122,14 +91,7 @@ std::string TBrioECFSchalter::EnviaComando_ECF(const std::string& cmd) {
         erro = "CheckSum do Retorno não é válido.";
         resultado = std::string(1, '\x01');
     }
-    if (!erro.empty()) {
-        if (codigo == 81) {
-            TrataFimDePapel();
-            return resultado;
-        }
-        throw EBrioECFSemResposta("Erro retornado pela Impressora: " + ModeloStr() + "\n\n" + erro);
-    }
-    Dorme(fsIntervaloAposComando);
+    TerminaComando(*this, erro, codigo == 81);
     return resultado;
 }
 
@@ -264,7 +226,7 @@ std::string TBrioECFSchalter::GetDadosLeituraX() {
 rtl::TDateTime TBrioECFSchalter::DataHora() {
     const std::string r = DadosContadores();
     rtl::TDateTime d = 0;
-    if (!LeDataCurta(Campo(r, 23, 24), Campo(r, 26, 27), Campo(r, 29, 30), d)) d = 0;
+    if (!campos::DataCurta(Campo(r, 23, 24), Campo(r, 26, 27), Campo(r, 29, 30), d)) d = 0;
     rtl::TDateTime t = 0;
     if (rtl::TryEncodeTime(rtl::StrToIntDef(Campo(r, 17, 18), 0), rtl::StrToIntDef(Campo(r, 19, 20), 0),
                            rtl::StrToIntDef(Campo(r, 21, 22), 0), 0, t))
@@ -312,7 +274,7 @@ std::string TBrioECFSchalter::NumCRZ() {
 rtl::TDateTime TBrioECFSchalter::DataMovimento() {
     const std::string x = GetDadosLeituraX();
     rtl::TDateTime d = 0;
-    if (LeDataCurta(Campo(x, 8, 9), Campo(x, 11, 12), Campo(x, 14, 15), d)) return d;
+    if (campos::DataCurta(Campo(x, 8, 9), Campo(x, 11, 12), Campo(x, 14, 15), d)) return d;
     return rtl::DateOf(DataHora());
 }
 

@@ -86,25 +86,6 @@ std::string MensagemErro(int Codigo, const std::string& Modelo) {
     return t;
 }
 
-std::string Campo(const std::string& Texto, size_t a, size_t b) {
-    if (a < 1 || a > Texto.size() || b < a) return {};
-    return Texto.substr(a - 1, b - a + 1);
-}
-
-std::string Zeros(int64_t v, int n) {
-    std::string s = std::to_string(v < 0 ? -v : v);
-    const size_t w = static_cast<size_t>(n);
-    return s.size() >= w ? s.substr(0, w) : std::string(w - s.size(), '0') + s;
-}
-
-std::string PadRight(const std::string& s, int n) {
-    std::string r = (rtl::IsValidUtf8(s) ? rtl::Utf8ToAnsi(s) : s).substr(0, static_cast<size_t>(n));
-    r.resize(static_cast<size_t>(n), ' ');
-    return r;
-}
-
-int64_t Cents(double Valor) { return rtl::Round(Valor * 100); }
-
 double Numero(const std::string& Campo) {
     std::string t;
     for (char c : rtl::Trim(Campo))

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ecf_drivers/BrioECFCampos.h"
+
 namespace ecf::schalter {
 
 constexpr char ESC = '\x1b';
@@ -25,14 +27,10 @@ inline std::string Resposta(const std::string& Dados) { return PreparaComando(Da
 // 0 and 27 (ESC: a framed reply).
 std::string MensagemErro(int Codigo, const std::string& Modelo);
 
-// Bytes a to b (1-based, inclusive); what lies past the end is left out.
-std::string Campo(const std::string& Texto, size_t a, size_t b);
-// v as n decimal digits, zero-padded on the left; a longer value keeps its leftmost digits.
-std::string Zeros(int64_t v, int n);
-// Windows-1252 text cut or padded with spaces on the right to n characters.
-std::string PadRight(const std::string& s, int n);
-// Value in hundredths (ties to even).
-int64_t Cents(double Valor);
+using campos::Campo;
+using campos::Cents;
+using campos::PadRight;
+using campos::Zeros;
 // An amount of a reply: every "." removed, "," as the decimal separator, two decimals; 0 when not
 // a number.
 double Numero(const std::string& Campo);

@@ -36,15 +36,10 @@ std::string Trecho(const std::string& s, size_t pos, size_t n) { return pos <= s
 
 std::string Ddmmyy(rtl::TDateTime d) { return rtl::FormatDateTime("ddmmyy", d); }
 
-// "dd/mm/yy" (any separator) read with that pattern and the program's date separator; 0 when invalid.
-rtl::TDateTime DataCurta(std::string texto) {
-    rtl::TFormatSettings fs = rtl::FormatSettings();
-    for (char& c : texto)
-        if (c == '/') c = fs.DateSeparator;
-    fs.ShortDateFormat = "dd/mm/yy";
-    rtl::FormatSettingsScope escopo(fs);
+// "dd/mm/yy" read with that pattern and the program's date separator; 0 when invalid.
+rtl::TDateTime DataCurta(const std::string& texto) {
     rtl::TDateTime d = 0;
-    return rtl::TryStrToDate(texto, d) ? d : 0;
+    return campos::DataCurta(Trecho(texto, 1, 2), Trecho(texto, 4, 2), Trecho(texto, 7, 2), d) ? d : 0;
 }
 
 const char* const kSecao = "Variaveis";
@@ -136,14 +131,7 @@ std::string TBrioECFYanco::EnviaComando_ECF(const std::string& cmd) {
     else if (dados.size() == 2)
         erro = dados;
     const std::string texto = MensagemErro(erro);
-    if (!texto.empty()) {
-        if (erro == "10") {
-            TrataFimDePapel();
-            return dados;
-        }
-        throw EBrioECFSemResposta("Erro retornado pela Impressora: " + ModeloStr() + "\n\n" + texto);
-    }
-    Dorme(fsIntervaloAposComando);
+    TerminaComando(*this, texto, erro == "10");
     return dados;
 }
 
@@ -190,7 +178,8 @@ rtl::TDateTime TBrioECFYanco::DataHora() {
 
 rtl::TDateTime TBrioECFYanco::DataMovimento() {
     const std::string s = Status();
-    return DataCurta(Trecho(s, 45, 2) + "/" + Trecho(s, 47, 2) + "/" + Trecho(s, 49, 2));
+    rtl::TDateTime d = 0;
+    return campos::DataCurta(Trecho(s, 45, 2), Trecho(s, 47, 2), Trecho(s, 49, 2), d) ? d : 0;
 }
 
 bool TBrioECFYanco::HorarioVerao() {

@@ -87,18 +87,6 @@ std::string MensagemErro(const std::string& Codigo) {
     return it != textos.end() ? it->second : "Erro Código (" + Codigo + ")";
 }
 
-std::string Numero(int64_t v, int n) {
-    std::string s = std::to_string(v < 0 ? -v : v);
-    const size_t w = static_cast<size_t>(n);
-    return s.size() >= w ? s.substr(0, w) : std::string(w - s.size(), '0') + s;
-}
-
-std::string Texto(const std::string& s, int n) {
-    std::string r = (rtl::IsValidUtf8(s) ? rtl::Utf8ToAnsi(s) : s).substr(0, static_cast<size_t>(n));
-    r.resize(static_cast<size_t>(n), ' ');
-    return r;
-}
-
 double ValorRegistro(const std::string& Dados) {
     return rtl::RoundTo(rtl::StrToFloatDef(rtl::Trim(Dados), 0) / 100.0, -2);
 }

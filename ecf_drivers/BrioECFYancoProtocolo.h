@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ecf_drivers/BrioECFCampos.h"
+
 namespace ecf::yanco {
 
 constexpr char STX = '\x02';
@@ -30,9 +32,9 @@ std::string ComandoDoFrame(const std::string& Frame);
 std::string MensagemErro(const std::string& Codigo);
 
 // v as n decimal digits, zero-padded on the left; a longer value keeps its leftmost digits.
-std::string Numero(int64_t v, int n);
+inline std::string Numero(int64_t v, int n) { return campos::Zeros(v, n); }
 // The text (UTF-8 in the program) as Windows-1252, cut or padded on the right with spaces to n.
-std::string Texto(const std::string& s, int n);
+inline std::string Texto(const std::string& s, int n) { return campos::PadRight(s, n); }
 // A money register (integer in hundredths; 0 when not a number) in units, two decimals.
 double ValorRegistro(const std::string& Dados);
 

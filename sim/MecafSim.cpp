@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ecf_drivers/BrioECFMecafProtocolo.h"
+#include "sim/EnvioEmPedacos.h"
 #include "sim/PtyPeer.h"
 
 namespace sim {
@@ -300,13 +301,8 @@ TMecafSim::TMecafSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<S
                 resposta = std::string(1, ecf::mecaf::STX) + (cmd.empty() ? State::Erro(12) : st->Responde(cmd)) +
                            ecf::mecaf::ETX;
             }
-            if (st->Pedaco > 0) {
-                for (size_t i = 0; i < resposta.size(); i += st->Pedaco)
-                    p.Send(resposta.substr(i, st->Pedaco), i == 0 ? st->Atraso : st->Intervalo);
-                st->Pedaco = 0;
-            } else {
-                p.Send(resposta, st->Atraso);
-            }
+            EnviaResposta(p, resposta, st->Pedaco, st->Intervalo, st->Atraso);
+            st->Pedaco = 0;
         }
     });
 }

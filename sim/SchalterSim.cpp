@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ecf_drivers/BrioECFSchalterProtocolo.h"
+#include "sim/EnvioEmPedacos.h"
 #include "sim/PtyPeer.h"
 
 namespace sim {
@@ -454,13 +455,8 @@ TSchalterSim::TSchalterSim(TPtyPeer& peer, TConfig config) : FState(std::make_sh
                 resposta = st->Responde(cmd);
             }
             if (resposta.empty()) continue;
-            if (st->Pedaco > 0) {
-                for (size_t i = 0; i < resposta.size(); i += st->Pedaco)
-                    p.Send(resposta.substr(i, st->Pedaco), i == 0 ? 0 : st->Intervalo);
-                st->Pedaco = 0;
-            } else {
-                p.Send(resposta);
-            }
+            EnviaResposta(p, resposta, st->Pedaco, st->Intervalo);
+            st->Pedaco = 0;
         }
     });
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "ecf_drivers/BrioECFYancoProtocolo.h"
+#include "sim/EnvioEmPedacos.h"
 #include "sim/PtyPeer.h"
 
 namespace sim {
@@ -322,13 +323,8 @@ TYancoSim::TYancoSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<S
                 r += static_cast<char>(s & 0xFF);
                 resposta = r;
             }
-            if (st->Pedaco > 0) {
-                for (size_t i = 0; i < resposta.size(); i += st->Pedaco)
-                    p.Send(resposta.substr(i, st->Pedaco), i == 0 ? 0 : st->Intervalo);
-                st->Pedaco = 0;
-            } else {
-                p.Send(resposta);
-            }
+            EnviaResposta(p, resposta, st->Pedaco, st->Intervalo);
+            st->Pedaco = 0;
         }
     });
 }
