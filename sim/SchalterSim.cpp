@@ -109,6 +109,7 @@ struct TSchalterSim::State {
     std::string RecusaPrefixo;
     int RecusaCodigo = 0;
     bool Mudo = false, CheckErrado = false;
+    std::string SilenciarApos;
     int Impressao = 0;
     Relogio::time_point ImprimindoAte{};
     size_t Pedaco = 0;
@@ -454,6 +455,10 @@ TSchalterSim::TSchalterSim(TPtyPeer& peer, TConfig config) : FState(std::make_sh
             } else {
                 resposta = st->Responde(cmd);
             }
+            if (!st->SilenciarApos.empty() && cmd.rfind(st->SilenciarApos, 0) == 0) {
+                st->SilenciarApos.clear();
+                st->Mudo = true;
+            }
             if (resposta.empty()) continue;
             EnviaResposta(p, resposta, st->Pedaco, st->Intervalo);
             st->Pedaco = 0;
@@ -520,6 +525,10 @@ void TSchalterSim::Recusa(const std::string& Prefixo, int Codigo) {
 void TSchalterSim::SetMudo(bool Mudo) {
     SCHALTER_LOCK;
     FState->Mudo = Mudo;
+}
+void TSchalterSim::SilenciaApos(const std::string& Prefixo) {
+    SCHALTER_LOCK;
+    FState->SilenciarApos = Prefixo;
 }
 void TSchalterSim::SetImpressao(int Ms) {
     SCHALTER_LOCK;

@@ -70,6 +70,8 @@ public:
     // The next command whose bytes begin with Prefixo is refused with this code.
     void Recusa(const std::string& Prefixo, int Codigo);
     void SetMudo(bool Mudo);
+    // Goes silent after answering the next command whose bytes begin with Prefixo.
+    void SilenciaApos(const std::string& Prefixo);
     // Printing lasts this long after each printing command (the status query goes unanswered).
     void SetImpressao(int Ms);
     void EmPedacos(size_t Tamanho, int IntervaloMs);

@@ -197,6 +197,11 @@ TEST(SchalterDriver, OldFirmwareLayouts) {
     f = "N";
     d.AchaICMSAliquota(f);
     EXPECT_EQ(f, "14");
+    // Old firmware has no pending linked receipts to look for.
+    d.FechaCupom();
+    c.Impressora.LimpaRegistro();
+    d.CorrigeEstadoErro(false);
+    for (const std::string& k : c.Impressora.Comandos()) EXPECT_NE(static_cast<unsigned char>(k[0]), 0xE7);
 }
 
 TEST(SchalterDriver, BuyerDocumentOnNewFirmware) {
@@ -218,6 +223,17 @@ TEST(SchalterDriver, BuyerDocumentOnNewFirmware) {
     EXPECT_FALSE(c.Driver().Consumidor().Enviado());
     EXPECT_EQ(c.Impressora.Modo(), 'A');
     EXPECT_EQ(c.Driver().TimeOut(), 1);
+    c->Desativar();
+    // A printer that goes silent after refusing it: the wait for the coupon ends within the time-out.
+    Componente mudo;
+    mudo->SetTimeOut(2);
+    mudo->IdentificaConsumidor("12345678909");
+    mudo.Impressora.Recusa("\x05", 69);
+    mudo.Impressora.SilenciaApos("\x05");
+    const auto t0 = std::chrono::steady_clock::now();
+    mudo.Driver().AbreCupom();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    EXPECT_EQ(mudo.Driver().TimeOut(), 2);
 }
 
 TEST(SchalterDriver, CancelByState) {
