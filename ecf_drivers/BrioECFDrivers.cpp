@@ -6,11 +6,14 @@
 #include "ecf_drivers/BrioECFEpson.h"
 #include "ecf_drivers/BrioECFFiscNET.h"
 #include "ecf_drivers/BrioECFICash.h"
+#include "ecf_drivers/BrioECFMecaf.h"
 #include "ecf_drivers/BrioECFNCR.h"
 #include "ecf_drivers/BrioECFQuattro.h"
+#include "ecf_drivers/BrioECFSchalter.h"
 #include "ecf_drivers/BrioECFSweda.h"
 #include "ecf_drivers/BrioECFSwedaSTX.h"
 #include "ecf_drivers/BrioECFUrano.h"
+#include "ecf_drivers/BrioECFYanco.h"
 
 namespace ecf {
 
@@ -21,11 +24,14 @@ void RegistraDriversFabricantes() {
     RegistraDriverEpson();
     RegistraDriverFiscNET();
     RegistraDriverICash();
+    RegistraDriverMecaf();
     RegistraDriverNCR();
     RegistraDriverQuattro();
+    RegistraDriverSchalter();
     RegistraDriverSweda();
     RegistraDriverSwedaSTX();
     RegistraDriverUrano();
+    RegistraDriverYanco();
 }
 
 }  // namespace ecf

@@ -16,10 +16,13 @@
 #include "tests/ecf_drivers/DataRegisTestSupport.h"
 #include "tests/ecf_drivers/EpsonTestSupport.h"
 #include "tests/ecf_drivers/FiscNETTestSupport.h"
+#include "tests/ecf_drivers/MecafTestSupport.h"
 #include "tests/ecf_drivers/NCRTestSupport.h"
+#include "tests/ecf_drivers/SchalterTestSupport.h"
 #include "tests/ecf_drivers/SwedaSTXTestSupport.h"
 #include "tests/ecf_drivers/SwedaTestSupport.h"
 #include "tests/ecf_drivers/UranoTestSupport.h"
+#include "tests/ecf_drivers/YancoTestSupport.h"
 #include "ecf_drivers/BrioECFICash.h"
 #include "ecf_drivers/BrioECFQuattro.h"
 #include "sim/ICashSim.h"
@@ -91,6 +94,9 @@ const std::map<TBrioECFModelo, std::function<void()>>& Simuladores() {
         {ecfNCR, [] { Ativa<ncrteste::Componente>(ecfNCR, sim::TNCRSim::TConfig{}); }},
         {ecfSwedaSTX, [] { Ativa<swedastxtest::Componente>(ecfSwedaSTX, sim::TSwedaSTXSim::TConfig{}); }},
         {ecfEscECF, [] { Ativa<escecftest::Componente>(ecfEscECF, std::string("GENERICA")); }},
+        {ecfSchalter, [] { Ativa<schaltertest::Componente>(ecfSchalter, sim::TSchalterSim::TConfig{}); }},
+        {ecfMecaf, [] { Ativa<mecaftest::Componente>(ecfMecaf, sim::TMecafSim::TConfig{}); }},
+        {ecfYanco, [] { Ativa<yancotest::Componente>(ecfYanco, sim::TYancoSim::TConfig{}); }},
     };
     return m;
 }
@@ -108,6 +114,7 @@ TEST(DriversFabricantes, EveryModelSwitchesToItsDriver) {
         {ecf::ecfFiscNET, "FiscNET"},   {ecf::ecfNCR, "NCR 7167/7197"},   {ecf::ecfSweda, "Sweda"},
         {ecf::ecfSwedaSTX, "SwedaSTX"}, {ecf::ecfUrano, "Urano"},         {ecf::ecfEscECF, "EscECF"},
         {ecf::ecfDataRegis, "DataRegis"}, {ecf::ecfICash, "ICash"},       {ecf::ecfQuattro, "Quattro"},
+        {ecf::ecfYanco, "Yanco"},       {ecf::ecfMecaf, "Mecaf"},         {ecf::ecfSchalter, "Schalter"},
     };
     ecf::TBrioECF componente;
     for (const auto& c : casos) {
