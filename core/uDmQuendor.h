@@ -142,6 +142,7 @@ public:
     // puts it back (a cancelled coupon). One transaction: false, with nothing
     // moved, when any step failed.
     bool Movimenta_Estoque(int fTipoMov, db::TDataSet& fItens);
+    bool MovimentaEstoqueUmaVez(int fTipoMov, db::TDataSet& fItens, std::string& erro);
     // fQuantPagtos instalments of fValor due after the days of fFormaPag
     // ("30/60/90"); the cents left by the split go to the last one.
     bool Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,

@@ -1,6 +1,9 @@
 // The stock movement of a sale or a cancelled coupon, the receivables of an
 // order's payment line and the composite-product stock file.
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,15 +14,30 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
 // Transaction of a stock walk (outside the range of IniciaTransacao's ids).
 const uint32_t kTransacaoEstoque = 0x45535400;
+const int kTentativasEstoque = 10;
 
 // Sets the product's new stock on its row and on the company's stock row and
 // logs the movement under idMovimento; nothing is committed here.
 void MoveEstoqueProduto(TDmProdutos& prod, int fTipoMov, int idProduto, int idMovimento, double quantidade) {
+    // The product's rows are locked before their stock is read, so that another till's sale
+    // cannot change it between the read and the write (it waits, or this walk meets a conflict
+    // and is tried again).
+    db::TSQLQuery estoque(ConexaoGlobal);
+    estoque.SQL.Add("update estoque set estoque.quantidade = estoque.quantidade");
+    estoque.SQL.Add("where estoque.idproduto = :pIDProd and estoque.idempresa = :pIDEmpresa");
+    estoque.ParamByName("pIDProd").SetAsInteger(idProduto);
+    estoque.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
+    estoque.ExecSQL();
+    db::TSQLQuery produto(ConexaoGlobal);
+    produto.SQL.Add("update produtos set produtos.estoque = produtos.estoque where produtos.id = :pIDProd");
+    produto.ParamByName("pIDProd").SetAsInteger(idProduto);
+    produto.ExecSQL();
     const double novo = RetornaEstoque(idProduto) + (fTipoMov == 0 ? -quantidade : quantidade);
     if (!prod.Dados_Produto(idProduto)) throw rtl::Exception("Produto " + std::to_string(idProduto) + " não encontrado");
     prod.CdsProdutos.Edit();
@@ -56,7 +74,28 @@ bool TDmQuendor::Dados_ContasPedido(int fIDPedido, int fTipo) {
                          });
 }
 
+// A stock walk that met another till's lock on a shared product; anything else is no conflict.
+static bool ConflitoDeTrava(const std::string& erro) {
+    const std::string e = rtl::LowerCase(erro);
+    return e.find("deadlock") != std::string::npos || e.find("update conflicts") != std::string::npos ||
+           e.find("lock conflict") != std::string::npos;
+}
+
 bool TDmQuendor::Movimenta_Estoque(int fTipoMov, db::TDataSet& fItens) {
+    // Tills that sell the same products at once meet each other's locks: the walk, which moves
+    // nothing when it fails, is tried again; a failure that remains is reported.
+    std::string erro;
+    for (int tentativa = 1; tentativa <= kTentativasEstoque; ++tentativa) {
+        if (MovimentaEstoqueUmaVez(fTipoMov, fItens, erro)) return true;
+        if (!ConflitoDeTrava(erro)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + std::rand() % (20 * tentativa)));
+    }
+    ui::MessageDlg("Não foi possível movimentar o estoque do pedido:\r\n" + erro, ui::TMsgDlgType::mtError,
+                   ui::mbOK);
+    return false;
+}
+
+bool TDmQuendor::MovimentaEstoqueUmaVez(int fTipoMov, db::TDataSet& fItens, std::string& erro) {
     TDmProdutos& prod = *DmProdutos;
     db::TTransactionDesc td;
     td.TransactionID = kTransacaoEstoque;
@@ -90,7 +129,8 @@ bool TDmQuendor::Movimenta_Estoque(int fTipoMov, db::TDataSet& fItens) {
         }
         prod.CdsMovimentoEst.ApplyUpdates(0);
         ConexaoGlobal->Commit(td);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        erro = e.what();
         if (iniciada && ConexaoGlobal->InTransaction()) {
             try {
                 ConexaoGlobal->Rollback(td);

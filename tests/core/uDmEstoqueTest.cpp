@@ -189,7 +189,11 @@ TEST_F(EstoqueTeste, FalhaNoMeioDoPercursoNaoMoveNada) {
     Componente(81, 82, 1, "A");
     Componente(81, 83, 1, "SEM CADASTRO");  // a component that is not a product
     auto itens = Itens({{80, 1, "N"}, {81, 1, "N"}});
+    dialogs->Answer(ui::mrOk);
     EXPECT_FALSE(DmQuendor->Movimenta_Estoque(0, *itens));
+    // Not a conflict with another till: reported at once, not tried again.
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"Não foi possível movimentar o estoque do pedido:\r\n"
+                                                          "Produto 83 não encontrado"}));
     EXPECT_EQ(Estoque(80), 10);
     EXPECT_EQ(Estoque(82), 10);
     EXPECT_EQ(EstoqueProduto(80), 10);
