@@ -13,6 +13,7 @@ TDmBrio* DmBrio = nullptr;
 
 TDmBrio::TDmBrio()
     : BrioEAD1(std::make_unique<TBrioEAD>()),
+      BrioBlocoX1(std::make_unique<TBrioBlocoX>()),
       BrioECF1(std::make_unique<ecf::TBrioECF>()),
       BrioBAL1(std::make_unique<TBrioBAL>()),
       BrioCNIEE1(std::make_unique<TBrioCNIEE>()),
@@ -51,6 +52,8 @@ TDmBrio::TDmBrio()
         c->QuebradeLinha = "|";
     }
     BrioIBPTax1->ProxyPort = "8080";
+    BrioBlocoX1->Configuracoes().Geral().SetSSLLib(dfe::libCapicomDelphiSoap);
+    BrioBlocoX1->Configuracoes().Geral().SetFormatoAlerta("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
 
     ecf::TBrioECF& ecf = *BrioECF1;
     ecf.SetPorta("procurar");

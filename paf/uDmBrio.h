@@ -6,6 +6,7 @@
 
 #include "ecf/BrioECF.h"
 #include "paf/BrioBAL.h"
+#include "paf/BrioBlocoX.h"
 #include "paf/BrioCNIEE.h"
 #include "paf/BrioComponentes.h"
 #include "paf/BrioEAD.h"
@@ -30,6 +31,7 @@ public:
 
     // Components, in declaration order (the EAD signer first: the printer uses it).
     std::unique_ptr<TBrioEAD> BrioEAD1;
+    std::unique_ptr<TBrioBlocoX> BrioBlocoX1;
     std::unique_ptr<ecf::TBrioECF> BrioECF1;
     std::unique_ptr<TBrioBAL> BrioBAL1;
     std::unique_ptr<TBrioCNIEE> BrioCNIEE1;
