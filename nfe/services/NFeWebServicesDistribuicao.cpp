@@ -363,7 +363,13 @@ void TNFeEnvioWebService::DefinirDadosMsg() {
         l.Grupo = XMLEnvio.substr(p, XMLEnvio.find('>', p) - p + 1);
         FVersao = VarToStr(l.rAtributo("versao"));
     }
+    // the message goes as given, but a declaration in front of it would make the envelope
+    // no XML document at all
     FPDadosMsg = XMLEnvio;
+    if (rtl::StartsText("<?xml", rtl::TrimLeft(FPDadosMsg))) {
+        const size_t fim = FPDadosMsg.find("?>");
+        if (fim != std::string::npos) FPDadosMsg.erase(0, fim + 2);
+    }
 }
 
 std::string TNFeEnvioWebService::GerarVersaoDadosSoap() { return "<versaoDados>" + FVersao + "</versaoDados>"; }
