@@ -112,10 +112,18 @@ TEST_F(ServicosNacionais, DistributionSavesEachDocumentUnderTheNameOfItsSchema) 
     sefaz.Distribuir("resEvento_v1.01.xsd", ResEvento(kChave));
     sefaz.Distribuir("procEventoNFe_v1.00.xsd", ProcEventoNFe(kChave));
     sefaz.Distribuir("outroDoc_v1.00.xsd", "<outroDoc/>");
+    std::vector<std::string> log;
+    nfe.OnGerarLog = [&](const std::string& linha, bool&) { log.push_back(linha); };
     TDistribuicaoDFe& d = nfe.WebServices().DistribuicaoDFe();
     d.CNPJCPF = "58716523000119";
     d.ultNSU = "  0 ";
     ASSERT_TRUE(d.Executar()) << d.Msg();
+    ASSERT_EQ(2u, log.size());
+    EXPECT_TRUE(rtl::StartsText("Versão Layout: 1.01 \r\nAmbiente: 2 \r\nVersão Aplicativo: SIMSEFAZ_1.0 \r\n"
+                                "Status Código: 138 \r\nStatus Descrição: Documento localizado \r\nResposta: ",
+                                log[1]))
+        << log[1];
+    EXPECT_TRUE(rtl::EndsText(" \r\nÚltimo NSU: 000000000000004 \r\nMáximo NSU: 000000000000004 \r\n", log[1]));
     EXPECT_EQ(138, d.retDistDFeInt().cStat);
     EXPECT_EQ(4, d.retDistDFeInt().docZip().Count());
     EXPECT_EQ("000000000000004", d.retDistDFeInt().ultNSU);
