@@ -112,6 +112,10 @@ TEST_F(ServicosNacionais, DistributionSavesEachDocumentUnderTheNameOfItsSchema) 
     sefaz.Distribuir("resEvento_v1.01.xsd", ResEvento(kChave));
     sefaz.Distribuir("procEventoNFe_v1.00.xsd", ProcEventoNFe(kChave));
     sefaz.Distribuir("outroDoc_v1.00.xsd", "<outroDoc/>");
+    const std::string proc = "<nfeProc versao=\"3.10\" xmlns=\"" + std::string(kNS) + "\"><NFe><infNFe versao=\"3.10\" "
+                             "Id=\"NFe" + kChave + "\"><ide><dhEmi>2026-12-10T10:20:30-03:00</dhEmi></ide><emit><CNPJ>"
+                             "11222333000181</CNPJ><xNome>POSTO</xNome></emit></infNFe></NFe></nfeProc>";
+    sefaz.Distribuir("procNFe_v3.10.xsd", proc);
     std::vector<std::string> log;
     nfe.OnGerarLog = [&](const std::string& linha, bool&) { log.push_back(linha); };
     TDistribuicaoDFe& d = nfe.WebServices().DistribuicaoDFe();
@@ -123,19 +127,20 @@ TEST_F(ServicosNacionais, DistributionSavesEachDocumentUnderTheNameOfItsSchema) 
                                 "Status Código: 138 \r\nStatus Descrição: Documento localizado \r\nResposta: ",
                                 log[1]))
         << log[1];
-    EXPECT_TRUE(rtl::EndsText(" \r\nÚltimo NSU: 000000000000004 \r\nMáximo NSU: 000000000000004 \r\n", log[1]));
+    EXPECT_TRUE(rtl::EndsText(" \r\nÚltimo NSU: 000000000000005 \r\nMáximo NSU: 000000000000005 \r\n", log[1]));
     EXPECT_EQ(138, d.retDistDFeInt().cStat);
-    EXPECT_EQ(4, d.retDistDFeInt().docZip().Count());
-    EXPECT_EQ("000000000000004", d.retDistDFeInt().ultNSU);
+    EXPECT_EQ(5, d.retDistDFeInt().docZip().Count());
+    EXPECT_EQ("000000000000005", d.retDistDFeInt().ultNSU);
     EXPECT_EQ("Documento localizado", d.Msg());
 
     const std::vector<std::string> esperados = {kChave + "-resNFe.xml", "110111" + kChave + "01-procEventoNFe.xml",
-                                                "110111" + kChave + "01-resEventoNFe.xml"};
+                                                "110111" + kChave + "01-resEventoNFe.xml", kChave + "-nfe.xml"};
     std::vector<std::string> ordenados = esperados;
     std::sort(ordenados.begin(), ordenados.end());
     EXPECT_EQ(ordenados, Arquivos("down"));
     EXPECT_EQ(kDeclaracao + ResNFe(kChave), Ler("down/" + esperados[0]));
     EXPECT_EQ(kDeclaracao + ProcEventoNFe(kChave), Ler("down/" + esperados[1]));
+    EXPECT_EQ(kDeclaracao + proc, Ler("down/" + esperados[3]));
 
     // no SOAP header, the message inside nfeDistDFeInteresse, trimmed, with the NSU padded
     EXPECT_FALSE(Contem(d.EnvelopeSoap(), "Header"));
