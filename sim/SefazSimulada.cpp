@@ -688,9 +688,15 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
             if (!DigitoChaveConfere(chave)) {
                 e.cStat = 236, xMotivo = "Rejeicao: Chave de Acesso com digito verificador invalido";
             } else {
-                for (const auto& d : I.distribuicao)
-                    if (crypto::GzipDecompress(crypto::Base64Decode(d.conteudo)).find(chave) != std::string::npos)
-                        docs += doc(d), ultimo = d.nsu;
+                for (const auto& d : I.distribuicao) {
+                    std::string xml;
+                    try {
+                        xml = crypto::GzipDecompress(crypto::Base64Decode(d.conteudo));
+                    } catch (const std::exception&) {
+                        continue;  // a content put there damaged on purpose
+                    }
+                    if (xml.find(chave) != std::string::npos) docs += doc(d), ultimo = d.nsu;
+                }
                 e.cStat = docs.empty() ? 137 : 138;
             }
         } else {

@@ -176,8 +176,13 @@ TEST_F(ServicosNacionais, DistributionKeepsAnNSUBeyond32BitsAndSavesNothingWithS
     EXPECT_EQ("000003000000000", d.retDistDFeInt().docZip()[0].NSU);
     EXPECT_TRUE(Arquivos("down").empty());
 
-    // another party's documents are refused by the authority
+    // by key
     d.NSU.clear();
+    ASSERT_TRUE(d.Executar()) << d.Msg();
+    EXPECT_TRUE(Contem(sefaz.Log().back().Mensagem, "<consChNFe><chNFe>" + kChave + "</chNFe></consChNFe>"));
+    EXPECT_EQ(1, d.retDistDFeInt().docZip().Count());
+
+    // another party's documents are refused by the authority
     d.chNFe.clear();
     d.CNPJCPF = "11222333000181";
     EXPECT_FALSE(d.Executar());
