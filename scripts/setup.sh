@@ -8,7 +8,8 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libssl-dev openssl
   libxml2-dev libxml2-utils libxslt1-dev libxmlsec1-dev libxmlsec1-openssl xmlsec1
-  libcurl4-openssl-dev zlib1g-dev
+  libcurl4-openssl-dev
+  zlib1g-dev
   libp11-dev libp11-kit-dev softhsm2
   qt6-base-dev libqt6gui6 libjpeg62-turbo libqt6svg6 qt6-image-formats-plugins libgl-dev
   libqrencode-dev

@@ -17,6 +17,9 @@
 #include <fstream>
 #include <set>
 
+#include "platform/crypto/Digest.h"
+#include "platform/crypto/Gzip.h"
+
 namespace sim {
 
 namespace {
@@ -238,6 +241,7 @@ struct TSefazSimulada::Impl {
 
     struct Nota {
         std::string nProt, digVal, protNFe, cnpj;
+        std::string nfe, versao, dest;  // the signed document, its layout and its recipient
         std::string procEvento;  // the cancellation, when cancelled
     };
     std::map<std::string, Nota> notas;          // by key
@@ -250,6 +254,14 @@ struct TSefazSimulada::Impl {
     std::map<std::string, Lote> lotes;
     std::set<std::string> inutilizadas;
     long long seqRecibo = 0, seqProt = 0;
+    struct Distribuido {
+        long long nsu;
+        std::string schema, conteudo;  // conteudo: the docZip text
+    };
+    std::vector<Distribuido> distribuicao;
+    long long seqNSU = 0;
+    std::map<std::string, std::map<int, std::string>> cscs;  // CNPJ root -> idCsc -> code
+    long long seqCsc = 0;
 
     ~Impl() {
         for (auto& [nome, s] : schemas) xmlSchemaFree(s);
@@ -323,7 +335,30 @@ std::string TSefazSimulada::Protocolo(const std::string& chave) const {
     return it == FImpl->notas.end() ? std::string{} : it->second.nProt;
 }
 
+long long TSefazSimulada::Distribuir(const std::string& schema, const std::string& xml) {
+    return DistribuirConteudo(schema, crypto::Base64Encode(crypto::GzipCompress(xml)));
+}
+
+long long TSefazSimulada::DistribuirConteudo(const std::string& schema, const std::string& conteudo) {
+    std::lock_guard<std::mutex> g(FImpl->mutex);
+    FImpl->distribuicao.push_back({++FImpl->seqNSU, schema, conteudo});
+    return FImpl->seqNSU;
+}
+
+void TSefazSimulada::NSUInicial(long long nsu) {
+    std::lock_guard<std::mutex> g(FImpl->mutex);
+    FImpl->seqNSU = nsu;
+}
+
+std::map<int, std::string> TSefazSimulada::CSCs(const std::string& raizCNPJ) const {
+    std::lock_guard<std::mutex> g(FImpl->mutex);
+    auto it = FImpl->cscs.find(raizCNPJ);
+    return it == FImpl->cscs.end() ? std::map<int, std::string>{} : it->second;
+}
+
 namespace {
+
+std::string Zip(const std::string& xml) { return crypto::Base64Encode(crypto::GzipCompress(xml)); }
 
 std::string Envelope(const std::string& servico, const std::string& resultado, const std::string& conteudo,
                      const std::string& cabecalho) {
@@ -368,10 +403,20 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
     TEntradaSefaz e;
     e.Caminho = req.Caminho;
     const std::string dados = Elemento(corpo, "nfeDadosMsg");
-    const std::string nsDados = Atributo(dados, "xmlns");
+    std::string nsDados = Atributo(dados, "xmlns");
+    {
+        // the element inside the body; the distribution carries nfeDadosMsg inside its own
+        const std::string body = Campo(corpo, "soap12:Body");
+        const size_t p = body.find('<');
+        if (p != std::string::npos) {
+            e.Corpo = body.substr(p + 1, body.find_first_of(" >", p) - p - 1);
+            if (nsDados.empty()) nsDados = Atributo(body.substr(p), "xmlns");
+        }
+    }
     e.Servico = nsDados.substr(nsDados.rfind('/') + 1);
     e.Cabecalho = Campo(corpo, "nfeCabecMsg");
     const std::string msg = Campo(corpo, "nfeDadosMsg");
+    e.Mensagem = msg;
     {
         size_t p = msg.find('<');
         size_t q = msg.find_first_of(" >", p);
@@ -439,6 +484,9 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                     nota.nProt = I.NovoProtocolo(cUF);
                     nota.digVal = DigValTrocado ? "AAAAAAAAAAAAAAAAAAAAAAAAAAA=" : digest;
                     nota.cnpj = emit;
+                    nota.nfe = nfe;
+                    nota.versao = versao;
+                    nota.dest = Campo(Campo(nfe, "dest"), "CNPJ");
                     prot += "<nProt>" + nota.nProt + "</nProt><digVal>" + nota.digVal + "</digVal>";
                     prot += "<cStat>100</cStat><xMotivo>" + xMotivo + "</xMotivo></infProt></protNFe>";
                     nota.protNFe = prot;
@@ -617,6 +665,151 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         conteudo = "<retEnvEvento versao=\"1.00\" xmlns=\"" + std::string(kNS) + "\"><idLote>" + e.idLote +
                    "</idLote>" + cab + "<cOrgao>" + cUF + "</cOrgao><cStat>" + std::to_string(e.cStat) +
                    "</cStat><xMotivo>" + xMotivo + "</xMotivo>" + retornos + "</retEnvEvento>";
+    } else if (e.Raiz == "distDFeInt") {
+        resultado = "nfeDistDFeInteresseResult";
+        const std::string ini = "<retDistDFeInt versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\">" + cab;
+        std::string xMotivo, docs;
+        long long ultimo = 0;
+        const long long maximo = I.distribuicao.empty() ? 0 : I.distribuicao.back().nsu;
+        auto doc = [](const Impl::Distribuido& d) {
+            return "<docZip NSU=\"" + Zeros(d.nsu, 15) + "\" schema=\"" + d.schema + "\">" + d.conteudo + "</docZip>";
+        };
+        if (!schema("distDFeInt_v" + versao + ".xsd")) {
+            e.cStat = 225, xMotivo = motivo225();
+        } else if (!MesmaRaiz(Digitos(Campo(msg, "CNPJ")), sujeito) && Campo(msg, "CPF").empty()) {
+            e.cStat = 593, xMotivo = "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital";
+        } else if (!Campo(msg, "consNSU").empty()) {
+            const long long pedido = std::stoll(Campo(msg, "NSU"));
+            for (const auto& d : I.distribuicao)
+                if (d.nsu == pedido) docs = doc(d), ultimo = pedido;
+            e.cStat = docs.empty() ? 137 : 138;
+        } else if (!Campo(msg, "consChNFe").empty()) {
+            const std::string chave = Campo(msg, "chNFe");
+            if (!DigitoChaveConfere(chave)) {
+                e.cStat = 236, xMotivo = "Rejeicao: Chave de Acesso com digito verificador invalido";
+            } else {
+                for (const auto& d : I.distribuicao) {
+                    std::string xml;
+                    try {
+                        xml = crypto::GzipDecompress(crypto::Base64Decode(d.conteudo));
+                    } catch (const std::exception&) {
+                        continue;  // a content put there damaged on purpose
+                    }
+                    if (xml.find(chave) != std::string::npos) docs += doc(d), ultimo = d.nsu;
+                }
+                e.cStat = docs.empty() ? 137 : 138;
+            }
+        } else {
+            ultimo = std::stoll(Campo(msg, "ultNSU"));
+            int n = 0;
+            for (const auto& d : I.distribuicao)
+                if (d.nsu > ultimo && n < 50) docs += doc(d), ultimo = d.nsu, ++n;
+            if (docs.empty()) ultimo = std::max(ultimo, maximo);
+            e.cStat = docs.empty() ? 137 : 138;
+        }
+        if (xMotivo.empty())
+            xMotivo = e.cStat == 138 ? "Documento localizado" : "Nenhum documento localizado";
+        conteudo = ini + "<cStat>" + std::to_string(e.cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><dhResp>" +
+                   Agora() + "</dhResp>";
+        if (e.cStat == 137 || e.cStat == 138)
+            conteudo += "<ultNSU>" + Zeros(ultimo, 15) + "</ultNSU><maxNSU>" + Zeros(maximo, 15) + "</maxNSU>" +
+                        (docs.empty() ? std::string{} : "<loteDistDFeInt>" + docs + "</loteDistDFeInt>");
+        conteudo += "</retDistDFeInt>";
+    } else if (e.Raiz == "downloadNFe") {
+        resultado = "nfeDownloadNFResult";
+        std::string xMotivo = "Pedido de Download processado", docs;
+        if (!schema("downloadNFe_v" + versao + ".xsd")) {
+            e.cStat = 225, xMotivo = motivo225();
+        } else {
+            e.cStat = 139;
+            for (int i = 1;; ++i) {
+                const std::string ch = Campo(Elemento(msg, "chNFe", i), "chNFe");
+                if (ch.empty()) break;
+                auto it = I.notas.find(ch);
+                docs += "<retNFe><chNFe>" + ch + "</chNFe>";
+                if (it == I.notas.end() || it->second.nfe.empty()) {
+                    docs += "<cStat>217</cStat><xMotivo>Rejeicao: NF-e nao consta na base de dados da SEFAZ</xMotivo>";
+                } else {
+                    const Impl::Nota& n = it->second;
+                    docs += "<cStat>140</cStat><xMotivo>Download disponibilizado</xMotivo>";
+                    if (DownloadEmGrupo)
+                        docs += "<procNFeGrupoZip><NFeZip>" + Zip(n.nfe) + "</NFeZip><protNFeZip>" + Zip(n.protNFe) +
+                                "</protNFeZip></procNFeGrupoZip>";
+                    else
+                        docs += "<procNFeZip>" +
+                                Zip("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"" + n.versao +
+                                    "\" xmlns=\"" + kNS + "\">" + n.nfe + n.protNFe + "</nfeProc>") +
+                                "</procNFeZip>";
+                }
+                docs += "</retNFe>";
+            }
+        }
+        conteudo = "<retDownloadNFe versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<cStat>" +
+                   std::to_string(e.cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><dhResp>" + Agora() +
+                   "</dhResp>" + docs + "</retDownloadNFe>";
+    } else if (e.Raiz == "consNFeDest") {
+        resultado = "nfeConsultaNFDestResult";
+        const std::string cnpj = Campo(msg, "CNPJ");
+        std::string xMotivo, rets;
+        long long nsu = 0;
+        if (!schema("consNFeDest_v" + versao + ".xsd")) {
+            e.cStat = 225, xMotivo = motivo225();
+        } else if (!MesmaRaiz(cnpj, sujeito)) {
+            e.cStat = 593, xMotivo = "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital";
+        } else {
+            for (const auto& [chave, n] : I.notas) {
+                ++nsu;
+                if (n.dest != cnpj) continue;
+                const std::string inf = Campo(n.nfe, "infNFe");
+                rets += "<ret><resNFe NSU=\"" + std::to_string(nsu) + "\"><chNFe>" + chave + "</chNFe><CNPJ>" + n.cnpj +
+                        "</CNPJ><xNome>" + Campo(Campo(inf, "emit"), "xNome") + "</xNome><IE>" +
+                        Campo(Campo(inf, "emit"), "IE") + "</IE><dEmi>" + Campo(inf, "dhEmi").substr(0, 10) +
+                        "</dEmi><tpNF>" + Campo(inf, "tpNF") + "</tpNF><vNF>" + Campo(Campo(inf, "total"), "vNF") +
+                        "</vNF><digVal>" + n.digVal + "</digVal><dhRecbto>" + Agora() + "</dhRecbto><cSitNFe>" +
+                        (n.procEvento.empty() ? "1" : "3") + "</cSitNFe><cSitConf>0</cSitConf></resNFe></ret>";
+            }
+            e.cStat = rets.empty() ? 137 : 138;
+            xMotivo = rets.empty() ? "Nenhum documento localizado para o destinatario" : "Consulta realizada com sucesso";
+        }
+        conteudo = "<retConsNFeDest versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<cStat>" +
+                   std::to_string(e.cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><dhResp>" + Agora() +
+                   "</dhResp><indCont>0</indCont><ultNSU>" + std::to_string(nsu) + "</ultNSU>" + rets +
+                   "</retConsNFeDest>";
+    } else if (e.Raiz == "admCscNFCe") {
+        resultado = "cscNFCeResult";
+        const std::string indOp = Campo(msg, "indOp");
+        const std::string raiz = Campo(msg, "raizCNPJ");
+        std::string xMotivo;
+        std::map<int, std::string>& ativos = I.cscs[raiz];
+        if (tpAmb.size() != 1 || (indOp != "1" && indOp != "2" && indOp != "3") || raiz.size() != 8 ||
+            Digitos(raiz) != raiz) {
+            e.cStat = 225, xMotivo = "Rejeicao: Falha no Schema XML [admCscNFCe]";
+        } else if (!MesmaRaiz(raiz, sujeito)) {
+            e.cStat = 213, xMotivo = "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
+        } else if (indOp == "1") {
+            e.cStat = 150, xMotivo = "Consulta de CSC realizada com sucesso";
+        } else if (indOp == "2") {
+            char codigo[17];
+            std::snprintf(codigo, sizeof codigo, "SIM%013lld", ++I.seqCsc * 7919);
+            ativos[ativos.empty() ? 1 : ativos.rbegin()->first + 1] = codigo;
+            e.cStat = 151, xMotivo = "Solicitacao de novo CSC realizada com sucesso";
+        } else {
+            const std::string id = Campo(msg, "idCsc");
+            auto it = id.size() == 6 && Digitos(id) == id ? ativos.find(std::stoi(id)) : ativos.end();
+            if (it == ativos.end() || it->second != Campo(msg, "codigoCsc")) {
+                e.cStat = 464, xMotivo = "Rejeicao: CSC informado nao confere com o CSC ativo";
+            } else {
+                ativos.erase(it);
+                e.cStat = 152, xMotivo = "Revogacao de CSC realizada com sucesso";
+            }
+        }
+        conteudo = "<retAdmCscNFCe versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\"><tpAmb>" + tpAmb +
+                   "</tpAmb><indOp>" + indOp + "</indOp><cStat>" + std::to_string(e.cStat) + "</cStat><xMotivo>" +
+                   xMotivo + "</xMotivo>";
+        if (e.cStat == 150 || e.cStat == 151)
+            for (const auto& [id, codigo] : ativos)
+                conteudo += "<dadosCsc><idCsc>" + Zeros(id, 6) + "</idCsc><codigoCsc>" + codigo + "</codigoCsc></dadosCsc>";
+        conteudo += "</retAdmCscNFCe>";
     } else {
         I.log.push_back(e);
         return {500, Fault("Servico desconhecido: " + e.Servico), false, false};

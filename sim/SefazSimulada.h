@@ -2,7 +2,8 @@
 // A simulated state tax authority for the NF-e and NFC-e web services, on the loopback
 // HTTPS server (client certificate required). It speaks SOAP 1.2 for status, batch
 // authorisation (synchronous or with a receipt), receipt query, consult, number voiding,
-// registry query and events, and behaves as a real one does: each message is checked
+// registry query and events, and, as the national authority, the recipient consult, the
+// download by key, the DF-e distribution and the CSC administration of NFC-e; it behaves as a real one does: each message is checked
 // against the official schemas (225 with the validator's text), each enveloped signature
 // is verified (297), an access key must carry its check digit and the issuer's CNPJ must
 // be the client certificate's. It keeps what it authorised, cancelled and voided.
@@ -11,6 +12,7 @@
 //   sefaz.Iniciar();                 // every service at sefaz.Url()
 //   sefaz.Processando = 1;           // one "105" before the batch result
 //   sefaz.Falha = sim::TSefazSimulada::TFalha::Http500;
+//   sefaz.Distribuir("resNFe_v1.01.xsd", "<resNFe ...>");  // the next NSU of the distribution
 #include <atomic>
 #include <map>
 #include <memory>
@@ -28,6 +30,8 @@ struct TEntradaSefaz {
     std::string Servico;    // the last part of the service namespace, "NfeAutorizacao"
     std::string Raiz;       // the message element, "enviNFe"
     std::string Cabecalho;  // the content of the SOAP header element, empty without one
+    std::string Corpo;      // the element inside the SOAP body, "nfeDadosMsg"
+    std::string Mensagem;   // the content of nfeDadosMsg
     std::string idLote;
     std::string indSinc;
     int cStat = 0;          // what it answered (the batch's, for a batch)
@@ -55,6 +59,18 @@ public:
     std::atomic<int> DesvioRelogioMin{0};    // when set, the status reply carries a dhRetorno this far off
     // When set (between exchanges), consults and protocols carry this chNFe instead of the document's.
     std::string ChaveTrocada;
+    // Downloads send the document and its protocol compressed apart (procNFeGrupoZip) instead
+    // of the authorised envelope in one piece (procNFeZip).
+    std::atomic<bool> DownloadEmGrupo{false};
+
+    // Puts a document into the distribution under the next NSU: `xml` is compressed with gzip
+    // and sent in Base64; `conteudo` (DistribuirConteudo) goes as it stands. The NSU given.
+    long long Distribuir(const std::string& schema, const std::string& xml);
+    long long DistribuirConteudo(const std::string& schema, const std::string& conteudo);
+    // Starts the numbering of the distribution after `nsu`.
+    void NSUInicial(long long nsu);
+    // The CSC codes active for a CNPJ root, as idCsc -> code.
+    std::map<int, std::string> CSCs(const std::string& raizCNPJ) const;
 
     std::vector<TEntradaSefaz> Log() const;
     int Requisicoes() const;

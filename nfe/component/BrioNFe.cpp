@@ -1,5 +1,6 @@
 #include "nfe/component/BrioNFe.h"
 
+#include <cctype>
 #include <mutex>
 
 #include "dfe/pcnAuxiliar.h"
@@ -60,6 +61,7 @@ void TArquivosConfNFe::Assign(TArquivosConf& De) {
         PathNFe = d->PathNFe;
         PathInu = d->PathInu;
         PathEvento = d->PathEvento;
+        DownloadNFe = d->DownloadNFe;
     }
 }
 
@@ -78,6 +80,19 @@ std::string TArquivosConfNFe::GetPathEvento(TpcnTpEvento tipoEvento, const std::
             throw rtl::EInOutError("Não foi possível criar a pasta: " + dir);
     }
     return dir;
+}
+
+std::string TArquivosConfNFe::GetPathDownload(const std::string& xNome, const std::string& CNPJ, rtl::TDateTime Data) {
+    if (DownloadNFe.PathDownload.empty()) DownloadNFe.PathDownload = PathSalvar();
+    std::string dir = DownloadNFe.PathDownload;
+    if (DownloadNFe.SepararPorNome) {
+        std::string nome;
+        for (char c : rtl::RemoveAccents(xNome))
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_') nome += c;
+        nome = rtl::Trim(nome);
+        if (!nome.empty()) dir = rtl::IncludeTrailingPathDelimiter(dir) + nome;
+    }
+    return GetPath(dir, "Down", CNPJ, Data);
 }
 
 TConfiguracoesNFe::TConfiguracoesNFe(TBrioNFe* AOwner) : TConfiguracoes(AOwner) {}

@@ -33,6 +33,13 @@ public:
     void Assign(const dfe::TGeralConf& De) override;
 };
 
+// Where downloaded and distributed documents go.
+class TDownloadConfNFe {
+public:
+    std::string PathDownload;  // filled with PathSalvar the first time a download folder is asked for
+    bool SepararPorNome = false;
+};
+
 class TArquivosConfNFe : public dfe::TArquivosConf {
 public:
     using dfe::TArquivosConf::TArquivosConf;
@@ -41,10 +48,14 @@ public:
     std::string PathNFe;
     std::string PathInu;
     std::string PathEvento;
+    TDownloadConfNFe DownloadNFe;
     void Assign(dfe::TArquivosConf& De) override;
     std::string GetPathNFe(rtl::TDateTime Data = 0, const std::string& CNPJ = {}, int Modelo = 0);
     std::string GetPathInu(const std::string& CNPJ = {});
     std::string GetPathEvento(dfe::TpcnTpEvento tipoEvento, const std::string& CNPJ = {}, rtl::TDateTime Data = 0);
+    // With SepararPorNome, a sub-folder named after the issuer, reduced to letters, digits,
+    // blanks, '-' and '_' (a peer's name never reaches outside the download folder).
+    std::string GetPathDownload(const std::string& xNome = {}, const std::string& CNPJ = {}, rtl::TDateTime Data = 0);
 };
 
 class TConfiguracoesNFe : public dfe::TConfiguracoes {

@@ -2,6 +2,7 @@
 
 #include "dfe/pcnAuxiliar.h"
 #include "nfe/model/pcnProcNFe.h"
+#include "platform/crypto/Gzip.h"
 
 namespace nfe::mensagem {
 
@@ -31,6 +32,10 @@ TpcnTipoAmbiente TpAmb(TLeitor& l) {
     bool ok = true;
     const TpcnTipoAmbiente t = StrToTipoAmbiente(ok, Str(l, "tpAmb"));
     return ok ? t : taProducao;
+}
+
+std::string DescompactarBase64(const std::string& base64) {
+    return crypto::GzipDecompress(crypto::Base64DecodeStrict(base64));
 }
 
 std::string DataHoraArquivo() { return rtl::FormatDateTime("yyyymmddhhnnss", rtl::Now()); }

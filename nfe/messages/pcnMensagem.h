@@ -50,6 +50,10 @@ void LerProtocolo(dfe::TLeitor& l, TProtocolo& p) {
     p.xMotivo = Str(l, "xMotivo");
 }
 
+// The bytes of a gzip member carried in Base64, as the authorities send compressed documents;
+// rtl::Exception on bad Base64, a damaged member or one that inflates beyond the size cap.
+std::string DescompactarBase64(const std::string& base64);
+
 // "yyyymmddhhnnss" of now, the prefix of requests saved without a key.
 std::string DataHoraArquivo();
 

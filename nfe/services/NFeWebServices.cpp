@@ -8,6 +8,7 @@
 #include "dfe/pcnLeitor.h"
 #include "nfe/component/BrioNFe.h"
 #include "nfe/messages/pcnConsCad.h"
+#include "nfe/messages/pcnDownloadNFe.h"
 #include "nfe/messages/pcnConsReciNFe.h"
 #include "nfe/messages/pcnConsSitNFe.h"
 #include "nfe/messages/pcnConsStatServ.h"
@@ -20,6 +21,7 @@
 #include "nfe/messages/pcnRetEnvEventoNFe.h"
 #include "nfe/messages/pcnRetEnvNFe.h"
 #include "nfe/messages/pcnRetInutNFe.h"
+#include "nfe/services/NFeWebServicesDistribuicao.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -117,7 +119,7 @@ std::string TNFeWebService::GerarVersaoDadosSoap() {
     return "<versaoDados>" + FPVersaoServico + "</versaoDados>";
 }
 
-std::string TNFeWebService::CortarResposta(std::initializer_list<const char*> nomes) const {
+std::string TNFeWebService::CortarResposta(std::initializer_list<const char*> nomes, bool decodificar) const {
     const std::string baixo = rtl::LowerCase(FPRetornoWS);
     for (const char* nome : nomes)
         for (const std::string& tag : {std::string(nome), "ns2:" + std::string(nome)}) {
@@ -130,7 +132,8 @@ std::string TNFeWebService::CortarResposta(std::initializer_list<const char*> no
             const size_t abre = baixo.find('>', ini);
             const size_t fim = baixo.find("</" + t + ">", abre);
             if (abre == std::string::npos || fim == std::string::npos) continue;
-            return DecodificarEntidadesXML(FPRetornoWS.substr(abre + 1, fim - abre - 1));
+            const std::string conteudo = FPRetornoWS.substr(abre + 1, fim - abre - 1);
+            return decodificar ? DecodificarEntidadesXML(conteudo) : conteudo;
         }
     // a reply without its result element is a failed exchange, not a refusal
     throw EBrioNFeException("Resposta sem o elemento " + std::string(*nomes.begin()));
@@ -1202,7 +1205,13 @@ TWebServices::TWebServices(TBrioNFe* AOwner)
       FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner->NotasFiscais())),
       FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
       FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)),
-      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner->EventoNFe())) {}
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner->EventoNFe())),
+      FDownload(std::make_unique<TDownloadNFe>()),
+      FConsNFeDest(std::make_unique<TNFeConsNFeDest>(AOwner)),
+      FDownloadNFe(std::make_unique<TNFeDownloadNFe>(AOwner, *FDownload)),
+      FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>(AOwner)),
+      FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>(AOwner)),
+      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)) {}
 
 TWebServices::~TWebServices() = default;
 

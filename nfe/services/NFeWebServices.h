@@ -23,6 +23,12 @@ class TretEnvNFe;
 class TRetConsCad;
 class TRetCancNFe;
 class TRetEventoNFe;
+class TDownloadNFe;
+class TNFeConsNFeDest;
+class TNFeDownloadNFe;
+class TAdministrarCSCNFCe;
+class TDistribuicaoDFe;
+class TNFeEnvioWebService;
 
 class TNFeWebService : public dfe::TDFeWebService {
 public:
@@ -41,8 +47,9 @@ protected:
 
     // The services-table lookup with explicit model word, UF text, environment and version.
     void LerServico(const std::string& modelo, const std::string& uf, dfe::TpcnTipoAmbiente ambiente, double versao);
-    // The content of the reply element `nomes` (the first found, any case, also "NS2:"), entities decoded.
-    std::string CortarResposta(std::initializer_list<const char*> nomes) const;
+    // The content of the reply element `nomes` (the first found, any case, also "NS2:"), entities
+    // decoded unless `decodificar` is false.
+    std::string CortarResposta(std::initializer_list<const char*> nomes, bool decodificar = true) const;
     // Builds the nfeProc of `nota` from the protocol text and saves it as configured.
     void GravarAutorizada(NotaFiscal& nota, const std::string& XMLprot);
     // Rewrites the file the document came from, and writes it under its full name when that differs.
@@ -363,6 +370,13 @@ public:
     TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
     TNFeConsultaCadastro& ConsultaCadastro() { return *FConsultaCadastro; }
     TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
+    TNFeConsNFeDest& ConsNFeDest() { return *FConsNFeDest; }
+    TNFeDownloadNFe& DownloadNFe() { return *FDownloadNFe; }
+    TAdministrarCSCNFCe& AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
+    TDistribuicaoDFe& DistribuicaoDFe() { return *FDistribuicaoDFe; }
+    TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
+    // The download request that DownloadNFe sends: its CNPJ and keys.
+    TDownloadNFe& Download() { return *FDownload; }
 
     bool Envia(int ALote, bool ASincrono = false);
     bool Envia(const std::string& ALote, bool ASincrono = false);
@@ -379,6 +393,12 @@ private:
     std::unique_ptr<TNFeInutilizacao> FInutilizacao;
     std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
     std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+    std::unique_ptr<TDownloadNFe> FDownload;
+    std::unique_ptr<TNFeConsNFeDest> FConsNFeDest;
+    std::unique_ptr<TNFeDownloadNFe> FDownloadNFe;
+    std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
+    std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
+    std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
 };
 
 }  // namespace nfe

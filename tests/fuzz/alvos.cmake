@@ -26,7 +26,7 @@ foreach(p IN LISTS protocolos)
 endforeach()
 
 set(mensagens ret_cons_stat_serv ret_env_nfe ret_cons_reci_nfe ret_cons_sit_nfe ret_env_evento ret_inut_nfe
-    ret_canc_nfe ret_cons_cad)
+    ret_canc_nfe ret_cons_cad ret_cons_nfe_dest ret_download_nfe ret_dist_dfe_int ret_adm_csc_nfce)
 set(i 0)
 foreach(m IN LISTS mensagens)
   quendor_fuzz_alvo(nfe_${m} mensagens_nfe.cpp DEF MENSAGEM=${i} LIBS brio_nfe CORPUS nfe_mensagens EXECUCOES 2000)

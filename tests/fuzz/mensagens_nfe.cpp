@@ -2,10 +2,14 @@
 // (MENSAGEM).
 #include "FuzzComum.h"
 #include "nfe/messages/pcnRetCancNFe.h"
+#include "nfe/messages/pcnRetAdmCSCNFCe.h"
 #include "nfe/messages/pcnRetConsCad.h"
+#include "nfe/messages/pcnRetConsNFeDest.h"
 #include "nfe/messages/pcnRetConsReciNFe.h"
 #include "nfe/messages/pcnRetConsSitNFe.h"
 #include "nfe/messages/pcnRetConsStatServ.h"
+#include "nfe/messages/pcnRetDistDFeInt.h"
+#include "nfe/messages/pcnRetDownloadNFe.h"
 #include "nfe/messages/pcnRetEnvEventoNFe.h"
 #include "nfe/messages/pcnRetEnvNFe.h"
 #include "nfe/messages/pcnRetInutNFe.h"
@@ -38,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
         case 5: Le<nfe::TRetInutNFe>(texto); break;
         case 6: Le<nfe::TRetCancNFe>(texto); break;
         case 7: Le<nfe::TRetConsCad>(texto); break;
+        case 8: Le<nfe::TRetConsNFeDest>(texto); break;
+        case 9: Le<nfe::TRetDownloadNFe>(texto); break;
+        case 10: Le<nfe::TRetDistDFeInt>(texto); break;
+        case 11: Le<nfe::TRetAdmCSCNFCe>(texto); break;
     }
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "sim/SefazSimulada.h"
 #include "tests/nfe/NFeTestSupport.h"
+#include "tests/nfe/SefazTestSupport.h"
 #include "tests/support/TempDir.h"
 
 using namespace nfe;
@@ -25,20 +26,11 @@ using namespace dfe;
 
 namespace {
 
-const char* const kSenha = "p0st0-Qu3nd0r";
+const char* const kSenha = nfetest::kSenhaCliente;
 
-struct Credenciais {
-    sim::TCertificadoTeste ac = sim::TCertificadoTeste::GerarAC("AC SEFAZ TESTE");
-    sim::TCertificadoTeste servidor = sim::TCertificadoTeste::Gerar(ac, "localhost", true);
-    sim::TCertificadoTeste cliente =
-        sim::TCertificadoTeste::Gerar(ac, "POSTO QUENDOR LTDA:58716523000119", false, 30, 0x5A17);
-};
-const Credenciais& Cred() {
-    static const Credenciais c;
-    return c;
-}
+const nfetest::CredenciaisSefaz& Cred() { return nfetest::Credenciais(); }
 
-std::string Schemas(const char* pacote) { return std::string(QUENDOR_SHARED_DIR) + "/schemas/nfe/" + pacote + "/"; }
+std::string Schemas(const char* pacote) { return nfetest::SchemasNFe(pacote); }
 
 template <class F>
 std::string Mensagem(F f) {
@@ -56,34 +48,17 @@ class WebServices : public ::testing::Test {
 protected:
     void SetUp() override {
         sefaz.Iniciar();
-        auto& cfg = nfe.Configuracoes();
-        cfg.Geral().SetSSLLib(libOpenSSL);
-        cfg.Geral().ModeloDF = moNFCe;
-        cfg.Geral().VersaoDF = ve310;
-        cfg.Certificados().SetDadosPFX(Cred().cliente.PFX(kSenha));
-        cfg.Certificados().SetSenha(kSenha);
-        cfg.WebServices().SetUF("SP");
-        cfg.WebServices().SetAmbiente(taHomologacao);
-        cfg.WebServices().SetTimeOut(3000);
-        cfg.Arquivos().SetPathSalvar(tmp.Path() + "docs");
-        cfg.Arquivos().SetPathSchemas(Schemas("PL_009_V4"));
-        nfe.SSL().ArquivoCA = tmp.Write("ac.pem", Cred().ac.CertificadoPem);
+        nfetest::ConfigurarCliente(nfe, tmp);
         UsarTabela(sefaz.Url());
     }
 
     // A services table of our own that sends every service of SP to `url`.
     void UsarTabela(const std::string& url, const std::string& extra = {}) {
-        std::string ini;
-        for (const char* sessao : {"NFCe_SP_H", "NFe_SP_H"}) {
-            ini += std::string("[") + sessao + "]\r\n";
-            for (const char* chave : {"NfeStatusServico_3.10", "NfeAutorizacao_3.10", "NFeRetAutorizacao_3.10",
-                                      "NfeConsultaProtocolo_3.10", "NfeInutilizacao_3.10", "NfeConsultaCadastro_3.10",
-                                      "RecepcaoEvento_1.00"})
-                ini += std::string(chave) + "=" + url + "\r\n";
-        }
-        nfe.Configuracoes().Arquivos().SetIniServicos(tmp.Write("servicos.ini", extra.empty() ? ini : extra));
-        nfe.Configuracoes().WebServices().Params().Clear();
-        nfe.CarregarParametros(false);
+        if (!extra.empty()) return nfetest::CarregarTabela(nfe, tmp, extra);
+        nfetest::UsarTabela(nfe, tmp, url, {"NFCe_SP_H", "NFe_SP_H"},
+                            {"NfeStatusServico_3.10", "NfeAutorizacao_3.10", "NFeRetAutorizacao_3.10",
+                             "NfeConsultaProtocolo_3.10", "NfeInutilizacao_3.10", "NfeConsultaCadastro_3.10",
+                             "RecepcaoEvento_1.00"});
     }
 
     NotaFiscal& NovaNota(int nNF = 42, int cNF = 12345678) {
