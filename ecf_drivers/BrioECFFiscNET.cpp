@@ -1048,8 +1048,9 @@ void TBrioECFFiscNET::RegistraItemNaoFiscal(const std::string& CodCNF, double Va
 void TBrioECFFiscNET::NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
                                         const std::string& Obs, int) {
     TBrioECFComponenteBase* c = fpOwner->ComponenteECF();
+    // A refused opening leaves nothing to cancel: cancelling here would hit the last fiscal coupon.
+    c->AbreNaoFiscal({}, {}, {});
     try {
-        c->AbreNaoFiscal({}, {}, {});
         c->RegistraItemNaoFiscal(CodCNF, Valor, {});
         try {
             c->SubtotalizaNaoFiscal(0, {});

@@ -403,6 +403,12 @@ TEST(FiscNETDriver, CompleteNonFiscalReceiptThroughTheComponent) {
     const auto doc = ecf.Impressora.Documento();
     EXPECT_NE(std::find(doc.begin(), doc.end(), "CancelaCupom"), doc.end());
     EXPECT_EQ(ecf.Impressora.EstadoFiscal(), 1);
+
+    // The opening refused: nothing is cancelled (a cancel would void the last fiscal coupon).
+    ecf.Impressora.Recusa("AbreCupomNaoFiscal", 8007, "ErroCMDEstadoInvalido");
+    ecf.Impressora.LimpaRegistro();
+    EXPECT_THROW(ecf->NaoFiscalCompleto("2", 50, "-2", "", 0), EBrioECFErro);
+    EXPECT_EQ(ecf.Impressora.Documento(), (Cmds{"AbreCupomNaoFiscal"}));
 }
 
 TEST(FiscNETDriver, MovementDateFollowsTheDayIndicators) {
