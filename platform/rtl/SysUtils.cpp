@@ -1,10 +1,15 @@
 #include "platform/rtl/SysUtils.h"
 
+#include <cxxabi.h>
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <memory>
+#include <typeinfo>
 
 #include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Encoding.h"
@@ -19,6 +24,15 @@ Exception::Exception(std::string message) : FMessage(std::move(message)) {}
 Exception::~Exception() = default;
 
 void Abort() { throw EAbort(); }
+
+std::string ClassName(const std::exception& e) {
+    const char* mangled = typeid(e).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> nome(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string r = status == 0 && nome ? std::string(nome.get()) : std::string(mangled);
+    const size_t p = r.rfind("::");
+    return p == std::string::npos ? r : r.substr(p + 2);
+}
 
 TFormatSettings& FormatSettings() {
     static TFormatSettings settings;

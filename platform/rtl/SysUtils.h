@@ -39,6 +39,9 @@ class EListError : public Exception { using Exception::Exception; };
 
 [[noreturn]] void Abort();
 
+// The class name of an exception without its namespace ("EBrioECFErro"), as logs show it.
+std::string ClassName(const std::exception& e);
+
 // Process-wide format settings; owned by the program, never the C locale.
 struct TFormatSettings {
     char DecimalSeparator = ',';
