@@ -111,6 +111,33 @@ TEST(DmBrio, ThePrinterSignsWithTheModulesSigner) {
     EXPECT_TRUE(dm.BrioEAD1->VerificarEADArquivo(arq));
 }
 
+// The program registers the till's signer at start-up; a component without one makes its own,
+// which takes the installation's key beside the program.
+TEST(DmBrio, AComponentWithoutSignerMakesTheRegisteredOne) {
+    testsupport::TempDir dir;
+    std::string pub, priv;
+    paf::TBrioEAD chaves;
+    chaves.GerarChaves(pub, priv);
+    dir.Write("BrioEAD.pem", priv);
+    const std::string pastaAntes = rtl::ApplicationPath();
+    rtl::SetApplicationPath(dir.Path());
+    paf::RegistraAssinadorEAD();
+    struct Desfaz {
+        std::string pasta;
+        ~Desfaz() {
+            ecf::TBrioECF::RegistraFabricaEAD(nullptr);
+            rtl::SetApplicationPath(pasta);
+        }
+    } desfaz{pastaAntes};
+
+    ecf::TBrioECF ecf;
+    const std::string arq = dir.Write("mf.txt", "E01|X\r\n");
+    EXPECT_TRUE(ecf.AssinaArquivoComEAD(arq));
+    EXPECT_NE(dynamic_cast<paf::TBrioEAD*>(ecf.EAD()), nullptr);
+    chaves.OnGetChavePublica = [&](std::string& c) { c = pub; };
+    EXPECT_TRUE(chaves.VerificarEADArquivo(arq));
+}
+
 TEST(DmBrio, PaperOutIsANoticeAndLowPaperIsSilent) {
     paf::TDmBrio dm;
     ASSERT_TRUE(dm.BrioECF1->OnErrorSemPapel());
