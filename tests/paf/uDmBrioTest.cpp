@@ -66,6 +66,9 @@ TEST_F(DmBrioTeste, SettingsAndTheOneInstance) {
     EXPECT_EQ(dm.BrioIBPTax1->ProxyPort, "8080");
     EXPECT_EQ(dm.BrioSPEDFiscal1->Delimitador(), "|");
     EXPECT_EQ(dm.BrioSPEDFiscal1->CurMascara(), "#0.00");
+    // A fixed folder, whatever folder the program runs from.
+    EXPECT_EQ(dm.BrioSPEDFiscal1->Path(), "/var/lib/quendor/sped/");
+    EXPECT_NE(dm.BrioSPEDFiscal1->Path(), rtl::ApplicationPath());
     EXPECT_EQ(dm.BrioValidador1->TipoDocto, validador::docGTIN);
 }
 
