@@ -193,10 +193,11 @@ void Prepara(sped::TBrioSPEDFiscal& efd, int itens) {
     efd.SetPath(Pasta().string());
     efd.SetArquivo("SPED.txt");
     efd.SetLinhasBuffer(1000);
-    PreencheBloco0(efd);
-    PreencheBlocoC(efd, itens);
+    // The period first: block C then writes its notes ahead once they pass the component's bound.
     efd.SetDT_INI(Dia(1));
     efd.SetDT_FIN(Dia(31));
+    PreencheBloco0(efd);
+    PreencheBlocoC(efd, itens);
 }
 
 const std::string& ArquivoGerado() {
@@ -209,6 +210,9 @@ benchlimites::TMelhores gMelhores;
 void BM_EFDMes(benchmark::State& state) {
     for (auto _ : state) {
         sped::TBrioSPEDFiscal efd;
+        // All of block C written by SaveFileTXT: with notes written ahead while filling, part of the
+        // writing would escape the timing.
+        efd.Bloco_C()->SetLimiteFatia(0);
         Prepara(efd, 100000);
         // Only the writing is timed: filling the registers is the generator's work.
         const auto t0 = std::chrono::steady_clock::now();
