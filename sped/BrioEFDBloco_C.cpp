@@ -271,7 +271,7 @@ void TBloco_C::AddEvento(const TWriteRegistroEvent& Evento) {
 
 void TBloco_C::AddLinha(std::string Linha, const TWriteRegistroEvent& Evento) {
     if (Evento) Evento(Linha);
-    Add(Linha);
+    Add(std::move(Linha));
     ++FRegistroC990->QTD_LIN_C;
 }
 

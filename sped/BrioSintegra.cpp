@@ -60,23 +60,9 @@ std::string Iz(int64_t v, int largura) { return Zeros(rtl::IntToStr(v), largura)
 std::string Il(int64_t v, int largura) { return rtl::RightStr(Zeros(rtl::IntToStr(v), largura), largura); }
 std::string Ig(int64_t v) { return rtl::IntToStr(v); }
 
-const rtl::TFormatSettings& Separadores() {
-    static const rtl::TFormatSettings fs = [] {
-        rtl::TFormatSettings f;
-        f.DecimalSeparator = ',';
-        f.ThousandSeparator = '.';
-        return f;
-    }();
-    return fs;
-}
-
 // Amount with implied decimals: digits of the rounded absolute value.
-std::string V2(double v, int largura) {
-    return Zeros(TiraPontuacao(rtl::FormatFloat("#,##0.00", v, Separadores())), largura);
-}
-std::string V3(double v, int largura) {
-    return Zeros(TiraPontuacao(rtl::FormatFloat("#,###0.000", v, Separadores())), largura);
-}
+std::string V2(double v, int largura) { return Zeros(rtl::ImpliedDecimals(v, 2, false), largura); }
+std::string V3(double v, int largura) { return Zeros(rtl::ImpliedDecimals(v, 3, false), largura); }
 
 std::string D(rtl::TDateTime v) { return rtl::FormatDateTime("yyyymmdd", v); }
 

@@ -124,16 +124,7 @@ std::string FormatMascara(const std::string& Mascara_, double Value) {
     return std::string(q, fimBuf);
 }
 
-std::string FormatDecimaisImplicitos(double Value, int Decimal) {
-    if (Decimal <= 0) return rtl::FormatFloat("0", Value);
-    std::string s = rtl::FormatFloat("0." + std::string(Decimal, '0'), Value);
-    const char sep = rtl::FormatSettings().DecimalSeparator;
-    std::string r;
-    r.reserve(s.size());
-    for (char c : s)
-        if (c != sep) r += c;
-    return r;
-}
+std::string FormatDecimaisImplicitos(double Value, int Decimal) { return rtl::ImpliedDecimals(Value, Decimal); }
 
 void AppendLinhasAnsi(const std::string& Arquivo, const rtl::TStringList& Linhas) {
     std::string bytes;
@@ -167,12 +158,14 @@ TBrioTXTClass::TBrioTXTClass() = default;
 TBrioTXTClass::~TBrioTXTClass() = default;
 
 std::string TBrioTXTClass::Trimmed(std::string s) const {
-    if (!TrimString) return s;
+    if (!TrimString || s.empty()) return s;
+    // Most fields and lines have nothing to trim: keep the string as it is.
+    if (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ') return s;
     return rtl::Trim(s);
 }
 
-int TBrioTXTClass::Add(const std::string& AString, bool AddDelimiter) {
-    std::string linha = Trimmed(AString);
+int TBrioTXTClass::Add(std::string&& AString, bool AddDelimiter) {
+    std::string linha = Trimmed(std::move(AString));
     if (linha.empty()) return -1;
     if (AddDelimiter) linha += Delimitador;
     const int indice = FConteudo.Add(std::move(linha));

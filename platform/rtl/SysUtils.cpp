@@ -365,6 +365,24 @@ std::string FormatFloat(const std::string& format, double value, const TFormatSe
     return FormatDigits(format, detail::ToDecimal(value), RoundMode::HalfAway, fs);
 }
 
+std::string ImpliedDecimals(double value, int decimals, bool sign) {
+    if (decimals < 0) decimals = 0;
+    std::string out;
+    if (!std::isfinite(value) || std::fabs(value) >= 1e18) {
+        const char sep = FormatSettings().DecimalSeparator;
+        for (char c : FormatFloat(decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : "0", value))
+            if (c != sep && (sign || c != '-')) out += c;
+        return out;
+    }
+    DecimalDigits d = detail::ToDecimal(value);
+    detail::RoundAtDecimals(d, decimals, RoundMode::HalfAway);
+    if (sign && d.negative && !d.IsZero()) out += '-';
+    const std::string inteira = detail::IntegerDigits(d);
+    out += inteira.empty() ? "0" : inteira;
+    if (decimals > 0) out += detail::FractionDigits(d, decimals);
+    return out;
+}
+
 std::string FormatCurr(const std::string& format, Currency value) {
     // The exact four-decimal digits; a tie at the pattern's last place goes to the even neighbour.
     const TFormatSettings& fs = FormatSettings();
