@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,13 @@
 extern char** environ;
 
 namespace benchlimites {
+
+// A scratch folder of this process under the temp folder ("quendor_bench_<nome>_<pid>").
+inline std::filesystem::path PastaDoProcesso(const std::string& nome) {
+    auto p = std::filesystem::temp_directory_path() / ("quendor_bench_" + nome + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(p);
+    return p;
+}
 
 // Seconds to write `bytes` to `destino` in 1 MiB write(2) calls, then close.
 inline double SegundosWrite(const std::string& bytes, const std::string& destino) {

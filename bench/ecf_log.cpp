@@ -8,17 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchLimites.h"
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFClass.h"
 
 namespace {
 
 std::filesystem::path Pasta() {
-    static const std::filesystem::path pasta = [] {
-        auto p = std::filesystem::temp_directory_path() / ("quendor_bench_log_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
+    static const std::filesystem::path pasta = benchlimites::PastaDoProcesso("log");
     return pasta;
 }
 

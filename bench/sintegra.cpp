@@ -27,11 +27,7 @@ constexpr int kItensPorNota = 9;
 constexpr int kDias = 30;
 
 std::filesystem::path Pasta() {
-    static const std::filesystem::path pasta = [] {
-        auto p = std::filesystem::temp_directory_path() / ("quendor_bench_sintegra_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
+    static const std::filesystem::path pasta = benchlimites::PastaDoProcesso("sintegra");
     return pasta;
 }
 
