@@ -1,17 +1,25 @@
-// The till's data access in volume on an embedded data base: a client data set
-// of 10,000 rows opened and walked, and 1,000 rows saved one by one with
-// GravaDataSet, each with its record digest. Reports rows per second.
+// The till's data access in volume on an embedded data base: a client data set of 10,000 rows
+// opened and walked, and 1,000 rows saved one by one with GravaDataSet, each with its record
+// digest and its own commit. Reports rows per second on two data bases made by the shipped
+// `quendor-initdb`: as it ships ("fw:1", forced writes on, every commit reaches the disk) and with
+// its --no-sync option ("fw:0", forced writes off, the operating system writes when it likes).
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/uLibrary.h"
 #include "platform/db/DBClient.h"
 #include "platform/db/SqlExpr.h"
+
+extern char** environ;
 
 namespace {
 
@@ -35,20 +43,35 @@ create table bench_itens (
 create generator bench_itens_id;
 )";
 
+// Runs the built quendor-initdb on `path`; false when it fails.
+bool InitDb(const std::string& path, bool forcedWrites) {
+    const std::string prog = std::string(QUENDOR_BINARY_DIR) + "/db/quendor-initdb";
+    std::string semSync = "--no-sync";
+    std::vector<char*> argv = {const_cast<char*>(prog.c_str())};
+    if (!forcedWrites) argv.push_back(semSync.data());
+    argv.push_back(const_cast<char*>(path.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int estado = 0;
+    return waitpid(pid, &estado, 0) == pid && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
 struct Base {
-    Base() {
-        folder = std::filesystem::temp_directory_path() / ("quendor_bench_db_" + std::to_string(::getpid()));
+    explicit Base(bool forcedWrites) {
+        folder = std::filesystem::temp_directory_path() /
+                 ("quendor_bench_db_" + std::to_string(::getpid()) + (forcedWrites ? "_fw1" : "_fw0"));
         std::filesystem::create_directories(folder / "lock");
         setenv("FIREBIRD_LOCK", (folder / "lock").c_str(), 0);
-        const std::string path = (folder / "BENCH.FDB").string();
-        db::TCreateOptions options;
-        options.ForcedWrites = false;  // measures the data access, not the disk's flush
-        db::CreateDatabase(path, options);
+        const std::string path = (folder / "QUENDOR.FDB").string();
+        if (!InitDb(path, forcedWrites)) {
+            std::fprintf(stderr, "quendor-initdb falhou em %s\n", path.c_str());
+            std::exit(1);
+        }
         conn.Params.SetValues("Database", path);
         conn.Params.SetValues("User_Name", "SYSDBA");
         conn.Open();
         db::ExecuteScript(conn, kTabela);
-        ConexaoGlobal = &conn;
         db::TTransactionDesc td;
         conn.StartTransaction(td);
         db::TSQLQuery ins(&conn);
@@ -65,7 +88,7 @@ struct Base {
         conn.Commit(td);
     }
     ~Base() {
-        ConexaoGlobal = nullptr;
+        if (ConexaoGlobal == &conn) ConexaoGlobal = nullptr;
         conn.Close();
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
@@ -74,9 +97,13 @@ struct Base {
     db::TSQLConnection conn;
 };
 
-Base& TheBase() {
-    static Base base;
-    return base;
+// The data base of the benchmark's argument, made the global connection.
+Base& TheBase(bool forcedWrites) {
+    static Base comSync(true);
+    static Base semSync(false);
+    Base& b = forcedWrites ? comSync : semSync;
+    ConexaoGlobal = &b.conn;
+    return b;
 }
 
 struct Chain {
@@ -91,7 +118,7 @@ struct Chain {
 };
 
 void BM_AbreEPercorre10000Linhas(benchmark::State& state) {
-    TheBase();
+    TheBase(state.range(0) != 0);
     Chain c("select * from bench_itens where id <= 10000 order by id");
     double soma = 0;
     for (auto _ : state) {
@@ -103,10 +130,10 @@ void BM_AbreEPercorre10000Linhas(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLinhas);
     state.SetLabel("linhas lidas");
 }
-BENCHMARK(BM_AbreEPercorre10000Linhas)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AbreEPercorre10000Linhas)->ArgName("fw")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 void BM_GravaDataSetComDigest(benchmark::State& state) {
-    TheBase();
+    TheBase(state.range(0) != 0);
     Chain c("select * from bench_itens where idpedido = :pID");
     c.cds.FetchParams();
     c.cds.Params.ParamByName("pID").SetAsInteger(-1);
@@ -130,7 +157,7 @@ void BM_GravaDataSetComDigest(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("linhas gravadas");
 }
-BENCHMARK(BM_GravaDataSetComDigest)->Iterations(kGravacoes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GravaDataSetComDigest)->ArgName("fw")->Arg(1)->Arg(0)->Iterations(kGravacoes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

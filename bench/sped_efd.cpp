@@ -1,48 +1,67 @@
-// Block 0 of an EFD file with 10,000 items and 10,000 participants, against
-// `cat` of a file of the same size on the same machine.
+// The EFD ICMS/IPI file of a busy month (2,000 products, 200 suppliers, 100,000 C170 purchase
+// items under 1,000 C100 notes, and the fiscal printer's days C400 to C490 of 30 days), compared
+// in the same run with the same bytes written through write(2) from this process and with `dd`
+// of the same size on the same disk (no fsync anywhere).
+//
+//   bench_sped_efd                      the three timings and the ratios
+//   bench_sped_efd --memoria 1000000    peak memory of filling and writing a month of that many items
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchLimites.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "sped/BrioEFDBloco_0.h"
+#include "sped/BrioEFDBloco_C.h"
 #include "sped/BrioSpedFiscal.h"
 
 namespace {
 
-constexpr int kCadastros = 10000;
+constexpr int kProdutos = 2000;
+constexpr int kFornecedores = 200;
+constexpr int kItensPorNota = 100;
+constexpr int kDias = 30;
 
 std::filesystem::path Pasta() {
-    static const std::filesystem::path pasta = [] {
-        auto p = std::filesystem::temp_directory_path() / ("quendor_bench_sped_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
+    static const std::filesystem::path pasta = benchlimites::PastaDoProcesso("sped");
     return pasta;
 }
 
-void Preenche(sped::TBrioSPEDFiscal& efd) {
+rtl::TDateTime Dia(int d) { return rtl::EncodeDate(2024, 1, d); }
+
+void PreencheBloco0(sped::TBrioSPEDFiscal& efd) {
     using namespace sped;
-    efd.SetDT_INI(rtl::EncodeDate(2024, 1, 1));
-    efd.SetDT_FIN(rtl::EncodeDate(2024, 1, 31));
     TBloco_0& b = *efd.Bloco_0();
     TRegistro0000* r = b.Registro0000New();
+    r->COD_VER = TBrioCodVer::vlVersao110;
     r->NOME = "POSTO QUENDOR LTDA";
     r->CNPJ = "11222333000181";
     r->UF = "SP";
     r->IE = "110042490114";
     r->COD_MUN = 3550308;
+    r->IND_PERFIL = TBrioIndPerfil::pfPerfilB;
     b.Registro0001New()->IND_MOV = TBrioIndMov::imComDados;
-    b.Registro0005New()->CEP = "01310100";
-    b.Registro0100New()->NOME = "MARIA CONTADORA";
-    b.Registro0100New()->COD_MUN = 3550308;
-    for (int i = 0; i < kCadastros; ++i) {
+    TRegistro0005* r5 = b.Registro0005New();
+    r5->FANTASIA = "POSTO QUENDOR";
+    r5->CEP = "01310100";
+    r5->FONE = "1133334444";
+    TRegistro0100* c = b.Registro0100New();
+    c->NOME = "MARIA CONTADORA";
+    c->CPF = "11144477735";
+    c->CRC = "1SP123456";
+    c->COD_MUN = 3550308;
+    for (int i = 0; i < kFornecedores; ++i) {
         TRegistro0150* p = b.Registro0150New();
-        p->COD_PART = "P" + std::to_string(i);
-        p->NOME = "PARTICIPANTE NÚMERO " + std::to_string(i);
+        p->COD_PART = "F" + std::to_string(i);
+        p->NOME = "DISTRIBUIDORA NÚMERO " + std::to_string(i);
         p->COD_PAIS = "01058";
         p->CNPJ = "11222333000181";
         p->COD_MUN = 3550308;
@@ -50,13 +69,16 @@ void Preenche(sped::TBrioSPEDFiscal& efd) {
         p->NUM = std::to_string(i);
         p->BAIRRO = "BELA VISTA";
     }
-    b.Registro0190New()->UNID = "UN";
-    for (int i = 0; i < kCadastros; ++i) {
+    TRegistro0190* un = b.Registro0190New();
+    un->UNID = "UN";
+    un->DESCR = "UNIDADE";
+    for (int i = 0; i < kProdutos; ++i) {
         TRegistro0200* p = b.Registro0200New();
-        p->COD_ITEM = std::to_string(i);
+        p->COD_ITEM = std::to_string(1000 + i);
         p->DESCR_ITEM = "PRODUTO DE PISTA E CONVENIÊNCIA " + std::to_string(i);
         p->COD_BARRA = "7891000100103";
         p->UNID_INV = "UN";
+        p->TIPO_ITEM = TBrioTipoItem::tiMercadoriaRevenda;
         p->COD_NCM = "27101259";
         p->COD_GEN = "27";
         p->ALIQ_ICMS = 18.0 + (i % 4) * 0.5;
@@ -64,11 +86,114 @@ void Preenche(sped::TBrioSPEDFiscal& efd) {
     }
 }
 
-int64_t LinhasDe(const std::string& arquivo) {
-    const std::string bytes = rtl::ReadFileBytes(arquivo);
-    int64_t n = 0;
-    for (char c : bytes) n += c == '\n';
-    return n;
+void PreencheBlocoC(sped::TBrioSPEDFiscal& efd, int itens) {
+    using namespace sped;
+    TBloco_C& c = *efd.Bloco_C();
+    c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
+    const int notas = std::max(1, itens / kItensPorNota);
+    int item = 0;
+    for (int n = 0; n < notas; ++n) {
+        TRegistroC100* nota = c.RegistroC100New();
+        nota->IND_EMIT = TBrioIndEmit::edTerceiros;
+        nota->COD_PART = "F" + std::to_string(n % kFornecedores);
+        nota->COD_MOD = "55";
+        nota->SER = "1";
+        nota->NUM_DOC = std::to_string(10000 + n);
+        nota->CHV_NFE = "352401112223330001815500100000" + std::to_string(10000 + n) + "1000045";
+        nota->DT_DOC = Dia(1 + n % 28);
+        nota->DT_E_S = Dia(2 + n % 28);
+        nota->IND_PGTO = TBrioIndPgto::tpPrazo;
+        nota->IND_FRT = TBrioIndFrt::tfPorContaDestinatario;
+        double total = 0;
+        const int nestaNota = n == notas - 1 ? itens - item : std::min(kItensPorNota, itens - item);
+        for (int k = 0; k < nestaNota; ++k, ++item) {
+            TRegistroC170* i = c.RegistroC170New();
+            i->NUM_ITEM = std::to_string(k + 1);
+            i->COD_ITEM = std::to_string(1000 + item % kProdutos);
+            i->QTD = 1 + item % 50 + 0.125;
+            i->UNID = "UN";
+            const double valor = 3.75 * (1 + item % 37);
+            i->VL_ITEM = valor;
+            i->CST_ICMS = "000";
+            i->CFOP = "1102";
+            i->VL_BC_ICMS = valor;
+            i->ALIQ_ICMS = 18;
+            i->VL_ICMS = valor * 0.18;
+            i->IND_APUR = TBrioApuracaoIPI::iaNenhum;
+            i->CST_PIS = "50";
+            i->VL_BC_PIS = valor;
+            i->ALIQ_PIS_PERC = 1.65;
+            i->VL_PIS = valor * 0.0165;
+            i->CST_COFINS = "50";
+            i->VL_BC_COFINS = valor;
+            i->ALIQ_COFINS_PERC = 7.6;
+            i->VL_COFINS = valor * 0.076;
+            total += valor;
+        }
+        nota->VL_DOC = total;
+        nota->VL_MERC = total;
+        nota->VL_BC_ICMS = total;
+        nota->VL_ICMS = total * 0.18;
+        TRegistroC190* a = c.RegistroC190New();
+        a->CST_ICMS = "000";
+        a->CFOP = "1102";
+        a->ALIQ_ICMS = 18;
+        a->VL_OPR = total;
+        a->VL_BC_ICMS = total;
+        a->VL_ICMS = total * 0.18;
+    }
+
+    TRegistroC400* ecf = c.RegistroC400New();
+    ecf->COD_MOD = "2D";
+    ecf->ECF_MOD = "MP-4200 TH FI";
+    ecf->ECF_FAB = "BE091210100011220123";
+    ecf->ECF_CX = "1";
+    for (int d = 1; d <= kDias; ++d) {
+        TRegistroC405* z = c.RegistroC405New();
+        z->DT_DOC = Dia(d);
+        z->CRO = 1;
+        z->CRZ = 100 + d;
+        z->NUM_COO_FIN = 4000 + 150 * d;
+        z->GT_FIN = 150000 + 1250.3 * d;
+        z->VL_BRT = 1250.3;
+        TRegistroC410* pis = c.RegistroC410New();
+        pis->VL_PIS = 20.63;
+        pis->VL_COFINS = 95.02;
+        TRegistroC420* t = c.RegistroC420New();
+        t->COD_TOT_PAR = "01T1800";
+        t->VLR_ACUM_TOT = 1000.3;
+        t->NR_TOT = 1;
+        for (int p = 0; p < 20; ++p) {
+            TRegistroC425* v = c.RegistroC425New();
+            v->COD_ITEM = std::to_string(1000 + (d * 20 + p) % kProdutos);
+            v->QTD = 2.5 + p;
+            v->UNID = "UN";
+            v->VL_ITEM = 50.015;
+        }
+        TRegistroC420* st = c.RegistroC420New();
+        st->COD_TOT_PAR = "F1";
+        st->VLR_ACUM_TOT = 250;
+        for (const char* cst : {"000", "060"}) {
+            TRegistroC490* a = c.RegistroC490New();
+            a->CST_ICMS = cst;
+            a->CFOP = cst[1] == '6' ? "5405" : "5102";
+            a->ALIQ_ICMS = cst[1] == '6' ? 0 : 18;
+            a->VL_OPR = 625.15;
+            a->VL_BC_ICMS = cst[1] == '6' ? 0 : 625.15;
+            a->VL_ICMS = cst[1] == '6' ? 0 : 112.53;
+        }
+    }
+}
+
+void Prepara(sped::TBrioSPEDFiscal& efd, int itens) {
+    efd.SetPath(Pasta().string());
+    efd.SetArquivo("SPED.txt");
+    efd.SetLinhasBuffer(1000);
+    // The period first: block C then writes its notes ahead once they pass the component's bound.
+    efd.SetDT_INI(Dia(1));
+    efd.SetDT_FIN(Dia(31));
+    PreencheBloco0(efd);
+    PreencheBlocoC(efd, itens);
 }
 
 const std::string& ArquivoGerado() {
@@ -76,48 +201,45 @@ const std::string& ArquivoGerado() {
     return arquivo;
 }
 
-void BM_Bloco0(benchmark::State& state) {
-    sped::TBrioSPEDFiscal efd;
-    efd.SetPath(Pasta().string());
-    efd.SetArquivo("SPED.txt");
+benchlimites::TMelhores gMelhores;
+
+void BM_EFDMes(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
-        Preenche(efd);
-        state.ResumeTiming();
+        sped::TBrioSPEDFiscal efd;
+        // All of block C written by SaveFileTXT: with notes written ahead while filling, part of the
+        // writing would escape the timing.
+        efd.Bloco_C()->SetLimiteFatia(0);
+        Prepara(efd, 100000);
+        // Only the writing is timed: filling the registers is the generator's work.
+        const auto t0 = std::chrono::steady_clock::now();
+        efd.SaveFileTXT();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        benchlimites::Guarda(gMelhores.Gerar, s);
+    }
+    gMelhores.Bytes = static_cast<double>(rtl::FileSize(ArquivoGerado()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(gMelhores.Bytes));
+}
+BENCHMARK(BM_EFDMes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+int Memoria(int itens) {
+    const double antes = benchlimites::PicoMemoriaMiB();
+    {
+        sped::TBrioSPEDFiscal efd;
+        Prepara(efd, itens);
         efd.SaveFileTXT();
     }
-    const int64_t linhas = LinhasDe(ArquivoGerado());
-    state.counters["linhas"] = static_cast<double>(linhas);
-    state.counters["linhas/s"] =
-        benchmark::Counter(static_cast<double>(linhas), benchmark::Counter::kIsIterationInvariantRate);
-    state.SetBytesProcessed(state.iterations() * rtl::FileSize(ArquivoGerado()));
+    std::printf("itens=%d arquivo=%.1f MiB pico=%.1f MiB (antes de preencher %.1f MiB)\n", itens,
+                static_cast<double>(rtl::FileSize(ArquivoGerado())) / (1 << 20), benchlimites::PicoMemoriaMiB(),
+                antes);
+    return 0;
 }
-BENCHMARK(BM_Bloco0)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same bytes through `cat`: the floor of writing that many lines.
-void BM_CatMesmoTamanho(benchmark::State& state) {
-    const std::string origem = ArquivoGerado();
-    if (!rtl::FileExists(origem)) {
-        state.SkipWithError("rode BM_Bloco0 antes");
-        return;
-    }
-    const std::string destino = (Pasta() / "copia.txt").string();
-    const std::string comando = "cat '" + origem + "' > '" + destino + "'";
-    const int64_t linhas = LinhasDe(origem);
-    for (auto _ : state)
-        if (std::system(comando.c_str()) != 0) state.SkipWithError("cat falhou");
-    state.counters["linhas/s"] =
-        benchmark::Counter(static_cast<double>(linhas), benchmark::Counter::kIsIterationInvariantRate);
-    state.SetBytesProcessed(state.iterations() * rtl::FileSize(origem));
-}
-BENCHMARK(BM_CatMesmoTamanho)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchlimites::RegistraComparacoes(ArquivoGerado, Pasta().string(), gMelhores);
+    const int resultado = benchlimites::Principal(argc, argv, "EFD", gMelhores, Memoria);
     std::filesystem::remove_all(Pasta());
-    return 0;
+    return resultado;
 }

@@ -23,6 +23,11 @@ std::map<TBrioECFModelo, TBrioECF::TBrioECFFabricaDriver>& Fabricas() {
     return fabricas;
 }
 
+TBrioECF::TBrioEADFabrica& FabricaEAD() {
+    static TBrioECF::TBrioEADFabrica fabrica;
+    return fabrica;
+}
+
 double Arredonda2(double v) { return rtl::RoundTo(v, -2); }
 
 // Restores a flag of the driver when the scope ends, also on an error.
@@ -73,6 +78,12 @@ void TBrioECF::RegistraDriver(TBrioECFModelo AModelo, TBrioECFFabricaDriver Fabr
         Fabricas().erase(AModelo);
 }
 
+void TBrioECF::RegistraFabricaEAD(TBrioEADFabrica Fabrica) { FabricaEAD() = std::move(Fabrica); }
+
+std::unique_ptr<TBrioEADAssinador> TBrioECF::CriaAssinadorEAD() {
+    return FabricaEAD() ? FabricaEAD()() : nullptr;
+}
+
 bool TBrioECF::DriverDisponivel(TBrioECFModelo AModelo) {
     switch (AModelo) {
         case ecfNenhum:
@@ -111,6 +122,7 @@ TBrioECF::~TBrioECF() {
     } catch (...) {
     }
     SetEAD(nullptr);
+    fsEADProprio.reset();
     fsECF = nullptr;
     fsECFProprio.reset();
 }

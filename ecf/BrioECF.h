@@ -88,6 +88,10 @@ public:
     using TBrioECFFabricaDriver = std::function<std::unique_ptr<TBrioECFClass>(TBrioECF* AOwner)>;
     static void RegistraDriver(TBrioECFModelo AModelo, TBrioECFFabricaDriver Fabrica);
     static bool DriverDisponivel(TBrioECFModelo AModelo);
+    // The program registers how to make the EAD signer (it lives outside this library); a
+    // component with no signer assigned makes its own with it on first need. Empty: none.
+    using TBrioEADFabrica = std::function<std::unique_ptr<TBrioEADAssinador>()>;
+    static void RegistraFabricaEAD(TBrioEADFabrica Fabrica);
 
     // --- Creation, model, activation -------------------------------------
     TBrioECFModelo Modelo() const { return fsModelo; }
@@ -507,6 +511,7 @@ private:
     static std::string NormalizaMensagemRodape(const std::string& Mensagem);
 
     std::unique_ptr<TBrioECFClass> CriaDriver(TBrioECFModelo AModelo);
+    static std::unique_ptr<TBrioEADAssinador> CriaAssinadorEAD();
 
     std::unique_ptr<device::TBrioDevice> fsDevice;
     std::unique_ptr<TBrioTagProcessor> fsTagProcessor;
@@ -522,6 +527,7 @@ private:
     TBrioECFEstado fpUltimoEstadoObtido = estNaoInicializada;
     TBrioECFVirtual* fsECFVirtual = nullptr;
     TBrioEADAssinador* fsEAD = nullptr;
+    std::unique_ptr<TBrioEADAssinador> fsEADProprio;  // made by the registered factory
     std::string fsMensagemRodape;
     int fsIndiceGerencial = 0;
     bool fsProcurandoPorta = false;

@@ -1,6 +1,12 @@
 #include "ecf/BrioECFClass.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -152,6 +158,18 @@ TBrioECFClass::~TBrioECFClass() {
     Ignorando([this] { TBrioECFClass::Desativar(); });
     fpDevice = nullptr;
     fsFormMsg.reset();
+    FechaLog();
+}
+
+void TBrioECFClass::SetArqLOG(const std::string& Value) {
+    if (Value != fsArqLOG) FechaLog();
+    fsArqLOG = Value;
+}
+
+void TBrioECFClass::FechaLog() {
+    if (fsLogFd >= 0) ::close(fsLogFd);
+    fsLogFd = -1;
+    fsLogNome.clear();
 }
 
 // ---- Settings ------------------------------------------------------------------
@@ -1176,9 +1194,41 @@ void TBrioECFClass::GravaLog(const std::string& AString, bool Traduz) {
     try {
         std::string arquivo = fsArqLOG;
         if (rtl::ExtractFilePath(arquivo).empty()) arquivo = rtl::ApplicationPath() + arquivo;
-        std::ofstream f(arquivo, std::ios::app | std::ios::binary);
-        if (!f) return;
-        f << "-- " << rtl::FormatDateTime("dd/mm hh:nn:ss:zzz", rtl::Now()) << " " << texto << "\r\n";
+        // Still the file that is open? Deleted, moved away or replaced: open it again.
+        struct stat st {};
+        if (fsLogFd >= 0 && (arquivo != fsLogNome || ::stat(arquivo.c_str(), &st) != 0 ||
+                             static_cast<uint64_t>(st.st_dev) != fsLogDispositivo ||
+                             static_cast<uint64_t>(st.st_ino) != fsLogInode))
+            FechaLog();
+        if (fsLogFd < 0) {
+            fsLogFd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fsLogFd < 0) return;
+            if (::fstat(fsLogFd, &st) != 0) {
+                FechaLog();
+                return;
+            }
+            fsLogNome = arquivo;
+            fsLogDispositivo = static_cast<uint64_t>(st.st_dev);
+            fsLogInode = static_cast<uint64_t>(st.st_ino);
+        }
+        // One write per line: what was logged has reached the system when the next command goes.
+        int ano = 0, mes = 0, dia = 0, hora = 0, min = 0, seg = 0, ms = 0;
+        rtl::DecodeDateTime(rtl::Now(), ano, mes, dia, hora, min, seg, ms);
+        char carimbo[32];
+        std::snprintf(carimbo, sizeof carimbo, "-- %02d/%02d %02d:%02d:%02d:%03d ", dia, mes, hora, min, seg, ms);
+        std::string linha;
+        linha.reserve(texto.size() + 26);
+        linha.append(carimbo).append(texto).append("\r\n");
+        size_t feito = 0;
+        while (feito < linha.size()) {
+            const ssize_t n = ::write(fsLogFd, linha.data() + feito, linha.size() - feito);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                FechaLog();
+                return;
+            }
+            feito += static_cast<size_t>(n);
+        }
     } catch (...) {
     }
 }

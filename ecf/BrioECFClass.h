@@ -188,7 +188,7 @@ public:
     std::string PathDLL() const;
     void SetPathDLL(const std::string& Value) { fsPathDLL = Value; }
     const std::string& ArqLOG() const { return fsArqLOG; }
-    void SetArqLOG(const std::string& Value) { fsArqLOG = Value; }
+    void SetArqLOG(const std::string& Value);
     const std::string& ComandoLOG() const { return fpComandoLOG; }
     void SetComandoLOG(const std::string& Value) { fpComandoLOG = Value; }
     bool IgnorarErroSemPapel() const { return fpIgnorarErroSemPapel; }
@@ -558,6 +558,12 @@ protected:
     bool fsFormMsgControla = true;
     std::string fsPathDLL;
     std::string fsArqLOG;
+    // The log file stays open between lines; it is opened again when ArqLOG changes or the file
+    // is no longer the one open (deleted or replaced).
+    void FechaLog();
+    int fsLogFd = -1;
+    std::string fsLogNome;
+    uint64_t fsLogDispositivo = 0, fsLogInode = 0;
     bool fsIgnorarTagsFormatacao = false;
     bool fsArredondaPorQtd = false;
 

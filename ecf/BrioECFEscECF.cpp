@@ -547,7 +547,8 @@ TBrioECFAliquota* TBrioECFEscECF::AchaICMSAliquota(std::string& AliquotaICMS) {
 }
 
 void TBrioECFEscECF::CarregaTotalizadoresNaoTributados() {
-    TBrioECFClass::CarregaTotalizadoresNaoTributados();
+    // The printer lists its own totalisers: start from an empty list, not the base class's fixed one.
+    fpTotalizadoresNaoTributados = std::make_unique<TBrioECFTotalizadoresNaoTributados>();
     try {
         RetornaInfoECF("6|0");
         const auto& p = fsEscECFResposta.Params();

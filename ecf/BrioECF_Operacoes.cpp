@@ -688,6 +688,10 @@ void TBrioECF::IdentificaPAF(const std::string& NomeVersao, const std::string& M
 }
 
 bool TBrioECF::AssinaArquivoComEAD(const std::string& Arquivo) {
+    if (!EAD()) {
+        if (!fsEADProprio) fsEADProprio = CriaAssinadorEAD();
+        SetEAD(fsEADProprio.get());
+    }
     if (!EAD()) throw EBrioECFErro("Assinador EAD não atribuído");
     EAD()->AssinarArquivoComEAD(Arquivo, true);
     return true;

@@ -305,7 +305,8 @@ bool TBrioECFBematech::VerificaFimImpressao(rtl::TDateTime& TempoLimite) {
         } catch (const std::exception& e) {
             if (ack != bematech::ACK && fsBytesResp < 0) ++fsFalhasFimImpressao;
             Loga("VerificaFimImpressao: ACK = " + std::to_string(ack) +
-                 " - Falhas = " + std::to_string(fsFalhasFimImpressao) + " - Erro: " + e.what());
+                 " - Falhas = " + std::to_string(fsFalhasFimImpressao) + " - Erro: " + rtl::ClassName(e) + " " +
+                 e.what());
             result = false;
         }
     }
@@ -586,11 +587,10 @@ void TBrioECFBematech::CancelaCupom(int) {
     EnviaComando(std::string(1, '\x0e'), 15);
     fsTotalPago = 0;
     fsTotalizadoresParciais.clear();
-    if (!fpMFD || Estado() == estRelatorio) {
-        try {
-            FechaRelatorio();
-        } catch (const std::exception&) {
-        }
+    // The coupon is cancelled: the state read and the report close may fail without undoing that.
+    try {
+        if (!fpMFD || Estado() == estRelatorio) FechaRelatorio();
+    } catch (const std::exception&) {
     }
 }
 

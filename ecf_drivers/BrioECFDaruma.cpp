@@ -163,9 +163,9 @@ std::string TBrioECFDaruma::NumVersao() {
         }
     }
     if (!mfd) {
+        // The retry prompt is back here: only the time-out stays short.
         Guarda g(*this);
         SetTimeOut(1);
-        SetRetentar(false);
         const std::string r = EnviaComando(std::string(1, ESC) + "\xc3", 1);
         const std::string id = r.substr(0, std::min<size_t>(6, r.size()));
         if (id == ":10043") {
@@ -757,7 +757,8 @@ void TBrioECFDaruma::FechaCupom(const std::string& Observacao, int IndiceBMP) {
     std::string texto = rtl::StringReplace(Ansi(Observacao), "\n", "\r\n", true) + FF;
     fsAguardaImpressao = true;
     if (fpMFD) {
-        if (IndiceBMP > 0 && IndiceBMP <= 5) texto = std::string(1, ESC) + "B" + Zn(IndiceBMP, 1) + texto;
+        const int bmp = VerificaIndiceBMP(IndiceBMP, Observacao);
+        if (bmp > 0) texto = std::string(1, ESC) + "B" + Zn(bmp, 1) + texto;
         const std::string r = EnviaComando(std::string(1, FS) + "F\xd2" "0" + texto, 5);
         PreencheRespostas(r, {{"COO", 10, 15, false}, {"TotalLiquido", 16, 27, false}});
         fsSubTotal = Centavos(fpRespostasComando->Fields("TotalLiquido").AsString());

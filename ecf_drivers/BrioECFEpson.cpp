@@ -376,10 +376,11 @@ bool TBrioECFEpson::VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& Tem
         fsEpsonResposta->SetResposta(Retorno);
         fpDevice->Serial().SendByte(0x06);
         if (fsEpsonResposta->Seq() != fsEpsonComando->Seq()) {
-            // The text goes untranslated (it has accents), the bytes of the packet translated.
+            // One line: the plain ASCII text and the discarded packet, its control bytes translated.
             GravaLog("   Sequencia de Resposta (" + std::to_string(fsEpsonResposta->Seq()) + ")" +
-                     "diferente da enviada (" + std::to_string(fsEpsonComando->Seq()) + "). Bloco Desprezado: ");
-            GravaLog("      " + Retorno, true);
+                         "diferente da enviada (" + std::to_string(fsEpsonComando->Seq()) + "). Bloco Desprezado: " +
+                         Retorno,
+                     true);
             fsEpsonResposta->Clear();
             Retorno.clear();
             fsBytesIn = 0;

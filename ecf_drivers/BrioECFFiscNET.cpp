@@ -883,39 +883,41 @@ void TBrioECFFiscNET::VendeItem(const std::string& Codigo, const std::string& De
     if (!rtl::TryStrToInt(rtl::Trim(AliquotaECF), aliquota))
         throw EBrioECFCMDInvalido("Aliquota Inválida: " + AliquotaECF);
 
-    const bool semDepartamento = CodDepartamento == -1;
-    int departamento = CodDepartamento;
-    if (semDepartamento && fpArredondaItemMFD && !Arredonda()) departamento = 1;
-
-    try {
-        const std::string nome = fsComandoVendeItem.empty() ? std::string("VendeItem") : fsComandoVendeItem;
-        fsFiscNETComando->SetNomeComando(nome);
-        TBrioECFFiscNETComando& c = *fsFiscNETComando;
-        if (departamento != -1) c.AddParamInteger("CodDepartamento", departamento);
-        c.AddParamInteger("CodAliquota", aliquota);
-        c.AddParamString("CodProduto", Codigo.substr(0, 48));
-        c.AddParamString("NomeProduto", Descricao.substr(0, 200));
-        c.AddParamDouble("PrecoUnitario", ValorUnitario);
-        c.AddParamDouble("Quantidade", Qtd);
-        // An empty unit still goes out, as an empty value.
-        const std::string u = fiscnet::EscapaTexto(unidade);
-        c.Params().Add("Unidade=\"" + u + "\"");
-        EnviaComando(std::string());
-    } catch (const EBrioECFErro& e) {
-        const std::string msg = e.what();
-        if (Contem(msg, "8031") && semDepartamento && fpArredondaItemMFD) {
-            fpArredondaItemMFD = false;
-            VendeItem(Codigo, Descricao, AliquotaECF, Qtd, ValorUnitario, ValorDescontoAcrescimo, Unidade,
-                      TipoDescontoAcrescimo, DescontoAcrescimo, -1);
-            return;
+    // Each retry sells the whole item again without a department; "8031" is retried once only.
+    bool semDepartamento = CodDepartamento == -1;
+    bool repetiu8031 = false;
+    int pedido = CodDepartamento;
+    for (;;) {
+        int departamento = pedido;
+        if (semDepartamento && fpArredondaItemMFD && !Arredonda()) departamento = 1;
+        try {
+            const std::string nome = fsComandoVendeItem.empty() ? std::string("VendeItem") : fsComandoVendeItem;
+            fsFiscNETComando->SetNomeComando(nome);
+            TBrioECFFiscNETComando& c = *fsFiscNETComando;
+            if (departamento != -1) c.AddParamInteger("CodDepartamento", departamento);
+            c.AddParamInteger("CodAliquota", aliquota);
+            c.AddParamString("CodProduto", Codigo.substr(0, 48));
+            c.AddParamString("NomeProduto", Descricao.substr(0, 200));
+            c.AddParamDouble("PrecoUnitario", ValorUnitario);
+            c.AddParamDouble("Quantidade", Qtd);
+            // An empty unit still goes out, as an empty value.
+            const std::string u = fiscnet::EscapaTexto(unidade);
+            c.Params().Add("Unidade=\"" + u + "\"");
+            EnviaComando(std::string());
+            break;
+        } catch (const EBrioECFErro& e) {
+            const std::string msg = e.what();
+            if (Contem(msg, "8031") && semDepartamento && !repetiu8031) {
+                repetiu8031 = true;
+                fpArredondaItemMFD = false;
+            } else if (Contem(msg, "ComandoInexistente") && fsComandoVendeItem.empty()) {
+                fsComandoVendeItem = "VendaDeItem";
+            } else {
+                throw;
+            }
+            pedido = -1;
+            semDepartamento = true;
         }
-        if (Contem(msg, "ComandoInexistente") && fsComandoVendeItem.empty()) {
-            fsComandoVendeItem = "VendaDeItem";
-            VendeItem(Codigo, Descricao, AliquotaECF, Qtd, ValorUnitario, ValorDescontoAcrescimo, Unidade,
-                      TipoDescontoAcrescimo, DescontoAcrescimo, -1);
-            return;
-        }
-        throw;
     }
     if (ValorDescontoAcrescimo > 0)
         DescontoAcrescimoItemAnterior(ValorDescontoAcrescimo, DescontoAcrescimo, TipoDescontoAcrescimo, 0);
@@ -1046,8 +1048,9 @@ void TBrioECFFiscNET::RegistraItemNaoFiscal(const std::string& CodCNF, double Va
 void TBrioECFFiscNET::NaoFiscalCompleto(const std::string& CodCNF, double Valor, const std::string& CodFormaPagto,
                                         const std::string& Obs, int) {
     TBrioECFComponenteBase* c = fpOwner->ComponenteECF();
+    // A refused opening leaves nothing to cancel: cancelling here would hit the last fiscal coupon.
+    c->AbreNaoFiscal({}, {}, {});
     try {
-        c->AbreNaoFiscal({}, {}, {});
         c->RegistraItemNaoFiscal(CodCNF, Valor, {});
         try {
             c->SubtotalizaNaoFiscal(0, {});

@@ -596,4 +596,10 @@ std::string TBrioEAD::ConverteXMLeECFcParaOpenSSL(const std::string& ArquivoXML)
     return pem;
 }
 
+void RegistraAssinadorEAD() {
+    ecf::TBrioECF::RegistraFabricaEAD([]() -> std::unique_ptr<ecf::TBrioEADAssinador> {
+        return std::make_unique<TBrioEAD>();
+    });
+}
+
 }  // namespace paf

@@ -101,4 +101,8 @@ private:
     int fsBufferSize = 32768;
 };
 
+// Registers TBrioEAD as the signer that a printer component makes for itself when none is assigned
+// (the program calls it at start-up, beside the driver registrations).
+void RegistraAssinadorEAD();
+
 }  // namespace paf

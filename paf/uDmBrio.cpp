@@ -10,6 +10,7 @@
 namespace paf {
 
 TDmBrio* DmBrio = nullptr;
+const char* const cPathSPEDFiscal = "/var/lib/quendor/sped/";
 
 TDmBrio::TDmBrio()
     : BrioEAD1(std::make_unique<TBrioEAD>()),
@@ -24,6 +25,7 @@ TDmBrio::TDmBrio()
     BrioSPEDFiscal1->SetDelimitador("|");
     BrioSPEDFiscal1->SetTrimString(true);
     BrioSPEDFiscal1->SetCurMascara("#0.00");
+    BrioSPEDFiscal1->SetPath(cPathSPEDFiscal);
     BrioSintegra1->VersaoValidador = vv524;
     BrioSintegra1->Informa88SME = false;
     BrioSintegra1->Informa88SMS = false;

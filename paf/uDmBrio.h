@@ -80,6 +80,10 @@ private:
     void GravaDataHoraDocumentoECF();
 };
 
+// The folder the SPED writer starts with: a fixed one, not where the program runs. The Menu Fiscal
+// sets its own folder before every file.
+extern const char* const cPathSPEDFiscal;
+
 // The one instance, set while it lives.
 extern TDmBrio* DmBrio;
 

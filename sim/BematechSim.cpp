@@ -95,6 +95,7 @@ struct TBematechSim::State {
     bool PoucoPapel = false;
     bool ItemArredondado = true;
     int SilencioApos = -1;
+    int AckApos = -1;
 
     int64_t Total() const {
         int64_t t = Ajuste;
@@ -559,7 +560,7 @@ TBematechSim::TBematechSim(TPtyPeer& peer, TConfig config) : FState(std::make_sh
             const std::string frame = pendente.substr(0, 3 + n);
             pendente.erase(0, 3 + n);
             st->Frames.push_back(frame);
-            if (st->SilencioApos == 0) st->Ack = -1;
+            if (st->SilencioApos == 0) st->Ack = st->AckApos;
             if (st->SilencioApos >= 0) --st->SilencioApos;
             if (st->Ack < 0) continue;
             if (st->Ack != 6) {
@@ -648,9 +649,12 @@ void TBematechSim::SetSemResposta(bool mudo) {
     FState->SemResposta = mudo;
 }
 
-void TBematechSim::SetSilencioApos(int frames) {
+void TBematechSim::SetSilencioApos(int frames) { SetAckApos(frames, -1); }
+
+void TBematechSim::SetAckApos(int frames, int byte) {
     std::lock_guard<std::mutex> lock(FState->M);
     FState->SilencioApos = frames;
+    FState->AckApos = byte;
 }
 
 void TBematechSim::SetItemArredondado(bool conhece) {

@@ -61,6 +61,8 @@ public:
     void SetAck(int byte);
     // Silence (no ACK) once `frames` more frames were answered.
     void SetSilencioApos(int frames);
+    // The acknowledge byte `byte` (-1: silence) once `frames` more frames were answered.
+    void SetAckApos(int frames, int byte);
     // ACK, then no reply.
     void SetSemResposta(bool mudo);
     void SetPoucoPapel(bool pouco);

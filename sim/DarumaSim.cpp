@@ -77,6 +77,10 @@ void TDarumaSim::FalharComando(const std::string& prefixo, int erro, int erroSTD
     std::lock_guard<std::mutex> g(FMutex);
     for (int i = 0; i < vezes; ++i) FFalhas.push_back({erro, erroSTD, 0, prefixo});
 }
+void TDarumaSim::SilenciarComando(const std::string& prefixo, int vezes) {
+    std::lock_guard<std::mutex> g(FMutex);
+    for (int i = 0; i < vezes; ++i) FFalhas.push_back({-1, 0, 0, prefixo});  // error -1: no answer
+}
 void TDarumaSim::ResponderProximo(const std::string& bytes) {
     std::lock_guard<std::mutex> g(FMutex);
     FRespostas.push_back(bytes);
@@ -230,7 +234,9 @@ void TDarumaSim::Recebe(TPtyPeer& peer, std::string& pendente) {
                        it != FFalhas.end()) {
                 const TFalha f = *it;
                 FFalhas.erase(it);
-                if (cmd[0] == FS) {
+                if (f.Erro < 0) {
+                    resposta.clear();
+                } else if (cmd[0] == FS) {
                     resposta = ":" + Z(f.Erro, 2) + Z(f.ErroSTD, 3) + Z(f.Aviso, 2) + (cmd.size() > 2 ? cmd[2] : '?') + CR;
                     resposta += Xor(resposta, resposta.size());
                 } else {

@@ -37,6 +37,8 @@ public:
     void ResponderProximo(const std::string& bytes);
     // The next `vezes` commands get no answer at all.
     void SilenciarProximos(int vezes = 1);
+    // The same for the next commands that begin with these bytes only.
+    void SilenciarComando(const std::string& prefixo, int vezes = 1);
     // The next `polls` status polls report the printer still printing.
     void SetImprimindo(int polls);
     // Sets a register of the MFD family (text after the register number).

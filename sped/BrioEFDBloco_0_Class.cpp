@@ -31,6 +31,17 @@ bool TRegistro0190List::LocalizaRegistro(const std::string& pUNID) const {
 }
 
 bool TRegistro0200List::LocalizaRegistro(const std::string& pCOD_ITEM) const {
+    auto reconstroi = [this] {
+        FIndice.clear();
+        FIndexados = 0;
+    };
+    if (FIndexados > Count()) reconstroi();
+    for (; FIndexados < Count(); ++FIndexados) FIndice.emplace(Items(FIndexados)->COD_ITEM, FIndexados);
+    const auto it = FIndice.find(pCOD_ITEM);
+    if (it != FIndice.end() && Items(it->second)->COD_ITEM == pCOD_ITEM) return true;
+    if (it == FIndice.end()) return false;
+    // An indexed code was changed meanwhile: look again from scratch.
+    reconstroi();
     return Existe(*this, pCOD_ITEM, &TRegistro0200::COD_ITEM);
 }
 

@@ -2,6 +2,7 @@
 // Registers of block 0.
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/rtl/SysUtils.h"
 #include "sped/BrioEFDBlocos.h"
@@ -115,7 +116,18 @@ public:
 };
 class TRegistro0200List : public TRegistroLista<TRegistro0200> {
 public:
+    // Through an index of the codes, extended with the items added since the last look-up (they
+    // are filled by then) and rebuilt when the list shrank or an indexed code changed.
     bool LocalizaRegistro(const std::string& pCOD_ITEM) const;
+    void Clear() {
+        TRegistroLista<TRegistro0200>::Clear();
+        FIndice.clear();
+        FIndexados = 0;
+    }
+
+private:
+    mutable std::unordered_map<std::string, int> FIndice;  // code -> first position
+    mutable int FIndexados = 0;
 };
 
 class TRegistro0305 {

@@ -1,6 +1,14 @@
 #include "sped/BrioEFDBloco_C.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "sped/BrioEFDBloco_0.h"
 #include "sped/BrioEFDBloco_C_Events.h"
 #include "sped/BrioSpedFiscal.h"
@@ -81,13 +89,89 @@ TBloco_C::TBloco_C()
                  "C425", "C460", "C470", "C490", "C495", "C500", "C510", "C590", "C600", "C601",
                  "C610", "C690", "C700", "C790", "C791", "C800", "C850", "C860", "C890"}) {}
 
-TBloco_C::~TBloco_C() = default;
+TBloco_C::~TBloco_C() { DescartaFatias(); }
 
 void TBloco_C::LimpaRegistros() {
     FRegistroC001 = std::make_unique<TRegistroC001>();
     FRegistroC990 = std::make_unique<TRegistroC990>();
     FContador.Zera();
     Conteudo().Clear();
+    DescartaFatias();
+}
+
+// --- Notes written ahead ----------------------------------------------------
+
+bool TBloco_C::PodeFatiar() const {
+    if (!Owner || Gravado || DT_INI == 0 || Conteudo().Count() != 0) return false;
+    if (FRegistroC001->IND_MOV != TBrioIndMov::imComDados) return false;
+    // A check that aborts holds across the whole list: the notes must be written in one pass.
+    const TChecksBloco_C* checks = Owner->ChecksBloco_C();
+    return !(checks && checks->OnCheckRegistroC100());
+}
+
+void TBloco_C::EscreveFatia() {
+    if (FArquivoFatias.empty()) {
+        std::string modelo = rtl::GetTempDir() + "quendor_bloco_c_XXXXXX";
+        const int fd = ::mkstemp(modelo.data());
+        if (fd < 0) return;  // no spool: the notes stay in memory
+        ::close(fd);
+        FArquivoFatias = modelo;
+    }
+    const std::string nome = NomeArquivo;
+    const int buffer = LinhasBuffer();
+    const int linhas = FRegistroC990->QTD_LIN_C;
+    NomeArquivo = FArquivoFatias;
+    SetLinhasBuffer(1000);
+    try {
+        WriteRegistroC100();
+        WriteBuffer();
+    } catch (...) {
+        Conteudo().Clear();
+        NomeArquivo = nome;
+        SetLinhasBuffer(buffer);
+        throw;
+    }
+    Conteudo().Clear();
+    NomeArquivo = nome;
+    SetLinhasBuffer(buffer);
+    // The spool's lines count in C990 when they reach the file (the generation zeroes it first).
+    FLinhasFatiadas += FRegistroC990->QTD_LIN_C - linhas;
+    FRegistroC990->QTD_LIN_C = linhas;
+    FPendentes = 0;
+}
+
+void TBloco_C::EmiteFatias() {
+    if (FArquivoFatias.empty()) return;
+    WriteBuffer();  // what stands before the notes
+    Conteudo().Clear();
+    std::FILE* de = std::fopen(FArquivoFatias.c_str(), "rb");
+    std::FILE* para = de ? std::fopen(NomeArquivo.c_str(), "ab") : nullptr;
+    bool ok = de && para;
+    std::vector<char> bloco(1 << 20);
+    while (ok) {
+        const size_t n = std::fread(bloco.data(), 1, bloco.size(), de);
+        if (n == 0) break;
+        ok = std::fwrite(bloco.data(), 1, n, para) == n;
+    }
+    if (de) std::fclose(de);
+    if (para && std::fclose(para) != 0) ok = false;
+    if (!ok) throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + NomeArquivo + "\"");
+    FRegistroC990->QTD_LIN_C += FLinhasFatiadas;
+    DescartaFatias();
+}
+
+void TBloco_C::DescartaFatias() {
+    if (!FArquivoFatias.empty()) std::remove(FArquivoFatias.c_str());
+    FArquivoFatias.clear();
+    FLinhasFatiadas = 0;
+    FPendentes = 0;
+}
+
+TRegistroC100* TBloco_C::RegistroC100New() {
+    // The notes before this one are complete: the place to write them ahead.
+    if (FLimiteFatia > 0 && FPendentes >= FLimiteFatia && PodeFatiar()) EscreveFatia();
+    ++FPendentes;
+    return FRegistroC001->RegistroC100.New();
 }
 
 // --- Creation ---------------------------------------------------------------
@@ -115,7 +199,11 @@ TRegistroC140* TBloco_C::RegistroC140New() { return Ultimo(FRegistroC001->Regist
 TRegistroC141* TBloco_C::RegistroC141New() { return Ultimo(Ultimo(FRegistroC001->RegistroC100)->RegistroC140)->RegistroC141.New(); }
 TRegistroC160* TBloco_C::RegistroC160New() { return Ultimo(FRegistroC001->RegistroC100)->RegistroC160.New(); }
 TRegistroC165* TBloco_C::RegistroC165New() { return Ultimo(FRegistroC001->RegistroC100)->RegistroC165.New(); }
-TRegistroC170* TBloco_C::RegistroC170New() { return Ultimo(FRegistroC001->RegistroC100)->RegistroC170.New(); }
+TRegistroC170* TBloco_C::RegistroC170New() {
+    TRegistroC170* r = Ultimo(FRegistroC001->RegistroC100)->RegistroC170.New();
+    ++FPendentes;
+    return r;
+}
 TRegistroC171* TBloco_C::RegistroC171New() { return Ultimo(Ultimo(FRegistroC001->RegistroC100)->RegistroC170)->RegistroC171.New(); }
 TRegistroC172* TBloco_C::RegistroC172New() { return Ultimo(Ultimo(FRegistroC001->RegistroC100)->RegistroC170)->RegistroC172.New(); }
 TRegistroC173* TBloco_C::RegistroC173New() { return Ultimo(Ultimo(FRegistroC001->RegistroC100)->RegistroC170)->RegistroC173.New(); }
@@ -183,7 +271,7 @@ void TBloco_C::AddEvento(const TWriteRegistroEvent& Evento) {
 
 void TBloco_C::AddLinha(std::string Linha, const TWriteRegistroEvent& Evento) {
     if (Evento) Evento(Linha);
-    Add(Linha);
+    Add(std::move(Linha));
     ++FRegistroC990->QTD_LIN_C;
 }
 
@@ -226,6 +314,7 @@ void TBloco_C::WriteRegistroC001() {
         FRegistroC990->QTD_LIN_C = 1;
     }
     if (FRegistroC001->IND_MOV != TBrioIndMov::imComDados) return;
+    EmiteFatias();
     WriteRegistroC100();
     WriteRegistroC300();
     WriteRegistroC350();

@@ -29,7 +29,7 @@ public:
     TRegistroC001* RegistroC001New() { return FRegistroC001.get(); }
 
     // Each appends to the list of the newest record of its parent's level.
-    TRegistroC100* RegistroC100New() { return FRegistroC001->RegistroC100.New(); }
+    TRegistroC100* RegistroC100New();
     TRegistroC101* RegistroC101New();
     TRegistroC105* RegistroC105New();
     TRegistroC110* RegistroC110New();
@@ -90,6 +90,12 @@ public:
     TRegistroC890* RegistroC890New();
 
     void WriteRegistroC001();
+    // Notes (C100 with their children) kept in memory at most: above this many C100 and C170
+    // records, the notes already complete are written ahead to a spool file of the block, which
+    // goes into the file at their place. Only for the component's block, once the period is set,
+    // with no C100 check bound and nothing written yet; 0: never.
+    int LimiteFatia() const { return FLimiteFatia; }
+    void SetLimiteFatia(int Value) { FLimiteFatia = Value > 0 ? Value : 0; }
     void WriteRegistroC990();
     void LimpaRegistros() override;
 
@@ -161,9 +167,18 @@ private:
     void WriteRegistroC800();
     void WriteRegistroC860();
 
+    bool PodeFatiar() const;
+    void EscreveFatia();
+    void EmiteFatias();
+    void DescartaFatias();
+
     std::unique_ptr<TRegistroC001> FRegistroC001;
     std::unique_ptr<TRegistroC990> FRegistroC990;
     TContadorRegistros FContador;
+    int FLimiteFatia = 0;
+    int FPendentes = 0;        // C100 and C170 records since the last slice
+    std::string FArquivoFatias;  // the spool; empty while nothing was written ahead
+    int FLinhasFatiadas = 0;   // lines in the spool, counted into C990 when it goes into the file
 };
 
 }  // namespace sped

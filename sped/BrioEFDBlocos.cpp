@@ -101,19 +101,40 @@ void ErroIndice(int Index) {
 }
 
 TContadorRegistros::TContadorRegistros(std::initializer_list<const char*> Ordem) {
-    for (const char* reg : Ordem) FItens.push_back({reg, 0});
+    for (const char* reg : Ordem) {
+        FIndice.emplace(Chave(reg), FItens.size());
+        FItens.push_back({reg, 0});
+    }
+}
+
+uint32_t TContadorRegistros::Chave(std::string_view REG) {
+    if (REG.size() != 4) return 0;
+    return static_cast<uint32_t>(static_cast<unsigned char>(REG[0])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(REG[1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(REG[2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(REG[3]));
+}
+
+size_t TContadorRegistros::Posicao(std::string_view REG) const {
+    if (const uint32_t chave = Chave(REG); chave != 0) {
+        const auto it = FIndice.find(chave);
+        return it == FIndice.end() ? std::string_view::npos : it->second;
+    }
+    for (size_t i = 0; i < FItens.size(); ++i)
+        if (FItens[i].REG_BLC == REG) return i;
+    return std::string_view::npos;
 }
 
 int& TContadorRegistros::operator[](std::string_view REG) {
-    for (TContagemRegistro& c : FItens)
-        if (c.REG_BLC == REG) return c.QTD_REG_BLC;
-    throw EBrioSPEDFiscalException("Registro \"" + std::string(REG) + "\" não pertence a este bloco!");
+    const size_t i = Posicao(REG);
+    if (i == std::string_view::npos)
+        throw EBrioSPEDFiscalException("Registro \"" + std::string(REG) + "\" não pertence a este bloco!");
+    return FItens[i].QTD_REG_BLC;
 }
 
 int TContadorRegistros::Valor(std::string_view REG) const {
-    for (const TContagemRegistro& c : FItens)
-        if (c.REG_BLC == REG) return c.QTD_REG_BLC;
-    return 0;
+    const size_t i = Posicao(REG);
+    return i == std::string_view::npos ? 0 : FItens[i].QTD_REG_BLC;
 }
 
 void TContadorRegistros::Zera() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sped/BrioSped.h"
@@ -117,7 +118,12 @@ public:
     TContagemRegistros Linhas(std::initializer_list<const char*> Sempre = {}) const;
 
 private:
+    // Position of each code in FItens by its four characters packed in an integer: a count is
+    // bumped for every line written, so no string comparison on the way.
+    static uint32_t Chave(std::string_view REG);
+    size_t Posicao(std::string_view REG) const;  // npos when the code is not in the order
     std::vector<TContagemRegistro> FItens;
+    std::unordered_map<uint32_t, size_t> FIndice;
 };
 
 // rtl::EListError for an index outside a register list.

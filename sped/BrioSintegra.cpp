@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include <unistd.h>
 
@@ -14,24 +16,6 @@ TRegistroSintegra::~TRegistroSintegra() = default;
 void SintegraErroIndice(int index, int count) {
     throw rtl::EListError(rtl::Format("Índice da lista fora dos limites (%d); a lista tem %d itens",
                                       {index, count}));
-}
-
-int TRegistros74::Add(std::unique_ptr<TRegistro74> registro) {
-    for (int i = 0; i < Count(); ++i)
-        if (FItens[static_cast<size_t>(i)].Ref->Codigo == registro->Codigo) return i;
-    return TListaSintegra<TRegistro74>::Add(std::move(registro));
-}
-
-int TRegistros75::Add(std::unique_ptr<TRegistro75> registro) {
-    for (int i = 0; i < Count(); ++i)
-        if (FItens[static_cast<size_t>(i)].Ref->Codigo == registro->Codigo) return i;
-    return TListaSintegra<TRegistro75>::Add(std::move(registro));
-}
-
-int TRegistros88Ean::Add(std::unique_ptr<TRegistro88Ean> registro) {
-    for (int i = 0; i < Count(); ++i)
-        if (FItens[static_cast<size_t>(i)].Ref->Codigo == registro->Codigo) return i;
-    return TListaSintegra<TRegistro88Ean>::Add(std::move(registro));
 }
 
 namespace {
@@ -78,23 +62,9 @@ std::string Iz(int64_t v, int largura) { return Zeros(rtl::IntToStr(v), largura)
 std::string Il(int64_t v, int largura) { return rtl::RightStr(Zeros(rtl::IntToStr(v), largura), largura); }
 std::string Ig(int64_t v) { return rtl::IntToStr(v); }
 
-const rtl::TFormatSettings& Separadores() {
-    static const rtl::TFormatSettings fs = [] {
-        rtl::TFormatSettings f;
-        f.DecimalSeparator = ',';
-        f.ThousandSeparator = '.';
-        return f;
-    }();
-    return fs;
-}
-
 // Amount with implied decimals: digits of the rounded absolute value.
-std::string V2(double v, int largura) {
-    return Zeros(TiraPontuacao(rtl::FormatFloat("#,##0.00", v, Separadores())), largura);
-}
-std::string V3(double v, int largura) {
-    return Zeros(TiraPontuacao(rtl::FormatFloat("#,###0.000", v, Separadores())), largura);
-}
+std::string V2(double v, int largura) { return Zeros(rtl::ImpliedDecimals(v, 2, false), largura); }
+std::string V3(double v, int largura) { return Zeros(rtl::ImpliedDecimals(v, 3, false), largura); }
 
 std::string D(rtl::TDateTime v) { return rtl::FormatDateTime("yyyymmdd", v); }
 
@@ -129,6 +99,7 @@ public:
             if (!FArquivo && !rtl::FileExists(FTemporario)) break;
         }
         if (!FArquivo) throw rtl::EInOutError("Não foi possível criar o arquivo \"" + FNome + "\".");
+        std::setvbuf(FArquivo, nullptr, _IOFBF, 1 << 16);
     }
     ~TArquivoSintegra() {
         if (FArquivo) {
@@ -144,15 +115,18 @@ public:
         // the record.
         for (char& c : linha)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-        const std::string bytes = rtl::FromUtf8(linha, rtl::TCodePage::CP1252);
-        if (!semTeste && bytes.size() != static_cast<size_t>(TamanhoRegistro))
+        FBytes.clear();
+        rtl::AppendFromUtf8(FBytes, linha, rtl::TCodePage::CP1252);
+        if (!semTeste && FBytes.size() != static_cast<size_t>(TamanhoRegistro))
             throw rtl::Exception("Registro inválido!\rDeve conter 126 posições. \rRegistro: " + linha +
-                                 "\rpossui " + rtl::IntToStr(static_cast<int64_t>(bytes.size())) +
+                                 "\rpossui " + rtl::IntToStr(static_cast<int64_t>(FBytes.size())) +
                                  " posições.");
-        const std::string saida = bytes + "\r\n";
-        if (std::fwrite(saida.data(), 1, saida.size(), FArquivo) != saida.size() || std::fflush(FArquivo) != 0)
+        FBytes += "\r\n";
+        // Buffered: the file is renamed into place only once it is whole, so a line lost in a
+        // crash leaves no half file behind.
+        if (std::fwrite(FBytes.data(), 1, FBytes.size(), FArquivo) != FBytes.size())
             throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
-        ++FContagem[linha.substr(0, 2)];
+        ++FContagem[Tipo(linha)];
         ++FTotal;
     }
 
@@ -173,7 +147,7 @@ public:
     }
 
     int Linhas(const std::string& tipo) const {
-        auto it = FContagem.find(tipo);
+        auto it = FContagem.find(Tipo(tipo));
         return it == FContagem.end() ? 0 : it->second;
     }
     int Total() const { return FTotal; }
@@ -181,8 +155,14 @@ public:
 private:
     std::string FNome;
     std::string FTemporario;
+    // The record type: the first two characters, packed.
+    static unsigned Tipo(const std::string& linha) {
+        return linha.size() < 2 ? 0u
+                                : static_cast<unsigned char>(linha[0]) << 8 | static_cast<unsigned char>(linha[1]);
+    }
     std::FILE* FArquivo = nullptr;
-    std::map<std::string, int> FContagem;
+    std::string FBytes;
+    std::unordered_map<unsigned, int> FContagem;
     int FTotal = 0;
 };
 
@@ -288,15 +268,25 @@ private:
 
     // Each 54 line is followed by the 56 lines of the same item.
     void Gera54e56() {
+        // The 56 lines of each item, in their list order, found by the item's key.
+        auto chave = [](const std::string& cfop, const std::string& modelo, const std::string& serie,
+                        const std::string& numero, int item) {
+            std::string k = std::to_string(item);
+            for (const std::string* c : {&cfop, &modelo, &serie, &numero}) k += '|' + std::to_string(c->size()) + ':' + *c;
+            return k;
+        };
+        std::unordered_map<std::string, std::vector<const TRegistro56*>> veiculos;
+        for (const auto& v : S.Registros56())
+            veiculos[chave(v.Cfop, v.Modelo, v.Serie, v.Numero, v.NumeroItem)].push_back(&v);
         for (const auto& r : S.Registros54()) {
             Linha("54" + N(r.CPFCNPJ, 14) + Z(r.Modelo, 2) + X(r.Serie, 3) + Zr(r.Numero, 6) + Xp(r.CFOP, 4) +
                   X(r.CST, 3) + I(r.NumeroItem, 3) + (r.NumeroItem > 990 ? Espacos(14) : X(r.Codigo, 14)) +
                   V3(r.Quantidade, 11) + V2(r.Valor, 12) + V2(r.ValorDescontoDespesa, 12) +
                   V2(r.BasedeCalculo, 12) + V2(r.BaseST, 12) + V2(r.ValorIpi, 12) + V2(r.Aliquota, 4));
-            for (const auto& v : S.Registros56())
-                if (v.Cfop == r.CFOP && v.Modelo == r.Modelo && v.Serie == r.Serie && v.Numero == r.Numero &&
-                    v.NumeroItem == r.NumeroItem)
-                    Gera56(v);
+            if (veiculos.empty()) continue;
+            const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
+            if (it != veiculos.end())
+                for (const TRegistro56* v : it->second) Gera56(*v);
         }
     }
 

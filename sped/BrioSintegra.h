@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,39 @@ protected:
         T* Ref;
     };
     std::vector<Item> FItens;
+};
+
+// A list that keeps one record per `Codigo`: adding a code already there returns the index of
+// the first one and drops the new record. The codes are found through a hash index.
+template <class T>
+class TListaPorCodigo : public TListaSintegra<T> {
+public:
+    int Add(std::unique_ptr<T> registro) {
+        if (FIndexados != this->FItens.size()) Reindexa();  // cleared or changed elsewhere
+        const auto it = FPorCodigo.find(registro->Codigo);
+        if (it != FPorCodigo.end()) {
+            if (it->second < this->Count() && this->FItens[static_cast<size_t>(it->second)].Ref->Codigo == it->first)
+                return it->second;
+            Reindexa();
+            if (const auto de = FPorCodigo.find(registro->Codigo); de != FPorCodigo.end()) return de->second;
+        }
+        const TCodigo codigo = registro->Codigo;
+        const int i = TListaSintegra<T>::Add(std::move(registro));
+        FPorCodigo.emplace(codigo, i);
+        ++FIndexados;
+        return i;
+    }
+
+private:
+    using TCodigo = std::decay_t<decltype(std::declval<T&>().Codigo)>;
+    void Reindexa() {
+        FPorCodigo.clear();
+        for (size_t i = 0; i < this->FItens.size(); ++i)
+            FPorCodigo.emplace(this->FItens[i].Ref->Codigo, static_cast<int>(i));
+        FIndexados = this->FItens.size();
+    }
+    std::unordered_map<TCodigo, int> FPorCodigo;
+    size_t FIndexados = 0;
 };
 
 class TRegistro10 : public TRegistroSintegra {
@@ -384,10 +419,7 @@ public:
     std::string UFPossuidor;
 };
 // One record per Codigo: a repeated code keeps the first record.
-class TRegistros74 : public TListaSintegra<TRegistro74> {
-public:
-    int Add(std::unique_ptr<TRegistro74> registro);
-};
+class TRegistros74 : public TListaPorCodigo<TRegistro74> {};
 
 class TRegistro75 : public TRegistroSintegra {
 public:
@@ -403,10 +435,7 @@ public:
     double BaseST = 0;
 };
 // One record per Codigo: a repeated code keeps the first record.
-class TRegistros75 : public TListaSintegra<TRegistro75> {
-public:
-    int Add(std::unique_ptr<TRegistro75> registro);
-};
+class TRegistros75 : public TListaPorCodigo<TRegistro75> {};
 
 class TRegistro76 : public TRegistroSintegra {
 public:
@@ -498,10 +527,7 @@ public:
     std::string CodigoBarras;
 };
 // One record per Codigo: a repeated code keeps the first record.
-class TRegistros88Ean : public TListaSintegra<TRegistro88Ean> {
-public:
-    int Add(std::unique_ptr<TRegistro88Ean> registro);
-};
+class TRegistros88Ean : public TListaPorCodigo<TRegistro88Ean> {};
 
 class TRegistro88EC : public TRegistroSintegra {
 public:

@@ -19,6 +19,11 @@
 
 namespace sped {
 
+namespace {
+// Notes of block C in memory at most, counted as C100 and C170 records (about 0.8 kB each).
+constexpr int kLimiteFatiaBlocoC = 20000;
+}  // namespace
+
 // The common frame of a block between 0 and 9.
 struct TBrioSPEDFiscal::TQuadroBloco {
     TBrioSPED& Bloco;
@@ -50,6 +55,7 @@ TBrioSPEDFiscal::TBrioSPEDFiscal()
     FBloco_1->Bloco_0 = FBloco_0.get();
     FBloco_C->Bloco_0 = FBloco_0.get();
     FBloco_C->Owner = this;
+    FBloco_C->SetLimiteFatia(kLimiteFatiaBlocoC);
     FBloco_D->Bloco_0 = FBloco_0.get();
     FBloco_E->Bloco_0 = FBloco_0.get();
     FBloco_G->Bloco_0 = FBloco_0.get();

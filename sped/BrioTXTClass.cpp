@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <sys/file.h>
 
@@ -16,38 +17,69 @@ namespace sped {
 
 namespace {
 
-bool MascaraSimples(const std::string& mask) {
-    for (char c : mask)
-        if (c != '0' && c != '#' && c != '.') return false;
-    return !mask.empty();
-}
-
 int64_t Pow10(int n) {
     int64_t r = 1;
     while (n-- > 0) r *= 10;
     return r;
 }
 
+// A picture mask of "0", "#" and "." read once: the writers use a handful of masks for
+// millions of values.
+struct TMascara {
+    std::string Texto;
+    bool Simples = false;
+    int Casas = 0, Obrigatorias = 0, DigitosInteiros = 0;
+};
+
+TMascara LeMascara(const std::string& mask) {
+    TMascara m;
+    m.Texto = mask;
+    m.Simples = !mask.empty();
+    for (char c : mask)
+        if (c != '0' && c != '#' && c != '.') m.Simples = false;
+    if (!m.Simples) return m;
+    const size_t ponto = mask.find('.');
+    for (size_t i = 0; i < mask.size() && i < ponto; ++i)
+        if (mask[i] == '0') ++m.DigitosInteiros;
+    if (ponto != std::string::npos)
+        for (size_t i = ponto + 1; i < mask.size(); ++i) {
+            if (mask[i] == '.') continue;
+            ++m.Casas;
+            if (mask[i] == '0') m.Obrigatorias = m.Casas;
+        }
+    return m;
+}
+
+const TMascara& Mascara(const std::string& mask) {
+    thread_local std::vector<TMascara> lidas;
+    for (const TMascara& m : lidas)
+        if (m.Texto == mask) return m;
+    if (lidas.size() >= 16) lidas.erase(lidas.begin());
+    lidas.push_back(LeMascara(mask));
+    return lidas.back();
+}
+
+// Decimal digits of `n`, at least `minimo` of them (zeros in front), into the end of `buf`;
+// returns where they start.
+char* Digitos(uint64_t n, int minimo, char* fim) {
+    char* p = fim;
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+        --minimo;
+    } while (n != 0);
+    while (minimo-- > 0) *--p = '0';
+    return p;
+}
+
 }  // namespace
 
-std::string FormatMascara(const std::string& Mascara, double Value) {
+std::string FormatMascara(const std::string& Mascara_, double Value) {
     const int64_t quatro = rtl::Round(Value * 10000.0);
-    if (!MascaraSimples(Mascara))
-        return rtl::FormatFloat(Mascara, static_cast<double>(quatro) / 10000.0);
+    const TMascara& m = Mascara(Mascara_);
+    if (!m.Simples) return rtl::FormatFloat(Mascara_, static_cast<double>(quatro) / 10000.0);
 
-    const size_t ponto = Mascara.find('.');
-    const std::string inteira = Mascara.substr(0, ponto);
-    const std::string decimal = ponto == std::string::npos ? std::string() : Mascara.substr(ponto + 1);
-    int casas = 0, obrigatorias = 0;
-    for (char c : decimal) {
-        if (c == '.') continue;
-        ++casas;
-        if (c == '0') obrigatorias = casas;
-    }
-    int digitosInteiros = 0;
-    for (char c : inteira)
-        if (c == '0') ++digitosInteiros;
-
+    const int casas = m.Casas;
     const bool negativo = quatro < 0;
     uint64_t n = negativo ? static_cast<uint64_t>(-(quatro + 1)) + 1 : static_cast<uint64_t>(quatro);
     if (casas <= 4) {
@@ -61,43 +93,46 @@ std::string FormatMascara(const std::string& Mascara, double Value) {
     }
     const uint64_t escala = static_cast<uint64_t>(Pow10(casas));
     const uint64_t parteInteira = n / escala;
-    uint64_t parteDecimal = n % escala;
+    const uint64_t parteDecimal = n % escala;
 
-    std::string texto;
-    if (parteInteira != 0 || digitosInteiros > 0) {
-        texto = std::to_string(parteInteira);
-        if (parteInteira == 0 && digitosInteiros == 0) texto.clear();
-        if (static_cast<int>(texto.size()) < digitosInteiros)
-            texto.insert(0, digitosInteiros - texto.size(), '0');
-    }
+    char buf[96];
+    char* const fimBuf = buf + sizeof buf;
+    char* fim = fimBuf;
     if (casas > 0) {
-        std::string frac = std::to_string(parteDecimal);
-        frac.insert(0, casas - frac.size(), '0');
-        while (static_cast<int>(frac.size()) > obrigatorias && frac.back() == '0') frac.pop_back();
-        if (!frac.empty()) {
-            texto += rtl::FormatSettings().DecimalSeparator;
-            texto += frac;
+        // The decimals, less the trailing zeros the mask does not require.
+        char* ini = Digitos(parteDecimal, casas, fimBuf);
+        while (fim - ini > m.Obrigatorias && fim[-1] == '0') --fim;
+        if (fim > ini) {
+            // Move them right behind the integer part built below.
+            const size_t nd = static_cast<size_t>(fim - ini);
+            char frac[32];
+            std::memcpy(frac, ini, nd);
+            char* p = fimBuf - static_cast<std::ptrdiff_t>(nd);
+            std::memcpy(p, frac, nd);
+            *--p = rtl::FormatSettings().DecimalSeparator;
+            fim = fimBuf;
+            ini = p;
+            char* q = ini;
+            if (parteInteira != 0 || m.DigitosInteiros > 0) q = Digitos(parteInteira, m.DigitosInteiros, ini);
+            if (negativo && n != 0) *--q = '-';
+            return std::string(q, fimBuf);
         }
     }
-    if (negativo && n != 0) texto.insert(0, 1, '-');
-    return texto;
+    char* q = fimBuf;
+    if (parteInteira != 0 || m.DigitosInteiros > 0) q = Digitos(parteInteira, m.DigitosInteiros, fimBuf);
+    if (negativo && n != 0) *--q = '-';
+    return std::string(q, fimBuf);
 }
 
-std::string FormatDecimaisImplicitos(double Value, int Decimal) {
-    if (Decimal <= 0) return rtl::FormatFloat("0", Value);
-    std::string s = rtl::FormatFloat("0." + std::string(Decimal, '0'), Value);
-    const char sep = rtl::FormatSettings().DecimalSeparator;
-    std::string r;
-    r.reserve(s.size());
-    for (char c : s)
-        if (c != sep) r += c;
-    return r;
-}
+std::string FormatDecimaisImplicitos(double Value, int Decimal) { return rtl::ImpliedDecimals(Value, Decimal); }
 
 void AppendLinhasAnsi(const std::string& Arquivo, const rtl::TStringList& Linhas) {
     std::string bytes;
+    size_t tamanho = 0;
+    for (const std::string& linha : Linhas.Items()) tamanho += linha.size() + 2;
+    bytes.reserve(tamanho);
     for (const std::string& linha : Linhas.Items()) {
-        bytes += rtl::FromUtf8(linha, rtl::TCodePage::CP1252);
+        rtl::AppendFromUtf8(bytes, linha, rtl::TCodePage::CP1252);
         bytes += "\r\n";
     }
     std::FILE* f = std::fopen(Arquivo.c_str(), "ab");
@@ -123,12 +158,14 @@ TBrioTXTClass::TBrioTXTClass() = default;
 TBrioTXTClass::~TBrioTXTClass() = default;
 
 std::string TBrioTXTClass::Trimmed(std::string s) const {
-    if (!TrimString) return s;
+    if (!TrimString || s.empty()) return s;
+    // Most fields and lines have nothing to trim: keep the string as it is.
+    if (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ') return s;
     return rtl::Trim(s);
 }
 
-int TBrioTXTClass::Add(const std::string& AString, bool AddDelimiter) {
-    std::string linha = Trimmed(AString);
+int TBrioTXTClass::Add(std::string&& AString, bool AddDelimiter) {
+    std::string linha = Trimmed(std::move(AString));
     if (linha.empty()) return -1;
     if (AddDelimiter) linha += Delimitador;
     const int indice = FConteudo.Add(std::move(linha));

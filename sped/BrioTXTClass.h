@@ -63,7 +63,8 @@ public:
     rtl::TStringList& Conteudo() { return FConteudo; }
     const rtl::TStringList& Conteudo() const { return FConteudo; }
 
-    int Add(const std::string& AString, bool AddDelimiter = true);
+    int Add(const std::string& AString, bool AddDelimiter = true) { return Add(std::string(AString), AddDelimiter); }
+    int Add(std::string&& AString, bool AddDelimiter = true);
     void WriteBuffer();
     void SaveToFile() { WriteBuffer(); }
     void LoadFromFile();

@@ -134,12 +134,21 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
 
 void AppendCodePoint(std::string& out, uint32_t cp) { AppendUtf8(out, cp); }
 
-std::string FromUtf8(std::string_view utf8, TCodePage page, char replacement) {
-    if (page == TCodePage::UTF8) return std::string(utf8);
-    std::string out;
-    out.reserve(utf8.size());
+void AppendFromUtf8(std::string& out, std::string_view utf8, TCodePage page, char replacement) {
+    if (page == TCodePage::UTF8) {
+        out += utf8;
+        return;
+    }
     size_t i = 0;
     while (i < utf8.size()) {
+        // Plain ASCII goes through in runs: most fiscal text has no accent at all.
+        size_t fim = i;
+        while (fim < utf8.size() && static_cast<unsigned char>(utf8[fim]) < 0x80) ++fim;
+        if (fim > i) {
+            out.append(utf8.data() + i, fim - i);
+            i = fim;
+            if (i == utf8.size()) break;
+        }
         const uint32_t cp = NextCodePoint(utf8, i);
         if (cp < 0x80) { out += static_cast<char>(cp); continue; }
         if (page == TCodePage::ASCII7 || cp == 0xFFFFFFFFu) { out += replacement; continue; }
@@ -147,6 +156,12 @@ std::string FromUtf8(std::string_view utf8, TCodePage page, char replacement) {
         const auto it = rev.find(cp);
         out += it == rev.end() ? replacement : static_cast<char>(it->second);
     }
+}
+
+std::string FromUtf8(std::string_view utf8, TCodePage page, char replacement) {
+    std::string out;
+    out.reserve(utf8.size());
+    AppendFromUtf8(out, utf8, page, replacement);
     return out;
 }
 

@@ -11,6 +11,8 @@ enum class TCodePage { UTF8, CP1252, CP850, CP852, ASCII7 };
 
 // UTF-8 to an 8-bit code page; a character the page lacks becomes `replacement`.
 std::string FromUtf8(std::string_view utf8, TCodePage page, char replacement = '?');
+// The same, appended to `out` (no temporary per line at a file's edge).
+void AppendFromUtf8(std::string& out, std::string_view utf8, TCodePage page, char replacement = '?');
 std::string ToUtf8(std::string_view bytes, TCodePage page);
 inline std::string Utf8ToAnsi(std::string_view utf8) { return FromUtf8(utf8, TCodePage::CP1252); }
 inline std::string AnsiToUtf8(std::string_view ansi) { return ToUtf8(ansi, TCodePage::CP1252); }

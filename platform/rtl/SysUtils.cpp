@@ -1,10 +1,15 @@
 #include "platform/rtl/SysUtils.h"
 
+#include <cxxabi.h>
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <memory>
+#include <typeinfo>
 
 #include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Encoding.h"
@@ -19,6 +24,15 @@ Exception::Exception(std::string message) : FMessage(std::move(message)) {}
 Exception::~Exception() = default;
 
 void Abort() { throw EAbort(); }
+
+std::string ClassName(const std::exception& e) {
+    const char* mangled = typeid(e).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> nome(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string r = status == 0 && nome ? std::string(nome.get()) : std::string(mangled);
+    const size_t p = r.rfind("::");
+    return p == std::string::npos ? r : r.substr(p + 2);
+}
 
 TFormatSettings& FormatSettings() {
     static TFormatSettings settings;
@@ -290,34 +304,56 @@ DecimalDigits RoundForPattern(const Pattern& p, DecimalDigits d, RoundMode mode,
     return d;
 }
 
+// A format text split into its sections and read once: the file writers format millions of
+// values with a handful of formats.
+struct FormatoLido {
+    std::string format;
+    std::vector<std::string> sections;
+    std::vector<Pattern> patterns;  // one per section
+};
+
+const FormatoLido& LeFormato(const std::string& format) {
+    thread_local std::vector<FormatoLido> lidos;
+    for (const FormatoLido& f : lidos)
+        if (f.format == format) return f;
+    if (lidos.size() >= 16) lidos.erase(lidos.begin());
+    FormatoLido f;
+    f.format = format;
+    f.sections = SplitSections(format);
+    for (const std::string& sec : f.sections) f.patterns.push_back(ParsePattern(sec));
+    lidos.push_back(std::move(f));
+    return lidos.back();
+}
+
 std::string FormatDigits(const std::string& format, const DecimalDigits& value, RoundMode mode,
                          const TFormatSettings& fs) {
-    const std::vector<std::string> sections = SplitSections(format);
-    auto sectionAt = [&](size_t i) -> const std::string* {
-        return i < sections.size() && !sections[i].empty() ? &sections[i] : nullptr;
+    const FormatoLido& lido = LeFormato(format);
+    const std::vector<std::string>& sections = lido.sections;
+    auto sectionAt = [&](size_t i) -> int {
+        return i < sections.size() && !sections[i].empty() ? static_cast<int>(i) : -1;
     };
-    const std::string* chosen = &sections[0];
+    int chosen = 0;
     bool sign = false;
     if (value.negative && !value.IsZero()) {
-        if (const std::string* s = sectionAt(1)) chosen = s;
+        if (const int s = sectionAt(1); s >= 0) chosen = s;
         else sign = true;
     } else if (value.IsZero()) {
-        if (const std::string* s = sectionAt(2)) chosen = s;
+        if (const int s = sectionAt(2); s >= 0) chosen = s;
     }
-    Pattern p = ParsePattern(*chosen);
+    const Pattern* p = &lido.patterns[static_cast<size_t>(chosen)];
     int exponent = 0;
-    DecimalDigits d = RoundForPattern(p, value, mode, exponent);
+    DecimalDigits d = RoundForPattern(*p, value, mode, exponent);
     if (d.IsZero() && !value.IsZero()) {
         // Rounded to nothing: shown as zero, never with a sign.
-        const std::string* s = sectionAt(2);
-        if (!s) s = &sections[0];
+        int s = sectionAt(2);
+        if (s < 0) s = 0;
         if (s != chosen) {
-            p = ParsePattern(*s);
-            d = RoundForPattern(p, DecimalDigits{}, mode, exponent);
+            p = &lido.patterns[static_cast<size_t>(s)];
+            d = RoundForPattern(*p, DecimalDigits{}, mode, exponent);
         }
         sign = false;
     }
-    std::string out = ApplyPattern(p, d, exponent, fs);
+    std::string out = ApplyPattern(*p, d, exponent, fs);
     return sign ? "-" + out : out;
 }
 
@@ -327,6 +363,24 @@ std::string FormatFloat(const std::string& format, double value, const TFormatSe
     if (!std::isfinite(value)) return NonFinite(value);
     if (format.empty() || std::fabs(value) >= 1e18) return GeneralText(value, 15, 0, fs);
     return FormatDigits(format, detail::ToDecimal(value), RoundMode::HalfAway, fs);
+}
+
+std::string ImpliedDecimals(double value, int decimals, bool sign) {
+    if (decimals < 0) decimals = 0;
+    std::string out;
+    if (!std::isfinite(value) || std::fabs(value) >= 1e18) {
+        const char sep = FormatSettings().DecimalSeparator;
+        for (char c : FormatFloat(decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : "0", value))
+            if (c != sep && (sign || c != '-')) out += c;
+        return out;
+    }
+    DecimalDigits d = detail::ToDecimal(value);
+    detail::RoundAtDecimals(d, decimals, RoundMode::HalfAway);
+    if (sign && d.negative && !d.IsZero()) out += '-';
+    const std::string inteira = detail::IntegerDigits(d);
+    out += inteira.empty() ? "0" : inteira;
+    if (decimals > 0) out += detail::FractionDigits(d, decimals);
+    return out;
 }
 
 std::string FormatCurr(const std::string& format, Currency value) {

@@ -39,6 +39,9 @@ class EListError : public Exception { using Exception::Exception; };
 
 [[noreturn]] void Abort();
 
+// The class name of an exception without its namespace ("EBrioECFErro"), as logs show it.
+std::string ClassName(const std::exception& e);
+
 // Process-wide format settings; owned by the program, never the C locale.
 struct TFormatSettings {
     char DecimalSeparator = ',';
@@ -86,6 +89,10 @@ private:
 // shown without a sign).
 std::string FormatFloat(const std::string& format, double value);
 std::string FormatFloat(const std::string& format, double value, const TFormatSettings& fs);
+// The digits of FormatFloat("0.<decimals zeros>") without the decimal separator (and without the
+// sign unless `sign`): 0.5 with 2 gives "050", -12 with 0 gives "-12". For the fixed-width fields of
+// the fiscal files, written millions of times.
+std::string ImpliedDecimals(double value, int decimals, bool sign = true);
 std::string FloatToStr(double value);  // general format, 15 significant digits
 std::string FloatToStr(double value, const TFormatSettings& fs);
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };

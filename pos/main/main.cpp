@@ -3,12 +3,14 @@
 #include "core/uFrmSplash.h"
 #include "ecf/BrioECFEscECF.h"
 #include "ecf_drivers/BrioECFDrivers.h"
+#include "paf/BrioEAD.h"
 #include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
     ui::TApplication application(argc, argv);
     ecf::RegistraDriverEscECF();
     ecf::RegistraDriversFabricantes();
+    paf::RegistraAssinadorEAD();
     TFrmSplash splash;
     splash.Show();
     application.ProcessMessages();

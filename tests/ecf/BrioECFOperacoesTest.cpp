@@ -3,6 +3,8 @@
 // labels, the checks that stop before any event, and the error events.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -577,4 +579,30 @@ TEST_F(Operacoes, AssinaArquivoPeloAssinadorDoComponente) {
     }
     // The signer is gone: the component no longer refers to it.
     EXPECT_EQ(ecf->EAD(), nullptr);
+}
+
+TEST_F(Operacoes, SemAssinadorUsaAFabricaRegistrada) {
+    const std::string arq = ecf.Pasta.Write("registros.txt", "E2|1\r\n");
+    int criados = 0;
+    TBrioECF::RegistraFabricaEAD([&]() -> std::unique_ptr<TBrioEADAssinador> {
+        ++criados;
+        return std::make_unique<AssinadorTeste>();
+    });
+    struct Desfaz {
+        ~Desfaz() { TBrioECF::RegistraFabricaEAD(nullptr); }
+    } desfaz;
+    // Made on first need, and kept for the next file.
+    EXPECT_EQ(criados, 0);
+    EXPECT_TRUE(ecf->AssinaArquivoComEAD(arq));
+    EXPECT_TRUE(ecf->AssinaArquivoComEAD(arq));
+    EXPECT_EQ(criados, 1);
+    ASSERT_NE(dynamic_cast<AssinadorTeste*>(ecf->EAD()), nullptr);
+    EXPECT_EQ(dynamic_cast<AssinadorTeste*>(ecf->EAD())->Pedidos.size(), 2u);
+    // An assigned signer still wins over the component's own.
+    AssinadorTeste atribuido;
+    ecf->SetEAD(&atribuido);
+    EXPECT_TRUE(ecf->AssinaArquivoComEAD(arq));
+    EXPECT_EQ(atribuido.Pedidos.size(), 1u);
+    EXPECT_EQ(criados, 1);
+    ecf->SetEAD(nullptr);
 }

@@ -119,6 +119,30 @@ TEST_F(Pipeline, GancheDoLogEArquivoVazio) {
     EXPECT_EQ(Log().size(), 1u);
 }
 
+// The log file stays open between lines, each line reaching the file at once; it follows
+// ArqLOG and a file that was deleted or replaced meanwhile.
+TEST_F(Pipeline, LogAbertoSegueOArquivo) {
+    drv.GravaLog("um");
+    drv.GravaLog("dois");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"um", "dois"}));  // read while the driver keeps it open
+
+    rtl::DeleteFile(pasta.File("briolog.txt"));
+    drv.GravaLog("tres");
+    EXPECT_EQ(Log(), std::vector<std::string>{"tres"});
+
+    // Replaced by another file of the same name (as a log rotation does).
+    rtl::RenameFile(pasta.File("briolog.txt"), pasta.File("briolog.1"));
+    rtl::WriteFileBytes(pasta.File("briolog.txt"), "");
+    drv.GravaLog("quatro");
+    EXPECT_EQ(Log(), std::vector<std::string>{"quatro"});
+    EXPECT_EQ(rtl::ReadFileBytes(pasta.File("briolog.1")).find("quatro"), std::string::npos);
+
+    drv.SetArqLOG(pasta.File("outro.txt"));
+    drv.GravaLog("cinco");
+    EXPECT_EQ(Log(), std::vector<std::string>{"quatro"});
+    EXPECT_NE(rtl::ReadFileBytes(pasta.File("outro.txt")).find(" cinco\r\n"), std::string::npos);
+}
+
 TEST_F(Pipeline, ControlePortaAbreEFechaACadaComando) {
     drv.SetControlePorta(true);
     peer.Expect(STX + "A" + ETX).Answer(STX + ETX).Expect(STX + "B" + ETX).Answer(STX + ETX);

@@ -155,6 +155,13 @@ TEST(EscECFTabelas, AliquotasETotalizadores) {
     EXPECT_DOUBLE_EQ(c->TotalIsencao(), 2.5);
     EXPECT_DOUBLE_EQ(c->TotalSubstituicaoTributariaISSQN(), 3.0);
     EXPECT_DOUBLE_EQ(c->TotalNaoTributado(), 0.5);
+    // Only the printer's totalisers, each with its own total; a reload does not grow the list.
+    c->LerTotaisTotalizadoresNaoTributados();
+    ASSERT_EQ(c->TotalizadoresNaoTributados().Count(), 4);
+    ASSERT_NE(c.Driver().AchaTotalizadorNaoTributadoIndice("F1"), nullptr);
+    EXPECT_DOUBLE_EQ(c.Driver().AchaTotalizadorNaoTributadoIndice("F1")->Total, 10.0);
+    EXPECT_EQ(c.Driver().AchaTotalizadorNaoTributadoIndice("FS1")->Tipo(), 'S');
+    EXPECT_EQ(c.Driver().AchaTotalizadorNaoTributadoIndice("NS1"), nullptr);
 }
 
 TEST(EscECFTabelas, EpsonSemAliquotasProgramadas) {

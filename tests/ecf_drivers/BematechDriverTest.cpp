@@ -1,6 +1,7 @@
 // The Bematech driver against the simulated printer over a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ecf/BrioECFErro.h"
@@ -351,6 +352,32 @@ TEST(BematechDriver, CancelsAndRoundingItem) {
     EXPECT_EQ(esc.Impressora.Frames().back(), std::string("\x02\x03\x00\x1b\x1b\x00", 6));
 }
 
+// The coupon is cancelled; the state read that follows on an MFD printer is refused. The cancel stands.
+TEST(BematechDriver, CancelStandsWhenTheStateReadAfterItFails) {
+    Componente c;
+    auto& d = c.Driver();
+    // Where the cancel's frames end: the cancel (0E) and the status polls of its printing.
+    d.AbreCupom();
+    c.Impressora.LimpaRegistro();
+    d.CancelaCupom(0);
+    const auto frames = c.Impressora.Frames();
+    auto corpo = [](const std::string& f) { return f.substr(4, f.size() - 6); };
+    size_t fim = 0;
+    while (fim < frames.size() && corpo(frames[fim]) != "\x0e") ++fim;
+    ASSERT_LT(fim, frames.size());
+    ++fim;
+    while (fim < frames.size() && corpo(frames[fim]) == "\x13") ++fim;
+    ASSERT_LT(fim, frames.size()) << "no state read after the cancel";
+
+    d.AbreCupom();
+    c.Impressora.LimpaRegistro();
+    c.Impressora.SetAckApos(static_cast<int>(fim), 21);  // NAK from the state read on
+    EXPECT_NO_THROW(d.CancelaCupom(0));
+    EXPECT_FALSE(c.Impressora.CupomAberto());
+    const auto cmds = c.Impressora.Comandos();
+    EXPECT_NE(std::find(cmds.begin(), cmds.end(), "\x0e"), cmds.end());
+}
+
 TEST(BematechDriver, ItemWithTaxData) {
     Componente c;
     auto& d = c.Driver();
@@ -422,4 +449,7 @@ TEST(BematechDriver, SilenceWhileWaitingForTheEndOfPrinting) {
     EXPECT_EQ(c.Impressora.Comandos().front(), "\x16" "d");
     EXPECT_GE(c.Impressora.Frames().size(), 2u);
     EXPECT_NE(c.Log().find("VerificaFimImpressao: Pedindo o Status (19)"), std::string::npos);
+    // A failed poll logs the exception's class and its message.
+    EXPECT_NE(c.Log().find("VerificaFimImpressao: ACK = 0 - Falhas = 0 - Erro: EBrioDeviceTimeOut "),
+              std::string::npos);
 }

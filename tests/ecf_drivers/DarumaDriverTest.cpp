@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFErro.h"
@@ -351,6 +352,44 @@ TEST_F(DarumaFS345, CouponInTheEscDialect) {
     D().FechaCupom("Volte");
     EXPECT_EQ(Com("\x1b\xf3").at(0), "\x1b\xf3" "Volte\xff");
     EXPECT_FALSE(Sim.CupomAberto());
+}
+
+// Recognition of a printer without MFD: the register read goes without the retry prompt, the
+// model query (ESC C3h) with the caller's.
+TEST_F(DarumaFS345, ModelQueryKeepsTheRetryPrompt) {
+    Ecf.Desativar();
+    std::vector<std::string> situacoes;
+    Ecf.SetReTentar(true);
+    D().OnMsgRetentar = [&](const std::string&, const std::string& situacao, bool& r) {
+        situacoes.push_back(situacao);
+        r = false;
+    };
+    Sim.SilenciarComando("\x1b\xc3");
+    EXPECT_THROW(Ecf.Ativar(), EBrioECFErro);
+    EXPECT_EQ(situacoes, std::vector<std::string>{"LerResposta"});
+    EXPECT_TRUE(D().Retentar());
+    EXPECT_FALSE(Ecf.Ativo());
+}
+
+// The closing of an MFD printer checks the bitmap index as the other documents do.
+TEST_F(DarumaNoPty, ClosingChecksTheBitmapIndex) {
+    auto cupom = [&] {
+        Ecf.AbreCupom();
+        Ecf.VendeItem("1", "PAO", "18", 1, 2);
+        Ecf.SubtotalizaCupom(0);
+        Ecf.EfetuaPagamento("01", 2);
+        Sim.LimparComandos();
+    };
+    cupom();
+    EXPECT_EQ(Mensagem<EBrioECFErro>([&] { D().FechaCupom("Volte", 6); }),
+              "Indice do bitmap deve ser um valor entre 1 e 5, ou 0 para nenhum.");
+    EXPECT_TRUE(Com("\x1c" "F\xd2").empty());
+    D().FechaCupom("Volte", 2);
+    EXPECT_EQ(Com("\x1c" "F\xd2").at(0), "\x1c" "F\xd2" "0" "\x1b" "B2" "Volte\xff");
+    // A text with a bar code gets no bitmap.
+    cupom();
+    D().FechaCupom("<ean13>789123456789</ean13>", 2);
+    EXPECT_EQ(Com("\x1c" "F\xd2").at(0).substr(0, 5), "\x1c" "F\xd2" "0<");
 }
 
 TEST(DarumaMascara, DocumentMask) {

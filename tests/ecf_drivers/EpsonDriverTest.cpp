@@ -208,7 +208,8 @@ TEST(EpsonDriver, RecoverableFaultsOnTheWire) {
 
     ecf.Impressora.SequenciaErrada(1);
     EXPECT_NO_THROW(ecf->PulaLinhas(1));
-    EXPECT_NE(ecf.Log().find("Bloco Desprezado"), std::string::npos);
+    // The discarded packet is on the same line, after the text.
+    EXPECT_NE(ecf.Log().find("). Bloco Desprezado: [STX]"), std::string::npos);
 
     ecf.Impressora.StxComoACK(1);
     EXPECT_DOUBLE_EQ(ecf->GrandeTotal(), 10000.00);

@@ -218,6 +218,32 @@ TEST(FiscNETDriver, Refused8031WithoutDepartmentDropsRounding) {
     EXPECT_FALSE(d.ArredondaItemMFD());
 }
 
+TEST(FiscNETDriver, Refused8031IsRetriedOnceWhateverTheRounding) {
+    Componente ecf;
+    auto& d = ecf.Driver();
+    d.AbreCupom();
+    // No rounding setting: the item goes without department and is still sent again once.
+    ecf.Impressora.Recusa("VendeItem", 8031, "ErroCMDDepartamento");
+    ecf.Impressora.LimpaRegistro();
+    d.VendeItem("1", "X", "1", 1, 1, 0, "UN", "%", "D", -1);
+    EXPECT_EQ(ecf.Impressora.Documento(), (Cmds{"VendeItem", "VendeItem"}));
+    EXPECT_EQ(ecf.Impressora.Itens(), 1);
+
+    // Refused twice: one retry, then the error reaches the caller.
+    ecf.Impressora.Recusa("VendeItem", 8031, "ErroCMDDepartamento", 2);
+    ecf.Impressora.LimpaRegistro();
+    EXPECT_NE(Erro<EBrioECFErro>([&] { d.VendeItem("1", "X", "1", 1, 1, 0, "UN", "%", "D", -1); }).find("8031"),
+              std::string::npos);
+    EXPECT_EQ(ecf.Impressora.Documento(), (Cmds{"VendeItem", "VendeItem"}));
+
+    // A department given by the caller is never retried.
+    ecf.Impressora.Recusa("VendeItem", 8031, "ErroCMDDepartamento");
+    ecf.Impressora.LimpaRegistro();
+    EXPECT_THROW(d.VendeItem("1", "X", "1", 1, 1, 0, "UN", "%", "D", 2), EBrioECFErro);
+    EXPECT_EQ(ecf.Impressora.Documento(), (Cmds{"VendeItem"}));
+    EXPECT_EQ(ecf.Impressora.Itens(), 1);
+}
+
 TEST(FiscNETDriver, RoundingRegisterMissingMeansTruncation) {
     Componente ecf;
     EXPECT_FALSE(ecf.Driver().Arredonda());  // the simulator lacks "Arredondamento"
@@ -377,6 +403,12 @@ TEST(FiscNETDriver, CompleteNonFiscalReceiptThroughTheComponent) {
     const auto doc = ecf.Impressora.Documento();
     EXPECT_NE(std::find(doc.begin(), doc.end(), "CancelaCupom"), doc.end());
     EXPECT_EQ(ecf.Impressora.EstadoFiscal(), 1);
+
+    // The opening refused: nothing is cancelled (a cancel would void the last fiscal coupon).
+    ecf.Impressora.Recusa("AbreCupomNaoFiscal", 8007, "ErroCMDEstadoInvalido");
+    ecf.Impressora.LimpaRegistro();
+    EXPECT_THROW(ecf->NaoFiscalCompleto("2", 50, "-2", "", 0), EBrioECFErro);
+    EXPECT_EQ(ecf.Impressora.Documento(), (Cmds{"AbreCupomNaoFiscal"}));
 }
 
 TEST(FiscNETDriver, MovementDateFollowsTheDayIndicators) {

@@ -66,6 +66,9 @@ TEST_F(DmBrioTeste, SettingsAndTheOneInstance) {
     EXPECT_EQ(dm.BrioIBPTax1->ProxyPort, "8080");
     EXPECT_EQ(dm.BrioSPEDFiscal1->Delimitador(), "|");
     EXPECT_EQ(dm.BrioSPEDFiscal1->CurMascara(), "#0.00");
+    // A fixed folder, whatever folder the program runs from.
+    EXPECT_EQ(dm.BrioSPEDFiscal1->Path(), "/var/lib/quendor/sped/");
+    EXPECT_NE(dm.BrioSPEDFiscal1->Path(), rtl::ApplicationPath());
     EXPECT_EQ(dm.BrioValidador1->TipoDocto, validador::docGTIN);
 }
 
@@ -109,6 +112,33 @@ TEST(DmBrio, ThePrinterSignsWithTheModulesSigner) {
     std::string dados = rtl::ReadFileBytes(arq);
     EXPECT_EQ(dados.size(), 7u + 259u);
     EXPECT_TRUE(dm.BrioEAD1->VerificarEADArquivo(arq));
+}
+
+// The program registers the till's signer at start-up; a component without one makes its own,
+// which takes the installation's key beside the program.
+TEST(DmBrio, AComponentWithoutSignerMakesTheRegisteredOne) {
+    testsupport::TempDir dir;
+    std::string pub, priv;
+    paf::TBrioEAD chaves;
+    chaves.GerarChaves(pub, priv);
+    dir.Write("BrioEAD.pem", priv);
+    const std::string pastaAntes = rtl::ApplicationPath();
+    rtl::SetApplicationPath(dir.Path());
+    paf::RegistraAssinadorEAD();
+    struct Desfaz {
+        std::string pasta;
+        ~Desfaz() {
+            ecf::TBrioECF::RegistraFabricaEAD(nullptr);
+            rtl::SetApplicationPath(pasta);
+        }
+    } desfaz{pastaAntes};
+
+    ecf::TBrioECF ecf;
+    const std::string arq = dir.Write("mf.txt", "E01|X\r\n");
+    EXPECT_TRUE(ecf.AssinaArquivoComEAD(arq));
+    EXPECT_NE(dynamic_cast<paf::TBrioEAD*>(ecf.EAD()), nullptr);
+    chaves.OnGetChavePublica = [&](std::string& c) { c = pub; };
+    EXPECT_TRUE(chaves.VerificarEADArquivo(arq));
 }
 
 TEST(DmBrio, PaperOutIsANoticeAndLowPaperIsSilent) {

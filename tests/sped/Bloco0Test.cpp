@@ -150,6 +150,16 @@ TEST(TBloco_0, LocalizaRegistro) {
     itens.New()->COD_ITEM = "1";
     EXPECT_TRUE(itens.LocalizaRegistro("1"));
     EXPECT_FALSE(itens.LocalizaRegistro("2"));
+    // Items added, or an item renamed, after a look-up are found; a cleared list finds nothing.
+    itens.New()->COD_ITEM = "2";
+    EXPECT_TRUE(itens.LocalizaRegistro("2"));
+    itens.Items(0)->COD_ITEM = "9";
+    EXPECT_FALSE(itens.LocalizaRegistro("1"));
+    EXPECT_TRUE(itens.LocalizaRegistro("9"));
+    itens.Clear();
+    itens.New()->COD_ITEM = "3";
+    EXPECT_FALSE(itens.LocalizaRegistro("2"));
+    EXPECT_TRUE(itens.LocalizaRegistro("3"));
 }
 
 TEST(EFDTipos, CodigosEscritos) {

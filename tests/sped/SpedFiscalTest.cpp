@@ -478,6 +478,77 @@ TEST_F(TBrioSPEDFiscalTest, BlocoCEmVariasPassagens) {
     EXPECT_EQ(Verificador(Final(), "", codigo), "OK\n");
 }
 
+namespace {
+
+// Purchase notes of three items each, with a fiscal-printer day filled between them.
+void Notas(TBrioSPEDFiscal& sped, int notas) {
+    TBloco_C& c = *sped.Bloco_C();
+    c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
+    for (int n = 0; n < notas; ++n) {
+        if (n == 2) {
+            TRegistroC400* ecf = c.RegistroC400New();
+            ecf->COD_MOD = "2D";
+            ecf->ECF_MOD = "MP-4200 TH FI";
+            ecf->ECF_FAB = "BE091210100011220123";
+            ecf->ECF_CX = "1";
+            TRegistroC405* z = c.RegistroC405New();
+            z->DT_DOC = rtl::EncodeDate(2024, 1, 31);
+            z->CRZ = 15;
+            z->VL_BRT = 10;
+        }
+        TRegistroC100* nota = c.RegistroC100New();
+        nota->IND_EMIT = TBrioIndEmit::edTerceiros;
+        nota->COD_PART = "F001";
+        nota->COD_MOD = "55";
+        nota->NUM_DOC = std::to_string(100 + n);
+        nota->CHV_NFE = "3524013300016700010155001000000" + std::to_string(100 + n) + "1000045211";
+        nota->DT_DOC = rtl::EncodeDate(2024, 1, 5 + n);
+        nota->VL_DOC = 30 + n;
+        for (int i = 1; i <= 3; ++i) {
+            TRegistroC170* item = c.RegistroC170New();
+            item->NUM_ITEM = std::to_string(i);
+            item->COD_ITEM = "1";
+            item->QTD = i + 0.5;
+            item->UNID = "L";
+            item->VL_ITEM = 10 + n;
+        }
+        TRegistroC190* a = c.RegistroC190New();
+        a->CST_ICMS = "000";
+        a->CFOP = "1102";
+        a->ALIQ_ICMS = 18;
+        a->VL_OPR = 30 + n;
+    }
+}
+
+}  // namespace
+
+// Notes beyond the bound go to a spool ahead of time; the file is the same byte for byte.
+TEST_F(TBrioSPEDFiscalTest, BlocoCEscritoAdianteDaOMesmoArquivo) {
+    auto gera = [&](const std::string& nome, int limite, bool comChecagem) {
+        TBrioSPEDFiscal s;
+        s.SetPath(Pasta());
+        s.SetArquivo(nome);
+        s.SetDT_INI(rtl::EncodeDate(2024, 1, 1));
+        s.SetDT_FIN(rtl::EncodeDate(2024, 1, 31));
+        s.Bloco_C()->SetLimiteFatia(limite);
+        int vistos = 0;
+        if (comChecagem)  // stops writing notes from the fourth on
+            s.ChecksBloco_C()->SetOnCheckRegistroC100([&](TRegistroC100&, bool& abortar) { abortar = ++vistos > 3; });
+        EmpresaPequena(s);
+        Notas(s, 7);
+        s.SaveFileTXT();
+        return rtl::ReadFileBytes(Caminho(nome));
+    };
+    const std::string inteiro = gera("INTEIRO.txt", 0, false);
+    EXPECT_EQ(gera("FATIAS.txt", 4, false), inteiro);
+    EXPECT_EQ(gera("CADA.txt", 1, false), inteiro);
+    int codigo = -1;
+    EXPECT_EQ(Verificador(Caminho("FATIAS.txt"), "", codigo), "OK\n");
+    // An aborting check holds for the whole list: no slices then.
+    EXPECT_EQ(gera("CHECADO.txt", 4, true), gera("CHECADO_INTEIRO.txt", 0, true));
+    EXPECT_NE(gera("CHECADO.txt", 4, true), inteiro);
+}
+
 TEST_F(TBrioSPEDFiscalTest, ArquivoExistenteEhSubstituido) {
     rtl::WriteFileBytes(Final(), "|0000|velho|\r\n");
     sped.SaveFileTXT();

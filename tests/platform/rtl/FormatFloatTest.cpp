@@ -130,6 +130,22 @@ TEST(FloatToStrF, FixedNumberAndCurrency) {
     EXPECT_EQ(FloatToStrF(2.5, TFloatFormat::ffGeneral, 15, 0), "2,5");
 }
 
+// The digits of FormatFloat's "0.00"-style patterns with the separator (and, if asked, the sign) left
+// out; rounded on the value's own decimal expansion (2.675 is 2.67499...).
+TEST(ImpliedDecimals, DigitsOfTheFixedPattern) {
+    const struct {
+        double v;
+        int casas;
+        bool sinal;
+        const char* esperado;
+    } casos[] = {
+        {0.5, 2, true, "050"},       {12, 0, true, "12"},         {-12.345, 2, true, "-1235"},
+        {-12.345, 2, false, "1235"}, {-0.004, 2, true, "000"},    {1.0005, 3, true, "1000"},
+        {2.675, 2, true, "267"},     {1e19, 2, true, "1E19"},     {123456.789, 3, false, "123456789"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(ImpliedDecimals(c.v, c.casas, c.sinal), c.esperado) << c.v;
+}
+
 TEST(IntToHex, UpperCaseZeroPadded) {
     EXPECT_EQ(IntToHex(255, 4), "00FF");
     EXPECT_EQ(IntToHex(0, 0), "0");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/rtl/SysUtils.h"
 
 using namespace rtl;
@@ -134,6 +136,10 @@ TEST(Exceptions, RootAndSilentAbort) {
     EConvertError c("x");
     c.SetMessage("y");
     EXPECT_STREQ(c.what(), "y");
+    // The class name as a log shows it: through a base reference, without the namespace.
+    const std::exception& base = c;
+    EXPECT_EQ(ClassName(base), "EConvertError");
+    EXPECT_EQ(ClassName(std::runtime_error("z")), "runtime_error");
 }
 
 }  // namespace

@@ -122,6 +122,10 @@ TEST(Encoding, Windows1252RoundTrip) {
     EXPECT_EQ(AnsiToUtf8("\x80\x93\x94"), "€“”");
     EXPECT_EQ(FromUtf8("ł", TCodePage::CP1252), "?");
     EXPECT_EQ(FromUtf8("ł", TCodePage::CP1252, '_'), "_");
+    // Runs of plain ASCII around the accents, appended to what is there; a cut sequence at the end.
+    std::string linha = "|C170|";
+    AppendFromUtf8(linha, "PÃO DE AÇÚCAR 500G|\xC3", TCodePage::CP1252);
+    EXPECT_EQ(linha, "|C170|P\xC3" "O DE A\xC7\xDA" "CAR 500G|?");
 }
 
 TEST(Encoding, DosCodePages) {
