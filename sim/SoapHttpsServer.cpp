@@ -288,10 +288,20 @@ void TSoapHttpsServer::Atender(int fd) {
     }
     for (int esperado = 0; esperado < AtrasoMs && !FParar; esperado += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::string resposta = "HTTP/1.1 " + std::to_string(Status) + (Status < 400 ? " OK" : " Erro") +
-                                 "\r\nContent-Type: " + ContentType + "\r\nContent-Length: " +
-                                 std::to_string(Corpo.size()) + "\r\nConnection: close\r\n\r\n" + Corpo;
-    SSL_write(ssl, resposta.data(), static_cast<int>(resposta.size()));
+    TRespostaHttp r;
+    if (Responder) {
+        r = Responder(req);
+    } else {
+        r.Status = Status;
+        r.Corpo = Corpo;
+    }
+    if (!r.Derrubar) {
+        std::string resposta = "HTTP/1.1 " + std::to_string(r.Status) + (r.Status < 400 ? " OK" : " Erro") +
+                               "\r\nContent-Type: " + ContentType + "\r\nContent-Length: " +
+                               std::to_string(r.Corpo.size()) + "\r\nConnection: close\r\n\r\n" + r.Corpo;
+        if (r.Truncar) resposta.resize(resposta.size() - r.Corpo.size() / 2);
+        SSL_write(ssl, resposta.data(), static_cast<int>(resposta.size()));
+    }
     SSL_shutdown(ssl);
     SSL_free(ssl);
     ERR_clear_error();

@@ -11,6 +11,7 @@
 //
 // It also makes the throw-away authorities, certificates and PKCS#12 files that the tests use.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,15 @@ struct TRequisicaoRecebida {
     std::string SujeitoCliente;  // subject of the client certificate, empty without one
 };
 
+// An answer made for one request: status and body, or a connection closed without an
+// answer, or an answer cut short in the middle of its body.
+struct TRespostaHttp {
+    int Status = 200;
+    std::string Corpo;
+    bool Derrubar = false;
+    bool Truncar = false;
+};
+
 class TSoapHttpsServer {
 public:
     // `acClientes` empty: no client certificate asked for; else one signed by it is required.
@@ -55,6 +65,8 @@ public:
     std::string Corpo;
     std::string ContentType = "application/soap+xml; charset=utf-8";
     int AtrasoMs = 0;  // wait before answering
+    // When set, makes the answer of each request (on the server's thread) instead of Status/Corpo.
+    std::function<TRespostaHttp(const TRequisicaoRecebida&)> Responder;
 
     int Iniciar();  // listens on 127.0.0.1, returns the port
     void Parar();

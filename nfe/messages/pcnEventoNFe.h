@@ -24,6 +24,13 @@ public:
     std::string IE;
 };
 
+class TitemPedidoCollectionItem {
+public:
+    int numItem = 0;
+    rtl::Currency qtdeItem;
+};
+using TitemPedidoCollection = TNFeCollection<TitemPedidoCollectionItem>;
+
 class TDetEvento {
 public:
     std::string versao;
@@ -44,6 +51,7 @@ public:
     rtl::Currency vNF;
     rtl::Currency vICMS;
     rtl::Currency vST;
+    TitemPedidoCollection itemPedido;
     std::string idPedidoCancelado;
 
 private:
@@ -67,6 +75,10 @@ public:
     TDetEvento detEvento;
     // The six-digit code of tpEvento.
     std::string TipoEvento() const;
+    // The description written as descEvento; EventoException for a kind without one.
+    std::string DescEvento() const;
+    // The printed name of a kind; "Não Definido" for one without.
+    static std::string DescricaoTipoEvento(dfe::TpcnTpEvento TipoEvento);
 
 private:
     int FcOrgao = 0;

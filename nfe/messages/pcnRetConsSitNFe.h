@@ -42,6 +42,8 @@ public:
     TRetCancNFe& retCancNFe() { return *FretCancNFe; }
     // Null until the first LerXml that finds the reply; each one replaces it.
     TRetEventoNFeCollection* procEventoNFe() { return FprocEventoNFe.get(); }
+    // Hands the events read over to the caller (null when none were read).
+    std::unique_ptr<TRetEventoNFeCollection> TomarProcEventoNFe() { return std::move(FprocEventoNFe); }
     std::string nRec;
     std::string XMLprotNFe;
 

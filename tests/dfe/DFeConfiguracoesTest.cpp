@@ -253,10 +253,10 @@ TEST_F(Servicos, AFileBesideTheProgramReplacesTheBuiltInTable) {
 
 TEST_F(Servicos, MissingBuiltInTableIsAClearError) {
     TDFeTeste c;
-    c.Configuracoes().WebServices().ResourceName = "BrioNFeServicos";
+    c.Configuracoes().WebServices().ResourceName = "BrioCTeServicos";  // a table this program does not carry
     double v = 3.1;
     std::string url;
-    EXPECT_EQ("Recurso não encontrado no programa: BrioNFeServicos",
+    EXPECT_EQ("Recurso não encontrado no programa: BrioCTeServicos",
               Mensagem([&] { c.LerServicoDeParams("NFe", "SP", taHomologacao, "X", v, url); }));
 }
 

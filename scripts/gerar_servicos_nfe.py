@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Writes nfe/services/BrioNFeServicos.ini, the built-in NF-e services table.
+
+The sections and keys are fixed here; each URL is the address that the authority
+published for that service in the 3.10 era (the public data given as the first
+argument: a folder with wsnfe_3.10_mod55.xml, wsnfe_3.10_mod65.xml and
+uri_consulta_nfce.json). A key without a published address is left out.
+
+    scripts/gerar_servicos_nfe.py ../shared/oracles/nfe-endpoints > nfe/services/BrioNFeServicos.ini
+"""
+import json
+import os
+import sys
+import xml.etree.ElementTree as ET
+
+UFS = "AC AL AP AM BA CE DF ES GO MA MG MS MT PA PB PE PI PR RJ RN RO RR RS SC SE SP TO".split()
+
+F = ["RecepcaoEvento_1.00", "NfeRecepcao_2.00", "NfeRetRecepcao_2.00", "NfeInutilizacao_2.00",
+     "NfeInutilizacao_3.10", "NfeConsultaProtocolo_2.00", "NfeConsultaProtocolo_3.10", "NfeStatusServico_2.00",
+     "NfeStatusServico_3.10", "NfeConsultaCadastro_2.00", "NfeConsultaCadastro_3.10", "NfeAutorizacao_3.10",
+     "NFeRetAutorizacao_3.10"]
+R = ["NfeAutorizacao_3.10", "NFeRetAutorizacao_3.10", "NfeInutilizacao_2.00", "NfeInutilizacao_3.10",
+     "NfeConsultaProtocolo_2.00", "NfeConsultaProtocolo_3.10", "NfeStatusServico_2.00", "NfeStatusServico_3.10",
+     "RecepcaoEvento_1.00", "NfeConsultaCadastro_2.00"]
+N = ["NfeAutorizacao_3.10", "NFeRetAutorizacao_3.10", "NfeInutilizacao_3.10", "NfeConsultaProtocolo_3.10",
+     "NfeStatusServico_3.10", "RecepcaoEvento_1.00"]
+Q = ["URL-QRCode", "URL-ConsultaNFCe"]
+
+
+def sem(lista, *tirar):
+    return [k for k in lista if k not in tirar]
+
+
+def nfe_chaves(uf, amb):
+    """Keys of the NF-e section of a place in an environment ("P" or "H")."""
+    svrs = {"Usar": "NFe_SVRS_" + amb}
+    svan = {"Usar": "NFe_SVAN_" + amb}
+    if uf in "AC AL AP DF PB RJ RN RO RR SC SE TO".split():
+        return svrs, []
+    if uf == "ES":
+        return svrs, ["NfeConsultaCadastro_2.00"]
+    if uf in ("PA", "PI"):
+        return svan, []
+    if uf == "MA":
+        return svan, ["NfeConsultaCadastro_2.0" if amb == "H" else "NfeConsultaCadastro_2.00"]
+    if uf in ("AM", "GO"):
+        return {}, F
+    if uf == "CE":
+        return {}, F + ["NfeDownloadNF_1.00"]
+    if uf in ("BA", "SP", "MS"):
+        k = sem(F, "NfeConsultaCadastro_3.10")
+        if uf == "SP" and amb == "H":
+            k = ["NFeAutorizacao_3.10" if x == "NfeAutorizacao_3.10" else x for x in k]
+        return {}, k
+    if uf == "MG":
+        if amb == "H":
+            return {}, F
+        return {}, sem(F, "NfeInutilizacao_3.10", "NfeConsultaProtocolo_3.10", "NfeStatusServico_3.10",
+                       "NfeConsultaCadastro_3.10")
+    if uf == "MT":
+        k = sem(F, "NfeConsultaCadastro_3.10")
+        if amb == "H":
+            k = sem(k, "NfeInutilizacao_3.10", "NfeConsultaProtocolo_3.10", "NfeStatusServico_3.10")
+        return {}, k
+    if uf == "PE":
+        return {}, (F if amb == "P" else sem(F, "NfeConsultaCadastro_2.00", "NfeConsultaCadastro_3.10"))
+    if uf == "PR":
+        return {}, ["RecepcaoEvento_1.00", "NfeInutilizacao_3.10", "NfeConsultaProtocolo_3.10",
+                    "NfeStatusServico_3.10", "NfeConsultaCadastro_2.00", "NfeAutorizacao_3.10",
+                    "NFeRetAutorizacao_3.10"]
+    if uf in ("RS", "SVRS"):
+        return {}, R
+    if uf == "SVAN":
+        return {}, sem(F, "NfeConsultaCadastro_2.00", "NfeConsultaCadastro_3.10") + ["NfeDownloadNF_1.00"]
+    if uf == "SVC-AN":
+        return {}, ["RecepcaoEvento_1.00", "NfeRecepcao_2.00", "NfeRetRecepcao_2.00", "NfeConsultaProtocolo_2.00",
+                    "NfeConsultaProtocolo_3.10", "NfeStatusServico_2.00", "NfeStatusServico_3.10",
+                    "NfeAutorizacao_3.10", "NFeRetAutorizacao_3.10"]
+    if uf == "SVC-RS":
+        return {}, N
+    if uf == "AN":
+        return {}, ["RecepcaoEvento_1.00", "NFeDistribuicaoDFe_1.00", "NfeConsultaDest_1.01", "NfeDownloadNF_1.00"]
+    raise ValueError(uf)
+
+
+def nfce_chaves(uf, amb):
+    svrs = {"Usar": "NFCe_SVRS_" + amb}
+    if uf in "AC AL AP BA DF MA PA PB RJ RN RO RR".split():
+        return svrs, Q
+    if uf in ("PI", "SE"):
+        return svrs, ["URL-QRCode"]
+    if uf == "ES":
+        return svrs, (Q if amb == "H" else [])
+    if uf in ("SC", "TO"):
+        return svrs, []
+    if uf == "AM":
+        return {}, N + ["NfeRecepcao_3.10", "NfeRetRecepcao_3.10", "AdministrarCSCNFCe_1.00"] + Q
+    if uf == "CE":
+        return {}, (N + ["NfeConsultaCadastro_3.10"] + Q if amb == "H" else [])
+    if uf == "GO":
+        return {}, F + ["AdministrarCSCNFCe_1.00"] + Q
+    if uf in ("MG", "SVAN"):
+        return {}, []
+    if uf == "MS":
+        return {}, N + ["NfeConsultaCadastro_3.10"] + Q
+    if uf in ("MT", "PR", "RS"):
+        return {}, N + Q
+    if uf == "PE":
+        return {}, ["NfeAutorizacao_3.10", "NfeRetAutorizacao_3.10", "NfeCancelamento_3.10", "NfeInutilizacao_3.10",
+                    "NfeStatusServico_3.10", "NfeConsultaNF_3.10", "NfeConsultaCadastro_3.10",
+                    "RecepcaoEvento_3.10"] + Q
+    if uf == "SP":
+        return {}, N + ["NfeConsultaCadastro_3.10", "EventoEPEC_1.00"] + Q
+    if uf == "SVRS":
+        return {}, N
+    raise ValueError(uf)
+
+
+# Our service names against the element names of the published data.
+NOMES = {"nferetautorizacao": "NfeRetAutorizacao", "administrarcscnfce": "CscNFCe", "eventoepec": "RecepcaoEPEC",
+         "nfedistribuicaodfe": "NfeDistribuicaoDFe", "nfeconsultanf": "NfeConsultaProtocolo",
+         "nfecancelamento": None}
+SIGLAS = {"SVC-AN": "SVCAN", "SVC-RS": "SVCRS"}
+
+
+def carregar(arquivo):
+    tabela = {}
+    for uf in ET.parse(arquivo).getroot().findall("UF"):
+        sigla = uf.find("sigla").text.strip()
+        for amb, letra in (("homologacao", "H"), ("producao", "P")):
+            e = uf.find(amb)
+            if e is None:
+                continue
+            for s in e:
+                url = (s.text or "").strip()
+                if url:
+                    tabela.setdefault((sigla, letra), {}).setdefault(s.tag.lower(), url)
+    return tabela
+
+
+def main():
+    pasta = sys.argv[1]
+    m55 = carregar(os.path.join(pasta, "wsnfe_3.10_mod55.xml"))
+    m65 = carregar(os.path.join(pasta, "wsnfe_3.10_mod65.xml"))
+    with open(os.path.join(pasta, "uri_consulta_nfce.json"), encoding="utf-8") as f:
+        consulta = json.load(f)
+
+    def url(tabela, lugar, amb, chave, modelo):
+        if chave == "URL-ConsultaNFCe":
+            v = consulta.get("1" if amb == "P" else "2", {}).get(lugar, "")
+            return v if not v or "://" in v else "http://" + v
+        servico = "NfeConsultaQR" if chave == "URL-QRCode" else chave.rsplit("_", 1)[0]
+        nome = NOMES.get(servico.lower(), servico)
+        if nome is None:
+            return ""
+        sigla = SIGLAS.get(lugar, lugar)
+        v = tabela.get((sigla, amb), {}).get(nome.lower(), "")
+        if not v and modelo == "NFCe" and nome == "NfeConsultaCadastro":
+            v = m55.get((sigla, amb), {}).get(nome.lower(), "")  # one registry service for both models
+        return v
+
+    linhas = []
+    cabecalho_espacos = {"NFe_PR_H": " ", "NFCe_PR_H": " ", "NFCe_MS_P": " " * 9}
+    for modelo, lugares, chaves, tabela in (
+            ("NFe", UFS + ["SVAN", "SVRS", "SVC-AN", "SVC-RS", "AN"], nfe_chaves, m55),
+            ("NFCe", UFS + ["SVAN", "SVRS"], nfce_chaves, m65)):
+        linhas.append(";;;;;;;;;;;;;; ENDERECOS DA %s ;;;;;;;;;;;;;;;;" % modelo.upper())
+        linhas.append("")
+        for lugar in lugares:
+            for amb in ("P", "H"):
+                sessao = "%s_%s_%s" % (modelo, lugar, amb)
+                linhas.append("[%s]%s" % (sessao, cabecalho_espacos.get(sessao, "")))
+                usar, lista = chaves(lugar, amb)
+                for k, v in usar.items():
+                    linhas.append("%s=%s" % (k, v))
+                for k in lista:
+                    v = url(tabela, lugar, amb, k, modelo)
+                    if v:
+                        linhas.append("%s=%s" % (k, v))
+                linhas.append("")
+    sys.stdout.buffer.write(("\r\n".join(linhas) + "\r\n").encode("ascii"))
+
+
+if __name__ == "__main__":
+    main()

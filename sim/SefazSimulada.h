@@ -1,0 +1,69 @@
+#pragma once
+// A simulated state tax authority for the NF-e and NFC-e web services, on the loopback
+// HTTPS server (client certificate required). It speaks SOAP 1.2 for status, batch
+// authorisation (synchronous or with a receipt), receipt query, consult, number voiding,
+// registry query and events, and behaves as a real one does: each message is checked
+// against the official schemas (225 with the validator's text), each enveloped signature
+// is verified (297), an access key must carry its check digit and the issuer's CNPJ must
+// be the client certificate's. It keeps what it authorised, cancelled and voided.
+//
+//   sim::TSefazSimulada sefaz(servidor, ac, "schemas/PL_008i2/;schemas/PL_009_V4/");  // first folder holding a file wins
+//   sefaz.Iniciar();                 // every service at sefaz.Url()
+//   sefaz.Processando = 1;           // one "105" before the batch result
+//   sefaz.Falha = sim::TSefazSimulada::TFalha::Http500;
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/SoapHttpsServer.h"
+
+namespace sim {
+
+// What the authority saw of one request.
+struct TEntradaSefaz {
+    std::string Caminho;    // the path of the address asked for
+    std::string Servico;    // the last part of the service namespace, "NfeAutorizacao"
+    std::string Raiz;       // the message element, "enviNFe"
+    std::string Cabecalho;  // the content of the SOAP header element, empty without one
+    std::string idLote;
+    std::string indSinc;
+    int cStat = 0;          // what it answered (the batch's, for a batch)
+};
+
+class TSefazSimulada {
+public:
+    enum class TFalha { Nenhuma, Http500, SoapFault, Derrubar, Truncar, SemResultado };
+
+    TSefazSimulada(const TCertificadoTeste& servidor, const std::string& acClientes, const std::string& pastaSchemas);
+    ~TSefazSimulada();
+    TSefazSimulada(const TSefazSimulada&) = delete;
+    TSefazSimulada& operator=(const TSefazSimulada&) = delete;
+
+    int Iniciar();
+    void Parar();
+    std::string Url() const;  // one address serves every service
+
+    TFalha Falha = TFalha::Nenhuma;
+    int AtrasoMs = 0;
+    int Processando = 1;    // receipt queries answered 105 before the result; negative: always
+    int TMed = 1;           // tMed of the status and batch replies
+    bool DigValTrocado = false;  // answers protocols with a digest of another document
+    std::string ChaveTrocada;  // when set, consults and protocols carry this chNFe instead of the document's
+    int DesvioRelogioMin = 0;  // when set, the status reply carries a dhRetorno this far from the clock
+
+    std::vector<TEntradaSefaz> Log() const;
+    int Requisicoes() const;
+    // The protocol given to an authorised key, empty when none.
+    std::string Protocolo(const std::string& chave) const;
+
+    struct Impl;
+
+private:
+    TRespostaHttp Atender(const TRequisicaoRecebida& req);
+    std::unique_ptr<Impl> FImpl;
+    TSoapHttpsServer FServidor;
+};
+
+}  // namespace sim
