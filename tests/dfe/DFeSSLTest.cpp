@@ -131,6 +131,35 @@ TEST_F(Facade, SignsAndTheSignatureHoldsAndFitsTheSchema) {
     EXPECT_TRUE(ssl.VerificarAssinatura(deNovo, msg, "infInut")) << msg;
 }
 
+// The indented form of a text: a line break and blanks between every two adjacent tags.
+std::string Indentado(const std::string& xml) {
+    std::string r;
+    for (size_t i = 0; i < xml.size(); ++i) {
+        if (xml[i] == '<' && i > 0 && xml[i - 1] == '>') r += "\n    ";
+        r += xml[i];
+    }
+    return r;
+}
+
+TEST_F(Facade, IndentedDocumentIsSignedWithoutItsBlanksAndVerifiesWithXmlsec1) {
+    testsupport::TempDir tmp;
+    const std::string assinado = ssl.Assinar(Indentado(kInut), "inutNFe", "infInut");
+    EXPECT_EQ(std::string::npos, assinado.find('\n'));
+    EXPECT_NE(std::string::npos, assinado.find("<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"));
+    std::string msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infInut")) << msg;
+    const std::string arq = tmp.Write("assinado.xml", assinado);
+    const std::string cmd = "xmlsec1 --verify --insecure --enabled-key-data x509 --id-attr:Id infInut " + arq +
+                            " >/dev/null 2>&1";
+    EXPECT_EQ(0, std::system(cmd.c_str()));
+
+    // Indented after signing (as the public samples were), it still verifies; a changed value does not.
+    EXPECT_TRUE(ssl.VerificarAssinatura(Indentado(assinado), msg, "infInut")) << msg;
+    std::string adulterado = Indentado(assinado);
+    adulterado.replace(adulterado.find("<nNFFin>1<"), 10, "<nNFFin>2<");
+    EXPECT_FALSE(ssl.VerificarAssinatura(adulterado, msg, "infInut"));
+}
+
 TEST_F(Facade, KeepsTheUtf8DeclarationAndLetsTheHookSign) {
     const std::string comDecl = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + kInut;
     const std::string assinado = ssl.Assinar(comDecl, "inutNFe", "infInut");
@@ -158,6 +187,12 @@ TEST_F(Facade, SchemaErrorsComeBackInMsgErro) {
     EXPECT_FALSE(ssl.Validar(ssl.Assinar(ruim, "inutNFe", "infInut"), Schema("inutNFe_v3.10.xsd"), msg));
     EXPECT_NE(std::string::npos, msg.find(" - ")) << msg;
     EXPECT_NE(std::string::npos, msg.find("ano")) << msg;
+    // Every error is reported, one a line, not only the last one.
+    ruim.replace(ruim.find("<serie>1</serie>"), 16, "<serie>x</serie>");
+    EXPECT_FALSE(ssl.Validar(ssl.Assinar(ruim, "inutNFe", "infInut"), Schema("inutNFe_v3.10.xsd"), msg));
+    EXPECT_NE(std::string::npos, msg.find("ano")) << msg;
+    EXPECT_NE(std::string::npos, msg.find("serie")) << msg;
+    EXPECT_NE(std::string::npos, msg.find("\r\n")) << msg;
     EXPECT_FALSE(ssl.Validar("<a", Schema("inutNFe_v3.10.xsd"), msg));
     EXPECT_EQ("Erro: unable to parse", msg);
 }
