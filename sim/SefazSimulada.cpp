@@ -581,7 +581,6 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                 std::string digest, nProt, motivo;
                 int cStat = 135;
                 auto it = I.notas.find(chave);
-                const std::string texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + evento;
                 if (!VerificarAssinatura(evento, "infEvento", I.ac, erro, digest))
                     cStat = 297, motivo = "Rejeicao: Assinatura difere do calculado";
                 else if (!DigitoChaveConfere(chave))
@@ -596,7 +595,6 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                     cStat = 222, motivo = "Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado";
                 else
                     motivo = "Evento registrado e vinculado a NF-e";
-                (void)texto;
                 std::string inf = "<tpAmb>" + Campo(evento, "tpAmb") + "</tpAmb><verAplic>" + kVerAplic +
                                   "</verAplic><cOrgao>" + Campo(evento, "cOrgao") + "</cOrgao><cStat>" +
                                   std::to_string(cStat) + "</cStat><xMotivo>" + motivo + "</xMotivo><chNFe>" + chave +

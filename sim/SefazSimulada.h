@@ -11,6 +11,7 @@
 //   sefaz.Iniciar();                 // every service at sefaz.Url()
 //   sefaz.Processando = 1;           // one "105" before the batch result
 //   sefaz.Falha = sim::TSefazSimulada::TFalha::Http500;
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,13 +46,15 @@ public:
     void Parar();
     std::string Url() const;  // one address serves every service
 
-    TFalha Falha = TFalha::Nenhuma;
-    int AtrasoMs = 0;
-    int Processando = 1;    // receipt queries answered 105 before the result; negative: always
-    int TMed = 1;           // tMed of the status and batch replies
-    bool DigValTrocado = false;  // answers protocols with a digest of another document
-    std::string ChaveTrocada;  // when set, consults and protocols carry this chNFe instead of the document's
-    int DesvioRelogioMin = 0;  // when set, the status reply carries a dhRetorno this far from the clock
+    // Behaviour, read by the server's thread at each request.
+    std::atomic<TFalha> Falha{TFalha::Nenhuma};
+    std::atomic<int> AtrasoMs{0};
+    std::atomic<int> Processando{1};  // receipt queries answered 105 before the result; negative: always
+    std::atomic<int> TMed{1};         // tMed of the status and batch replies
+    std::atomic<bool> DigValTrocado{false};  // answers protocols with a digest of another document
+    std::atomic<int> DesvioRelogioMin{0};    // when set, the status reply carries a dhRetorno this far off
+    // When set (between exchanges), consults and protocols carry this chNFe instead of the document's.
+    std::string ChaveTrocada;
 
     std::vector<TEntradaSefaz> Log() const;
     int Requisicoes() const;

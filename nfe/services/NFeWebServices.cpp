@@ -250,6 +250,14 @@ std::string TNFeStatusServico::MontarMensagemErro(const std::exception&) {
 
 namespace {
 
+// Model, state code and version of a batch: the first document's, else the configuration's.
+struct TDadosLote {
+    TpcnModeloDF modelo;
+    int cUF;
+    TpcnVersaoDF versao;
+    double versaoNum;
+};
+
 TDadosLote DadosLote(TBrioNFe& owner, TNotasFiscais& notas) {
     auto& cfg = owner.Configuracoes();
     if (notas.Count() == 0)

@@ -82,14 +82,6 @@ protected:
     std::string MontarMensagemErro(const std::exception& E) override;
 };
 
-// Model, state code and version of a batch: the first document's, else the configuration's.
-struct TDadosLote {
-    dfe::TpcnModeloDF modelo;
-    int cUF;
-    dfe::TpcnVersaoDF versao;
-    double versaoNum;
-};
-
 // A service on the batch of the component's documents: model, state and version come from
 // the first document (the configuration's when there is none).
 class TNFeLoteWebService : public TNFeWebService {

@@ -11,6 +11,7 @@
 #include "nfe/component/BrioNFe.h"
 #include "nfe/messages/pcnEnvEventoNFe.h"
 #include "nfe/messages/pcnRetConsCad.h"
+#include "nfe/messages/pcnRetConsReciNFe.h"
 #include "nfe/services/NFeWebServices.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
@@ -250,6 +251,16 @@ TEST_F(WebServices, AuthorisesAnNFCeWithReceiptPollingAndSavesTheExchanges) {
     EXPECT_EQ(105, log[1].cStat);
     EXPECT_EQ(104, log[2].cStat);
     EXPECT_EQ(stIdle, nfe.Status());
+
+    // the single query of a receipt reads the result and leaves the documents alone
+    n.NFe().procNFe.xMotivo = "intocado";
+    TNFeRecibo& rec = nfe.WebServices().Recibo();
+    rec.Recibo = nRec;
+    ASSERT_TRUE(rec.Executar());
+    EXPECT_EQ(104, rec.cStat);
+    ASSERT_EQ(1, rec.NFeRetorno().ProtNFe().Count());
+    EXPECT_EQ(n.NumID(), rec.NFeRetorno().ProtNFe()[0].chNFe);
+    EXPECT_EQ("intocado", n.NFe().procNFe.xMotivo);
 }
 
 TEST_F(WebServices, SynchronousBatchTakesTheProtocolOfItsOwnDocument) {
@@ -406,6 +417,32 @@ TEST_F(WebServices, CancelsAnAuthorisedNFCeOnceAndReportsTheDuplicate) {
     EXPECT_EQ(573, nfe.EventoNFe().Evento()[0].RetInfEvento.cStat);
     EXPECT_EQ("Rejeicao: Duplicidade de evento", nfe.EventoNFe().Evento()[0].RetInfEvento.xMotivo);
     EXPECT_TRUE(nfe.EventoNFe().Evento()[0].RetInfEvento.XML.empty());
+}
+
+TEST_F(WebServices, CancellationOfADocumentWithoutItsProtocolAsksTheAuthorityFirst) {
+    const NotaFiscal& autorizada = Autorizada();
+    TBrioNFe outro;
+    outro.Configuracoes().Assign(nfe.Configuracoes());
+    outro.SSL().ArquivoCA = nfe.SSL().ArquivoCA;
+    NotaFiscal& n = outro.NotasFiscais().Add();
+    ASSERT_TRUE(n.LerXML(const_cast<NotaFiscal&>(autorizada).XMLAssinado()));
+    n.NFe().procNFe.nProt.clear();  // the authorisation's result was lost
+    n.NFe().procNFe.cStat = 0;
+    TInfEvento& ev = outro.EventoNFe().Evento().Add().InfEvento;
+    ev.dhEvento = rtl::Now();
+    ev.tpEvento = teCancelamento;
+    ev.detEvento.xJust = "Cliente desistiu da compra no caixa";
+    ASSERT_TRUE(outro.EnviarEvento(8));
+    EXPECT_EQ(n.NumID(), ev.chNFe);                     // the key and the author from the document
+    EXPECT_EQ("58716523000119", ev.CNPJ);
+    EXPECT_EQ(sefaz.Protocolo(n.NumID()), ev.detEvento.nProt);  // the protocol from the consult
+    EXPECT_EQ(1, Vezes("consSitNFe"));
+    EXPECT_EQ(135, outro.EventoNFe().Evento()[0].RetInfEvento.cStat);
+
+    TInfEvento& alheio = outro.EventoNFe().Evento().Add().InfEvento;
+    alheio.chNFe = "35170311222333000181550010000000071123456784";
+    EXPECT_EQ("Não existe NFe com a chave [35170311222333000181550010000000071123456784] carregada",
+              Mensagem([&] { outro.EnviarEvento(9); }));
 }
 
 TEST_F(WebServices, ConsultUpdatesTheDocumentAndFollowsTheCancellation) {
