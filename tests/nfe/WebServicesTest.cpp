@@ -60,6 +60,8 @@ protected:
         cfg.Geral().SetSSLLib(libOpenSSL);
         cfg.Geral().ModeloDF = moNFCe;
         cfg.Geral().VersaoDF = ve310;
+        cfg.Geral().SetIdCSC("1");  // an NFC-e is signed with its QR code
+        cfg.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
         cfg.Certificados().SetDadosPFX(Cred().cliente.PFX(kSenha));
         cfg.Certificados().SetSenha(kSenha);
         cfg.WebServices().SetUF("SP");
@@ -80,6 +82,9 @@ protected:
                                       "NfeConsultaProtocolo_3.10", "NfeInutilizacao_3.10", "NfeConsultaCadastro_3.10",
                                       "RecepcaoEvento_1.00"})
                 ini += std::string(chave) + "=" + url + "\r\n";
+            ini += "URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/"
+                   "ConsultaQRCode.aspx\r\nURL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/"
+                   "NFCeConsultaPublica\r\n";
         }
         nfe.Configuracoes().Arquivos().SetIniServicos(tmp.Write("servicos.ini", extra.empty() ? ini : extra));
         nfe.Configuracoes().WebServices().Params().Clear();
