@@ -16,6 +16,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "sim/SoapHttpsServer.h"
+#include "tests/dfe/DFeTestSupport.h"
 #include "tests/nfe/NFeTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -34,17 +35,10 @@ const sim::TCertificadoTeste& Certificado() {
     return c;
 }
 
-std::string Schemas(const char* pacote) { return std::string(QUENDOR_SHARED_DIR) + "/schemas/nfe/" + pacote + "/"; }
-
-template <class F>
-std::string Mensagem(F f) {
-    try {
-        f();
-    } catch (const rtl::Exception& e) {
-        return e.Message();
-    }
-    return "(nenhuma exceção)";
+std::string Schemas(const char* pacote) {
+    return std::string(pacote) == "PL_008i2" ? nfetest::PastaSchemas() : nfetest::PastaSchemas400();
 }
+using dfeteste::Mensagem;
 
 std::string Saida(const std::string& cmd) {
     std::string r;
