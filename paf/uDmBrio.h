@@ -16,6 +16,9 @@ class TBrioSPEDFiscal;
 namespace validador {
 class TBrioValidador;
 }
+namespace nfe {
+class TBrioNFe;
+}
 
 namespace paf {
 
@@ -34,6 +37,8 @@ public:
     std::unique_ptr<sped::TBrioSPEDFiscal> BrioSPEDFiscal1;
     std::unique_ptr<::TBrioSintegra> BrioSintegra1;
     std::unique_ptr<validador::TBrioValidador> BrioValidador1;
+    // NFC-e issue; the till sets its run-time settings before each use.
+    std::unique_ptr<nfe::TBrioNFe> BrioNFe1;
 
     // Handlers bound to BrioECF1.
     void BrioECF1DepoisAbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco);
@@ -49,6 +54,8 @@ public:
     void BrioECF1ErrorFechaNaoFiscal(bool& Tratado);
     void BrioECF1ErrorCancelaNaoFiscal(bool& Tratado);
     void BrioECF1ErrorFechaRelatorio(bool& Tratado);
+    // Bound to BrioNFe1's OnStatusChange; does nothing.
+    void BrioNFe1StatusChange(void* Sender);
 
 private:
     // DataDocumentoECF / HoraDocumentoECF from the printer's clock.
