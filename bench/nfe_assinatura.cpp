@@ -16,6 +16,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "sim/SoapHttpsServer.h"
+#include "tests/nfe/NFeTestSupport.h"
 
 namespace {
 
@@ -43,74 +44,31 @@ const std::string& PFX() {
     return pfx;
 }
 
-void Item(TNFe& nfe, const char* descricao, double valor, TpcnCSTIcms cst, TpcnCSOSNIcms csosn) {
-    TDetCollectionItem& d = nfe.Det.Add();
-    TProd& p = d.Prod;
-    p.nItem = nfe.Det.Count();
-    p.cProd = std::to_string(p.nItem);
-    p.xProd = descricao;
-    p.NCM = "22021000";
-    p.CFOP = "5102";
-    p.uCom = p.uTrib = "UN";
-    p.qCom = p.qTrib = 1;
-    p.vUnCom = p.vUnTrib = valor;
-    p.vProd = valor;
-    TICMS& icms = d.Imposto.ICMS;
-    icms.CST = cst;
-    icms.CSOSN = csosn;
-    if (cst == cst00) {
-        icms.modBC = dbiValorOperacao;
-        icms.vBC = valor;
-        icms.pICMS = 18;
-        icms.vICMS = valor * 0.18;
-    } else {
-        icms.vBCSTRet = valor;
-        icms.pST = 18;
-        icms.vICMSSTRet = valor * 0.18;
-    }
-    nfe.Total.ICMSTot.vProd += p.vProd;
-    nfe.Total.ICMSTot.vNF += p.vProd;
-    nfe.Total.ICMSTot.vBC += icms.vBC;
-    nfe.Total.ICMSTot.vICMS += icms.vICMS;
-}
-
+// The fuel NFC-e of the NF-e tests in layout 4.00, with an ICMS 00 item on each side.
 void Preencher(TNFe& nfe) {
+    nfetest::PreencherNFCe(nfe);
     nfe.infNFe.SetVersao(4.00);
-    TIde& ide = nfe.Ide;
-    ide.cUF = 35;
-    ide.cNF = 12345678;
-    ide.natOp = "VENDA";
-    ide.modelo = 65;
-    ide.serie = 1;
-    ide.nNF = 42;
-    ide.dEmi = rtl::Now();
-    ide.tpNF = tnSaida;
-    ide.cMunFG = 3550308;
-    ide.tpImp = tiNFCe;
-    ide.tpAmb = taHomologacao;
-    ide.indFinal = cfConsumidorFinal;
-    ide.indPres = pcPresencial;
-    ide.verProc = "Quendor 1.0";
-    TEmit& e = nfe.Emit;
-    e.CNPJCPF = "58716523000119";
-    e.xNome = "POSTO QUENDOR LTDA";
-    e.EnderEmit.xLgr = "RUA DOS PATRIOTAS";
-    e.EnderEmit.nro = "7";
-    e.EnderEmit.xBairro = "IPIRANGA";
-    e.EnderEmit.cMun = 3550308;
-    e.EnderEmit.xMun = "SAO PAULO";
-    e.EnderEmit.UF = "SP";
-    e.EnderEmit.CEP = 4207040;
-    e.IE = "112006603110";
-    e.CRT = crtRegimeNormal;
-    nfe.Dest.indIEDest = inNaoContribuinte;
-    Item(nfe, "AGUA MINERAL 500ML", 3.50, cst00, csosn102);
-    Item(nfe, "OLEO LUBRIFICANTE 1L", 32.90, cst60, csosn500);
-    Item(nfe, "CHOCOLATE 90G", 6.00, cst00, csosn102);
-    nfe.Transp.modFrete = mfSemFrete;
-    TpagCollectionItem& pag = nfe.pag.Add();
-    pag.tPag = fpDinheiro;
-    pag.vPag = nfe.Total.ICMSTot.vNF;
+    nfe.Ide.dEmi = rtl::Now();
+    nfe.Det[0].Prod.comb.descANP = "GASOLINA C COMUM";
+    for (const char* descricao : {"AGUA MINERAL 500ML", "CHOCOLATE 90G"}) {
+        TDetCollectionItem& d = nfe.Det.Add();
+        d.Prod.nItem = nfe.Det.Count();
+        d.Prod.cProd = std::to_string(d.Prod.nItem);
+        d.Prod.xProd = descricao;
+        d.Prod.NCM = "22021000";
+        d.Prod.CFOP = "5102";
+        d.Prod.uCom = d.Prod.uTrib = "UN";
+        d.Prod.qCom = d.Prod.qTrib = 1;
+        d.Prod.vUnCom = d.Prod.vUnTrib = 5;
+        d.Prod.vProd = 5;
+        d.Imposto.ICMS.CST = cst00;
+        d.Imposto.ICMS.modBC = dbiValorOperacao;
+        d.Imposto.ICMS.vBC = 5;
+        d.Imposto.ICMS.pICMS = 18;
+        d.Imposto.ICMS.vICMS = 0.9;
+        nfe.Total.ICMSTot.vProd += d.Prod.vProd;
+        nfe.Total.ICMSTot.vNF += d.Prod.vProd;
+    }
 }
 
 struct Componente {
