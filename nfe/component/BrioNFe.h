@@ -22,6 +22,20 @@ public:
 
 class TBrioNFe;
 class TEventoNFe;
+namespace cce {
+class TCCeNFe;
+}
+
+// The request of correction letters.
+class TCartaCorrecao {
+public:
+    TCartaCorrecao();
+    ~TCartaCorrecao();
+    cce::TCCeNFe& CCe() { return *FCCe; }
+
+private:
+    std::unique_ptr<cce::TCCeNFe> FCCe;
+};
 class TWebServices;
 class TConfiguracoesNFe;
 
@@ -212,6 +226,7 @@ public:
     TConfiguracoesNFe& Configuracoes() { return static_cast<TConfiguracoesNFe&>(dfe::TBrioDFe::Configuracoes()); }
     TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
     TEventoNFe& EventoNFe() { return *FEventoNFe; }
+    TCartaCorrecao& CartaCorrecao();
     TWebServices& WebServices();
 
     dfe::TStatusBrioNFe Status() const { return FStatus; }
@@ -240,6 +255,8 @@ public:
     bool Enviar(int ALote, bool Imprimir = true, bool Sincrono = false);
     bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false);
     bool Cancelamento(const std::string& AJustificativa, int ALote = 0);
+    // The letters of CartaCorrecao sent as an event batch.
+    bool EnviarCartaCorrecao(int idLote);
     bool Consultar(const std::string& AChave = {});
     bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
                     int ANumInicial, int ANumFinal);
@@ -274,6 +291,7 @@ private:
     std::unique_ptr<TWebServices> FWebServices;
     dfe::TStatusBrioNFe FStatus = dfe::stIdle;
     TBrioNFeDANFEClass* FDANFE = nullptr;
+    std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
 };
 
 // "UF" text of a service: the contingency authority for SVC-AN and SVC-RS, else `uf`.

@@ -5,6 +5,7 @@
 
 #include "dfe/pcnAuxiliar.h"
 #include "nfe/component/BrioNFe.h"
+#include "nfe/messages/pcnCCeNFe.h"
 #include "nfe/messages/pcnEnvEventoNFe.h"
 #include "nfe/messages/pcnRetEnvEventoNFe.h"
 #include "nfe/services/NFeWebServices.h"
@@ -87,11 +88,44 @@ bool TBrioNFe::Cancelamento(const std::string& AJustificativa, int ALote) {
         ev.detEvento.xJust = AJustificativa;
         try {
             EnviarEvento(ALote);
-        } catch (const std::exception&) {
-            GerarException(ws.EnvEvento().EventoRetorno().xMotivo);
+        } catch (const std::exception& e) {
+            // The authority's reason; the failure's own message when no reply came.
+            const std::string motivo = ws.EnvEvento().EventoRetorno().xMotivo;
+            GerarException(motivo.empty() ? std::string(e.what()) : motivo);
         }
     }
     return true;
+}
+
+TCartaCorrecao::TCartaCorrecao() : FCCe(std::make_unique<cce::TCCeNFe>()) {}
+TCartaCorrecao::~TCartaCorrecao() = default;
+
+TCartaCorrecao& TBrioNFe::CartaCorrecao() {
+    if (!FCartaCorrecao) FCartaCorrecao = std::make_unique<TCartaCorrecao>();
+    return *FCartaCorrecao;
+}
+
+bool TBrioNFe::EnviarCartaCorrecao(int idLote) {
+    FEventoNFe->Evento().Clear();
+    cce::TInfEventoCollection& cartas = CartaCorrecao().CCe().Evento();
+    for (int i = 0; i < cartas.Count(); ++i) {
+        const cce::TInfEvento& c = cartas[i].InfEvento;
+        TInfEvento& ev = FEventoNFe->Evento().Add().InfEvento;
+        ev.id = c.id;
+        ev.SetcOrgao(c.cOrgao);
+        ev.tpAmb = c.tpAmb;
+        ev.CNPJ = c.CNPJ;
+        ev.chNFe = c.chNFe;
+        ev.dhEvento = c.dhEvento;
+        ev.nSeqEvento = c.nSeqEvento;
+        ev.SetversaoEvento(c.versaoEvento);
+        ev.detEvento.versao = c.detEvento.versao;
+        ev.detEvento.descEvento = c.detEvento.descEvento;
+        ev.detEvento.SetxCondUso(c.detEvento.xCondUso());
+        ev.detEvento.xCorrecao = c.detEvento.xCorrecao;
+        ev.tpEvento = teCCe;
+    }
+    return EnviarEvento(idLote);
 }
 
 bool TBrioNFe::Consultar(const std::string& AChave) {

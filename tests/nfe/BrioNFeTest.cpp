@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "dfe/BrioDFeException.h"
 #include "dfe/pcnAuxiliar.h"
@@ -15,6 +16,9 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
+#include "nfe/messages/pcnCCeNFe.h"
+#include "nfe/messages/pcnEnvEventoNFe.h"
+#include "sim/SefazSimulada.h"
 #include "sim/SoapHttpsServer.h"
 #include "tests/dfe/DFeTestSupport.h"
 #include "tests/nfe/NFeTestSupport.h"
@@ -28,10 +32,14 @@ namespace {
 const char* const kSenha = "p0st0-Qu3nd0r";
 const char* const kCSC = "0123456789ABCDEF0123456789ABCDEF";
 
-const sim::TCertificadoTeste& Certificado() {
+const sim::TCertificadoTeste& AcTeste() {
     static const sim::TCertificadoTeste ac = sim::TCertificadoTeste::GerarAC("AC TESTE RFB");
+    return ac;
+}
+
+const sim::TCertificadoTeste& Certificado() {
     static const sim::TCertificadoTeste c =
-        sim::TCertificadoTeste::Gerar(ac, "POSTO QUENDOR LTDA:58716523000119", false, 30, 0x7E57);
+        sim::TCertificadoTeste::Gerar(AcTeste(), "POSTO QUENDOR LTDA:58716523000119", false, 30, 0x7E57);
     return c;
 }
 
@@ -490,6 +498,99 @@ TEST(BrioNFeConfiguracao, PadroesDoComponenteEDoDocumento) {
     EXPECT_EQ(c.IdentificaSchema("<infInut>"), schInutNFe);
     EXPECT_TRUE(c.EhAutorizacao(ve310, moNFe, 35));
     EXPECT_FALSE(c.EhAutorizacao(ve400, moNFCe, 13));
+}
+
+}  // namespace
+
+namespace {
+
+// A printer that notes what it was asked to print.
+class TDANFEAnotado : public TBrioNFeDANFEClass {
+public:
+    std::vector<std::string> Impressos;
+    void ImprimirDANFE(TNFe* NFe) override { Impressos.push_back(NFe ? ExtrairDigitos(NFe->infNFe.ID) : "todos"); }
+    void ImprimirDANFEResumido(TNFe*) override {}
+    void ImprimirDANFEPDF(TNFe*) override {}
+    void ImprimirDANFEResumidoPDF(TNFe*) override {}
+    void ImprimirEVENTO(TNFe*) override { Impressos.push_back("evento"); }
+    void ImprimirEVENTOPDF(TNFe*) override {}
+    void ImprimirINUTILIZACAO(TNFe*) override {}
+    void ImprimirINUTILIZACAOPDF(TNFe*) override {}
+};
+
+class BrioNFeSefaz : public BrioNFeTest {
+protected:
+    void SetUp() override {
+        BrioNFeTest::SetUp();
+        sefaz.Iniciar();
+        auto& cfg = nfe.Configuracoes();
+        cfg.Geral().VersaoDF = ve310;  // the 4.00 package holds the 3.10 document schema and the events'
+        cfg.WebServices().SetTimeOut(3000);
+        cfg.WebServices().SetIntervaloTentativas(1000);
+        nfe.SSL().ArquivoCA = tmp.Write("ac.pem", Ac().CertificadoPem);
+        std::string ini = "[NFCe_SP_H]\r\n";
+        for (const char* chave : {"NfeAutorizacao_3.10", "NFeRetAutorizacao_3.10", "NfeConsultaProtocolo_3.10",
+                                  "RecepcaoEvento_1.00"})
+            ini += std::string(chave) + "=" + sefaz.Url() + "\r\n";
+        ini += "URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\r\n";
+        cfg.Arquivos().SetIniServicos(tmp.Write("servicos.ini", ini));
+        cfg.WebServices().Params().Clear();
+        nfe.CarregarParametros(false);
+        nfe.SetDANFE(&danfe);
+        sefaz.Processando = 0;
+    }
+    void TearDown() override {
+        nfe.SetDANFE(nullptr);
+        BrioNFeTest::TearDown();
+    }
+    static const sim::TCertificadoTeste& Ac() { return AcTeste(); }
+    TDANFEAnotado danfe;
+    sim::TSefazSimulada sefaz{sim::TCertificadoTeste::Gerar(Ac(), "localhost", true), Ac().CertificadoPem,
+                              Schemas("PL_008i2") + ";" + Schemas("PL_009_V4")};
+};
+
+TEST_F(BrioNFeSefaz, EnviaImprimeCancelaEConsulta) {
+    NotaFiscal& a = Venda(3.10, false);
+    NotaFiscal& b = Venda(3.10, true);
+    b.NFe().Ide.nNF = 43;
+    EXPECT_EQ(a.NFe().Ide.tpImp, tiNFCe);
+    ASSERT_TRUE(nfe.Enviar(7, true, false));
+    EXPECT_TRUE(a.Confirmada());
+    EXPECT_TRUE(b.Confirmada());
+    EXPECT_EQ(danfe.Impressos, (std::vector<std::string>{a.NumID(), b.NumID()}));
+
+    // Each document is consulted and cancelled in its own batch; the last one's event stays.
+    const std::string chave = b.NumID();
+    EXPECT_TRUE(nfe.Cancelamento("Cliente desistiu da compra no caixa", 8));
+    ASSERT_EQ(nfe.EventoNFe().Evento().Count(), 1);
+    const TInfEvento& ev = nfe.EventoNFe().Evento()[0].InfEvento;
+    EXPECT_EQ(ev.chNFe, chave);
+    EXPECT_EQ(ev.CNPJ, "58716523000119");
+    EXPECT_EQ(ev.detEvento.nProt, sefaz.Protocolo(chave));
+
+    EXPECT_TRUE(nfe.Consultar(chave));
+    EXPECT_EQ(nfe.NotasFiscais().Count(), 0);
+    nfe.ImprimirEvento();
+    EXPECT_EQ(danfe.Impressos.back(), "evento");
+}
+
+TEST_F(BrioNFeTest, CartasDeCorrecaoViramEventosDoLote) {
+    auto& cartas = nfe.CartaCorrecao().CCe().Evento();
+    EXPECT_EQ(Mensagem([&] { nfe.EnviarCartaCorrecao(1); }), "Nenhum Evento adicionado ao Lote");
+    for (int i = 0; i < 21; ++i) {
+        auto& c = cartas.Add().InfEvento;
+        c.chNFe = "35170358716523000119650010000000421123456780";
+        c.CNPJ = "58716523000119";
+        c.nSeqEvento = i + 1;
+        c.detEvento.xCorrecao = "Correção do endereço do destinatário número " + std::to_string(i);
+    }
+    EXPECT_EQ(Mensagem([&] { nfe.EnviarCartaCorrecao(1); }),
+              "Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: 21");
+    ASSERT_EQ(nfe.EventoNFe().Evento().Count(), 21);
+    const TInfEvento& ev = nfe.EventoNFe().Evento()[20].InfEvento;
+    EXPECT_EQ(ev.tpEvento, teCCe);
+    EXPECT_EQ(ev.nSeqEvento, 21);
+    EXPECT_EQ(ev.detEvento.xCorrecao, "Correção do endereço do destinatário número 20");
 }
 
 }  // namespace
