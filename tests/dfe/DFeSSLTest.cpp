@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "dfe/BrioDFeException.h"
 #include "dfe/BrioDFeOpenSSL.h"
 #include "dfe/BrioDFeSSL.h"
@@ -21,6 +24,11 @@ using dfeteste::Cred;
 
 namespace {
 
+std::string ExtrairConteudo(const std::string& xml, const std::string& tag) {
+    const size_t a = xml.find("<" + tag + ">");
+    const size_t b = xml.find("</" + tag + ">");
+    return a == std::string::npos || b == std::string::npos ? std::string() : xml.substr(a, b - a);
+}
 
 std::string Schema(const char* nome) { return dfeteste::PastaSchemas() + nome; }
 
@@ -158,6 +166,36 @@ TEST_F(Facade, IndentedDocumentIsSignedWithoutItsBlanksAndVerifiesWithXmlsec1) {
     std::string adulterado = Indentado(assinado);
     adulterado.replace(adulterado.find("<nNFFin>1<"), 10, "<nNFFin>2<");
     EXPECT_FALSE(ssl.VerificarAssinatura(adulterado, msg, "infInut"));
+}
+
+TEST_F(Facade, ANewCertificateSignsWithItsOwnKey) {
+    const std::string primeiro = ssl.Assinar(kInut, "inutNFe", "infInut");
+    ssl.SetDadosPFX(Cred().vencido.PFX(dfeteste::kSenhaPFX));
+    const std::string segundo = ssl.Assinar(kInut, "inutNFe", "infInut");
+    EXPECT_NE(std::string::npos, segundo.find(crypto::Base64Encode(Cred().vencido.CertificadoDER)));
+    EXPECT_NE(ExtrairConteudo(primeiro, "SignatureValue"), ExtrairConteudo(segundo, "SignatureValue"));
+    std::string msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(segundo, msg, "infInut")) << msg;
+    ssl.SetSenha("outra");
+    EXPECT_ANY_THROW(ssl.Assinar(kInut, "inutNFe", "infInut"));
+}
+
+TEST_F(Facade, AChangedSchemaFileIsReadAgain) {
+    testsupport::TempDir tmp;
+    const std::string xsd = tmp.Write("a.xsd",
+                                      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                      "<xs:element name=\"a\" type=\"xs:int\"/></xs:schema>");
+    std::string msg;
+    EXPECT_TRUE(ssl.Validar("<a>1</a>", xsd, msg)) << msg;
+    EXPECT_FALSE(ssl.Validar("<a>x</a>", xsd, msg));
+    tmp.Write("a.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                       "<xs:element name=\"a\" type=\"xs:string\"/></xs:schema>");
+    std::filesystem::last_write_time(xsd, std::filesystem::last_write_time(xsd) + std::chrono::seconds(5));
+    EXPECT_TRUE(ssl.Validar("<a>x</a>", xsd, msg)) << msg;
+    tmp.Write("a.xsd", "<xs:schema");
+    std::filesystem::last_write_time(xsd, std::filesystem::last_write_time(xsd) + std::chrono::seconds(10));
+    EXPECT_FALSE(ssl.Validar("<a>x</a>", xsd, msg));
+    EXPECT_EQ("Erro: Schema não pode ser carregado ou está corrompido", msg);
 }
 
 TEST_F(Facade, KeepsTheUtf8DeclarationAndLetsTheHookSign) {
