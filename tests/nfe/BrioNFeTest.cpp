@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "dfe/BrioDFeException.h"
@@ -591,6 +592,51 @@ TEST_F(BrioNFeTest, CartasDeCorrecaoViramEventosDoLote) {
     EXPECT_EQ(ev.tpEvento, teCCe);
     EXPECT_EQ(ev.nSeqEvento, 21);
     EXPECT_EQ(ev.detEvento.xCorrecao, "Correção do endereço do destinatário número 20");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrioNFeTest, GravacaoDoDocumentoEDaColecao) {
+    auto& arq = nfe.Configuracoes().Arquivos();
+    NotaFiscal& n = Venda(4.00, false);
+    // Saving a document never generated generates it first, under its key in the NF-e folder.
+    ASSERT_TRUE(n.GravarXML());
+    EXPECT_EQ(n.NomeArq, rtl::IncludeTrailingPathDelimiter(arq.PathSalvar()) + n.NumID() + "-nfe.xml");
+    EXPECT_EQ(rtl::ReadFileBytes(n.NomeArq), n.XMLOriginal());
+    EXPECT_EQ(n.XMLOriginal().find("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe"), 0u);
+    EXPECT_TRUE(n.XMLAssinado().size() > 0);  // signs on demand
+
+    std::stringstream s;
+    EXPECT_TRUE(n.GravarStream(s));
+    EXPECT_EQ(s.str(), n.XMLOriginal());
+    TBrioNFe outro;
+    s.seekg(10);
+    ASSERT_TRUE(outro.NotasFiscais().LoadFromStream(s));
+    EXPECT_EQ(outro.NotasFiscais()[0].NumID(), n.NumID());
+
+    // TXT files (a layout of 3.10 and below) carry no XML declaration; the collection's starts
+    // with its count.
+    NotaFiscal& t = Venda(3.10, false);
+    t.NFe().Ide.nNF = 50;
+    t.GerarXML();  // the name comes from the key
+    ASSERT_TRUE(t.GravarTXT({}, tmp.Path() + "txt"));
+    const std::string txt = rtl::ReadFileBytes(tmp.Path() + "txt/" + t.NumID() + "-nfe.txt");
+    EXPECT_EQ(txt.find("<?xml"), std::string::npos);
+    EXPECT_NE(txt.find("|"), std::string::npos);
+    ASSERT_TRUE(nfe.NotasFiscais().GravarTXT(tmp.Path() + "txt/todas.txt"));
+    EXPECT_EQ(rtl::ReadFileBytes(tmp.Path() + "txt/todas.txt").rfind("NOTA FISCAL|2\r\n", 0), 0u);
+
+    // Signing without the QR code, and signing that saves nothing.
+    nfe.Configuracoes().Geral().IncluirQRCodeXMLNFCe = false;
+    arq.SalvarApenasNFeProcessadas = true;
+    NotaFiscal& m = Venda(4.00, false);
+    m.NFe().Ide.nNF = 77;
+    m.Assinar();
+    EXPECT_EQ(m.XMLAssinado().find("<infNFeSupl>"), std::string::npos);
+    EXPECT_FALSE(rtl::FileExists(rtl::IncludeTrailingPathDelimiter(arq.PathSalvar()) + m.NumID() + "-nfe.xml"));
+    EXPECT_TRUE(m.VerificarAssinatura()) << m.ErroValidacao();
 }
 
 }  // namespace
