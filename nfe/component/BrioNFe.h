@@ -260,6 +260,13 @@ public:
     bool Consultar(const std::string& AChave = {});
     bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
                     int ANumInicial, int ANumFinal);
+    // Mails through the linked mail component, the status showing it meanwhile.
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const rtl::TStringList* sMensagem,
+                     const rtl::TStringList* sCC, const rtl::TStringList* Anexos, std::istream* StreamNFe,
+                     const std::string& NomeArq) override;
+    // The first event's PDF (made by the linked printer) and `Anexos`, mailed without a stream.
+    void EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto, const rtl::TStringList* sMensagem,
+                           const rtl::TStringList* sCC, const rtl::TStringList* Anexos);
     void ImprimirEvento();
     void ImprimirEventoPDF();
     void ImprimirInutilizacao();

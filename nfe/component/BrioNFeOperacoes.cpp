@@ -10,6 +10,7 @@
 #include "nfe/messages/pcnRetEnvEventoNFe.h"
 #include "nfe/services/NFeWebServices.h"
 #include "platform/crypto/Digest.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -150,6 +151,33 @@ bool TBrioNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustific
     WebServices().Inutiliza(ACNPJ, AJustificativa, AAno, Configuracoes().Geral().ModeloDFCodigo(), ASerie,
                             ANumInicial, ANumFinal);
     return true;
+}
+
+// ---- mail ----
+
+void TBrioNFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto, const rtl::TStringList* sMensagem,
+                           const rtl::TStringList* sCC, const rtl::TStringList* Anexos, std::istream* StreamNFe,
+                           const std::string& NomeArq) {
+    SetStatus(stNFeEmail);
+    try {
+        TBrioDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq);
+    } catch (...) {
+        SetStatus(stIdle);
+        throw;
+    }
+    SetStatus(stIdle);
+}
+
+void TBrioNFe::EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                                 const rtl::TStringList* sMensagem, const rtl::TStringList* sCC,
+                                 const rtl::TStringList* Anexos) {
+    rtl::TStringList anexos;
+    if (Anexos) anexos.SetText(Anexos->Text());
+    ImprimirEventoPDF();
+    const std::string id = FEventoNFe->Evento().Count() > 0 ? FEventoNFe->Evento()[0].InfEvento.id : std::string();
+    if (FDANFE)
+        anexos.Add(rtl::IncludeTrailingPathDelimiter(FDANFE->PathPDF) + ExtrairDigitos(id) + "-procEventoNFe.pdf");
+    EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, nullptr, {});
 }
 
 // ---- printing ----

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -637,6 +638,61 @@ TEST_F(BrioNFeTest, GravacaoDoDocumentoEDaColecao) {
     EXPECT_EQ(m.XMLAssinado().find("<infNFeSupl>"), std::string::npos);
     EXPECT_FALSE(rtl::FileExists(rtl::IncludeTrailingPathDelimiter(arq.PathSalvar()) + m.NumID() + "-nfe.xml"));
     EXPECT_TRUE(m.VerificarAssinatura()) << m.ErroValidacao();
+}
+
+}  // namespace
+
+namespace {
+
+// A mail component that keeps what it was given.
+class TMailAnotado : public TBrioDFeMail {
+public:
+    std::vector<std::string> Para, Arquivos, Nomes, Conteudos;
+    std::string Assunto;
+    std::function<void()> AoEnviar;
+    void Clear() override {
+        Para.clear();
+        Arquivos.clear();
+        Nomes.clear();
+        Conteudos.clear();
+    }
+    void AddAddress(const std::string& e) override { Para.push_back(e); }
+    void AddCC(const std::string&) override {}
+    void SetSubject(const std::string& a) override { Assunto = a; }
+    void SetBody(const std::string&, const std::string&) override {}
+    void ClearAttachments() override {}
+    void AddAttachment(const std::string& bytes, const std::string& nome) override {
+        Conteudos.push_back(bytes);
+        Nomes.push_back(nome);
+    }
+    void AddAttachmentFile(const std::string& arquivo) override { Arquivos.push_back(arquivo); }
+    void Send() override {
+        if (AoEnviar) AoEnviar();
+    }
+};
+
+TEST_F(BrioNFeTest, EmailComXMLEPDF) {
+    NotaFiscal& n = Venda(4.00, false);
+    EXPECT_EQ(Mensagem([&] { n.EnviarEmail("cliente@exemplo.com.br", "NFC-e"); }), "Componente BrioMail não associado");
+    TMailAnotado mail;
+    TDANFEAnotado danfe;
+    danfe.PathPDF = "/pdf";
+    nfe.SetMAIL(&mail);
+    nfe.SetDANFE(&danfe);
+    std::vector<TStatusBrioNFe> estados;
+    nfe.OnStatusChange = [&](void*) { estados.push_back(nfe.Status()); };
+    n.EnviarEmail("cliente@exemplo.com.br", "Sua NFC-e");
+    EXPECT_EQ(mail.Para, std::vector<std::string>{"cliente@exemplo.com.br"});
+    ASSERT_EQ(mail.Nomes, std::vector<std::string>{n.NumID() + "-nfe.xml"});
+    EXPECT_EQ(mail.Conteudos[0], n.XMLOriginal());
+    EXPECT_EQ(mail.Arquivos, std::vector<std::string>{"/pdf/" + n.NumID() + "-nfe.pdf"});
+    EXPECT_EQ(estados, (std::vector<TStatusBrioNFe>{stNFeEmail, stIdle}));
+    mail.AoEnviar = [] { throw rtl::Exception("servidor de correio fora do ar"); };
+    EXPECT_EQ(Mensagem([&] { n.EnviarEmail("cliente@exemplo.com.br", "Sua NFC-e"); }), "servidor de correio fora do ar");
+    EXPECT_EQ(nfe.Status(), stIdle);
+    nfe.SetDANFE(nullptr);
+    nfe.SetMAIL(nullptr);
+    nfe.OnStatusChange = nullptr;
 }
 
 }  // namespace
