@@ -153,16 +153,19 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe
             resto = rtl::ToUtf8(resto, rtl::TCodePage::CP1252);
     }
     while (resto.find("</NFe>") != std::string::npos) {
-        size_t fim = resto.find("</nfeProc>");
-        std::string fecho = "</nfeProc>";
-        if (fim == std::string::npos) {
-            fim = resto.find("</procNFe>");
-            fecho = "</procNFe>";
-        }
-        if (fim == std::string::npos || fim < resto.find("</NFe>")) {
-            // A bare document before the next envelope ends at its own end.
-            fim = resto.find("</NFe>");
-            fecho = "</NFe>";
+        // An authorised envelope ends at its own end; a bare document at the end of its NFe, also
+        // when an envelope follows it.
+        const size_t fimNFe = resto.find("</NFe>");
+        size_t fim = fimNFe;
+        std::string fecho = "</NFe>";
+        for (const char* envelope : {"nfeProc", "procNFe"}) {
+            const size_t abre = resto.find(std::string("<") + envelope);
+            const size_t fecha = resto.find(std::string("</") + envelope + ">");
+            if (abre != std::string::npos && abre < fimNFe && fecha != std::string::npos) {
+                fim = fecha;
+                fecho = std::string("</") + envelope + ">";
+                break;
+            }
         }
         const std::string peca = resto.substr(0, fim + fecho.size());
         resto = rtl::Trim(resto.substr(fim + fecho.size()));

@@ -415,6 +415,13 @@ TEST_F(BrioNFeTest, CarregaAsAmostrasComSuasAssinaturas) {
     std::string erros;
     EXPECT_TRUE(nfe.NotasFiscais().VerificarAssinatura(erros)) << erros;
 
+    // A bare document followed by an envelope: each is a document of its own.
+    nfe.NotasFiscais().Clear();
+    ASSERT_TRUE(nfe.NotasFiscais().LoadFromString(corpo("2017signed.xml") + corpo("nfe_layout4_com_prot.xml")));
+    ASSERT_EQ(nfe.NotasFiscais().Count(), 2);
+    EXPECT_TRUE(nfe.NotasFiscais()[0].NFe().procNFe.nProt.empty());
+    EXPECT_FALSE(nfe.NotasFiscais()[1].NFe().procNFe.nProt.empty());
+
     const std::string sem = tmp.Write("sem.xml", "<nada/>");
     nfe.NotasFiscais().Clear();
     EXPECT_FALSE(nfe.NotasFiscais().LoadFromFile(sem));
