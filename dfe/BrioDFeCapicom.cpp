@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dfe/BrioDFeException.h"
+#include "dfe/BrioDFeSchemas.h"
 #include "dfe/BrioDFeOpenSSL.h"
 #include "dfe/BrioDFeUtil.h"
 #include "dfe/BrioHTTPReqResp.h"
@@ -464,31 +465,12 @@ bool TDFeCapicom::Validar(const std::string& ConteudoXML, const std::string& Arq
                   " - " + rtl::Trim(e && e->message ? e->message : "");
         return false;
     }
-    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(ArqSchema.c_str());
-    xmlSchemaSetParserStructuredErrors(pctx, [](void*, xmlErrorPtr) {}, nullptr);
-    xmlSchemaPtr schema = pctx ? xmlSchemaParse(pctx) : nullptr;
-    xmlSchemaValidCtxtPtr vctx = schema ? xmlSchemaNewValidCtxt(schema) : nullptr;
-    auto liberar = [&] {
-        if (vctx) xmlSchemaFreeValidCtxt(vctx);
-        if (schema) xmlSchemaFree(schema);
-        if (pctx) xmlSchemaFreeParserCtxt(pctx);
-        xmlFreeDoc(doc);
-    };
-    if (!vctx) {
-        liberar();
-        throw EBrioDFeException("Não foi possível carregar o schema " + ArqSchema);
-    }
-    std::string primeiro;
-    xmlSchemaSetValidStructuredErrors(
-        vctx,
-        [](void* dados, xmlErrorPtr e) {
-            auto* p = static_cast<std::string*>(dados);
-            if (e && p->empty()) *p = rtl::Trim(e->message ? e->message : "erro de validação");
-        },
-        &primeiro);
-    const bool ok = xmlSchemaValidateDoc(vctx, doc) == 0;
-    MsgErro = ok ? std::string{} : primeiro;
-    liberar();
+    TSchemaCarga carga = TSchemaCarga::Ok;
+    std::vector<TErroSchema> erros;
+    const bool ok = ValidarComSchema(doc, ArqSchema, carga, erros);
+    xmlFreeDoc(doc);
+    if (carga != TSchemaCarga::Ok) throw EBrioDFeException("Não foi possível carregar o schema " + ArqSchema);
+    MsgErro = ok ? std::string{} : JuntarErrosSchema(erros, false);  // every error, one per line
     return ok;
 }
 

@@ -16,6 +16,8 @@
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/keysmngr.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "dfe/BrioDFeException.h"
+#include "dfe/BrioDFeSchemas.h"
 #include "dfe/BrioDFeUtil.h"
 #include "platform/crypto/Digest.h"
 #include "platform/net/HTTPSend.h"
@@ -194,13 +197,55 @@ void FinalizarXmlSec() {
 struct TDFeOpenSSL::Chaves {
     EVP_PKEY* FPrivKey = nullptr;
     X509* FCert = nullptr;
+    // The signing key of xmlsec, made once from the decoded PKCS#12; each signature takes a copy.
+    xmlSecKeyPtr FChaveXmlSec = nullptr;
+    // The signature check takes its key from the document's certificate; the manager is made once.
+    xmlSecKeysMngrPtr FGerente = nullptr;
     void Liberar() {
+        if (FChaveXmlSec) xmlSecKeyDestroy(FChaveXmlSec);
         EVP_PKEY_free(FPrivKey);
         X509_free(FCert);
+        FChaveXmlSec = nullptr;
         FPrivKey = nullptr;
         FCert = nullptr;
     }
-    ~Chaves() { Liberar(); }
+    xmlSecKeyPtr ChaveXmlSec() {
+        if (FChaveXmlSec || !FPrivKey) return FChaveXmlSec;
+        EVP_PKEY_up_ref(FPrivKey);
+        xmlSecKeyDataPtr dados = xmlSecOpenSSLEvpKeyAdopt(FPrivKey);
+        if (!dados) {
+            EVP_PKEY_free(FPrivKey);
+            return nullptr;
+        }
+        xmlSecKeyPtr chave = xmlSecKeyCreate();
+        if (!chave || xmlSecKeySetValue(chave, dados) < 0) {
+            if (chave) xmlSecKeyDestroy(chave);
+            xmlSecKeyDataDestroy(dados);
+            return nullptr;
+        }
+        if (FCert) {
+            if (xmlSecKeyDataPtr x509 = xmlSecKeyDataCreate(xmlSecOpenSSLKeyDataX509Id)) {
+                X509* copia = X509_dup(FCert);
+                if (xmlSecOpenSSLKeyDataX509AdoptCert(x509, copia) < 0) X509_free(copia);
+                if (xmlSecKeyAdoptData(chave, x509) < 0) xmlSecKeyDataDestroy(x509);
+            }
+        }
+        FChaveXmlSec = chave;
+        return FChaveXmlSec;
+    }
+    xmlSecKeysMngrPtr Gerente() {
+        if (FGerente) return FGerente;
+        FGerente = xmlSecKeysMngrCreate();
+        if (FGerente && xmlSecCryptoAppDefaultKeysMngrInit(FGerente) < 0) {
+            xmlSecKeysMngrDestroy(FGerente);
+            FGerente = nullptr;
+        }
+        return FGerente;
+    }
+    ~Chaves() {
+        Liberar();
+        if (FGerente) xmlSecKeysMngrDestroy(FGerente);
+    }
 };
 
 TDFeOpenSSL::TDFeOpenSSL(TDFeSSL* ADFeSSL)
@@ -370,11 +415,8 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
     if (!ctx) throw EBrioDFeException(kCtx);
     xmlDocPtr doc = nullptr;
     try {
-        const std::string& pfx = FpDFeSSL->DadosPFX();
-        const std::string senha = FpDFeSSL->Senha();
-        ctx->signKey = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(pfx.data()),
-                                                    static_cast<xmlSecSize>(pfx.size()), xmlSecKeyDataFormatPkcs12,
-                                                    senha.c_str(), nullptr, nullptr);
+        xmlSecKeyPtr chave = FChaves->ChaveXmlSec();
+        ctx->signKey = chave ? xmlSecKeyDuplicate(chave) : nullptr;
         if (!ctx->signKey) throw EBrioDFeException("Erro: Falha ao ler a Chave Privada de DadosPFX");
         doc = LerXml(ConteudoXML);
         if (!doc) throw EBrioDFeException(kParse);
@@ -406,45 +448,16 @@ bool TDFeOpenSSL::Validar(const std::string& ConteudoXML, const std::string& Arq
         MsgErro = "Erro: unable to parse";
         return false;
     }
-    xmlDocPtr schemaDoc = xmlReadFile(ArqSchema.c_str(), nullptr, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR);
-    xmlSchemaParserCtxtPtr pctx = nullptr;
-    xmlSchemaPtr schema = nullptr;
-    xmlSchemaValidCtxtPtr vctx = nullptr;
-    bool ok = false;
-    struct Erro {
-        int codigo = 0;
-        std::string texto;
-    } erro;
-    if (!schemaDoc) {
-        MsgErro = "Erro: Schema não pode ser carregado ou está corrompido";
-    } else if (!(pctx = xmlSchemaNewDocParserCtxt(schemaDoc))) {
-        MsgErro = "Erro: unable to create a parser context for the schema";
-    } else {
-        xmlSchemaSetParserStructuredErrors(pctx, [](void*, xmlErrorPtr) {}, nullptr);
-        if (!(schema = xmlSchemaParse(pctx))) {
-            MsgErro = "Error: the schema itself is not valid";
-        } else if (!(vctx = xmlSchemaNewValidCtxt(schema))) {
-            MsgErro = "Error: unable to create a validation context for the schema";
-        } else {
-            xmlSchemaSetValidStructuredErrors(
-                vctx,
-                [](void* dados, xmlErrorPtr e) {
-                    auto* er = static_cast<Erro*>(dados);
-                    if (e) {  // the last one counts
-                        er->codigo = e->code;
-                        er->texto = rtl::Trim(e->message ? e->message : "");
-                    }
-                },
-                &erro);
-            ok = xmlSchemaValidateDoc(vctx, doc) == 0;
-            if (!ok) MsgErro = std::to_string(erro.codigo) + " - " + erro.texto;
-        }
-    }
-    if (vctx) xmlSchemaFreeValidCtxt(vctx);
-    if (schema) xmlSchemaFree(schema);
-    if (pctx) xmlSchemaFreeParserCtxt(pctx);
-    if (schemaDoc) xmlFreeDoc(schemaDoc);
+    TSchemaCarga carga = TSchemaCarga::Ok;
+    std::vector<TErroSchema> erros;
+    const bool ok = ValidarComSchema(doc, ArqSchema, carga, erros);
     xmlFreeDoc(doc);
+    if (carga == TSchemaCarga::NaoCarregado)
+        MsgErro = "Erro: Schema não pode ser carregado ou está corrompido";
+    else if (carga == TSchemaCarga::Invalido)
+        MsgErro = "Error: the schema itself is not valid";
+    else if (!ok)
+        MsgErro = JuntarErrosSchema(erros, true);  // every error, one per line
     return ok;
 }
 
@@ -467,7 +480,7 @@ bool TDFeOpenSSL::VerificarAssinatura(const std::string& ConteudoXML, std::strin
     }
     if (!infElement.empty()) xml = InserirDTD(xml, MontarDTD(DepoisDoisPontos(infElement)));
 
-    xmlSecKeysMngrPtr mngr = xmlSecKeysMngrCreate();
+    xmlSecKeysMngrPtr mngr = FChaves->Gerente();
     xmlDocPtr doc = nullptr;
     xmlSecDSigCtxPtr ctx = nullptr;
     bool ok = false;
@@ -475,11 +488,7 @@ bool TDFeOpenSSL::VerificarAssinatura(const std::string& ConteudoXML, std::strin
     const auto tam = static_cast<xmlSecSize>(certificado.size());
     if (!mngr) {
         MsgErro = "Erro: Falha ao criar Gerenciador de Chaves \"xmlSecKeysMngrCreate\"";
-    } else if (xmlSecCryptoAppDefaultKeysMngrInit(mngr) < 0) {
-        MsgErro = "Erro: Falha ao inicializar o Gerenciador de Chaves \"xmlSecCryptoAppDefaultKeysMngrInit\"";
-    } else if (certificado.empty() ||
-               xmlSecCryptoAppKeysMngrCertLoadMemory(mngr, der, tam, xmlSecKeyDataFormatDer,
-                                                     xmlSecKeyDataTypeTrusted) < 0) {
+    } else if (certificado.empty()) {
         MsgErro = "Erro: Falha ao ler informação do Certificado no Gerenciador de Chaves";
     } else if (!(doc = LerXml(xml))) {
         MsgErro = kParse;
@@ -504,7 +513,6 @@ bool TDFeOpenSSL::VerificarAssinatura(const std::string& ConteudoXML, std::strin
     }
     if (ctx) xmlSecDSigCtxDestroy(ctx);
     if (doc) xmlFreeDoc(doc);
-    if (mngr) xmlSecKeysMngrDestroy(mngr);
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "dfe/BrioDFeCapicomDelphiSoap.h"
 #include "dfe/BrioDFeException.h"
 #include "dfe/BrioDFeOpenSSL.h"
+#include "dfe/BrioDFeSchemas.h"
 #include "dfe/BrioDFeUtil.h"
 #include "platform/crypto/Digest.h"
 #include "platform/rtl/Classes.h"
@@ -265,8 +266,9 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, const std::string& 
         AntesDeAssinar(copia, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature);
         if (copia != ConteudoXML) return copia;
     }
-    std::string r =
-        FSSLClass->Assinar(ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature);
+    // Signed as it will be sent: line breaks and the indentation go before the digest is made.
+    std::string r = FSSLClass->Assinar(RemoverBrancosEntreElementos(ConteudoXML), docElement, infElement,
+                                       SignatureNode, SelectionNamespaces, IdSignature);
     if (!declaracao.empty()) {
         const std::string atual = Declaracao(r);
         if (!atual.empty() && atual != declaracao) r.replace(r.find(atual), atual.size(), declaracao);
@@ -291,7 +293,9 @@ bool TDFeSSL::VerificarAssinatura(const std::string& ConteudoXML, std::string& M
                                   const std::string& infElement, const std::string& SignatureNode,
                                   const std::string& SelectionNamespaces) {
     MsgErro.clear();
-    return FSSLClass->VerificarAssinatura(ConteudoXML, MsgErro, infElement, SignatureNode, SelectionNamespaces);
+    // A signed document indented afterwards is checked without the blanks between its tags.
+    return FSSLClass->VerificarAssinatura(RemoverBrancosEntreElementos(ConteudoXML, false), MsgErro, infElement,
+                                          SignatureNode, SelectionNamespaces);
 }
 
 std::string TDFeSSL::CalcHash(std::istream* AStream, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assinar) {

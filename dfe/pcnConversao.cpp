@@ -90,13 +90,13 @@ constexpr std::string_view kModalidadeFreteCodigos[] = {"0", "1", "2", "3", "4",
 
 constexpr TpcnFormaPagamento kFormaPagamentoValores[] = {
     fpDinheiro, fpCheque, fpCartaoCredito, fpCartaoDebito, fpCreditoLoja, fpValeAlimentacao,
-    fpValeRefeicao, fpValePresente, fpValeCombustivel, fpDuplicataMercantil, fpOutro};
+    fpValeRefeicao, fpValePresente, fpValeCombustivel, fpDuplicataMercantil, fpOutro, fpSemPagamento};
 constexpr std::string_view kFormaPagamentoCodigos[] = {
-    "01", "02", "03", "04", "05", "10", "11", "12", "13", "14", "99"};
+    "01", "02", "03", "04", "05", "10", "11", "12", "13", "14", "99", "90"};
 constexpr std::string_view kFormaPagamentoDescricoes[] = {
     "Dinheiro", "Cheque", "Cartão de Crédito", "Cartão de Débito", "Crédito Loja",
     "Vale Alimentação", "Vale Refeição", "Vale Presente", "Vale Combustível",
-    "Duplicata Mercantil", "Outro"};
+    "Duplicata Mercantil", "Outro", "Sem Pagamento"};
 
 constexpr TpcnBandeiraCartao kBandeiraCartaoValores[] = {
     bcVisa, bcMasterCard, bcAmericanExpress, bcSorocred, bcDinersClub, bcElo, bcHipercard, bcAura,

@@ -105,6 +105,7 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::stri
     bool estaVazio = false;
     std::string conteudo;
     std::string alerta;
+    bool invalido = false;
     int tamMax = max;
     int tamMin = min;
 
@@ -164,7 +165,7 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::stri
 
         case tcEsp:
             conteudo = rtl::Trim(VarToStr(valor));
-            if (!EhNumero(conteudo)) alerta = ERR_MSG_INVALIDO;
+            invalido = !EhNumero(conteudo);
             estaVazio = VarToStr(valor).empty();
             break;
 
@@ -182,12 +183,15 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::stri
                 default: break;
             }
             double n = 0;
+            bool convertido = true;
             try {
                 n = valor.AsFloat();
             } catch (const std::exception&) {
-                n = 0;
+                convertido = false;
             }
-            if (FOpcoes->SuprimirDecimais && rtl::Frac(n) == 0) {
+            if (!convertido) {
+                conteudo = "0.00";
+            } else if (FOpcoes->SuprimirDecimais && rtl::Frac(n) == 0) {
                 conteudo = rtl::IntToStr(rtl::Trunc(n));
             } else {
                 rtl::TFormatSettings fs = rtl::FormatSettings();
@@ -208,8 +212,12 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::stri
     if (ocorrencias == 1 && estaVazio && tamMin > 0) alerta = ERR_MSG_VAZIO;
     if (alerta.empty() && tamanho < tamMin && tamanho > 1) alerta = ERR_MSG_MENOR;
     if (tamanho > tamMax) alerta = ERR_MSG_MAIOR;
-    if (!alerta.empty() && alerta != ERR_MSG_VAZIO && !estaVazio) alerta += " [" + VarToStr(valor) + "]";
+    // Only the size alerts carry the value.
+    if ((alerta == ERR_MSG_MENOR || alerta == ERR_MSG_MAIOR) && !estaVazio) alerta += " [" + VarToStr(valor) + "]";
 
+    // A special field that is not made of digits says so besides its size alert (an empty
+    // mandatory one gets both).
+    if (invalido) wAlerta(id, tag, Descricao, ERR_MSG_INVALIDO);
     wAlerta(id, tag, Descricao, alerta);
 
     if (FOpcoes->SomenteValidar) return;

@@ -1,6 +1,7 @@
 #include "paf/uDmBrio.h"
 
 #include "core/uLibrary.h"
+#include "nfe/component/BrioNFe.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/validador/BrioValidador.h"
 #include "sped/BrioSintegra.h"
@@ -21,7 +22,8 @@ TDmBrio::TDmBrio()
       BrioIBPTax1(std::make_unique<TBrioIBPTax>()),
       BrioSPEDFiscal1(std::make_unique<sped::TBrioSPEDFiscal>()),
       BrioSintegra1(std::make_unique<::TBrioSintegra>()),
-      BrioValidador1(std::make_unique<validador::TBrioValidador>()) {
+      BrioValidador1(std::make_unique<validador::TBrioValidador>()),
+      BrioNFe1(std::make_unique<nfe::TBrioNFe>()) {
     BrioSPEDFiscal1->SetDelimitador("|");
     BrioSPEDFiscal1->SetTrimString(true);
     BrioSPEDFiscal1->SetCurMascara("#0.00");
@@ -34,6 +36,19 @@ TDmBrio::TDmBrio()
     BrioSintegra1->InformaSapiMG = false;
     BrioValidador1->TipoDocto = validador::docGTIN;
     BrioValidador1->IgnorarChar = "./-";
+    {
+        auto& cfg = BrioNFe1->Configuracoes();
+        cfg.Geral().SetSSLLib(dfe::libCapicomDelphiSoap);
+        cfg.Geral().SetFormaEmissao(dfe::teContingencia);
+        cfg.Geral().SetFormatoAlerta("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
+        cfg.Geral().ValidarDigest = false;
+        cfg.Geral().IncluirQRCodeXMLNFCe = false;
+        cfg.WebServices().SetUF("SP");
+        cfg.WebServices().AguardarConsultaRet = 15000;
+        cfg.WebServices().AjustaAguardaConsultaRet = true;
+        cfg.WebServices().QuebradeLinha = "|";
+        BrioNFe1->OnStatusChange = [this](void* Sender) { BrioNFe1StatusChange(Sender); };
+    }
     BrioCNIEE1->ProxyPort = "8080";
     BrioCNIEE1->URLDownload = "http://www.fazenda.mg.gov.br/empresas/ecf/files/Tabela_CNIEE.bin";
     BrioBAL1->SetPorta("COM1");
@@ -135,5 +150,7 @@ void TDmBrio::BrioECF1ChangeEstado(ecf::TBrioECFEstado, ecf::TBrioECFEstado) {}
 void TDmBrio::BrioECF1ErrorFechaNaoFiscal(bool&) {}
 void TDmBrio::BrioECF1ErrorCancelaNaoFiscal(bool&) {}
 void TDmBrio::BrioECF1ErrorFechaRelatorio(bool&) {}
+
+void TDmBrio::BrioNFe1StatusChange(void*) {}
 
 }  // namespace paf

@@ -19,6 +19,9 @@ class TBrioSPEDFiscal;
 namespace validador {
 class TBrioValidador;
 }
+namespace nfe {
+class TBrioNFe;
+}
 
 namespace paf {
 
@@ -59,6 +62,9 @@ public:
     // Paper-out notices so far: an operation that met one is checked again.
     int FaltasDePapel() const { return FFaltasDePapel; }
 
+    // NFC-e issue; the till sets its run-time settings before each use.
+    std::unique_ptr<nfe::TBrioNFe> BrioNFe1;
+
     // Handlers bound to BrioECF1.
     void BrioECF1DepoisAbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco);
     void BrioECF1DepoisLeituraX(ecf::TBrioECFComponenteBase* Sender);
@@ -73,6 +79,8 @@ public:
     void BrioECF1ErrorFechaNaoFiscal(bool& Tratado);
     void BrioECF1ErrorCancelaNaoFiscal(bool& Tratado);
     void BrioECF1ErrorFechaRelatorio(bool& Tratado);
+    // Bound to BrioNFe1's OnStatusChange; does nothing.
+    void BrioNFe1StatusChange(void* Sender);
 
 private:
     int FFaltasDePapel = 0;

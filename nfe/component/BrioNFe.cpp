@@ -50,6 +50,9 @@ void TGeralConfNFe::Assign(const TGeralConf& De) {
         ModeloDF = d->ModeloDF;
         VersaoDF = d->VersaoDF;
         AtualizarXMLCancelado = d->AtualizarXMLCancelado;
+        IncluirQRCodeXMLNFCe = d->IncluirQRCodeXMLNFCe;
+        FIdCSC = d->FIdCSC;
+        FCSC = d->FCSC;
     }
 }
 
@@ -61,7 +64,8 @@ void TArquivosConfNFe::Assign(TArquivosConf& De) {
         PathNFe = d->PathNFe;
         PathInu = d->PathInu;
         PathEvento = d->PathEvento;
-        DownloadNFe = d->DownloadNFe;
+        SalvarEvento = d->SalvarEvento;
+        DownloadNFe.Assign(d->DownloadNFe);
     }
 }
 
@@ -106,9 +110,26 @@ void TConfiguracoesNFe::CriarArquivosConf() { FPArquivos = std::make_unique<TArq
 
 // ---- documents ----
 
-NotaFiscal::NotaFiscal(TBrioNFe* AOwner) : FOwner(AOwner), FNFe(std::make_unique<TNFe>()) {}
 NotaFiscal::~NotaFiscal() = default;
 
+NotaFiscal::NotaFiscal(TBrioNFe* AOwner) : FOwner(AOwner), FNFe(std::make_unique<TNFe>()) {
+    // The defaults of a new document come from the component.
+    auto& cfg = FOwner->Configuracoes();
+    TNFe& n = *FNFe;
+    n.Ide.modelo = cfg.Geral().ModeloDFCodigo();
+    n.infNFe.SetVersao(VersaoDFToDbl(cfg.Geral().VersaoDF));
+    n.Ide.tpNF = tnSaida;
+    n.Ide.indPag = ipVista;
+    n.Ide.verProc = "BrioNFe";
+    n.Ide.tpAmb = cfg.WebServices().Ambiente();
+    n.Ide.tpEmis = cfg.Geral().FormaEmissao();
+    if (FOwner->DANFE()) n.Ide.tpImp = FOwner->DANFE()->TipoDANFE;
+    n.Emit.EnderEmit.xPais = "BRASIL";
+    n.Emit.EnderEmit.cPais = 1058;
+    n.Emit.EnderEmit.nro = "SEM NUMERO";
+    n.Dest.EnderDest.xPais = "BRASIL";
+    n.Dest.EnderDest.cPais = 1058;
+}
 void NotaFiscal::SetXMLOriginal(const std::string& valor) {
     std::string texto = valor;
     if (!EmUTF8(texto)) {
@@ -136,7 +157,15 @@ bool NotaFiscal::Processada() const { return FOwner->CstatProcessado(FNFe->procN
 bool NotaFiscal::Cancelada() const { return FOwner->CstatCancelada(FNFe->procNFe.cStat); }
 std::string NotaFiscal::NumID() const { return ExtrairDigitos(FNFe->infNFe.ID); }
 
-std::string NotaFiscal::GerarXML() {
+std::string NotaFiscal::GerarXML() { return Gerar(false, nullptr); }
+
+std::string NotaFiscal::GerarTXT() {
+    std::string txt;
+    Gerar(true, &txt);
+    return txt;
+}
+
+std::string NotaFiscal::Gerar(bool comTXT, std::string* txt) {
     const std::string idAntes = FNFe->infNFe.ID;
     TNFeW w(*FNFe);
     auto& cfg = FOwner->Configuracoes();
@@ -144,9 +173,10 @@ std::string NotaFiscal::GerarXML() {
     w.Gerador().Opcoes().RetirarAcentos = cfg.Geral().RetirarAcentos;
     w.Gerador().Opcoes().RetirarEspacos = cfg.Geral().RetirarEspacos;
     TimeZoneConf().Assign(cfg.WebServices().TimeZoneConf());
-    w.Opcoes().GerarTXTSimultaneamente = false;
+    w.Opcoes().GerarTXTSimultaneamente = comTXT;
     w.GerarXml();
     SetXMLOriginal(w.Gerador().ArquivoFormatoXML);
+    if (txt) *txt = w.Gerador().ArquivoFormatoTXT;
     if (!NomeArq.empty() && FNFe->infNFe.ID != idAntes)
         NomeArq = CalcularNomeArquivoCompleto({}, rtl::ExtractFilePath(NomeArq));
     FAlertas = w.Gerador().ListaDeAlertas().Text();
@@ -155,6 +185,10 @@ std::string NotaFiscal::GerarXML() {
 
 void NotaFiscal::Assinar() {
     FOwner->SSL().ValidarCNPJCertificado(FNFe->Emit.CNPJCPF);
+    auto& cfg = FOwner->Configuracoes();
+    if (FNFe->Ide.modelo == 65 && cfg.Geral().IncluirQRCodeXMLNFCe && rtl::Trim(cfg.Geral().CSC()).empty())
+        throw EBrioNFeException("CSC (Código de Segurança do Contribuinte) não informado: a NFC-e não pode ser "
+                                "assinada sem o CSC e o seu Id (IdCSC) fornecidos pela SEFAZ.");
     const std::string xml = GerarXML();
     const std::string assinado = FOwner->SSL().Assinar(xml, "NFe", "infNFe");
     SetXMLOriginal(assinado);
@@ -167,15 +201,28 @@ void NotaFiscal::Assinar() {
     FNFe->signature.DigestValue = ExtrairConteudoEntre(assinado, "<DigestValue>", "</DigestValue>");
     FNFe->signature.SignatureValue = ExtrairConteudoEntre(assinado, "<SignatureValue>", "</SignatureValue>");
     FNFe->signature.X509Certificate = ExtrairConteudoEntre(assinado, "<X509Certificate>", "</X509Certificate>");
-    auto& arq = FOwner->Configuracoes().Arquivos();
+    if (FNFe->Ide.modelo == 65 && cfg.Geral().IncluirQRCodeXMLNFCe) {
+        // infNFeSupl lies outside the signed infNFe: written again with the signature read back.
+        TNFe& n = *FNFe;
+        const std::string destinatario = rtl::Trim(n.Dest.idEstrangeiro.empty() ? n.Dest.CNPJCPF : n.Dest.idEstrangeiro);
+        n.infNFeSupl.qrCode = FOwner->GetURLQRCode(n.Ide.cUF, n.Ide.tpAmb, NumID(), destinatario, n.Ide.dEmi,
+                                                   n.Total.ICMSTot.vNF, n.Total.ICMSTot.vICMS, n.signature.DigestValue);
+        if (n.infNFe.Versao() >= 4.00 && n.infNFeSupl.urlChave.empty())
+            n.infNFeSupl.urlChave = FOwner->GetURLConsultaNFCe(n.Ide.cUF, n.Ide.tpAmb);
+        GerarXML();
+        FXMLAssinado = FXMLOriginal;
+    }
+    auto& arq = cfg.Arquivos();
     if (arq.Salvar && !arq.SalvarApenasNFeProcessadas)
         FOwner->Gravar(NomeArq.empty() ? CalcularNomeArquivoCompleto() : NomeArq, FXMLAssinado);
 }
 
 bool NotaFiscal::LerXML(const std::string& AXML) {
     SetXMLOriginal(AXML);
+    // The tags are searched in the text as it stands and each value decoded once by the reader:
+    // an escaped "&lt;det" in a description stays text.
     TNFeR r(*FNFe);
-    r.Leitor().Arquivo = DecodificarEntidadesXML(FXMLOriginal);
+    r.Leitor().Arquivo = FXMLOriginal;
     return r.LerXml();
 }
 

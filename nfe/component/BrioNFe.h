@@ -3,6 +3,7 @@
 // folders, the document collection (generate, sign, name and save each document), the
 // status reported while a service runs, the services-table lookups by service and the
 // status-code sets.
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,20 @@ public:
 
 class TBrioNFe;
 class TEventoNFe;
+namespace cce {
+class TCCeNFe;
+}
+
+// The request of correction letters.
+class TCartaCorrecao {
+public:
+    TCartaCorrecao();
+    ~TCartaCorrecao();
+    cce::TCCeNFe& CCe() { return *FCCe; }
+
+private:
+    std::unique_ptr<cce::TCCeNFe> FCCe;
+};
 class TWebServices;
 class TConfiguracoesNFe;
 
@@ -30,7 +45,18 @@ public:
     dfe::TpcnModeloDF ModeloDF = dfe::moNFe;
     dfe::TpcnVersaoDF VersaoDF = dfe::ve310;
     bool AtualizarXMLCancelado = false;
+    // When on, signing an NFC-e puts the QR code (and from 4.00 the consultation page) in infNFeSupl.
+    bool IncluirQRCodeXMLNFCe = true;
+    int ModeloDFCodigo() const { return ModeloDF == dfe::moNFCe ? 65 : 55; }
+    const std::string& IdCSC() const { return FIdCSC; }
+    void SetIdCSC(const std::string& valor);  // kept as 6 digits; not a number gives "000000"
+    const std::string& CSC() const { return FCSC; }
+    void SetCSC(const std::string& valor);  // kept trimmed
     void Assign(const dfe::TGeralConf& De) override;
+
+private:
+    std::string FIdCSC;
+    std::string FCSC;
 };
 
 // Where downloaded and distributed documents go.
@@ -38,6 +64,10 @@ class TDownloadConfNFe {
 public:
     std::string PathDownload;  // filled with PathSalvar the first time a download folder is asked for
     bool SepararPorNome = false;
+    void Assign(const TDownloadConfNFe& Source) {
+        PathDownload = Source.PathDownload;
+        SepararPorNome = Source.SepararPorNome;
+    }
 };
 
 class TArquivosConfNFe : public dfe::TArquivosConf {
@@ -48,6 +78,7 @@ public:
     std::string PathNFe;
     std::string PathInu;
     std::string PathEvento;
+    bool SalvarEvento = false;
     TDownloadConfNFe DownloadNFe;
     void Assign(dfe::TArquivosConf& De) override;
     std::string GetPathNFe(rtl::TDateTime Data = 0, const std::string& CNPJ = {}, int Modelo = 0);
@@ -85,6 +116,11 @@ public:
     void SetXMLAssinado(const std::string& valor) { FXMLAssinado = valor; }
     std::string NomeArq;
     const std::string& Alertas() const { return FAlertas; }
+    const std::string& XML() const { return FXMLOriginal; }
+    void SetXML(const std::string& valor) { LerXML(valor); }
+    const std::string& ErroValidacao() const { return FErroValidacao; }
+    const std::string& ErroValidacaoCompleto() const { return FErroValidacaoCompleto; }
+    const std::string& ErroRegrasdeNegocios() const { return FErroRegrasdeNegocios; }
     bool Confirmada() const;
     bool Processada() const;
     bool Cancelada() const;
@@ -92,24 +128,61 @@ public:
     std::string NumID() const;
 
     std::string GerarXML();
+    std::string GerarTXT();
     void Assinar();
+    // Against the official schema of the document's version; EBrioNFeException on failure.
+    void Validar();
+    bool VerificarAssinatura();
+    // The authority's rejection rules checked before sending; the messages in ErroRegrasdeNegocios.
+    bool ValidarRegrasdeNegocios();
+    bool GravarTXT(const std::string& NomeArquivo = {}, const std::string& PathArquivo = {});
+    bool GravarStream(std::ostream& AStream);
+    void Imprimir();
+    void ImprimirPDF();
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const rtl::TStringList* sMensagem = nullptr,
+                     bool EnviaPDF = true, const rtl::TStringList* sCC = nullptr,
+                     const rtl::TStringList* Anexos = nullptr);
     // Loads a document (or its authorised envelope) into the model.
     bool LerXML(const std::string& AXML);
     std::string CalcularNomeArquivoCompleto(std::string NomeArquivo = {}, std::string PathArquivo = {});
     bool GravarXML(const std::string& NomeArquivo = {}, const std::string& PathArquivo = {});
 
 private:
+    std::string Gerar(bool comTXT, std::string* txt);
+    bool ValidarConcatChave() const;
+
     TBrioNFe* FOwner;
     std::unique_ptr<TNFe> FNFe;
     std::string FXMLOriginal;
     std::string FXMLAssinado;
     std::string FAlertas;
+    std::string FErroValidacao;
+    std::string FErroValidacaoCompleto;
+    std::string FErroRegrasdeNegocios;
 };
 
 class TNotasFiscais {
 public:
     explicit TNotasFiscais(TBrioNFe* AOwner) : FOwner(AOwner) {}
     NotaFiscal& Add();
+    NotaFiscal& Insert(int Index);
+    TBrioNFe* BrioNFe() const { return FOwner; }
+    std::string GetNamePath() const { return "NotaFiscal"; }
+    void GerarNFe();
+    void Assinar();
+    void Validar();  // the first invalid document raises
+    bool VerificarAssinatura(std::string& Erros);
+    bool ValidarRegrasdeNegocios(std::string& Erros);
+    // Every NFe of the text (or of its authorised envelopes); true when the collection holds any.
+    bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = false);
+    bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = false);
+    bool LoadFromStream(std::istream& AStream, bool AGerarNFe = false);
+    bool GravarXML(const std::string& PathNomeArquivo = {});
+    bool GravarTXT(const std::string& PathNomeArquivo = {});
+    void Imprimir();
+    void ImprimirResumido();
+    void ImprimirPDF();
+    void ImprimirResumidoPDF();
     int Count() const { return FItems.Count(); }
     NotaFiscal& Items(int i) { return *FItems.Items(i).p; }
     NotaFiscal& operator[](int i) { return Items(i); }
@@ -127,6 +200,24 @@ private:
     TNFeCollection<Item> FItems;
 };
 
+// What the component needs of a linked DANFE printer (the NFC-e receipt or the DANFE report).
+class TBrioNFeDANFEClass {
+public:
+    virtual ~TBrioNFeDANFEClass() = default;
+    TBrioNFe* BrioNFe = nullptr;
+    dfe::TpcnTipoImpressao TipoDANFE = dfe::tiRetrato;
+    std::string PathPDF;
+    // `NFe` null: every document of the collection, as the printer's own rule says.
+    virtual void ImprimirDANFE(TNFe* NFe = nullptr) = 0;
+    virtual void ImprimirDANFEResumido(TNFe* NFe = nullptr) = 0;
+    virtual void ImprimirDANFEPDF(TNFe* NFe = nullptr) = 0;
+    virtual void ImprimirDANFEResumidoPDF(TNFe* NFe = nullptr) = 0;
+    virtual void ImprimirEVENTO(TNFe* NFe = nullptr) = 0;
+    virtual void ImprimirEVENTOPDF(TNFe* NFe = nullptr) = 0;
+    virtual void ImprimirINUTILIZACAO(TNFe* NFe = nullptr) = 0;
+    virtual void ImprimirINUTILIZACAOPDF(TNFe* NFe = nullptr) = 0;
+};
+
 // Makes the built-in services table known to the program under "BrioNFeServicos".
 void RegistrarServicosNFe();
 
@@ -138,12 +229,13 @@ public:
     TConfiguracoesNFe& Configuracoes() { return static_cast<TConfiguracoesNFe&>(dfe::TBrioDFe::Configuracoes()); }
     TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
     TEventoNFe& EventoNFe() { return *FEventoNFe; }
+    TCartaCorrecao& CartaCorrecao();
     TWebServices& WebServices();
 
     dfe::TStatusBrioNFe Status() const { return FStatus; }
     void SetStatus(dfe::TStatusBrioNFe stNewStatus);
 
-    std::string GetAbout() override { return "BrioNFe"; }
+    std::string GetAbout() override { return "BrioNFe Ver: 2.0.0a"; }
     std::string GetNomeModeloDFe() override;
     std::string GetNameSpaceURI() override;
     std::string NomeServicoToNomeSchema(const std::string& NomeServico) override;
@@ -161,6 +253,40 @@ public:
     // service's message when the batch is refused.
     bool EnviarEvento(int idLote);
 
+    // Signs, validates and sends the collection (at most 50 documents); prints the confirmed
+    // ones when asked and a DANFE printer is linked.
+    bool Enviar(int ALote, bool Imprimir = true, bool Sincrono = false);
+    bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false);
+    bool Cancelamento(const std::string& AJustificativa, int ALote = 0);
+    // The letters of CartaCorrecao sent as an event batch.
+    bool EnviarCartaCorrecao(int idLote);
+    bool Consultar(const std::string& AChave = {});
+    bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
+                    int ANumInicial, int ANumFinal);
+    // Mails through the linked mail component, the status showing it meanwhile.
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const rtl::TStringList* sMensagem,
+                     const rtl::TStringList* sCC, const rtl::TStringList* Anexos, std::istream* StreamNFe,
+                     const std::string& NomeArq) override;
+    // The first event's PDF (made by the linked printer) and `Anexos`, mailed without a stream.
+    void EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto, const rtl::TStringList* sMensagem,
+                           const rtl::TStringList* sCC, const rtl::TStringList* Anexos);
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+    void ImprimirInutilizacao();
+    void ImprimirInutilizacaoPDF();
+
+    // NFC-e QR code (version 100 of the national rules), consultation page and the key of a
+    // contingency DANFE on security paper.
+    std::string GetURLQRCode(int CUF, dfe::TpcnTipoAmbiente TipoAmbiente, const std::string& AChaveNFe,
+                             const std::string& Destinatario, rtl::TDateTime DataHoraEmissao, rtl::Currency ValorTotalNF,
+                             rtl::Currency ValorTotalICMS, const std::string& DigestValue);
+    std::string GetURLConsultaNFCe(int CUF, dfe::TpcnTipoAmbiente TipoAmbiente);
+    std::string GerarChaveContingencia(const TNFe& FNFe);
+    dfe::TSchemaNFe IdentificaSchema(const std::string& AXML) const;
+
+    TBrioNFeDANFEClass* DANFE() const { return FDANFE; }
+    void SetDANFE(TBrioNFeDANFEClass* valor);  // not owned; clear it before the printer goes
+
     bool CstatConfirmada(int AValue) const;
     bool CstatProcessado(int AValue) const;
     bool CstatCancelada(int AValue) const;
@@ -174,6 +300,8 @@ private:
     std::unique_ptr<TEventoNFe> FEventoNFe;
     std::unique_ptr<TWebServices> FWebServices;
     dfe::TStatusBrioNFe FStatus = dfe::stIdle;
+    TBrioNFeDANFEClass* FDANFE = nullptr;
+    std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
 };
 
 // "UF" text of a service: the contingency authority for SVC-AN and SVC-RS, else `uf`.

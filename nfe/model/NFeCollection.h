@@ -23,6 +23,11 @@ public:
         FItems.push_back(std::make_unique<T>());
         return *FItems.back();
     }
+    // A new item at `index` (0..Count); EListError beyond.
+    T& Insert(int index) {
+        if (index < 0 || index > Count()) ErroIndiceLista(index);
+        return **FItems.insert(FItems.begin() + index, std::make_unique<T>());
+    }
     int Count() const { return static_cast<int>(FItems.size()); }
     T& Items(int index) { return *FItems[Checar(index)]; }
     const T& Items(int index) const { return *FItems[Checar(index)]; }

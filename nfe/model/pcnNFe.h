@@ -35,6 +35,7 @@ private:
 class TinfNFeSupl {
 public:
     std::string qrCode;
+    std::string urlChave;  // 4.00: the state's consultation page
 };
 
 class TRefNF {
@@ -75,6 +76,13 @@ public:
 };
 using TNFrefCollection = TNFeCollection<TNFrefCollectionItem>;
 
+// The UTC offset read with a date-time ("-03:00"), kept while the date-time is the one read.
+struct TFusoLido {
+    TDateTime DataHora = 0;
+    std::string Fuso;
+    std::string Para(TDateTime dataHora) const { return dataHora == DataHora ? Fuso : std::string(); }
+};
+
 class TIde {
 public:
     int cUF = 0;
@@ -102,6 +110,8 @@ public:
     std::string verProc;
     TDateTime dhCont = 0;
     std::string xJust;
+    // Offsets of dhEmi, dhSaiEnt and dhCont as read, written back unchanged.
+    TFusoLido fusoEmi, fusoSaiEnt, fusoCont;
 };
 
 // ---- Parties ----

@@ -54,6 +54,15 @@ std::string AtributoApos(const std::string& texto, const std::string& apos, cons
     return texto.substr(q + 1, fim - q - 1);
 }
 
+// The "+hh:mm"/"-hh:mm" after the seconds of a layout date-time; empty when there is none.
+std::string FusoDe(const std::string& dataHora) {
+    if (dataHora.size() != 25) return {};
+    const std::string f = dataHora.substr(19);
+    const auto dig = [&](size_t i) { return f[i] >= '0' && f[i] <= '9'; };
+    if ((f[0] != '+' && f[0] != '-') || !dig(1) || !dig(2) || f[3] != ':' || !dig(4) || !dig(5)) return {};
+    return f;
+}
+
 }  // namespace
 
 TNFeR::TNFeR(TNFe& AOwner) : FNFe(AOwner), FLeitor(std::make_unique<TLeitor>()) {}
@@ -110,7 +119,9 @@ void TNFeR::LerIde() {
     ide.nNF = c.I("nNF");
     if (Versao3()) {
         ide.dEmi = c.DatHor("dhEmi");
+        ide.fusoEmi = {ide.dEmi, FusoDe(c.S("dhEmi"))};
         ide.dSaiEnt = c.DatHor("dhSaiEnt");
+        ide.fusoSaiEnt = {ide.dSaiEnt, FusoDe(c.S("dhSaiEnt"))};
     } else {
         ide.dEmi = c.Dat("dEmi");
         ide.dSaiEnt = c.Dat("dSaiEnt");
@@ -131,6 +142,7 @@ void TNFeR::LerIde() {
     ide.procEmi = c.Cod(StrToProcessoEmissao, "procEmi");
     ide.verProc = c.S("verProc");
     ide.dhCont = c.DatHor("dhCont");
+    ide.fusoCont = {ide.dhCont, FusoDe(c.S("dhCont"))};
     ide.xJust = c.S("xJust");
     LerNFref();
 }
@@ -759,17 +771,36 @@ void TNFeR::LerCobr() {
 void TNFeR::LerPag() {
     TCampos c(*FLeitor);
     FNFe.pag.Clear();
+    auto lerCartao = [&](TpagCollectionItem& p, int nivel) {
+        if (!c.Grupo(nivel, "card")) return;
+        p.tpIntegra = c.Cod(StrTotpIntegra, "tpIntegra");
+        p.CNPJ = c.S("CNPJ");
+        p.tBand = c.Cod(StrToBandeiraCartao, "tBand");
+        p.cAut = c.S("cAut");
+    };
+    if (FNFe.infNFe.Versao() >= 4.00) {
+        // One pag group: a detPag per payment, the change once, kept with the first payment.
+        if (!c.Grupo(1, "pag")) return;
+        const rtl::Currency troco = c.C("vTroco");
+        for (int n = 1; c.Grupo(2, "detPag", n); ++n) {
+            TpagCollectionItem& p = FNFe.pag.Add();
+            p.tPag = c.Cod(StrToFormaPagamento, "tPag");
+            p.vPag = c.C("vPag");
+            if (n == 1) p.vTroco = troco;
+            lerCartao(p, 3);
+        }
+        // "90" with nothing paid is what the writer puts for a document without payments.
+        if (FNFe.pag.Count() == 1 && FNFe.pag[0].tPag == fpSemPagamento && FNFe.pag[0].vPag == 0 &&
+            FNFe.pag[0].vTroco == 0)
+            FNFe.pag.Clear();
+        return;
+    }
     for (int n = 1; c.Grupo(1, "pag", n); ++n) {
         TpagCollectionItem& p = FNFe.pag.Add();
         p.tPag = c.Cod(StrToFormaPagamento, "tPag");
         p.vPag = c.C("vPag");
         p.vTroco = c.C("vTroco");
-        if (c.Grupo(2, "card")) {
-            p.tpIntegra = c.Cod(StrTotpIntegra, "tpIntegra");
-            p.CNPJ = c.S("CNPJ");
-            p.tBand = c.Cod(StrToBandeiraCartao, "tBand");
-            p.cAut = c.S("cAut");
-        }
+        lerCartao(p, 2);
     }
 }
 
@@ -866,6 +897,7 @@ void TNFeR::LerProtocolo() {
         const size_t b = qr.find("]]>");
         if (b != std::string::npos) qr.erase(b, 3);
         FNFe.infNFeSupl.qrCode = qr;
+        FNFe.infNFeSupl.urlChave = c.S("urlChave");
     }
     if (!c.Grupo(1, "protNFe")) return;
     TProcNFe& p = FNFe.procNFe;

@@ -40,7 +40,9 @@ TNFeW::~TNFeW() = default;
 
 std::string TNFeW::ObterNomeArquivo() const { return ExtrairDigitos(FNFe.infNFe.ID) + "-nfe.xml"; }
 
-std::string TNFeW::DataHoraComFuso(rtl::TDateTime dataHora) const {
+std::string TNFeW::DataHoraComFuso(rtl::TDateTime dataHora, const TFusoLido* lido) const {
+    const std::string fuso = lido ? lido->Para(dataHora) : std::string();
+    if (!fuso.empty()) return FormatarDataHoraXML(dataHora) + fuso;
     return FormatarDataHoraXML(dataHora) + ObterFusoHorarioUF(CodigoParaUF(FNFe.Ide.cUF), dataHora);
 }
 
@@ -60,6 +62,7 @@ bool TNFeW::GerarXml() {
     FUsar_tcDe4 = VersaoDF() >= 3.10;
     FVersao = FNFe.infNFe.VersaoStr().substr(8, 4);
 
+    g.ListaDeAlertas().Clear();  // each generation reports its own alerts only
     std::string chave;
     bool ok;
     if (VersaoDF() >= 2.00) {
@@ -92,8 +95,11 @@ bool TNFeW::GerarXml() {
 
     if (!FNFe.infNFeSupl.qrCode.empty()) {
         g.wGrupo("infNFeSupl", "");
-        g.wCampo(tcStr, "ZX02", "qrCode", 100, 600, 1, "<![CDATA[" + FNFe.infNFeSupl.qrCode + "]]>",
-                 "Texto com o QR-Code impresso no DANFE NFC-e.", false);
+        g.wCampo(tcStr, "ZX02", "qrCode", 100, VersaoDF() >= 4.00 ? 1000 : 600, 1,
+                 "<![CDATA[" + FNFe.infNFeSupl.qrCode + "]]>", "Texto com o QR-Code impresso no DANFE NFC-e.", false);
+        if (VersaoDF() >= 4.00)
+            g.wCampo(tcStr, "ZX03", "urlChave", 21, 85, 1, FNFe.infNFeSupl.urlChave,
+                     "Texto com a URL de consulta por chave de acesso a ser impressa no DANFE NFC-e");
         g.wGrupo("/infNFeSupl");
     }
 
@@ -144,7 +150,8 @@ void TNFeW::GerarInfNFe() {
     GerarTotal();
     GerarTransp();
     GerarCobr();
-    if (VersaoDF() >= 3.00 && !Modelo55()) GerarPag();
+    // From 4.00 the schema asks for the payment group of every model.
+    if (VersaoDF() >= 4.00 || (VersaoDF() >= 3.00 && !Modelo55())) GerarPag();
     GerarInfAdic();
     GerarExporta();
     GerarCompra();
@@ -179,9 +186,9 @@ void TNFeW::GerarIde() {
     g.wCampo(tcInt, "B07", "serie", 1, 3, 1, ide.serie, "Série do Documento Fiscal");
     g.wCampo(tcInt, "B08", "nNF", 1, 9, 1, ide.nNF, "Número do Documento Fiscal");
     if (v >= 3.00) {
-        g.wCampo(tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraComFuso(ide.dEmi), "Data de emissão");
+        g.wCampo(tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraComFuso(ide.dEmi, &ide.fusoEmi), "Data de emissão");
         if (Modelo55() && ide.dSaiEnt != 0)
-            g.wCampo(tcStr, "B10", "dhSaiEnt", 25, 25, 0, DataHoraComFuso(ide.dSaiEnt),
+            g.wCampo(tcStr, "B10", "dhSaiEnt", 25, 25, 0, DataHoraComFuso(ide.dSaiEnt, &ide.fusoSaiEnt),
                      "Data de saída ou entrada da mercadoria/produto");
     } else {
         g.wCampo(tcDat, "B09", "dEmi", 10, 10, 1, ide.dEmi, "Data de emissão");
@@ -212,7 +219,7 @@ void TNFeW::GerarIde() {
     g.wCampo(tcStr, "B27", "verProc", 1, 20, 1, ide.verProc, "Versão do Processo de emissão do DF-e");
     if (ide.dhCont > 0 || !ide.xJust.empty()) {
         if (v >= 3.00)
-            g.wCampo(tcStr, "B28", "dhCont", 25, 25, 1, DataHoraComFuso(ide.dhCont),
+            g.wCampo(tcStr, "B28", "dhCont", 25, 25, 1, DataHoraComFuso(ide.dhCont, &ide.fusoCont),
                      "Data e Hora de entrada em contingencia");
         else
             g.wCampo(tcStr, "B28", "dhCont", 19, 19, 1, FormatarDataHoraXML(ide.dhCont),
@@ -341,8 +348,12 @@ void TNFeW::GerarEmit() {
     g.IDNivel = "C01";
     const std::string ie = rtl::Trim(e.IE) == "ISENTO" ? rtl::Trim(e.IE) : ExtrairDigitos(e.IE);
     g.wCampo(tcStr, "C17", "IE", 0, 14, 1, ie, "Inscrição Estadual");
-    if (FOpcoes->ValidarInscricoes && FNFe.Ide.procEmi != peAvulsaFisco && ie.empty())
-        g.wAlerta("C17", "IE", "Inscrição Estadual", ERR_MSG_VAZIO);
+    if (FOpcoes->ValidarInscricoes && FNFe.Ide.procEmi != peAvulsaFisco) {
+        if (ie.empty())
+            g.wAlerta("C17", "IE", "Inscrição Estadual", ERR_MSG_VAZIO);
+        else if (!IEValida(ie, CodigoParaUF(FNFe.Ide.cUF)))
+            g.wAlerta("C17", "IE", "Inscrição Estadual", ERR_MSG_INVALIDO);
+    }
     g.wCampo(tcStr, "C18", "IEST", 2, 14, 0, e.IEST, "Inscrição Estadual do Substituto tributário");
     g.wCampo(tcStr, "C19", "IM", 1, 15, 0, e.IM, "Inscrição Municipal");
     if (!e.IM.empty())
@@ -423,6 +434,8 @@ void TNFeW::GerarDest() {
             g.wCampo(tcStr, "E17", "IE", 0, 14, 1, ie, "Inscrição Estadual");
         else if (!(FNFe.Ide.modelo == 65 && !d.IE.empty() && ie.empty()))
             g.wCampo(tcStr, "E17", "IE", 0, 14, 1, ExtrairDigitos(d.IE), "Inscrição Estadual");
+        if (FOpcoes->ValidarInscricoes && !ie.empty() && ie != "ISENTO" && !IEValida(ie, UF))
+            g.wAlerta("E17", "IE", "Inscrição Estadual", ERR_MSG_INVALIDO);
     }
     if (FOpcoes->ValidarInscricoes && !d.ISUF.empty() && !ValidarISUF(d.ISUF))
         g.wAlerta("E18", "ISUF", "Inscrição na SUFRAMA", ERR_MSG_INVALIDO);
@@ -609,6 +622,8 @@ void TNFeW::GerarTranspTransporta() {
         g.wCampo(tcStr, "X07", "IE", 2, 14, 0, t.IE, "Inscrição Estadual");
     } else {
         g.wCampo(tcStr, "X07", "IE", 2, 14, 0, ExtrairDigitos(t.IE), "Inscrição Estadual");
+        if (FOpcoes->ValidarInscricoes && !Vazio(t.IE) && !IEValida(t.IE, t.UF))
+            g.wAlerta("X07", "IE", "Inscrição Estadual", ERR_MSG_INVALIDO);
     }
     g.wCampo(tcStr, "X08", "xEnder", 1, 60, 0, t.xEnder, "Endereço Completo");
     g.wCampo(tcStr, "X09", "xMun", 1, 60, 0, t.xMun, "Nome do Município");
@@ -728,26 +743,53 @@ void TNFeW::GerarCobrDup() {
 void TNFeW::GerarPag() {
     TGerador& g = *FGerador;
     const TpagCollection& pag = FNFe.pag;
-    for (int i = 0; i < pag.Count(); ++i) {
-        const TpagCollectionItem& p = pag[i];
-        g.wGrupo("pag", "YA01");
+    const bool v400 = VersaoDF() >= 4.00;
+    auto card = [&](const TpagCollectionItem& p) {
+        if (!(p.tPag == fpCartaoCredito || p.tPag == fpCartaoDebito) ||
+            (p.CNPJ.empty() && p.tpIntegra == tiNaoInformado))
+            return;
+        g.wGrupo("card", "YA04");
+        // From 4.00 the kind of integration is required inside the card group.
+        g.wCampo(tcStr, "YA04a", "tpIntegra", 1, 1, v400 ? 1 : 0, tpIntegraToStr(p.tpIntegra),
+                 "Tipo de Integração para pagamento");
+        if (!p.CNPJ.empty()) {
+            g.wCampo(tcStr, "YA05", "CNPJ", 14, 14, 0, p.CNPJ, "CNPJ(MF)");
+            g.wCampo(tcStr, "YA06", "tBand", 2, 2, 0, BandeiraCartaoToStr(p.tBand), "Bandeira da Operadora de Cartão");
+            g.wCampo(tcStr, "YA07", "cAut", 1, 20, 0, p.cAut, "Número da Autorização");
+        }
+        g.wGrupo("/card");
+    };
+    auto pagamento = [&](const TpagCollectionItem& p) {
         g.wCampo(tcStr, "YA02", "tPag", 2, 2, 1, FormaPagamentoToStr(p.tPag), "Forma de Pagamento");
         g.wCampo(tcDe2, "YA03", "vPag", 1, 15, 1, p.vPag, "Valor do Pagamento");
-        if ((p.tPag == fpCartaoCredito || p.tPag == fpCartaoDebito) &&
-            (!p.CNPJ.empty() || p.tpIntegra != tiNaoInformado)) {
-            g.wGrupo("card", "YA04");
-            g.wCampo(tcStr, "YA04a", "tpIntegra", 1, 1, 0, tpIntegraToStr(p.tpIntegra),
-                     "Tipo de Integração para pagamento");
-            if (!p.CNPJ.empty()) {
-                g.wCampo(tcStr, "YA05", "CNPJ", 14, 14, 0, p.CNPJ, "CNPJ(MF)");
-                g.wCampo(tcStr, "YA06", "tBand", 2, 2, 0, BandeiraCartaoToStr(p.tBand),
-                         "Bandeira da Operadora de Cartão");
-                g.wCampo(tcStr, "YA07", "cAut", 1, 20, 0, p.cAut, "Número da Autorização");
-            }
-            g.wGrupo("/card");
+        card(p);
+    };
+    if (v400) {
+        // 4.00: one pag group holding a detPag per payment and the change once at the end;
+        // a document without payments declares "90" (no payment).
+        g.wGrupo("pag", "YA01");
+        Currency troco;
+        if (pag.Count() == 0) {
+            TpagCollectionItem semPagamento;
+            semPagamento.tPag = fpSemPagamento;
+            g.wGrupo("detPag", "YA01a");
+            pagamento(semPagamento);
+            g.wGrupo("/detPag");
         }
-        if (VersaoDF() >= 4.00) g.wCampo(tcDe2, "YA09", "vTroco", 1, 15, 1, p.vTroco, "Valor do Pagamento");
+        for (int i = 0; i < pag.Count(); ++i) {
+            g.wGrupo("detPag", "YA01a");
+            pagamento(pag[i]);
+            g.wGrupo("/detPag");
+            troco += pag[i].vTroco;
+        }
+        g.wCampo(tcDe2, "YA09", "vTroco", 1, 15, 1, troco, "Valor do troco");
         g.wGrupo("/pag");
+    } else {
+        for (int i = 0; i < pag.Count(); ++i) {
+            g.wGrupo("pag", "YA01");
+            pagamento(pag[i]);
+            g.wGrupo("/pag");
+        }
     }
     if (pag.Count() > 100) AlertaOcorrencias("YA01", "pag", "", 100);
 }

@@ -43,7 +43,7 @@ private:
     double VersaoDF() const { return FNFe.infNFe.Versao(); }
     bool Modelo55() const { return FNFe.Ide.modelo == 55; }
     // Date, time and the UTC offset of the issuer's state.
-    std::string DataHoraComFuso(rtl::TDateTime dataHora) const;
+    std::string DataHoraComFuso(rtl::TDateTime dataHora, const TFusoLido* lido = nullptr) const;
     // Percentage kind and size: four decimals from 3.10, two before.
     dfe::TpcnTipoCampo tcTaxa() const { return FUsar_tcDe4 ? dfe::tcDe4 : dfe::tcDe2; }
     int maxTaxa() const { return FUsar_tcDe4 ? 7 : 5; }

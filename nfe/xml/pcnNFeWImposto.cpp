@@ -148,11 +148,21 @@ void TNFeW::GerarDetImpostoICMS(int i) {
         valor("N26", "vBCSTRet", icms.vBCSTRet, 1, descricaoBase);
         valor("N27", "vICMSSTRet", icms.vICMSSTRet, 1, "Valor do ICMS Substituição Tributaria Retido");
     };
-    auto fcpRetido = [&]() {
-        aliquota("N27b", "pFCPSTRet", icms.pFCPSTRet, 0,
-                 "Percentual do FCP retido anteriormente por Substituição Tributária");
-        valor("N27d", "vFCPSTRet", icms.vFCPSTRet, 0, "Valor do FCP retido por Substituição Tributária");
-        aliquota("N27e", "pST", icms.pST, 0, "Alíquota suportada pelo Consumidor Final");
+    // 4.00 groups of ICMS 60 and CSOSN 500: the retained ST with the rate borne by the final
+    // consumer in its schema place, then the retained FCP with its own base.
+    auto retido400 = [&]() {
+        if (icms.vBCSTRet > 0 || icms.vICMSSTRet > 0 || icms.pST > 0) {
+            valor("N26", "vBCSTRet", icms.vBCSTRet, 1, "Valor da BC do ICMS ST Retido");
+            aliquota("N26a", "pST", icms.pST, 1, "Alíquota suportada pelo Consumidor Final");
+            valor("N27", "vICMSSTRet", icms.vICMSSTRet, 1, "Valor do ICMS Substituição Tributaria Retido");
+        }
+        if (icms.vBCFCPSTRet > 0 || icms.pFCPSTRet > 0 || icms.vFCPSTRet > 0) {
+            valor("N27a", "vBCFCPSTRet", icms.vBCFCPSTRet, 1,
+                  "Valor da Base de Cálculo do FCP retido anteriormente por ST");
+            aliquota("N27b", "pFCPSTRet", icms.pFCPSTRet, 1,
+                     "Percentual do FCP retido anteriormente por Substituição Tributária");
+            valor("N27d", "vFCPSTRet", icms.vFCPSTRet, 1, "Valor do FCP retido por Substituição Tributária");
+        }
     };
     auto credito = [&]() {
         aliquota("N29", "pCredSN", icms.pCredSN, 1, "Alíquota aplicável de cálculo do crédito (Simples Nacional).");
@@ -254,13 +264,10 @@ void TNFeW::GerarDetImpostoICMS(int i) {
                 fcp(true);
                 break;
             case cst60:
-                if (v >= 2.00) {
+                if (v >= 4.00) {
+                    retido400();
+                } else if (v >= 2.00) {
                     if (icms.vBCSTRet > 0 || icms.vICMSSTRet > 0) retido("Valor da BC do ICMS ST Retido");
-                    if (v >= 4.00) {
-                        valor("N23a", "vBCFCPST", icms.vBCFCPST, 0,
-                              "Valor da Base de Cálculo do FCP por Substituição Tributária");
-                        fcpRetido();
-                    }
                 } else {
                     valor("N21", "vBCST", icms.vBCST, 1, "Valor da BC do ICMS ST");
                     valor("N23", "vICMSST", icms.vICMSST, 1, "Valor do ICMS Substituição Tributaria");
@@ -312,12 +319,10 @@ void TNFeW::GerarDetImpostoICMS(int i) {
                 fcpST();
                 break;
             case csosn500:
-                if (icms.vBCSTRet > 0 || icms.vICMSSTRet > 0) retido("Valor da BC do ICMS ST Retido");
-                if (v >= 4.00) {
-                    valor("N27a", "vBCFCPSTRet", icms.vBCFCPSTRet, 0,
-                          "Valor da Base de Cálculo do FCP por Substituição Tributária");
-                    fcpRetido();
-                }
+                if (v >= 4.00)
+                    retido400();
+                else if (icms.vBCSTRet > 0 || icms.vICMSSTRet > 0)
+                    retido("Valor da BC do ICMS ST Retido");
                 break;
             case csosn900:
                 if (icms.vBC > 0 || icms.vICMS > 0) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "dfe/BrioDFeException.h"
 #include "dfe/BrioDFeOpenSSL.h"
 #include "dfe/BrioDFeSSL.h"
@@ -21,6 +24,11 @@ using dfeteste::Cred;
 
 namespace {
 
+std::string ExtrairConteudo(const std::string& xml, const std::string& tag) {
+    const size_t a = xml.find("<" + tag + ">");
+    const size_t b = xml.find("</" + tag + ">");
+    return a == std::string::npos || b == std::string::npos ? std::string() : xml.substr(a, b - a);
+}
 
 std::string Schema(const char* nome) { return dfeteste::PastaSchemas() + nome; }
 
@@ -131,6 +139,65 @@ TEST_F(Facade, SignsAndTheSignatureHoldsAndFitsTheSchema) {
     EXPECT_TRUE(ssl.VerificarAssinatura(deNovo, msg, "infInut")) << msg;
 }
 
+// The indented form of a text: a line break and blanks between every two adjacent tags.
+std::string Indentado(const std::string& xml) {
+    std::string r;
+    for (size_t i = 0; i < xml.size(); ++i) {
+        if (xml[i] == '<' && i > 0 && xml[i - 1] == '>') r += "\n    ";
+        r += xml[i];
+    }
+    return r;
+}
+
+TEST_F(Facade, IndentedDocumentIsSignedWithoutItsBlanksAndVerifiesWithXmlsec1) {
+    testsupport::TempDir tmp;
+    const std::string assinado = ssl.Assinar(Indentado(kInut), "inutNFe", "infInut");
+    EXPECT_EQ(std::string::npos, assinado.find('\n'));
+    EXPECT_NE(std::string::npos, assinado.find("<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"));
+    std::string msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infInut")) << msg;
+    const std::string arq = tmp.Write("assinado.xml", assinado);
+    const std::string cmd = "xmlsec1 --verify --insecure --enabled-key-data x509 --id-attr:Id infInut " + arq +
+                            " >/dev/null 2>&1";
+    EXPECT_EQ(0, std::system(cmd.c_str()));
+
+    // Indented after signing (as the public samples were), it still verifies; a changed value does not.
+    EXPECT_TRUE(ssl.VerificarAssinatura(Indentado(assinado), msg, "infInut")) << msg;
+    std::string adulterado = Indentado(assinado);
+    adulterado.replace(adulterado.find("<nNFFin>1<"), 10, "<nNFFin>2<");
+    EXPECT_FALSE(ssl.VerificarAssinatura(adulterado, msg, "infInut"));
+}
+
+TEST_F(Facade, ANewCertificateSignsWithItsOwnKey) {
+    const std::string primeiro = ssl.Assinar(kInut, "inutNFe", "infInut");
+    ssl.SetDadosPFX(Cred().vencido.PFX(dfeteste::kSenhaPFX));
+    const std::string segundo = ssl.Assinar(kInut, "inutNFe", "infInut");
+    EXPECT_NE(std::string::npos, segundo.find(crypto::Base64Encode(Cred().vencido.CertificadoDER)));
+    EXPECT_NE(ExtrairConteudo(primeiro, "SignatureValue"), ExtrairConteudo(segundo, "SignatureValue"));
+    std::string msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(segundo, msg, "infInut")) << msg;
+    ssl.SetSenha("outra");
+    EXPECT_ANY_THROW(ssl.Assinar(kInut, "inutNFe", "infInut"));
+}
+
+TEST_F(Facade, AChangedSchemaFileIsReadAgain) {
+    testsupport::TempDir tmp;
+    const std::string xsd = tmp.Write("a.xsd",
+                                      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                      "<xs:element name=\"a\" type=\"xs:int\"/></xs:schema>");
+    std::string msg;
+    EXPECT_TRUE(ssl.Validar("<a>1</a>", xsd, msg)) << msg;
+    EXPECT_FALSE(ssl.Validar("<a>x</a>", xsd, msg));
+    tmp.Write("a.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                       "<xs:element name=\"a\" type=\"xs:string\"/></xs:schema>");
+    std::filesystem::last_write_time(xsd, std::filesystem::last_write_time(xsd) + std::chrono::seconds(5));
+    EXPECT_TRUE(ssl.Validar("<a>x</a>", xsd, msg)) << msg;
+    tmp.Write("a.xsd", "<xs:schema");
+    std::filesystem::last_write_time(xsd, std::filesystem::last_write_time(xsd) + std::chrono::seconds(10));
+    EXPECT_FALSE(ssl.Validar("<a>x</a>", xsd, msg));
+    EXPECT_EQ("Erro: Schema não pode ser carregado ou está corrompido", msg);
+}
+
 TEST_F(Facade, KeepsTheUtf8DeclarationAndLetsTheHookSign) {
     const std::string comDecl = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + kInut;
     const std::string assinado = ssl.Assinar(comDecl, "inutNFe", "infInut");
@@ -158,6 +225,12 @@ TEST_F(Facade, SchemaErrorsComeBackInMsgErro) {
     EXPECT_FALSE(ssl.Validar(ssl.Assinar(ruim, "inutNFe", "infInut"), Schema("inutNFe_v3.10.xsd"), msg));
     EXPECT_NE(std::string::npos, msg.find(" - ")) << msg;
     EXPECT_NE(std::string::npos, msg.find("ano")) << msg;
+    // Every error is reported, one a line, not only the last one.
+    ruim.replace(ruim.find("<serie>1</serie>"), 16, "<serie>x</serie>");
+    EXPECT_FALSE(ssl.Validar(ssl.Assinar(ruim, "inutNFe", "infInut"), Schema("inutNFe_v3.10.xsd"), msg));
+    EXPECT_NE(std::string::npos, msg.find("ano")) << msg;
+    EXPECT_NE(std::string::npos, msg.find("serie")) << msg;
+    EXPECT_NE(std::string::npos, msg.find("\r\n")) << msg;
     EXPECT_FALSE(ssl.Validar("<a", Schema("inutNFe_v3.10.xsd"), msg));
     EXPECT_EQ("Erro: unable to parse", msg);
 }

@@ -133,12 +133,13 @@ TEST(Gerador, AlertCases) {
         {tcStr, 1, 10, 0, "", "", ""},
         {tcStr, 1, 10, 1, "", "<t/>", "Nenhum valor informado"},
         {tcEsp, 0, 8, 0, "", "", "Conteúdo inválido"},
-        {tcEsp, 0, 8, 1, "12a", "<t>12a</t>", "Conteúdo inválido [12a]"},
+        {tcEsp, 0, 8, 1, "12a", "<t>12a</t>", "Conteúdo inválido"},
         {tcEsp, 8, 8, 1, "123456789", "<t>123456789</t>", "Tamanho maior que o máximo permitido [123456789]"},
         {tcInt, 1, 9, 1, "abc", "<t>0</t>", ""},
         {tcStr, 1, 1, 1, 'S', "<t>S</t>", ""},
         {tcInt, 1, 3, 1, 12345, "<t>12345</t>", "Tamanho maior que o máximo permitido [12345]"},
         {tcDe2, 1, 13, 1, "xyz", "<t>0.00</t>", ""},
+        {tcDe4, 1, 15, 1, "xyz", "<t>0.00</t>", ""},  // not a number: "0.00" whatever the decimals
         {tcDe2, 1, 13, 1, 12345678901234.0, "<t>12345678901234.00</t>",
          "Tamanho maior que o máximo permitido [12345678901234]"},
         {tcDe2, 1, 13, 1, 12345678901.0, "<t>12345678901.00</t>", ""},
@@ -159,6 +160,14 @@ TEST(Gerador, AlertCases) {
             EXPECT_EQ(Alertas(g), std::vector<std::string>{c.alerta});
         }
     }
+}
+
+TEST(Gerador, EmptyMandatorySpecialFieldIsInvalidAndMissing) {
+    TGerador g;
+    g.Opcoes().FormatoAlerta = "%MSG%";
+    g.wCampo(tcEsp, "ID", "t", 4, 4, 1, "", "Campo");
+    EXPECT_EQ(g.ArquivoFormatoXML, "<t/>");
+    EXPECT_EQ(Alertas(g), (std::vector<std::string>{"Conteúdo inválido", "Nenhum valor informado"}));
 }
 
 TEST(Gerador, AlertFormatPlaceholdersAndBadDecimalValue) {

@@ -108,6 +108,7 @@ xmlNodePtr AcharAssinatura(xmlDocPtr doc) {
 }  // namespace
 
 std::string PastaSchemas() { return std::string(QUENDOR_SHARED_DIR) + "/schemas/nfe/PL_008i2/"; }
+std::string PastaSchemas400() { return std::string(QUENDOR_SHARED_DIR) + "/schemas/nfe/PL_009_V4/"; }
 std::string PastaAmostras() { return std::string(QUENDOR_SHARED_DIR) + "/oracles/nfe-samples/"; }
 
 std::string LerArquivo(const std::string& caminho) {
@@ -118,13 +119,18 @@ std::string LerArquivo(const std::string& caminho) {
 }
 
 bool ValidarSchema(const std::string& xml, const std::string& arquivoXsd, std::string& erro) {
+    return ValidarSchemaEm(PastaSchemas(), xml, arquivoXsd, erro);
+}
+
+bool ValidarSchemaEm(const std::string& pasta, const std::string& xml, const std::string& arquivoXsd,
+                     std::string& erro) {
     erro.clear();
     DocPtr doc = Parse(xml);
     if (!doc) {
         erro = "XML mal formado";
         return false;
     }
-    const std::string caminho = PastaSchemas() + arquivoXsd;
+    const std::string caminho = pasta + arquivoXsd;
     xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(caminho.c_str());
     xmlSchemaPtr schema = xmlSchemaParse(pctx);
     xmlSchemaFreeParserCtxt(pctx);

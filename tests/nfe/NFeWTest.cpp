@@ -229,18 +229,20 @@ TEST_F(NFeWTest, AlertasComCaminhoDoGrupo) {
     EXPECT_NE(alertas.find("TAG:<ide> ID:B04/natOp(Descrição da Natureza da Operação) - Nenhum valor informado."),
               std::string::npos)
         << alertas;
-    EXPECT_NE(alertas.find("TAG:<det nItem=\"1\"><prod> ID:I08/CFOP(CFOP) - Nenhum valor informado."),
+    // An empty special field is both not digits and missing.
+    EXPECT_NE(alertas.find("TAG:<det nItem=\"1\"><prod> ID:I08/CFOP(CFOP) - Conteúdo inválido.\r\n"
+                           "TAG:<det nItem=\"1\"><prod> ID:I08/CFOP(CFOP) - Nenhum valor informado."),
               std::string::npos)
         << alertas;
 
-    // The list is not cleared between runs of the same writer.
+    // Each run of the same writer reports its own alerts only.
     TNFeW w(nfe);
-    w.GerarXml();
-    const int primeira = w.Gerador().ListaDeAlertas().Count();
+    EXPECT_FALSE(w.GerarXml());
+    EXPECT_GT(w.Gerador().ListaDeAlertas().Count(), 0);
     nfe.Ide.natOp = "VENDA";
     nfe.Det[0].Prod.CFOP = "5656";
-    EXPECT_FALSE(w.GerarXml());
-    EXPECT_EQ(w.Gerador().ListaDeAlertas().Count(), primeira);
+    EXPECT_TRUE(w.GerarXml()) << w.Gerador().ListaDeAlertas().Text();
+    EXPECT_EQ(w.Gerador().ListaDeAlertas().Count(), 0);
 }
 
 TEST_F(NFeWTest, ItensEOGrupoDoCombustivel) {
@@ -297,8 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoICMS{"cst41", crtRegimeNormal, 3.10, [](TICMS& i) { i.CST = cst41; },
                  "<ICMS><ICMS40><orig>0</orig><CST>41</CST></ICMS40></ICMS>", cst41},
         CasoICMS{"cst60_400", crtRegimeNormal, 4.00, [](TICMS& i) { i.CST = cst60; i.vBCSTRet = 2; },
-                 "<ICMS><ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>2.00</vBCSTRet><vICMSSTRet>0.00</vICMSSTRet>"
-                 "</ICMS60></ICMS>",
+                 "<ICMS><ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>2.00</vBCSTRet><pST>0.0000</pST>"
+                 "<vICMSSTRet>0.00</vICMSSTRet></ICMS60></ICMS>",
                  cst60},
         CasoICMS{"cst10_partilha", crtRegimeNormal, 3.10,
                  [](TICMS& i) { i.CST = cst10; i.UFST = "SP"; },

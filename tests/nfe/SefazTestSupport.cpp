@@ -26,6 +26,8 @@ void ConfigurarCliente(nfe::TBrioNFe& nfe, const testsupport::TempDir& tmp) {
     cfg.Geral().SetSSLLib(libOpenSSL);
     cfg.Geral().ModeloDF = moNFCe;
     cfg.Geral().VersaoDF = ve310;
+    cfg.Geral().SetIdCSC("1");  // an NFC-e is signed with its QR code
+    cfg.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
     cfg.Certificados().SetDadosPFX(Credenciais().cliente.PFX(kSenhaCliente));
     cfg.Certificados().SetSenha(kSenhaCliente);
     cfg.WebServices().SetUF("SP");
@@ -42,6 +44,9 @@ void UsarTabela(nfe::TBrioNFe& nfe, const testsupport::TempDir& tmp, const std::
     for (const char* sessao : sessoes) {
         ini += std::string("[") + sessao + "]\r\n";
         for (const char* chave : servicos) ini += std::string(chave) + "=" + url + "\r\n";
+        ini += "URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/"
+               "ConsultaQRCode.aspx\r\nURL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/"
+               "NFCeConsultaPublica\r\n";
     }
     CarregarTabela(nfe, tmp, ini);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "nfe/component/BrioNFe.h"
+
 #include "core/uLibrary.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Files.h"
@@ -70,6 +72,15 @@ TEST_F(DmBrioTeste, SettingsAndTheOneInstance) {
     EXPECT_EQ(dm.BrioSPEDFiscal1->Path(), "/var/lib/quendor/sped/");
     EXPECT_NE(dm.BrioSPEDFiscal1->Path(), rtl::ApplicationPath());
     EXPECT_EQ(dm.BrioValidador1->TipoDocto, validador::docGTIN);
+    auto& nfe = dm.BrioNFe1->Configuracoes();
+    EXPECT_EQ(nfe.Geral().SSLLib(), dfe::libCapicomDelphiSoap);
+    EXPECT_EQ(nfe.Geral().FormaEmissao(), dfe::teContingencia);
+    EXPECT_FALSE(nfe.Geral().ValidarDigest);
+    EXPECT_FALSE(nfe.Geral().IncluirQRCodeXMLNFCe);
+    EXPECT_EQ(nfe.WebServices().UF(), "SP");
+    EXPECT_EQ(nfe.WebServices().AguardarConsultaRet, 15000u);
+    EXPECT_TRUE(nfe.WebServices().AjustaAguardaConsultaRet);
+    EXPECT_TRUE(static_cast<bool>(dm.BrioNFe1->OnStatusChange));
 }
 
 TEST_F(DmBrioTeste, DocumentsRecordThePrintersDateAndTime) {
