@@ -3,7 +3,11 @@
 // embedded data base: requests field by field, answers, receipts, the
 // confirmation, refusal and cancellation, the pending transaction of an
 // interrupted sale, and the ways a manager or its answer goes wrong.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 
 #include "sim/TefSim.h"
 #include "tests/paf/FuncoesPAFTeste.h"
@@ -410,6 +414,131 @@ TEST_F(TEF, Campo9FFEConfirmacaoNoBanco) {
     Exec("update pedido_formapag set confirmado = 'N'");
     EXPECT_FALSE(paf.TransasaoTEFConfirmada(Guardada(1)));
     EXPECT_FALSE(paf.TransasaoTEFConfirmada(Guardada(2)));
+}
+
+TEST_F(TEF, VendaMortaPeloSistemaDeixaARespostaGuardada) {
+    TTefSim& g = Gerenciador(0);
+    // The sale runs in a process that dies right after the approval.
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        Venda();
+        if (aprovado && rtl::FileExists(Guardada(1))) raise(SIGKILL);
+        _exit(1);
+    }
+    int estado = 0;
+    ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+    ASSERT_TRUE(rtl::FileExists(Guardada(1)));
+    EXPECT_EQ(g.Transacoes().at(0).estado, "pendente");
+
+    Pagamento(1, 2, "N");
+    Pagamentos linhas("asc");
+    paf.VerificaResolvePendenciaTEF(linhas.chain.cds, false, true);
+    EXPECT_EQ(Tipos(g), (std::vector<std::string>{"CRT", "ATV", "NCN"}));
+    EXPECT_EQ(g.Transacoes().at(0).estado, "desfeita");
+    EXPECT_EQ(dialogs->Texts().size(), 1u);
+    EXPECT_FALSE(rtl::FileExists(Guardada(1)));
+}
+
+TEST_F(TEF, ClienteSiTefPendenteConfirmadoComCupomFechadoERecusadoSemEle) {
+    TTefSim& g = Gerenciador(1);
+    Venda("1000", 1);
+    Venda("500", 2);
+    ASSERT_TRUE(rtl::FileExists(Guardada(2)));
+    Pagamento(1, 2, "N");
+    Pagamento(2, 2, "N");
+    {
+        Pagamentos linhas("desc");
+        paf.VerificaResolvePendenciaTEF(linhas.chain.cds, false, true);
+    }
+    EXPECT_EQ(Tipos(g), (std::vector<std::string>{"CRT", "CRT", "ATV", "CNF", "ATV", "CNF"}));
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"Transação TEF efetuada. Favor re-imprimir último cupom.\r\n"
+                                                          "NSU(s): 000102,000101\r\n"
+                                                          "Para Rede Cielo utilizar últimos 6 digitos"}));
+    EXPECT_EQ(g.Transacoes()[0].estado, "confirmada");
+    EXPECT_FALSE(rtl::FileExists(Guardada(1)));
+
+    // The day's last coupon left open: the pending card is refused.
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    Venda("700", 1);
+    Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, coo, confirmada) "
+         "values (5, 1, 1, 1, 1, 77, 'N')");
+    Exec("insert into controledocecf (id, idempresa, sigla, data, coo) values (900, 1, 'RV', current_date, 77)");
+    Exec("delete from pedido_formapag where id = 2");
+    Pagamentos linhas("desc");
+    paf.VerificaResolvePendenciaTEF(linhas.chain.cds, false, true);
+    EXPECT_EQ(Tipos(g).back(), "NCN");
+    EXPECT_EQ(g.Transacoes().back().estado, "desfeita");
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"Transação nao efetuada. Favor reter o cupom!!!"}));
+}
+
+TEST_F(TEF, CancelamentoComImpressoraDesligadaPerguntaEDesfaz) {
+    TTefSim& g = Gerenciador(0);
+    Venda();
+    ASSERT_TRUE(aprovado);
+    // No printer: the cancellation's receipt cannot print; the operator gives up.
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages().Answer(ui::mrNo);
+    ASSERT_TRUE(paf.CancelaTransacaoTEF(1, ""));
+    EXPECT_EQ(Tipos(g), (std::vector<std::string>{"CRT", "ATV", "CNC", "ATV", "NCN"}));
+    std::vector<std::string> textos = dialogs->Texts();
+    ASSERT_FALSE(textos.empty());
+    EXPECT_NE(std::find(textos.begin(), textos.end(), "Impressora não responde. Tentar novamente? "), textos.end());
+    EXPECT_EQ(g.Transacoes().at(1).estado, "desfeita");
+    EXPECT_TRUE(PastasDeTrocaVazias());
+    EXPECT_FALSE(rtl::FileExists(Guardada(1)));
+
+    // A cancellation the manager refuses shows its text and sends nothing more.
+    Venda();
+    g.Proxima({TTefSim::kRecusa, "CANCELAMENTO NAO PERMITIDO", 0});
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    ASSERT_TRUE(paf.CancelaTransacaoTEF(1, ""));
+    EXPECT_EQ(Tipos(g).back(), "CNC");
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"CANCELAMENTO NAO PERMITIDO"}));
+    EXPECT_FALSE(paf.CancelaTransacaoTEF(1, ""));
+}
+
+TEST_F(TEF, GerenciadorParadoEIniciadoPeloExecutavelDaPasta) {
+    ASSERT_TRUE(rtl::ForceDirectories(Base() + "Req"));
+    ASSERT_TRUE(rtl::ForceDirectories(Base() + "Resp"));
+    ASSERT_EQ(symlink(QUENDOR_TEFSIM, (Base() + "Tef_dial.exe").c_str()), 0);
+    rtl::WriteFileBytes(Guardada(1), "000-000 = CRT\r\n001-000 = 101010\r\n002-000 = 000123\r\n009-000 = 0\r\n"
+                                     "010-000 = REDECARD\r\n012-000 = 000555\r\n027-000 = 90005550000\r\n"
+                                     "999-999 = 0\r\n");
+    paf.sTipoTef = 0;
+    ASSERT_TRUE(paf.ConfirmaTransacao(1, ""));
+    const std::vector<std::string> textos = dialogs->Texts();
+    ASSERT_FALSE(textos.empty());
+    EXPECT_EQ(textos[0], "Gerenciador padrão desativado e será ativado automaticamente!");
+    for (size_t i = 1; i < textos.size(); ++i)
+        EXPECT_EQ(textos[i], "Erro ao ativar o GP automaticamente. Proceda a ativação manual!");
+    EXPECT_TRUE(PastasDeTrocaVazias());
+
+    // Without the executable the manager is simply not started.
+    rtl::DeleteFile(Base() + "Tef_dial.exe");
+    EXPECT_TRUE(paf.AbreGerenciadorPadrao());
+}
+
+TEST_F(TEF, PastaTEFDoArquivoDeConfiguracao) {
+    const struct {
+        const char* valor;
+        std::string pasta;
+    } casos[] = {{"C:\\Tef_Dial\\", Base()}, {"c:\\TEF_DIAL", Base()}, {"", Base()}, {"/srv/tef", "/srv/tef/"}};
+    for (const auto& c : casos) {
+        GravaINI("TEF", "PathTEFDial", c.valor);
+        TFuncoesPAF lido;
+        lido.LeArquivoINI();
+        EXPECT_EQ(lido.gPathTEF, c.pasta) << c.valor;
+    }
+    GravaINI("TEF", "PathTEFDial", "C:\\Tef_Dial\\");
+    GravaINI("TEF", "TIPOTEF", "1");
+    TFuncoesPAF lido;
+    lido.LeArquivoINI();
+    lido.CarregarDadosPathTEF();
+    EXPECT_EQ(lido.gPathGT, Base() + "ClientSitef.exe");
 }
 
 // ---------------------------------------------------------------- receipts
