@@ -267,6 +267,11 @@ private:
     void EnviaRequisicaoTEF(const std::vector<std::string>& Linhas, bool ApagaStatus);
     void PausaTEF(int ms);
     bool ProcuraStatusTEF(int Tentativas);
+    // The time "hhmmss" for a request that gets an answer, never the one of
+    // the previous such request: a late answer to that one must not pass for
+    // the answer to this one.
+    std::string NovaIdentificacaoTEF();
+    std::string FUltimaIdentificacaoTEF;
     bool AguardaStatusTEF(int Tentativas);  // with the operator's warning when it does not come
     void ReativaGerenciador(const std::string& Identifica, bool AvisoEmCaixa);
     std::string ArquivoTEF(int pControle, const std::string& pArquivo) const;

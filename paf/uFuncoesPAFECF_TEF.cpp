@@ -176,6 +176,15 @@ std::string TFuncoesPAF::ArquivoTEF(int pControle, const std::string& pArquivo) 
     return pArquivo.empty() ? ArquivoRespostaTEF(pControle) : pArquivo;
 }
 
+std::string TFuncoesPAF::NovaIdentificacaoTEF() {
+    std::string id = HoraIdentificacao();
+    for (int i = 0; i < 110 && id == FUltimaIdentificacaoTEF; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        id = HoraIdentificacao();
+    }
+    return FUltimaIdentificacaoTEF = id;
+}
+
 void TFuncoesPAF::PausaTEF(int ms) {
     const double escala = std::isfinite(gEscalaEsperaTEF) && gEscalaEsperaTEF >= 0 ? gEscalaEsperaTEF : 1.0;
     const long long total = std::llround(ms * escala);
@@ -266,7 +275,7 @@ void TFuncoesPAF::ReativaGerenciador(const std::string& Identifica, bool AvisoEm
 
 bool TFuncoesPAF::FuncaoAdministrativaTEF() {
     ExibeMensagem(0, "Realizando TEF administrativo.");
-    gIdentifica = HoraIdentificacao();
+    gIdentifica = NovaIdentificacaoTEF();
     std::vector<std::string> l = {"000-000 = ADM", "001-000 = " + gIdentifica};
     if (sTipoTef == 0 || sTipoTef == 2) {
         l.push_back(Linha("701-000", gNOME_EXECUTAVEL + " v" + gVERSAO));
@@ -286,7 +295,7 @@ bool TFuncoesPAF::FuncaoAdministrativaTEF() {
 bool TFuncoesPAF::FuncaoVendaTEF(int pTipo) {
     ExibeMensagem(0, "Realizando TEF venda.");
     PausaTEF(1000);
-    gIdentifica = HoraIdentificacao();
+    gIdentifica = NovaIdentificacaoTEF();
     std::vector<std::string> l;
     if (pTipo == 1 || pTipo == 2) {
         l = {pTipo == 1 ? "000-000 = CHQ" : "000-000 = CRT", "001-000 = " + gIdentifica,
@@ -311,7 +320,7 @@ bool TFuncoesPAF::FuncaoVendaTEF(int pTipo) {
 bool TFuncoesPAF::FuncaoVendaRecarga(const std::string& pDDD, const std::string& pNumTel, const std::string& pCEP) {
     ExibeMensagem(0, "Realizando Recarga de Pré pago.");
     PausaTEF(500);
-    gIdentifica = HoraIdentificacao();
+    gIdentifica = NovaIdentificacaoTEF();
     EnviaRequisicaoTEF({"000-000 = CEL", "001-000 = " + gIdentifica, Linha("150-001", pDDD),
                         Linha("150-002", pNumTel), Linha("210-036", pCEP), "999-999 = 0"},
                        false);
@@ -684,7 +693,7 @@ bool TFuncoesPAF::CancelaTransacaoTEF(int pControle, const std::string& pArquivo
         PausaTEF(2000);
         rtl::DeleteFile(ArquivoRespostaTEF(pControle));
         ReativaGerenciador(gIdentifica, false);
-        gIdentifica = HoraIdentificacao();
+        gIdentifica = NovaIdentificacaoTEF();
         std::vector<std::string> l = {"000-000 = CNC", "001-000 = " + gIdentifica};
         for (std::string& c : a.Copia({3, 4, 10, 12, 22, 23, 27})) l.push_back(std::move(c));
         l.push_back(a.Linha999());

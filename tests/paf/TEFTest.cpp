@@ -64,7 +64,7 @@ public:
         p.gNOME_APLICACAO = "QUENDOR PDV";
         p.gNOME_EXECUTAVEL = "Quendor";
         p.gVERSAO = "1.02.3";
-        p.gRazao_social = "QUENDOR SISTEMAS";
+        p.gRazao_social = "SOLUÇÕES QUENDOR";
         p.gCaixa = "001";
     }
     TTefSim& Gerenciador(int tipo) {
@@ -144,7 +144,8 @@ TEST_F(TEF, VendaNoCartaoPedidoRespostaComprovanteVinculadoEConfirmacao) {
     EXPECT_EQ(std::vector<std::string>(pedido.begin() + 2, pedido.end()),
               (std::vector<std::string>{"002-000 = 000123", "003-000 = 1050", "004-000 = 0",
                                         "701-000 = QUENDOR PDV v1.02.3", "706-000 = 3",
-                                        "716-000 = QUENDOR SISTEMAS", "999-999 = 0"}));
+                                        "716-000 = " + rtl::Utf8ToAnsi("SOLUÇÕES QUENDOR"),
+                                        "999-999 = 0"}));
 
     EXPECT_TRUE(aprovado) << mensagem;
     EXPECT_FALSE(cheque);
@@ -194,13 +195,34 @@ TEST_F(TEF, RespostaDeOutraIdentificacaoGerenciadorMudoERecusa) {
     EXPECT_EQ(paf.gNSU, "000101");  // the first answer (another request) was set aside
     EXPECT_TRUE(PastasDeTrocaVazias());
 
-    g.Proxima({TTefSim::kRecusa, "CARTAO VENCIDO", 0});
+    g.Proxima({TTefSim::kRecusa, rtl::Utf8ToAnsi("CARTÃO VENCIDO"), 0});
     rtl::DeleteFile(Guardada(1));
     Venda();
     EXPECT_FALSE(aprovado);
-    EXPECT_EQ(mensagem, "CARTAO VENCIDO");
+    EXPECT_EQ(mensagem, "CARTÃO VENCIDO");
     EXPECT_TRUE(paf.gNSU.empty());
     EXPECT_FALSE(rtl::FileExists(Guardada(1)));
+
+    // A late answer is awaited up to the limit, and refused past it.
+    g.Proxima({TTefSim::kAtrasa, "", 400});
+    Venda();
+    EXPECT_TRUE(aprovado) << mensagem;
+    rtl::DeleteFile(Guardada(1));
+    paf.gLimiteRespostaTEF = 2;
+    g.Proxima({TTefSim::kAtrasa, "", 1500});
+    Venda();
+    EXPECT_FALSE(aprovado);
+    EXPECT_EQ(mensagem, "O Gerenciador Padrão não respondeu. Transação não efetuada!");
+    EXPECT_FALSE(rtl::FileExists(Guardada(1)));
+    // ... and its answer, when it comes, is not taken for the next request's.
+    for (int i = 0; i < 500 && g.Respostas().size() < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(g.Respostas().size(), 5u);
+    paf.gLimiteRespostaTEF = 60;
+    Venda();
+    EXPECT_TRUE(aprovado) << mensagem;
+    EXPECT_EQ(Valor(LinhasTEF(g.Respostas().back()), "001-000"), paf.gIdentifica);
+    rtl::DeleteFile(Guardada(1));
 
     g.SetAtivo(false);
     const auto antes = std::chrono::steady_clock::now();
@@ -211,6 +233,12 @@ TEST_F(TEF, RespostaDeOutraIdentificacaoGerenciadorMudoERecusa) {
     EXPECT_FALSE(aprovado);
     EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"Erro ao comunicar com o Gerenciador Padão!"}));
     EXPECT_TRUE(PastasDeTrocaVazias());
+
+    // Two requests within one second still carry two identifications.
+    ASSERT_TRUE(paf.FuncaoVendaTEF(2));
+    const std::string primeira = paf.gIdentifica;
+    ASSERT_TRUE(paf.FuncaoVendaTEF(2));
+    EXPECT_NE(paf.gIdentifica, primeira);
 }
 
 TEST_F(TEF, VendaInterrompidaAntesDaConfirmacaoResolvidaNaAbertura) {
@@ -218,8 +246,9 @@ TEST_F(TEF, VendaInterrompidaAntesDaConfirmacaoResolvidaNaAbertura) {
     Venda();
     ASSERT_TRUE(aprovado);
     ASSERT_TRUE(rtl::FileExists(Guardada(1)));
-    Pagamento(1, 2, "N");
-    Pagamento(2, 0, "S");
+    // The cash line before it is no card: it neither counts nor is resolved.
+    Pagamento(1, 0, "S");
+    Pagamento(2, 2, "N");
 
     // The till starts again: a new printer layer over what the crash left.
     TFuncoesPAF reaberto;
