@@ -9,6 +9,8 @@
 #include <chrono>
 #include <csignal>
 
+#include <QLabel>
+
 #include "sim/TefSim.h"
 #include "tests/paf/FuncoesPAFTeste.h"
 
@@ -443,6 +445,59 @@ TEST_F(TEF, Campo9FFEConfirmacaoNoBanco) {
     Exec("update pedido_formapag set confirmado = 'N'");
     EXPECT_FALSE(paf.TransasaoTEFConfirmada(Guardada(1)));
     EXPECT_FALSE(paf.TransasaoTEFConfirmada(Guardada(2)));
+}
+
+TEST_F(TEF, ChequeRecargaEAdministrativoDoGerenciadorDiscado) {
+    TTefSim& g = Gerenciador(2);
+    QLabel painel;
+    paf.Painel = &painel;
+    paf.gNumeroCupom = "000124";
+    paf.gValor = "2000";
+    ASSERT_TRUE(paf.FuncaoVendaTEF(1));
+    EXPECT_EQ(painel.text().toStdString(), "Realizando TEF venda.");
+    paf.AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, "");
+    EXPECT_TRUE(aprovado);
+    EXPECT_TRUE(cheque);
+    EXPECT_EQ(LinhasTEF(g.Pedidos()[0])[0], "000-000 = CHQ");
+    EXPECT_EQ(painel.text().toStdString(), "Aguarde processamento...");
+
+    ASSERT_TRUE(paf.FuncaoVendaRecarga("11", "987654321", "01001-000"));
+    ASSERT_TRUE(g.AguardaPedidos(2, 5000));
+    EXPECT_EQ(LinhasTEF(g.Pedidos()[1]),
+              (std::vector<std::string>{"000-000 = CEL", "001-000 = " + paf.gIdentifica, "150-001 = 11",
+                                        "150-002 = 987654321", "210-036 = 01001-000", "999-999 = 0"}));
+    paf.AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, "");
+    EXPECT_TRUE(aprovado);
+
+    ASSERT_TRUE(paf.FuncaoAdministrativaTEF());
+    ASSERT_TRUE(g.AguardaPedidos(3, 5000));
+    EXPECT_EQ(LinhasTEF(g.Pedidos()[2]),
+              (std::vector<std::string>{"000-000 = ADM", "001-000 = " + paf.gIdentifica,
+                                        "701-000 = Quendor v1.02.3", "706-000 = 3",
+                                        "716-000 = " + rtl::Utf8ToAnsi("SOLUÇÕES QUENDOR"), "999-999 = 0"}));
+    paf.AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, "");
+    paf.Painel = nullptr;
+
+    // A cheque or card request of another kind carries no field.
+    ASSERT_TRUE(paf.FuncaoVendaTEF(3));
+    ASSERT_TRUE(g.AguardaPedidos(4, 5000));
+    EXPECT_EQ(LinhasTEF(g.Pedidos()[3]), (std::vector<std::string>{"999-999 = 0"}));
+}
+
+TEST_F(TEF, SaqueDoClienteSiTef) {
+    Gerenciador(1).SetAtivo(false);
+    paf.gIdentifica = "101010";
+    rtl::WriteFileBytes(Base() + "Resp/INTPOS.STS", "x");
+    rtl::WriteFileBytes(Base() + "Resp/INTPOS.001",
+                        "000-000 = CRT\r\n001-000 = 101010\r\n003-000 = 60.00\r\n009-000 = 0\r\n200-000 = 2000\r\n"
+                        "210-081 = 55,50\r\n018-000 = 3\r\n999-999 = 0\r\n");
+    paf.AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, "");
+    EXPECT_TRUE(aprovado);
+    EXPECT_DOUBLE_EQ(paf.gVrOriginalTEF, 60.0);
+    EXPECT_DOUBLE_EQ(paf.gVrSaqueTEF, 20.0);
+    EXPECT_NEAR(paf.gVrDescontoTEF, 4.5, 1e-9);
+    EXPECT_EQ(paf.gParcelas, 3);
+    EXPECT_FALSE(rtl::FileExists(Guardada(1)));  // no receipt lines, nothing stored
 }
 
 TEST_F(TEF, VendaMortaPeloSistemaDeixaARespostaGuardada) {
