@@ -208,7 +208,7 @@ struct TTefSim::Estado {
                 for (int i = 0; i < 1000 && !fim && fs::exists(SemCaixa(resp, "INTPOS.STS")); ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 Publica(resposta);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(std::chrono::milliseconds(r.atrasoMs > 0 ? r.atrasoMs : 20));
                 std::error_code e;
                 fs::remove(SemCaixa(resp, "INTPOS.001"), e);
                 return;

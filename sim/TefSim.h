@@ -42,7 +42,7 @@ public:
     struct Roteiro {
         Falha falha = kAprova;
         std::string mensagem;  // kRecusa: the text of field 030
-        int atrasoMs = 0;      // kAtrasa: before the answer is written
+        int atrasoMs = 0;      // kAtrasa: before the answer is written; kSomeAoLer: how long it stays
     };
     struct Pendente {
         std::string nsu;

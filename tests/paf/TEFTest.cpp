@@ -386,7 +386,9 @@ TEST_F(TEF, ValoresDoGerenciadorDiscadoEBandeira) {
 TEST_F(TEF, RespostasDefeituosasRecusamSemDeixarNada) {
     TTefSim& g = Gerenciador(0);
     for (TTefSim::Falha f : {TTefSim::kTruncada, TTefSim::kSomeAoLer, TTefSim::kCaiNoMeio}) {
-        g.Proxima({f, "", 0});
+        g.Proxima({f, "", 150});
+        // The answer that goes away does so while the till lets it settle.
+        paf.gEscalaEsperaTEF = f == TTefSim::kSomeAoLer ? 0.2 : kEscala;
         Venda();
         EXPECT_FALSE(aprovado) << f;
         EXPECT_EQ(mensagem, "Resposta incompleta ou inválida do Gerenciador Padrão. Transação não efetuada!") << f;
@@ -394,6 +396,7 @@ TEST_F(TEF, RespostasDefeituosasRecusamSemDeixarNada) {
         EXPECT_FALSE(rtl::FileExists(Guardada(1))) << f;
         EXPECT_TRUE(PastasDeTrocaVazias()) << f;
     }
+    paf.gEscalaEsperaTEF = kEscala;
     // Hand-made answers from a manager that is not running any more.
     const std::string id = "101010";
     const struct {
