@@ -695,6 +695,11 @@ TEST_F(ComprovanteTEF, ReciboNFCeNaImpressoraComum) {
               "\x1b@" + std::string(11, ' ') + "CUPOM TEF VINCULADO" + std::string(11, ' ') +
                   "\r\nAPROVADO\r\nVALOR 10,50\r\n" + feed + "APROVADO\r\nVALOR 10,50\r\n\x0c");
     EXPECT_TRUE(dialogs->Texts().empty());
+
+    // A printer that cannot be reached fails the receipt; the stored answer stays.
+    paf.gImpressoraNFCe = pasta.File("sem-pasta/recibo.prn");
+    EXPECT_FALSE(paf.ImprimeTransacaoTEFNFCe(0, 2, 1, "", "", 0));
+    EXPECT_TRUE(rtl::FileExists(Guardada(1)));
 }
 
 }  // namespace
