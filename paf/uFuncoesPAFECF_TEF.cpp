@@ -477,6 +477,11 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, std::string& Mensagem, b
         } else if (copia) {
             if (cancelamento && !ArqOrigCancelamento.empty()) rtl::DeleteFile(ArqOrigCancelamento);
             rtl::WriteFileBytes(ArquivoRespostaTEF(pControle), bytes);
+        } else if (cancelamento && Aprovado) {
+            // An approved cancellation without receipt lines is kept too, or
+            // its confirmation would find nothing to send and the manager
+            // would undo the cancellation.
+            rtl::WriteFileBytes(ArquivoRespostaTEF(pControle), bytes);
         }
         break;
     }

@@ -577,6 +577,22 @@ TEST_F(TEF, CancelamentoComImpressoraDesligadaPerguntaEDesfaz) {
     EXPECT_TRUE(PastasDeTrocaVazias());
     EXPECT_FALSE(rtl::FileExists(Guardada(1)));
 
+    // A cancellation answered without receipt lines is confirmed all the same.
+    Venda();
+    g.Proxima({TTefSim::kSemComprovante, "", 0});
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    const size_t antes = g.Pedidos().size();
+    ASSERT_TRUE(paf.CancelaTransacaoTEF(1, ""));
+    const std::vector<std::string> tipos = Tipos(g);
+    EXPECT_EQ(std::vector<std::string>(tipos.begin() + antes, tipos.end()),
+              (std::vector<std::string>{"ATV", "CNC", "ATV", "CNF"}));
+    EXPECT_EQ(g.Transacoes().at(2).estado, "cancelada");
+    EXPECT_EQ(g.Transacoes().at(3).estado, "confirmada");
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"CANCELAMENTO EFETUADO"}));
+    EXPECT_FALSE(rtl::FileExists(Guardada(1)));
+    EXPECT_TRUE(PastasDeTrocaVazias());
+
     // A cancellation the manager refuses shows its text and sends nothing more.
     Venda();
     g.Proxima({TTefSim::kRecusa, "CANCELAMENTO NAO PERMITIDO", 0});
