@@ -43,14 +43,6 @@ void TGeralConfNFe::SetIdCSC(const std::string& valor) {
 
 void TGeralConfNFe::SetCSC(const std::string& valor) { FCSC = rtl::Trim(valor); }
 
-std::string TArquivosConfNFe::GetPathDownload(const std::string& xNome, const std::string& CNPJ, rtl::TDateTime Data) {
-    if (DownloadNFe.PathDownload.empty()) DownloadNFe.PathDownload = PathSalvar();
-    std::string inicio = DownloadNFe.PathDownload;
-    if (DownloadNFe.SepararPorNome && !xNome.empty())
-        inicio = rtl::IncludeTrailingPathDelimiter(inicio) + rtl::RemoveAccents(xNome);
-    return GetPath(inicio, "Down", CNPJ, Data);
-}
-
 // ---- services ----
 
 bool TBrioNFe::Enviar(int ALote, bool Imprimir, bool Sincrono) {
