@@ -1,5 +1,7 @@
 #include "core/uLibrary.h"
 
+#include "core/uDmQuendor.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -63,15 +65,7 @@ db::TSQLConnection& Conexao() {
     return *ConexaoGlobal;
 }
 
-// A one-off query on the shared connection, its SQL added line by line.
-struct Consulta {
-    explicit Consulta(std::initializer_list<const char*> lines) : q(&Conexao()) {
-        for (const char* l : lines) q.SQL.Add(l);
-    }
-    db::TParam& P(const char* name) { return q.ParamByName(name); }
-    db::TField& F(const char* name) { return q.FieldByName(name); }
-    db::TSQLQuery q;
-};
+using Consulta = TConsulta;
 
 std::unique_ptr<db::TClientDataSet> NovoDataSet(
     std::initializer_list<std::tuple<const char*, db::TFieldType, int>> fields) {
@@ -83,6 +77,38 @@ std::unique_ptr<db::TClientDataSet> NovoDataSet(
 }
 
 }  // namespace
+
+TConsulta::TConsulta(std::initializer_list<const char*> lines) : q(&Conexao()) {
+    for (const char* l : lines) q.SQL.Add(l);
+}
+
+void LigaCadeia(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
+                std::initializer_list<const char*> sql) {
+    qry.SQLConnection = ConexaoGlobal;
+    qry.SQL.Clear();
+    for (const char* l : sql) qry.SQL.Add(l);
+    dsp.DataSet = &qry;
+    dsp.UpdateMode = db::TUpdateMode::upWhereKeyOnly;
+    if (tabela) {
+        const std::string nome = tabela;
+        dsp.OnGetTableName = [nome](db::TDataSetProvider&, db::TDataSet&, std::string& t) { t = nome; };
+    }
+    cds.Provider = &dsp;
+}
+
+bool ReabreDataSet(db::TClientDataSet& cds, const std::vector<std::string>& lines,
+                   const std::function<void(db::TSQLQuery&)>& params) {
+    cds.Close();
+    if (!cds.Provider || !cds.Provider->DataSet) throw db::EDatabaseError("Missing data provider or data packet");
+    db::TSQLQuery& q = *cds.Provider->DataSet;
+    q.Close();
+    q.SQL.Clear();
+    for (const std::string& l : lines) q.SQL.Add(l);
+    cds.Params.Clear();
+    if (params) params(q);
+    cds.Open();
+    return !cds.IsEmpty();
+}
 
 // ---------------------------------------------------------------- global state
 
@@ -118,22 +144,26 @@ void IniciaTransacao() {
 
 bool GravaDataSet(db::TClientDataSet& dataSet) {
     bool started = false;
+    // A save run from inside another one (a BeforePost that saves) overwrites
+    // TransacaoGlobal: each save ends the transaction it started itself.
+    db::TTransactionDesc propria;
     try {
         Random().seed(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         IniciaTransacao();
+        propria = TransacaoGlobal;
         started = true;
         if (dataSet.Active()) {
             if (dataSet.State() == db::TDataSetState::dsEdit || dataSet.State() == db::TDataSetState::dsInsert)
                 dataSet.Post();
             if (dataSet.ChangeCount() > 0) dataSet.ApplyUpdates(0);
         }
-        Conexao().Commit(TransacaoGlobal);
+        Conexao().Commit(propria);
         return true;
     } catch (const std::exception& e) {
         // Nothing of a failed save stays: its transaction is undone, the change log kept.
         if (started && ConexaoGlobal && ConexaoGlobal->InTransaction()) {
             try {
-                ConexaoGlobal->Rollback(TransacaoGlobal);
+                ConexaoGlobal->Rollback(propria);
             } catch (const std::exception&) {
             }
         }
@@ -196,6 +226,9 @@ bool VerificaMD5RegistroTabela(int pTipo, int pID, int pID1) {
         {9, "select * from abastecimentos", "where abastecimentos.id = :pID", false},
         {10, "select * from paf_registro_a2 a", "where a.id = :pid", false},
     };
+    // The technical data are checked over the commerce module's own data set;
+    // without the module there is nothing to check them with.
+    if (pTipo == 4) return DmQuendor && DmQuendor->VerificaMD5Registro(4, pID, pID1);
     for (const Kind& k : kinds) {
         if (k.tipo != pTipo) continue;
         Consulta c({k.select, k.where});
@@ -207,6 +240,23 @@ bool VerificaMD5RegistroTabela(int pTipo, int pID, int pID1) {
         return stored == rtl::Trim(GeraMD5Registro(c.q));
     }
     return true;
+}
+
+void TotalizaCaixaDia(rtl::TDateTime pData, int pIDCaixa) {
+    Consulta c({"select caixa_mov.dc,sum(caixa_mov.valor) from caixa_mov", "where caixa_mov.data_mov = :pData"});
+    if (pIDCaixa > 0) c.q.SQL.Add("and caixa_mov.id_caixa = :pIDCaixa");
+    c.q.SQL.Add("group by caixa_mov.dc");
+    c.P("pData").SetAsDateTime(rtl::DateOf(pData));
+    if (pIDCaixa > 0) c.P("pIDCaixa").SetAsInteger(pIDCaixa);
+    c.q.Open();
+    TotalCreditoCaixa = rtl::Currency(0.0);
+    TotalDebitoCaixa = rtl::Currency(0.0);
+    for (c.q.First(); !c.q.Eof(); c.q.Next()) {
+        const std::string dc = rtl::Trim(c.q.Fields(0).AsString());
+        const rtl::Currency soma(c.q.Fields(1).IsNull() ? 0.0 : c.q.Fields(1).AsFloat());
+        if (dc == "D") TotalDebitoCaixa += soma;
+        else if (dc == "C") TotalCreditoCaixa += soma;
+    }
 }
 
 // ---------------------------------------------------------------- text and numbers

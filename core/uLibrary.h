@@ -1,8 +1,11 @@
 #pragma once
 // The till's shared unit: global state, the data-access routines (saves,
 // row ids, record digests) and the shared routines every subsystem calls.
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/DBClient.h"
 #include "platform/db/SqlExpr.h"
@@ -78,6 +81,25 @@ std::string NomeDaAplicacao(const std::string& exeName);
 
 // ---------------------------------------------------------------- data access
 
+// A one-off query on the shared connection, its SQL added line by line; freed
+// with the object.
+struct TConsulta {
+    explicit TConsulta(std::initializer_list<const char*> lines);
+    db::TParam& P(const char* name) { return q.ParamByName(name); }
+    db::TField& F(const char* name) { return q.FieldByName(name); }
+    db::TSQLQuery q;
+};
+// Binds the edit chain of one table: the query on the shared connection with
+// its design-time SQL, the where-key-only provider answering `tabela` (none:
+// the table of the first column) and the client data set.
+void LigaCadeia(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
+                std::initializer_list<const char*> sql);
+// The opener of a chain: closes the client data set, rewrites its query's SQL
+// line by line, sets the parameters on the query and opens it again; true
+// when at least one row came back.
+bool ReabreDataSet(db::TClientDataSet& cds, const std::vector<std::string>& lines,
+                   const std::function<void(db::TSQLQuery&)>& params = {});
+
 void IniciaTransacao();
 // The standard save: posts a pending edit, applies the change log and commits.
 // A failure shows its message, rolls the transaction back and returns false.
@@ -95,6 +117,10 @@ std::string MD5Texto(const std::string& text);
 // 10 register A2). Kind 4 reads the commerce module's own data set; any other
 // kind gives true.
 bool VerificaMD5RegistroTabela(int pTipo, int pID, int pID1);
+// Day totals of the till movements by credit and debit (TotalCreditoCaixa,
+// TotalDebitoCaixa): of every shift of the date, or of one shift when
+// pIDCaixa is above 0.
+void TotalizaCaixaDia(rtl::TDateTime pData, int pIDCaixa = 0);
 
 // ---------------------------------------------------------------- text and numbers
 

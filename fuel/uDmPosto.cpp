@@ -26,15 +26,7 @@ struct Leitura {
 // Rebuilds the query of a client data set and opens it; true when rows came back.
 bool Reabre(db::TClientDataSet& cds, const std::vector<std::string>& linhas,
             const std::function<void(db::TSQLQuery&)>& parametros = {}) {
-    cds.Close();
-    db::TSQLQuery& q = *cds.Provider->DataSet;
-    q.Close();
-    q.SQL.Clear();
-    for (const std::string& l : linhas) q.SQL.Add(l);
-    cds.Params.Clear();
-    if (parametros) parametros(q);
-    cds.Open();
-    return !cds.IsEmpty();
+    return ReabreDataSet(cds, linhas, parametros);
 }
 
 // "hh:mm:ss" as a time of day.
@@ -79,16 +71,7 @@ TDmPosto::~TDmPosto() = default;
 
 void TDmPosto::Liga(db::TSQLQuery& qry, db::TDataSetProvider& dsp, db::TClientDataSet& cds, const char* tabela,
                     const char* sql) {
-    qry.SQLConnection = ConexaoGlobal;
-    qry.SQL.Clear();
-    qry.SQL.Add(sql);
-    dsp.DataSet = &qry;
-    dsp.UpdateMode = db::TUpdateMode::upWhereKeyOnly;
-    if (tabela) {
-        const std::string nome = tabela;
-        dsp.OnGetTableName = [nome](db::TDataSetProvider&, db::TDataSet&, std::string& t) { t = nome; };
-    }
-    cds.Provider = &dsp;
+    LigaCadeia(qry, dsp, cds, tabela, {sql});
     cds.AfterOpen = [this](db::TDataSet& ds) { ConfiguraFormatos(ds); };
 }
 

@@ -14,6 +14,7 @@ TDmBrio* DmBrio = nullptr;
 TDmBrio::TDmBrio()
     : BrioEAD1(std::make_unique<TBrioEAD>()),
       BrioECF1(std::make_unique<ecf::TBrioECF>()),
+      BrioBAL1(std::make_unique<TBrioBAL>()),
       BrioCNIEE1(std::make_unique<TBrioCNIEE>()),
       BrioIBPTax1(std::make_unique<TBrioIBPTax>()),
       BrioSPEDFiscal1(std::make_unique<sped::TBrioSPEDFiscal>()),
@@ -31,6 +32,8 @@ TDmBrio::TDmBrio()
     BrioValidador1->TipoDocto = validador::docGTIN;
     BrioValidador1->IgnorarChar = "./-";
     BrioCNIEE1->ProxyPort = "8080";
+    BrioCNIEE1->URLDownload = "http://www.fazenda.mg.gov.br/empresas/ecf/files/Tabela_CNIEE.bin";
+    BrioBAL1->SetPorta("COM1");
     BrioIBPTax1->ProxyPort = "8080";
 
     ecf::TBrioECF& ecf = *BrioECF1;
@@ -72,6 +75,7 @@ TDmBrio::TDmBrio()
 
 TDmBrio::~TDmBrio() {
     if (DmBrio == this) DmBrio = nullptr;
+    BrioBAL1.reset();
     BrioECF1.reset();  // the printer goes before the signer it uses
     BrioEAD1.reset();
 }
@@ -90,7 +94,13 @@ void TDmBrio::BrioECF1DepoisReducaoZ(ecf::TBrioECFComponenteBase*) { GravaDataHo
 void TDmBrio::BrioECF1DepoisAbreRelatorioGerencial(int) { GravaDataHoraDocumentoECF(); }
 void TDmBrio::BrioECF1DepoisFechaRelatorio(ecf::TBrioECFComponenteBase*) { GravaDataHoraDocumentoECF(); }
 
+void TDmBrio::DefineModeloECF(ecf::TBrioECFModelo AModelo) {
+    BrioECF1->SetModelo(AModelo);
+    BrioECF1->SetOnErrorSemPapel([this](ecf::TBrioECFComponenteBase* s) { BrioECF1ErrorSemPapel(s); });
+}
+
 void TDmBrio::BrioECF1ErrorSemPapel(ecf::TBrioECFComponenteBase*) {
+    ++FFaltasDePapel;
     try {
         ui::ShowMessage("ECF Sem papel. Verifique!");
     } catch (...) {

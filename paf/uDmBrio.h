@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ecf/BrioECF.h"
+#include "paf/BrioBAL.h"
 #include "paf/BrioCNIEE.h"
 #include "paf/BrioEAD.h"
 #include "paf/BrioIBPTax.h"
@@ -29,11 +30,18 @@ public:
     // Components, in declaration order (the EAD signer first: the printer uses it).
     std::unique_ptr<TBrioEAD> BrioEAD1;
     std::unique_ptr<ecf::TBrioECF> BrioECF1;
+    std::unique_ptr<TBrioBAL> BrioBAL1;
     std::unique_ptr<TBrioCNIEE> BrioCNIEE1;
     std::unique_ptr<TBrioIBPTax> BrioIBPTax1;
     std::unique_ptr<sped::TBrioSPEDFiscal> BrioSPEDFiscal1;
     std::unique_ptr<::TBrioSintegra> BrioSintegra1;
     std::unique_ptr<validador::TBrioValidador> BrioValidador1;
+
+    // Switches the printer model and binds again the paper-out handler,
+    // which the component drops with the old driver.
+    void DefineModeloECF(ecf::TBrioECFModelo AModelo);
+    // Paper-out notices so far: an operation that met one is checked again.
+    int FaltasDePapel() const { return FFaltasDePapel; }
 
     // Handlers bound to BrioECF1.
     void BrioECF1DepoisAbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco);
@@ -51,6 +59,7 @@ public:
     void BrioECF1ErrorFechaRelatorio(bool& Tratado);
 
 private:
+    int FFaltasDePapel = 0;
     // DataDocumentoECF / HoraDocumentoECF from the printer's clock.
     void GravaDataHoraDocumentoECF();
 };

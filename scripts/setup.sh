@@ -11,6 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   qt6-base-dev libqt6gui6 libjpeg62-turbo libqt6svg6 qt6-image-formats-plugins libgl-dev
   libqrencode-dev
+  libcups2-dev cups cups-bsd
   poppler-utils python3 procps
 )
 

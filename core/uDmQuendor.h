@@ -1,0 +1,160 @@
+#pragma once
+// TDmQuendor: the central commerce data module of the till. It holds the edit
+// chains of the sales tables (orders, items, payment lines, classifications,
+// payment forms, receivables, till shifts and movements) and of the company,
+// configuration and fiscal-register tables, owns the till's printer layer
+// (PAFECF) and keeps the settings loaded with the company.
+#include <memory>
+#include <string>
+
+#include "platform/db/DBClient.h"
+#include "platform/db/SqlExpr.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace paf {
+class TFuncoesPAF;
+}
+
+class TDmQuendor {
+public:
+    TDmQuendor();   // runs DataModuleCreate over ConexaoGlobal
+    ~TDmQuendor();  // runs DataModuleDestroy
+    TDmQuendor(const TDmQuendor&) = delete;
+    TDmQuendor& operator=(const TDmQuendor&) = delete;
+
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    // ---------------------------------------------------------------- chains
+    db::TSQLQuery QryPedidos, QryPedidoItens, QryPedidoFP, QryPedidoClass, QryFormaPag, QryContas, QryContasAux,
+        QryCaixa, QryCaixaMov, QryContador, QryConfig, QryEmpresa, QryControleDoc, QryDadosTecnicos, QryConsulta;
+    db::TDataSetProvider DspPedidos, DspPedidoItens, DspPedidoFP, DspPedidoClass, DspFormaPag, DspContas, DspContasAux,
+        DspCaixa, DspCaixaMov, DspContador, DspConfig, DspEmpresa, DspControleDoc, DspDadosTecnicos, DspConsulta;
+    db::TClientDataSet CdsPedidos, CdsPedidoItens, CdsPedidoFP, CdsPedidoClass, CdsFormaPag, CdsContas, CdsContasAux,
+        CdsCaixa, CdsCaixaMov, CdsContador, CdsConfig, CdsEmpresa, CdsControleDoc, CdsDadosTecnicos, CdsConsulta;
+
+    // ---------------------------------------------------------------- state
+    std::unique_ptr<paf::TFuncoesPAF> PAFECF;  // the till's printer layer, owned here
+    bool xAtMD5 = false;                       // digest-only mode of the order and item checks
+    bool xSolucaoPendentes = false;            // pending documents issued automatically: no stock check
+    int sNumItem = 0;                          // item number of the order being rung up
+
+    // Settings loaded with the company (CarregaDadosEmpresa).
+    int sFormas = 0;
+    int sAmbiente = 0;
+    int sVersaoDF = 0;
+    bool sSalvaArq = false;
+    std::string sPathArq, sLogoMarca, sSerial, sSenha, sUFWS, sUFWSAux, sUsarWSAux;
+    std::string sHost, sPorta, sUsuario, sSenhaWS, sWSVisualizar, sVisualizaDanfe, sToken, sIDToken;
+    std::string sGerencal_NFCe, sPostoAutomatico, sClonarProdutos;
+    int sIDClassCompra = 0;
+    int sIDFPCompra = 0;
+    std::string sCNPJContador;
+
+    // ---------------------------------------------------------------- record digests
+    // Whether the stored MD5REGISTRO of a row equals the digest of the row as
+    // the data base holds it (kinds of VerificaMD5RegistroTabela; kind 4 is the
+    // technical-data row of CdsDadosTecnicos).
+    bool VerificaMD5Registro(int pTipo, int pID, int pID1);
+
+    // ---------------------------------------------------------------- company and configuration
+    bool Dados_Empresa();
+    bool Dados_Empresa(int fID);
+    bool Dados_Config(int fID);
+    void CarregaDadosEmpresa();
+    void CdsEmpresaAfterScroll(db::TDataSet& DataSet);
+    void CdsEmpresaNewRecord(db::TDataSet& DataSet);
+    void CdsConfigNewRecord(db::TDataSet& DataSet);
+    bool Dados_Contador();
+    bool Dados_Contador(int pID);
+
+    // ---------------------------------------------------------------- orders
+    // pCOO 0: by id; 1: by coupon number. Dados_Pedido(0, 0) opens an empty set.
+    bool Dados_Pedido(int fID, int pCOO);
+    bool Dados_Pedido(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa, int pTipo,
+                      bool ApenasConfirmados);
+    bool Dados_PedidoClassificacao(int fTipo, int fID, bool Lista);
+    void CdsPedidosNewRecord(db::TDataSet& DataSet);
+    void CdsPedidosBeforePost(db::TDataSet& DataSet);
+    void CdsPedidoClassNewRecord(db::TDataSet& DataSet);
+    bool InformaNumped();
+    // Sums of the tax columns of the order's stored items; true when read.
+    bool RetornaValoresTributarios(double& abase_icms, double& avalor_icms, double& abase_icms_st,
+                                   double& avalor_icms_st, double& abase_pis, double& avalor_pis, double& abase_cofins,
+                                   double& avalor_cofins, double& abase_ipi, double& avalor_ipi, double& abase_iss,
+                                   double& avalor_iss, int pID);
+    // Opens the fiscal coupon of the current order and stamps it with the
+    // printer's counters. False when the printer is busy or the order could
+    // not be saved; a failed PAF-ECF check or coupon opening (Mensagem set)
+    // ends in the silent abort.
+    bool IncluirCupomExecute(std::string& Mensagem, bool pDAV, bool pPV);
+
+    // ---------------------------------------------------------------- items
+    bool Dados_PedidoItens(int fID);
+    bool Dados_PedidoItens(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa, int pTipo,
+                           bool ApenasConfirmados);
+    bool VerificaDadosProduto();
+    // Appends and saves one item of the current product of DmProdutos; false,
+    // with nothing kept, when it was refused or could not be saved.
+    bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual);
+    bool RegistraItemECF(const std::string& sQuant);
+    // The printer's tax code of a product's TRIBUTACAO ("18,00", "FF"; one
+    // letter with the printer model setting 1; empty when undefined).
+    static std::string CodigoAliquotaECF(int Tributacao, double Aliquota, int ModeloECF);
+    double RetornaTotalCupom(int pIDCupom);
+    void CdsPedidoItensNewRecord(db::TDataSet& DataSet);
+    void CdsPedidoItensBeforePost(db::TDataSet& DataSet);
+
+    // ---------------------------------------------------------------- payment forms and lines
+    bool Dados_FormaPagto();
+    bool Dados_PedidoFP(int fID, bool pOrdemConf);
+    void CdsFormaPagNewRecord(db::TDataSet& DataSet);
+    void CdsPedidoFPNewRecord(db::TDataSet& DataSet);
+    void CdsPedidoFPBeforePost(db::TDataSet& DataSet);
+    void AjustarMD5Pedido(int IDPedido);
+
+    // ---------------------------------------------------------------- till shifts and movements
+    // The shifts of this till and company opened on the date (only the open
+    // ones with Aberto); the current row is the shift new movements go to.
+    bool Dados_Caixa(rtl::TDateTime fData, bool Aberto);
+    bool Dados_CaixaMov(int fID);
+    void CdsCaixaNewRecord(db::TDataSet& DataSet);
+    void CdsCaixaMovNewRecord(db::TDataSet& DataSet);
+    // Writes one movement into this till's open shift of today; false when
+    // there is none or the save failed.
+    bool LancaMovimentoCaixa(const std::string& Historico, const std::string& DC, double Valor, int IDPedido);
+
+    // ---------------------------------------------------------------- document control and technical data
+    bool Dados_DocECF(int pID);
+    bool Dados_DadosTecnicos();
+    void CdsControleDocNewRecord(db::TDataSet& DataSet);
+    void CdsDadosTecnicosNewRecord(db::TDataSet& DataSet);
+
+    // ---------------------------------------------------------------- products
+    // Runs proc_clonar_produto; the new product's id (0 or less on failure).
+    int ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho);
+
+    // ---------------------------------------------------------------- stock and receivables (uDmQuendor_Estoque.cpp)
+    // Moves the stock of the item rows: fTipoMov 0 takes it out (a sale), 1
+    // puts it back (a cancelled coupon). One transaction: false, with nothing
+    // moved, when any step failed.
+    bool Movimenta_Estoque(int fTipoMov, db::TDataSet& fItens);
+    // fQuantPagtos instalments of fValor due after the days of fFormaPag
+    // ("30/60/90"); the cents left by the split go to the last one.
+    bool Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,
+                      const std::string& fFormaPag, const std::string& fContato, const std::string& fDocContato,
+                      rtl::TDateTime fDataBase, double fValor);
+    bool Dados_ContasPedido(int fIDPedido, int fTipo);
+    void CdsContasNewRecord(db::TDataSet& DataSet);
+    // The composite products with their components and stock ("TAB.IND.TEC.PRODUCAO.TXT").
+    bool GeraRelatorioEstoqueComposto(const std::string& fNomeArquivo);
+
+private:
+    void LigaContas();
+    bool ContatoExiste(int pID);
+    void ConfiguraFormatos();
+    std::string Mascara() const;
+};
+
+// The instance the program creates third, after DmConexao and DmAuxiliar.
+extern TDmQuendor* DmQuendor;

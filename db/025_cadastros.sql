@@ -1,0 +1,137 @@
+-- Contacts and their further people, addresses known by postal code,
+-- employees, the IBGE codes of states and municipalities, and the log of
+-- stock movements.
+
+create table CONTATO (
+  ID INTEGER NOT NULL,
+  NOME VARCHAR(50),
+  ENDERECO VARCHAR(30),
+  NUM_END VARCHAR(10),
+  COMPLEMENTO VARCHAR(20),
+  BAIRRO_END VARCHAR(20),
+  CIDADE_END VARCHAR(20),
+  UF_END CHAR(2),
+  CEP_END VARCHAR(10),
+  TELEFONE VARCHAR(12),
+  TELEFAX VARCHAR(12),
+  CELULAR VARCHAR(12),
+  CNPJ_CPF VARCHAR(20),
+  INSC_RG VARCHAR(20),
+  END_ENTREGA VARCHAR(30),
+  NUM_END_ENTREGA VARCHAR(10),
+  COMPL_ENT VARCHAR(20),
+  BAIRRO_END_ENTREGA VARCHAR(20),
+  CID_END_ENTREGA VARCHAR(20),
+  UF_END_ENT CHAR(2),
+  CEP_END_ENTREGA VARCHAR(10),
+  LOCAL_TRAB VARCHAR(50),
+  END_LOCAL_TRAB VARCHAR(50),
+  TELEFONE_TRAB VARCHAR(12),
+  FILIACAO_PAI VARCHAR(50),
+  FILIACAO_MAE VARCHAR(50),
+  DATA_CAD TIMESTAMP,
+  DATA_NASC TIMESTAMP,
+  LIMITE_CRED DOUBLE PRECISION,
+  CONTATO VARCHAR(50),
+  TIPO_CONTATO VARCHAR(1),
+  ATIVO CHAR(1) NOT NULL,
+  OBSERVACOES BLOB SUB_TYPE TEXT,
+  SITE VARCHAR(200),
+  EMAIL VARCHAR(200),
+  CODCIDADE VARCHAR(7),
+  SINCRONIZADO CHAR(1),
+  constraint pk_contato primary key (id)
+);
+create index ix_contato_tipo on CONTATO (TIPO_CONTATO);
+
+create table CONTATO_ADC (
+  ID INTEGER NOT NULL,
+  ID_CONTATO INTEGER NOT NULL,
+  NOME VARCHAR(50),
+  TELEFONE VARCHAR(12),
+  RAMAL VARCHAR(10),
+  EMAIL1 VARCHAR(200),
+  EMAIL2 VARCHAR(200),
+  SITE VARCHAR(200),
+  constraint pk_contato_adc primary key (id)
+);
+create index ix_contato_adc_contato on CONTATO_ADC (ID_CONTATO);
+
+create table ENDERECO (
+  ID INTEGER NOT NULL,
+  ENDERECO VARCHAR(30),
+  BAIRRO VARCHAR(20),
+  CIDADE VARCHAR(20),
+  UF CHAR(2),
+  CEP VARCHAR(10),
+  constraint pk_endereco primary key (id)
+);
+create index ix_endereco_cep on ENDERECO (CEP, ENDERECO);
+
+create table FUNCIONARIO (
+  ID INTEGER NOT NULL,
+  NOME VARCHAR(50),
+  ENDERECO VARCHAR(30),
+  NUMERO VARCHAR(10),
+  BAIRRO VARCHAR(20),
+  CIDADE VARCHAR(20),
+  CEP VARCHAR(10),
+  UF CHAR(2),
+  TELEFONE VARCHAR(12),
+  TELEFAX VARCHAR(12),
+  CELULAR VARCHAR(12),
+  CNPJ_CPF VARCHAR(20),
+  INSC_RG VARCHAR(20),
+  FILIACAO_PAI VARCHAR(50),
+  FILIACAO_MAE VARCHAR(50),
+  DATA_NASC TIMESTAMP,
+  DATA_ADMISSAO TIMESTAMP,
+  DATA_DEMISSAO TIMESTAMP,
+  SALARIO DOUBLE PRECISION,
+  COMISSAO CHAR(1),
+  PERC_COMISSAO DOUBLE PRECISION,
+  ATIVO CHAR(1) NOT NULL,
+  OBSERVACOES BLOB SUB_TYPE TEXT,
+  EMAIL VARCHAR(200),
+  TIPO INTEGER,
+  TIPO_COM INTEGER,
+  SINCRONIZADO CHAR(1),
+  constraint pk_funcionario primary key (id)
+);
+
+create table COD_UF_IBGE (
+  CODIGO CHAR(2) NOT NULL,
+  UF CHAR(2) NOT NULL,
+  DESCRICAO VARCHAR(20),
+  DATA_INICIO DATE,
+  constraint pk_cod_uf_ibge primary key (codigo)
+);
+
+create table COD_MUN_IBGE (
+  COD_UF CHAR(2) NOT NULL,
+  COD_MUNICIPIO CHAR(5) NOT NULL,
+  UF VARCHAR(20) NOT NULL,
+  MUNICIPIO VARCHAR(50) NOT NULL,
+  UF_SIGLA CHAR(2),
+  constraint pk_cod_mun_ibge primary key (cod_uf, cod_municipio)
+);
+create index ix_cod_mun_ibge_sigla on COD_MUN_IBGE (UF_SIGLA);
+create index ix_cod_mun_ibge_mun on COD_MUN_IBGE (COD_MUNICIPIO);
+
+-- One signed row per change of stock: positive an entry, negative an exit.
+create table MOVIMENTO_EST (
+  ID INTEGER NOT NULL,
+  IDPRODUTO INTEGER NOT NULL,
+  QUANTIDADE DOUBLE PRECISION,
+  DATA TIMESTAMP,
+  HORA TIMESTAMP,
+  IDEMPRESA INTEGER NOT NULL,
+  constraint pk_movimento_est primary key (id)
+);
+create index ix_movimento_est_produto on MOVIMENTO_EST (IDPRODUTO);
+
+create generator CONTATO_ID;
+create generator CONTATO_ADC_ID;
+create generator ENDERECO_ID;
+create generator FUNCIONARIO_ID;
+create generator MOVIMENTO_EST_ID;

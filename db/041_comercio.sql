@@ -1,0 +1,104 @@
+-- Commerce module: the configuration the sale reads and the tax tables
+-- around the products.
+
+alter table CONFIG
+  add CADASTRAR_CHEQUES CHAR(1),
+  add TELAVENDAPADRAO INTEGER,
+  add TIPO_BUSCA_CLIENTE INTEGER,
+  add EXIBIR INTEGER,
+  add TIPODOC_PADRAO INTEGER,
+  add CLIENTE_PADRAO INTEGER,
+  add VENDEDOR_PADRAO INTEGER,
+  add CLASSIFICA_PADRAO INTEGER,
+  add CLASSIFICA_NFCE INTEGER,
+  add FORMAPAG_PADRAO INTEGER,
+  add PED_EDITAR_CLI CHAR(1),
+  add COMISSAO_INTEGRAL_SEG CHAR(1),
+  add COMISSAO_INTEGRAL_TER CHAR(1),
+  add COMISSAO_INTEGRAL_QUA CHAR(1),
+  add COMISSAO_INTEGRAL_QUI CHAR(1),
+  add COMISSAO_INTEGRAL_SEX CHAR(1),
+  add COMISSAO_INTEGRAL_SAB CHAR(1),
+  add COMISSAO_INTEGRAL_DOM CHAR(1),
+  add GERENCIAL_NFCE CHAR(1),
+  add ABRE_POSTO_AUTO CHAR(1),
+  add CLONAR_PRODUTO CHAR(1),
+  add ID_CLASS_COMPRA INTEGER,
+  add ID_FP_COMPRA INTEGER,
+  add NFE_FORMA_EMISS INTEGER,
+  add NFE_VERSAODF INTEGER,
+  add NFE_PATH_LOGOMARCA VARCHAR(256),
+  add NFE_SALVAR_ARQ CHAR(1),
+  add NFE_PATH_ARQUIVO VARCHAR(256),
+  add NFE_SENHA_CERTF VARCHAR(50),
+  add NFE_SERIE_CERTF VARCHAR(50),
+  add NFE_WS_UF VARCHAR(2),
+  add NFE_WS_UF_AUX VARCHAR(2),
+  add NFE_WS_AMBIENTE INTEGER,
+  add NFE_WS_HOST VARCHAR(50),
+  add NFE_WS_PORTA VARCHAR(20),
+  add NFE_WS_USUARIO VARCHAR(30),
+  add NFE_WS_SENHA VARCHAR(30),
+  add NFE_WS_VISUALIZAR CHAR(1),
+  add NFE_TOKEN VARCHAR(100),
+  add NFE_IDTOKEN VARCHAR(10),
+  add NFE_USAR_AUX_NFCE CHAR(1),
+  add NFE_DANFE_PREVIEW CHAR(1);
+
+create table GRUPO (
+  ID INTEGER NOT NULL,
+  DESCRICAO VARCHAR(20),
+  ATIVO CHAR(1) NOT NULL,
+  ATIVO_VENDA CHAR(1) NOT NULL,
+  constraint pk_grupo primary key (id)
+);
+
+create table SUBGRUPO (
+  ID INTEGER NOT NULL,
+  IDGRUPO INTEGER NOT NULL,
+  DESCRICAO VARCHAR(20),
+  ATIVO CHAR(1) NOT NULL,
+  TIPO INTEGER,
+  constraint pk_subgrupo primary key (id)
+);
+
+-- NCM codes with the approximate tax burden (percent) filled by the NCM import.
+create table NCM (
+  CODIGO VARCHAR(10) NOT NULL,
+  EXCECAO INTEGER NOT NULL,
+  TABELA INTEGER,
+  ALIQ_NACIONAL DOUBLE PRECISION,
+  ALIQ_IMPORTACAO DOUBLE PRECISION,
+  ALIQ_ESTADUAL DOUBLE PRECISION,
+  ALIQ_MUNICIPAL DOUBLE PRECISION,
+  constraint pk_ncm primary key (codigo, excecao)
+);
+
+create table TAB_CEST (
+  CEST VARCHAR(7) NOT NULL,
+  NCM VARCHAR(8) NOT NULL,
+  constraint pk_tab_cest primary key (cest, ncm)
+);
+
+create table CST_PIS_COFINS (
+  COD_CST_PIS_COFINS CHAR(2) NOT NULL,
+  constraint pk_cst_pis_cofins primary key (cod_cst_pis_cofins)
+);
+
+-- A product's tax data for sales to another state.
+create table PRODUTO_ALIQUOTA (
+  ID INTEGER NOT NULL,
+  IDPRODUTO INTEGER NOT NULL,
+  UF CHAR(2),
+  CST VARCHAR(3),
+  CFOP VARCHAR(4),
+  ALIQUOTA DOUBLE PRECISION,
+  REDUCAO_BASE DOUBLE PRECISION,
+  CSOSN CHAR(3),
+  constraint pk_produto_aliquota primary key (id)
+);
+create index ix_produto_aliquota_produto on PRODUTO_ALIQUOTA (IDPRODUTO, UF);
+
+create generator GRUPO_ID;
+create generator SUBGRUPO_ID;
+create generator PRODUTO_ALIQUOTA_ID;

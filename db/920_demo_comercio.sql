@@ -1,0 +1,42 @@
+-- Demo till, commerce settings: the defaults of a new order (customer,
+-- salesperson, classifications, payment form), the NFC-e settings in
+-- homologation, the tax rates of the demo products and the program's
+-- technical data (with its record digest).
+
+update CONFIG set
+  CADASTRAR_CHEQUES = 'N', TELAVENDAPADRAO = 0, TIPO_BUSCA_CLIENTE = 0, EXIBIR = 0, TIPODOC_PADRAO = 0,
+  CLIENTE_PADRAO = 1, VENDEDOR_PADRAO = 1, CLASSIFICA_PADRAO = 1, CLASSIFICA_NFCE = 3, FORMAPAG_PADRAO = 1,
+  PED_EDITAR_CLI = 'S',
+  COMISSAO_INTEGRAL_SEG = 'F', COMISSAO_INTEGRAL_TER = 'F', COMISSAO_INTEGRAL_QUA = 'F', COMISSAO_INTEGRAL_QUI = 'F',
+  COMISSAO_INTEGRAL_SEX = 'F', COMISSAO_INTEGRAL_SAB = 'F', COMISSAO_INTEGRAL_DOM = 'F',
+  GERENCIAL_NFCE = 'N', ABRE_POSTO_AUTO = 'N', CLONAR_PRODUTO = 'N', ID_CLASS_COMPRA = 0, ID_FP_COMPRA = 0,
+  NFE_FORMA_EMISS = 1, NFE_VERSAODF = 2, NFE_SALVAR_ARQ = 'T', NFE_PATH_ARQUIVO = 'nfe', NFE_WS_UF = 'SP',
+  NFE_WS_UF_AUX = 'SP', NFE_WS_AMBIENTE = 1, NFE_WS_VISUALIZAR = 'N', NFE_USAR_AUX_NFCE = 'N',
+  NFE_DANFE_PREVIEW = 'N'
+where ID_EMPRESA = 1;
+
+-- PIS/COFINS of the goods; the fuels are taxed at the refinery (tax substitution).
+update PRODUTOS set ALIQUOTA_PIS = 1.65, ALIQUOTA_COFINS = 7.6, ALIQUOTA_IPI = 0, MVA = 0, REDUCAO_BASE = 0
+where ID in (3, 4, 5);
+update PRODUTOS set ALIQUOTA_PIS = 0, ALIQUOTA_COFINS = 0, ALIQUOTA_IPI = 0, MVA = 0, REDUCAO_BASE = 0
+where ID in (1, 2);
+
+insert into CST_PIS_COFINS (COD_CST_PIS_COFINS) values ('01');
+insert into CST_PIS_COFINS (COD_CST_PIS_COFINS) values ('04');
+insert into CST_PIS_COFINS (COD_CST_PIS_COFINS) values ('06');
+insert into CST_PIS_COFINS (COD_CST_PIS_COFINS) values ('49');
+
+insert into GRUPO (ID, DESCRICAO, ATIVO, ATIVO_VENDA) values (1, 'COMBUSTIVEIS', 'T', 'T');
+insert into GRUPO (ID, DESCRICAO, ATIVO, ATIVO_VENDA) values (2, 'LOJA', 'T', 'T');
+update PRODUTOS set GRUPO = 1 where ID in (1, 2);
+update PRODUTOS set GRUPO = 2 where ID in (3, 4, 5);
+alter sequence GRUPO_ID restart with 2;
+
+insert into DADOS_TECNICOS (ID, EMPRESA, NR_LAUDO_TECNICO, CNPJ, INSCEST, INSCMUN, DENOMINACAO, PAFECF, VERSAO, MD5,
+  VERSAO_ERPAFECF, CONTATO, ENDERECO, TELEFONE, MD5REGISTRO, NUMSERFAB, DATA_ESTOQUE, HORA_ESTOQUE, CIDADE, UF, CEP,
+  EMAIL, SWH_ASSINATURA)
+values (1, 'QUENDOR SISTEMAS LTDA', 'QND0012026', '11444777000161', '110042490114', '1234567', 'QUENDOR PDV',
+  'QUENDOR', '1.0.0', '00000000000000000000000000000000', '02.06', 'SUPORTE QUENDOR', 'AV. BRASIL, 1000 - CENTRO',
+  '1133334444', '53400669E40E13828F4A741B224C4ED6', 'NAOFISCAL0000001', null, null, 'SAO PAULO', 'SP', '01001000',
+  'suporte@quendor.com.br', '');
+alter sequence DADOS_TECNICOS_ID restart with 1;

@@ -1,0 +1,216 @@
+#pragma once
+// TFuncoesPAF: the till's own layer over the fiscal printer. The front end,
+// the commerce data module and the Menu Fiscal reach the printer through this
+// one object (the field PAFECF of DmQuendor): coupons, non-fiscal documents,
+// readings, the fiscal day, the PAF-ECF check, the settings file
+// ArqVerifica.ini, the management reports, the scale and the till lookups.
+// Its operations turn the printer component's exceptions into Boolean
+// results and message boxes; its public fields hold the till's settings,
+// counters and TEF exchange values.
+#include <exception>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+
+class QLabel;
+class QWidget;
+
+namespace db {
+class TClientDataSet;
+}
+
+namespace paf {
+
+// Key byte of the scrambled values of ArqVerifica.ini (serial, grand total
+// and the POSTO section), shared with whoever writes that section.
+constexpr unsigned char ChaveArqVerifica = 0x5A;
+
+// Name of the settings file beside the executable.
+std::string ArquivoArqVerifica();
+// Name of the last-Z text file beside the executable.
+std::string ArquivoTempECF();
+
+class TFuncoesPAF {
+public:
+    TFuncoesPAF();
+    ~TFuncoesPAF();
+    TFuncoesPAF(const TFuncoesPAF&) = delete;
+    TFuncoesPAF& operator=(const TFuncoesPAF&) = delete;
+
+    static std::unique_ptr<TFuncoesPAF> CrieInstancia();
+    static void DestruaInstancia(std::unique_ptr<TFuncoesPAF>& Instancia);
+
+    // ---------------------------------------------------------------- fields
+    db::TClientDataSet* sCdsControleDoc = nullptr;   // controledocecf, owned by the commerce module
+    db::TClientDataSet* sCdsDadosTecnico = nullptr;  // dados_tecnicos, owned by the commerce module
+    std::string gSerial;
+    std::string gGT;
+    std::string gCaixa;
+    std::string gPathArqMenu;
+    int gCDC = 0, gCOO = 0, gGNF = 0, gGRG = 0, gCCF = 0, gCRZ = 0, gCRO = 0;
+    int gModeloECF = 0;
+    std::string gChavePub, gChavePriv;
+    int sContaCER = 0;
+    int sTipoTef = 0;
+    int gQuantLinhas = 0;
+    int gLinhaCorte = 0;
+    bool sTEFViaUnica = false;
+    bool gPossuiCampo29 = false, gPossuiCampo711 = false, gPossuiCampo713 = false, gPossuiCampo715 = false;
+    int sControleECFAtivo = 0;
+    std::string gMD5;
+    std::string gNOME_APLICACAO;
+    std::string gFormatoDec;
+    std::string gMascaraDec;
+    std::string gNOME_EXECUTAVEL, gVERSAO, gRazao_social;
+    std::string gDINHEIRO, gCARTAO, gCHEQUE, gOUTROS, gNP, gCARNE, gBOLETO, gCONVENIO;
+    std::string gVLEnvio, gVLResposta;
+    int gModeloBal = 0, gHandShake = 0, gParity = 0, gStopBits = 0, gDataBits = 0;
+    int gDecimais = 0;
+    int gAbastCupom = 0;
+    int gNumDigito = 0;
+    std::string gPortaBal, gDigito, gUFAlternada;
+    bool gBalAtiva = false;
+    int gBaudRateECF = 0, gDataBitsECF = 0, gParityECF = 0, gStopBitsECF = 0, gHandShakingECF = 0;
+    bool gHardFlowECF = false, gSoftFlowECF = false;
+    bool gTEF = false, gDAVPV = false, gPosto = false, gRestaurante = false, gVerEstadoECF = false;
+    int gCartoes = 0;
+    int gBaudRate = 0;
+    std::string gPathReqTEF, gPathRespTEF, gPathGT, gPathTEF;
+    std::string ArqTemp;
+    std::string gOperador, gNomeOperador;
+    std::string gCodNacional;
+    std::string pLetraMFAds, pMarcaECF, pTipoECF, gPortaECF, pModeloECF, pSerial, pVersao, pDataSP, pHoraSP;
+    double gValorSangria = 0;
+    int gIndiceGerencial = 0, gIndiceIdentifica = 0, gIndiceParametro = 0, gIndiceMesaAbr = 0, gIndiceConfMesa = 0,
+        gIndiceTransfMesa = 0, gIndiceAfericao = 0, gIndiceEstFisico = 0, gIndicePerdaCom = 0, gIndiceRetCom = 0,
+        gIndiceSemCom = 0, gIndicePerdaEst = 0, gIndiceDescontinua = 0, gIndiceEncerrante = 0, gIndiceAbastec = 0,
+        gIndiceNFCe = 0;
+    bool gGerFechaCaixa = false, gLXFechaCaixa = false, gArqTXTDav = false, gTXTAutomatico = false;
+    QLabel* Painel = nullptr;
+    std::string ArqTextoMD5;
+    std::string gNSU, gIdentifica, gNomeRede, gValor, gData, gHora, gTransacao, gCodTrans, gFinalizacao,
+        gNumeroCupom, gOperacao;
+    int gIDOperador = 0;
+    double gVrOriginalTEF = 0, gVrSaqueTEF = 0, gVrDescontoTEF = 0;
+    int gParcelas = 0;
+    std::string gBinCartao;
+    QWidget* Hwnd = nullptr;
+    // Where the plain receipt printer is (GERAL/IMPRESSORA_NFCE): a CUPS queue
+    // name or a device/file path; empty for the CUPS default destination.
+    std::string gImpressoraNFCe;
+
+    // ---------------------------------------------------------------- connection and state
+    bool AbrePortaSerial();
+    void FechaPortaSerial();
+    bool VerificaImpressoraLigada();
+    bool VerificaCupomAberto();
+    bool VerificaCupomFiscalFechado();
+
+    // ---------------------------------------------------------------- fiscal coupon
+    bool AbreCupomFiscal();
+    bool ImprimeItemECF(const std::string& pUnid, const std::string& pEAN, const std::string& pDesc,
+                        const std::string& pAliq, const std::string& pTipo, const std::string& tipoDescAcre,
+                        double pQuant, double pVal, double pDesconto);
+    bool CancelarItemCupom(const std::string& pItem);
+    bool IniciaFechamentoCupom(const std::string& pTipo, const std::string& pVal);
+    bool RegistraFormaPagtoCupom(const std::string& pFormaPag, double pVal);
+    bool TerminaFechamentoCupom(const std::string& pMensagem);
+    bool CancelaCupomECF();
+
+    // ---------------------------------------------------------------- non-fiscal documents (0 linked voucher, 1 report)
+    bool AbreCupomNaoFiscalECF(int pTipoRel, const std::string& pFormaPag, const std::string& pCOO, double pValor);
+    bool ImprimeLinhaDocNaoFiscalECF(int pTipoRel, const std::string& pTexto);
+    bool FechaCupomNaoFiscalECF();
+    void CancelarCupomNaoFiscal();
+
+    // ---------------------------------------------------------------- cash movements and drawer
+    // True when the document was printed and recorded.
+    bool EfetuaSangria(const std::string& pValor);
+    bool EfetuaSuprimento(const std::string& pValor);
+    void AbreGavetaDinheiro();
+
+    // ---------------------------------------------------------------- printer tables
+    void AdicionarAliquotaECF(const std::string& pAliq, int pTipo);
+    void AdicionarFormaPagtoECF(const std::string& pFormaPag);
+    void AdicionarRelatorioGerencialECF(const std::string& pDescricao);
+    void RetornaIndiceAliquota(db::TClientDataSet& CdsTotalizador);
+
+    // ---------------------------------------------------------------- counters and document control
+    void CapturaContadoresECF(int pTipo);
+    bool GravaDadosDocECF(const std::string& pSigla, int pTipo);
+
+    // ---------------------------------------------------------------- PAF-ECF check, fiscal day, printer data
+    bool VerificacoesPAFECF(std::string& Mensagem);
+    void AbreJornadaFiscal(double pValor);
+    void FecharAbreJornadaFiscal(rtl::TDateTime DataHora);
+    bool VerificaJornadaFiscal();
+    void EmiteReducaoZ();
+    void LeituraX(bool Arquivo, const std::string& NomeArquivo);
+    bool RetornaDataHoraECF(std::string& Mensagem, std::string& pData, std::string& pHora);
+    double RetornaVBECF();
+    void CapturaDadosECF();
+    void CapturaDadosUltimaZBanco(int& CRZ, int& CRO, double& VB, const std::string& NumSerie);
+    void CapturaDadosUltimaZECF(int& CRZ, int& CRO, double& VB);
+
+    // ---------------------------------------------------------------- settings file ArqVerifica.ini
+    void LeArquivoINI();
+    void GravaArqINI(const std::string& pSerial, const std::string& pTotalizador, const std::string& pMD5,
+                     int pModeloECF);
+    void AtualizaINI(bool CapturaMD5Atual);
+    void ZeraContadorCER();
+    void IncrementaContadorCER();
+    void CapturaConfigECFBanco();
+    // MD5 of the program-file list; until that list is built it keeps gMD5.
+    std::string GeraMD5PAFECF();
+
+    // ---------------------------------------------------------------- management reports (fiscal printer)
+    bool Abre_RelatorioGerencial(int Indice);
+    void ImprimeRelatorioGerencial(const std::string& pTexto);
+    void FechaRelatorioGerencial(int pTipoDoc);
+    void EmiteGerencialSangria(const std::string& pCaixa, const std::string& pOperador, rtl::TDateTime pData,
+                               double pValor);
+    void EmiteGerencialVendaPrazo(rtl::TDateTime pData, double pValor, const std::string& pCliente);
+    void ImprimirFechamentoCaixa(const std::string& Operador, const std::string& Caixa, double Valor);
+    void MesasTransferidas();
+    void MesasAbertas(db::TClientDataSet& pCdsMesas);
+    void EmiteGerencialVidaLink(const std::string& Texto, const std::string& pCOO, const std::string& pFormaPag,
+                                double pValor);
+
+    // ---------------------------------------------------------------- NFC-e receipts (plain receipt printer)
+    // True when the printer took every byte.
+    bool EmiteGerencialVendaPrazoNFCe(rtl::TDateTime pData, double pValor, const std::string& pCliente);
+    bool EmiteGerencialVidaLinkNFCe(const std::string& Texto, const std::string& pCOO, const std::string& pFormaPag,
+                                    double pValor);
+    bool EmiteGerencialSangriaNFCe(const std::string& pCaixa, const std::string& pOperador, rtl::TDateTime pData,
+                                   double pValor);
+    bool EmiteGerencialSSuprimentoNFCe(const std::string& pCaixa, const std::string& pOperador, rtl::TDateTime pData,
+                                       double pValor);
+
+    // ---------------------------------------------------------------- scale
+    bool AtivarBalancaCaixa();
+    double CapturarPesoBalanca();
+    void FinalizaLeitura();
+
+    // ---------------------------------------------------------------- till and company, helpers
+    int RetornaIDEmpresa();
+    int RetornaIDEmpresaCaixa();
+    double RetornaSaldoCaixa(const std::string& pCaixa, rtl::TDateTime pData);
+    bool RestauraAplicativo();
+    std::string RemoveAspas(const std::string& pTexto);
+    bool VerificaCaracterString(const std::string& Texto, char Caracter);
+
+private:
+    bool EfetuaMovimentoCaixa(bool Sangria, const std::string& pValor);
+    // ESC "@", the texts and a form feed as one raw job; Tolerante lets each
+    // stage swallow its own errors. True when the printer took the job.
+    bool EmiteTextoNFCe(const std::vector<std::string>& Textos, bool Tolerante);
+    bool ErroIgnoradoNoCupom(const std::string& Etapa, const std::exception& Erro,
+                             std::initializer_list<int> EstadosAceitos);
+    bool ConfirmaAposFaltaPapel(int FaltasAntes, std::initializer_list<int> EstadosAceitos);
+    int FaltasDePapel() const;
+};
+
+}  // namespace paf

@@ -1,0 +1,333 @@
+// Stock rows and movements, the stock walk of a sale, the receivables of a
+// payment line, the composite-product file and the NCM import, on a fresh
+// data base.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/uDMClientes.h"
+#include "core/uDmProdutos.h"
+#include "core/uDmQuendor.h"
+#include "core/uLibrary.h"
+#include "paf/uFuncoesPAFECF.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/core/ColunaSQL.h"
+#include "tests/support/FbTestDb.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class EstoqueTeste : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::QtApp();
+        rtl::SetApplicationPath(pasta.Path());
+        ConexaoGlobal = &base.Connection();
+        IdEmpresa = 1;
+        ControlarEstComp = "N";
+        CriaModulos();
+    }
+    void TearDown() override {
+        DestroiModulos();
+        ConexaoGlobal = nullptr;
+        rtl::SetApplicationPath("");
+    }
+    void CriaModulos() {
+        quendor = std::make_unique<TDmQuendor>();
+        DmQuendor = quendor.get();
+        produtos = std::make_unique<TDmProdutos>();
+        DmProdutos = produtos.get();
+    }
+    void DestroiModulos() {
+        DmProdutos = nullptr;
+        produtos.reset();
+        DmQuendor = nullptr;
+        quendor.reset();
+    }
+
+    void Executa(const std::string& sql) { base.Connection().ExecuteDirect(sql); }
+    std::vector<std::string> Coluna(const std::string& sql) { return ColunaSQL(base.Connection(), sql); }
+    double Valor(const std::string& sql) {
+        db::TSQLQuery q(&base.Connection());
+        q.SQL.Add(sql);
+        q.Open();
+        return q.Fields(0).AsFloat();
+    }
+    double Estoque(int id) { return Valor("select quantidade from estoque where idempresa = 1 and idprodutO = " + std::to_string(id)); }
+    double EstoqueProduto(int id) { return Valor("select estoque from produtos where id = " + std::to_string(id)); }
+
+    // A product with its stock row for company 1.
+    void Produto(int id, const std::string& descricao, int tipo, double estoque, const std::string& controla = "S",
+                 const std::string& combustivel = "N") {
+        Executa("insert into produtos (id, descricao, unidade, estoque, tipoprod, ativo, controlar_estoque, codigo_ncm, "
+                "edita_desc_ped, combustivel, bens_consumo, prod_componente, tributacao, preco_venda) values (" +
+                std::to_string(id) + ", '" + descricao + "', 'UN', " + std::to_string(estoque) + ", " +
+                std::to_string(tipo) + ", 'T', '" + controla + "', '22011000', 'N', '" + combustivel +
+                "', 'N', 'N', 2, 10)");
+        Executa("insert into estoque (id, idempresa, idproduto, quantidade, estoque_dia) values (gen_id(estoque_id, 1), 1, " +
+                std::to_string(id) + ", " + std::to_string(estoque) + ", 0)");
+    }
+    void Componente(int composto, int componente, double quantidade, const std::string& descricao) {
+        Executa("insert into produto_composto (id, id_produto, quantidade, valor, descricao, unidade) values (" +
+                std::to_string(composto) + ", " + std::to_string(componente) + ", " + std::to_string(quantidade) +
+                ", 0, '" + descricao + "', 'UN')");
+    }
+    // Item rows as the order's items data set holds them.
+    std::unique_ptr<db::TClientDataSet> Itens(const std::vector<std::tuple<int, double, std::string>>& itens) {
+        auto ds = std::make_unique<db::TClientDataSet>();
+        ds->FieldDefs().Add("IDPRODUTO", db::TFieldType::ftInteger, 0);
+        ds->FieldDefs().Add("QUANTIDADE", db::TFieldType::ftFloat, 0);
+        ds->FieldDefs().Add("CANCELADO", db::TFieldType::ftString, 1);
+        ds->CreateDataSet();
+        for (const auto& [id, q, cancelado] : itens) {
+            ds->Append();
+            ds->FieldByName("IDPRODUTO").SetAsInteger(id);
+            ds->FieldByName("QUANTIDADE").SetAsFloat(q);
+            ds->FieldByName("CANCELADO").SetAsString(cancelado);
+            ds->Post();
+        }
+        return ds;
+    }
+
+    testsupport::TempDir pasta;
+    testsupport::FbTestDb base;
+    testsupport::DialogsScript dialogs;
+    std::unique_ptr<TDmQuendor> quendor;
+    std::unique_ptr<TDmProdutos> produtos;
+};
+
+// ---------------------------------------------------------------- stock rows and movements
+
+TEST_F(EstoqueTeste, MovimentoComSinalEFotoDoDia) {
+    DmProdutos->Dados_MovimentoEst(0);
+    DmProdutos->Grava_TabMovEst(0, 3, 2.5);
+    DmProdutos->Grava_TabMovEst(1, 3, 2.5);
+    EXPECT_EQ(Coluna("select quantidade from movimento_est where idproduto = 3 order by id"),
+              (std::vector<std::string>{"-2,5", "2,5"}));
+    EXPECT_EQ(Coluna("select idempresa || '/' || cast(data as date) from movimento_est where idproduto = 3").at(0),
+              "1/" + rtl::FormatDateTime("yyyy-mm-dd", DataAtual()));
+    EXPECT_EQ(Estoque(3), 48);  // the log does not change the stock
+
+    // Opening a product opens its stock row for the company too.
+    ASSERT_TRUE(DmProdutos->Dados_Produto(3));
+    ASSERT_FALSE(DmProdutos->CdsEstoque.IsEmpty());
+    EXPECT_EQ(DmProdutos->CdsEstoque.FieldByName("QUANTIDADE").AsFloat(), 48);
+    EXPECT_FALSE(DmProdutos->Dados_Estoque(3, 2));
+    Executa("update estoque set quantidade = 40 where idproduto = 3");
+    DmProdutos->Grava_EstoqueDia(3);
+    EXPECT_EQ(Coluna("select estoque_dia from estoque where idproduto = 3"), (std::vector<std::string>{"40"}));
+    EXPECT_EQ(Coluna("select count(*) from estoque where data_estoque = current_date"), (std::vector<std::string>{"1"}));
+    DmProdutos->Grava_EstoqueDia(5);  // no stock row: nothing changes
+    EXPECT_EQ(Coluna("select count(*) from estoque where idproduto = 5"), (std::vector<std::string>{"0"}));
+}
+
+// ---------------------------------------------------------------- the stock walk of a sale
+
+TEST_F(EstoqueTeste, CompostoMoveSoOsComponentesSemControleProprio) {
+    Produto(60, "COMPOSTO", 1, 10);
+    Produto(61, "A", 0, 100);
+    Produto(62, "B", 0, 50);
+    Componente(60, 61, 3, "A");
+    Componente(60, 62, 0.5, "B");
+    auto itens = Itens({{60, 2, "N"}});
+
+    ASSERT_TRUE(DmQuendor->Movimenta_Estoque(0, *itens));
+    EXPECT_EQ(Estoque(61), 94);
+    EXPECT_EQ(Estoque(62), 49);
+    EXPECT_EQ(Estoque(60), 10);
+    EXPECT_EQ(EstoqueProduto(61), 94);
+    EXPECT_EQ(EstoqueProduto(62), 49);
+    EXPECT_EQ(Coluna("select idproduto || '/' || cast(quantidade as numeric(15, 3)) from movimento_est order by id"),
+              (std::vector<std::string>{"60/-6.000", "60/-1.000"}));
+
+    ControlarEstComp = "S";
+    ASSERT_TRUE(DmQuendor->Movimenta_Estoque(0, *itens));
+    EXPECT_EQ(Estoque(60), 8);
+    EXPECT_EQ(Estoque(61), 88);
+    EXPECT_EQ(Estoque(62), 48);
+    // A cancelled coupon puts the stock back.
+    ASSERT_TRUE(DmQuendor->Movimenta_Estoque(1, *itens));
+    EXPECT_EQ(Estoque(60), 10);
+    EXPECT_EQ(Estoque(61), 94);
+    EXPECT_EQ(Coluna("select count(*) from movimento_est"), (std::vector<std::string>{"8"}));
+}
+
+TEST_F(EstoqueTeste, ItensDoPedidoDoModuloComercial) {
+    Executa("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa) values (900, 1, 1, 1, 1)");
+    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (901, 900, 4, 3, 'N')");
+    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (902, 900, 3, 1, 'S')");
+    ASSERT_TRUE(DmQuendor->Dados_PedidoItens(900));
+    ASSERT_TRUE(DmQuendor->Movimenta_Estoque(0, DmQuendor->CdsPedidoItens));
+    EXPECT_EQ(Estoque(4), 237);
+    EXPECT_EQ(Estoque(3), 48);
+    EXPECT_EQ(DmQuendor->CdsPedidoItens.RecordCount(), 2);
+}
+
+TEST_F(EstoqueTeste, ItensCanceladosSemControleECombustivelFicamDeFora) {
+    Produto(70, "SEM CONTROLE", 0, 10, "N");
+    Produto(71, "DIESEL", 0, 1000, "S", "S");
+    Produto(72, "CANCELADO", 0, 10);
+    auto itens = Itens({{70, 1, "N"}, {71, 20, "N"}, {72, 1, "S"}});
+    ASSERT_TRUE(DmQuendor->Movimenta_Estoque(0, *itens));
+    EXPECT_EQ(Estoque(70), 10);
+    EXPECT_EQ(Estoque(71), 1000);
+    EXPECT_EQ(Estoque(72), 10);
+    EXPECT_EQ(Coluna("select count(*) from movimento_est"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(EstoqueTeste, FalhaNoMeioDoPercursoNaoMoveNada) {
+    Produto(80, "PRIMEIRO", 0, 10);
+    Produto(81, "COMPOSTO", 1, 10);
+    Produto(82, "A", 0, 10);
+    Componente(81, 82, 1, "A");
+    Componente(81, 83, 1, "SEM CADASTRO");  // a component that is not a product
+    auto itens = Itens({{80, 1, "N"}, {81, 1, "N"}});
+    EXPECT_FALSE(DmQuendor->Movimenta_Estoque(0, *itens));
+    EXPECT_EQ(Estoque(80), 10);
+    EXPECT_EQ(Estoque(82), 10);
+    EXPECT_EQ(EstoqueProduto(80), 10);
+    EXPECT_EQ(Coluna("select count(*) from movimento_est"), (std::vector<std::string>{"0"}));
+    EXPECT_FALSE(base.Connection().InTransaction());
+}
+
+// ---------------------------------------------------------------- receivables
+
+TEST_F(EstoqueTeste, ParcelasPelaFormaDePagamento) {
+    struct Caso {
+        int quant;
+        std::string forma;
+        double valor;
+        std::vector<std::string> esperadas;  // due date / amount / instalment
+    };
+    const rtl::TDateTime base10 = rtl::EncodeDate(2025, 1, 10);
+    for (const Caso& c : std::vector<Caso>{
+             {3, "30/60/90", 100, {"2025-02-09/100.00/1", "2025-03-11/100.00/2", "2025-04-10/100.00/3"}},
+             {4, "30/60", 25, {"2025-02-09/25.00/1", "2025-03-11/25.00/2", "2025-03-11/25.00/3", "2025-03-11/25.00/4"}},
+             {3, "30/60/90", 100.0 / 3, {"2025-02-09/33.33/1", "2025-03-11/33.33/2", "2025-04-10/33.34/3"}},
+         }) {
+        Executa("delete from contas");
+        ASSERT_TRUE(DmQuendor->Gerar_Contas(0, 457, 0, 2, c.quant, c.forma, "MARIA", "", base10, c.valor)) << c.forma;
+        EXPECT_EQ(Coluna("select cast(data_venc as date) || '/' || cast(valor_conta as numeric(15, 2)) || '/' || serie "
+                         "from contas order by serie"),
+                  c.esperadas)
+            << c.forma;
+    }
+    EXPECT_EQ(Coluna("select distinct numconta || '/' || idpedido || '/' || idcontato || '/' || status || '/' || idempresa "
+                     "from contas"),
+              (std::vector<std::string>{"0000000457/457/2/0/1"}));
+}
+
+TEST_F(EstoqueTeste, FormaSemDiasNaoGeraParcela) {
+    EXPECT_FALSE(DmQuendor->Gerar_Contas(0, 10, 0, 2, 1, "", "MARIA", "", rtl::EncodeDate(2025, 1, 10), 50));
+    EXPECT_FALSE(DmQuendor->Gerar_Contas(0, 10, 0, 2, 2, "30/x", "MARIA", "", rtl::EncodeDate(2025, 1, 10), 50));
+    EXPECT_EQ(Coluna("select count(*) from contas"), (std::vector<std::string>{"0"}));
+    ASSERT_TRUE(DmQuendor->Gerar_Contas(0, 10, 0, 2, 1, "30", "MARIA", "", rtl::EncodeDate(2025, 1, 10), 50));
+    EXPECT_TRUE(DmQuendor->Dados_ContasPedido(10, 0));
+    EXPECT_EQ(DmQuendor->CdsContasAux.RecordCount(), 1);
+}
+
+// ---------------------------------------------------------------- composite-product file
+
+TEST_F(EstoqueTeste, ArquivoDeProdutosCompostos) {
+    Executa("delete from produto_composto");
+    Executa("delete from estoque");
+    const std::string arquivo = pasta.File("TAB.IND.TEC.PRODUCAO.TXT");
+    ASSERT_TRUE(DmQuendor->GeraRelatorioEstoqueComposto(arquivo));
+    EXPECT_EQ(rtl::ReadFileBytes(arquivo), "");
+
+    Produto(12, "KIT LANCHE", 1, 0);
+    Produto(40, "PAO", 0, 35);
+    Produto(41, "SEM ESTOQUE", 0, 0);
+    Executa("delete from estoque where idproduto = 41");
+    Componente(12, 40, 2, "PAO");
+    Componente(12, 41, 1, "SEM ESTOQUE");  // no stock row: no line
+    ASSERT_TRUE(DmQuendor->GeraRelatorioEstoqueComposto(arquivo));
+    EXPECT_EQ(rtl::ReadFileBytes(arquivo), "|001|12|KIT LANCHE|UN|\r\n|---|002|40|PAO|UN|2,000|35,000|\r\n");
+
+    EXPECT_FALSE(DmQuendor->GeraRelatorioEstoqueComposto(pasta.File("nao/existe/TAB.TXT")));
+}
+
+// ---------------------------------------------------------------- module order
+
+TEST_F(EstoqueTeste, ContatosUsamAMascaraDaCamadaDaImpressora) {
+    DmQuendor->PAFECF->gMascaraDec = "###,###,###,###0.000";
+    TDmClientes clientes;
+    ASSERT_TRUE(clientes.Dados_Contato(2));
+    EXPECT_EQ(clientes.CdsContatos.FieldByName("LIMITE_CRED").DisplayFormat, "###,###,###,###0.000");
+    EXPECT_EQ(clientes.CdsContatos.FieldByName("LIMITE_CRED").DisplayText(), "1.500,000");
+    ASSERT_TRUE(clientes.Dados_Funcionario());
+    EXPECT_EQ(clientes.CdsFuncionarios.FieldByName("SALARIO").EditFormat, "###,###,###,###0.000");
+}
+
+// ---------------------------------------------------------------- NCM import
+
+class NCMTeste : public EstoqueTeste {
+protected:
+    std::string Tabela(const std::string& linhas) {
+        const std::string nome = pasta.File("ibpt.csv");
+        std::ofstream(nome, std::ios::binary)
+            << "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
+               "vigenciafim;chave;versao;fonte\r\n"
+            << linhas;
+        return nome;
+    }
+    const std::string kFim = ";01/01/2025;30/06/2025;A1B2;25.1.A;IBPT\r\n";
+};
+
+TEST_F(NCMTeste, TabelaDeTresLinhasPreencheONCM) {
+    Executa("delete from ncm");
+    const std::string longa(600, 'x');
+    dialogs->File(Tabela("01012100;;0;Cavalos;13,45;4,2;18;0" + kFim + "01022110;01;0;" + longa + ";1;2;3;4" + kFim +
+                         "0107;;2;Servico;5,5;6;0;2" + kFim));
+    DmProdutos->ImportaDadosTabelaNCM();
+    EXPECT_EQ(dialogs->Last().caption, "Abrir tabela IBPTax");
+    EXPECT_EQ(dialogs->Last().filter, "Tabela IBPTax|*.csv");
+    EXPECT_EQ(dialogs->Last().value, pasta.Path() + "tabela/");
+    EXPECT_EQ(Coluna("select codigo || '/' || excecao || '/' || tabela || '/' || cast(aliq_nacional as numeric(9, 2)) || '/' "
+                     "|| cast(aliq_importacao as numeric(9, 2)) || '/' || cast(aliq_estadual as numeric(9, 2)) || '/' "
+                     "|| cast(aliq_municipal as numeric(9, 2)) || '/' || char_length(descricao) from ncm order by codigo"),
+              (std::vector<std::string>{"01012100/0/0/13.45/4.20/18.00/0.00/7", "01022110/1/0/1.00/2.00/3.00/4.00/512",
+                                        "0107/0/2/5.50/6.00/0.00/2.00/7"}));
+
+    // With rows in the table no box is shown.
+    const size_t caixas = dialogs->Calls().size();
+    DmProdutos->ImportaDadosTabelaNCM();
+    EXPECT_EQ(dialogs->Calls().size(), caixas);
+}
+
+TEST_F(NCMTeste, LinhaComErroParaComMensagemENadaImporta) {
+    Executa("delete from ncm");
+    dialogs->File(Tabela("01012100;;0;Cavalos;1;2;3;4" + kFim + "01022110;AB;0;Bois;1;2;3;4" + kFim +
+                         "0107;;0;Outros;1;2;3;4" + kFim));
+    dialogs->Answer(ui::mrOk);
+    DmProdutos->ImportaDadosTabelaNCM();
+    EXPECT_EQ(dialogs->Last().type, ui::TMsgDlgType::mtError);
+    EXPECT_EQ(dialogs->Last().text,
+              "Erro ao importar a tabela NCM no registro 2: a exceção \"AB\" do NCM 01022110 não é um número\n"
+              "Nenhum registro da tabela foi importado.");
+    EXPECT_EQ(Coluna("select count(*) from ncm"), (std::vector<std::string>{"0"}));
+    EXPECT_FALSE(base.Connection().InTransaction());
+
+    // A row the data base refuses (the same code and exception twice) undoes the rows before it.
+    dialogs->File(Tabela("01012100;;0;Cavalos;1;2;3;4" + kFim + "0107;;0;Outros;1;2;3;4" + kFim +
+                         "01012100;;0;Repetido;1;2;3;4" + kFim));
+    dialogs->Answer(ui::mrOk);
+    DmProdutos->ImportaDadosTabelaNCM();
+    EXPECT_EQ(dialogs->Last().text.rfind("Erro ao importar a tabela NCM: ", 0), 0u) << dialogs->Last().text;
+    EXPECT_EQ(Coluna("select count(*) from ncm"), (std::vector<std::string>{"0"}));
+    EXPECT_FALSE(base.Connection().InTransaction());
+
+    // A cancelled choice imports nothing and says nothing.
+    dialogs->CancelFile();
+    DmProdutos->ImportaDadosTabelaNCM();
+    EXPECT_EQ(Coluna("select count(*) from ncm"), (std::vector<std::string>{"0"}));
+}
+
+}  // namespace
