@@ -34,6 +34,22 @@ TDmBrio::TDmBrio()
     BrioCNIEE1->ProxyPort = "8080";
     BrioCNIEE1->URLDownload = "http://www.fazenda.mg.gov.br/empresas/ecf/files/Tabela_CNIEE.bin";
     BrioBAL1->SetPorta("COM1");
+    BrioMail1.Host = "127.0.0.1";
+    BrioMail1.Port = "25";
+    BrioMail1.SetSSL = false;
+    BrioMail1.SetTLS = false;
+    BrioMail1.Attempts = 3;
+    BrioMail1.DefaultCharset = "UTF-8";
+    BrioNCMs1.ProxyPort = "8080";
+    BrioNCMs1.UrlConsulta = "http://www4.receita.fazenda.gov.br/simulador/PesquisarNCM.jsp?";
+    for (TBrioDFeConfiguracaoMinima* c : {static_cast<TBrioDFeConfiguracaoMinima*>(&BrioCTe1),
+                                          static_cast<TBrioDFeConfiguracaoMinima*>(&BrioNFSe1)}) {
+        c->SSLLib = dfe::libCapicomDelphiSoap;
+        c->FormatoAlerta = "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";
+        c->UF = "SP";
+        c->AguardarConsultaRet = 0;
+        c->QuebradeLinha = "|";
+    }
     BrioIBPTax1->ProxyPort = "8080";
 
     ecf::TBrioECF& ecf = *BrioECF1;

@@ -7,6 +7,7 @@
 #include "ecf/BrioECF.h"
 #include "paf/BrioBAL.h"
 #include "paf/BrioCNIEE.h"
+#include "paf/BrioComponentes.h"
 #include "paf/BrioEAD.h"
 #include "paf/BrioIBPTax.h"
 
@@ -36,6 +37,19 @@ public:
     std::unique_ptr<sped::TBrioSPEDFiscal> BrioSPEDFiscal1;
     std::unique_ptr<::TBrioSintegra> BrioSintegra1;
     std::unique_ptr<validador::TBrioValidador> BrioValidador1;
+    // Hosted with their settings; the till drives none of them but the NCM list.
+    TBrioMail BrioMail1;
+    TBrioSAT BrioSAT1;
+    TBrioDocumentoImpresso BrioSATExtratoFortes1;
+    TBrioPosPrinter BrioPosPrinter1;
+    TBrioDocumentoImpresso BrioSATExtratoESCPOS1;
+    TBrioNCMs BrioNCMs1;
+    TBrioCTe BrioCTe1;
+    TBrioNFSe BrioNFSe1;
+    TBrioDocumentoImpresso BrioNFSeDANFSeFR1;
+    TBrioBoleto BrioBoleto1;
+    TBrioDocumentoImpresso BrioBoletoFCFortes1;
+    TBrioExtenso BrioExtenso1;
 
     // Switches the printer model and binds again the paper-out handler,
     // which the component drops with the old driver.

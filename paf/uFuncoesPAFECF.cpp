@@ -1,7 +1,10 @@
 #include "paf/uFuncoesPAFECF.h"
 
 #include <cmath>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include <QApplication>
@@ -60,9 +63,43 @@ std::string Branco44() { return std::string(44, ' '); }
 
 const char* const kCRLF = "\r\n";
 
+// A decimal text in the process format ("1.234,56"), or with "." as its
+// decimal point ("-6.00"); EConvertError for anything else.
+double TextoParaValor(const std::string& texto) {
+    const std::string t = rtl::Trim(texto);
+    double v = 0;
+    if (rtl::TryStrToFloat(t, v)) return v;
+    return rtl::StrToFloatAny(t);
+}
+
+double TextoParaValorDef(const std::string& texto, double padrao) {
+    try {
+        return TextoParaValor(texto);
+    } catch (const rtl::Exception&) {
+        return padrao;
+    }
+}
+
 }  // namespace
 
-std::string ArquivoArqVerifica() { return rtl::ApplicationPath() + "ArqVerifica.ini"; }
+namespace {
+// The file of that name in the folder, its name compared without regard to case;
+// the name as given when there is none.
+std::string NomeSemCaixa(const std::string& pasta, const std::string& nome) {
+    std::error_code erro;
+    for (const auto& entrada : std::filesystem::directory_iterator(pasta, erro)) {
+        const std::string achado = entrada.path().filename().string();
+        if (achado.size() == nome.size() &&
+            std::equal(achado.begin(), achado.end(), nome.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return pasta + achado;
+    }
+    return pasta + nome;
+}
+}  // namespace
+
+std::string ArquivoArqVerifica() { return NomeSemCaixa(rtl::ApplicationPath(), "ArqVerifica.ini"); }
 std::string ArquivoTempECF() { return rtl::ApplicationPath() + "TempECF.ini"; }
 
 TFuncoesPAF::TFuncoesPAF() = default;
@@ -211,7 +248,7 @@ bool TFuncoesPAF::CancelarItemCupom(const std::string& pItem) {
 bool TFuncoesPAF::IniciaFechamentoCupom(const std::string& /*pTipo*/, const std::string& pVal) {
     const int faltas = FaltasDePapel();
     try {
-        ECF().SubtotalizaCupom(rtl::StrToFloat(rtl::Trim(pVal)), "");
+        ECF().SubtotalizaCupom(TextoParaValor(pVal), "");
         return ConfirmaAposFaltaPapel(faltas, {ecf::estPagamento});
     } catch (const std::exception& e) {
         return ErroIgnoradoNoCupom("IniciaFechamentoCupom", e, {ecf::estPagamento});
@@ -288,7 +325,7 @@ void TFuncoesPAF::CancelarCupomNaoFiscal() { ECF().CancelaNaoFiscal(); }
 
 bool TFuncoesPAF::EfetuaMovimentoCaixa(bool Sangria, const std::string& pValor) {
     try {
-        const double valor = rtl::StrToFloat(rtl::Trim(pValor));
+        const double valor = TextoParaValor(pValor);
         if (!std::isfinite(valor) || Centavos(valor) <= 0) return false;
         if (Sangria)
             ECF().Sangria(valor, "", "SANGRIA", "DINHEIRO", 0);
@@ -316,7 +353,7 @@ void TFuncoesPAF::AbreGavetaDinheiro() {
 
 void TFuncoesPAF::AdicionarAliquotaECF(const std::string& pAliq, int /*pTipo*/) {
     try {
-        ECF().ProgramaAliquota(rtl::StrToFloat(rtl::Trim(pAliq)), 'T', "");
+        ECF().ProgramaAliquota(TextoParaValor(pAliq), 'T', "");
     } catch (const std::exception&) {
         Aviso("Erro ao cadastrar aliquota!!!", ui::TMsgDlgType::mtWarning);
     }
@@ -424,7 +461,7 @@ bool TFuncoesPAF::VerificacoesPAFECF(std::string& Mensagem) {
         result = false;
     }
     if (result) {
-        const double gtGuardado = rtl::StrToFloatDef(rtl::Trim(gGT), 0);
+        const double gtGuardado = TextoParaValorDef(gGT, 0);
         if (std::llabs(Centavos(gtGuardado) - Centavos(DadosECF.GT)) <= 1) {
             if (rtl::DateOf(DataAtual()) != rtl::DateOf(DadosECF.Data)) {
                 Mensagem = "A Data ECF não confere. Verifique!";
@@ -603,7 +640,7 @@ void TFuncoesPAF::CapturaDadosUltimaZECF(int& CRZ, int& CRO, double& VB) {
     CRZ = rtl::StrToIntDef(rtl::Trim(ini.ReadString("ECF", "NumCRZ", "0")), 0);
     CRO = rtl::StrToIntDef(rtl::Trim(ini.ReadString("ECF", "NumCRO", "0")), 0);
     const std::string vb = rtl::Trim(ini.ReadString("Totalizadores", "VendaBruta", "0"));
-    if (!SomenteNumeros(vb).empty()) VB = rtl::StrToFloatDef(vb, 0);
+    if (!SomenteNumeros(vb).empty()) VB = TextoParaValorDef(vb, 0);
 }
 
 // ============================================================== settings file ArqVerifica.ini
@@ -725,7 +762,7 @@ void TFuncoesPAF::LeArquivoINI() {
 
 void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTotalizador,
                               const std::string& /*pMD5*/, int /*pModeloECF*/) {
-    ini::TMemIniFile ini(rtl::ApplicationPath() + "ArqVerifica.INI");
+    ini::TMemIniFile ini(NomeSemCaixa(rtl::ApplicationPath(), "ArqVerifica.INI"));
     ini.WriteString("PAFECF", "Serial", CodificaTexto(pSerial, ChaveArqVerifica));
     ini.WriteString("PAFECF", "GTECF", CodificaTexto(pTotalizador, ChaveArqVerifica));
     ini.WriteInteger("PAFECF", "Modelo", gModeloECF);

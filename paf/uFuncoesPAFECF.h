@@ -25,8 +25,11 @@ class TClientDataSet;
 namespace paf {
 
 // Key byte of the scrambled values of ArqVerifica.ini (serial, grand total
-// and the POSTO section), shared with whoever writes that section.
-constexpr unsigned char ChaveArqVerifica = 0x5A;
+// and the POSTO section), shared with whoever writes that section. It moves
+// printable ASCII to the upper half of the code page, so a scrambled value
+// never holds a control character, "=", ";" or a bracket that the INI format
+// would eat.
+constexpr unsigned char ChaveArqVerifica = 0x80;
 
 // Name of the settings file beside the executable.
 std::string ArquivoArqVerifica();

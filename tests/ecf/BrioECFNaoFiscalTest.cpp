@@ -24,6 +24,7 @@
 #include "sim/PtyPeer.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextoImpresso.h"
 
 namespace {
 
@@ -41,22 +42,7 @@ std::string LeArquivo(const std::string& path) {
     return ss.str();
 }
 
-// Printer bytes as golden-file text: CR LF ends a line, other control bytes as "[n]".
-std::string ComoTexto(const std::string& bytes) {
-    std::string r;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            r += '\n';
-            ++i;
-        } else if (c < 32 || c >= 127) {
-            r += "[" + std::to_string(c) + "]";
-        } else {
-            r += static_cast<char>(c);
-        }
-    }
-    return r;
-}
+using testsupport::ComoTexto;
 
 // Golden-file text back to the bytes the printer gets.
 std::string ComoBytes(const std::string& texto) {

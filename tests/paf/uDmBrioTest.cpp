@@ -123,3 +123,40 @@ TEST(DmBrio, PaperOutIsANoticeAndLowPaperIsSilent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DmBrioTeste, ComponentesHospedadosComSeusAjustes) {
+    EXPECT_EQ(dm.BrioCNIEE1->URLDownload, "http://www.fazenda.mg.gov.br/empresas/ecf/files/Tabela_CNIEE.bin");
+    EXPECT_EQ(dm.BrioBAL1->Porta(), "COM1");
+    EXPECT_EQ(dm.BrioMail1.Host, "127.0.0.1");
+    EXPECT_EQ(dm.BrioMail1.Port, "25");
+    EXPECT_EQ(dm.BrioMail1.Attempts, 3);
+    EXPECT_FALSE(dm.BrioMail1.SetSSL || dm.BrioMail1.SetTLS);
+    EXPECT_EQ(dm.BrioNCMs1.ProxyPort, "8080");
+    EXPECT_NE(dm.BrioNCMs1.UrlConsulta.find("/simulador/PesquisarNCM.jsp?"), std::string::npos);
+    EXPECT_EQ(dm.BrioCTe1.UF, "SP");
+    EXPECT_EQ(dm.BrioNFSe1.SSLLib, dfe::libCapicomDelphiSoap);
+    EXPECT_EQ(dm.BrioNFSe1.QuebradeLinha, "|");
+
+    EXPECT_TRUE(dm.BrioNCMs1.Validar("22021000"));
+    for (const char* errado : {"", "2202100", "220210000", "2202.100"}) EXPECT_FALSE(dm.BrioNCMs1.Validar(errado));
+    dm.BrioNCMs1.NCMs = {"27101259"};
+    EXPECT_FALSE(dm.BrioNCMs1.Validar("22021000"));
+    EXPECT_TRUE(dm.BrioNCMs1.Validar("27101259"));
+}
+
+TEST_F(DmBrioTeste, FaltaDePapelContinuaLigadaDepoisDaTrocaDeModelo) {
+    dm.BrioECF1->Desativar();
+    dm.BrioECF1->SetModelo(ecfNaoFiscal);
+    EXPECT_FALSE(dm.BrioECF1->OnErrorSemPapel());  // the component drops it with the driver
+    dm.DefineModeloECF(ecfQuattro);
+    ASSERT_TRUE(dm.BrioECF1->OnErrorSemPapel());
+    testsupport::DialogsScript dialogs;
+    dialogs->AcknowledgeMessages();
+    dm.BrioECF1->ECF()->OnErrorSemPapel(dm.BrioECF1.get());
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"ECF Sem papel. Verifique!"});
+    EXPECT_EQ(dm.FaltasDePapel(), 1);
+}
+
+}  // namespace
