@@ -731,6 +731,7 @@ void TFuncoesPAF::LeArquivoINI() {
     gArqTXTDav = ini.ReadBool("GERAL", "ARQ_TXT_DAV", false);
     gTXTAutomatico = ini.ReadBool("GERAL", "TXT_AUTOMATICO", false);
     gImpressoraNFCe = ini.ReadString("GERAL", "IMPRESSORA_NFCE", "");
+    Printer().Porta = gImpressoraNFCe;  // every raw receipt of the till goes there
 
     if (!DataSetBicos) CriaDataSetBicos();
     DataSetBicos->EmptyDataSet();

@@ -103,6 +103,7 @@ public:
     QWidget* Hwnd = nullptr;
     // Where the plain receipt printer is (GERAL/IMPRESSORA_NFCE): a CUPS queue
     // name or a device/file path; empty for the CUPS default destination.
+    // Reading the settings makes it the process printer object's port too.
     std::string gImpressoraNFCe;
 
     // ---------------------------------------------------------------- connection and state

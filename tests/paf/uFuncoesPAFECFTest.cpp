@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include <QApplication>
+#include <QWidget>
 #include <thread>
 
 #include "core/uLibrary.h"
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFEscECF.h"
+#include "paf/CharPrinter.h"
 #include "paf/uDmBrio.h"
 #include "platform/db/DBClient.h"
 #include "platform/ini/IniFiles.h"
@@ -86,6 +90,7 @@ public:
         paf.gDataBitsECF = 8;
     }
     void TearDown() override {
+        paf::Printer().Porta = portaAntes;
         dm.BrioECF1->Desativar();
         controle.reset();
         ConexaoGlobal = nullptr;
@@ -137,6 +142,7 @@ public:
 
     testsupport::TempDir pasta;
     std::string pastaAntes;
+    std::string portaAntes = paf::Printer().Porta;
     testsupport::FbTestDb base;
     testsupport::DialogsScript dialogs;
     sim::TPtyPeer peer;
@@ -250,6 +256,7 @@ TEST_F(FuncoesPAF, ArquivoDeConfiguracaoIdaEVolta) {
     paf.gIndiceGerencial = 4;
     paf.gValorSangria = 500.5;
     paf.gNumDigito = 6;
+    paf.gImpressoraNFCe = "recibo";
     paf.GravaArqINI("BE09 ÇÃO 1", "1234,56", "md5", 99);
     const std::string bruto = rtl::ReadFileBytes(paf::ArquivoArqVerifica());
     EXPECT_EQ(bruto.find("BE09"), std::string::npos);
@@ -266,6 +273,8 @@ TEST_F(FuncoesPAF, ArquivoDeConfiguracaoIdaEVolta) {
     EXPECT_EQ(lido.gIndiceGerencial, 4);
     EXPECT_DOUBLE_EQ(lido.gValorSangria, 500.5);
     EXPECT_EQ(lido.gNumDigito, 6);
+    EXPECT_EQ(lido.gImpressoraNFCe, "recibo");
+    EXPECT_EQ(paf::Printer().Porta, "recibo");
     EXPECT_EQ(lido.gFormatoDec, "0.000");
     EXPECT_EQ(lido.gMascaraDec, "###,###,###,###0.000");
 
@@ -911,6 +920,15 @@ TEST_F(FuncoesPAF, CaixaEmpresaESaldo) {
     EXPECT_EQ(paf.RetornaIDEmpresaCaixa(), 1);
     paf.gCaixa = "009";
     EXPECT_EQ(paf.RetornaIDEmpresaCaixa(), 0);
+
+    // The application's own window comes back from minimized.
+    QApplication::setApplicationDisplayName("Emissor de Documento Fiscal");
+    QWidget janela;
+    janela.setWindowTitle("Emissor de Documento Fiscal");
+    janela.showMinimized();
+    EXPECT_TRUE(paf.RestauraAplicativo());
+    EXPECT_EQ(paf.Hwnd, &janela);
+    EXPECT_FALSE(janela.isMinimized());
 
     EXPECT_EQ(paf.RemoveAspas("\"\"\""), "");
     EXPECT_EQ(paf.RemoveAspas("a\"b\"c"), "abc");
