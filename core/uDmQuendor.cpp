@@ -133,6 +133,7 @@ void TDmQuendor::DataModuleCreate() {
     LigaCadeia(QryContador, DspContador, CdsContador, "CONTADOR",
                {"select * from contador", "where contador.id = :pID"});
     LigaCadeia(QryConfig, DspConfig, CdsConfig, "CONFIG", {"select * from config", "where config.id_empresa = :pID"});
+    LigaCadeia(QryConfigECF, DspConfigECF, CdsConfigECF, "CONFIG_PDV", {"select * from config_pdv"});
     LigaCadeia(QryEmpresa, DspEmpresa, CdsEmpresa, "EMPRESA", {"select * from empresa"});
     LigaCadeia(QryControleDoc, DspControleDoc, CdsControleDoc, "CONTROLEDOCECF",
                {"select * from controledocecf", "where controledocecf.id = :pID"});

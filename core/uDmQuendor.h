@@ -27,11 +27,14 @@ public:
 
     // ---------------------------------------------------------------- chains
     db::TSQLQuery QryPedidos, QryPedidoItens, QryPedidoFP, QryPedidoClass, QryFormaPag, QryContas, QryContasAux,
-        QryCaixa, QryCaixaMov, QryContador, QryConfig, QryEmpresa, QryControleDoc, QryDadosTecnicos, QryConsulta;
+        QryCaixa, QryCaixaMov, QryContador, QryConfig, QryConfigECF, QryEmpresa, QryControleDoc, QryDadosTecnicos,
+        QryConsulta;
     db::TDataSetProvider DspPedidos, DspPedidoItens, DspPedidoFP, DspPedidoClass, DspFormaPag, DspContas, DspContasAux,
-        DspCaixa, DspCaixaMov, DspContador, DspConfig, DspEmpresa, DspControleDoc, DspDadosTecnicos, DspConsulta;
+        DspCaixa, DspCaixaMov, DspContador, DspConfig, DspConfigECF, DspEmpresa, DspControleDoc, DspDadosTecnicos,
+        DspConsulta;
     db::TClientDataSet CdsPedidos, CdsPedidoItens, CdsPedidoFP, CdsPedidoClass, CdsFormaPag, CdsContas, CdsContasAux,
-        CdsCaixa, CdsCaixaMov, CdsContador, CdsConfig, CdsEmpresa, CdsControleDoc, CdsDadosTecnicos, CdsConsulta;
+        CdsCaixa, CdsCaixaMov, CdsContador, CdsConfig, CdsConfigECF, CdsEmpresa, CdsControleDoc, CdsDadosTecnicos,
+        CdsConsulta;
 
     // ---------------------------------------------------------------- state
     std::unique_ptr<paf::TFuncoesPAF> PAFECF;  // the till's printer layer, owned here

@@ -205,7 +205,13 @@ TEST_F(Comercio, CargaDaEmpresaCopiaAConfiguracao) {
     q->CdsEmpresa.Append();
     const int nova = q->CdsEmpresa.FieldByName("ID").AsInteger();
     EXPECT_EQ(IdEmpresa, nova);
-    q->CdsEmpresa.Cancel();
+    q->CdsEmpresa.FieldByName("RAZAO_SOCIAL").SetAsString("FILIAL");
+    ASSERT_TRUE(GravaDataSet(q->CdsEmpresa));
+    // The new company's configuration row gets a key of its own.
+    q->CdsConfig.Append();
+    EXPECT_EQ(q->CdsConfig.FieldByName("ID_EMPRESA").AsInteger(), nova);
+    ASSERT_TRUE(GravaDataSet(q->CdsConfig));
+    EXPECT_EQ(Valor("select count(*) from config where id > 1 and tipo_calc_perc = 1 and atualizar_preco = 'S'"), "1");
 }
 
 // ---------------------------------------------------------------- orders and the coupon
@@ -261,6 +267,48 @@ TEST_F(Comercio, ClassificacaoDoPedidoNumeroDePreVendaENumeroDigitado) {
                                                   "Pedido já cadastrado no aplicativo. verifique!!!",
                                                   "Informe o Numero do Pedido"}));
     EXPECT_EQ(Conta("pedido"), 2);
+}
+
+TEST_F(Comercio, PedidosEItensDeUmPeriodoPorTipoCaixaEConfirmacao) {
+    // id, confirmed, coupon, model, till, days ago
+    const struct {
+        int id;
+        const char *confirmada, *modelo, *caixa;
+        int coo, dias;
+    } pedidos[] = {{1, "S", "2D", "001", 10, 0}, {2, "N", "2D", "001", 11, 0}, {3, "S", "65", "001", 12, 0},
+                   {4, "S", "2D", "002", 13, 0}, {5, "S", "2D", "001", 0, 0},  {6, "S", "2D", "001", 14, 5}};
+    for (const auto& p : pedidos) {
+        const std::string id = std::to_string(p.id);
+        Exec(
+            "insert into pedido (id, pedido_num, idcliente, id_vendedor, id_classificacao, idempresa, confirmada, "
+            "modelo, caixa, coo, data_entrega) values (" +
+            id + ", '" + ZerosEsquerda(id, 10) + "', 1, 1, 1, 1, '" + p.confirmada + "', '" + p.modelo + "', '" +
+            p.caixa + "', " + std::to_string(p.coo) + ", current_date - " + std::to_string(p.dias) + ")");
+        Exec("insert into pedido_itens (id, idpedido, idproduto) values (" + id + "0, " + id + ", 4)");
+    }
+    auto ids = [](db::TDataSet& ds, const char* campo) {
+        std::string r;
+        for (ds.First(); !ds.Eof(); ds.Next()) r += ds.FieldByName(campo).AsString();
+        return r;
+    };
+    const rtl::TDateTime hoje = DataAtual();
+    struct {
+        const char* caixa;
+        int tipo;
+        bool confirmados;
+        const char* esperado;
+    } casos[] = {{"", 0, true, "14"}, {"", 0, false, "124"}, {"001", 0, false, "12"}, {"", 1, true, "12345"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.esperado);
+        q->Dados_Pedido(hoje, hoje, c.caixa, c.tipo, c.confirmados);
+        EXPECT_EQ(ids(q->CdsPedidos, "ID"), c.esperado);
+        q->Dados_PedidoItens(hoje, hoje, c.caixa, c.tipo, c.confirmados);
+        EXPECT_EQ(ids(q->CdsPedidoItens, "IDPEDIDO"), c.esperado);
+    }
+    q->Dados_Pedido(hoje - 5, hoje, "", 0, true);
+    EXPECT_EQ(ids(q->CdsPedidos, "ID"), "146");
+    ASSERT_TRUE(q->Dados_Pedido(12, 1));
+    EXPECT_EQ(q->CdsPedidos.FieldByName("ID").AsInteger(), 3);
 }
 
 // A whole coupon sale: the rows it leaves and what the printer printed.
@@ -756,6 +804,19 @@ TEST_F(Comercio, ProdutosComMovimentoVemUmaVezCada) {
     Exec("insert into tab_cest (cest, ncm) values ('1700200', '22011000')");
     EXPECT_TRUE(produtos->Dados_Cest("2106"));
     EXPECT_EQ(produtos->CdsCest.RecordCount(), 1);
+
+    // Groups open their subgroups; NCM by code and exception.
+    Exec("insert into subgrupo (id, idgrupo, descricao, ativo) values (1, 2, 'BEBIDAS', 'T')");
+    ASSERT_TRUE(produtos->Dados_Grupo());
+    EXPECT_EQ(produtos->CdsGrupo.FieldByName("DESCRICAO").AsString(), "COMBUSTIVEIS");
+    EXPECT_TRUE(produtos->CdsSubGrupo.IsEmpty());
+    produtos->CdsGrupo.Next();
+    EXPECT_EQ(produtos->CdsSubGrupo.FieldByName("DESCRICAO").AsString(), "BEBIDAS");
+    Exec("insert into ncm (codigo, excecao, aliq_nacional) values ('22011000', 0, 13.45)");
+    Exec("insert into ncm (codigo, excecao, aliq_nacional) values ('22011000', 1, 20)");
+    ASSERT_TRUE(produtos->Dados_NCM("22011000", 1));
+    EXPECT_DOUBLE_EQ(produtos->CdsNCM.FieldByName("ALIQ_NACIONAL").AsFloat(), 20);
+    EXPECT_FALSE(produtos->Dados_NCM("22011000", 2));
 
     const int clone = q->ClonarProdutoCodTamanho(4, 2, 3);
     ASSERT_GT(clone, 5);
