@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -240,6 +242,11 @@ void TFrmPrincipalECF::FormCreate() {
     IdEmpresa = 1;
     CarregarConfiguracao();
     if (DmQuendor && DmQuendor->PAFECF) PAF().LeArquivoINI();
+    // Maximised; the screen's size too, where no window manager maximises it.
+    if (QScreen* tela = QGuiApplication::primaryScreen()) {
+        SetClientWidth(tela->availableGeometry().width());
+        SetClientHeight(tela->availableGeometry().height());
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
     TipoEmissor = 0;
     SpeedButtons[2]->setText("Registrar\nsuprimento");

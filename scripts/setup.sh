@@ -13,6 +13,7 @@ PACKAGES=(
   libqrencode-dev
   libcups2-dev cups cups-bsd
   poppler-utils python3 procps
+  xvfb x11-apps
 )
 
 SUDO=()

@@ -126,6 +126,11 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
         return true;
     };
     janela->Etapas.ReducaoZGravada = [&](int, const std::string&) { return true; };
+    janela->Etapas.XMLReducao = [&](const std::string& arquivo, rtl::TDateTime inicio, rtl::TDateTime fim) {
+        EXPECT_EQ(inicio, rtl::DateOf(ontem));
+        EXPECT_EQ(fim, rtl::DateOf(ontem));
+        etapas.push_back("bloco x " + rtl::ExtractFileName(arquivo));
+    };
     janela->Show();
     ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4", "<ENTER>"});
     janela->Timer1Timer();
@@ -134,7 +139,10 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
     EXPECT_TRUE(Contem("Há redução Z pendente e será Emitida agora!"));
     const std::string arquivo = TFrmPrincipalECF::NomeArquivoMovimento(m.pasta.Path(), PAF().gCodNacional,
                                                                       "NAOFISCAL0000001", ontem);
-    EXPECT_EQ(etapas, (std::vector<std::string>{"Z gravada", "movimento " + rtl::ExtractFileName(arquivo)}));
+    // Named by the reduction's movement date, as the day close names them.
+    EXPECT_EQ(etapas, (std::vector<std::string>{"Z gravada",
+                                                "bloco x REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", ontem) + ".xml",
+                                                "movimento " + rtl::ExtractFileName(arquivo)}));
     EXPECT_EQ(dataDoArquivo, rtl::DateOf(ontem));
     EXPECT_TRUE(Contem("Arquivo de movimento criado em: " + arquivo));
     m.brio->BrioEAD1->OnGetChavePublica = [publica](std::string& chave) { chave = publica; };
