@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     application.ProcessMessages();
     application.SetTitle(kTitulo);
 
+    // The data modules, each once and in this order: connection, auxiliary stagings (when it
+    // lands), commerce, fuel, contacts and users, products, reports (when it lands), the
+    // Brio components, SPED settings (when it lands).
     auto conexao = std::make_unique<TDmConexao>();
     if (application.Terminated()) return 1;
     auto quendor = std::make_unique<TDmQuendor>();
