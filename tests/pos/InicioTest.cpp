@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <algorithm>
 #include <fstream>
 #include <QLabel>
 #include <QStatusBar>
@@ -227,6 +228,22 @@ TEST(MovimentoZ, NomeDoArquivoDoCodigoNacionalSerieEDataDoMovimento) {
     EXPECT_EQ(TFrmPrincipalECF::NomeArquivoMovimento("/saida/", "12", "XX10100011250431",
                                                      rtl::EncodeDate(2016, 3, 5)),
               "/saida/0000121010001125043105032016.TXT");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Versao, DaConstrucaoQuandoOProgramaNaoDizOutra) {
+    testsupport::QtApp();
+    const QString antes = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("");
+    const std::string versao = RetornaVersaoExe();
+    EXPECT_NE(versao, "0.0.0.0");
+    EXPECT_EQ(std::count(versao.begin(), versao.end(), '.'), 3) << versao;
+    QCoreApplication::setApplicationVersion("2.5");
+    EXPECT_EQ(RetornaVersaoExe(), "2.5.0.0");
+    QCoreApplication::setApplicationVersion(antes);
 }
 
 }  // namespace
