@@ -625,20 +625,29 @@ void TFrmPrincipalECF::ActMenuFiscalExecute() {
     if (VerificaPermissao(IdPerfilUsuario, "MenuFiscal1")) btMenuFiscalClick();
 }
 
+namespace {
+void TestaImpressoraEVerificacoes(paf::TFuncoesPAF& p) {
+    if (p.VerificaImpressoraLigada()) {
+        std::string mensagem;
+        if (!p.VerificacoesPAFECF(mensagem)) {
+            Aviso(mensagem);
+            p.sControleECFAtivo = 2;
+        }
+    } else {
+        p.sControleECFAtivo = 1;
+    }
+}
+}  // namespace
+
 void TFrmPrincipalECF::btMenuFiscalClick() {
     paf::TFuncoesPAF& p = PAF();
-    if (p.sControleECFAtivo == 0) {
-        if (p.VerificaImpressoraLigada()) {
-            std::string mensagem;
-            if (!p.VerificacoesPAFECF(mensagem)) {
-                Aviso(mensagem);
-                p.sControleECFAtivo = 2;
-            }
-        } else {
-            p.sControleECFAtivo = 1;
-        }
-    }
+    if (p.sControleECFAtivo == 0) TestaImpressoraEVerificacoes(p);
     if (Etapas.MenuFiscal) Etapas.MenuFiscal();
+}
+
+void ActMenuFiscalDialogoExecute() {
+    TestaImpressoraEVerificacoes(PAF());
+    if (FrmPrincipalECF && FrmPrincipalECF->Etapas.MenuFiscal) FrmPrincipalECF->Etapas.MenuFiscal();
 }
 
 void TFrmPrincipalECF::ActEncerrarExecute() { Close(); }

@@ -108,5 +108,10 @@ private:
 };
 
 extern TFrmPrincipalECF* FrmPrincipalECF;
+
+// The Menu Fiscal command (Ctrl+Alt+M) of the till's dialogs: the printer test and
+// the PAF-ECF checks every time (the consultation-only flag 1 or 2 on failure),
+// then the Menu Fiscal over the dialog.
+void ActMenuFiscalDialogoExecute();
 // The temporary-files folder, kept at the program entry.
 extern std::string PastaTemp;

@@ -222,6 +222,16 @@ TEST_F(Inicio, EntradaDeVendaPedeCaixaAbertoDoOperadorDeHojeEODireito) {
     EXPECT_EQ(telas, 1);
     EXPECT_EQ(Entrada(janela->ActMenuFiscal), "");
     EXPECT_EQ(menus, 1);
+
+    // The dialogs' Menu Fiscal tests the printer even in consultation-only mode, and opens all the same.
+    PAF().sControleECFAtivo = 3;
+    ActMenuFiscalDialogoExecute();
+    EXPECT_EQ(menus, 2);
+    m.brio->BrioECF1->Desativar();
+    m.brio->BrioECF1->SetPorta("/dev/nao-existe-impressora");
+    ActMenuFiscalDialogoExecute();
+    EXPECT_EQ(PAF().sControleECFAtivo, 1);
+    EXPECT_EQ(menus, 3);
 }
 
 TEST(MovimentoZ, NomeDoArquivoDoCodigoNacionalSerieEDataDoMovimento) {
