@@ -3,9 +3,14 @@
 // their maker, and its serial transport.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ecf/BrioECFClass.h"
 #include "ecf/BrioECFEscECFProtocolo.h"
+
+namespace dll {
+class TBiblioteca;
+}
 
 namespace ecf {
 
@@ -46,6 +51,32 @@ protected:
     TBrioECFEscECF* fpECFEscECF;
 };
 
+// Library transport: the same commands handed as text to the Epson printer
+// library (InterfaceEpson.dll), for a device on the library port.
+class TBrioECFEscECFProtocoloEpsonDLL : public TBrioECFEscECFProtocolo {
+public:
+    // Binds the library's entry points; EBrioECFErro when one is missing.
+    explicit TBrioECFEscECFProtocoloEpsonDLL(TBrioECFEscECF* AECFEscECF);
+    ~TBrioECFEscECFProtocoloEpsonDLL() override;
+
+    void Ativar() override;
+    void Desativar() override;
+    std::string EnviaComando_ECF(const std::string& ACmd) override;
+    bool VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) override;
+
+private:
+    void CarregaFuncoesDLL();
+
+    using TAbrirPorta = int (*)(int, int);
+    using TFecharPorta = int (*)();
+    using TSendFromFileEX = int (*)(const char*, char*);
+    std::unique_ptr<dll::TBiblioteca> fsBiblioteca;
+    TAbrirPorta xEPSON_Serial_Abrir_Porta = nullptr;
+    TFecharPorta xEPSON_Serial_Fechar_Porta = nullptr;
+    TSendFromFileEX xEPSON_Send_From_FileEX = nullptr;
+    std::vector<char> BufferOut;
+};
+
 class TBrioECFEscECF : public TBrioECFClass {
 public:
     explicit TBrioECFEscECF(TBrioECFComponenteBase* AOwner);
@@ -69,6 +100,7 @@ public:
     bool VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) override;
 
     void Ativar() override;
+    void Desativar() override;
     std::string ModeloStr() override;
     std::string RetornaInfoECF(const std::string& Registrador) override;
 
@@ -230,6 +262,7 @@ public:
 
 private:
     friend class TBrioECFEscECFProtocolo;
+    friend class TBrioECFEscECFProtocoloEpsonDLL;
     // Field n (from 0) of the register's reply.
     std::string Campo(const std::string& Registrador, size_t n);
     double Valor(const std::string& Registrador);

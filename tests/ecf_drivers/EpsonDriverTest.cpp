@@ -394,7 +394,7 @@ TEST(EpsonDriver, LibraryPortWithoutTheLibraryFailsActivation) {
 }
 
 TEST(EpsonDriver, CommandsThroughTheMakersLibrary) {
-    const std::string pasta = std::string(QUENDOR_BINARY_DIR) + "/tests/ecf_drivers/epsondll/";
+    const std::string pasta = std::string(QUENDOR_BINARY_DIR) + "/sim/dll/";
     void* lib = dlopen((pasta + "InterfaceEpson.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto chamadas = reinterpret_cast<const char* (*)()>(dlsym(lib, "InterfaceEpsonSim_Chamadas"));
