@@ -400,6 +400,7 @@ TEST(EpsonDriver, CommandsThroughTheMakersLibrary) {
     auto chamadas = reinterpret_cast<const char* (*)()>(dlsym(lib, "InterfaceEpsonSim_Chamadas"));
     auto responde = reinterpret_cast<void (*)(const char*, int)>(dlsym(lib, "InterfaceEpsonSim_Responde"));
     ASSERT_TRUE(chamadas && responde);
+    reinterpret_cast<void (*)()>(dlsym(lib, "InterfaceEpsonSim_LimpaChamadas"))();
 
     Componente ecf(false);
     ecf->SetPorta("DLL");

@@ -1,0 +1,14 @@
+#pragma once
+// Small helpers of the drivers that call a maker's run-time library for the
+// memory files.
+#include <string>
+
+namespace ecf {
+
+// A path that holds "\" and no "\\" gets every "\" doubled; others pass unchanged.
+std::string AjustaPathDLL(const std::string& Path);
+// Deletes every file of the folder whose name matches the mask ("Brio_???.txt");
+// a file that cannot be deleted raises rtl::Exception "Erro ao apagar: " + its path.
+void ApagaArquivos(const std::string& Pasta, const std::string& Mascara);
+
+}  // namespace ecf
