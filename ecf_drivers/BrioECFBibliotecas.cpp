@@ -1,5 +1,6 @@
 #include "ecf_drivers/BrioECFBibliotecas.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,36 @@ void ApagaArquivos(const std::string& Pasta, const std::string& Mascara) {
         const std::string arquivo = it->path().string();
         if (!rtl::DeleteFile(arquivo)) throw rtl::Exception("Erro ao apagar: " + arquivo);
     }
+}
+
+std::u16string TextoUTF16(const std::string& Texto) {
+    std::u16string r;
+    for (size_t i = 0; i < Texto.size();) {
+        const auto c = static_cast<unsigned char>(Texto[i]);
+        const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k < n && i + k < Texto.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(Texto[i + k]) & 0x3F);
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            r += static_cast<char16_t>(0xD800 + (cp >> 10));
+            r += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            r += static_cast<char16_t>(cp);
+        }
+    }
+    return r;
+}
+
+bool VersaoAoMenos(const std::string& Versao, const std::string& Minima) {
+    const std::vector<std::string> v = rtl::SplitString(Versao, "."), m = rtl::SplitString(Minima, ".");
+    for (size_t i = 0; i < std::max(v.size(), m.size()); ++i) {
+        const int a = i < v.size() ? rtl::StrToIntDef(rtl::Trim(v[i]), 0) : 0;
+        const int b = i < m.size() ? rtl::StrToIntDef(rtl::Trim(m[i]), 0) : 0;
+        if (a != b) return a > b;
+    }
+    return true;
 }
 
 }  // namespace ecf

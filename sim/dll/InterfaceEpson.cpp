@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/dll/MemoriaSim.h"
+
 namespace {
 std::string gChamadas;
 std::string gRetorno = "0000";
@@ -128,70 +130,14 @@ int Executa(int cmd, const std::string& brc, std::string& texto) {
     gSeq = static_cast<unsigned char>(gSeq + 1);
     return 0;
 }
-// ---- The memory behind the file calls ----
-std::string gMemoria;
+// ---- The result of the file calls ----
 int gResultadoArquivos = 0;
 bool gGeraArquivos = true;
 
-struct Documento {
-    int COO = 0, CRZ = 0, Tipo = 0;
-    std::string Data;  // yyyymmdd, for comparisons
-    std::string Texto;
-};
-
-std::string Ordenavel(const std::string& ddmmyyyy) {
-    return ddmmyyyy.size() == 8 ? ddmmyyyy.substr(4, 4) + ddmmyyyy.substr(2, 2) + ddmmyyyy.substr(0, 2) : ddmmyyyy;
+simdll::TFaixa Faixa(int faixa) {
+    return faixa == 0 ? simdll::TFaixa::Datas : faixa == 1 ? simdll::TFaixa::CRZ : simdll::TFaixa::COO;
 }
-
-int Inteiro(const std::string& s) {
-    try {
-        return std::stoi(s);
-    } catch (...) {
-        return 0;
-    }
-}
-
-// The documents of the range (faixa -1: all) whose kind is in the mask (0: every kind).
-std::vector<Documento> Selecao(const std::string& ini, const std::string& fim, int faixa, int docs) {
-    std::vector<Documento> r;
-    size_t pos = 0;
-    while (pos < gMemoria.size()) {
-        size_t fimLinha = gMemoria.find('\n', pos);
-        if (fimLinha == std::string::npos) fimLinha = gMemoria.size();
-        const std::string linha = gMemoria.substr(pos, fimLinha - pos);
-        pos = fimLinha + 1;
-        std::vector<std::string> f;
-        size_t a = 0;
-        for (int i = 0; i < 4; ++i) {
-            const size_t b = linha.find('|', a);
-            if (b == std::string::npos) break;
-            f.push_back(linha.substr(a, b - a));
-            a = b + 1;
-        }
-        if (f.size() < 4) continue;
-        Documento d{Inteiro(f[0]), Inteiro(f[2]), Inteiro(f[3]), Ordenavel(f[1]), linha.substr(a)};
-        bool dentro = true;
-        if (faixa == 0) dentro = d.Data >= Ordenavel(ini) && d.Data <= Ordenavel(fim);
-        else if (faixa == 1) dentro = d.CRZ >= Inteiro(ini) && d.CRZ <= Inteiro(fim);
-        else if (faixa == 2) dentro = d.COO >= Inteiro(ini) && d.COO <= Inteiro(fim);
-        if (dentro && (docs == 0 || (d.Tipo & docs) != 0)) r.push_back(d);
-    }
-    return r;
-}
-
-// A binary image: a head and the documents' texts, each NUL-terminated.
-std::string Imagem(const std::vector<Documento>& docs) {
-    std::string r("EPSONMEM\x01", 9);
-    for (const Documento& d : docs) r += d.Texto + std::string(1, '\0');
-    return r;
-}
-
-bool Grava(const std::string& arquivo, const std::string& conteudo) {
-    FILE* f = std::fopen(arquivo.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(conteudo.data(), 1, conteudo.size(), f) == conteudo.size();
-    return std::fclose(f) == 0 && ok;
-}
+const char* const kImagem = "EPSONMEM\x01";
 }  // namespace
 
 extern "C" {
@@ -260,33 +206,37 @@ int EPSON_Obter_Dados_MF_MFD(const char* ini, const char* fim, int faixa, int do
     gChamadas += std::string("Dados(") + ini + "," + fim + "," + std::to_string(faixa) + "," + std::to_string(docs) +
                  "," + std::to_string(tipo) + "," + std::to_string(exportacao) + "," + prefixo + ");";
     if (gResultadoArquivos != 0 || !gGeraArquivos) return gResultadoArquivos;
-    std::string texto = tipo == 0 ? "ESPELHO MFD\r\n" : "ARQUIVO " + std::to_string(tipo) + " EXPORTACAO " +
-                                                             std::to_string(exportacao) + "\r\n";
-    for (const Documento& d : Selecao(ini, fim, faixa, docs)) texto += d.Texto + "\r\n";
-    return Grava(std::string(prefixo) + (tipo == 0 ? "_ESP.txt" : "_CTP.txt"), texto) ? 0 : 1;
+    const std::string cabecalho = tipo == 0 ? std::string("ESPELHO MFD")
+                                            : "ARQUIVO " + std::to_string(tipo) + " EXPORTACAO " +
+                                                  std::to_string(exportacao);
+    const std::string texto = simdll::Texto(cabecalho, simdll::Selecao(Faixa(faixa), ini, fim, docs));
+    return simdll::Grava(std::string(prefixo) + (tipo == 0 ? "_ESP.txt" : "_CTP.txt"), texto) ? 0 : 1;
 }
 int EPSON_Obter_Arquivos_Binarios(const char* ini, const char* fim, int faixa, const char* mf, const char* mfd) {
     gChamadas += std::string("Binarios(") + ini + "," + fim + "," + std::to_string(faixa) + "," + mf + "," + mfd +
                  ");";
     if (gResultadoArquivos != 0 || !gGeraArquivos) return gResultadoArquivos;
-    return Grava(mf, Imagem(Selecao(ini, fim, faixa, 2))) && Grava(mfd, Imagem(Selecao(ini, fim, faixa, 0xFFFF)))
+    return simdll::Grava(mf, simdll::Imagem(kImagem, simdll::Selecao(Faixa(faixa), ini, fim, 2))) &&
+                   simdll::Grava(mfd, simdll::Imagem(kImagem, simdll::Selecao(Faixa(faixa), ini, fim, 0)))
                ? 0
                : 1;
 }
 int EPSON_Obter_Arquivo_Binario_MF(const char* arquivo) {
     gChamadas += std::string("BinarioMF(") + arquivo + ");";
     if (gResultadoArquivos != 0 || !gGeraArquivos) return gResultadoArquivos;
-    return Grava(arquivo, Imagem(Selecao("", "", -1, 2))) ? 0 : 1;
+    return simdll::Grava(arquivo, simdll::Imagem(kImagem, simdll::Selecao(simdll::TFaixa::Todos, "", "", 2))) ? 0
+                                                                                                              : 1;
 }
 int EPSON_Obter_Arquivo_Binario_MFD(const char* arquivo) {
     gChamadas += std::string("BinarioMFD(") + arquivo + ");";
     if (gResultadoArquivos != 0 || !gGeraArquivos) return gResultadoArquivos;
-    return Grava(arquivo, Imagem(Selecao("", "", -1, 0xFFFF))) ? 0 : 1;
+    return simdll::Grava(arquivo, simdll::Imagem(kImagem, simdll::Selecao(simdll::TFaixa::Todos, "", "", 0))) ? 0
+                                                                                                              : 1;
 }
 
 // For the tests.
 // The printer's memory, one document a line: "COO|ddmmyyyy|CRZ|mask bit|text".
-void InterfaceEpsonSim_Memoria(const char* linhas) { gMemoria = linhas ? linhas : ""; }
+void InterfaceEpsonSim_Memoria(const char* linhas) { simdll::DefineMemoria(linhas ? linhas : ""); }
 // The result of the file calls, and whether they write their files.
 void InterfaceEpsonSim_Arquivos(int resultado, int gera) {
     gResultadoArquivos = resultado;
