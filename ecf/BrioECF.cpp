@@ -73,6 +73,12 @@ void TBrioECF::RegistraDriver(TBrioECFModelo AModelo, TBrioECFFabricaDriver Fabr
         Fabricas().erase(AModelo);
 }
 
+std::unique_ptr<TBrioECFClass> TBrioECF::CriaDriverRegistrado(TBrioECFModelo AModelo, TBrioECF* AOwner) {
+    auto it = Fabricas().find(AModelo);
+    if (it == Fabricas().end() || !AOwner) return nullptr;
+    return it->second(AOwner);
+}
+
 bool TBrioECF::DriverDisponivel(TBrioECFModelo AModelo) {
     switch (AModelo) {
         case ecfNenhum:

@@ -1538,6 +1538,112 @@ void TBrioECFEscECF::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoF
     LeituraMF(Simplificada, false, std::to_string(ReducaoInicial), std::to_string(ReducaoFinal), &Linhas);
 }
 
+// ---- Memory files through the maker's driver --------------------------------------------------
+
+std::unique_ptr<TBrioECFClass> TBrioECFEscECF::CriaECFFabricante() {
+    auto* componente = dynamic_cast<TBrioECF*>(fpOwner);
+    const TBrioECFModelo modelo = MarcaBematech() ? ecfBematech
+                                  : MarcaDaruma() ? ecfDaruma
+                                  : MarcaEpson()  ? ecfEpson
+                                                  : ecfNenhum;
+    if (modelo == ecfNenhum || !componente || !fpDevice) return nullptr;
+    // Each maker's constructor puts its own defaults on the shared device: all of it is given back.
+    fsDevicePorta = fpDevice->Porta();
+    fsDeviceParams = fpDevice->ParamsString();
+    std::unique_ptr<TBrioECFClass> fabricante = TBrioECF::CriaDriverRegistrado(modelo, componente);
+    if (!fabricante) return nullptr;
+    if (modelo == ecfDaruma) {
+        fpDevice->SetBaud(115200);
+    } else if (modelo == ecfEpson) {
+        fpDevice->Desativar();
+        fpDevice->SetPorta("USB");
+        fpDevice->SetBaud(115200);
+    }
+    fabricante->SetPathDLL(PathDLL());
+    fabricante->SetArqLOG(ArqLOG());
+    return fabricante;
+}
+
+void TBrioECFEscECF::LiberaECFFabricante(std::unique_ptr<TBrioECFClass>& Fabricante) {
+    Fabricante.reset();
+    if (!fsDeviceParams.empty()) {
+        if (fpDevice->Ativo()) fpDevice->Desativar();
+        fpDevice->SetPorta(fsDevicePorta);
+        fpDevice->SetParamsString(fsDeviceParams);
+        fsDeviceParams.clear();
+    }
+    Ativar();
+}
+
+void TBrioECFEscECF::PeloFabricante(const std::function<void(TBrioECFClass&)>& Operacao,
+                                    const std::function<void()>& Base) {
+    std::unique_ptr<TBrioECFClass> fabricante = CriaECFFabricante();
+    if (!fabricante) {
+        Base();
+        return;
+    }
+    try {
+        Desativar();
+        Operacao(*fabricante);
+    } catch (...) {
+        LiberaECFFabricante(fabricante);
+        throw;
+    }
+    LiberaECFFabricante(fabricante);
+}
+
+void TBrioECFEscECF::EspelhoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                    const std::string& NomeArquivo, TBrioECFTipoDocumentoSet Documentos) {
+    PeloFabricante([&](TBrioECFClass& f) { f.EspelhoMFD_DLL(DataInicial, DataFinal, NomeArquivo, Documentos); },
+                   [&] { TBrioECFClass::EspelhoMFD_DLL(DataInicial, DataFinal, NomeArquivo, Documentos); });
+}
+
+void TBrioECFEscECF::EspelhoMFD_DLL(int COOInicial, int COOFinal, const std::string& NomeArquivo,
+                                    TBrioECFTipoDocumentoSet Documentos) {
+    PeloFabricante([&](TBrioECFClass& f) { f.EspelhoMFD_DLL(COOInicial, COOFinal, NomeArquivo, Documentos); },
+                   [&] { TBrioECFClass::EspelhoMFD_DLL(COOInicial, COOFinal, NomeArquivo, Documentos); });
+}
+
+void TBrioECFEscECF::ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                    const std::string& NomeArquivo, TBrioECFTipoDocumentoSet Documentos,
+                                    TBrioECFFinalizaArqMFD Finalidade) {
+    PeloFabricante(
+        [&](TBrioECFClass& f) { f.ArquivoMFD_DLL(DataInicial, DataFinal, NomeArquivo, Documentos, Finalidade); },
+        [&] { TBrioECFClass::ArquivoMFD_DLL(DataInicial, DataFinal, NomeArquivo, Documentos, Finalidade); });
+}
+
+void TBrioECFEscECF::ArquivoMFD_DLL(int ContInicial, int ContFinal, const std::string& NomeArquivo,
+                                    TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade,
+                                    TBrioECFTipoContador TipoContador) {
+    PeloFabricante(
+        [&](TBrioECFClass& f) {
+            f.ArquivoMFD_DLL(ContInicial, ContFinal, NomeArquivo, Documentos, Finalidade, TipoContador);
+        },
+        [&] {
+            TBrioECFClass::ArquivoMFD_DLL(ContInicial, ContFinal, NomeArquivo, Documentos, Finalidade, TipoContador);
+        });
+}
+
+void TBrioECFEscECF::ArquivoMF_Binario_DLL(const std::string& NomeArquivo) {
+    PeloFabricante([&](TBrioECFClass& f) { f.ArquivoMF_Binario_DLL(NomeArquivo); },
+                   [&] { TBrioECFClass::ArquivoMF_Binario_DLL(NomeArquivo); });
+}
+
+void TBrioECFEscECF::ArquivoMFD_Binario_DLL(TBrioECFTipoDownloadMFD Tipo, const std::string& NomeArquivo,
+                                            const std::string& StrInicial, const std::string& StrFinal) {
+    PeloFabricante([&](TBrioECFClass& f) { f.ArquivoMFD_Binario_DLL(Tipo, NomeArquivo, StrInicial, StrFinal); },
+                   [&] { TBrioECFClass::ArquivoMFD_Binario_DLL(Tipo, NomeArquivo, StrInicial, StrFinal); });
+}
+
+void TBrioECFEscECF::PafMF_GerarCAT52(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                      const std::string& DirArquivos, const std::string& NumeroSerie) {
+    std::string serie = NumeroSerie;
+    if (serie.empty() && (MarcaBematech() || MarcaDaruma() || MarcaEpson())) serie = NumSerie();
+    PeloFabricante(
+        [&](TBrioECFClass& f) { f.PafMF_GerarCAT52(DataInicial, DataFinal, DirArquivos, serie); },
+        [&] { TBrioECFClass::PafMF_GerarCAT52(DataInicial, DataFinal, DirArquivos, NumeroSerie); });
+}
+
 void RegistraDriverEscECF() {
     TBrioECF::RegistraDriver(ecfEscECF, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
         return std::make_unique<TBrioECFEscECF>(AOwner);

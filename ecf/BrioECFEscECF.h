@@ -1,6 +1,7 @@
 #pragma once
 // Driver of the fiscal printers that speak ESC/ECF (model ecfEscECF), whatever
 // their maker, and its serial transport.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +249,22 @@ public:
     // CR before every LF not preceded by ESC (not on Daruma, nor Epson on a serial port).
     std::string AjustaQuebrasLinha(const std::string& Texto);
 
+    // Memory files through the maker's own driver and library (Bematech, Daruma, Epson).
+    void EspelhoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void EspelhoMFD_DLL(int COOInicial, int COOFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade) override;
+    void ArquivoMFD_DLL(int ContInicial, int ContFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade,
+                        TBrioECFTipoContador TipoContador) override;
+    void ArquivoMF_Binario_DLL(const std::string& NomeArquivo) override;
+    void ArquivoMFD_Binario_DLL(TBrioECFTipoDownloadMFD Tipo, const std::string& NomeArquivo,
+                                const std::string& StrInicial, const std::string& StrFinal) override;
+    void PafMF_GerarCAT52(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& DirArquivos,
+                          const std::string& NumeroSerie) override;
+
     // The reply memory and its file.
     const std::string& NomeArqMemoria() const { return fsNomeArqMemoria; }
     void SetNomeArqMemoria(const std::string& Value) { fsNomeArqMemoria = Value; }
@@ -283,6 +300,12 @@ private:
                    rtl::TStringList* Linhas);
     // A command without parameters.
     void Comando(uint8_t CMD);
+    // The maker's driver for the brand on the shared device (null for other brands).
+    std::unique_ptr<TBrioECFClass> CriaECFFabricante();
+    void LiberaECFFabricante(std::unique_ptr<TBrioECFClass>& Fabricante);
+    // Operacao on the maker's driver between this driver's deactivation and reactivation;
+    // for other brands, Base (the base class's operation).
+    void PeloFabricante(const std::function<void(TBrioECFClass&)>& Operacao, const std::function<void()>& Base);
 
     std::string fsPAF;
     rtl::TDateTime fsDataHoraSB = 0;
@@ -297,6 +320,7 @@ private:
     std::string fsModeloECF;
     bool fsEmPagamento = false;
     bool fsCancelouParaZ = false;
+    std::string fsDevicePorta, fsDeviceParams;
     TBrioECFEscECFComando fsEscECFComando;
     TBrioECFEscECFResposta fsEscECFResposta;
     std::unique_ptr<TBrioECFEscECFProtocolo> fsEscECFProtocolo;
