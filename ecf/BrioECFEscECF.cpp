@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <thread>
 
 #include "ecf/BrioECF.h"
@@ -1536,6 +1537,48 @@ void TBrioECFEscECF::LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl:
 void TBrioECFEscECF::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
                                                 bool Simplificada) {
     LeituraMF(Simplificada, false, std::to_string(ReducaoInicial), std::to_string(ReducaoFinal), &Linhas);
+}
+
+// ---- Formatting tags ---------------------------------------------------------------------------
+
+namespace {
+std::map<TBrioECFModelo, TBrioECFTagsFabricante>& TabelaTags() {
+    static std::map<TBrioECFModelo, TBrioECFTagsFabricante> tabela;
+    return tabela;
+}
+}  // namespace
+
+void TBrioECFEscECF::RegistraTagsFabricante(TBrioECFModelo Marca, TBrioECFTagsFabricante Tags) {
+    TabelaTags()[Marca] = std::move(Tags);
+}
+
+const TBrioECFTagsFabricante* TBrioECFEscECF::TagsFabricante() const {
+    const TBrioECFModelo marca = MarcaBematech() ? ecfBematech
+                                 : MarcaEpson()  ? ecfEpson
+                                 : MarcaDaruma() ? ecfDaruma
+                                                 : ecfNenhum;
+    auto it = TabelaTags().find(marca);
+    return it == TabelaTags().end() ? nullptr : &it->second;
+}
+
+std::string TBrioECFEscECF::TraduzirTag(const std::string& ATag) {
+    const TBrioECFTagsFabricante* tags = TagsFabricante();
+    return tags && tags->TraduzirTag ? tags->TraduzirTag(ATag, this) : TBrioECFClass::TraduzirTag(ATag);
+}
+
+std::string TBrioECFEscECF::TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) {
+    const TBrioECFTagsFabricante* tags = TagsFabricante();
+    const std::string bloco = tags && tags->TraduzirTagBloco ? tags->TraduzirTagBloco(ATag, Conteudo, this)
+                                                             : TBrioECFClass::TraduzirTagBloco(ATag, Conteudo);
+    if (MarcaDaruma()) return bloco;
+    const bool epson = MarcaEpson();
+    std::string r;
+    r.reserve(bloco.size() + 8);
+    for (char c : bloco) {
+        if (c == '\0' || c == '\n' || (epson && c == '\r')) r += '\x1b';
+        r += c;
+    }
+    return r;
 }
 
 // ---- Memory files through the maker's driver --------------------------------------------------

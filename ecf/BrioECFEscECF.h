@@ -78,8 +78,18 @@ private:
     std::vector<char> BufferOut;
 };
 
+// The formatting and bar-code tag routines of a maker's printers, which the ESC/ECF driver uses
+// for printers of that brand (registered with the maker's driver).
+struct TBrioECFTagsFabricante {
+    std::function<std::string(const std::string& ATag, TBrioECFClass* ECF)> TraduzirTag;
+    std::function<std::string(const std::string& ATag, const std::string& Conteudo, TBrioECFClass* ECF)>
+        TraduzirTagBloco;
+};
+
 class TBrioECFEscECF : public TBrioECFClass {
 public:
+    // Marca: ecfBematech, ecfDaruma or ecfEpson.
+    static void RegistraTagsFabricante(TBrioECFModelo Marca, TBrioECFTagsFabricante Tags);
     explicit TBrioECFEscECF(TBrioECFComponenteBase* AOwner);
     ~TBrioECFEscECF() override;
 
@@ -265,6 +275,11 @@ public:
     void PafMF_GerarCAT52(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& DirArquivos,
                           const std::string& NumeroSerie) override;
 
+    // The brand's tags (the base class's for other brands); a block's bytes escaped (NUL and LF
+    // with ESC unless Daruma, CR too on an Epson).
+    std::string TraduzirTag(const std::string& ATag) override;
+    std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
+
     // The reply memory and its file.
     const std::string& NomeArqMemoria() const { return fsNomeArqMemoria; }
     void SetNomeArqMemoria(const std::string& Value) { fsNomeArqMemoria = Value; }
@@ -302,6 +317,8 @@ private:
     void Comando(uint8_t CMD);
     // The maker's driver for the brand on the shared device (null for other brands).
     std::unique_ptr<TBrioECFClass> CriaECFFabricante();
+    // The registered tag routines of this printer's brand; null for other brands.
+    const TBrioECFTagsFabricante* TagsFabricante() const;
     void LiberaECFFabricante(std::unique_ptr<TBrioECFClass>& Fabricante);
     // Operacao on the maker's driver between this driver's deactivation and reactivation;
     // for other brands, Base (the base class's operation).

@@ -6,6 +6,8 @@
 
 #include "ecf/BrioECFErro.h"
 #include "ecf_drivers/BrioECFBematech.h"
+#include "ecf_drivers/BrioECFDaruma.h"
+#include "ecf_drivers/BrioECFDarumaProtocolo.h"
 #include "ecf_drivers/BrioECFEpson.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/ini/IniFiles.h"
@@ -29,6 +31,7 @@ struct ComFabricante : Componente {
     explicit ComFabricante(const std::string& marca) : Componente(marca, false) {
         RegistraDriverBematech();
         RegistraDriverEpson();
+        RegistraDriverDaruma();
         Ecf.Device()->SetBaud(19200);
         Ativa();
     }
@@ -92,6 +95,45 @@ TEST(EscECFFabricante, OutraMarcaSemBiblioteca) {
               }).find("Procedure: ArquivoMFD_DLL"),
               std::string::npos);
     EXPECT_TRUE(ecf->Ativo());
+}
+
+// The brand's tag routines, with the block's bytes escaped for the ESC/ECF frame.
+TEST(EscECFFabricante, TagsDaMarca) {
+    ComFabricante bema("BEMATECH");
+    TBrioECFEscECF& b = bema.Driver();
+    EXPECT_EQ(b.TraduzirTag("<n>"), "\x1b" "E");
+    EXPECT_EQ(b.TraduzirTag("</n>"), "\x1b" "F");
+    EXPECT_EQ(b.TraduzirTag("<c>"), "\x1b\x0f");
+    const std::string ean = TraduzirTagBlocoBematech("<ean13>", "123456", &b);
+    ASSERT_NE(ean.find('\0'), std::string::npos);  // the margin bytes
+    std::string escapado;
+    for (char c : ean) escapado += c == '\0' ? std::string("\x1b", 1) + '\0' : std::string(1, c);
+    EXPECT_EQ(b.TraduzirTagBloco("<ean13>", "123456"), escapado);
+
+    ComFabricante epson("EPSON");
+    EXPECT_EQ(epson.Driver().TraduzirTag("<n>"), std::string("\x1b\x01", 2));
+    const std::string qr = epson.Driver().TraduzirTagBloco("<code128>", "AB\r\nC");
+    EXPECT_NE(qr.find(std::string("\x1b\r\x1b\nC\x1b\0", 7)), std::string::npos);
+
+    ComFabricante daruma("DARUMA");
+    EXPECT_EQ(daruma.Driver().TraduzirTag("<n>"), daruma::TraduzirTagDaruma("<n>"));
+    EXPECT_EQ(daruma.Driver().TraduzirTagBloco("<ean13>", "123456"),
+              daruma::TraduzirTagBlocoDaruma("<ean13>", "123456", daruma->ConfigBarras(), true));
+
+    // Another brand: the base class's rendering, which has no codes of its own.
+    ComFabricante outra("GENERICA");
+    EXPECT_EQ(outra.Driver().TraduzirTag("<n>"), "");
+    EXPECT_EQ(outra.Driver().TraduzirTagBloco("<ean13>", "1\n2"), std::string("1\x1b\n2"));
+}
+
+// Bold in a report line reaches the printer as the Bematech bytes.
+TEST(EscECFFabricante, NegritoNoRelatorio) {
+    ComFabricante ecf("BEMATECH");
+    ecf->LinhaRelatorioGerencial("<n>TOTAL</n> 10", 0);
+    std::string texto;
+    for (const auto& k : ecf.Impressora.Comandos())
+        if (k.CMD == 9) texto += k.BRC;
+    EXPECT_NE(texto.find("\x1b" "ETOTAL\x1b" "F 10"), std::string::npos) << sim::Printable(texto);
 }
 
 }  // namespace
