@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ecf/BrioECFClass.h"
+#include "platform/cheque/BrioCHQ.h"
 #include "platform/dll/Dll.h"
 
 namespace ecf {
@@ -172,6 +173,10 @@ public:
     rtl::TDateTime DataHoraSB() override;
     bool ChequePronto() override;
     void CancelaImpressaoCheque() override;
+    // The cheque laid out by the bank's model (BrioECFBematechCheque.cpp).
+    void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                       const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) override;
+    cheque::TBrioCHQModelos& ModelosCheque() { return fsModelosCheque; }
     bool PoucoPapel() override { return (fsST1 >> 6 & 1) != 0; }
     std::string TraduzirTag(const std::string& ATag) override;
     std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
@@ -237,6 +242,7 @@ private:
     void ArquivoMFDPath(const std::string& Ini, const std::string& Fim, const std::string& Tipo,
                         const std::string& NomeArquivo, TBrioECFFinalizaArqMFD Finalidade);
 
+    cheque::TBrioCHQModelos fsModelosCheque;
     dll::TBiblioteca fsBibliotecaDLL;
     using TSemArgs = int (*)();
     using TVersaoDll = int (*)(char*);

@@ -20,6 +20,12 @@ public:
     TBrioECFEpsonComando& EpsonComando() { return *fsEpsonComando; }
     TBrioECFEpsonResposta& EpsonResposta() { return *fsEpsonResposta; }
     const std::string& ArquivoPosCheque() const { return fsArquivoPosCheque; }
+    // Cheques and CMC-7 (BrioECFEpsonCheque.cpp).
+    void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                       const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) override;
+    void CancelaImpressaoCheque() override;
+    bool ChequePronto() override;
+    std::string LeituraCMC7() override;
     void SetArquivoPosCheque(const std::string& Value) { fsArquivoPosCheque = Value; }
     bool IsFBIII() const { return fsIsFBIII; }
     bool UsarDLL() const { return fsUsarDLL; }
