@@ -68,18 +68,8 @@ int TBrioECFBematech::CodigoArquivoDLL(TBrioECFFinalizaArqMFD Finalidade) {
 }
 
 void TBrioECFBematech::CarregaFuncoesDLL() {
-    if (!fsBibliotecaDLL.Carregada()) {
-        try {
-            fsBibliotecaDLL.Carregar(kBemafi32, PathDLL());
-        } catch (const dll::EDllErro&) {
-            // Reported below, by the first entry point that cannot be bound.
-        }
-    }
     auto liga = [&](auto& ponteiro, const char* nome) {
-        if (ponteiro) return;
-        void* f = fsBibliotecaDLL.Endereco(nome);
-        if (!f) throw EBrioECFErro(std::string("Erro ao carregar a função:") + nome + " de: " + kBemafi32);
-        ponteiro = reinterpret_cast<std::remove_reference_t<decltype(ponteiro)>>(f);
+        LigaFuncaoDLL(fsBibliotecaDLL, kBemafi32, PathDLL(), ponteiro, nome);
     };
     liga(xBematech_FI_VersaoDll, "Bematech_FI_VersaoDll");
     char buffer[11] = "          ";

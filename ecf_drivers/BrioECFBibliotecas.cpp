@@ -4,11 +4,26 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ecf/BrioECFErro.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace ecf {
+
+void* EnderecoFuncaoDLL(dll::TBiblioteca& Lib, const std::string& Arquivo, const std::string& Pasta,
+                        const char* Nome, const char* Separador) {
+    if (!Lib.Carregada()) {
+        try {
+            Lib.Carregar(Arquivo, Pasta);
+        } catch (const dll::EDllErro&) {
+            // Reported below, as the entry point that cannot be bound.
+        }
+    }
+    void* f = Lib.Endereco(Nome);
+    if (!f) throw EBrioECFErro(std::string("Erro ao carregar a função:") + Separador + Nome + " de: " + Arquivo);
+    return f;
+}
 
 std::string AjustaPathDLL(const std::string& Path) {
     if (Path.find('\\') == std::string::npos || Path.find("\\\\") != std::string::npos) return Path;
