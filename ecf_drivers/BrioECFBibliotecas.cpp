@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "ecf/BrioECFErro.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -39,6 +40,12 @@ void ApagaArquivos(const std::string& Pasta, const std::string& Mascara) {
         const std::string arquivo = it->path().string();
         if (!rtl::DeleteFile(arquivo)) throw rtl::Exception("Erro ao apagar: " + arquivo);
     }
+}
+
+std::string DataDDMMAA(double Data) {
+    int a = 0, m = 0, d = 0;
+    rtl::DecodeDate(Data, a, m, d);
+    return rtl::IntToStrZero(d, 2) + "/" + rtl::IntToStrZero(m, 2) + "/" + rtl::IntToStrZero(a % 100, 2);
 }
 
 std::u16string TextoUTF16(const std::string& Texto) {

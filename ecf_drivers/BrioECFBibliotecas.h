@@ -24,6 +24,8 @@ std::string AjustaPathDLL(const std::string& Path);
 // Deletes every file of the folder whose name matches the mask ("Brio_???.txt");
 // a file that cannot be deleted raises rtl::Exception "Erro ao apagar: " + its path.
 void ApagaArquivos(const std::string& Pasta, const std::string& Mascara);
+// A date as dd/mm/yy with "/", whatever the process's date settings.
+std::string DataDDMMAA(double Data);
 // UTF-8 text as the UTF-16 string some libraries take.
 std::u16string TextoUTF16(const std::string& Texto);
 // Version texts compared part by part (numbers between "."); true when Versao >= Minima.

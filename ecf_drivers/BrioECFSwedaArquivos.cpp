@@ -13,12 +13,7 @@ namespace ecf {
 namespace {
 const char* const kCONVECF = "CONVECF.DLL";
 
-// dd/mm/yy with "/", whatever the process's date settings.
-std::string DataDLL(rtl::TDateTime d) {
-    int a = 0, m = 0, dia = 0;
-    rtl::DecodeDate(d, a, m, dia);
-    return rtl::IntToStrZero(dia, 2) + "/" + rtl::IntToStrZero(m, 2) + "/" + rtl::IntToStrZero(a % 100, 2);
-}
+std::string DataDLL(rtl::TDateTime d) { return DataDDMMAA(d); }
 
 void Verifica(int r, const std::string& Texto) {
     if (r != 1) throw EBrioECFErro(Texto + std::to_string(r));

@@ -15,7 +15,7 @@
 namespace {
 
 std::string gPorta;
-std::string gSerie = "SW0000000000000001";
+std::string gSerie = "SW0000000000000001", gSerieMFD = "SW0000000000000001";
 std::string gPastaBinarios;  // "" : the current folder
 int gResultado = 1;
 bool gGera = true;
@@ -87,13 +87,20 @@ int ECF_FechaPortaSerial() {
     simdll::Registra("FechaPortaSerial");
     return 1;
 }
+// With its binaries' folder known, the library names a bare binary after the serial numbers.
 int ECF_DownloadMFD(const char* arquivo, const char* tipo, const char* ini, const char* fim, const char* zero) {
     simdll::Registra(std::string("DownloadMFD(") + arquivo + "," + tipo + "," + ini + "," + fim + "," + zero + ")");
+    const bool binario = !gPastaBinarios.empty() && std::string(arquivo).find('/') == std::string::npos;
+    if (binario)
+        return Resultado(gSerieMFD + ".MFD", simdll::Imagem("SWEDAMFD", simdll::Selecao(Faixa(tipo), ini, fim, 0)));
     return Resultado(arquivo, simdll::Texto("MFD SWEDA", simdll::Selecao(Faixa(tipo), ini, fim, 0)));
 }
 int ECF_DownloadMF(const char* arquivo) {
     simdll::Registra(std::string("DownloadMF(") + arquivo + ")");
-    return Resultado(arquivo, simdll::Imagem("SWEDAMF", simdll::Selecao(simdll::TFaixa::Todos, "", "", 2)));
+    const bool binario = !gPastaBinarios.empty() && std::string(arquivo).find('/') == std::string::npos &&
+                         std::string(arquivo) != "Brio.MF";
+    return Resultado(binario ? gSerie + ".MF" : std::string(arquivo),
+                     simdll::Imagem("SWEDAMF", simdll::Selecao(simdll::TFaixa::Todos, "", "", 2)));
 }
 int ECF_ReproduzirMemoriaFiscalMFD(const char* tipo, const char* ini, const char* fim, const char* arquivo,
                                    const char* mf) {
@@ -111,7 +118,10 @@ int ECF_GeraRegistrosCAT52MFD(const char* mf, const char* data) {
 
 // For the tests.
 void CONVECFSim_Porta(const char* porta) { gPorta = porta ? porta : ""; }
-void CONVECFSim_Serie(const char* serie) { gSerie = serie ? serie : ""; }
+void CONVECFSim_Serie(const char* serie, const char* serieMFD) {
+    gSerie = serie;
+    gSerieMFD = serieMFD;
+}
 void CONVECFSim_Memoria(const char* linhas) { simdll::DefineMemoria(linhas ? linhas : ""); }
 void CONVECFSim_Arquivos(int resultado, int gera) {
     gResultado = resultado;
