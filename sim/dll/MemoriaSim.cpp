@@ -73,6 +73,20 @@ bool Grava(const std::string& arquivo, const std::string& conteudo) {
     return std::fclose(f) == 0 && ok;
 }
 
+std::string Despejo(const std::string& cabecalho) { return cabecalho + "\n" + gMemoria; }
+
+bool LeDespejo(const std::string& arquivo, const std::string& cabecalho) {
+    FILE* f = std::fopen(arquivo.c_str(), "rb");
+    if (!f) return false;
+    std::string dados;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) dados.append(buf, n);
+    std::fclose(f);
+    if (dados.rfind(cabecalho + "\n", 0) != 0) return false;
+    gMemoria = dados.substr(cabecalho.size() + 1);
+    return true;
+}
+
 void Registra(const std::string& chamada) { gChamadas += chamada + ";"; }
 const std::string& Chamadas() { return gChamadas; }
 void LimpaChamadas() { gChamadas.clear(); }

@@ -26,6 +26,9 @@ std::string Texto(const std::string& cabecalho, const std::vector<TDocumento>& d
 // A binary image: a head and the documents' texts, each NUL-terminated.
 std::string Imagem(const std::string& cabecalho, const std::vector<TDocumento>& docs);
 bool Grava(const std::string& arquivo, const std::string& conteudo);
+// The memory as a dump file that another library of the same maker reads back (LeDespejo).
+std::string Despejo(const std::string& cabecalho);
+bool LeDespejo(const std::string& arquivo, const std::string& cabecalho);
 
 // The calls a stand-in got, "Name(args);" each.
 void Registra(const std::string& chamada);
