@@ -187,7 +187,8 @@ struct TArquivoGerado {
         if (Outro) rtl::DeleteFile(Gerado);
     }
     void Copia() const {
-        if (Outro) rtl::CopyFile(Gerado, Destino);
+        if (Outro && !rtl::CopyFile(Gerado, Destino))
+            throw EBrioECFErro("Erro ao copiar: \r\n" + Gerado + "\r\npara\r\n" + Destino);
     }
     std::string Gerado;
     bool Outro;

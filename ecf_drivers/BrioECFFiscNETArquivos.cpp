@@ -242,9 +242,10 @@ void TBrioECFFiscNET::Binario(const std::string& Trabalho, const std::string& No
     const std::string porta = fpDevice ? fpDevice->Porta() : std::string();
     if (rtl::FileExists(Trabalho)) rtl::DeleteFile(Trabalho);
     if (rtl::FileExists(NomeArquivo)) rtl::DeleteFile(NomeArquivo);
+    // The work file copied over NomeArquivo, also after an error; a failed copy is reported.
     auto copia = [&] {
-        if (rtl::UpperCase(Trabalho) != rtl::UpperCase(NomeArquivo) && rtl::FileExists(Trabalho))
-            rtl::CopyFile(Trabalho, NomeArquivo);
+        return rtl::UpperCase(Trabalho) == rtl::UpperCase(NomeArquivo) || !rtl::FileExists(Trabalho) ||
+               rtl::CopyFile(Trabalho, NomeArquivo);
     };
     try {
         CarregaFuncoesDLL();
@@ -273,7 +274,7 @@ void TBrioECFFiscNET::Binario(const std::string& Trabalho, const std::string& No
         copia();
         throw;
     }
-    copia();
+    if (!copia()) throw EBrioECFErro("Erro ao copiar: \r\n" + Trabalho + "\r\npara\r\n" + NomeArquivo);
 }
 
 void TBrioECFFiscNET::ArquivoMF_Binario_DLL(const std::string& NomeArquivo) {

@@ -72,6 +72,13 @@ TEST(DarumaArquivos, EspelhoComAConfiguracaoDaBiblioteca) {
     EXPECT_NE(ecf.Lib.Chamadas().find("rGerarEspelhoMFD(1,021226,021226);"), std::string::npos);
     EXPECT_TRUE(rtl::FileExists(ecf.Pasta.File("Espelho_MFD.txt")));
 
+    // A copy that fails is reported, not taken for a file written.
+    const std::string pasta = ecf.Pasta.File("uma_pasta");
+    rtl::ForceDirectories(pasta);
+    EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 20, pasta, {docTodos}); }),
+              "Erro ao copiar: \r\n" + ecf.Pasta.File("Espelho_MFD.txt") + "\r\npara\r\n" + pasta);
+    EXPECT_FALSE(rtl::FileExists(ecf.Pasta.File("Espelho_MFD.txt")));
+
     ecf.Lib.Arquivos(-6, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 20, arq, {docTodos}); }),
               "Erro ao executar rGerarEspelhoMFD_ECF_Daruma.\r\nCod.: -6 Impressora Desligada.");

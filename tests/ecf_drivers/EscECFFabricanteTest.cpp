@@ -82,6 +82,23 @@ TEST(EscECFFabricante, EpsonPelaInterfaceEpson) {
     EXPECT_EQ(ecf->Estado(), estLivre);
 }
 
+TEST(EscECFFabricante, DarumaPelaDarumaFrameWork) {
+    ComFabricante ecf("DARUMA");
+    TBibliotecaSim lib("DarumaFrameWork.dll", "DarumaFrameWorkSim");
+    lib.Memoria(kMemoria);
+    lib.Arquivos(1, true);
+    ecf.Driver().SetPathDLL(lib.Pasta());
+    const std::string arq = ecf.Pasta.File("espelho.txt");
+    ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos});
+    EXPECT_EQ(rtl::ReadFileBytes(arq), "ESPELHO MFD DARUMA\r\nCUPOM FISCAL COO 15\r\nREDUCAO Z CRZ 1\r\n");
+    auto valor = [&](const char* chave) { return std::string(lib.Funcao<const char* (*)(const char*)>("Valor")(chave)); };
+    // The library reaches the printer on the ESC/ECF driver's port, at the Daruma's 115200.
+    EXPECT_EQ(valor("ECF\\PortaSerial"), ecf.Peer.SlavePath());
+    EXPECT_EQ(valor("ECF\\Velocidade"), "115200");
+    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_EQ(ecf.Driver().Device()->Baud(), 19200);
+}
+
 TEST(EscECFFabricante, OutraMarcaSemBiblioteca) {
     ComFabricante ecf("GENERICA");
     EXPECT_NE(Erro<EBrioECFCMDInvalido>([&] { ecf->EspelhoMFD_DLL(1, 2, ecf.Pasta.File("e.txt"), {docTodos}); })
