@@ -84,6 +84,16 @@ TEST(EscECFBiblioteca, MesmoCupomQuePelaSerial) {
     EXPECT_EQ(c->Estado(), estLivre);
 }
 
+TEST(EscECFBiblioteca, FechaABibliotecaAoSerDestruido) {
+    Biblioteca b;
+    {
+        Componente c("EPSON", false);
+        PelaBiblioteca(c, b);
+    }
+    const std::string chamadas = b.Chamadas();
+    EXPECT_EQ(chamadas.substr(chamadas.size() - 7), "Fechar;") << chamadas;
+}
+
 TEST(EscECFBiblioteca, RespostaDaBibliotecaETextoDoFabricante) {
     Biblioteca b;
     Componente c("EPSON", false);
