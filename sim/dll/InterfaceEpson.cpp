@@ -33,6 +33,8 @@ constexpr char SOH = 0x01, ENQ = 0x05, ACK = 0x06, DC1 = 0x11, NAK = 0x15, SYN =
 constexpr int kEspera = 2000;  // ms for each answer
 std::string gPorta;
 int gFd = -1;
+std::string gProximaResposta;
+bool gTemProximaResposta = false;
 unsigned char gSeq = 0;
 
 bool Escreve(const std::string& b) {
@@ -167,6 +169,11 @@ int EPSON_Send_From_FileEX(const char* comando, char* resposta) {
     const std::string c = comando;
     gChamadas += c + ";";
     resposta[0] = '\0';
+    if (gTemProximaResposta) {  // a reply scripted by the test, whatever the printer says
+        gTemProximaResposta = false;
+        Copia(resposta, gProximaResposta, 65537);
+        return 0;
+    }
     if (gFd < 0 || c.size() < 3 || c[2] != '|') return 1;
     std::string brc;
     for (size_t i = 3; i < c.size(); ++i) {
@@ -246,6 +253,11 @@ const char* InterfaceEpsonSim_Chamadas() { return gChamadas.c_str(); }
 void InterfaceEpsonSim_LimpaChamadas() { gChamadas.clear(); }
 // The serial port of the ESC/ECF printer behind the library ("" for none).
 void InterfaceEpsonSim_Porta(const char* porta) { gPorta = porta ? porta : ""; }
+// The text reply of the next EPSON_Send_From_FileEX.
+void InterfaceEpsonSim_ProximaRespostaEX(const char* texto) {
+    gProximaResposta = texto;
+    gTemProximaResposta = true;
+}
 void InterfaceEpsonSim_Responde(const char* retorno, int resultado) {
     gRetorno = retorno;
     gResultadoEnvio = resultado;

@@ -28,6 +28,9 @@ struct Biblioteca {
     ~Biblioteca() { Porta(""); }
     void Porta(const std::string& p) { Lib.Funcao<void (*)(const char*)>("InterfaceEpsonSim_Porta")(p.c_str()); }
     std::string Chamadas() { return Lib.Funcao<const char* (*)()>("InterfaceEpsonSim_Chamadas")(); }
+    void ProximaResposta(const std::string& t) {
+        Lib.Funcao<void (*)(const char*)>("InterfaceEpsonSim_ProximaRespostaEX")(t.c_str());
+    }
     dll::TBiblioteca Lib;
 };
 
@@ -106,6 +109,12 @@ TEST(EscECFBiblioteca, RespostaDaBibliotecaETextoDoFabricante) {
     EXPECT_EQ(Erro<EBrioECFSemResposta>([&] { c->NumCupom(); }),
               "Erro retornado pela Impressora: EPSON\r\n\r\nCategoria: 16-Erro específico do Fabricante\r\n"
               "Motivo: 1-Erro interno.");
+    // Replies as the library gives them: empty fields kept; fewer than five fields refused.
+    b.ProximaResposta("0|0|0|0|0|A|B|");
+    EXPECT_EQ(c.Driver().RetornaInfoECF("1|1"), "A|B");
+    EXPECT_EQ(c.Driver().EscECFResposta().Params(), (std::vector<std::string>{"A", "B", ""}));
+    b.ProximaResposta("0|0|0");
+    EXPECT_EQ(Erro<EBrioECFCMDInvalido>([&] { c->NumCupom(); }), "Resposta Inválida de EPSON_Send_From_FileEX");
     // No printer behind the library: its result, with no reply.
     c.Impressora.SetMudo(true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { c->NumCupom(); }), "Erro: -1 ao executar EPSON_Send_From_FileEX");
