@@ -84,6 +84,12 @@ std::unique_ptr<TBrioEADAssinador> TBrioECF::CriaAssinadorEAD() {
     return FabricaEAD() ? FabricaEAD()() : nullptr;
 }
 
+std::unique_ptr<TBrioECFClass> TBrioECF::CriaDriverRegistrado(TBrioECFModelo AModelo, TBrioECF* AOwner) {
+    auto it = Fabricas().find(AModelo);
+    if (it == Fabricas().end() || !AOwner) return nullptr;
+    return it->second(AOwner);
+}
+
 bool TBrioECF::DriverDisponivel(TBrioECFModelo AModelo) {
     switch (AModelo) {
         case ecfNenhum:

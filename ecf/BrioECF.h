@@ -87,6 +87,8 @@ public:
     // one is refused by SetModelo. ecfNenhum and ecfNaoFiscal are built in.
     using TBrioECFFabricaDriver = std::function<std::unique_ptr<TBrioECFClass>(TBrioECF* AOwner)>;
     static void RegistraDriver(TBrioECFModelo AModelo, TBrioECFFabricaDriver Fabrica);
+    // A registered driver of that model on the component; null when none is registered.
+    static std::unique_ptr<TBrioECFClass> CriaDriverRegistrado(TBrioECFModelo AModelo, TBrioECF* AOwner);
     static bool DriverDisponivel(TBrioECFModelo AModelo);
     // The program registers how to make the EAD signer (it lives outside this library); a
     // component with no signer assigned makes its own with it on first need. Empty: none.

@@ -4,12 +4,15 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <thread>
 
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
 #include "platform/device/BrioDevice.h"
+#include "platform/dll/Dll.h"
+#include "platform/retornos/RetornosFabricantes.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
@@ -312,6 +315,96 @@ bool TBrioECFEscECFProtocolo::VerificaFimLeitura(std::string& Retorno, rtl::TDat
     return fim;
 }
 
+// ---- Library transport ----------------------------------------------------------------------
+
+namespace {
+const char* const kInterfaceEpson = "InterfaceEpson.dll";
+constexpr size_t kTamanhoBufferOut = 65537;
+}  // namespace
+
+TBrioECFEscECFProtocoloEpsonDLL::TBrioECFEscECFProtocoloEpsonDLL(TBrioECFEscECF* AECFEscECF)
+    : TBrioECFEscECFProtocolo(AECFEscECF), fsBiblioteca(std::make_unique<dll::TBiblioteca>()),
+      BufferOut(kTamanhoBufferOut, '\0') {
+    CarregaFuncoesDLL();
+}
+
+TBrioECFEscECFProtocoloEpsonDLL::~TBrioECFEscECFProtocoloEpsonDLL() = default;
+
+void TBrioECFEscECFProtocoloEpsonDLL::CarregaFuncoesDLL() {
+    if (!fsBiblioteca->Carregada()) {
+        try {
+            fsBiblioteca->Carregar(kInterfaceEpson, fpECFEscECF->PathDLL());
+        } catch (const dll::EDllErro&) {
+            // Reported below, by the first entry point that cannot be bound.
+        }
+    }
+    auto liga = [&](auto& ponteiro, const char* nome) {
+        if (ponteiro) return;
+        void* f = fsBiblioteca->Endereco(nome);
+        if (!f)
+            throw EBrioECFErro(std::string("Erro ao carregar a função:") + nome + " de: " + kInterfaceEpson);
+        ponteiro = reinterpret_cast<std::remove_reference_t<decltype(ponteiro)>>(f);
+    };
+    liga(xEPSON_Serial_Abrir_Porta, "EPSON_Serial_Abrir_Porta");
+    liga(xEPSON_Serial_Fechar_Porta, "EPSON_Serial_Fechar_Porta");
+    liga(xEPSON_Send_From_FileEX, "EPSON_Send_From_FileEX");
+}
+
+void TBrioECFEscECFProtocoloEpsonDLL::Ativar() {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    d.SetPaginaDeCodigo(852);
+    d.GravaLog("   xEPSON_Serial_Abrir_Porta( 115200, 0 )");
+    const int r = xEPSON_Serial_Abrir_Porta(115200, 0);
+    if (r != 0)
+        throw EBrioECFErro("Erro: " + std::to_string(r) + " ao abrir a Porta: " + d.Device()->Porta() +
+                           ", usando: " + kInterfaceEpson);
+    d.AtivarBase();
+}
+
+void TBrioECFEscECFProtocoloEpsonDLL::Desativar() {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    d.GravaLog("   xEPSON_Serial_Fechar_Porta");
+    const int r = xEPSON_Serial_Fechar_Porta();
+    if (r != 0)
+        throw EBrioECFErro("Erro: " + std::to_string(r) + " ao Fechar a PortaPorta: " + d.Device()->Porta() +
+                           ", usando: " + kInterfaceEpson);
+    d.TBrioECFClass::Desativar();
+}
+
+bool TBrioECFEscECFProtocoloEpsonDLL::VerificaFimLeitura(std::string&, rtl::TDateTime&) { return true; }
+
+std::string TBrioECFEscECFProtocoloEpsonDLL::EnviaComando_ECF(const std::string& ACmd) {
+    TBrioECFEscECF& d = *fpECFEscECF;
+    TBrioECFEscECFComando& c = d.fsEscECFComando;
+    TBrioECFEscECFResposta& r = d.fsEscECFResposta;
+    TomaComandoBruto(ACmd);
+    r.Clear(true);
+    std::string texto = rtl::IntToHex(c.CMD(), 2) + "|";
+    for (const std::string& p : c.Params()) texto += p + "|";
+    texto = rtl::StringReplace(texto, std::string(1, '\0'), "[NULL]", rtl::rfReplaceAll);
+    BufferOut[0] = '\0';
+    d.GravaLog("   xEPSON_Send_From_FileEX -> " + texto, true);
+    const int resultado = xEPSON_Send_From_FileEX(texto.c_str(), BufferOut.data());
+    BufferOut.back() = '\0';
+    d.SetComandoEnviado(texto);
+    d.SetRespostaComando(rtl::TrimRight(std::string(BufferOut.data())));
+    const std::string resposta = d.RespostaComando();
+    d.GravaLog("      Resp: " + std::to_string(resultado) + "  Retorno:" + resposta, true);
+    if (resultado != 0 && resposta.empty())
+        throw EBrioECFErro("Erro: " + std::to_string(resultado) + " ao executar EPSON_Send_From_FileEX");
+    const std::vector<std::string> campos = rtl::SplitString(resposta, "|");
+    if (campos.size() < 5) throw EBrioECFCMDInvalido("Resposta Inválida de EPSON_Send_From_FileEX");
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(rtl::StrToInt(rtl::Trim(campos[i]))); };
+    r.SetCAT(byte(0));
+    r.RET().SetBytes(byte(1), byte(2), byte(3), byte(4));
+    size_t pos = 0;
+    for (int i = 0; i < 5; ++i) pos = resposta.find('|', pos) + 1;
+    r.SetBRS(pos == 0 ? std::string() : resposta.substr(pos));
+    r.Params().assign(campos.begin() + 5, campos.end());
+    TrataErro(false);
+    return resposta;
+}
+
 // ---- Driver -------------------------------------------------------------------------------------
 
 TBrioECFEscECF::TBrioECFEscECF(TBrioECFComponenteBase* AOwner)
@@ -332,10 +425,21 @@ bool TBrioECFEscECF::MarcaBematech() const { return Contem(fsMarcaECF, "BEMATECH
 bool TBrioECFEscECF::MarcaDaruma() const { return Contem(fsMarcaECF, "DARUMA"); }
 bool TBrioECFEscECF::MarcaEpson() const { return Contem(fsMarcaECF, "EPSON"); }
 
+void TBrioECFEscECF::Desativar() {
+    if (fpAtivo) fsEscECFProtocolo->Desativar();
+    else TBrioECFClass::Desativar();
+}
+
 std::string TBrioECFEscECF::ModeloStr() { return rtl::Trim(fsMarcaECF).empty() ? "EscECF" : fsMarcaECF; }
 
 std::string TBrioECFEscECF::DescreveErro() {
-    return escecf::DescreveErro(fsEscECFResposta.CAT(), fsEscECFResposta.RET().ECF());
+    const TBrioECFEscECFRET& ret = fsEscECFResposta.RET();
+    std::string fabricante;
+    if (fsEscECFResposta.CAT() == 16) {
+        if (MarcaEpson()) retornos::DescRetornoEpson(ret.SPR(), ret.ECF(), fabricante);
+        else if (MarcaDaruma()) retornos::DescRetornoDaruma(ret.SPR(), ret.ECF(), fabricante);
+    }
+    return escecf::DescreveErro(fsEscECFResposta.CAT(), ret.ECF(), fabricante);
 }
 
 std::string TBrioECFEscECF::EnviaComando_ECF(const std::string& cmd) {
@@ -362,6 +466,13 @@ void TBrioECFEscECF::Ativar() {
     fpColunas = 48;
     fpNumMaxLinhasRodape = 8;
     fpAtivo = false;
+    const bool porBiblioteca = fpDevice && fpDevice->IsDLLPort();
+    if (porBiblioteca != (dynamic_cast<TBrioECFEscECFProtocoloEpsonDLL*>(fsEscECFProtocolo.get()) != nullptr)) {
+        if (porBiblioteca)
+            fsEscECFProtocolo = std::make_unique<TBrioECFEscECFProtocoloEpsonDLL>(this);
+        else
+            fsEscECFProtocolo = std::make_unique<TBrioECFEscECFProtocolo>(this);
+    }
     fsEscECFProtocolo->Ativar();
     try {
         if (RetornaInfoECF("15|0").empty())
@@ -1427,6 +1538,154 @@ void TBrioECFEscECF::LeituraMemoriaFiscalSerial(rtl::TDateTime DataInicial, rtl:
 void TBrioECFEscECF::LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
                                                 bool Simplificada) {
     LeituraMF(Simplificada, false, std::to_string(ReducaoInicial), std::to_string(ReducaoFinal), &Linhas);
+}
+
+// ---- Formatting tags ---------------------------------------------------------------------------
+
+namespace {
+std::map<TBrioECFModelo, TBrioECFTagsFabricante>& TabelaTags() {
+    static std::map<TBrioECFModelo, TBrioECFTagsFabricante> tabela;
+    return tabela;
+}
+}  // namespace
+
+void TBrioECFEscECF::RegistraTagsFabricante(TBrioECFModelo Marca, TBrioECFTagsFabricante Tags) {
+    TabelaTags()[Marca] = std::move(Tags);
+}
+
+const TBrioECFTagsFabricante* TBrioECFEscECF::TagsFabricante() const {
+    const TBrioECFModelo marca = MarcaBematech() ? ecfBematech
+                                 : MarcaEpson()  ? ecfEpson
+                                 : MarcaDaruma() ? ecfDaruma
+                                                 : ecfNenhum;
+    auto it = TabelaTags().find(marca);
+    return it == TabelaTags().end() ? nullptr : &it->second;
+}
+
+std::string TBrioECFEscECF::TraduzirTag(const std::string& ATag) {
+    const TBrioECFTagsFabricante* tags = TagsFabricante();
+    return tags && tags->TraduzirTag ? tags->TraduzirTag(ATag, this) : TBrioECFClass::TraduzirTag(ATag);
+}
+
+std::string TBrioECFEscECF::TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) {
+    const TBrioECFTagsFabricante* tags = TagsFabricante();
+    const std::string bloco = tags && tags->TraduzirTagBloco ? tags->TraduzirTagBloco(ATag, Conteudo, this)
+                                                             : TBrioECFClass::TraduzirTagBloco(ATag, Conteudo);
+    if (MarcaDaruma()) return bloco;
+    const bool epson = MarcaEpson();
+    std::string r;
+    r.reserve(bloco.size() + 8);
+    for (char c : bloco) {
+        if (c == '\0' || c == '\n' || (epson && c == '\r')) r += '\x1b';
+        r += c;
+    }
+    return r;
+}
+
+// ---- Memory files through the maker's driver --------------------------------------------------
+
+std::unique_ptr<TBrioECFClass> TBrioECFEscECF::CriaECFFabricante() {
+    auto* componente = dynamic_cast<TBrioECF*>(fpOwner);
+    const TBrioECFModelo modelo = MarcaBematech() ? ecfBematech
+                                  : MarcaDaruma() ? ecfDaruma
+                                  : MarcaEpson()  ? ecfEpson
+                                                  : ecfNenhum;
+    if (modelo == ecfNenhum || !componente || !fpDevice) return nullptr;
+    // Each maker's constructor puts its own defaults on the shared device: all of it is given back.
+    fsDevicePorta = fpDevice->Porta();
+    fsDeviceParams = fpDevice->ParamsString();
+    std::unique_ptr<TBrioECFClass> fabricante = TBrioECF::CriaDriverRegistrado(modelo, componente);
+    if (!fabricante) return nullptr;
+    if (modelo == ecfDaruma) {
+        fpDevice->SetBaud(115200);
+    } else if (modelo == ecfEpson) {
+        fpDevice->Desativar();
+        fpDevice->SetPorta("USB");
+        fpDevice->SetBaud(115200);
+    }
+    fabricante->SetPathDLL(PathDLL());
+    fabricante->SetArqLOG(ArqLOG());
+    return fabricante;
+}
+
+void TBrioECFEscECF::LiberaECFFabricante(std::unique_ptr<TBrioECFClass>& Fabricante) {
+    Fabricante.reset();
+    if (!fsDeviceParams.empty()) {
+        if (fpDevice->Ativo()) fpDevice->Desativar();
+        fpDevice->SetPorta(fsDevicePorta);
+        fpDevice->SetParamsString(fsDeviceParams);
+        fsDeviceParams.clear();
+    }
+    Ativar();
+}
+
+void TBrioECFEscECF::PeloFabricante(const std::function<void(TBrioECFClass&)>& Operacao,
+                                    const std::function<void()>& Base) {
+    std::unique_ptr<TBrioECFClass> fabricante = CriaECFFabricante();
+    if (!fabricante) {
+        Base();
+        return;
+    }
+    try {
+        Desativar();
+        Operacao(*fabricante);
+    } catch (...) {
+        LiberaECFFabricante(fabricante);
+        throw;
+    }
+    LiberaECFFabricante(fabricante);
+}
+
+void TBrioECFEscECF::EspelhoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                    const std::string& NomeArquivo, TBrioECFTipoDocumentoSet Documentos) {
+    PeloFabricante([&](TBrioECFClass& f) { f.EspelhoMFD_DLL(DataInicial, DataFinal, NomeArquivo, Documentos); },
+                   [&] { TBrioECFClass::EspelhoMFD_DLL(DataInicial, DataFinal, NomeArquivo, Documentos); });
+}
+
+void TBrioECFEscECF::EspelhoMFD_DLL(int COOInicial, int COOFinal, const std::string& NomeArquivo,
+                                    TBrioECFTipoDocumentoSet Documentos) {
+    PeloFabricante([&](TBrioECFClass& f) { f.EspelhoMFD_DLL(COOInicial, COOFinal, NomeArquivo, Documentos); },
+                   [&] { TBrioECFClass::EspelhoMFD_DLL(COOInicial, COOFinal, NomeArquivo, Documentos); });
+}
+
+void TBrioECFEscECF::ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                    const std::string& NomeArquivo, TBrioECFTipoDocumentoSet Documentos,
+                                    TBrioECFFinalizaArqMFD Finalidade) {
+    PeloFabricante(
+        [&](TBrioECFClass& f) { f.ArquivoMFD_DLL(DataInicial, DataFinal, NomeArquivo, Documentos, Finalidade); },
+        [&] { TBrioECFClass::ArquivoMFD_DLL(DataInicial, DataFinal, NomeArquivo, Documentos, Finalidade); });
+}
+
+void TBrioECFEscECF::ArquivoMFD_DLL(int ContInicial, int ContFinal, const std::string& NomeArquivo,
+                                    TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade,
+                                    TBrioECFTipoContador TipoContador) {
+    PeloFabricante(
+        [&](TBrioECFClass& f) {
+            f.ArquivoMFD_DLL(ContInicial, ContFinal, NomeArquivo, Documentos, Finalidade, TipoContador);
+        },
+        [&] {
+            TBrioECFClass::ArquivoMFD_DLL(ContInicial, ContFinal, NomeArquivo, Documentos, Finalidade, TipoContador);
+        });
+}
+
+void TBrioECFEscECF::ArquivoMF_Binario_DLL(const std::string& NomeArquivo) {
+    PeloFabricante([&](TBrioECFClass& f) { f.ArquivoMF_Binario_DLL(NomeArquivo); },
+                   [&] { TBrioECFClass::ArquivoMF_Binario_DLL(NomeArquivo); });
+}
+
+void TBrioECFEscECF::ArquivoMFD_Binario_DLL(TBrioECFTipoDownloadMFD Tipo, const std::string& NomeArquivo,
+                                            const std::string& StrInicial, const std::string& StrFinal) {
+    PeloFabricante([&](TBrioECFClass& f) { f.ArquivoMFD_Binario_DLL(Tipo, NomeArquivo, StrInicial, StrFinal); },
+                   [&] { TBrioECFClass::ArquivoMFD_Binario_DLL(Tipo, NomeArquivo, StrInicial, StrFinal); });
+}
+
+void TBrioECFEscECF::PafMF_GerarCAT52(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                      const std::string& DirArquivos, const std::string& NumeroSerie) {
+    std::string serie = NumeroSerie;
+    if (serie.empty() && (MarcaBematech() || MarcaDaruma() || MarcaEpson())) serie = NumSerie();
+    PeloFabricante(
+        [&](TBrioECFClass& f) { f.PafMF_GerarCAT52(DataInicial, DataFinal, DirArquivos, serie); },
+        [&] { TBrioECFClass::PafMF_GerarCAT52(DataInicial, DataFinal, DirArquivos, NumeroSerie); });
 }
 
 void RegistraDriverEscECF() {

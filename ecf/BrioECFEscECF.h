@@ -1,11 +1,17 @@
 #pragma once
 // Driver of the fiscal printers that speak ESC/ECF (model ecfEscECF), whatever
 // their maker, and its serial transport.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ecf/BrioECFClass.h"
 #include "ecf/BrioECFEscECFProtocolo.h"
+
+namespace dll {
+class TBiblioteca;
+}
 
 namespace ecf {
 
@@ -46,8 +52,44 @@ protected:
     TBrioECFEscECF* fpECFEscECF;
 };
 
+// Library transport: the same commands handed as text to the Epson printer
+// library (InterfaceEpson.dll), for a device on the library port.
+class TBrioECFEscECFProtocoloEpsonDLL : public TBrioECFEscECFProtocolo {
+public:
+    // Binds the library's entry points; EBrioECFErro when one is missing.
+    explicit TBrioECFEscECFProtocoloEpsonDLL(TBrioECFEscECF* AECFEscECF);
+    ~TBrioECFEscECFProtocoloEpsonDLL() override;
+
+    void Ativar() override;
+    void Desativar() override;
+    std::string EnviaComando_ECF(const std::string& ACmd) override;
+    bool VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) override;
+
+private:
+    void CarregaFuncoesDLL();
+
+    using TAbrirPorta = int (*)(int, int);
+    using TFecharPorta = int (*)();
+    using TSendFromFileEX = int (*)(const char*, char*);
+    std::unique_ptr<dll::TBiblioteca> fsBiblioteca;
+    TAbrirPorta xEPSON_Serial_Abrir_Porta = nullptr;
+    TFecharPorta xEPSON_Serial_Fechar_Porta = nullptr;
+    TSendFromFileEX xEPSON_Send_From_FileEX = nullptr;
+    std::vector<char> BufferOut;
+};
+
+// The formatting and bar-code tag routines of a maker's printers, which the ESC/ECF driver uses
+// for printers of that brand (registered with the maker's driver).
+struct TBrioECFTagsFabricante {
+    std::function<std::string(const std::string& ATag, TBrioECFClass* ECF)> TraduzirTag;
+    std::function<std::string(const std::string& ATag, const std::string& Conteudo, TBrioECFClass* ECF)>
+        TraduzirTagBloco;
+};
+
 class TBrioECFEscECF : public TBrioECFClass {
 public:
+    // Marca: ecfBematech, ecfDaruma or ecfEpson.
+    static void RegistraTagsFabricante(TBrioECFModelo Marca, TBrioECFTagsFabricante Tags);
     explicit TBrioECFEscECF(TBrioECFComponenteBase* AOwner);
     ~TBrioECFEscECF() override;
 
@@ -69,6 +111,7 @@ public:
     bool VerificaFimLeitura(std::string& Retorno, rtl::TDateTime& TempoLimite) override;
 
     void Ativar() override;
+    void Desativar() override;
     std::string ModeloStr() override;
     std::string RetornaInfoECF(const std::string& Registrador) override;
 
@@ -216,6 +259,27 @@ public:
     // CR before every LF not preceded by ESC (not on Daruma, nor Epson on a serial port).
     std::string AjustaQuebrasLinha(const std::string& Texto);
 
+    // Memory files through the maker's own driver and library (Bematech, Daruma, Epson).
+    void EspelhoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void EspelhoMFD_DLL(int COOInicial, int COOFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade) override;
+    void ArquivoMFD_DLL(int ContInicial, int ContFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade,
+                        TBrioECFTipoContador TipoContador) override;
+    void ArquivoMF_Binario_DLL(const std::string& NomeArquivo) override;
+    void ArquivoMFD_Binario_DLL(TBrioECFTipoDownloadMFD Tipo, const std::string& NomeArquivo,
+                                const std::string& StrInicial, const std::string& StrFinal) override;
+    void PafMF_GerarCAT52(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& DirArquivos,
+                          const std::string& NumeroSerie) override;
+
+    // The brand's tags (the base class's for other brands); a block's bytes escaped (NUL and LF
+    // with ESC unless Daruma, CR too on an Epson).
+    std::string TraduzirTag(const std::string& ATag) override;
+    std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
+
     // The reply memory and its file.
     const std::string& NomeArqMemoria() const { return fsNomeArqMemoria; }
     void SetNomeArqMemoria(const std::string& Value) { fsNomeArqMemoria = Value; }
@@ -230,6 +294,7 @@ public:
 
 private:
     friend class TBrioECFEscECFProtocolo;
+    friend class TBrioECFEscECFProtocoloEpsonDLL;
     // Field n (from 0) of the register's reply.
     std::string Campo(const std::string& Registrador, size_t n);
     double Valor(const std::string& Registrador);
@@ -250,6 +315,14 @@ private:
                    rtl::TStringList* Linhas);
     // A command without parameters.
     void Comando(uint8_t CMD);
+    // The maker's driver for the brand on the shared device (null for other brands).
+    std::unique_ptr<TBrioECFClass> CriaECFFabricante();
+    // The registered tag routines of this printer's brand; null for other brands.
+    const TBrioECFTagsFabricante* TagsFabricante() const;
+    void LiberaECFFabricante(std::unique_ptr<TBrioECFClass>& Fabricante);
+    // Operacao on the maker's driver between this driver's deactivation and reactivation;
+    // for other brands, Base (the base class's operation).
+    void PeloFabricante(const std::function<void(TBrioECFClass&)>& Operacao, const std::function<void()>& Base);
 
     std::string fsPAF;
     rtl::TDateTime fsDataHoraSB = 0;
@@ -264,6 +337,7 @@ private:
     std::string fsModeloECF;
     bool fsEmPagamento = false;
     bool fsCancelouParaZ = false;
+    std::string fsDevicePorta, fsDeviceParams;
     TBrioECFEscECFComando fsEscECFComando;
     TBrioECFEscECFResposta fsEscECFResposta;
     std::unique_ptr<TBrioECFEscECFProtocolo> fsEscECFProtocolo;

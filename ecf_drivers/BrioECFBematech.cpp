@@ -8,6 +8,7 @@
 
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFEscECF.h"
 #include "ecf/BrioECFTabelas.h"
 #include "ecf_drivers/BrioECFBematechProtocolo.h"
 #include "platform/device/BrioDevice.h"
@@ -1495,6 +1496,11 @@ void RegistraDriverBematech() {
     TBrioECF::RegistraDriver(ecfBematech, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
         return std::make_unique<TBrioECFBematech>(AOwner);
     });
+    TBrioECFEscECF::RegistraTagsFabricante(
+        ecfBematech, {[](const std::string& ATag, TBrioECFClass*) { return TraduzirTagBematech(ATag); },
+                      [](const std::string& ATag, const std::string& Conteudo, TBrioECFClass* ECF) {
+                          return TraduzirTagBlocoBematech(ATag, Conteudo, ECF);
+                      }});
 }
 
 }  // namespace ecf

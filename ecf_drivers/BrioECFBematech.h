@@ -1,8 +1,11 @@
 #pragma once
 // Driver of the Bematech fiscal printers (model ecfBematech).
+#include <functional>
 #include <string>
 
 #include "ecf/BrioECFClass.h"
+#include "platform/cheque/BrioCHQ.h"
+#include "platform/dll/Dll.h"
 
 namespace ecf {
 
@@ -170,9 +173,35 @@ public:
     rtl::TDateTime DataHoraSB() override;
     bool ChequePronto() override;
     void CancelaImpressaoCheque() override;
+    // The cheque laid out by the bank's model (BrioECFBematechCheque.cpp).
+    void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                       const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) override;
+    cheque::TBrioCHQModelos& ModelosCheque() { return fsModelosCheque; }
     bool PoucoPapel() override { return (fsST1 >> 6 & 1) != 0; }
     std::string TraduzirTag(const std::string& ATag) override;
     std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
+
+    // Memory files through the maker's library Bemafi32.dll (BrioECFBematechArquivos.cpp).
+    void EspelhoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void EspelhoMFD_DLL(int COOInicial, int COOFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade) override;
+    void ArquivoMFD_DLL(int ContInicial, int ContFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade,
+                        TBrioECFTipoContador TipoContador) override;
+    void ArquivoMF_Binario_DLL(const std::string& NomeArquivo) override;
+    void ArquivoMFD_Binario_DLL(TBrioECFTipoDownloadMFD Tipo, const std::string& NomeArquivo,
+                                const std::string& StrInicial, const std::string& StrFinal) override;
+    void PafMF_GerarCAT52(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& DirArquivos,
+                          const std::string& NumeroSerie) override;
+    // The two keys the library asks on every mirror and file call (256 hexadecimal digits each).
+    void SetChavesDLL(const std::string& Chave1, const std::string& Chave2);
+    // "Cod.: n - text" of a library result.
+    static std::string AnalisarRetornoDLL(int Codigo);
+    // The generation type of Bematech_FI_ArquivoMFDPath.
+    static int CodigoArquivoDLL(TBrioECFFinalizaArqMFD Finalidade);
 
     std::string NumCupom() override;
     std::string UsuarioAtual() override;
@@ -199,6 +228,50 @@ private:
     std::string RegistradorMFD(const std::string& Registrador);
     // Report or linked-receipt text behind Prefixo, fitted to fpColunas.
     void EnviaLinhas(const std::string& Linha, const std::string& Prefixo, bool Vinculado);
+
+    void CarregaFuncoesDLL();
+    void DescarregaFuncoesDLL();
+    void ConfiguraIniDLL(const std::string& ArquivoIni, const std::string& Porta, const std::string& Path);
+    void AbrePortaSerialDLL(const std::string& Path);
+    void FechaPortaSerialDLL(bool Reativar);
+    // The frame of every library operation: the port handed over, Chamada, the port taken back.
+    void ExecutaDLL(const std::string& NomeArquivo, const std::string& Pasta, bool ApagaArquivo,
+                    const std::function<void()>& Chamada);
+    // A result other than 1 raises "Erro ao executar <Rotulo>."
+    void VerificaRetornoDLL(int Retorno, const std::string& Rotulo);
+    void ArquivoMFDPath(const std::string& Ini, const std::string& Fim, const std::string& Tipo,
+                        const std::string& NomeArquivo, TBrioECFFinalizaArqMFD Finalidade);
+
+    cheque::TBrioCHQModelos fsModelosCheque;
+    dll::TBiblioteca fsBibliotecaDLL;
+    using TSemArgs = int (*)();
+    using TVersaoDll = int (*)(char*);
+    using TEspelhoMFD = int (*)(const char*, const char*, const char*, const char*, const char*, const char*,
+                                const char*);
+    using TArquivoMFDPath = int (*)(const char*, const char*, const char*, const char*, const char*, const char*,
+                                    int, const char*, const char*, int);
+    using TDownloadMFD = int (*)(const char*, const char*, const char*, const char*, const char*);
+    using TDownloadMF = int (*)(const char*);
+    using TCAT52 = int (*)(const char*, const char*);
+    using TSintegra = int (*)(int, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
+                              const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
+                              const char16_t*, const char16_t*, const char16_t*, const char16_t*);
+    using TSped = int (*)(const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
+                          const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
+                          const char16_t*);
+    TVersaoDll xBematech_FI_VersaoDll = nullptr;
+    TSemArgs xBematech_FI_ReloadINIFile = nullptr;
+    TSemArgs xBematech_FI_AbrePortaSerial = nullptr;
+    TSemArgs xBematech_FI_FechaPortaSerial = nullptr;
+    TArquivoMFDPath xBematech_FI_ArquivoMFDPath = nullptr;
+    TEspelhoMFD xBematech_FI_EspelhoMFD = nullptr;
+    TCAT52 xBematech_FI_GeraRegistrosCAT52MFD = nullptr;
+    TDownloadMFD xBematech_FI_DownloadMFD = nullptr;
+    TDownloadMF xBematech_FI_DownloadMF = nullptr;
+    TSintegra xBematech_FI_RelatorioSintegraMFD = nullptr;
+    TSped xBematech_FI_GeraRegistrosSpedCompleto = nullptr;
+    std::string fsChaveDLL1 = std::string(256, '0');
+    std::string fsChaveDLL2 = std::string(256, '0');
 
     int fsACK = 0;
     int fsST1 = 0;

@@ -7,6 +7,7 @@
 
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFEscECF.h"
 #include "ecf/BrioInformacoes.h"
 #include "ecf/BrioECFTabelas.h"
 #include "ecf_drivers/BrioECFDarumaProtocolo.h"
@@ -1076,6 +1077,11 @@ void RegistraDriverDaruma() {
     TBrioECF::RegistraDriver(ecfDaruma, [](TBrioECF* owner) {
         return std::unique_ptr<TBrioECFClass>(std::make_unique<TBrioECFDaruma>(owner));
     });
+    TBrioECFEscECF::RegistraTagsFabricante(
+        ecfDaruma, {[](const std::string& ATag, TBrioECFClass*) { return daruma::TraduzirTagDaruma(ATag); },
+                    [](const std::string& ATag, const std::string& Conteudo, TBrioECFClass* ECF) {
+                        return daruma::TraduzirTagBlocoDaruma(ATag, Conteudo, ECF->ConfigBarras(), true);
+                    }});
 }
 
 }  // namespace ecf

@@ -3,10 +3,12 @@
 // FS-700, MACH), the FS-2000 and the FS-345/FS-315. The wire protocol lives in
 // BrioECFDarumaProtocolo.h.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "ecf/BrioECFClass.h"
+#include "platform/dll/Dll.h"
 
 namespace ecf {
 
@@ -193,6 +195,27 @@ public:
     void LerTotaisComprovanteNaoFiscal() override;
     double TotalNaoFiscal() override;
 
+    // Memory files and settings through the maker's library DarumaFrameWork.dll
+    // (BrioECFDarumaArquivos.cpp).
+    void EspelhoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void EspelhoMFD_DLL(int COOInicial, int COOFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade) override;
+    void ArquivoMFD_DLL(int ContInicial, int ContFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade,
+                        TBrioECFTipoContador TipoContador) override;
+    void ArquivoMF_Binario_DLL(const std::string& NomeArquivo) override;
+    void ArquivoMFD_Binario_DLL(TBrioECFTipoDownloadMFD Tipo, const std::string& NomeArquivo,
+                                const std::string& StrInicial, const std::string& StrFinal) override;
+    void PafMF_GerarCAT52(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& DirArquivos,
+                          const std::string& NumeroSerie) override;
+    void ProgramarBitmapPromocional(int AIndice, const std::string& APathArquivo,
+                                    TBrioAlinhamento AAlinhamento) override;
+    void IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) override;
+    static std::string DescricaoRetornoDLL(int Codigo);
+
     // Tags.
     std::string TraduzirTag(const std::string& ATag) override;
     std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
@@ -225,6 +248,33 @@ protected:
                    int TimeOutSeg, rtl::TStringList* Linhas);
     void PreencheRespostas(const std::string& Resposta,
                            std::initializer_list<std::tuple<const char*, int, int, bool>> Campos);
+
+    void CarregaFuncoesDLL();
+    void DescarregaDLL();
+    void ConfiguraDLL(const std::string& Pasta);
+    // The library call between the port's hand-over and its return (binding, configuration and
+    // deactivation inside the protected part unless ForaDaProtecao).
+    void ExecutaDLL(const std::string& Pasta, bool ForaDaProtecao, const std::function<void()>& Chamada);
+    void ArquivoATO(const std::string& Finalidade, const std::string& TipoContador, const std::string& Inicial,
+                    const std::string& Final, const std::string& NomeArquivo, const std::string& ArquivoGerado,
+                    bool VerificaArquivo);
+
+    dll::TBiblioteca fsBibliotecaDLL;
+    using TFuncao1 = int (*)(const char*);
+    using TFuncao2 = int (*)(const char*, const char*);
+    using TFuncao3 = int (*)(const char*, const char*, const char*);
+    using TFuncao4 = int (*)(const char*, const char*, const char*, const char*);
+    using TFuncao7 = int (*)(const char*, const char*, const char*, const char*, const char*, const char*,
+                             const char*);
+    TFuncao1 xeDefinirModoRegistro_Daruma = nullptr;
+    TFuncao2 xregAlterarValor_Daruma = nullptr;
+    TFuncao3 xrGerarEspelhoMFD_ECF_Daruma = nullptr;
+    TFuncao4 xrGerarRelatorio_ECF_Daruma = nullptr;
+    TFuncao7 xrGerarRelatorioOffline_ECF_Daruma = nullptr;
+    TFuncao1 xrEfetuarDownloadMF_ECF_Daruma = nullptr;
+    TFuncao4 xrEfetuarDownloadMFD_ECF_Daruma = nullptr;
+    TFuncao3 xeCarregarBitmapPromocional_ECF_Daruma = nullptr;
+    void* xeDefinirProduto = nullptr;
 
     std::string fsNumVersao;
     std::string fsNumECF;

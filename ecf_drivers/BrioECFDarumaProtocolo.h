@@ -50,8 +50,6 @@ TCodigosRetorno DecodificaRetorno(const std::string& ComandoEnviado, const std::
 std::string MensagemErro(int Erro);
 // Text of an extended error code.
 std::string DescricaoErroEstendido(int Codigo);
-// Text of the maker-specific error category of the ESC/ECF protocol.
-std::string DescRetornoDaruma(uint8_t Status, uint8_t Codigo);
 
 // Bit of the reply character at Pos (1-based) read as a hexadecimal digit;
 // rtl::EConvertError when it is not one.

@@ -8,6 +8,7 @@
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFDadosRZ.h"
 #include "ecf/BrioECFErro.h"
+#include "ecf/BrioECFEscECF.h"
 #include "ecf/BrioECFTabelas.h"
 #include "ecf/BrioInformacoes.h"
 #include "platform/device/BrioDevice.h"
@@ -1492,6 +1493,11 @@ void RegistraDriverEpson() {
     TBrioECF::RegistraDriver(ecfEpson, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
         return std::make_unique<TBrioECFEpson>(AOwner);
     });
+    TBrioECFEscECF::RegistraTagsFabricante(
+        ecfEpson, {[](const std::string& ATag, TBrioECFClass* ECF) { return TraduzirTagEpson(ATag, ECF); },
+                   [](const std::string& ATag, const std::string& Conteudo, TBrioECFClass* ECF) {
+                       return TraduzirTagBlocoEpson(ATag, Conteudo, ECF, true);
+                   }});
 }
 
 }  // namespace ecf

@@ -1,5 +1,6 @@
 #pragma once
 // Driver of the Epson fiscal printers (model ecfEpson).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,12 @@ public:
     TBrioECFEpsonComando& EpsonComando() { return *fsEpsonComando; }
     TBrioECFEpsonResposta& EpsonResposta() { return *fsEpsonResposta; }
     const std::string& ArquivoPosCheque() const { return fsArquivoPosCheque; }
+    // Cheques and CMC-7 (BrioECFEpsonCheque.cpp).
+    void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
+                       const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) override;
+    void CancelaImpressaoCheque() override;
+    bool ChequePronto() override;
+    std::string LeituraCMC7() override;
     void SetArquivoPosCheque(const std::string& Value) { fsArquivoPosCheque = Value; }
     bool IsFBIII() const { return fsIsFBIII; }
     bool UsarDLL() const { return fsUsarDLL; }
@@ -173,6 +180,24 @@ public:
     std::string TraduzirTag(const std::string& ATag) override;
     std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
 
+    // Memory files through the maker's library (BrioECFEpsonArquivos.cpp).
+    void EspelhoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void EspelhoMFD_DLL(int COOInicial, int COOFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade) override;
+    void ArquivoMFD_DLL(int ContInicial, int ContFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade,
+                        TBrioECFTipoContador TipoContador) override;
+    void ArquivoMF_Binario_DLL(const std::string& NomeArquivo) override;
+    void ArquivoMFD_Binario_DLL(TBrioECFTipoDownloadMFD Tipo, const std::string& NomeArquivo,
+                                const std::string& StrInicial, const std::string& StrFinal) override;
+    // The library's document mask, file kind and export number.
+    static int CodigoDocumentosDLL(TBrioECFTipoDocumentoSet Documentos);
+    static int CodigoArquivoDLL(TBrioECFFinalizaArqMFD Finalidade);
+    static int CodigoExportacaoDLL(TBrioECFFinalizaArqMFD Finalidade);
+
 private:
     // Starts a command (code, extension) on EpsonComando.
     TBrioECFEpsonComando& Cmd(const std::string& Comando, const std::string& Extensao = "0000");
@@ -203,6 +228,13 @@ private:
     void CarregaFuncoesDLL();
     void AbrePortaDLL();
     void FechaPortaDLL(bool Reativar);
+    // A text file of the library (_ESP or _CTP) for the range, copied to NomeArquivo.
+    void ObterDadosMFMFD(const std::string& Inicio, const std::string& Fim, int TipoFaixa, int Documentos,
+                         int TipoArquivo, int Exportacao, const std::string& NomeArquivo, bool Espelho,
+                         bool NomeEntreAspas);
+    // A binary image: the library call between the port's opening and closing.
+    void ObterBinario(const std::string& NomeArquivo, const std::string& Funcao, const std::string& Verificacao,
+                      const std::function<int()>& Chamada);
     std::string EnviaComandoDLL();
     // The printer's return code as an error (paper out to the paper-out treatment).
     std::string VerificaRetorno();
@@ -232,11 +264,14 @@ private:
     using THabilitaEAD = int (*)(int);
     TAbrirPorta xEPSON_Serial_Abrir_Porta = nullptr;
     TFuncaoInt xEPSON_Serial_Fechar_Porta = nullptr;
-    void* xEPSON_Obter_Dados_MF_MFD = nullptr;
+    using TObterDados = int (*)(const char*, const char*, int, int, int, int, const char*);
+    using TObterBinarios = int (*)(const char*, const char*, int, const char*, const char*);
+    using TObterBinario = int (*)(const char*);
+    TObterDados xEPSON_Obter_Dados_MF_MFD = nullptr;
     TSendFromFile xEPSON_Send_From_FileEXX = nullptr;
-    void* xEPSON_Obter_Arquivos_Binarios = nullptr;
-    void* xEPSON_Obter_Arquivo_Binario_MF = nullptr;
-    void* xEPSON_Obter_Arquivo_Binario_MFD = nullptr;
+    TObterBinarios xEPSON_Obter_Arquivos_Binarios = nullptr;
+    TObterBinario xEPSON_Obter_Arquivo_Binario_MF = nullptr;
+    TObterBinario xEPSON_Obter_Arquivo_Binario_MFD = nullptr;
     THabilitaEAD xEPSON_Config_Habilita_EAD = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
 #include "platform/device/BrioDevice.h"
+#include "platform/retornos/RetornosFabricantes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
@@ -58,208 +59,6 @@ int NumeroBigEndian(const std::string& bytes) {
     return static_cast<int>(v);
 }
 
-struct TTextoRetorno {
-    uint8_t Classe, Codigo;
-    const char* Texto;
-};
-
-const TTextoRetorno TextosRetorno[] = {
-    {0x00, 0x01, "Erro interno."},
-    {0x00, 0x02, "Erro de iniciação do equipamento."},
-    {0x00, 0x03, "Erro de processo interno."},
-    {0x01, 0x01, "Comando inválido para estado atual."},
-    {0x01, 0x02, "Comando inválido para documento atual."},
-    {0x01, 0x06, "Comando aceito apenas fora de intervenção."},
-    {0x01, 0x07, "Comando aceito apenas dentro de intervenção."},
-    {0x01, 0x08, "Comando inválido durante processo de scan."},
-    {0x01, 0x09, "Exceço de intervenções."},
-    {0x02, 0x01, "Comando com Frame inválido."},
-    {0x02, 0x02, "Comando inválido."},
-    {0x02, 0x03, "Campos em excesso."},
-    {0x02, 0x04, "Campos em falta."},
-    {0x02, 0x05, "Campo não opcional."},
-    {0x02, 0x06, "Campo alfanumérico inválido."},
-    {0x02, 0x07, "Campo alfabético inválido."},
-    {0x02, 0x08, "Campo numérico inválido."},
-    {0x02, 0x09, "Campo binário inválido."},
-    {0x02, 0x0A, "Campo imprimível inválido."},
-    {0x02, 0x0B, "Campo hexadecimal inválido."},
-    {0x02, 0x0C, "Campo data inválido."},
-    {0x02, 0x0D, "Campo hora inválido."},
-    {0x02, 0x0E, "Campos com atributos de impressão inválido."},
-    {0x02, 0x0F, "Campo booleano inválido."},
-    {0x02, 0x10, "Campo com tamanho inválido."},
-    {0x02, 0x11, "Extensão de comando inválida."},
-    {0x02, 0x12, "Código de barras não permitido."},
-    {0x02, 0x13, "Atributos de impressão não permitidos."},
-    {0x02, 0x14, "Atributos de impressão inválidos."},
-    {0x02, 0x15, "Código de barras incorretamente definido."},
-    {0x02, 0x16, "Comando inválido para a porta selecionada."},
-    {0x03, 0x01, "Erro de hardware."},
-    {0x03, 0x02, "Impressora não está pronta."},
-    {0x03, 0x03, "Erro de Impressão."},
-    {0x03, 0x04, "Falta de papel."},
-    {0x03, 0x05, "Pouco papel disponível."},
-    {0x03, 0x06, "Erro em carga ou expulsão do papel."},
-    {0x03, 0x07, "Característica não suportada pela impressora."},
-    {0x03, 0x08, "Erro de display."},
-    {0x03, 0x09, "Sequência de scan inválida."},
-    {0x03, 0x0A, "Número de área de recorte inválido."},
-    {0x03, 0x0B, "Scanner não preparado."},
-    {0x03, 0x0C, "Qualidade de logotipo não suportado pela impressora."},
-    {0x03, 0x0E, "Erro de leitura de microcódigo."},
-    {0x04, 0x01, "Número de série inválido."},
-    {0x04, 0x02, "Requer dados de fiscalização já configurados."},
-    {0x05, 0x01, "Data / Hora não configurada."},
-    {0x05, 0x02, "Data inválida."},
-    {0x05, 0x03, "Data em intervalo inválido."},
-    {0x05, 0x04, "Nome operador inválido."},
-    {0x05, 0x05, "Número de caixa inválido."},
-    {0x05, 0x08, "Dados de Cabeçalho ou rodapé inválidos."},
-    {0x05, 0x09, "Excesso de fiscalização."},
-    {0x05, 0x0C, "Número máximo de meios de pagamento já definidos."},
-    {0x05, 0x0D, "Meio de pagamento já definido."},
-    {0x05, 0x0E, "Meio de pagamento inválido."},
-    {0x05, 0x0F, "Descrição do meio de pagamento inválido."},
-    {0x05, 0x10, "Valor máximo de desconto inválido."},
-    {0x05, 0x13, "Logotipo do usuário inválido."},
-    {0x05, 0x14, "Seqüência de logotipo inválido."},
-    {0x05, 0x15, "Configuração de display inválida."},
-    {0x05, 0x16, "Dados do MICR inválidos."},
-    {0x05, 0x17, "Campo de endereço inválido."},
-    {0x05, 0x18, "Nome da loja não definido."},
-    {0x05, 0x19, "Dados fiscais não definidos."},
-    {0x05, 0x1A, "Número seqüencial do ECF inválido."},
-    {0x05, 0x1B, "Simbologia do GT inválida, devem ser todos diferentes."},
-    {0x05, 0x1C, "Número de CNPJ inválido."},
-    {0x05, 0x1D, "Senha de fiscalização inválida."},
-    {0x05, 0x1E, "Último documento deve ser uma redução Z."},
-    {0x05, 0x1F, "Símbolo da moeda igual ao atualmente cadastrado."},
-    {0x05, 0x20, "Identificação da alíquota não cadastrada."},
-    {0x05, 0x21, "Alíquota não cadastrada."},
-    {0x06, 0x01, "Memória de Fita-detalhe esgotada."},
-    {0x06, 0x05, "Número de série invalido para a Memória de Fita-detalhe."},
-    {0x06, 0x06, "Memória de Fita-detalhe não iniciada."},
-    {0x06, 0x07, "Memória de Fita-detalhe não pode estar iniciada."},
-    {0x06, 0x08, "Número de série da Memória de Fita-detalhe não confere."},
-    {0x06, 0x09, "Erro Interno na Memória de Fita-detalhe."},
-    {0x07, 0x01, "Valor inválido para o número do registro."},
-    {0x07, 0x02, "Valor inválido para o número do item."},
-    {0x07, 0x03, "Intervalo inválido para a leitura da MFD."},
-    {0x07, 0x04, "Número de usuário inválido para MFD."},
-    {0x08, 0x01, "Comando inválido com jornada fiscal fechada."},
-    {0x08, 0x02, "Comando inválido com jornada fiscal aberta."},
-    {0x08, 0x03, "Memória Fiscal esgotada."},
-    {0x08, 0x04, "Jornada fiscal deve ser fechada."},
-    {0x08, 0x05, "Não há meios de pagamento definidos."},
-    {0x08, 0x06, "Excesso de meios de pagamento utilizados na jornada fiscal."},
-    {0x08, 0x07, "Jornada fiscal sem movimento de vendas."},
-    {0x08, 0x08, "Intervalo de jornada fiscal inválido."},
-    {0x08, 0x09, "Existem mais dados para serem lidos."},
-    {0x08, 0x0A, "Não existem mais dados para serem lidos."},
-    {0x08, 0x0B, "Não pode abrir jornada fiscal."},
-    {0x08, 0x0C, "Não pode fechar jornada fiscal."},
-    {0x08, 0x0D, "Limite máximo do período fiscal atingido."},
-    {0x08, 0x0E, "Limite máximo do período fiscal não atingido."},
-    {0x08, 0x0F, "Abertura da jornada fiscal não permitida."},
-    {0x09, 0x01, "Valor muito grande."},
-    {0x09, 0x02, "Valor muito pequeno."},
-    {0x09, 0x03, "Itens em excesso."},
-    {0x09, 0x04, "Alíquotas em excesso."},
-    {0x09, 0x05, "Desconto ou acréscimos em excesso."},
-    {0x09, 0x06, "Meios de pagamento em excesso."},
-    {0x09, 0x07, "Item não encontrado."},
-    {0x09, 0x08, "Meio de pagamento não encontrado."},
-    {0x09, 0x09, "Total nulo."},
-    {0x09, 0x0C, "Tipo de pagamento não definido."},
-    {0x09, 0x0F, "Alíquota não encontrada."},
-    {0x09, 0x10, "Alíquota inválida."},
-    {0x09, 0x11, "Excesso de meios de pagamento com CDC."},
-    {0x09, 0x12, "Meio de pagamento com CDC já emitido."},
-    {0x09, 0x13, "Meio de pagamento com CDC ainda não emitido."},
-    {0x09, 0x14, "Leitura da Memória Fiscal – intervalo CRZ inválido."},
-    {0x09, 0x15, "Leitura da Memória Fiscal – intervalo de data inválido."},
-    {0x0A, 0x01, "Operação não permitida após desconto / acréscimo."},
-    {0x0A, 0x02, "Operação não permitida após registro de pagamentos.s"},
-    {0x0A, 0x03, "Tipo de item inválido."},
-    {0x0A, 0x04, "Linha de descrição em branco."},
-    {0x0A, 0x05, "Quantidade muito pequena."},
-    {0x0A, 0x06, "Quantidade muito grande."},
-    {0x0A, 0x07, "Total do item com valor muito alto."},
-    {0x0A, 0x08, "Operação não permitida antes do registro de pagamentos."},
-    {0x0A, 0x09, "Registro de pagamento incompleto."},
-    {0x0A, 0x0A, "Registro de pagamento finalizado."},
-    {0x0A, 0x0B, "Valor pago inválido."},
-    {0x0A, 0x0C, "Valor de desconto ou acréscimo não permitido."},
-    {0x0A, 0x0E, "Valor não pode ser zero."},
-    {0x0A, 0x0F, "Operação não permitida antes do registro de itens."},
-    {0x0A, 0x11, "Cancelamento de desconto e acréscimo somente para item atual."},
-    {0x0A, 0x12, "Não foi possível cancelar último Cupom Fiscal."},
-    {0x0A, 0x13, "Último Cupom Fiscal não encontrado."},
-    {0x0A, 0x14, "Último Comprovante Não-Fiscal não encontrado."},
-    {0x0A, 0x15, "Cancelamento de CDC necessária."},
-    {0x0A, 0x16, "Número de item em Cupom Fiscal inválido."},
-    {0x0A, 0x17, "Operação somente permitida após subtotalização."},
-    {0x0A, 0x18, "Operação somente permitida durante a venda de itens."},
-    {0x0A, 0x19, "Operação não permitida em item com desconto ou acréscimo."},
-    {0x0A, 0x1A, "Dígitos de quantidade inválidos."},
-    {0x0A, 0x1B, "Dígitos de valor unitário inválido."},
-    {0x0A, 0x1C, "Não há desconto ou acréscimo a cancelar."},
-    {0x0A, 0x1D, "Não há item para cancelar."},
-    {0x0A, 0x1E, "Desconto ou acréscimo somente no item atual."},
-    {0x0A, 0x1F, "Desconto ou acréscimo já efetuado."},
-    {0x0A, 0x20, "Desconto ou acréscimo nulo não permitido."},
-    {0x0A, 0x21, "Valor unitário inválido."},
-    {0x0A, 0x22, "Quantidade inválida."},
-    {0x0A, 0x23, "Código de item inválido."},
-    {0x0A, 0x24, "Descrição inválida."},
-    {0x0A, 0x25, "Operação de desconto ou acréscimo não permitida."},
-    {0x0A, 0x26, "Mensagem promocional já impressa."},
-    {0x0A, 0x27, "Mensagem promocional não pode ser impressa."},
-    {0x0A, 0x28, "Dados do consumidor já impresso."},
-    {0x0A, 0x29, "Dados do consumidor somente no fim do documento."},
-    {0x0A, 0x2A, "Dados do consumidor somente no inicio do documento."},
-    {0x0A, 0x2B, "Comando Inválido para o item."},
-    {0x0E, 0x01, "Número de linhas em documento excedido."},
-    {0x0E, 0x02, "Número do relatório inválido."},
-    {0x0E, 0x03, "Operação não permitida após registro de itens."},
-    {0x0E, 0x04, "Registro de valor nulo não permitido."},
-    {0x0E, 0x05, "Não há desconto a cancelar."},
-    {0x0E, 0x06, "Não há acréscimo a cancelar."},
-    {0x0E, 0x07, "Operação somente permitida após subtotalização."},
-    {0x0E, 0x08, "Operação somente permitida durante registro de itens."},
-    {0x0E, 0x09, "Operação não-fiscal inválida."},
-    {0x0E, 0x0A, "Último comprovante Não-Fiscal não encontrado."},
-    {0x0E, 0x0B, "Meio de pagamento não encontrado."},
-    {0x0E, 0x0C, "Não foi possível imprimir nova via."},
-    {0x0E, 0x0D, "Não foi possível realizar reimpressão."},
-    {0x0E, 0x0E, "Não foi possível imprimir nova parcela."},
-    {0x0E, 0x0F, "Não há mais parcelas a imprimir."},
-    {0x0E, 0x10, "Registro de item Não-Fiscal inválido."},
-    {0x0E, 0x11, "Desconto ou acréscimo já efetuado."},
-    {0x0E, 0x12, "Valor de desconto ou acréscimo inválido."},
-    {0x0E, 0x13, "Não foi possível cancelar o item."},
-    {0x0E, 0x14, "Itens em excesso."},
-    {0x0E, 0x15, "Operação Não-Fiscal não cadastrada."},
-    {0x0E, 0x16, "Excesso de relatórios / operações não-fiscais cadastradas."},
-    {0x0E, 0x17, "Relatório não encontrado."},
-    {0x0E, 0x18, "Comando não permitido."},
-    {0x0E, 0x19, "Comando não permitido em operações não-fiscais para movimento de monetário."},
-    {0x0E, 0x1A, "Comando permitido apenas em operações não-fiscais para movimento de monetário."},
-    {0x0E, 0x1B, "Número de parcelas inválido para a emissão de CCD"},
-    {0x0E, 0x1C, "Operação não fiscal já cadastrada."},
-    {0x0E, 0x1D, "Relatório gerencial já cadastrado."},
-    {0x0E, 0x1E, "Relatório Gerencial Inválido."},
-    {0x12, 0x01, "Configuração de cheque não registrada."},
-    {0x12, 0x02, "Configuração de cheque não encontrada."},
-    {0x12, 0x03, "Valor do cheque já impresso."},
-    {0x12, 0x04, "Nominal ao cheque já impresso."},
-    {0x12, 0x05, "Linhas adicionais no cheque já impresso."},
-    {0x12, 0x06, "Autenticação já impressa."},
-    {0x12, 0x07, "Número máximo de autenticações já impresso."},
-    {0xFF, 0xFF, "Erro desconhecido."},
-};
-
 bool gExpandido = false, gNegrito = false, gSublinhado = false;
 
 int Limita(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -293,18 +92,6 @@ std::string EpsonUnEscapeString(const std::string& Texto) {
         r += Texto[i];
     }
     return r;
-}
-
-void DescRetornoEpson(uint8_t Classe, uint8_t Codigo, std::string& Texto) {
-    if (Classe == 0 && Codigo == 0) {
-        Texto.clear();
-        return;
-    }
-    for (const auto& t : TextosRetorno)
-        if (t.Classe == Classe && t.Codigo == Codigo) {
-            Texto = t.Texto;
-            return;
-        }
 }
 
 void ReiniciaModoTextoEpson() { gExpandido = gNegrito = gSublinhado = false; }
@@ -507,7 +294,7 @@ std::string TBrioECFEpsonResposta::DescRetorno() const {
     const int a = HexDigito(fsRetorno[0]) * 16 + HexDigito(fsRetorno[1]);
     const int b = HexDigito(fsRetorno[2]) * 16 + HexDigito(fsRetorno[3]);
     if (a < 0 || b < 0) return texto;
-    DescRetornoEpson(static_cast<uint8_t>(a), static_cast<uint8_t>(b), texto);
+    retornos::DescRetornoEpson(static_cast<uint8_t>(a), static_cast<uint8_t>(b), texto);
     return texto;
 }
 

@@ -26,8 +26,6 @@ std::string EpsonCheckSum(const std::string& Texto);
 std::string EpsonEscapeString(const std::string& Texto);
 // Drops an ESC that precedes one of those bytes.
 std::string EpsonUnEscapeString(const std::string& Texto);
-// The text of a return code; empty for success, Texto untouched for an unknown code.
-void DescRetornoEpson(uint8_t Classe, uint8_t Codigo, std::string& Texto);
 // Formatting tags <e> <n> <s> (and closings) as ESC + mode byte; empty for any other tag.
 std::string TraduzirTagEpson(const std::string& ATag, TBrioECFClass* ECF);
 // Bar-code and QR-code blocks; Conteudo unchanged for a tag without a block.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ecf/BrioECFClass.h"
+#include "platform/dll/Dll.h"
 #include "ecf_drivers/BrioECFFiscNETProtocolo.h"
 
 namespace ecf {
@@ -160,7 +161,38 @@ public:
     std::string TraduzirTag(const std::string& ATag) override;
     std::string TraduzirTagBloco(const std::string& ATag, const std::string& Conteudo) override;
 
+    // Memory files through the makers' libraries (BrioECFFiscNETArquivos.cpp).
+    void EspelhoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void EspelhoMFD_DLL(int COOInicial, int COOFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade) override;
+    void ArquivoMFD_DLL(int ContInicial, int ContFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade,
+                        TBrioECFTipoContador TipoContador) override;
+    void ArquivoMF_Binario_DLL(const std::string& NomeArquivo) override;
+    void ArquivoMFD_Binario_DLL(TBrioECFTipoDownloadMFD Tipo, const std::string& NomeArquivo,
+                                const std::string& StrInicial, const std::string& StrFinal) override;
+    // The text of a library's return code (-1 to -17; empty for others).
+    static std::string DescricaoErroDLL(int Codigo);
+
 private:
+    // Maker groups of the libraries.
+    bool MarcaGerador() const;
+    bool MarcaElgin() const { return fsMarcaECF == "elgin"; }
+    void CarregaFuncoesDLL();
+    void AbrePortaSerialDLL(const std::string& Porta, const std::string& Path);
+    // Chamada with the port handed to the library; Ativo set back in every case.
+    void ComPortaDaBiblioteca(const std::function<void()>& Chamada);
+    void EspelhoElgin(const std::string& Tipo, const std::string& Inicial, const std::string& Final,
+                      const std::string& NomeArquivo, bool ComUsuario);
+    void ArquivoATO17(bool PorData, const std::string& Inicial8, const std::string& Final8,
+                      const std::string& Inicial6, const std::string& Final6, const std::string& NomeArquivo,
+                      TBrioECFFinalizaArqMFD Finalidade);
+    void Binario(const std::string& Trabalho, const std::string& NomeArquivo, const std::string& Inicial,
+                 const std::string& Final);
+
     int LeRegistradorInteiro(const std::string& Nome);
     double LeRegistradorMoeda(const std::string& Nome);
     std::string LeRegistradorTexto(const std::string& Nome);
@@ -205,6 +237,27 @@ private:
     std::array<std::string, 11> fsComandosImpressao;
     bool fsEmPagamento = false;
     std::string fsMarcaECF;
+    dll::TBiblioteca fsBibliotecaGerador, fsBibliotecaElgin, fsBibliotecaLeitura, fsBibliotecaATO17;
+    using TGera = int (*)(const char*, const char*, const char*, const char*, const char*);
+    using TLeMemorias = int (*)(const char*, const char*, const char*, int);
+    using TATO17 = int (*)(const char*, const char*, const char*, const char*, int, const char*, const char*);
+    using TSemArgs = int (*)();
+    using TElginLeMemorias = int (*)(const char*, const char*, int);
+    using TElginATO17 = int (*)(const char*, const char*, const char*, const char*, int, const char*, const char*);
+    using TElginDownload = int (*)(const char*, const char*, const char*, const char*, const char*);
+    using TElginFormato = int (*)(const char*, const char*, const char*, const char*, const char*, const char*,
+                                  const char*);
+    TGera xGera_PAF = nullptr;
+    TGera xGera_AtoCotepe1704_Periodo_MFD = nullptr;
+    TGera xGera_AtoCotepe1704_Periodo_MF = nullptr;
+    TLeMemorias xDLLReadLeMemorias = nullptr;
+    TATO17 xDLLATO17GeraArquivo = nullptr;
+    TSemArgs xElgin_AbrePortaSerial = nullptr;
+    TSemArgs XElgin_FechaPortaSerial = nullptr;
+    TElginDownload xElgin_DownloadMFD = nullptr;
+    TElginFormato xElgin_FormatoDadosMFD = nullptr;
+    TElginLeMemorias xElgin_LeMemoriasBinario = nullptr;
+    TElginATO17 xElgin_GeraArquivoATO17Binario = nullptr;
     std::string fsModeloECF;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 // Driver of the Sweda fiscal printers of the "ESC ." command set (model ecfSweda): the 7000 and
 // 9000 families and the thermal ST series.
+#include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "ecf/BrioECFClass.h"
+#include "platform/dll/Dll.h"
 #include "ecf_drivers/BrioECFSwedaProtocolo.h"
 
 namespace ecf {
@@ -110,6 +112,17 @@ public:
     void MudaHorarioVerao(bool EHorarioVerao) override;
     void MudaHorarioVerao() override;
     std::string LeituraCMC7() override;
+    // Memory files through the maker's library CONVECF.DLL (BrioECFSwedaArquivos.cpp).
+    void EspelhoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void EspelhoMFD_DLL(int COOInicial, int COOFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade) override;
+    void ArquivoMFD_DLL(int ContInicial, int ContFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade,
+                        TBrioECFTipoContador TipoContador) override;
+    void ArquivoMF_Binario_DLL(const std::string& NomeArquivo) override;
     void CancelaImpressaoCheque() override;
     void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
                        const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) override;
@@ -173,6 +186,25 @@ private:
     };
     std::string LePaginas(std::initializer_list<TTrechoPagina> Paginas, const char* Prefixo, bool* Completo = nullptr);
     void LeituraSerial(const std::string& Comando, rtl::TStringList& Linhas);
+
+    void CarregaFuncoesDLL();
+    void AbrePortaSerialDLL();
+    // The port handed to the library around Chamada, then the file must exist (Funcao names it).
+    void ExecutaDLL(const std::string& NomeArquivo, const std::string& Funcao, bool IgnoraReativacao,
+                    const std::function<void()>& Chamada);
+    void ArquivoOficial(const std::string& Inicial, const std::string& Final, const std::string& NomeArquivo,
+                        const char* ErroReproducao);
+
+    dll::TBiblioteca fsBibliotecaDLL;
+    using TSemArgs = int (*)();
+    using TDownloadMFD = int (*)(const char*, const char*, const char*, const char*, const char*);
+    using TDownloadMF = int (*)(const char*);
+    using TReproduzir = int (*)(const char*, const char*, const char*, const char*, const char*);
+    TSemArgs xECF_AbrePortaSerial = nullptr;
+    TDownloadMFD xECF_DownloadMFD = nullptr;
+    TReproduzir xECF_ReproduzirMemoriaFiscalMFD = nullptr;
+    TSemArgs xECF_FechaPortaSerial = nullptr;
+    TDownloadMF xECF_DownloadMF = nullptr;
 
     std::string fsNumVersao;
     std::string fsNumCRO;

@@ -1,11 +1,13 @@
 #pragma once
 // Driver of the Sweda fiscal printers of the STX block command set (model ecfSwedaSTX).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ecf/BrioECFClass.h"
+#include "platform/dll/Dll.h"
 
 namespace ecf {
 
@@ -145,6 +147,23 @@ public:
     // Cheques.
     bool ChequePronto() override { return true; }
     std::string LeituraCMC7() override;
+    // Memory files through the maker's library CONVECF.DLL (BrioECFSwedaSTXArquivos.cpp).
+    void EspelhoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void EspelhoMFD_DLL(int COOInicial, int COOFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos) override;
+    void ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade) override;
+    void ArquivoMFD_DLL(int ContInicial, int ContFinal, const std::string& NomeArquivo,
+                        TBrioECFTipoDocumentoSet Documentos, TBrioECFFinalizaArqMFD Finalidade,
+                        TBrioECFTipoContador TipoContador) override;
+    void ArquivoMF_Binario_DLL(const std::string& NomeArquivo) override;
+    void ArquivoMFD_Binario_DLL(TBrioECFTipoDownloadMFD Tipo, const std::string& NomeArquivo,
+                                const std::string& StrInicial, const std::string& StrFinal) override;
+    void PafMF_GerarCAT52(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& DirArquivos,
+                          const std::string& NumeroSerie) override;
+    // "Cod.: n" and the library's text for the code.
+    static std::string DescricaoErroDLL(int Codigo);
     void CorrigeEstadoErro(bool Reducao) override;
     void CancelaImpressaoCheque() override;
     void ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
@@ -208,6 +227,27 @@ private:
     bool fsPoucoPapel = false;
     std::string fsSubModelo;
     std::string fsApplicationPath;
+
+    void CarregaFuncoesDLL();
+    void AbrePortaDLL();
+    // The port handed to the library around Chamada; then the file, when named, must exist.
+    void ExecutaDLL(const std::string& NomeArquivo, const std::string& Funcao, const std::function<void()>& Chamada);
+    void ReproduzMemoria(const std::string& Tipo, const std::string& Inicial, const std::string& Final,
+                         const std::string& NomeArquivo, bool ComMF, const char* ErroReproducao);
+
+    dll::TBiblioteca fsBibliotecaDLL;
+    using TAbreConnect = int (*)(int, const char*);
+    using TSemArgs = int (*)();
+    using TDownloadMFD = int (*)(const char*, const char*, const char*, const char*, const char*);
+    using TArquivo = int (*)(const char*);
+    using TCAT52 = int (*)(const char*, const char*);
+    using TReproduzir = int (*)(const char*, const char*, const char*, const char*, const char*);
+    TAbreConnect xECF_AbreConnectC = nullptr;
+    TDownloadMFD xECF_DownloadMFD = nullptr;
+    TCAT52 xECF_GeraRegistrosCAT52MFD = nullptr;
+    TArquivo xECF_DownloadMF = nullptr;
+    TReproduzir xECF_ReproduzirMemoriaFiscalMFD = nullptr;
+    TSemArgs xECF_FechaPortaSerial = nullptr;
 };
 
 void RegistraDriverSwedaSTX();

@@ -209,6 +209,9 @@ struct TBematechSim::State {
             valor -= nd == 4 ? valor * des / 10000 : des;
             return Item(p.substr(42, 2), valor, st1, st2, st3);
         }
+        case '9':  // cheque: value 14, payee 45, place 27, date 8, 13 position bytes, note up to 120
+            if (p.size() < 107 || p.size() > 227 || Digitos(p, 0, 14) < 0 || Digitos(p, 86, 8) < 0) erro(3, 1, 0);
+            return {};
         case '>':
             if (!p.empty() && p[0] == 'I' && ItemArredondado) {  // code 14, rate 2, unit 2, qty 7, price 8, ...
                 const int64_t qtd = Digitos(p, 19, 7), preco = Digitos(p, 26, 8);

@@ -279,10 +279,11 @@ void TEpsonSim::Atende(TPtyPeer& peer, const TComando& c) {
 std::string TEpsonSim::MontaResposta(uint8_t seq, const std::string& retorno,
                                      const std::vector<std::string>& campos) const {
     const int fiscal = 0xC000 | FDocumento;
+    const int impressora = FCfg.ChequePosicionado ? 0x60 : 0;
     std::string r;
     r += STX;
     r += static_cast<char>(seq);
-    r += Escapa(std::string(2, '\0'));
+    r += Escapa(std::string{static_cast<char>(impressora >> 8), static_cast<char>(impressora & 0xFF)});
     r += FS;
     r += Escapa(std::string{static_cast<char>(fiscal >> 8), static_cast<char>(fiscal & 0xFF)});
     r += FS;
@@ -315,6 +316,15 @@ std::string TEpsonSim::Executa(const TComando& c, std::vector<std::string>& camp
     }
     if (k == "090A") {
         campos.assign(15, "N");
+        if (FCfg.Cheque) campos[4] = "S";
+        if (!FCfg.CMC7.empty()) campos[14] = "S";
+        return "0000";
+    }
+    // Cheque station: positions (EE18, EE1A), the cheque (EE10), cancel (EE12); CMC-7 (0721, 0724, 0722).
+    if (k == "EE18" || k == "EE1A" || k == "EE10" || k == "EE12") return FCfg.Cheque ? "0000" : "0101";
+    if (k == "0721" || k == "0722" || k == "0724") {
+        if (FCfg.CMC7.empty()) return "0101";
+        if (k == "0724") campos = {FCfg.CMC7};
         return "0000";
     }
     if (k == "0402") {

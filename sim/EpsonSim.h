@@ -25,6 +25,9 @@ public:
         int Colunas = 48;
         int DecimaisQtd = 3;
         int DecimaisPreco = 2;
+        bool Cheque = false;                // a cheque station (090A field 4 "S")
+        std::string CMC7;                   // a CMC-7 reader when not empty (field 14), the line it reads
+        bool ChequePosicionado = false;     // printer status bits 5 and 6
     };
 
     explicit TEpsonSim(TPtyPeer& peer);

@@ -7,6 +7,7 @@
 #include "ecf/BrioECFTabelas.h"
 #include "ecf_drivers/BrioECFDaruma.h"
 #include "ecf_drivers/BrioECFDarumaProtocolo.h"
+#include "platform/retornos/RetornosFabricantes.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "sim/EcfSession.h"
@@ -88,10 +89,15 @@ TEST(DarumaProtocolo, ErrorTexts) {
     EXPECT_EQ(ecf::TBrioECFDaruma::DescricaoErroEstendido(184), "Parâmetro só pode ser \"A\" ou \"T\"");
     EXPECT_EQ(ecf::TBrioECFDaruma::DescricaoErroEstendido(301), "CFBP Inibido");
     EXPECT_EQ(ecf::TBrioECFDaruma::DescricaoErroEstendido(302), "Erro não documentado");
-    EXPECT_EQ(DescRetornoDaruma(0, 207), "Erro não catalogado!");
-    EXPECT_EQ(DescRetornoDaruma(9, 0), "Erro não catalogado!");
-    EXPECT_EQ(DescRetornoDaruma(0, 206), "Inibido por comando");
-    EXPECT_EQ(DescRetornoDaruma(0, 13), "Faltam parâmetros obrigató ios na MF");
+    auto texto = [](uint8_t classe, uint8_t codigo) {
+        std::string t = "antes";
+        retornos::DescRetornoDaruma(classe, codigo, t);
+        return t;
+    };
+    EXPECT_EQ(texto(0, 207), "Erro não catalogado!");
+    EXPECT_EQ(texto(9, 0), "Erro não catalogado!");
+    EXPECT_EQ(texto(0, 206), "Inibido por comando");
+    EXPECT_EQ(texto(0, 13), "Faltam parâmetros obrigató ios na MF");
 }
 
 TEST(DarumaProtocolo, PrintTags) {

@@ -395,12 +395,13 @@ TEST(EpsonDriver, LibraryPortWithoutTheLibraryFailsActivation) {
 }
 
 TEST(EpsonDriver, CommandsThroughTheMakersLibrary) {
-    const std::string pasta = std::string(QUENDOR_BINARY_DIR) + "/tests/ecf_drivers/epsondll/";
+    const std::string pasta = std::string(QUENDOR_BINARY_DIR) + "/sim/dll/";
     void* lib = dlopen((pasta + "InterfaceEpson.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto chamadas = reinterpret_cast<const char* (*)()>(dlsym(lib, "InterfaceEpsonSim_Chamadas"));
     auto responde = reinterpret_cast<void (*)(const char*, int)>(dlsym(lib, "InterfaceEpsonSim_Responde"));
     ASSERT_TRUE(chamadas && responde);
+    reinterpret_cast<void (*)()>(dlsym(lib, "InterfaceEpsonSim_LimpaChamadas"))();
 
     Componente ecf(false);
     ecf->SetPorta("DLL");

@@ -6,6 +6,7 @@
 
 #include "ecf/BrioECFErro.h"
 #include "ecf_drivers/BrioECFEpsonProtocolo.h"
+#include "platform/retornos/RetornosFabricantes.h"
 #include "sim/EcfSession.h"
 #include "sim/PtyPeer.h"
 
@@ -162,11 +163,11 @@ TEST(EpsonProtocolo, ReturnCodeTexts) {
     };
     for (const auto& c : casos) {
         std::string t = "antes";
-        DescRetornoEpson(c.Classe, c.Codigo, t);
+        retornos::DescRetornoEpson(c.Classe, c.Codigo, t);
         EXPECT_EQ(t, c.Texto) << int(c.Classe) << "/" << int(c.Codigo);
     }
     std::string t = "antes";
-    DescRetornoEpson(0x0B, 0x01, t);
+    retornos::DescRetornoEpson(0x0B, 0x01, t);
     EXPECT_EQ(t, "antes");
 }
 
