@@ -60,6 +60,10 @@ public:
     void ActMenuFiscalExecute();
     void btMenuFiscalClick();
     void ActEncerrarExecute();
+    // "Fechar Jornada": the Z reduction with its chain (the Z data, the Bloco X
+    // file, the signed movement file); a fuel station whose printer demanded
+    // an earlier day's Z opens the new day at once.
+    void btFimDiaClick();
 
     // The movement file of a Z reduction: the Menu Fiscal folder, the national
     // code of the printer padded to 6 digits, the last 14 characters of its
