@@ -94,18 +94,7 @@ protected:
         ui::TEntradaRoteiro digitacao({"@Liberação", "supervisor", "s3nh4"});
         janela->ActFecharJornada->trigger();
     }
-    std::vector<std::string> Linhas(const std::string& sql) {
-        db::TSQLQuery c(ConexaoGlobal);
-        c.SQL.Add(sql);
-        c.Open();
-        std::vector<std::string> r;
-        for (; !c.Eof(); c.Next()) {
-            std::string l;
-            for (int i = 0; i < c.FieldCount(); ++i) l += (i ? " " : "") + rtl::Trim(c.Fields(i).AsString());
-            r.push_back(l);
-        }
-        return r;
-    }
+    std::vector<std::string> Linhas(const std::string& sql) { return testsupport::Rows(ConexaoGlobal, sql); }
 
     postest::Modulos m;
     sim::TPtyPeer peer;
