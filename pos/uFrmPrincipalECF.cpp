@@ -420,6 +420,7 @@ void TFrmPrincipalECF::SequenciaInicial() {
         GravaUltimaReducaoZ("Aguarde... Gravando dados da ultima redução!");
     } else if (!FZEmitida) {
         p.LeituraX(false, "");
+        DmQuendor->AtualizaEstoquedoDia();
     }
 }
 
@@ -439,6 +440,7 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
         }
     }
     ECF().ReducaoZ(0);
+    DmQuendor->AtualizaEstoquedoDia();
     const bool gravou = Etapas.GravaDadosUltimaReducaoZ ? Etapas.GravaDadosUltimaReducaoZ(false) : true;
     if (!gravou) {
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
