@@ -252,6 +252,8 @@ public:
                                     bool Simplificada) override;
     void LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
                                     bool Simplificada) override;
+    // The last reduction (register "17|" + CRZ; Epson's counters from "99|30&" + CRZ).
+    std::string DadosUltimaReducaoZ() override;
     // Lines of at most Colunas (MaxLinhas: 0 = all), each ended by LF (the last one by a NUL).
     std::string AjustaLinhasTexto(const std::string& Texto, int MaxLinhas);
     // Buyer identification (command 149); a refusal leaves the buyer unsent.
@@ -323,6 +325,8 @@ private:
     // Operacao on the maker's driver between this driver's deactivation and reactivation;
     // for other brands, Base (the base class's operation).
     void PeloFabricante(const std::function<void(TBrioECFClass&)>& Operacao, const std::function<void()>& Base);
+    // The Z data of a Bematech from the fiscal-memory reading of that reduction.
+    void DadosRZPorLeituraMF(int CRZ);
 
     std::string fsPAF;
     rtl::TDateTime fsDataHoraSB = 0;

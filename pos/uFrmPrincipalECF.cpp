@@ -29,6 +29,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uFrmLiberacao.h"
 #include "pos/uFrmLoginUsuario.h"
 
 TFrmPrincipalECF* FrmPrincipalECF = nullptr;
@@ -114,9 +115,14 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     ActAbrirJornada = NovaAcao(this, "ActAbrirJornada", "Abrir Jornada");
     ActFecharJornada = NovaAcao(this, "ActFecharJornada", "Fechar Jornada");
     // The till operations and the fiscal day need the printer.
-    for (QAction* a : {ActAbrirCaixa, ActFecharCaixa, ActSuprimento, ActSangria, ActRelFechamento, ActAbrirJornada,
-                       ActFecharJornada})
+    for (QAction* a : {ActAbrirCaixa, ActFecharCaixa, ActSuprimento, ActSangria, ActRelFechamento, ActAbrirJornada})
         QObject::connect(a, &QAction::triggered, this, [this] { ApenasConsulta(); });
+    QObject::connect(ActFecharJornada, &QAction::triggered, this, [this] { btFimDiaClick(); });
+    // The Z data of the commerce module, for the start-up's pending or unrecorded Z.
+    Etapas.GravaDadosUltimaReducaoZ = [](bool automatica) { return DmQuendor->GravaDadosUltimaReducaoZ(automatica); };
+    Etapas.ReducaoZGravada = [](int crz, const std::string& serie) {
+        return DmQuendor->VerificaReducaoZGravada(std::to_string(crz), serie);
+    };
     QObject::connect(ActCupomFiscal, &QAction::triggered, this, [this] { ActCupomFiscalExecute(); });
     QObject::connect(ActVendaNFCe, &QAction::triggered, this, [this] { ActVendaNFCeExecute(); });
     QObject::connect(ActMenuFiscal, &QAction::triggered, this, [this] { ActMenuFiscalExecute(); });
@@ -210,7 +216,8 @@ void TFrmPrincipalECF::CriaMenu() {
     utilitario("CadastrarAliquotasnoECF1", "Cadastrar Aliquotas no ECF");
     utilitario("FormasdePagamentonoECF1", "Formas de Pagamento no ECF");
     Item(uti, "LerreduoArqSPED1", "Ler redução Arq. SPED", ActLerArqSPED);
-    utilitario("EmitirZPendente1", "Emitir Z Pendente");
+    QObject::connect(Item(uti, "EmitirZPendente1", "Emitir Z Pendente", nullptr), &QAction::triggered, this,
+                     [this] { EmitirZPendente1Click(); });
     utilitario("CadastrarIndiceGerencial1", "Cadastrar Indice  Gerencial");
     Item(uti, "Registrodenotamanual1", "Registro de nota manual", nullptr);
     QAction* encerrar = MainMenu1->addAction("Encerrar");
@@ -428,6 +435,7 @@ void TFrmPrincipalECF::SequenciaInicial() {
         GravaUltimaReducaoZ("Aguarde... Gravando dados da ultima redução!");
     } else if (!FZEmitida) {
         p.LeituraX(false, "");
+        DmQuendor->AtualizaEstoquedoDia();
     }
 }
 
@@ -447,6 +455,7 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
         }
     }
     ECF().ReducaoZ(0);
+    DmQuendor->AtualizaEstoquedoDia();
     const bool gravou = Etapas.GravaDadosUltimaReducaoZ ? Etapas.GravaDadosUltimaReducaoZ(false) : true;
     if (!gravou) {
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
@@ -611,6 +620,85 @@ void TFrmPrincipalECF::EntradaVenda(int tipo) {
         if (Etapas.TelaVenda) Etapas.TelaVenda();
     } else {
         Aviso("É necessário abrir a jornada fiscal!!!");
+    }
+}
+
+// ---------------------------------------------------------------- end of the fiscal day
+
+void TFrmPrincipalECF::btFimDiaClick() {
+    paf::TFuncoesPAF& p = PAF();
+    if (ApenasConsulta()) return;
+    if (!p.VerificaImpressoraLigada()) p.sControleECFAtivo = 1;
+    std::string usuario;
+    rtl::TDateTime abertura = 0;
+    if (CaixaAberto(usuario, abertura)) {
+        Aviso("Há caixa aberto. Proceda o fechamento antes de finalizar a jornada fiscal!",
+              ui::TMsgDlgType::mtInformation);
+        return;
+    }
+    if (ui::MessageDlg("Após o fechamento da jornada não mais será possível emitir cupons fiscais!\rContinuar?",
+                       ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
+        return;
+    try {
+        if (!p.VerificaJornadaFiscal()) {
+            Aviso("A jornada fiscal já esta fechada!");
+            return;
+        }
+    } catch (const rtl::EAbort&) {
+        return;
+    }
+    auto liberacao = std::make_unique<TFrmLiberacao>(this);
+    liberacao->ShowModal();
+    if (!liberacao->sOk) return;
+
+    const rtl::TDateTime movimento = rtl::DateOf(ECF().DataMovimento());
+    const bool pendente = ECF().Estado() == ecf::estRequerZ;
+    p.FecharAbreJornadaFiscal(0);
+    if (!DmQuendor->GravaDadosUltimaReducaoZ(pendente))
+        Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
+    if (Etapas.XMLReducao) {
+        const std::string arquivo = p.gPathArqMenu + "REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", movimento) + ".xml";
+        try {
+            Etapas.XMLReducao(arquivo, movimento, movimento);
+            Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
+        } catch (const std::exception& e) {
+            Aviso(e.what());
+        }
+    }
+    p.AtualizaINI(false);
+    p.ZeraContadorCER();
+    p.sControleECFAtivo = 3;  // consultation only until the program starts again
+
+    if (pendente && p.gPosto) {
+        p.AbreJornadaFiscal(0.01);
+        FechaCaixaAutomatico();
+        AbreCaixaAutomatico();
+        p.AtualizaINI(false);
+        if (Etapas.PendenciasDoDia) Etapas.PendenciasDoDia(DataAtual() - 2);
+        p.ZeraContadorCER();
+        DmQuendor->GravaReducaoZNaoAutomatica();
+    }
+
+    // The movement file of today, named by the printer of this till.
+    if (!Etapas.RegistrosMovimento) return;
+    DmQuendor->RetornaDadosImpressora(p.gCaixa);
+    const std::string arquivo = NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, p.pSerial, DataAtual());
+    if (rtl::FileExists(arquivo)) rtl::DeleteFile(arquivo);
+    if (!Etapas.RegistrosMovimento(arquivo, DataAtual())) return;
+    try {
+        paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(arquivo, false);
+    } catch (const std::exception& e) {
+        Aviso(e.what());
+        return;
+    }
+    Aviso("Arquivo de movimento criado em: " + arquivo);
+}
+
+void TFrmPrincipalECF::EmitirZPendente1Click() {
+    try {
+        PAF().EmiteReducaoZ();
+    } catch (const rtl::EAbort&) {
+        // refused with its message: the day of movement is closed with "Fechar Jornada"
     }
 }
 

@@ -60,6 +60,12 @@ public:
     void ActMenuFiscalExecute();
     void btMenuFiscalClick();
     void ActEncerrarExecute();
+    // "Fechar Jornada": the Z reduction with its chain (the Z data, the Bloco X
+    // file, the signed movement file); a fuel station whose printer demanded
+    // an earlier day's Z opens the new day at once.
+    void btFimDiaClick();
+    // "Emitir Z Pendente": the Z of an earlier day, without the chain.
+    void EmitirZPendente1Click();
 
     // The movement file of a Z reduction: the Menu Fiscal folder, the national
     // code of the printer padded to 6 digits, the last 14 characters of its

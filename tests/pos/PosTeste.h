@@ -39,6 +39,10 @@ public:
         DmProdutos = produtos.get();
         brio = std::make_unique<paf::TDmBrio>();
         posto->BrioECF = brio->BrioECF1.get();
+        // The installation's signing key, for the program-file list and the movement files.
+        std::string publica;
+        brio->BrioEAD1->GerarChaves(publica, chavePrivada);
+        brio->BrioEAD1->ChavePrivadaPadrao = chavePrivada;
     }
     ~Modulos() {
         brio->BrioECF1->Desativar();
@@ -54,6 +58,7 @@ public:
         rtl::SetApplicationPath(antes);
         testsupport::QtApp().ClearTerminated();
     }
+    std::string chavePrivada;
     Modulos(const Modulos&) = delete;
     Modulos& operator=(const Modulos&) = delete;
 
