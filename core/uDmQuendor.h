@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace paf {
+class TBrioBlocoX;
 class TFuncoesPAF;
 }
 
@@ -166,6 +167,11 @@ public:
     void CdsPDVNewRecord(db::TDataSet& DataSet);
     // The till's printer identification into the printer layer; false when the till has no row.
     bool RetornaDadosImpressora(const std::string& pCaixa);
+    // Bloco X: the identification of both files, the file of the Z reductions of a period and
+    // the stock file.
+    void PreencherCabecalho(paf::TBrioBlocoX& ABrioBlocoX);
+    void GerarXMLReducao(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pNomeArq);
+    void GerarXMLEstoque(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pNomeArq);
     void GravaPDVNaoSincronizado();
     std::string RetornaModeloECF(const std::string& NumSerie);
     std::string RetornaSerialECF(int COO, rtl::TDateTime Data);
