@@ -123,6 +123,13 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     Etapas.ReducaoZGravada = [](int crz, const std::string& serie) {
         return DmQuendor->VerificaReducaoZGravada(std::to_string(crz), serie);
     };
+    // The Bloco X files of a reduction and of the month's stock.
+    Etapas.XMLReducao = [](const std::string& arquivo, rtl::TDateTime inicio, rtl::TDateTime fim) {
+        DmQuendor->GerarXMLReducao(inicio, fim, arquivo);
+    };
+    Etapas.XMLEstoque = [](const std::string& arquivo, rtl::TDateTime inicio, rtl::TDateTime fim) {
+        DmQuendor->GerarXMLEstoque(inicio, fim, arquivo);
+    };
     QObject::connect(ActCupomFiscal, &QAction::triggered, this, [this] { ActCupomFiscalExecute(); });
     QObject::connect(ActVendaNFCe, &QAction::triggered, this, [this] { ActVendaNFCeExecute(); });
     QObject::connect(ActMenuFiscal, &QAction::triggered, this, [this] { ActMenuFiscalExecute(); });
@@ -450,8 +457,13 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
         if (Etapas.XMLEstoque) {
             TAguarde aguarde("Aguarde... Criando arquivo XML de estoque!", 100);
             const std::string arquivo = p.gPathArqMenu + "ESTOQUE_" + data + ".xml";
-            Etapas.XMLEstoque(arquivo, PrimeiroDiaMes(dataMovimento), UltimoDiaMes(dataMovimento));
-            Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
+            // A stock file that cannot be made (no certificate, say) is reported; the Z goes on.
+            try {
+                Etapas.XMLEstoque(arquivo, PrimeiroDiaMes(dataMovimento), UltimoDiaMes(dataMovimento));
+                Aviso("Arquivo XML de estoque gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
+            } catch (const std::exception& e) {
+                Aviso(e.what());
+            }
         }
     }
     ECF().ReducaoZ(0);
