@@ -61,8 +61,15 @@ struct RegraFormato {
 
 }  // namespace
 
-TDmQuendor::TDmQuendor() { DataModuleCreate(); }
-TDmQuendor::~TDmQuendor() { DataModuleDestroy(); }
+// The module is the process's instance while it lives.
+TDmQuendor::TDmQuendor() {
+    DataModuleCreate();
+    DmQuendor = this;
+}
+TDmQuendor::~TDmQuendor() {
+    if (DmQuendor == this) DmQuendor = nullptr;
+    DataModuleDestroy();
+}
 
 std::string TDmQuendor::Mascara() const { return PAFECF ? PAFECF->gMascaraDec : std::string(); }
 
