@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ecf/BrioECF.h"
+#include "ecf/BrioECFNaoFiscal.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "sim/PtyPeer.h"
@@ -20,6 +21,29 @@
 #include "tests/support/TextoImpresso.h"
 
 namespace {
+
+// The stand-in printer refusing one payment command of the coupon, once
+// (the count starts at 1 with each subtotal).
+class NaoFiscalQueRecusa : public ecf::TBrioECFNaoFiscal {
+public:
+    using TBrioECFNaoFiscal::TBrioECFNaoFiscal;
+    static inline int recusar = 0;
+    void SubtotalizaCupom(double desconto, const std::string& mensagem) override {
+        ++subtotais;
+        pagamentos = 0;
+        TBrioECFNaoFiscal::SubtotalizaCupom(desconto, mensagem);
+    }
+    void EfetuaPagamento(const std::string& cod, double valor, const std::string& obs, bool vinculado,
+                         int meio) override {
+        if (++pagamentos == recusar) {
+            recusar = 0;
+            throw ecf::EBrioECFErro("Comando não executado");
+        }
+        TBrioECFNaoFiscal::EfetuaPagamento(cod, valor, obs, vinculado, meio);
+    }
+    static inline int subtotais = 0;
+    int pagamentos = 0;
+};
 
 class Venda : public testing::Test {
 protected:
@@ -31,7 +55,7 @@ protected:
         {
             ini::TIniFile ini(paf::ArquivoArqVerifica());
             ini.WriteString("PAFECF", "CAIXA", "001");
-            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
+            ini.WriteInteger("PAFECF", "Modelo", Modelo());
             ini.WriteString("PAFECF", "Porta", peer.SlavePath());
             ini.WriteString("PAFECF", "PATHMENUFISCAL", m.pasta.Path());
             ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
@@ -73,6 +97,7 @@ protected:
         tela->TimerItens->stop();
     }
     void TearDown() override { tela.reset(); }
+    virtual int Modelo() { return ecf::ecfNaoFiscal; }
 
     paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
     // What the printer printed since the last call.
@@ -284,6 +309,38 @@ TEST_F(Venda, TresPagamentosRegistradosUmaVezCadaComUmSubtotal) {
     EXPECT_TRUE(EmOrdem(cupom, {"TOTAL  R$          60,00", "DINHEIRO", "20,00", "VALE", "20,00", "CARTAO", "20,00",
                                 "SOMA  R$                                   60,00"}));
     for (const char* parte : {"TOTAL  R$", "DINHEIRO", "VALE", "CARTAO", "Obrigado! Volte sempre!!!"})
+        EXPECT_EQ(Vezes(cupom, parte), 1u) << parte << "\n" << cupom;
+    EXPECT_EQ(V("select count(*) || ' ' || sum(valor) from paf_registro_a2"), "3 60.00");
+}
+
+class VendaComRecusa : public Venda {
+protected:
+    void SetUp() override {
+        ecf::TBrioECF::RegistraDriver(ecf::ecfQuattro, [](ecf::TBrioECF* o) -> std::unique_ptr<ecf::TBrioECFClass> {
+            return std::make_unique<NaoFiscalQueRecusa>(o);
+        });
+        NaoFiscalQueRecusa::subtotais = 0;
+        Venda::SetUp();
+    }
+    int Modelo() override { return ecf::ecfQuattro; }
+};
+
+TEST_F(VendaComRecusa, ImpressoraQueRecusaOSegundoDeTresPagamentosRepeteSoOSegundoEOTerceiro) {
+    Vende({"4X57"});  // 60.00
+    Impresso();
+    NaoFiscalQueRecusa::recusar = 2;
+    Paga({{2, 20.0}, {1, 20.0}, {0, 20.0}});
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrNo);   // "Deseja realizar consulta do cheque?"
+    m.dialogs->Answer(ui::mrYes);  // "Impressora não responde, deseja tentar novamente"
+    tela->ActFechamentoCupomExecute();
+    const std::string cupom = Impresso();
+    EXPECT_TRUE(Mostrou("Impressora não responde, deseja tentar novamente")) << cupom;
+    EXPECT_EQ(NaoFiscalQueRecusa::subtotais, 1);
+    EXPECT_EQ(V("select confirmada from pedido"), "S");
+    EXPECT_TRUE(EmOrdem(cupom, {"TOTAL  R$          60,00", "DINHEIRO", "CHEQUE", "CARTAO", "SOMA  R$"})) << cupom;
+    for (const char* parte : {"TOTAL  R$", "DINHEIRO", "CHEQUE", "CARTAO", "Obrigado! Volte sempre!!!"})
         EXPECT_EQ(Vezes(cupom, parte), 1u) << parte << "\n" << cupom;
     EXPECT_EQ(V("select count(*) || ' ' || sum(valor) from paf_registro_a2"), "3 60.00");
 }
