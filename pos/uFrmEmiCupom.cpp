@@ -184,6 +184,25 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     IdentificacaoCliente = [] { return true; };
     OnShow = [this](QObject* s) { FormShow(s); };
     OnCloseQuery = [this](QObject*, bool& CanClose) { FormCloseQuery(CanClose); };
+    // The function keys also reach the window through its key preview
+    // (typed input sent to a control does not go through the shortcuts).
+    SetKeyPreview(true);
+    OnKeyDown = [this](QObject*, int& Key, Qt::KeyboardModifiers Shift) {
+        const std::pair<int, QAction*> teclas[] = {{Qt::Key_F2, ActIncluirCupom},
+                                                   {Qt::Key_F4, ActFechamentoCupom},
+                                                   {Qt::Key_F5, ActCancelarCupom},
+                                                   {Qt::Key_F6, ActCancelarItem}};
+        for (const auto& [tecla, acao] : teclas)
+            if (Key == tecla && Shift == Qt::NoModifier) {
+                Key = 0;
+                if (acao->isEnabled()) acao->trigger();
+                return;
+            }
+        if (Key == Qt::Key_D && Shift == (Qt::ControlModifier | Qt::AltModifier)) {
+            Key = 0;
+            ActAtivarDescontoExecute();
+        }
+    };
 }
 
 TFrmEmiCupom::~TFrmEmiCupom() {

@@ -134,6 +134,23 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent) : TFrmPadrao(parent) {
     OnShow = [this](QObject* s) { FormShow(s); };
     OnCloseQuery = [this](QObject*, bool& CanClose) { FormCloseQuery(CanClose); };
     OnKeyDown = [this](QObject*, int& Key, Qt::KeyboardModifiers) {
+        // The function keys also reach the window through its key preview
+        // (typed input sent to a control does not go through the shortcuts).
+        for (int i = 0; i < 7; ++i)
+            if (Key == kTipos[i].tecla) {
+                Key = 0;
+                IncluiForma(i);
+                return;
+            }
+        if (Key == Qt::Key_F10 || Key == Qt::Key_F11) {
+            const bool confirma = Key == Qt::Key_F10;
+            Key = 0;
+            if (confirma)
+                ActConfirmarExecute();
+            else
+                ActCancelarExecute();
+            return;
+        }
         if (Key == Qt::Key_Delete && focusWidget() == GridPagamentos) {
             Key = 0;
             ExcluiFormaPagamento();
