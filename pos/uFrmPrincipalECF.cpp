@@ -281,6 +281,17 @@ bool TFrmPrincipalECF::event(QEvent* e) {
 
 void TFrmPrincipalECF::Timer1Timer() {
     Timer1->stop();
+    try {
+        SequenciaInicial();
+    } catch (const rtl::EAbort&) {
+        // A step told the operator and gave up the rest: the window stays as it is.
+    } catch (const std::exception& e) {
+        if (PAF().sControleECFAtivo == 0) PAF().sControleECFAtivo = 1;
+        Aviso(e.what(), ui::TMsgDlgType::mtError);
+    }
+}
+
+void TFrmPrincipalECF::SequenciaInicial() {
     paf::TFuncoesPAF& p = PAF();
     {
         TAguarde aguarde("Aguarde... enquanto o sistema é inicializado!");
@@ -336,7 +347,7 @@ void TFrmPrincipalECF::Timer1Timer() {
                 try {
                     ECF().IdentificaPAF(p.gNOME_APLICACAO, p.gMD5);
                 } catch (const std::exception& e) {
-                    Aviso(e.what());
+                    if (*e.what()) Aviso(e.what());
                 }
                 if (!p.VerificacoesPAFECF(mensagem)) {
                     Aviso(mensagem);
@@ -376,40 +387,32 @@ void TFrmPrincipalECF::Timer1Timer() {
         DmProdutos->ImportaDadosTabelaNCM();
     }
 
-    try {
-        rtl::TDateTime dataMovimento = 0;
-        if (p.sControleECFAtivo == 0) {
-            TAguarde aguarde("Aguarde... verificando pendencias!");
-            dataMovimento = rtl::DateOf(ECF().DataMovimento());
-            const rtl::TDateTime hoje = rtl::DateOf(DataAtual());
-            if (hoje > dataMovimento && ECF().Estado() == ecf::estRequerZ) ZPendente(dataMovimento);
+    rtl::TDateTime dataMovimento = 0;
+    if (p.sControleECFAtivo == 0) {
+        TAguarde aguarde("Aguarde... verificando pendencias!");
+        dataMovimento = rtl::DateOf(ECF().DataMovimento());
+        const rtl::TDateTime hoje = rtl::DateOf(DataAtual());
+        if (hoje > dataMovimento && ECF().Estado() == ecf::estRequerZ) ZPendente(dataMovimento);
 
-            if (!p.VerificaJornadaFiscal()) {
-                if (ECF().Estado() != ecf::estBloqueada) {
-                    FZEmitida = false;
-                    p.AbreJornadaFiscal(0.01);
-                    FechaCaixaAutomatico();
-                    AbreCaixaAutomatico();
-                    p.AtualizaINI(false);
-                    if (Etapas.PendenciasDoDia) Etapas.PendenciasDoDia(DataAtual() - 2);
-                    if (p.gPosto) p.ZeraContadorCER();
-                }
-            }
+        if (!p.VerificaJornadaFiscal() && ECF().Estado() != ecf::estBloqueada) {
+            FZEmitida = false;
+            p.AbreJornadaFiscal(0.01);
+            FechaCaixaAutomatico();
+            AbreCaixaAutomatico();
+            p.AtualizaINI(false);
+            if (Etapas.PendenciasDoDia) Etapas.PendenciasDoDia(DataAtual() - 2);
+            if (p.gPosto) p.ZeraContadorCER();
         }
+    }
 
-        if (p.VerificaJornadaFiscal()) {
-            GravaUltimaReducaoZ("Aguarde... Gravando redução Z pendente!");
-        } else if (ECF().Estado() == ecf::estBloqueada) {
-            p.sControleECFAtivo = 3;
-            Aviso("A ECF esta bloqueada. Sistema liberado apenas para consulta!");
-            GravaUltimaReducaoZ("Aguarde... Gravando dados da ultima redução!");
-        } else if (!FZEmitida) {
-            p.LeituraX(false, "");
-        }
-    } catch (const std::exception& e) {
-        // The printer stopped answering: the till stays in consultation-only mode.
-        if (p.sControleECFAtivo == 0) p.sControleECFAtivo = 1;
-        Aviso(e.what(), ui::TMsgDlgType::mtError);
+    if (p.VerificaJornadaFiscal()) {
+        GravaUltimaReducaoZ("Aguarde... Gravando redução Z pendente!");
+    } else if (ECF().Estado() == ecf::estBloqueada) {
+        p.sControleECFAtivo = 3;
+        Aviso("A ECF esta bloqueada. Sistema liberado apenas para consulta!");
+        GravaUltimaReducaoZ("Aguarde... Gravando dados da ultima redução!");
+    } else if (!FZEmitida) {
+        p.LeituraX(false, "");
     }
 }
 

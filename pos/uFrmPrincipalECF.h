@@ -93,6 +93,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void SequenciaInicial();
     void CriaMenu();
     void CriaBarra();
     bool ApenasConsulta();

@@ -52,9 +52,12 @@ int main(int argc, char** argv) {
     auto conexao = std::make_unique<TDmConexao>();
     if (application.Terminated()) return 1;
     auto quendor = std::make_unique<TDmQuendor>();
+    DmQuendor = quendor.get();
     auto posto = std::make_unique<TDmPosto>();
+    DmPosto = posto.get();
     auto clientes = std::make_unique<TDmClientes>();
     auto produtos = std::make_unique<TDmProdutos>();
+    DmProdutos = produtos.get();
     auto brio = std::make_unique<paf::TDmBrio>();
     posto->BrioECF = brio->BrioECF1.get();
 
@@ -76,6 +79,9 @@ int main(int argc, char** argv) {
     clientes.reset();
     posto.reset();
     quendor.reset();
+    DmQuendor = nullptr;
+    DmPosto = nullptr;
+    DmProdutos = nullptr;
     conexao.reset();
     return resultado;
 }

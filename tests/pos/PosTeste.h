@@ -31,9 +31,12 @@ public:
         IdEmpresa = 1;
         TipoEmissor = 0;
         quendor = std::make_unique<TDmQuendor>();
+        DmQuendor = quendor.get();
         posto = std::make_unique<TDmPosto>();
+        DmPosto = posto.get();
         clientes = std::make_unique<TDmClientes>();
         produtos = std::make_unique<TDmProdutos>();
+        DmProdutos = produtos.get();
         brio = std::make_unique<paf::TDmBrio>();
         posto->BrioECF = brio->BrioECF1.get();
     }
@@ -44,6 +47,9 @@ public:
         clientes.reset();
         posto.reset();
         quendor.reset();
+        DmQuendor = nullptr;
+        DmPosto = nullptr;
+        DmProdutos = nullptr;
         ConexaoGlobal = nullptr;
         rtl::SetApplicationPath(antes);
         testsupport::QtApp().ClearTerminated();
