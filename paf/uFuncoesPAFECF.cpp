@@ -82,9 +82,6 @@ double TextoParaValorDef(const std::string& texto, double padrao) {
 
 }  // namespace
 
-namespace {
-// The file of that name in the folder, its name compared without regard to case;
-// the name as given when there is none.
 std::string NomeSemCaixa(const std::string& pasta, const std::string& nome) {
     std::error_code erro;
     for (const auto& entrada : std::filesystem::directory_iterator(pasta, erro)) {
@@ -97,7 +94,6 @@ std::string NomeSemCaixa(const std::string& pasta, const std::string& nome) {
     }
     return pasta + nome;
 }
-}  // namespace
 
 std::string ArquivoArqVerifica() { return NomeSemCaixa(rtl::ApplicationPath(), "ArqVerifica.ini"); }
 std::string ArquivoTempECF() { return rtl::ApplicationPath() + "TempECF.ini"; }
@@ -690,7 +686,8 @@ void TFuncoesPAF::LeArquivoINI() {
     gCONVENIO = ini.ReadString("FORMAPAGTO", "CONVENIO", "");
 
     gTEF = ini.ReadBool("TEF", "TEF", false);
-    gPathTEF = ini.ReadString("TEF", "PathTEFDial", "C:\\Tef_Dial\\");
+    gPathTEF = PastaTEF(ini.ReadString("TEF", "PathTEFDial", "C:\\Tef_Dial\\"));
+    gIdAutomacaoTEF = ini.ReadString("TEF", "IDAUTOMACAO", "QUENDORPDV");
     gCartoes = ini.ReadInteger("TEF", "NumCartoes", 0);
     sContaCER = ini.ReadInteger("TEF", "CER", 0);
     sTEFViaUnica = ini.ReadBool("TEF", "VIAS", true);

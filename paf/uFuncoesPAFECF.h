@@ -8,6 +8,7 @@
 // results and message boxes; its public fields hold the till's settings,
 // counters and TEF exchange values.
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -35,6 +36,15 @@ constexpr unsigned char ChaveArqVerifica = 0x80;
 std::string ArquivoArqVerifica();
 // Name of the last-Z text file beside the executable.
 std::string ArquivoTempECF();
+// The file of that name in the folder, its name compared without regard to
+// case (as the Windows side of the exchange files sees it); the name as given
+// when there is none.
+std::string NomeSemCaixa(const std::string& pasta, const std::string& nome);
+// The TEF base folder of a PathTEFDial value: the Windows default
+// "C:\Tef_Dial\" (or an empty value) is the folder "Tef_Dial" beside the
+// program; any other value is a folder of this platform, with the separator
+// at its end.
+std::string PastaTEF(const std::string& valor);
 
 class TFuncoesPAF {
 public:
@@ -105,6 +115,19 @@ public:
     // name or a device/file path; empty for the CUPS default destination.
     // Reading the settings makes it the process printer object's port too.
     std::string gImpressoraNFCe;
+    // Scale of every pause of the TEF exchange (1: the real pauses); tests
+    // shorten them.
+    double gEscalaEsperaTEF = 1.0;
+    // How long the answer of a sale, top-up or administrative request is
+    // awaited (the customer may take minutes at the card terminal), and how
+    // many times the status file after a confirmation or refusal is looked
+    // for, one second apart.
+    int gLimiteRespostaTEF = 300;
+    int gLimiteStatusTEF = 30;
+    // The automation's fixed identification sent first in field 210-084 of an
+    // administrative request to the SiTef-style client (setting
+    // TEF/IDAUTOMACAO), ten characters.
+    std::string gIdAutomacaoTEF = "QUENDORPDV";
 
     // ---------------------------------------------------------------- connection and state
     bool AbrePortaSerial();
@@ -198,6 +221,39 @@ public:
     double CapturarPesoBalanca();
     void FinalizaLeitura();
 
+    // ---------------------------------------------------------------- TEF file exchange
+    void CarregarDadosPathTEF();
+    bool VerificaGerenciadorPadrao(const std::string& Identifica);
+    bool VerificaArquivoSTS();
+    bool AbreGerenciadorPadrao();
+    bool FuncaoAdministrativaTEF();
+    bool FuncaoVendaTEF(int pTipo);
+    bool FuncaoVendaRecarga(const std::string& pDDD, const std::string& pNumTel, const std::string& pCEP);
+    bool AnalizaArquivoRetorno(bool& Aprovado, std::string& Mensagem, bool& EhCheque, int pControle,
+                               const std::string& ArqOrigCancelamento);
+    void ApagaArquivosTEF(int pControle);
+    void ApagaArquivosTemporariosTEF();
+    int RetornaNumeroBandeira(const std::string& fArquivo);
+    void ExibeMensagem(int Tempo, const std::string& Mensagem);
+    // The stored answer of card n ("INTPOS" + n + ".001" in the folder of ArqTemp).
+    std::string ArquivoRespostaTEF(int pControle) const;
+    // The print copy "IMPRIME.000" beside the executable.
+    std::string ArquivoImpressaoTEF() const;
+
+    // ---------------------------------------------------------------- TEF receipts
+    bool ImprimeTransacaoTEF(int pTipoRel, int pVias, int pControle, const std::string& pFormaPag,
+                             const std::string& pCOO, double pValor);
+    bool ImprimeTransacaoTEFNFCe(int pTipoRel, int pVias, int pControle, const std::string& pFormaPag,
+                                 const std::string& pCOO, double pValor);
+
+    // ---------------------------------------------------------------- TEF confirmation, cancellation, pending
+    bool ConfirmaTransacao(int pControle, const std::string& pArquivo);
+    bool NaoConfirmaTransacao(int pControle, const std::string& pArquivo, bool pExibeMensagemTef);
+    bool CancelaTransacaoTEF(int pControle, const std::string& pArquivo);
+    void VerificaResolvePendenciaTEF(db::TClientDataSet& CdsPedidoFP, bool FechamentoCupom, bool AberturaSistema);
+    void Verifica_Campo9();
+    bool TransasaoTEFConfirmada(const std::string& pArquivo);
+
     // ---------------------------------------------------------------- till and company, helpers
     int RetornaIDEmpresa();
     int RetornaIDEmpresaCaixa();
@@ -207,6 +263,20 @@ public:
     bool VerificaCaracterString(const std::string& Texto, char Caracter);
 
 private:
+    // TEF: one request written whole and moved to its final name; the pauses.
+    void EnviaRequisicaoTEF(const std::vector<std::string>& Linhas, bool ApagaStatus);
+    void PausaTEF(int ms);
+    bool ProcuraStatusTEF(int Tentativas);
+    // The time "hhmmss" for a request that gets an answer, never the one of
+    // the previous such request: a late answer to that one must not pass for
+    // the answer to this one.
+    std::string NovaIdentificacaoTEF();
+    std::string FUltimaIdentificacaoTEF;
+    bool AguardaStatusTEF(int Tentativas);  // with the operator's warning when it does not come
+    void ReativaGerenciador(const std::string& Identifica, bool AvisoEmCaixa);
+    std::string ArquivoTEF(int pControle, const std::string& pArquivo) const;
+    // Receipt lines of the print copy to a sink; false when a line failed.
+    bool EnviaComprovanteTEF(int pVias, const std::function<bool(const std::string&)>& Linha);
     bool EfetuaMovimentoCaixa(bool Sangria, const std::string& pValor);
     // ESC "@", the texts and a form feed as one raw job; Tolerante lets each
     // stage swallow its own errors. True when the printer took the job.
