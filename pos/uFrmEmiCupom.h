@@ -96,6 +96,10 @@ public:
     void VerificaContingenciaPendente();
     // Cancels the open or last coupon and undoes its bookkeeping.
     void CancelaDocumento(bool automatico, int idUsuario);
+    // One TEF sale for the current payment row; true when approved.
+    bool TransacaoTEF(int tipo, int controle);
+    // The TEF voucher of one linked payment, then its confirmation; true when printed.
+    bool ImprimeComprovanteTEF(const std::string& formaPag, const std::string& coo, int controle, double valor);
 
     // The windows this screen opens modally; tests and the program may put
     // others in their place. The payment window returns its sOK; the release
@@ -114,11 +118,14 @@ private:
     double TotalItem() const;
     void SomaCargaTributaria(double sinal);
     bool ImprimeFechamento(TFrmFecharCupom& fechamento, bool& sucesso);
-    void ContabilizaVenda();
+    void ContabilizaVenda(bool& sucesso);
+    bool PagamentosTEF();
     std::string MensagemFechamento();
     void CarregaImagem(const std::string& nome);
     int FPassoFechamento = 1;
     int FPonteiroPagto = 1;
     double FDescontoTEF = 0;
     bool FDescontoSomado = false;
+    int FControleTEF = 0;
+    int FVinculados = 0;
 };

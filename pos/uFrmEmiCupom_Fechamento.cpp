@@ -48,6 +48,11 @@ std::string CodigoFormaECF(const std::string& nome) {
     }
     return nome;
 }
+// The pauses of the TEF exchange, at the printer layer's scale.
+void EsperaTEF(int ms) {
+    const double escala = PAF().gEscalaEsperaTEF;
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(ms * escala)));
+}
 void Status(const std::string& texto) {
     if (PAF().Painel) PAF().Painel->setText(QString::fromStdString(texto));
 }
@@ -116,20 +121,11 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
     LbTroco->setText(QString::fromStdString("Valor do troco: R$" + rtl::FormatFloat("0.00", fechamento.sTroco)));
     xFechamento = true;
     HabilitaAcoes(false);
-    DmQuendor->Dados_PedidoFP(idPedido, false);
-    if (PAF().gCartoes > 0) {
-        for (Linhas().First(); !Linhas().Eof(); Linhas().Next()) {
-            const int tipo = Int(Linhas(), "TIPO_DOCUMENTO");
-            if ((tipo == 1 || (tipo == 2 && Txt(Linhas(), "CONFIRMADO") == "N")) && Txt(Linhas(), "VINCULAR") == "S") {
-                // The TEF exchange of the printer layer is not part of this till yet:
-                // a linked card or cheque line cannot be authorised.
-                Aviso("Transação TEF indisponível neste terminal. Escolha outra forma de pagamento!");
-                EdtProduto->setFocus();
-                HabilitaAcoes(true);
-                reinicia();
-                return;
-            }
-        }
+    if (!PagamentosTEF()) {
+        EdtProduto->setFocus();
+        HabilitaAcoes(true);
+        reinicia();
+        return;
     }
     if (JaHouveErroFechamento) {
         Status("Verificando situação da ECF. Aguarde...");
@@ -146,7 +142,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
     if (!ImprimeFechamento(fechamento, sucesso)) return;  // the operator gave up; already reset
 
     Status("Concluindo o fechamento. Aguarde...");
-    if (sucesso) ContabilizaVenda();
+    if (sucesso) ContabilizaVenda(sucesso);
     if (!sucesso) {
         ui::MessageDlg("O Cupom fiscal será cancelado!", ui::TMsgDlgType::mtError, ui::mbOK);
         if (PAF().VerificaImpressoraLigada())
@@ -226,6 +222,8 @@ bool TFrmEmiCupom::ImprimeFechamento(TFrmFecharCupom&, bool& sucesso) {
             if (bloqueia) ui::BlockInput(false);
             JaHouveErroFechamento = true;
             if (!Pergunta("Impressora não responde, deseja tentar novamente")) {
+                DmQuendor->Dados_PedidoFP(idPedido, false);
+                if (PAF().gCartoes > 0) PAF().VerificaResolvePendenciaTEF(Linhas(), false, false);
                 if (PAF().VerificaImpressoraLigada()) {
                     if (Estado() == ecf::estPagamento) CancelaDocumento(true, 0);
                 } else {
@@ -305,7 +303,7 @@ std::string TFrmEmiCupom::MensagemFechamento() {
 }
 
 // The bookkeeping of an issued coupon: order, stock, receivables, till, digests.
-void TFrmEmiCupom::ContabilizaVenda() {
+void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
     const int idPedido = Int(Pedido(), "ID");
     const std::string coo = rtl::IntToStr(COOImpressora());
     DmQuendor->Dados_Pedido(idPedido, 0);
@@ -346,6 +344,33 @@ void TFrmEmiCupom::ContabilizaVenda() {
     }
     DmQuendor->AjustarMD5Pedido(idPedido);
     DmQuendor->Dados_PedidoFP(idPedido, false);
+    if (PAF().gCartoes > 0) {
+        int controle = 0;
+        bool impressos = true;
+        for (Linhas().First(); !Linhas().Eof(); Linhas().Next()) {
+            const int tipo = Int(Linhas(), "TIPO_DOCUMENTO");
+            if (tipo != 1 && tipo != 2) continue;
+            ++controle;
+            if (Txt(Linhas(), "VINCULAR") != "S") continue;
+            if (!ImprimeComprovanteTEF(CodigoFormaECF(NomeFormaECF(tipo)), coo, controle,
+                                       Num(Linhas(), "VALOR") + Num(Linhas(), "TROCO") - Num(Linhas(), "DESCONTO"))) {
+                impressos = false;
+                sucesso = false;
+                break;
+            }
+        }
+        if (impressos) {
+            EsperaTEF(1000);
+            for (int c = 1; c <= FVinculados; ++c) {
+                PAF().ApagaArquivosTEF(c);
+                EsperaTEF(1000);
+                if (!PAF().ArqTemp.empty()) rtl::DeleteFile(PAF().ArqTemp);
+            }
+        } else {
+            PAF().VerificaResolvePendenciaTEF(Linhas(), true, false);
+        }
+        DmQuendor->Dados_PedidoFP(idPedido, false);
+    }
     for (Linhas().First(); !Linhas().Eof(); Linhas().Next()) {
         const int tipo = Int(Linhas(), "TIPO_DOCUMENTO");
         if (tipo >= 3 && tipo <= 5 && Txt(Linhas(), "VINCULAR") == "S")
@@ -528,4 +553,121 @@ void TFrmEmiCupom::ActAtivarDescontoExecute() {
         xAtivaDesconto = true;
     else
         ui::ShowMessage("É necessário abrir o cupom para ativar o desconto no item!");
+}
+
+// ============================================================== TEF
+
+// The TEF transaction of every linked cheque or card row, in order, with the
+// operator's retry; false when the operator gave up (the rows stay as they are).
+bool TFrmEmiCupom::PagamentosTEF() {
+    const int idPedido = Int(Pedido(), "ID");
+    DmQuendor->Dados_PedidoFP(idPedido, false);
+    FControleTEF = 0;
+    FVinculados = RetornaQtdePagtoVinculado(idPedido);
+    FDescontoTEF = 0;
+    if (PAF().gCartoes <= 0) return true;
+    const int tef = PAF().sTipoTef;
+    for (Linhas().First(); !Linhas().Eof(); Linhas().Next()) {
+        const int tipo = Int(Linhas(), "TIPO_DOCUMENTO");
+        if (!((tipo == 1 || (tipo == 2 && Txt(Linhas(), "CONFIRMADO") == "N")) && Txt(Linhas(), "VINCULAR") == "S"))
+            continue;
+        for (;;) {
+            ++FControleTEF;
+            const int linha = Linhas().RecNo();
+            const bool aprovado = TransacaoTEF(tipo, FControleTEF);
+            Linhas().SetRecNo(linha);
+            if (aprovado) {
+                const int cod = rtl::StrToIntDef(rtl::Trim(PAF().gCodTrans), 0);
+                std::string natureza = "CREDITO";
+                if (tef != 0 && tef != 2) {
+                    if (cod == 32 || cod == 33 || cod == 34 || cod == 36 || cod == 38 || cod == 42) natureza = "DEBITO";
+                } else if (cod >= 20 && cod <= 25) {
+                    natureza = "DEBITO";
+                }
+                std::string confirmado = "N";
+                if ((tef == 0 || tef == 2) && FControleTEF < FVinculados) {
+                    PAF().ConfirmaTransacao(FControleTEF, "");
+                    confirmado = "S";
+                }
+                Linhas().Edit();
+                Linhas().FieldByName("TIPO_TEF").SetAsString(natureza);
+                Linhas().FieldByName("NOME_REDE").SetAsString(rtl::LeftStr(PAF().gNomeRede, 20));
+                Linhas().FieldByName("NSU_DOC").SetAsString(rtl::LeftStr(PAF().gNSU, 10));
+                Linhas().FieldByName("PARCELAS_TEF").SetAsInteger(PAF().gParcelas);
+                Linhas().FieldByName("CONFIRMADO").SetAsString(confirmado);
+                if (PAF().gVrOriginalTEF > 0) {
+                    Linhas().FieldByName("TROCO").SetAsFloat(PAF().gVrSaqueTEF);
+                    Linhas().FieldByName("DESCONTO").SetAsFloat(PAF().gVrDescontoTEF);
+                    FDescontoTEF += PAF().gVrDescontoTEF;
+                }
+                GravaDataSet(Linhas());
+                break;
+            }
+            if (!Pergunta("Erro ao realizar TEF. Tentar novamente?")) return false;
+            --FControleTEF;
+        }
+    }
+    return true;
+}
+
+bool TFrmEmiCupom::TransacaoTEF(int tipo, int controle) {
+    paf::TFuncoesPAF& p = PAF();
+    p.ApagaArquivosTEF(controle);
+    p.CarregarDadosPathTEF();
+    if (!p.VerificaGerenciadorPadrao("")) {
+        p.RestauraAplicativo();
+        Informa("Gerenciador padrão desativado e será ativado automaticamente!");
+        p.AbreGerenciadorPadrao();
+        if (!p.VerificaGerenciadorPadrao("")) {
+            Aviso("Erro ao ativar o GP automaticamente. Proceda a ativação manual!");
+            return false;
+        }
+    }
+    p.gValor = SomenteNumeros(rtl::FormatFloat("0.00", Num(Linhas(), "VALOR")));
+    p.gNumeroCupom = ZerosEsquerda(rtl::IntToStr(Int(Pedido(), "COO")), 6);
+    bool aprovado = false, cheque = false;
+    std::string mensagem;
+    if (p.FuncaoVendaTEF(tipo)) {
+        EsperaTEF(2000);
+        p.AnalizaArquivoRetorno(aprovado, mensagem, cheque, controle, "");
+    }
+    p.RestauraAplicativo();
+    EdtProduto->setFocus();
+    if (aprovado) {
+        if (cheque && p.sTipoTef == 1) {
+            Status(mensagem);
+            Informa("Operação concluida com sucesso!");
+        } else {
+            p.ExibeMensagem(5, mensagem);
+        }
+        return true;
+    }
+    p.ApagaArquivosTEF(controle);
+    if (!mensagem.empty()) Informa(mensagem);
+    return false;
+}
+
+bool TFrmEmiCupom::ImprimeComprovanteTEF(const std::string& formaPag, const std::string&, int controle, double valor) {
+    paf::TFuncoesPAF& p = PAF();
+    const int tef = p.sTipoTef;
+    const bool bloqueia = tef == 0 || tef == 2;
+    const int vias = p.sTEFViaUnica && p.gPossuiCampo29 ? 2 : 1;
+    bool reimpressao = false;
+    for (;;) {
+        if (bloqueia) ui::BlockInput(true);
+        const bool impresso = p.ImprimeTransacaoTEF(reimpressao ? 1 : 0, vias, controle, formaPag, p.gNumeroCupom, valor);
+        if (bloqueia) ui::BlockInput(false);
+        if (impresso) {
+            EsperaTEF(2000);
+            if (!(bloqueia && controle < FVinculados)) p.ConfirmaTransacao(controle, "");
+            return true;
+        }
+        if (!Pergunta("Impressora não responde. Tentar novamente?")) {
+            EsperaTEF(2000);
+            return false;
+        }
+        if (bloqueia) ui::BlockInput(true);
+        p.FechaCupomNaoFiscalECF();
+        reimpressao = true;
+    }
 }

@@ -17,6 +17,7 @@
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "sim/PtyPeer.h"
+#include "sim/TefSim.h"
 #include "tests/pos/PosTeste.h"
 #include "tests/support/TextoImpresso.h"
 
@@ -137,6 +138,7 @@ protected:
         };
     }
     std::string V(const std::string& sql) { return m.Valor(sql); }
+    ecf::TBrioECFEstado Estado() { return m.brio->BrioECF1->Estado(); }
     bool Mostrou(const std::string& texto) {
         for (const auto& t : m.dialogs->Texts())
             if (t == texto) return true;
@@ -421,6 +423,82 @@ TEST_F(Venda, TelaReabertaComCupomAbertoRecuperaOPedido) {
     Vende({"57"});
     EXPECT_EQ(V("select max(num_item) from pedido_itens"), "3");
     EXPECT_EQ(V("select count(distinct idpedido) from pedido_itens"), "1");
+}
+
+// The card lines through the simulated TEF manager on its folders beside the program.
+class VendaTEF : public Venda {
+protected:
+    void SetUp() override {
+        Venda::SetUp();
+        {
+            ini::TIniFile ini(paf::ArquivoArqVerifica());
+            ini.WriteInteger("TEF", "NumCartoes", 2);
+            ini.WriteInteger("TEF", "TIPOTEF", 0);
+            ini.WriteBool("TEF", "VIAS", true);
+        }
+        paf::TFuncoesPAF& p = PAF();
+        p.LeArquivoINI();
+        p.gEscalaEsperaTEF = 0.05;
+        p.gLimiteRespostaTEF = 60;
+        p.ArqTemp = m.pasta.File("INTPOS.001");
+        p.gNOME_APLICACAO = "QUENDOR PDV";
+        p.gVERSAO = "1.0";
+        p.gRazao_social = "QUENDOR";
+        gp = std::make_unique<sim::TTefSim>(rtl::IncludeTrailingPathDelimiter(m.pasta.Path()) + "Tef_Dial/", 0);
+    }
+    std::vector<std::string> Tipos() const {
+        std::vector<std::string> r;
+        for (const std::string& pedido : gp->Pedidos()) r.push_back(pedido.substr(10, 3));
+        return r;
+    }
+    std::unique_ptr<sim::TTefSim> gp;
+};
+
+TEST_F(VendaTEF, CartaoAprovadoComprovanteDepoisDoCupomEConfirmacao) {
+    Vende({"4X57"});  // 60.00
+    Impresso();
+    Paga({{2, 60.0}});
+    tela->ActFechamentoCupomExecute();
+    const std::string impresso = Impresso();
+    EXPECT_EQ(V("select confirmada from pedido"), "S") << testing::PrintToString(m.dialogs->Texts()) << V("select tipo_documento || vincular || confirmado from pedido_formapag") << testing::PrintToString(Tipos());
+    EXPECT_TRUE(EmOrdem(impresso, {"CARTAO", "60,00", "Obrigado! Volte sempre!!!", "COMPROVANTE DE CREDITO"}))
+        << impresso;
+    EXPECT_EQ(V("select nsu_doc || ' ' || nome_rede || ' ' || tipo_tef from pedido_formapag"),
+              "000101 REDECARD CREDITO");
+    ASSERT_EQ(gp->Transacoes().size(), 1u);
+    EXPECT_EQ(gp->Transacoes()[0].estado, "confirmada");
+    EXPECT_EQ(Tipos().back(), "CNF");
+}
+
+TEST_F(VendaTEF, CartaoRecusadoDeixaEscolherOutroPagamentoENadaConfirma) {
+    Vende({"4X57"});  // 60.00
+    gp->Proxima({sim::TTefSim::kRecusa, "CARTAO VENCIDO", 0});
+    Paga({{2, 60.0}});
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrNo);  // "Erro ao realizar TEF. Tentar novamente?"
+    tela->ActFechamentoCupomExecute();
+    EXPECT_TRUE(Mostrou("Erro ao realizar TEF. Tentar novamente?"));
+    EXPECT_EQ(V("select confirmada from pedido"), "N");
+    EXPECT_EQ(Estado(), ecf::estVenda);
+    EXPECT_FALSE(tela->xFechamento);
+    // The operator takes the card line away and pays cash.
+    m.dialogs->Answer(ui::mrYes);  // "Confirma a exclusão desta forma de pagamento?"
+    tela->MostraFechamento = [](TFrmFecharCupom& f) {
+        f.FormShow(nullptr);
+        f.ExcluiFormaPagamento();
+        f.PerguntaValor = [](const std::string&, double& x) {
+            x = 60;
+            return true;
+        };
+        f.IncluiForma(0);
+        return f.sOK;
+    };
+    tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(V("select confirmada from pedido"), "S");
+    EXPECT_EQ(V("select count(*) || ' ' || min(tipo_documento) from pedido_formapag"), "1 0");
+    for (const auto& t : gp->Transacoes()) EXPECT_NE(t.estado, "confirmada") << t.nsu;
+    for (const std::string& t : Tipos()) EXPECT_NE(t, "CNF");
 }
 
 }  // namespace
