@@ -307,13 +307,6 @@ void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
     const int idPedido = Int(Pedido(), "ID");
     const std::string coo = rtl::IntToStr(COOImpressora());
     DmQuendor->Dados_Pedido(idPedido, 0);
-    Edita(Pedido());
-    Pedido().FieldByName("CONFIRMADA").SetAsString("S");
-    Pedido().FieldByName("MODELO").SetAsString("2D");
-    if (Txt(Pedido(), "ABASTECIMENTO") == "S") Pedido().FieldByName("STATUS_ABASTEC").SetAsInteger(4);
-    GravaDataSet(Pedido());
-    if (Int(Pedido(), "ID_MESA") > 0) AlteraStatusMesa(Int(Pedido(), "ID_MESA"), 3);
-
     DmQuendor->Dados_PedidoClassificacao(0, Int(Pedido(), "ID_CLASSIFICACAO"), false);
     if (TemLinha(DmQuendor->CdsPedidoClass) && Txt(DmQuendor->CdsPedidoClass, "BAIXAR_ESTOQUE") == "S") {
         DmQuendor->Dados_PedidoItens(idPedido);
@@ -342,6 +335,15 @@ void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
             DmQuendor->LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: " + coo, "C",
                                            Num(Linhas(), "VALOR") - Num(Linhas(), "TROCO"), idPedido);
     }
+    // The order is confirmed once its stock, receivables and till movement
+    // stand, so that a sale cut short is never confirmed by half.
+    DmQuendor->Dados_Pedido(idPedido, 0);
+    Edita(Pedido());
+    Pedido().FieldByName("CONFIRMADA").SetAsString("S");
+    Pedido().FieldByName("MODELO").SetAsString("2D");
+    if (Txt(Pedido(), "ABASTECIMENTO") == "S") Pedido().FieldByName("STATUS_ABASTEC").SetAsInteger(4);
+    GravaDataSet(Pedido());
+    if (Int(Pedido(), "ID_MESA") > 0) AlteraStatusMesa(Int(Pedido(), "ID_MESA"), 3);
     DmQuendor->AjustarMD5Pedido(idPedido);
     DmQuendor->Dados_PedidoFP(idPedido, false);
     if (PAF().gCartoes > 0) {
