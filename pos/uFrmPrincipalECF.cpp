@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -159,10 +161,16 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(100);
     Timer1->setSingleShot(true);
-    QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    // The start-up runs modal windows: it leaves the timer's dispatch first, so that the
+    // timers of those windows (and of anything they run) still fire.
+    QObject::connect(Timer1, &QTimer::timeout, this, [this] {
+        Timer1->stop();
+        QMetaObject::invokeMethod(this, [this] { Timer1Timer(); }, Qt::QueuedConnection);
+    });
 
     OnShow = [this](QObject* Sender) { FormShow(Sender); };
     OnClose = [this](QObject* Sender) { FormClose(Sender); };
+    SetKeyPreview(true);
     SetClientWidth(1024);
     SetClientHeight(740);
     FormCreate();
@@ -234,6 +242,11 @@ void TFrmPrincipalECF::FormCreate() {
     IdEmpresa = 1;
     CarregarConfiguracao();
     if (DmQuendor && DmQuendor->PAFECF) PAF().LeArquivoINI();
+    // Maximised; the screen's size too, where no window manager maximises it.
+    if (QScreen* tela = QGuiApplication::primaryScreen()) {
+        SetClientWidth(tela->availableGeometry().width());
+        SetClientHeight(tela->availableGeometry().height());
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
     TipoEmissor = 0;
     SpeedButtons[2]->setText("Registrar\nsuprimento");
@@ -283,6 +296,8 @@ void TFrmPrincipalECF::Timer1Timer() {
     Timer1->stop();
     try {
         SequenciaInicial();
+        // The operator takes over in the main window.
+        if (!Terminando()) activateWindow();
     } catch (const rtl::EAbort&) {
         // A step told the operator and gave up the rest: the window stays as it is.
     } catch (const std::exception& e) {

@@ -79,7 +79,9 @@ void TEntradaRoteiro::Passo() {
     if (pronto && passo[0] == '@') pronto = janela->windowTitle().toStdString() == passo.substr(1);
     if (!pronto) {
         if (++FEsperas > 150) {
-            std::fprintf(stderr, "roteiro de entrada parado em: %s\n", passo.c_str());
+            const std::string ativa = janela ? janela->windowTitle().toStdString() : std::string("(nenhuma)");
+            std::fprintf(stderr, "roteiro de entrada parado em: %s (janela ativa: %s)\n", passo.c_str(),
+                         ativa.c_str());
             FPassos.clear();
         }
         Agenda();

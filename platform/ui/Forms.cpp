@@ -1,5 +1,6 @@
 #include "platform/ui/Forms.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -24,13 +25,22 @@ class TPreviaTeclas : public QObject {
 public:
     explicit TPreviaTeclas(TForm& form) : FForm(form) {}
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !FForm.OnKeyDown) return false;
+        if (event->type() != QEvent::KeyPress) return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
         if (!widget || widget->window() != &FForm) return false;
         // A key climbs the parents of the control it was not used by: it is seen once, at the first.
         QWidget* focus = QApplication::focusWidget();
         if (focus ? widget != focus : widget != &FForm) return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        // A key typed by the program itself meets no shortcut on its way: the form's actions take it here.
+        const QKeySequence tecla(key->modifiers() | key->key());
+        for (QAction* a : FForm.actions()) {
+            if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == tecla) {
+                a->trigger();
+                return true;
+            }
+        }
+        if (!FForm.OnKeyDown) return false;
         int k = key->key();
         FForm.OnKeyDown(&FForm, k, key->modifiers());
         return k == 0;

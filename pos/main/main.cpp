@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     // The folder of config.ini and the other files beside the program; another one for tests and demos.
     if (const char* pasta = std::getenv("QUENDOR_PASTA"); pasta && *pasta) rtl::SetApplicationPath(pasta);
 
+    // Unattended runs type their input from a script file.
+    auto roteiro = ui::TEntradaRoteiro::DoAmbiente();
+
     ui::TInstanciaUnica instancia(kTitulo);
     if (!instancia.Adquirida()) {
         ui::MessageDlg("Aplicativo ja esta em uso. Verifique!", ui::TMsgDlgType::mtInformation, ui::mbOK);
@@ -68,7 +71,6 @@ int main(int argc, char** argv) {
     };
     principal->Show();
     splash.hide();
-    auto roteiro = ui::TEntradaRoteiro::DoAmbiente();
     const int resultado = application.Run();
 
     // Windows first, then the data modules in the reverse order of their creation.

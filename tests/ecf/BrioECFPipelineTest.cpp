@@ -12,6 +12,7 @@
 #include "ecf/BrioECFClass.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/BloqueioEntrada.h"
 #include "sim/PtyPeer.h"
 #include "tests/ecf/BrioECFTestDriver.h"
 #include "tests/support/QtApp.h"
@@ -342,8 +343,15 @@ TEST_F(Pipeline, BloqueioDeTecladoLevantadoParaAPergunta) {
     drv.SetTimeOut(2);
     drv.SetRetentar(true);
     testsupport::DialogsScript dialogs;
-    dialogs->Answer(ui::mrNo);
+    // The question comes with the input free again.
+    bool bloqueadaNaPergunta = true;
+    drv.OnMsgRetentar = [&](const std::string&, const std::string&, bool& result) {
+        bloqueadaNaPergunta = ui::EntradaBloqueada();
+        result = false;
+    };
     EXPECT_THROW(drv.EnviaComando("X"), EBrioECFTimeOut);
+    EXPECT_FALSE(bloqueadaNaPergunta);
+    EXPECT_FALSE(ui::EntradaBloqueada());  // lifted when the command failed
     std::vector<std::string> bloqueios;
     for (const std::string& l : Log())
         if (l.rfind("BlockInput(", 0) == 0) bloqueios.push_back(l.substr(0, l.find(')') + 1));

@@ -126,6 +126,11 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
         return true;
     };
     janela->Etapas.ReducaoZGravada = [&](int, const std::string&) { return true; };
+    janela->Etapas.XMLReducao = [&](const std::string& arquivo, rtl::TDateTime inicio, rtl::TDateTime fim) {
+        EXPECT_EQ(inicio, rtl::DateOf(ontem));
+        EXPECT_EQ(fim, rtl::DateOf(ontem));
+        etapas.push_back("bloco x " + rtl::ExtractFileName(arquivo));
+    };
     janela->Show();
     ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4", "<ENTER>"});
     janela->Timer1Timer();
@@ -134,7 +139,10 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
     EXPECT_TRUE(Contem("Há redução Z pendente e será Emitida agora!"));
     const std::string arquivo = TFrmPrincipalECF::NomeArquivoMovimento(m.pasta.Path(), PAF().gCodNacional,
                                                                       "NAOFISCAL0000001", ontem);
-    EXPECT_EQ(etapas, (std::vector<std::string>{"Z gravada", "movimento " + rtl::ExtractFileName(arquivo)}));
+    // Named by the reduction's movement date, as the day close names them.
+    EXPECT_EQ(etapas, (std::vector<std::string>{"Z gravada",
+                                                "bloco x REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", ontem) + ".xml",
+                                                "movimento " + rtl::ExtractFileName(arquivo)}));
     EXPECT_EQ(dataDoArquivo, rtl::DateOf(ontem));
     EXPECT_TRUE(Contem("Arquivo de movimento criado em: " + arquivo));
     m.brio->BrioEAD1->OnGetChavePublica = [publica](std::string& chave) { chave = publica; };
@@ -172,6 +180,47 @@ TEST_F(Inicio, DiaFechadoAbreComLeituraXESuprimentoEFechaEAbreOCaixaAutomaticame
     EXPECT_EQ(m.Valor("select count(*) from controledocecf where sigla = 'CN'"), "1");
     EXPECT_LT(std::stoi(m.Valor("select id from controledocecf where sigla = 'CN'")), 1000);
     EXPECT_TRUE(PAF().VerificaJornadaFiscal());
+}
+
+TEST_F(Inicio, EntradaDeVendaPedeCaixaAbertoDoOperadorDeHojeEODireito) {
+    sim::TPtyPeer peer;
+    Configura(peer.SlavePath());
+    m.InsereUsuario(11, "OUTRO", "0utr0", 2);
+    m.dialogs->CancelFile();
+    Inicia();
+    ASSERT_TRUE(login);
+    ASSERT_EQ(PAF().sControleECFAtivo, 0) << testing::PrintToString(Textos());
+    int telas = 0, menus = 0;
+    janela->Etapas.TelaVenda = [&] { ++telas; };
+    janela->Etapas.MenuFiscal = [&] { ++menus; };
+    const auto Entrada = [&](QAction* acao) {
+        m.dialogs->Clear();
+        m.dialogs->AcknowledgeMessages();
+        acao->trigger();
+        return m.dialogs->Texts().empty() ? std::string() : m.dialogs->Texts().back();
+    };
+    const std::string hoje = rtl::FormatDateTime("yyyy-mm-dd", DataAtual());
+    const std::string ontem = rtl::FormatDateTime("yyyy-mm-dd", DataAtual() - 1);
+
+    EXPECT_EQ(Entrada(janela->ActCupomFiscal), "Não há caixa aberto para realização do procedimento!");
+    m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, caixa, "
+           "idoperador) values (900, '" + hoje + "', '" + hoje + " 08:00:00', 10, 1, 'N', 1, '001', 11)");
+    EXPECT_EQ(Entrada(janela->ActCupomFiscal), "Operador atual difere do operador do caixa aberto!");
+    m.Exec("update caixa set idoperador = 10, data_abertura = '" + ontem + "'");
+    EXPECT_EQ(Entrada(janela->ActVendaNFCe),
+              "A Data do caixa aberto não conhecide com a data atual do sistema. Verfique!");
+    EXPECT_EQ(TipoEmissor, 1);
+    m.Exec("update caixa set data_abertura = '" + hoje + "'");
+    EXPECT_EQ(Entrada(janela->ActCupomFiscal), "");
+    EXPECT_EQ(TipoEmissor, 0);
+    EXPECT_EQ(telas, 1);
+
+    // The rights of the profile guard the coupon sale and the Menu Fiscal.
+    m.Exec("update usuarios_permissoes set permite = 'N' where menuitem = 'PDV1'");
+    EXPECT_EQ(Entrada(janela->ActCupomFiscal), "Usuário não tem permissão nesse ponto do aplicativo. Verifique!!!");
+    EXPECT_EQ(telas, 1);
+    EXPECT_EQ(Entrada(janela->ActMenuFiscal), "");
+    EXPECT_EQ(menus, 1);
 }
 
 TEST(MovimentoZ, NomeDoArquivoDoCodigoNacionalSerieEDataDoMovimento) {
