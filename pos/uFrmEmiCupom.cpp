@@ -215,6 +215,11 @@ void TFrmEmiCupom::Notifica(const std::string& texto) {
     EdtProduto->setFocus();
 }
 
+void TFrmEmiCupom::RetomaFoco() {
+    if (isVisible()) activateWindow();
+    EdtProduto->setFocus();
+}
+
 void TFrmEmiCupom::CarregaImagem(const std::string& nome) {
     const std::string arquivo = Pasta("imagens/" + nome);
     if (rtl::FileExists(arquivo)) ImgProduto->setPixmap(QPixmap(QString::fromStdString(arquivo)));
@@ -285,8 +290,9 @@ void TFrmEmiCupom::FormShow(QObject*) {
     }
     CarregaImagem("fundovenda.jpg");
     aguarde->destruir();
+    RetomaFoco();
     TimerItens->start();
-    EdtProduto->setFocus();
+    RetomaFoco();
 }
 
 void TFrmEmiCupom::RecuperaCupomAberto(int idPedido) {
@@ -456,6 +462,7 @@ void TFrmEmiCupom::ActIncluirCupomExecute() {
             aguarde.mostrar();
             ligada = PAF().VerificaImpressoraLigada();
             aguarde.destruir();
+            RetomaFoco();
         }
         if (!ligada) {
             EsvaziaFila();

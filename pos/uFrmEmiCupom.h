@@ -112,6 +112,8 @@ public:
 
 private:
     void Notifica(const std::string& texto);
+    // The screen active again with the product edit focused (after a wait window).
+    void RetomaFoco();
     void EsvaziaFila();
     void ZeraDesconto();
     void ResetaVenda();

@@ -94,6 +94,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
             aguarde.mostrar();
             ligada = PAF().VerificaImpressoraLigada();
             aguarde.destruir();
+            RetomaFoco();
         }
         if (!ligada) {
             Aviso("Impressora desligada ou sem comunicação. verifique!");
@@ -113,7 +114,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
     }
 
     // Payment window and TEF.
-    TFrmFecharCupom fechamento(this);
+    TFrmFecharCupom fechamento;
     if (!MostraFechamento || !MostraFechamento(fechamento)) {
         reinicia();
         return;
@@ -460,6 +461,7 @@ void TFrmEmiCupom::ActCancelarCupomExecute() {
             aguarde.mostrar();
             ligada = PAF().VerificaImpressoraLigada();
             aguarde.destruir();
+            RetomaFoco();
         }
         if (!ligada) {
             Informa("A ECF esta desligada. Ligue-a antes de prosseguir!");

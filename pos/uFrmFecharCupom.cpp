@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/uDmQuendor.h"
@@ -194,6 +195,8 @@ void TFrmFecharCupom::FormShow(QObject*) {
     Pedido().FieldByName("VALOR_TROCO").SetAsFloat(std::max(0.0, pago - produtos));
     GravaDataSet(Pedido());
     Recalcula();
+    // Active once shown, so that the keys go to it.
+    QTimer::singleShot(0, this, [this] { activateWindow(); });
     const std::string fundo = rtl::IncludeTrailingPathDelimiter(rtl::ApplicationPath()) + "imagens/fechamento.jpg";
     (void)fundo;  // the background picture is optional
     DbDesc->setFocus();

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/rtl/SysUtils.h"
@@ -51,6 +52,8 @@ TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent) : TFrmPadrao(paren
     QObject::connect(cancelar, &QPushButton::clicked, [this] { BtnCancelarClick(); });
     QObject::connect(EdtValor, &QLineEdit::editingFinished, [this] { EdtValorExit(); });
     OnShow = [this](QObject*) {
+        // Active once shown, so that the keys go to it.
+        QTimer::singleShot(0, this, [this] { activateWindow(); });
         EdtValor->setFocus();
         EdtValor->selectAll();
     };

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/uDmQuendor.h"
@@ -27,6 +28,8 @@ TFrmValorFormaPag::TFrmValorFormaPag(QWidget* parent) : TFrmPadrao(parent) {
     caixa->addWidget(new QLabel(QString::fromUtf8("Enter confirma, Esc cancela"), this));
     OnKeyDown = [this](QObject*, int& Key, Qt::KeyboardModifiers) { FormKeyDown(Key); };
     OnShow = [this](QObject*) {
+        // Active once shown, so that the keys go to it.
+        QTimer::singleShot(0, this, [this] { activateWindow(); });
         EdtValor->setFocus();
         EdtValor->selectAll();
     };
