@@ -32,8 +32,14 @@ std::string Mascara() {
 
 }  // namespace
 
-TDmProdutos::TDmProdutos() { DataModuleCreate(); }
-TDmProdutos::~TDmProdutos() = default;
+// The module is the process's instance while it lives.
+TDmProdutos::TDmProdutos() {
+    DataModuleCreate();
+    DmProdutos = this;
+}
+TDmProdutos::~TDmProdutos() {
+    if (DmProdutos == this) DmProdutos = nullptr;
+}
 
 void TDmProdutos::DataModuleCreate() {
     LigaCadeia(QryProdutos, DspProdutos, CdsProdutos, "PRODUTOS", {"select * from produtos where produtos.id = :pID"});

@@ -61,8 +61,15 @@ struct RegraFormato {
 
 }  // namespace
 
-TDmQuendor::TDmQuendor() { DataModuleCreate(); }
-TDmQuendor::~TDmQuendor() { DataModuleDestroy(); }
+// The module is the process's instance while it lives.
+TDmQuendor::TDmQuendor() {
+    DataModuleCreate();
+    DmQuendor = this;
+}
+TDmQuendor::~TDmQuendor() {
+    if (DmQuendor == this) DmQuendor = nullptr;
+    DataModuleDestroy();
+}
 
 std::string TDmQuendor::Mascara() const { return PAFECF ? PAFECF->gMascaraDec : std::string(); }
 
@@ -140,6 +147,8 @@ void TDmQuendor::DataModuleCreate() {
     LigaCadeia(QryDadosTecnicos, DspDadosTecnicos, CdsDadosTecnicos, "DADOS_TECNICOS",
                {"select * from dados_tecnicos"});
     LigaCadeia(QryConsulta, DspConsulta, CdsConsulta, nullptr, {});
+    LigaCadeia(QryRegistroA2, DspRegistroA2, CdsRegistroA2, "PAF_REGISTRO_A2",
+               {"select * from paf_registro_a2 a", "where a.id = :pID"});
 
     CdsPedidos.OnNewRecord = [this](db::TDataSet& ds) { CdsPedidosNewRecord(ds); };
     CdsPedidos.BeforePost = [this](db::TDataSet& ds) { CdsPedidosBeforePost(ds); };
@@ -159,6 +168,11 @@ void TDmQuendor::DataModuleCreate() {
     const auto digesto = [](db::TDataSet& ds) { Campo(ds, "MD5REGISTRO").SetAsString(GeraMD5Registro(ds)); };
     CdsControleDoc.BeforePost = digesto;
     CdsDadosTecnicos.BeforePost = digesto;
+    CdsRegistroA2.OnNewRecord = [](db::TDataSet& ds) {
+        Campo(ds, "ID").SetAsInteger(GeraID("PAF_REGISTRO_A2"));
+        Campo(ds, "DATA_MOVIMENTO").SetAsDateTime(DataAtual());
+    };
+    CdsRegistroA2.BeforePost = digesto;
     LigaContas();
     LigaReducao();
 

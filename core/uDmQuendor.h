@@ -42,6 +42,10 @@ public:
     db::TSQLQuery QryPDV, Qry60M, Qry60A, QryReg61;
     db::TDataSetProvider DspPDV, Dsp60M, Dsp60A, DspReg61;
     db::TClientDataSet CdsPDV, CdsPDVaux, Cds60M, Cds60A, CdsReg61;
+    // The day totals of the payment means (paf_registro_a2).
+    db::TSQLQuery QryRegistroA2;
+    db::TDataSetProvider DspRegistroA2;
+    db::TClientDataSet CdsRegistroA2;
 
     // ---------------------------------------------------------------- state
     std::unique_ptr<paf::TFuncoesPAF> PAFECF;  // the till's printer layer, owned here
@@ -122,6 +126,16 @@ public:
     void CdsPedidoFPNewRecord(db::TDataSet& DataSet);
     void CdsPedidoFPBeforePost(db::TDataSet& DataSet);
     void AjustarMD5Pedido(int IDPedido);
+    // Sum of the payment lines of the order, truncated to the till's decimals.
+    double RetornaTotalFormaPafCupom(int pID);
+    // Deletes one item row (no transaction of its own).
+    void ApagaRegistroItem(int IDItem);
+
+    // ---------------------------------------------------------------- day totals of the payment means (uDmQuendor_Venda.cpp)
+    bool Dados_RegistroA2(int pID);
+    // Adds Valor to (Somar) or takes it from the day's row of the payment
+    // means and kind, creating the row when there is none.
+    bool GravaRegistroA2(rtl::TDateTime DataMov, const std::string& Descricao, int Cod_Tipo, double Valor, bool Somar);
 
     // ---------------------------------------------------------------- till shifts and movements
     // The shifts of this till and company opened on the date (only the open

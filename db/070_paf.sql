@@ -78,6 +78,18 @@ create table CONTROLEDOCECF (
 
 create index ix_controledocecf_data on CONTROLEDOCECF (DATA);
 
+-- Amounts received per day, payment means and kind of document (1 coupon, 3 NF-e/NFC-e or manual note).
+create table PAF_REGISTRO_A2 (
+  ID INTEGER NOT NULL,
+  DATA_MOVIMENTO DATE,
+  DESCRICAO VARCHAR(25),
+  COD_TIPO INTEGER,
+  VALOR NUMERIC(15,2),
+  MD5REGISTRO VARCHAR(32),
+  constraint pk_paf_registro_a2 primary key (id)
+);
+create index ix_paf_registro_a2_dia on PAF_REGISTRO_A2 (DATA_MOVIMENTO, DESCRICAO, COD_TIPO);
+
 create table REGISTRO60M (
   ID INTEGER NOT NULL,
   DATA_EMISSAO TIMESTAMP,
@@ -119,5 +131,6 @@ create index ix_mesas_itens_mesa on MESAS_ITENS (ID_MESA);
 create generator CONFIG_PDV_ID;
 create generator DADOS_TECNICOS_ID;
 create generator CONTROLEDOCECF_ID;
+create generator PAF_REGISTRO_A2_ID;
 create generator REGISTRO60M_ID;
 create generator MESAS_ITENS_ID;

@@ -460,7 +460,7 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
             // A stock file that cannot be made (no certificate, say) is reported; the Z goes on.
             try {
                 Etapas.XMLEstoque(arquivo, PrimeiroDiaMes(dataMovimento), UltimoDiaMes(dataMovimento));
-                Aviso("Arquivo XML de estoque gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
+                Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
             } catch (const std::exception& e) {
                 Aviso(e.what());
             }

@@ -30,6 +30,16 @@ void PreparaPastaDemo(const std::string& pasta) {
         ini::TIniFile ini(impressoraIni);
         ini.WriteString("Variaveis", "Aviso_Legal", "NAO");
         ini.WriteString("Variaveis", "NumSerie", kSerieDemo);
+        // The stand-in printer's tax table: the substitution, non-taxed and
+        // exempt totals and the 18 % rate of the demo's goods.
+        const std::pair<const char*, double> aliquotas[] = {{"FF", 0}, {"NN", 0}, {"II", 0}, {"18", 18}};
+        int i = 0;
+        for (const auto& [descricao, aliquota] : aliquotas) {
+            const std::string secao = "Aliquota" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+            ini.WriteString(secao, "Descricao", descricao);
+            ini.WriteFloat(secao, "Aliquota", aliquota);
+            ++i;
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EntradaRoteiro.h"
 #include "platform/ui/InstanciaUnica.h"
+#include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmPrincipalECF.h"
 
 #ifndef QUENDOR_VERSAO
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     posto->BrioECF = brio->BrioECF1.get();
 
     auto principal = std::make_unique<TFrmPrincipalECF>();
+    principal->Etapas.TelaVenda = [] {
+        TFrmEmiCupom venda;
+        venda.ShowModal();
+    };
     principal->Show();
     splash.hide();
     const int resultado = application.Run();

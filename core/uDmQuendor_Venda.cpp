@@ -1,0 +1,52 @@
+// The helpers of the sale screens in the commerce module: the payment lines'
+// total, the removal of an item the printer refused, and the day totals of
+// the payment means (paf_registro_a2).
+#include "core/uDmQuendor.h"
+
+#include "core/uLibrary.h"
+#include "paf/uFuncoesPAFECF.h"
+#include "platform/rtl/StrUtils.h"
+
+double TDmQuendor::RetornaTotalFormaPafCupom(int pID) {
+    TConsulta c({"select sum(fp.valor) as total", "from pedido_formapag fp", "where fp.idpedido = :pID"});
+    c.P("pID").SetAsInteger(pID);
+    c.q.Open();
+    const double total = c.F("TOTAL").IsNull() ? 0.0 : c.F("TOTAL").AsFloat();
+    return TruncaDecimais(PAFECF ? PAFECF->gDecimais : 2, total).ToDouble();
+}
+
+void TDmQuendor::ApagaRegistroItem(int IDItem) {
+    TConsulta c({"delete from pedido_itens i", "where i.id = :pID"});
+    c.P("pID").SetAsInteger(IDItem);
+    c.q.ExecSQL();
+}
+
+bool TDmQuendor::Dados_RegistroA2(int pID) {
+    return ReabreDataSet(CdsRegistroA2, {"select * from paf_registro_a2 a", "where a.id = :pID"},
+                         [&](db::TSQLQuery& q) { q.ParamByName("pID").SetAsInteger(pID); });
+}
+
+bool TDmQuendor::GravaRegistroA2(rtl::TDateTime DataMov, const std::string& Descricao, int Cod_Tipo, double Valor,
+                                 bool Somar) {
+    const std::string descricao = rtl::LeftStr(Descricao, 25);
+    TConsulta c({"select x.id from paf_registro_a2 x", "where x.data_movimento = :pData",
+                 "and x.descricao = :pDescricao", "and x.cod_tipo = :pTipo"});
+    c.P("pData").SetAsDateTime(rtl::DateOf(DataMov));
+    c.P("pDescricao").SetAsString(descricao);
+    c.P("pTipo").SetAsInteger(Cod_Tipo);
+    c.q.Open();
+    const int id = c.q.IsEmpty() ? 0 : c.q.Fields(0).AsInteger();
+    c.q.Close();
+    if (Dados_RegistroA2(id)) {
+        CdsRegistroA2.Edit();
+    } else {
+        CdsRegistroA2.Append();
+        CdsRegistroA2.FieldByName("DESCRICAO").SetAsString(descricao);
+        CdsRegistroA2.FieldByName("COD_TIPO").SetAsInteger(Cod_Tipo);
+        CdsRegistroA2.FieldByName("DATA_MOVIMENTO").SetAsDateTime(rtl::DateOf(DataMov));
+    }
+    db::TField& valor = CdsRegistroA2.FieldByName("VALOR");
+    const double atual = valor.IsNull() ? 0.0 : valor.AsFloat();
+    valor.SetAsFloat(Somar ? atual + Valor : atual - Valor);
+    return GravaDataSet(CdsRegistroA2);
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The sale screen: the operator rings up one sale after another. Typed codes
+// join a queue that a 500 ms timer turns into items one at a time; the order,
+// its items and payment lines live in the commerce module's data sets. The
+// closing runs the payment window, prints subtotal, payments and closing text
+// with retries and then books the sale; items and documents are cancelled
+// with a supervisor's release.
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "platform/ui/Forms.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStatusBar;
+class QTimer;
+class TFrmFecharCupom;
+
+class TFrmEmiCupom : public ui::TForm {
+public:
+    explicit TFrmEmiCupom(QWidget* parent = nullptr);
+    ~TFrmEmiCupom() override;
+
+    // ---------------------------------------------------------------- form state
+    std::string sNotaManual;
+    std::string sNotaEletronica;
+    bool sDAV = false;
+    bool sMesa = false;
+    bool xAtivaDesconto = false;
+    bool xFechamento = false;
+    double pPesoBalanca = 0;
+    double xValDesc = 0;
+    double xValAcres = 0;
+    bool xPercentual = false;
+    bool JaHouveErroFechamento = false;
+
+    // The item queue, first in first out.
+    struct TItemFila {
+        std::string codigo;
+        bool automatico = false;
+    };
+    std::deque<TItemFila> CdsListaProd;
+    // Pause after each registered item before the queue is worked again (ms).
+    int PausaEntreItens = 500;
+
+    // ---------------------------------------------------------------- controls
+    QLabel* PnInforma;
+    QLabel* PnProduto;
+    QLabel* EdtPreco;
+    QLabel* EdtQuant;
+    QLabel* EdtTotalItem;
+    QLabel* EdtTotalCupom;
+    QLabel* LbTroco;
+    QLabel* ImgProduto;
+    QPlainTextEdit* Memo;
+    QLineEdit* EdtProduto;
+    QStatusBar* StatusBar1;
+    QLabel* Panels[6];
+    QTimer* TimerItens;
+
+    QAction* ActIncluirCupom;
+    QAction* ActIncluirItem;
+    QAction* ActFechamentoCupom;
+    QAction* ActCancelarCupom;
+    QAction* ActCancelarItem;
+    QAction* ActAtivarDesconto;
+
+    // ---------------------------------------------------------------- handlers
+    void FormShow(QObject* Sender);
+    void FormCloseQuery(bool& CanClose);
+    void EdtProdutoExit();
+    void EdtProdutoEnter();
+    void EdtProdutoKeyDown(int& Key);
+    void TimerItensTimer();
+    void ActIncluirCupomExecute();
+    void ActIncluirItemExecute();
+    void ActFechamentoCupomExecute();
+    void ActCancelarItemExecute();
+    void ActCancelarCupomExecute();
+    void ActAtivarDescontoExecute();
+
+    // Appends a code to the queue (as the product edit does on leaving it).
+    void EnfileiraCodigo(const std::string& codigo, bool automatico);
+
+    // ---------------------------------------------------------------- internal routines
+    void HabilitaAcoes(bool ativa);
+    void AtualizaValores(bool zera);
+    void AdicionaItemMemo();
+    std::string RetornaTributacaoItem();
+    void RecuperaCupomAberto(int idPedido);
+    void DesconfirmaPagamentos(int idPedido);
+    bool IdentificaCliente();
+    void VerificaContingenciaPendente();
+    // Cancels the open or last coupon and undoes its bookkeeping.
+    void CancelaDocumento(bool automatico, int idUsuario);
+    // One TEF sale for the current payment row; true when approved.
+    bool TransacaoTEF(int tipo, int controle);
+    // The TEF voucher of one linked payment, then its confirmation; true when printed.
+    bool ImprimeComprovanteTEF(const std::string& formaPag, const std::string& coo, int controle, double valor);
+
+    // The windows this screen opens modally; tests and the program may put
+    // others in their place. The payment window returns its sOK; the release
+    // returns sOk and gives the releasing user's id; the discount dialog
+    // returns whether it was confirmed.
+    std::function<bool(TFrmFecharCupom&)> MostraFechamento;
+    std::function<bool(int& idUsuario)> Liberacao;
+    std::function<bool(double& desconto, double& acrescimo, bool& percentual)> DescontoAcrescimo;
+    std::function<bool()> IdentificacaoCliente;
+
+private:
+    void Notifica(const std::string& texto);
+    // The screen active again with the product edit focused (after a wait window).
+    void RetomaFoco();
+    void EsvaziaFila();
+    void ZeraDesconto();
+    void ResetaVenda();
+    double TotalItem() const;
+    void SomaCargaTributaria(double sinal);
+    bool ImprimeFechamento(TFrmFecharCupom& fechamento, bool& sucesso);
+    void ContabilizaVenda(bool& sucesso);
+    bool PagamentosTEF();
+    std::string MensagemFechamento();
+    void CarregaImagem(const std::string& nome);
+    int FPassoFechamento = 1;
+    int FPonteiroPagto = 1;
+    double FDescontoTEF = 0;
+    bool FDescontoSomado = false;
+    int FControleTEF = 0;
+    int FVinculados = 0;
+};
