@@ -21,19 +21,8 @@ create table REGISTRO60A (
 create index ix_registro60a_reg60m on REGISTRO60A (ID_REG60M);
 create index ix_registro60m_crz on REGISTRO60M (CONTADOR_REDUCAO);
 
-create table PAF_REGISTRO_A2 (
-  ID INTEGER NOT NULL,
-  DATA_MOVIMENTO DATE,
-  DESCRICAO VARCHAR(50),
-  COD_TIPO INTEGER,
-  VALOR DOUBLE PRECISION,
-  IDEMPRESA INTEGER,
-  MD5REGISTRO VARCHAR(32),
-  constraint pk_paf_registro_a2 primary key (id)
-);
 
 create generator REGISTRO60A_ID;
-create generator PAF_REGISTRO_A2_ID;
 
 -- The note number becomes text (an integer column can only widen to 11).
 alter table REGISTRO61 alter NUM_ORDEM type VARCHAR(11);

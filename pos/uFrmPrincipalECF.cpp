@@ -512,6 +512,7 @@ void TFrmPrincipalECF::GravaUltimaReducaoZ(const std::string& aguarde) {
     if (!Etapas.ReducaoZGravada || !Etapas.GravaDadosUltimaReducaoZ) return;
     TAguarde janela(aguarde);
     const int crz = rtl::StrToIntDef(ECF().NumCRZ(), 0);
+    if (crz <= 0) return;  // a printer that has made no reduction yet has none to store
     if (Etapas.ReducaoZGravada(crz, ECF().NumSerie())) return;
     if (!Etapas.GravaDadosUltimaReducaoZ(true))
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");

@@ -2,9 +2,12 @@
 
 #include "core/uLibrary.h"
 #include "ecf/BrioECFTipos.h"
+#include "paf/BrioEAD.h"
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/rtl/Files.h"
+
+#include <sys/stat.h>
 
 namespace pos {
 
@@ -24,6 +27,16 @@ void PreparaPastaDemo(const std::string& pasta) {
         ini.WriteString("PAFECF", "CAIXA", "001");
         ini.WriteString("PAFECF", "PATHMENUFISCAL", p);
         ini.WriteString("FORMAPAGTO", "DINHEIRO", "DINHEIRO");
+    }
+    // The demo till signs its files (the program-file list, the movement files) with a key of
+    // its own, made once and readable by its user only.
+    const std::string chave = p + "BrioEAD.pem";
+    if (!rtl::FileExists(chave)) {
+        paf::TBrioEAD ead;
+        std::string publica, privada;
+        ead.GerarChaves(publica, privada);
+        rtl::WriteFileBytes(chave, privada);
+        ::chmod(chave.c_str(), 0600);
     }
     const std::string impressoraIni = p + "BrioECF001.INI";
     if (!rtl::FileExists(impressoraIni)) {

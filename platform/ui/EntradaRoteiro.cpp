@@ -1,6 +1,7 @@
 #include "platform/ui/EntradaRoteiro.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -79,7 +80,9 @@ void TEntradaRoteiro::Passo() {
     if (pronto && passo[0] == '@') pronto = janela->windowTitle().toStdString() == passo.substr(1);
     if (!pronto) {
         if (++FEsperas > 150) {
-            const std::string ativa = janela ? janela->windowTitle().toStdString() : std::string("(nenhuma)");
+            std::string ativa = janela ? janela->windowTitle().toStdString() : std::string("(nenhuma)");
+            // A box in the way says what it says.
+            if (auto* caixa = qobject_cast<QMessageBox*>(janela)) ativa += ": " + caixa->text().toStdString();
             std::fprintf(stderr, "roteiro de entrada parado em: %s (janela ativa: %s)\n", passo.c_str(),
                          ativa.c_str());
             FPassos.clear();
