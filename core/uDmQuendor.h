@@ -197,10 +197,24 @@ public:
     void GravaReducaoZNaoAutomatica();
     // Freezes the day's stock of every product that is not a fuel.
     void AtualizaEstoquedoDia();
+    // ---------------------------------------------------------------- fiscal text files (uDmQuendor_RegistrosPAF.cpp)
+    // The sales of month Mes/Ano identified by the buyer's CPF/CNPJ (all buyers when CNPJCPF has no digit).
+    bool VendasIdentificadas(const std::string& fNomeArquivo, const std::string& CNPJCPF, int Mes, int Ano);
+    void CriaRegistroZ1(int& TotalReg, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCNPJCPF);
+    void CriaRegistroZ2(int& TotalReg, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCNPJCPF);
+    void CriaRegistroZ3(int& TotalReg, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCNPJCPF);
+    void CriaRegistroZ4(int& TotalReg, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCNPJCPF);
+    void CriaRegistroZ9(int TotalReg);
+
     // Field N of a delimited text (1: before the first delimiter).
     static std::string RetornaCampoDelimitado(const std::string& Texto, const std::string& Delimitador, int N);
 
 private:
+    // The fiscal text file being written (one at a time): its lines go out as they are made.
+    struct TArquivoTexto;
+    std::shared_ptr<TArquivoTexto> sArquivo;
+    void GravaLinha(const std::string& Linha);
+
     void LigaContas();
     void LigaReducao();
     bool ContatoExiste(int pID);
