@@ -1400,6 +1400,7 @@ void TBrioECFNaoFiscal::ReducaoZ(rtl::TDateTime DataHora) {
     RegistraDocumento([&] {
         LimpaDocumento();
         ++fs.fsReducoesZ;
+        GuardaDadosReducaoZ();
         if (estado == TBrioECFEstado::estRequerZ) {
             fpEstado = TBrioECFEstado::estLivre;
             fs.fsDia = rtl::Now();
@@ -1415,6 +1416,20 @@ void TBrioECFNaoFiscal::ReducaoZ(rtl::TDateTime DataHora) {
         for (auto& c : fs.fsComprovantesNaoFiscais) c.fsTotalDia = 0;
         AbreDocumento(true);
     });
+}
+
+void TBrioECFNaoFiscal::GuardaDadosReducaoZ() {
+    // The day's totals as they stand, with the new reduction's counter and time.
+    DadosReducaoZ();
+    TBrioECFDadosRZ& rz = *fpDadosReducaoZClass;
+    rz.DataHoraEmissao = rtl::Now();
+    rz.SetDataDoMovimento(fs.fsDia);
+    rtl::WriteFileBytes(rtl::ChangeFileExt(fsArqINI, ".RDZ"), rz.MontaDadosReducaoZ());
+}
+
+std::string TBrioECFNaoFiscal::DadosUltimaReducaoZ() {
+    const std::string arquivo = rtl::ChangeFileExt(fsArqINI, ".RDZ");
+    return rtl::FileExists(arquivo) ? rtl::ReadFileBytes(arquivo) : std::string();
 }
 
 // ---------------------------------------------------------------------------

@@ -185,6 +185,9 @@ public:
     void AbreGaveta() override;
     void LeituraX() override;
     void ReducaoZ(rtl::TDateTime DataHora = 0) override;
+    // The day's figures as the last Z closed them (kept in a ".RDZ" file beside
+    // the memory file); empty before the first Z.
+    std::string DadosUltimaReducaoZ() override;
     void AbreRelatorioGerencial(int Indice = 0) override;
     void LinhaRelatorioGerencial(const std::string& Linha, int IndiceBMP = 0) override;
     void AbreCupomVinculado(const std::string& COO, const std::string& CodFormaPagto,
@@ -238,6 +241,8 @@ private:
                        const std::function<void(ini::TCustomIniFile&)>& grava);
     void DescarregaTabelas();
     void LimpaDocumento();
+    // Writes the Z data of the day being closed into the ".RDZ" file.
+    void GuardaDadosReducaoZ();
     void LeComandosGaveta();
     void LeComandosCorte();
 

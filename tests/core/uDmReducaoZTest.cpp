@@ -97,18 +97,7 @@ protected:
         c.Open();
         return c.IsEmpty() ? std::string("(nada)") : rtl::Trim(c.Fields(0).AsString());
     }
-    std::vector<std::string> Linhas(const std::string& sql) {
-        db::TSQLQuery c(ConexaoGlobal);
-        c.SQL.Add(sql);
-        c.Open();
-        std::vector<std::string> r;
-        for (; !c.Eof(); c.Next()) {
-            std::string l;
-            for (int i = 0; i < c.FieldCount(); ++i) l += (i ? " " : "") + rtl::Trim(c.Fields(i).AsString());
-            r.push_back(l);
-        }
-        return r;
-    }
+    std::vector<std::string> Linhas(const std::string& sql) { return testsupport::Rows(ConexaoGlobal, sql); }
     std::vector<std::string> Totalizadores() {
         return Linhas("select aliquota_trib, totalizador from registro60a order by id");
     }

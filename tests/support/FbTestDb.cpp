@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace testsupport {
 
@@ -113,6 +114,19 @@ TableChain::TableChain(db::TSQLConnection* connection, const std::string& sql, c
     qry.SQL.SetText(sql);
     dsp.OnGetTableName = [table](db::TDataSetProvider&, db::TDataSet&, std::string& name) { name = table; };
     cds.Provider = &dsp;
+}
+
+std::vector<std::string> Rows(db::TSQLConnection* connection, const std::string& sql) {
+    db::TSQLQuery c(connection);
+    c.SQL.Add(sql);
+    c.Open();
+    std::vector<std::string> r;
+    for (; !c.Eof(); c.Next()) {
+        std::string l;
+        for (int i = 0; i < c.FieldCount(); ++i) l += (i ? " " : "") + rtl::Trim(c.Fields(i).AsString());
+        r.push_back(l);
+    }
+    return r;
 }
 
 }  // namespace testsupport

@@ -7,6 +7,7 @@
 //   testsupport::FbTestDb bare(testsupport::FbTestDb::kEmpty);
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/DBClient.h"
 #include "platform/db/SqlExpr.h"
@@ -50,5 +51,8 @@ struct TableChain {
     db::TDataSetProvider dsp;
     db::TClientDataSet cds;
 };
+
+// The rows of a query, each its columns as text (trimmed) joined by one blank.
+std::vector<std::string> Rows(db::TSQLConnection* connection, const std::string& sql);
 
 }  // namespace testsupport

@@ -1,0 +1,186 @@
+// The end of the fiscal day from the main window, on the stand-in printer and
+// a fresh data base: the refusals, the Z with its stored data and totalisers,
+// the Bloco X and movement files, and a Z that cannot be stored.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTimer>
+
+#include "ecf/BrioECF.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/ui/EntradaRoteiro.h"
+#include "pos/uFrmPrincipalECF.h"
+#include "sim/PtyPeer.h"
+#include "tests/pos/PosTeste.h"
+
+namespace {
+
+const char* const kSerie = "NAOFISCAL0000001";
+
+class FimDia : public testing::Test {
+protected:
+    void SetUp() override {
+        m.InsereUsuario(20, "SUPERVISOR", "s3nh4", 1);
+        m.dialogs->AcknowledgeMessages();
+        {
+            ini::TIniFile ini(paf::ArquivoArqVerifica());
+            ini.WriteString("PAFECF", "CAIXA", "001");
+            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
+            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
+            ini.WriteString("PAFECF", "PATHMENUFISCAL", m.pasta.Path());
+            ini.WriteString("PAFECF", "Serial", CodificaTexto(kSerie, paf::ChaveArqVerifica));
+            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
+            ini.WriteString("GERAL", "CNIEE", "12");
+        }
+        paf::TFuncoesPAF& p = PAF();
+        p.LeArquivoINI();
+        p.gPosto = false;
+        // The stand-in printer's memory made at its first activation, its legal notice answered.
+        m.dialogs->Answer(ui::mrYes);
+        ASSERT_TRUE(p.AbrePortaSerial());
+        m.brio->BrioECF1->Desativar();
+        {
+            ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
+            impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
+            impressora.WriteString("Variaveis", "NumSerie", kSerie);
+        }
+        ASSERT_TRUE(p.AbrePortaSerial());
+        ecf::TBrioECF& e = *m.brio->BrioECF1;
+        e.SetIntervaloAposComando(0);
+        e.ProgramaAliquota(18, 'T');
+        e.ProgramaAliquota(7, 'T');
+        std::string dinheiro = "DINHEIRO";
+        e.ProgramaFormaPagamento(dinheiro);
+        janela = std::make_unique<TFrmPrincipalECF>();
+        janela->Timer1->stop();
+        janela->Etapas.XMLReducao = [this](const std::string& arquivo, rtl::TDateTime de, rtl::TDateTime ate) {
+            xml.push_back(arquivo + " " + rtl::FormatDateTime("dd/mm/yyyy", de) + " " +
+                          rtl::FormatDateTime("dd/mm/yyyy", ate));
+        };
+        janela->Etapas.RegistrosMovimento = [](const std::string& arquivo, rtl::TDateTime data) {
+            rtl::WriteFileBytes(arquivo, "R01|" + rtl::FormatDateTime("ddmmyyyy", data) + "\r\n");
+            return true;
+        };
+    }
+    void TearDown() override { janela.reset(); }
+
+    paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
+    std::string DINHEIRO() { return m.brio->BrioECF1->AchaFPGDescricao("DINHEIRO")->Indice; }
+    // Two coupons at 18 % and 7 %, with a cancelled item and a discount; a withdrawal and a supply.
+    void Dia() {
+        paf::TFuncoesPAF& p = PAF();
+        ClienteCupom = TClienteCupom{};
+        ClienteCupom.CPF = "11111111111";  // no buyer identified
+        ASSERT_TRUE(p.AbreCupomFiscal()) << testing::PrintToString(m.dialogs->Texts());
+        ASSERT_TRUE(p.ImprimeItemECF("UN", "7891234567895", "OLEO", "18", "", "D", 1, 100.0, 0));
+        ASSERT_TRUE(p.ImprimeItemECF("UN", "7894900011517", "AGUA", "7", "", "D", 1, 47.0, 0));
+        ASSERT_TRUE(p.ImprimeItemECF("UN", "7891234567895", "OLEO", "18", "", "D", 1, 10.0, 0));
+        ASSERT_TRUE(p.CancelarItemCupom("3"));
+        ASSERT_TRUE(p.IniciaFechamentoCupom("D", "-1,50"));
+        ASSERT_TRUE(p.RegistraFormaPagtoCupom(DINHEIRO(), 200));
+        ASSERT_TRUE(p.TerminaFechamentoCupom(""));
+        ASSERT_TRUE(p.AbreCupomFiscal());
+        ASSERT_TRUE(p.ImprimeItemECF("UN", "7891234567895", "OLEO", "18", "", "D", 1, 20.0, 0));
+        ASSERT_TRUE(p.IniciaFechamentoCupom("D", "0"));
+        ASSERT_TRUE(p.RegistraFormaPagtoCupom(DINHEIRO(), 20));
+        ASSERT_TRUE(p.TerminaFechamentoCupom(""));
+        ASSERT_TRUE(p.EfetuaSangria("20,00"));
+        ASSERT_TRUE(p.EfetuaSuprimento("100,00"));
+    }
+    // "Fechar Jornada", confirmed and released by the supervisor.
+    void FechaJornada() {
+        m.dialogs->Answer(ui::mrYes);
+        ui::TEntradaRoteiro digitacao({"@Liberação", "supervisor", "s3nh4"});
+        janela->ActFecharJornada->trigger();
+    }
+    std::vector<std::string> Linhas(const std::string& sql) { return testsupport::Rows(ConexaoGlobal, sql); }
+
+    postest::Modulos m;
+    sim::TPtyPeer peer;
+    std::unique_ptr<TFrmPrincipalECF> janela;
+    std::vector<std::string> xml;
+};
+
+TEST_F(FimDia, ReducaoComSeusDadosEArquivosEDepoisSoConsulta) {
+    Dia();
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    FechaJornada();
+    const std::string hoje = rtl::FormatDateTime("ddmmyyyy", DataAtual());
+    const std::string movimento = m.pasta.File("000012" + std::string(kSerie).substr(2) + hoje + ".TXT");
+    EXPECT_EQ(m.dialogs->Texts(),
+              (std::vector<std::string>{"Após o fechamento da jornada não mais será possível emitir cupons fiscais!\r"
+                                        "Continuar?",
+                                        "Arquivo XML de redução gerado: " + m.pasta.File("REDUCAO_" + hoje + ".xml"),
+                                        "Arquivo de movimento criado em: " + movimento}));
+    EXPECT_EQ(xml, (std::vector<std::string>{m.pasta.File("REDUCAO_" + hoje + ".xml") + " " +
+                                             rtl::FormatDateTime("dd/mm/yyyy", DataAtual()) + " " +
+                                             rtl::FormatDateTime("dd/mm/yyyy", DataAtual())}));
+    EXPECT_EQ(PAF().sControleECFAtivo, 3);
+
+    // The Z data: the printer's text, one reduction row and its totalisers in order.
+    EXPECT_EQ(rtl::ReadFileBytes(m.pasta.File("DadosUltimaReducaoZ.ini")), m.brio->BrioECF1->DadosUltimaReducaoZ());
+    EXPECT_EQ(Linhas("select seriaecf, contador_reducao, coo_inicial, coo_final, venda_bruta, automatica "
+                     "from registro60m"),
+              (std::vector<std::string>{std::string(kSerie) + " 1 1 4 177 N"}));
+    // One row per entry of the printer's rate table (the stand-in keeps its F, N and I
+    // slots there at 0 %), then the named totalisers in order. After the Z the
+    // printer's receipts add up to nothing, so OPNF holds the Z's supply + withdrawal.
+    EXPECT_EQ(Linhas("select aliquota_trib, totalizador from registro60a order by id"),
+              (std::vector<std::string>{"0000 0", "0000 0", "0000 0", "1800 118,98", "0700 46,52", "OPNF 120",
+                                        "CANC 0", "DESC 0", "AT 0", "F 0", "N 0", "I 0"}));
+
+    // The movement file of today, signed.
+    ASSERT_TRUE(rtl::FileExists(movimento));
+    std::string publica = m.brio->BrioEAD1->CalcularChavePublica();
+    m.brio->BrioEAD1->OnGetChavePublica = [&](std::string& c) { c = publica; };
+    EXPECT_TRUE(m.brio->BrioEAD1->VerificarEADArquivo(movimento));
+    EXPECT_EQ(rtl::ReadFileBytes(movimento).substr(0, 14), "R01|" + hoje + "\r\n");
+
+    // Now only consultation.
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    janela->ActFecharJornada->trigger();
+    EXPECT_EQ(m.dialogs->Texts(), (std::vector<std::string>{"Sistema habilitado apenas para consultas!"}));
+}
+
+TEST_F(FimDia, RecusasNaoMudamNada) {
+    // A till open is closed first.
+    m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, caixa, "
+           "idoperador) values (900, current_date, current_timestamp, 10, 1, 'N', 1, '001', 20)");
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    janela->ActFecharJornada->trigger();
+    EXPECT_EQ(m.dialogs->Texts(),
+              (std::vector<std::string>{"Há caixa aberto. Proceda o fechamento antes de finalizar a jornada fiscal!"}));
+    m.Exec("update caixa set fechado = 'S', data_fechamento = current_date");
+    // "No" to the question, then the release refused with Esc.
+    m.dialogs->Clear();
+    m.dialogs->Answer(ui::mrNo);
+    janela->ActFecharJornada->trigger();
+    {
+        m.dialogs->Answer(ui::mrYes);
+        ui::TEntradaRoteiro digitacao({"@Liberação", "<ESC>"});
+        janela->ActFecharJornada->trigger();
+    }
+    EXPECT_EQ(m.Valor("select count(*) from registro60m"), "0");
+    EXPECT_EQ(PAF().sControleECFAtivo, 0);
+    EXPECT_TRUE(PAF().VerificaJornadaFiscal());
+}
+
+TEST_F(FimDia, ZQueNaoSeGravaAvisaEOsArquivosSaemMesmoAssim) {
+    Dia();
+    m.Exec("alter table registro60m add constraint ck_teste_60m check (venda_bruta < 0)");
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    FechaJornada();
+    const auto textos = m.dialogs->Texts();
+    bool avisou = false;
+    for (const auto& t : textos) avisou = avisou || t == "Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!";
+    EXPECT_TRUE(avisou) << testing::PrintToString(textos);
+    EXPECT_EQ(textos.back().rfind("Arquivo de movimento criado em: ", 0), 0u);
+    EXPECT_EQ(PAF().sControleECFAtivo, 3);
+}
+
+}  // namespace
