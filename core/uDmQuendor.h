@@ -206,6 +206,25 @@ public:
     void CriaRegistroZ4(int& TotalReg, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCNPJCPF);
     void CriaRegistroZ9(int TotalReg);
 
+    // The PAF-ECF registers file of a period (ApenasProdMovto: P2 and E2 of the products sold in it only).
+    bool RegistrosECF(const std::string& fNomeArquivo, rtl::TDateTime fDatai, rtl::TDateTime fDataf,
+                      bool ApenasProdMovto);
+    void CriaRegistroU1();
+    void CriaRegistroA2(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroP2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool ApenasProdMovto);
+    void CriaRegistroE2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool ApenasProdMovto);
+    void CriaRegistroE3();
+    void CriaRegistroDAV(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroDAVNFCe(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroB2(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroC2(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroS2(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroR01(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroR02R03(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroR06(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroR07(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+
     // Field N of a delimited text (1: before the first delimiter).
     static std::string RetornaCampoDelimitado(const std::string& Texto, const std::string& Delimitador, int N);
 

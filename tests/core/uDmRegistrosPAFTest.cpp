@@ -1,14 +1,21 @@
 // The fiscal text files of the commerce module on the embedded seed data
-// base: the identified-sales file of a month.
+// base: the registers file of a day and the identified-sales file of a month.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/uDmAuxiliar.h"
+#include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
+#include "paf/uDmBrio.h"
+#include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -26,12 +33,22 @@ protected:
         ConexaoGlobal = &base.Connection();
         IdEmpresa = 1;
         dialogs->AcknowledgeMessages();
+        brio = std::make_unique<paf::TDmBrio>();
+        aux = std::make_unique<TDmAuxiliar>();
+        DmAuxiliar = aux.get();
         q = std::make_unique<TDmQuendor>();
         DmQuendor = q.get();
+        produtos = std::make_unique<TDmProdutos>();
+        DmProdutos = produtos.get();
     }
     void TearDown() override {
+        DmProdutos = nullptr;
+        produtos.reset();
         DmQuendor = nullptr;
         q.reset();
+        DmAuxiliar = nullptr;
+        aux.reset();
+        brio.reset();
         ConexaoGlobal = nullptr;
         rtl::SetApplicationPath(pastaAntes);
     }
@@ -59,8 +76,203 @@ protected:
     std::string pastaAntes;
     testsupport::FbTestDb base;
     testsupport::DialogsScript dialogs;
+    std::unique_ptr<paf::TDmBrio> brio;
+    std::unique_ptr<TDmAuxiliar> aux;
     std::unique_ptr<TDmQuendor> q;
+    std::unique_ptr<TDmProdutos> produtos;
 };
+
+// The register lines of the file that begin with the identifier.
+std::vector<std::string> Registro(const std::vector<std::string>& linhas, const std::string& id) {
+    std::vector<std::string> r;
+    for (const auto& l : linhas)
+        if (l.compare(0, id.size(), id) == 0) r.push_back(l);
+    return r;
+}
+
+// Stores the digest of the row as the system computes it, so that the row reads as untouched.
+void Sela(const std::string& tabela, int id) {
+    TConsulta c({"select * from"});
+    c.q.SQL.Clear();
+    c.q.SQL.Add("select * from " + tabela + " where id = " + std::to_string(id));
+    c.q.Open();
+    const std::string md5 = GeraMD5Registro(c.q);
+    ConexaoGlobal->ExecuteDirect("update " + tabela + " set md5registro = '" + md5 + "' where id = " +
+                                 std::to_string(id));
+}
+
+// ---------------------------------------------------------------- the registers file
+
+class RegistrosDoDia : public RegistrosPAF {
+protected:
+    void SetUp() override {
+        RegistrosPAF::SetUp();
+        ASSERT_TRUE(q->Dados_Empresa(1));
+        q->PAFECF->gCaixa = "001";
+        q->PAFECF->sControleECFAtivo = 1;  // the printer's rates of the stand-in table: 04 is 18 %
+        const std::string dia = "'2026-12-16'";
+        // Coupon 457 of a consumer: 12.50, paid 20.00 with 7.50 change; coupon 458 cancelled.
+        Exec("update produtos set tributacao = 2, aliquota_icms = 18 where id = 3");
+        Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+             "data_entrega, confirmada, cancelado, caixa, coo, ccf, valor, desconto, acrescimo, valor_total, cliente, "
+             "cnpjcpf, modelo, dav, numdav) values (92001, 1, 1, 1, 1, '92001', " + dia + ", " + dia +
+             ", 'S', 'N', '001', 457, 12, 12.5, 0, 0, 12.5, 'CONSUMIDOR', '11111111111', '2D', 'S', '123')");
+        Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+             "data_entrega, confirmada, cancelado, caixa, coo, ccf, valor, desconto, acrescimo, valor_total, cliente, "
+             "cnpjcpf, modelo) values (92002, 1, 1, 1, 1, '92002', " + dia + ", " + dia +
+             ", 'S', 'S', '001', 458, 13, 30, 1.5, 0, 28.5, 'JOSE', '12345678909', '2D')");
+        // An NFC-e of the day.
+        Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+             "data_entrega, confirmada, cancelado, caixa, coo, valor_total, cliente, cnpjcpf, modelo, numero_doc) "
+             "values (92003, 1, 1, 1, 1, '92003', " + dia + ", " + dia +
+             ", 'S', 'N', '001', 0, 5, 'ANA', '', '65', '45')");
+        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+             "valor_total, cancelado, num_item, ean13) values (93001, 92001, 3, 'OLEO', 1, 12.5, 0, 0, 12.5, 'N', 1, "
+             "'789')");
+        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+             "valor_total, cancelado, num_item, ean13) values (93002, 92002, 3, 'OLEO', 2, 15, 0, 0, 30, 'S', 1, "
+             "'789')");
+        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+             "valor_total, cancelado, num_item, ean13) values (93003, 92003, 4, 'AGUA', 2, 2.5, 0, 0, 5, 'N', 1, "
+             "'790')");
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular) "
+             "values (94001, 92001, 1, 20, 7.5, 'DINHEIRO', 'N')");
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular) "
+             "values (94002, 92002, 1, 28.5, 0, 'DINHEIRO', 'N')");
+        // The day's Z: its third totaliser the 18 % rate.
+        Exec("insert into registro60m (id, data_emissao, hora_emissao, data_movimento, seriaecf, contador_reinicio, "
+             "contador_reducao, coo_inicial, coo_final, venda_bruta, caixa, idempresa) values (95001, " + dia +
+             ", '2026-12-16 23:59:10', " + dia + ", 'NAOFISCAL0000001', 1, 41, 450, 460, 153.5, '001', 1)");
+        const char* totais[][2] = {{"F", "3"}, {"I", "0.5"}, {"1800", "100"}, {"CANC", "30"}, {"desc", "1.5"}};
+        for (int i = 0; i < 5; ++i)
+            Exec("insert into registro60a (id, id_reg60m, aliquota_trib, totalizador, caixa, seriaecf) values (" +
+                 std::to_string(96001 + i) + ", 95001, '" + totais[i][0] + "', " + totais[i][1] +
+                 ", '001', 'NAOFISCAL0000001')");
+        // Other documents: a reading (RV) and a non-fiscal receipt (CN).
+        Exec("insert into controledocecf (id, coo, gnf, grg, cdc, sigla, data, hora, caixa, idempresa) values "
+             "(97001, 459, 5, 2, 0, 'RV', " + dia + ", '2026-12-16 11:00:00', '001', 1)");
+        Exec("insert into controledocecf (id, coo, gnf, grg, cdc, sigla, data, hora, caixa, idempresa) values "
+             "(97002, 460, 6, 3, 0, 'CN', " + dia + ", '2026-12-16 11:05:00', '001', 1)");
+        Exec("update estoque set estoque_dia = -2.5 where idproduto = 3");
+        Exec("update estoque set estoque_dia = 0 where idproduto = 4");
+    }
+    std::vector<std::string> Gera() {
+        const std::string arq = pasta.File("registros.txt");
+        EXPECT_TRUE(q->RegistrosECF(arq, rtl::EncodeDate(2026, 12, 16), rtl::EncodeDate(2026, 12, 16), false));
+        return Arquivo(arq);
+    }
+};
+
+TEST_F(RegistrosDoDia, LarguraDeCadaRegistro) {
+    q->PAFECF->gPosto = false;
+    q->PAFECF->gRestaurante = false;
+    const auto l = Gera();
+    const std::map<std::string, size_t> largura = {{"U1", 94}, {"P2", 105}, {"E2", 96}, {"E3", 84}, {"D2", 218},
+                                                   {"D3", 196}, {"R01", 310}, {"R02", 104}, {"R03", 72},
+                                                   {"R04", 197}, {"R05", 274}, {"R06", 87}, {"R07", 112}};
+    std::set<std::string> vistos;
+    for (const auto& linha : l) {
+        const std::string id = linha[0] == 'R' ? linha.substr(0, 3) : linha.substr(0, 2);
+        vistos.insert(id);
+        ASSERT_TRUE(largura.count(id)) << linha;
+        EXPECT_EQ(rtl::Utf8ToAnsi(linha).size(), largura.at(id)) << linha;
+    }
+    for (const auto& [id, n] : largura) EXPECT_TRUE(vistos.count(id)) << id;
+    // Neither a fuel station nor a restaurant: no pump, dispensing or table registers.
+    for (const char* id : {"B2", "C2", "S2", "S3"}) EXPECT_TRUE(Registro(l, id).empty()) << id;
+}
+
+TEST_F(RegistrosDoDia, CamposDosRegistrosDaImpressora) {
+    Sela("pedido", 92001);
+    auto l = Gera();
+    // R04: the consumer document gives 40 blanks and 14 zeros; the untouched row keeps its model as it is.
+    const auto r04 = Registro(l, "R04");
+    ASSERT_EQ(r04.size(), 2u);
+    EXPECT_EQ(r04[0].substr(3, 41), CompletaEspacos("NAOFISCAL0000001", 1, 20) + " " +
+                                          CompletaEspacos("NAO FISCAL", 1, 20));
+    EXPECT_EQ(r04[0].substr(46, 18), "000000012000000457");
+    EXPECT_EQ(r04[0].substr(72, 14), "00000000001250");
+    EXPECT_EQ(r04[0].substr(143), std::string(40, ' ') + std::string(14, '0'));
+    // The cancelled coupon, its digest wrong (never sealed): the flag, the model padded with "?".
+    EXPECT_EQ(r04[1].substr(24, 20), "NAO FISCAL??????????");
+    EXPECT_EQ(r04[1].substr(128, 1), "S");
+    EXPECT_EQ(r04[1].substr(143), CompletaEspacos("JOSE", 1, 40) + "00012345678909");
+    // R07: the paid value less change; the cancelled coupon with its reversed value.
+    const auto r07 = Registro(l, "R07");
+    ASSERT_EQ(r07.size(), 2u);
+    EXPECT_EQ(r07[0].substr(85), "0000000001250N0000000000000");
+    EXPECT_EQ(r07[1].substr(85), "0000000002850S0000000002850");
+    // R03: the third totaliser row at 18 % and the named totalisers.
+    const auto r03 = Registro(l, "R03");
+    ASSERT_EQ(r03.size(), 5u);
+    std::vector<std::string> codigos;
+    for (const auto& r : r03) codigos.push_back(r.substr(52, 7));
+    EXPECT_EQ(codigos, (std::vector<std::string>{"F01    ", "I02    ", "03T1800", "Can-T  ", "DT     "}));
+    EXPECT_EQ(r03[2].substr(59), "0000000010000");
+    // R05: the taxed item at the printer's 18 % index; the cancelled one.
+    const auto r05 = Registro(l, "R05");
+    ASSERT_EQ(r05.size(), 2u);
+    EXPECT_EQ(r05[0].substr(229, 7), "04T1800");
+    EXPECT_EQ(r05[1].substr(229, 7), "Can-T  ");
+    // R06: no line for the reading; the non-fiscal receipt with zeros as GRG.
+    const auto r06 = Registro(l, "R06");
+    ASSERT_EQ(r06.size(), 1u);
+    EXPECT_EQ(r06[0].substr(46, 27), "000000460000006000000" + std::string("0000CN"));
+    // E2: a stock of -2.5 and of zero.
+    bool menos = false, zero = false;
+    for (const auto& e : Registro(l, "E2")) {
+        menos |= e.substr(e.size() - 10) == "-000002500";
+        zero |= e.substr(e.size() - 10) == "-000000000";
+    }
+    EXPECT_TRUE(menos);
+    EXPECT_TRUE(zero);
+    // D2 of the DAV turned into coupon 457 of till 001; D2 and D3 of the NFC-e 45.
+    const auto d2 = Registro(l, "D2");
+    ASSERT_EQ(d2.size(), 2u);
+    EXPECT_EQ(d2[0].substr(93, 13), "0000000123   ");
+    EXPECT_EQ(d2[0].substr(84, 9), "000000000");
+    EXPECT_EQ(d2[0].substr(152, 12), "000000457001");
+    EXPECT_EQ(d2[1].substr(93, 13), "000045       ");
+    EXPECT_EQ(d2[1].substr(114, 11), "DANFE NFC-e");
+    const auto d3 = Registro(l, "D3");
+    ASSERT_EQ(d3.size(), 2u);
+    EXPECT_EQ(d3[0].substr(2, 13), "0000000000123");
+    EXPECT_EQ(d3[0].substr(40, 4), "OLEO");
+    EXPECT_EQ(d3[0].substr(44, 96), std::string(96, '?'));  // its digest differs
+    EXPECT_EQ(d3[1].substr(2, 13), "0000000000045");
+    EXPECT_EQ(d3[1].substr(44, 96), std::string(96, ' '));  // no digest check for the NFC-e
+}
+
+TEST_F(RegistrosDoDia, ArquivoAssinadoConfereComOpenSSL) {
+    const auto l = Gera();
+    ASSERT_FALSE(l.empty());
+    // Signed as the Menu Fiscal does, then checked with the openssl program.
+    testsupport::TempDir chaves;
+    const std::string k = chaves.File("k.pem"), pub = chaves.File("pub.pem");
+    ASSERT_EQ(std::system(("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + k +
+                           "' 2>/dev/null && openssl pkey -in '" + k + "' -pubout -out '" + pub + "' 2>/dev/null")
+                              .c_str()),
+              0);
+    brio->BrioEAD1->ChavePrivadaPadrao = rtl::ReadFileBytes(k);
+    const std::string arq = pasta.File("registros.txt");
+    const std::string dados = rtl::ReadFileBytes(arq);
+    brio->BrioEAD1->AssinarArquivoComEAD(arq, true);
+    const std::string assinado = rtl::ReadFileBytes(arq);
+    ASSERT_EQ(assinado.substr(0, dados.size()), dados);
+    std::string hex = assinado.substr(dados.size());
+    ASSERT_EQ(hex.substr(0, 3), "EAD");
+    hex = hex.substr(3);
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
+    std::string sig;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        sig.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    rtl::WriteFileBytes(chaves.File("dados"), dados);
+    rtl::WriteFileBytes(chaves.File("sig"), sig);
+    EXPECT_EQ(std::system(("openssl dgst -md5 -verify '" + pub + "' -signature '" + chaves.File("sig") + "' '" +
+                           chaves.File("dados") + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+}
 
 // ---------------------------------------------------------------- identified sales
 
