@@ -11,6 +11,8 @@
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
+#include "ecf/BrioECF.h"
+#include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Encoding.h"
@@ -548,6 +550,88 @@ void TDmQuendor::CriaRegistroR07(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
     }
 }
 
-void TDmQuendor::CriaRegistroB2(rtl::TDateTime, rtl::TDateTime) {}
-void TDmQuendor::CriaRegistroC2(rtl::TDateTime, rtl::TDateTime) {}
-void TDmQuendor::CriaRegistroS2(rtl::TDateTime, rtl::TDateTime) {}
+// ---------------------------------------------------------------- fuel station and restaurant
+
+void TDmQuendor::CriaRegistroB2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    TConsulta c({"select p.*,bi.bico_concentrador,bo.bomba_numero", "from placas_abastec p",
+                 "inner join bicos_abastec bi on p.id_bico = bi.id", "inner join bombas_abastec bo on bi.id_bomba = bo.id",
+                 "where cast(p.data as date) between :pDatai and :pDataf", "order by p.data,p.hora"});
+    c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
+    c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
+    c.q.Open();
+    const std::string cnpj = N(SomenteNumeros(rtl::Trim(Txt(CdsEmpresa, "CNPJ_CPF"))), 14);
+    for (; !c.q.Eof(); c.q.Next())
+        GravaLinha("B2" + cnpj + N(c.F("BOMBA_NUMERO").AsString(), 3) + N(c.F("BICO_CONCENTRADOR").AsString(), 3) +
+                   Data(c.F("DATA").AsDateTime()) + Hora(c.F("HORA").AsDateTime()) +
+                   T(rtl::LeftStr(c.F("MOTIVO").AsString(), 49), 50) +
+                   N(SomenteNumeros(c.F("CNPJ").AsString()), 14) + N(SomenteNumeros(c.F("CPF").AsString()), 11) +
+                   T(c.F("NUM_LACRE_OUT").AsString(), 15) + T(c.F("NUM_LACRE_IN").AsString(), 15) +
+                   Q(c.F("ENCERRANTE_OUT").AsFloat(), 15) + Q(c.F("ENCERRANTE_IN").AsFloat(), 15));
+}
+
+void TDmQuendor::CriaRegistroC2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    TConsulta c({"select a.*,t.tanque_numero,bo.bomba_numero,bi.bico_concentrador", "from abastecimentos a",
+                 "left join bicos_abastec bi on bi.bico_concentrador = a.num_bico",
+                 "left join tanques_abastec t on bi.id_tanque = t.id",
+                 "left join bombas_abastec bo on bi.id_bomba = bo.id",
+                 "where cast(a.data_abast as date) between :pDatai and :pDataf", "order by a.id"});
+    c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
+    c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
+    c.q.Open();
+    const std::string cnpj = N(SomenteNumeros(Txt(CdsEmpresa, "CNPJ_CPF")), 14);
+    const auto posicao = [&](const char* nome) { return ZerosEsquerda(rtl::Trim(c.F(nome).AsString()), 2) + " "; };
+    for (; !c.q.Eof(); c.q.Next()) {
+        const bool ok = VerificaMD5Registro(9, c.F("ID").AsInteger(), 0);
+        const std::string descricao = c.F("DESCRICAO").AsString();
+        const int status = c.F("STATUS_ABASTEC").AsInteger();
+        static const char* const kSituacao[] = {"PENDENTE", "AFERICAO", "EMITIDO NF", "EMITIDO CF"};
+        // A status outside 1 to 4 has no situation text of its own: blanks.
+        const std::string situacao = status >= 1 && status <= 4 ? kSituacao[status - 1] : "";
+        const bool cupom = status == 4;
+        const std::string nota = rtl::Trim(c.F("NOTAFISCAL_NUM").AsString());
+        const double encerrante = c.F("ENCERRANTE").AsFloat(), litros = c.F("LITROS").AsFloat();
+        GravaLinha("C2" + cnpj + T(c.F("IDPRODUTO").AsString(), 15) + posicao("TANQUE_NUMERO") +
+                   posicao("BOMBA_NUMERO") + posicao("BICO_CONCENTRADOR") +
+                   T(rtl::LeftStr(ok ? descricao : CompletaInterrogacao(descricao, 20), 19), 20) +
+                   Data(c.F("DATA_ABAST").AsDateTime()) + Hora(c.F("HORA_ABASTEC").AsDateTime()) +
+                   Q(encerrante - litros, 15) + Q(encerrante, 15) + T(situacao, 10) +
+                   (cupom ? T(c.F("NUMSERIEECF").AsString(), 20) : Brancos(20)) +
+                   (cupom ? Data(c.F("DATA_EMISSAO").AsDateTime()) : Brancos(8)) +
+                   (cupom ? Hora(c.F("HORA_EMISSAO").AsDateTime()) : Brancos(6)) +
+                   (cupom ? N(c.F("COO_CUPOM").AsString(), 9) : Zeros(9)) + (nota.empty() ? Zeros(6) : N(nota, 6)) +
+                   Q(litros, 10));
+    }
+}
+
+void TDmQuendor::CriaRegistroS2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    TConsulta mesas({"select distinct m.id,m.data,m.hora,m.status,m.valor,m.cer_conferencia,m.numero_mesa,m.coo",
+                     "from mesas_abertas m", "where cast(m.data as date) between :pDatai and :pDataf",
+                     "and m.status = 0", "order by m.id"});
+    mesas.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
+    mesas.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
+    mesas.q.Open();
+    if (mesas.q.IsEmpty()) return;
+    const std::string cnpj = T(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
+    const auto cabeca = [&] {
+        return cnpj + Data(mesas.F("DATA").AsDateTime()) + Hora(mesas.F("HORA").AsDateTime()) +
+               N(SomenteNumeros(mesas.F("NUMERO_MESA").AsString()), 13);
+    };
+    std::string serie;
+    for (; !mesas.q.Eof(); mesas.q.Next()) {
+        const bool semCupom = mesas.F("COO").AsInteger() < 1;
+        if (!semCupom && serie.empty()) serie = paf::DmBrio ? paf::DmBrio->BrioECF1->NumSerie() : std::string();
+        GravaLinha("S2" + cabeca() + V(mesas.F("VALOR").AsFloat(), 13) +
+                   (semCupom ? Brancos(9) : N(mesas.F("COO").AsString(), 9)) + (semCupom ? Brancos(20) : T(serie, 20)));
+    }
+    TConsulta itens({"select i.*,p.ean13,p.descricao as descricao_produto,p.unidade", "from mesas_itens i",
+                     "inner join produtos p on p.id = i.id_produto", "where i.id_mesa = :pIDMesa", "order by i.id"});
+    for (mesas.q.First(); !mesas.q.Eof(); mesas.q.Next()) {
+        itens.q.Close();
+        itens.P("pIDMesa").SetAsInteger(mesas.F("ID").AsInteger());
+        itens.q.Open();
+        for (; !itens.q.Eof(); itens.q.Next())
+            GravaLinha("S3" + cabeca() + T(itens.F("EAN13").AsString(), 14) +
+                       T(itens.F("DESCRICAO_PRODUTO").AsString(), 100) + Q(itens.F("QUANT").AsFloat(), 7) +
+                       T(itens.F("UNIDADE").AsString(), 3) + V(itens.F("PRECO_UNIT").AsFloat(), 8) + "32");
+    }
+}

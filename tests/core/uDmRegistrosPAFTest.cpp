@@ -182,6 +182,51 @@ TEST_F(RegistrosDoDia, LarguraDeCadaRegistro) {
     for (const char* id : {"B2", "C2", "S2", "S3"}) EXPECT_TRUE(Registro(l, id).empty()) << id;
 }
 
+TEST_F(RegistrosDoDia, PostoERestaurante) {
+    // A dispensing invoiced by a note and one in a coupon; a pump intervention; an open table without coupon.
+    Exec("insert into abastecimentos (id, num_bico, encerrante, litros, preco_unit, valor_total, status_abastec, "
+         "coo_cupom, notafiscal_num, descricao, idproduto, numserieecf, data_emissao, hora_emissao, data_abast, "
+         "hora_abastec, remanecente) values (98001, '01', 1050.5, 50.5, 5.79, 292.4, 3, 0, '77', 'GASOLINA COMUM', 1, null, "
+         "null, null, '2026-12-16', '2026-12-16 09:10:11', 'N')");
+    Exec("insert into abastecimentos (id, num_bico, encerrante, litros, preco_unit, valor_total, status_abastec, "
+         "coo_cupom, notafiscal_num, descricao, idproduto, numserieecf, data_emissao, hora_emissao, data_abast, "
+         "hora_abastec, remanecente) values (98002, '02', 200, 10, 3.99, 39.9, 4, 457, '', 'ETANOL HIDRATADO COMUM', 2, "
+         "'NAOFISCAL0000001', '2026-12-16', '2026-12-16 09:30:00', '2026-12-16', '2026-12-16 09:20:00', 'N')");
+    Exec("insert into placas_abastec (id, id_tanque, id_bomba, id_bico, data, hora, motivo, cnpj, cpf, "
+         "num_lacre_out, num_lacre_in, encerrante_out, encerrante_in) values (1, 1, 1, 1, '2026-12-16', "
+         "'2026-12-16 08:00:00', 'TROCA DE PLACA', '11.222.333/0001-81', '123.456.789-09', 'L1', 'L2', 100.5, "
+         "100.5)");
+    Exec("insert into mesas_abertas (id, id_mesa, data, hora, valor, cer_conferencia, status, numero_mesa, coo) "
+         "values (99001, 1, '2026-12-16', '2026-12-16 12:00:00', 25, 0, 0, 'MESA 7', 0)");
+    Exec("insert into mesas_itens (id, id_mesa, id_produto, quant, preco_unit, preco_total, cancelado) "
+         "values (99101, 99001, 4, 2, 2.5, 5, 'N')");
+    q->PAFECF->gPosto = true;
+    q->PAFECF->gRestaurante = true;
+    const auto l = Gera();
+    const std::map<std::string, size_t> largura = {{"B2", 171}, {"C2", 173}, {"S2", 85}, {"S3", 177}};
+    for (const auto& [id, n] : largura) {
+        ASSERT_FALSE(Registro(l, id).empty()) << id;
+        for (const auto& linha : Registro(l, id)) EXPECT_EQ(rtl::Utf8ToAnsi(linha).size(), n) << linha;
+    }
+    const auto b2 = Registro(l, "B2");
+    EXPECT_EQ(b2[0].substr(2, 20), "11222333000181001001");
+    EXPECT_EQ(b2[0].substr(86, 25), "1122233300018112345678909");
+    const auto c2 = Registro(l, "C2");
+    ASSERT_EQ(c2.size(), 2u);
+    EXPECT_EQ(c2[0].substr(31, 9), "01 01 01 ");
+    EXPECT_EQ(c2[0].substr(74, 40), "000000001000000000000001050500EMITIDO NF");
+    EXPECT_EQ(c2[0].substr(114), std::string(34, ' ') + std::string(9, '0') + "000077" + "0000050500");
+    // Its digest differs: the fuel's name is marked before it is cut to 19 characters.
+    EXPECT_EQ(c2[1].substr(40, 20), "ETANOL HIDRATADO CO ");
+    EXPECT_EQ(c2[1].substr(104, 10), "EMITIDO CF");
+    EXPECT_EQ(c2[1].substr(114, 43), CompletaEspacos("NAOFISCAL0000001", 1, 20) + "20261216093000000000457");
+    const auto s2 = Registro(l, "S2");
+    EXPECT_EQ(s2[0].substr(30, 13), "0000000000007");
+    EXPECT_EQ(s2[0].substr(43), "0000000002500" + std::string(29, ' '));
+    const std::string s3 = Registro(l, "S3")[0];
+    EXPECT_EQ(s3.substr(s3.size() - 20), "0002000UN 0000025032");
+}
+
 TEST_F(RegistrosDoDia, CamposDosRegistrosDaImpressora) {
     Sela("pedido", 92001);
     auto l = Gera();
