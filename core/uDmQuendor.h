@@ -225,6 +225,19 @@ public:
     void CriaRegistroR06(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
     void CriaRegistroR07(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
 
+    // The Sintegra registers of a period for the writer of DmBrio (uDmQuendor_Sintegra.cpp).
+    void GerarRegistro10(rtl::TDateTime pDatai, rtl::TDateTime pdataf, const std::string& pConvenio,
+                         const std::string& pNatureza, const std::string& pFinalidade);
+    void GerarRegistro11();
+    void GerarRegistro50(rtl::TDateTime pDatai, rtl::TDateTime pdataf);
+    void GerarRegistro54(rtl::TDateTime pDatai, rtl::TDateTime pdataf);
+    void GerarRegistro60M(rtl::TDateTime pDatai, rtl::TDateTime pdataf, bool p60d, bool p60i, bool p60r);
+    void GerarRegistro60A(int Cd_Reg60m);
+    void GerarRegistro60D(rtl::TDateTime DtaEmis);
+    void GerarRegistro60I(rtl::TDateTime DtaEmis);
+    void GerarRegistro60R(rtl::TDateTime pDatai, rtl::TDateTime pdataf, const std::string& NumSerie);
+    void GerarRegistro61(rtl::TDateTime pDatai, rtl::TDateTime pdataf);
+
     // Field N of a delimited text (1: before the first delimiter).
     static std::string RetornaCampoDelimitado(const std::string& Texto, const std::string& Delimitador, int N);
 

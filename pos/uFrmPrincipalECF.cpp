@@ -121,6 +121,16 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     Etapas.ReducaoZGravada = [](int crz, const std::string& serie) {
         return DmQuendor->VerificaReducaoZGravada(std::to_string(crz), serie);
     };
+    // The movement file of the day: the registers of the products that moved, over an old file of that name.
+    Etapas.RegistrosMovimento = [](const std::string& arquivo, rtl::TDateTime data) {
+        try {
+            if (rtl::FileExists(arquivo)) rtl::DeleteFile(arquivo);
+            return DmQuendor->RegistrosECF(arquivo, data, data, true);
+        } catch (const std::exception& e) {
+            ui::ShowMessage(e.what());
+            return false;
+        }
+    };
     QObject::connect(ActCupomFiscal, &QAction::triggered, this, [this] { ActCupomFiscalExecute(); });
     QObject::connect(ActVendaNFCe, &QAction::triggered, this, [this] { ActVendaNFCeExecute(); });
     QObject::connect(ActMenuFiscal, &QAction::triggered, this, [this] { ActMenuFiscalExecute(); });

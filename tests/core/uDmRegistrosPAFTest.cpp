@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -15,6 +16,7 @@
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
 #include "paf/uDmBrio.h"
+#include "sped/BrioSintegra.h"
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
@@ -317,6 +319,76 @@ TEST_F(RegistrosDoDia, ArquivoAssinadoConfereComOpenSSL) {
                            chaves.File("dados") + "' >/dev/null 2>&1")
                               .c_str()),
               0);
+}
+
+// ---------------------------------------------------------------- Sintegra
+
+namespace {
+
+std::string RodaComando(const std::string& comando, int& rc) {
+    std::string saida;
+    std::FILE* p = popen(comando.c_str(), "r");
+    char buf[512];
+    for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) saida.append(buf, n);
+    rc = p ? pclose(p) : -1;
+    return saida;
+}
+
+}  // namespace
+
+TEST_F(RegistrosDoDia, ArquivoSintegraDoPeriodo) {
+    // An NF-e without a delivery state, two items of one product.
+    Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+         "data_entrega, confirmada, cancelado, caixa, valor_total, cliente, cnpjcpf, inscest, modelo, numero_doc) "
+         "values (92010, 1, 1, 1, 1, '92010', '2026-12-16', '2026-12-16', 'S', 'N', '001', 40, 'OFICINA', "
+         "'11444777000161', '110042490114', '55', '1001')");
+    for (int i = 1; i <= 2; ++i)
+        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+             "valor_total, cancelado, num_item, cfop, cst, aliq_icms, base_icms, valor_icms) values (" +
+             std::to_string(93010 + i) + ", 92010, 3, 'OLEO', 1, 20, 0, 0, 20, 'N', " + std::to_string(i) +
+             ", '5102', '000', 18, 20, 3.6)");
+    TBrioSintegra& s = *brio->BrioSintegra1;
+    const rtl::TDateTime di = rtl::EncodeDate(2026, 12, 1), df = rtl::EncodeDate(2026, 12, 31);
+    const auto gera = [&](const std::string& nome) {
+        const std::string arq = pasta.File(nome);
+        ASSERT_TRUE(q->Dados_Empresa(IdEmpresa));
+        s.FileName = arq;
+        s.VersaoValidador = vv524;
+        q->GerarRegistro10(di, df, "3", "3", "1");
+        q->GerarRegistro11();
+        q->GerarRegistro50(di, df);
+        q->GerarRegistro54(di, df);
+        q->GerarRegistro60M(di, df, true, true, true);
+        q->GerarRegistro61(di, df);
+        s.GeraArquivo();
+    };
+    gera("sintegra.txt");
+    const auto l = Arquivo(pasta.File("sintegra.txt"));
+    int rc = 0;
+    const std::string saida = RodaComando(std::string("python3 '") + QUENDOR_SHARED_DIR +
+                                              "/oracles/sped/check_sintegra.py' '" + pasta.File("sintegra.txt") +
+                                              "' 2>&1",
+                                          rc);
+    EXPECT_EQ(rc, 0) << saida;
+    const auto r50 = Registro(l, "50");
+    ASSERT_EQ(r50.size(), 1u);
+    EXPECT_EQ(r50[0].substr(2, 14), "11444777000161");
+    EXPECT_EQ(r50[0].substr(38, 2), "SP");  // the company's state
+    EXPECT_EQ(Registro(l, "54").size(), 2u);
+    EXPECT_EQ(Registro(l, "75").size(), 1u);
+    EXPECT_EQ(Registro(l, "60M").size(), 1u);
+    EXPECT_EQ(Registro(l, "60A").size(), 5u);
+    EXPECT_EQ(l[0].substr(0, 16), "1011222333000181");
+    // A period without Z: no 60 records at all.
+    Exec("delete from registro60a");
+    Exec("delete from registro60m");
+    gera("sem_z.txt");
+    const auto semZ = Arquivo(pasta.File("sem_z.txt"));
+    EXPECT_TRUE(Registro(semZ, "60").empty());
+    RodaComando(std::string("python3 '") + QUENDOR_SHARED_DIR + "/oracles/sped/check_sintegra.py' '" +
+                    pasta.File("sem_z.txt") + "' 2>&1",
+                rc);
+    EXPECT_EQ(rc, 0);
 }
 
 // ---------------------------------------------------------------- identified sales
