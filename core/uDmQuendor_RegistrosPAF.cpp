@@ -214,8 +214,8 @@ void TDmQuendor::CriaRegistroP2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bo
         const bool ok = VerificaMD5Registro(3, Int(p, "ID"), 0);
         const int trib = Int(p, "TRIBUTACAO");
         static const char* const kSituacao[] = {"I", "F", "T", "N", "T"};
-        // A tax kind outside 0 to 4 is written as taxed at no rate.
-        const std::string situacao = trib >= 0 && trib <= 4 ? kSituacao[trib] : "T";
+        // A tax kind outside 0 to 4 has no letter: a blank and no rate, so the line keeps its width.
+        const std::string situacao = trib >= 0 && trib <= 4 ? kSituacao[trib] : " ";
         const std::string taxa = trib == 2 || trib == 4 ? Aliquota4(Num(p, "ALIQUOTA_ICMS")) : "0000";
         GravaLinha("P2" + cnpj + T(Txt(p, "EAN13"), 14) + T(Txt(p, "DESCRICAO"), 50) + Marca(Txt(p, "UNIDADE"), 6, ok) +
                    "TT" + situacao + taxa + V(Num(p, "PRECO_VENDA"), 12));
@@ -473,7 +473,7 @@ void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf
                     case 3: codigo = "N" + Dois(n) + Brancos(4); break;
                     case 2: codigo = CodigoTributado(totalizadores, Num(prod, "ALIQUOTA_ICMS")); break;
                     case 4: codigo = Dois(n) + "S" + Aliquota4(Num(prod, "ALIQUOTA_ICMS")); break;
-                    default: break;  // no code: the line is seven characters shorter
+                    default: codigo = Brancos(7); break;  // an unknown tax kind: no code, the width kept
                 }
             }
             GravaLinha("R05" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) + "01" +

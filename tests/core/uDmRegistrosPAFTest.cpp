@@ -168,6 +168,8 @@ protected:
 TEST_F(RegistrosDoDia, LarguraDeCadaRegistro) {
     q->PAFECF->gPosto = false;
     q->PAFECF->gRestaurante = false;
+    // A product of an unknown tax kind still gives lines of the register's width.
+    Exec("update produtos set tributacao = 9 where id = 3");
     const auto l = Gera();
     const std::map<std::string, size_t> largura = {{"U1", 94}, {"P2", 105}, {"E2", 96}, {"E3", 84}, {"D2", 218},
                                                    {"D3", 196}, {"R01", 310}, {"R02", 104}, {"R03", 72},
@@ -180,6 +182,7 @@ TEST_F(RegistrosDoDia, LarguraDeCadaRegistro) {
         EXPECT_EQ(rtl::Utf8ToAnsi(linha).size(), largura.at(id)) << linha;
     }
     for (const auto& [id, n] : largura) EXPECT_TRUE(vistos.count(id)) << id;
+    EXPECT_EQ(Registro(l, "R05")[0].substr(229, 7), std::string(7, ' '));
     // Neither a fuel station nor a restaurant: no pump, dispensing or table registers.
     for (const char* id : {"B2", "C2", "S2", "S3"}) EXPECT_TRUE(Registro(l, id).empty()) << id;
 }
