@@ -218,7 +218,8 @@ void TFrmPrincipalECF::CriaMenu() {
     utilitario("CadastrarAliquotasnoECF1", "Cadastrar Aliquotas no ECF");
     utilitario("FormasdePagamentonoECF1", "Formas de Pagamento no ECF");
     Item(uti, "LerreduoArqSPED1", "Ler redução Arq. SPED", ActLerArqSPED);
-    utilitario("EmitirZPendente1", "Emitir Z Pendente");
+    QObject::connect(Item(uti, "EmitirZPendente1", "Emitir Z Pendente", nullptr), &QAction::triggered, this,
+                     [this] { EmitirZPendente1Click(); });
     utilitario("CadastrarIndiceGerencial1", "Cadastrar Indice  Gerencial");
     Item(uti, "Registrodenotamanual1", "Registro de nota manual", nullptr);
     QAction* encerrar = MainMenu1->addAction("Encerrar");
@@ -429,6 +430,7 @@ void TFrmPrincipalECF::SequenciaInicial() {
         GravaUltimaReducaoZ("Aguarde... Gravando dados da ultima redução!");
     } else if (!FZEmitida) {
         p.LeituraX(false, "");
+        DmQuendor->AtualizaEstoquedoDia();
     }
 }
 
@@ -448,6 +450,7 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
         }
     }
     ECF().ReducaoZ(0);
+    DmQuendor->AtualizaEstoquedoDia();
     const bool gravou = Etapas.GravaDadosUltimaReducaoZ ? Etapas.GravaDadosUltimaReducaoZ(false) : true;
     if (!gravou) {
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
@@ -684,6 +687,14 @@ void TFrmPrincipalECF::btFimDiaClick() {
         return;
     }
     Aviso("Arquivo de movimento criado em: " + arquivo);
+}
+
+void TFrmPrincipalECF::EmitirZPendente1Click() {
+    try {
+        PAF().EmiteReducaoZ();
+    } catch (const rtl::EAbort&) {
+        // refused with its message: the day of movement is closed with "Fechar Jornada"
+    }
 }
 
 void TFrmPrincipalECF::btVendasClick() { EntradaVenda(0); }

@@ -64,6 +64,8 @@ public:
     // file, the signed movement file); a fuel station whose printer demanded
     // an earlier day's Z opens the new day at once.
     void btFimDiaClick();
+    // "Emitir Z Pendente": the Z of an earlier day, without the chain.
+    void EmitirZPendente1Click();
 
     // The movement file of a Z reduction: the Menu Fiscal folder, the national
     // code of the printer padded to 6 digits, the last 14 characters of its

@@ -589,3 +589,38 @@ TEST(EscECFReducaoZ, CRZInvalidoOuErroDaImpressora) {
     c.Impressora.SetRegistrador("17|41", "erro: reducao inexistente|");
     EXPECT_EQ(Erro<EBrioECFErro>([&] { c->DadosUltimaReducaoZ(); }), "erro: reducao inexistente");
 }
+
+namespace {
+
+std::string Metade(const std::string& s) { return s + std::string(24 - s.size(), ' '); }
+
+}  // namespace
+
+TEST(EscECFReducaoZ, BematechComOutraReducaoNoRegistroLeAMemoriaFiscal) {
+    Componente c("BEMATECH");
+    c.Impressora.SetRegistrador("1|4", "4|000041|");
+    c.Impressora.SetRegistrador("5|0", "01|T|1800|0|02|T|0700|0|");
+    c.Impressora.SetRegistrador("8|0", "16122026|0|000121|123456789|");
+    c.Impressora.SetRegistrador("17|41", "40|15122026|15122026235910|3|90|99|X|0|0|0|0|0|0|0|");
+    const std::string tracos(40, '-');
+    c.Impressora.SetLeituraMF("LEITURA DA MEMORIA FISCAL\r\n" + tracos + "\r\nCRZ        CRO  COO        DATA\r\n" +
+                              "0041       003  000000120  16/12/2026\r\nCFC VENDA BRUTA\r\n000002 1.535,00\r\n" +
+                              Metade("DT = 10,00") + Metade("CT = 20,00") + "\r\n" + Metade("T18,00% = 800,00") +
+                              Metade("T07,00% = 400,00") + "\r\n" + Metade("F1 = 15,00") + Metade("I1 = 2,00") +
+                              "\r\n" + tracos + "\r\nDT = 99,00\r\n");
+    ini::TMemIniFile z;
+    z.SetText(c->DadosUltimaReducaoZ());
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCRZ", 0), 41);
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCRO", 0), 3);
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCOO", 0), 120);
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCFC", 0), 2);
+    EXPECT_EQ(z.ReadString("ECF", "DataMovimento", ""), "16/12/26");
+    EXPECT_EQ(z.ReadString("Totalizadores", "VendaBruta", ""), "1535,00");
+    EXPECT_EQ(z.ReadString("Totalizadores", "GrandeTotal", ""), "1234567,89");
+    EXPECT_EQ(z.ReadString("Totalizadores", "TotalDescontos", ""), "10,00");  // the reading's block only
+    EXPECT_EQ(z.ReadString("Totalizadores", "TotalCancelamentos", ""), "20,00");
+    EXPECT_EQ(z.ReadString("Aliquotas", "01T1800", ""), "800,00");
+    EXPECT_EQ(z.ReadString("Aliquotas", "02T0700", ""), "400,00");
+    EXPECT_EQ(z.ReadString("OutrasICMS", "TotalSubstituicaoTributaria", ""), "15,00");
+    EXPECT_EQ(z.ReadString("OutrasICMS", "TotalIsencao", ""), "2,00");
+}

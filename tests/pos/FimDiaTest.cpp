@@ -164,6 +164,14 @@ TEST_F(FimDia, RecusasNaoMudamNada) {
         ui::TEntradaRoteiro digitacao({"@Liberação", "<ESC>"});
         janela->ActFecharJornada->trigger();
     }
+    // "Emitir Z Pendente" on the day of movement is refused.
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    QAction* zPendente = janela->findChild<QAction*>("EmitirZPendente1");
+    ASSERT_NE(zPendente, nullptr);
+    zPendente->trigger();
+    EXPECT_EQ(m.dialogs->Texts(),
+              (std::vector<std::string>{"Para emitir a redução do dia, use a opção para fechar a Jornada Fiscal!"}));
     EXPECT_EQ(m.Valor("select count(*) from registro60m"), "0");
     EXPECT_EQ(PAF().sControleECFAtivo, 0);
     EXPECT_TRUE(PAF().VerificaJornadaFiscal());
