@@ -293,6 +293,22 @@ TEST_F(RegistrosDoDia, CamposDosRegistrosDaImpressora) {
     EXPECT_EQ(d3[1].substr(44, 96), std::string(96, ' '));  // no digest check for the NFC-e
 }
 
+TEST_F(RegistrosDoDia, EstoqueDaListaEscolhida) {
+    // The stock list of the Menu Fiscal: exactly its products, whatever the period; an unknown id writes nothing.
+    db::TClientDataSet& lista = aux->CdsListaEstoque;
+    for (int id : {4, 1, 999, 2}) {
+        lista.Append();
+        lista.FieldByName("IDPRODUTO").SetAsInteger(id);
+        lista.Post();
+    }
+    const auto e2 = Registro(Gera(), "E2");
+    ASSERT_EQ(e2.size(), 3u);
+    EXPECT_EQ(e2[0].substr(16, 14), "7894900011517 ");
+    EXPECT_EQ(e2[1].substr(16, 14), "0000000000001 ");
+    EXPECT_EQ(e2[1].substr(e2[1].size() - 10), "+015000000");
+    EXPECT_EQ(e2[2].substr(16, 14), "0000000000002 ");
+}
+
 TEST_F(RegistrosDoDia, ArquivoAssinadoConfereComOpenSSL) {
     const auto l = Gera();
     ASSERT_FALSE(l.empty());
