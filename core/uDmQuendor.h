@@ -217,10 +217,56 @@ public:
     void GravaReducaoZNaoAutomatica();
     // Freezes the day's stock of every product that is not a fuel.
     void AtualizaEstoquedoDia();
+    // ---------------------------------------------------------------- fiscal text files (uDmQuendor_RegistrosPAF.cpp)
+    // The sales of month Mes/Ano identified by the buyer's CPF/CNPJ (all buyers when CNPJCPF has no digit).
+    bool VendasIdentificadas(const std::string& fNomeArquivo, const std::string& CNPJCPF, int Mes, int Ano);
+    void CriaRegistroZ1(int& TotalReg, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCNPJCPF);
+    void CriaRegistroZ2(int& TotalReg, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCNPJCPF);
+    void CriaRegistroZ3(int& TotalReg, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCNPJCPF);
+    void CriaRegistroZ4(int& TotalReg, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCNPJCPF);
+    void CriaRegistroZ9(int TotalReg);
+
+    // The PAF-ECF registers file of a period (ApenasProdMovto: P2 and E2 of the products sold in it only).
+    bool RegistrosECF(const std::string& fNomeArquivo, rtl::TDateTime fDatai, rtl::TDateTime fDataf,
+                      bool ApenasProdMovto);
+    void CriaRegistroU1();
+    void CriaRegistroA2(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroP2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool ApenasProdMovto);
+    void CriaRegistroE2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool ApenasProdMovto);
+    void CriaRegistroE3();
+    void CriaRegistroDAV(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroDAVNFCe(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroB2(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroC2(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroS2(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroR01(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroR02R03(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroR06(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CriaRegistroR07(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+
+    // The Sintegra registers of a period for the writer of DmBrio (uDmQuendor_Sintegra.cpp).
+    void GerarRegistro10(rtl::TDateTime pDatai, rtl::TDateTime pdataf, const std::string& pConvenio,
+                         const std::string& pNatureza, const std::string& pFinalidade);
+    void GerarRegistro11();
+    void GerarRegistro50(rtl::TDateTime pDatai, rtl::TDateTime pdataf);
+    void GerarRegistro54(rtl::TDateTime pDatai, rtl::TDateTime pdataf);
+    void GerarRegistro60M(rtl::TDateTime pDatai, rtl::TDateTime pdataf, bool p60d, bool p60i, bool p60r);
+    void GerarRegistro60A(int Cd_Reg60m);
+    void GerarRegistro60D(rtl::TDateTime DtaEmis);
+    void GerarRegistro60I(rtl::TDateTime DtaEmis);
+    void GerarRegistro60R(rtl::TDateTime pDatai, rtl::TDateTime pdataf, const std::string& NumSerie);
+    void GerarRegistro61(rtl::TDateTime pDatai, rtl::TDateTime pdataf);
+
     // Field N of a delimited text (1: before the first delimiter).
     static std::string RetornaCampoDelimitado(const std::string& Texto, const std::string& Delimitador, int N);
 
 private:
+    // The fiscal text file being written (one at a time): its lines go out as they are made.
+    struct TArquivoTexto;
+    std::shared_ptr<TArquivoTexto> sArquivo;
+    void GravaLinha(const std::string& Linha);
+
     void LigaContas();
     void LigaReducao();
     bool ContatoExiste(int pID);

@@ -24,6 +24,10 @@
 
 class QFont;
 
+namespace paf {
+class TBrioECFIdentificacaoPAF;
+}
+
 namespace ecf {
 
 class TBrioECF;
@@ -381,6 +385,8 @@ public:
     // The binary dump of the detail memory; with Assinar, its EAD in a ".TXT" file beside it.
     void PafMF_ArqMFD_Binario(const std::string& APathArquivo, rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
                               bool Assinar);
+    // The management report that identifies the program (IndiceRelatorio 0 or less: with a title of its own).
+    void PafMF_RelIdentificacaoPafECF(paf::TBrioECFIdentificacaoPAF* IdentificacaoPaf, int IndiceRelatorio = 0);
 
     // --- Tables -----------------------------------------------------------
     TBrioECFAliquotas& Aliquotas();
@@ -523,6 +529,8 @@ private:
 
     std::unique_ptr<TBrioECFClass> CriaDriver(TBrioECFModelo AModelo);
     static std::unique_ptr<TBrioEADAssinador> CriaAssinadorEAD();
+    // The assigned signer, else the component's own, made on first need; null when none can be made.
+    TBrioEADAssinador* AssinadorEAD();
 
     std::unique_ptr<device::TBrioDevice> fsDevice;
     std::unique_ptr<TBrioTagProcessor> fsTagProcessor;

@@ -39,4 +39,10 @@ public:
     using EBrioECFErro::EBrioECFErro;
 };
 
+// Errors of the EAD signer and of the signed files (the till's signer raises it too).
+class EBrioEADException : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+};
+
 }  // namespace ecf

@@ -352,10 +352,12 @@ void TBrioECF::PafMF_ArqMFD_Binario(const std::string& APathArquivo, rtl::TDateT
                                     rtl::TDateTime DataFinal, bool Assinar) {
     if (!Ativo()) throw EBrioECFNaoInicializado("Componente BrioECF não está Ativo");
     ArquivoMFD_Binario_DLL(APathArquivo, DataInicial, DataFinal);
-    if (!rtl::FileExists(APathArquivo)) throw EBrioECFErro("Arquivo MFD: \"" + APathArquivo + "\" não foi gerado");
+    if (!rtl::FileExists(APathArquivo))
+        throw EBrioEADException("Arquivo MFD: \"" + APathArquivo + "\" não foi gerado");
     if (!Assinar) return;
-    if (!EAD()) throw EBrioECFErro("Assinador EAD não atribuído");
-    const std::string ead = EAD()->CalcularEADArquivo(APathArquivo);
+    TBrioEADAssinador* assinador = AssinadorEAD();
+    if (!assinador) throw EBrioECFErro("Assinador EAD não atribuído");
+    const std::string ead = assinador->CalcularEADArquivo(APathArquivo);
     rtl::WriteFileBytes(rtl::ChangeFileExt(APathArquivo, ".TXT"), "EAD" + ead + "\r\n");
 }
 
@@ -723,13 +725,18 @@ void TBrioECF::IdentificaPAF(const std::string& NomeVersao, const std::string& M
     }
 }
 
-bool TBrioECF::AssinaArquivoComEAD(const std::string& Arquivo) {
+TBrioEADAssinador* TBrioECF::AssinadorEAD() {
     if (!EAD()) {
         if (!fsEADProprio) fsEADProprio = CriaAssinadorEAD();
         SetEAD(fsEADProprio.get());
     }
-    if (!EAD()) throw EBrioECFErro("Assinador EAD não atribuído");
-    EAD()->AssinarArquivoComEAD(Arquivo, true);
+    return EAD();
+}
+
+bool TBrioECF::AssinaArquivoComEAD(const std::string& Arquivo) {
+    TBrioEADAssinador* assinador = AssinadorEAD();
+    if (!assinador) throw EBrioECFErro("Assinador EAD não atribuído");
+    assinador->AssinarArquivoComEAD(Arquivo, true);
     return true;
 }
 

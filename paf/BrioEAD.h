@@ -11,14 +11,13 @@
 #include <string>
 
 #include "ecf/BrioECF.h"
+#include "ecf/BrioECFErro.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace paf {
 
-class EBrioEADException : public rtl::Exception {
-    using rtl::Exception::Exception;
-};
+using EBrioEADException = ecf::EBrioEADException;
 
 enum class TBrioEADDgst { dgstMD2, dgstMD4, dgstMD5, dgstRMD160, dgstSHA, dgstSHA1, dgstSHA256, dgstSHA512 };
 enum class TBrioEADDgstOutput { outHexa, outBase64, outBinary };

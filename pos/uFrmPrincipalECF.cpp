@@ -130,6 +130,16 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     Etapas.XMLEstoque = [](const std::string& arquivo, rtl::TDateTime inicio, rtl::TDateTime fim) {
         DmQuendor->GerarXMLEstoque(inicio, fim, arquivo);
     };
+    // The movement file of the day: the registers of the products that moved, over an old file of that name.
+    Etapas.RegistrosMovimento = [](const std::string& arquivo, rtl::TDateTime data) {
+        try {
+            if (rtl::FileExists(arquivo)) rtl::DeleteFile(arquivo);
+            return DmQuendor->RegistrosECF(arquivo, data, data, true);
+        } catch (const std::exception& e) {
+            ui::ShowMessage(e.what());
+            return false;
+        }
+    };
     QObject::connect(ActCupomFiscal, &QAction::triggered, this, [this] { ActCupomFiscalExecute(); });
     QObject::connect(ActVendaNFCe, &QAction::triggered, this, [this] { ActVendaNFCeExecute(); });
     QObject::connect(ActMenuFiscal, &QAction::triggered, this, [this] { ActMenuFiscalExecute(); });

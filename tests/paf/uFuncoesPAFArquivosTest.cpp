@@ -13,6 +13,8 @@
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFClass.h"
 #include "ecf/BrioECFEscECF.h"
+#include "paf/BrioEAD.h"
+#include "paf/BrioPAFClass.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/DateUtils.h"
@@ -20,6 +22,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "sim/EscECFSim.h"
 #include "sim/PtyPeer.h"
+#include "tests/paf/PafTeste.h"
 #include "tests/ecf/EscECFTestSupport.h"
 #include "tests/support/FbTestDb.h"
 #include "tests/support/QtApp.h"
@@ -245,8 +248,13 @@ public:
     void ArquivoMFD_Binario_DLL(ecf::TBrioECFTipoDownloadMFD, const std::string& arq, const std::string& de,
                                 const std::string& ate) override {
         pedidos.push_back("binario " + de + " " + ate);
-        rtl::WriteFileBytes(arq, std::string("\x00\x01\x02MFD", 6));
+        if (!rtl::ContainsText(arq, "vazio")) rtl::WriteFileBytes(arq, std::string("\x00\x01\x02MFD", 6));
     }
+    // The management report: its index and the text of its lines, tags and all.
+    void AbreRelatorioGerencial(int Indice) override { pedidos.push_back("relatorio " + std::to_string(Indice)); }
+    void LinhaRelatorioGerencial(const std::string& Linha, int) override { relatorio += Linha; }
+    void FechaRelatorio() override {}
+    std::string relatorio;
 };
 
 TEST_F(ArquivosPAF, ArquivosDaMemoriaDeFitaDetalheComSeusNomesEAssinados) {
@@ -279,6 +287,96 @@ TEST_F(ArquivosPAF, ArquivosDaMemoriaDeFitaDetalheComSeusNomesEAssinados) {
     EXPECT_EQ(ecf->pedidos, (std::vector<std::string>{"espelho 01/12/2026 00:00 16/12/2026 00:00",
                                                       "espelho 100 120", "cotepe 100 120 11",
                                                       "binario 30121899 30121899"}));
+}
+
+TEST_F(ArquivosPAF, ArquivoBinarioSemArquivoGeradoEAssinadorProprio) {
+    ecf::TBrioECF::RegistraDriver(ecf::ecfQuattro, [](ecf::TBrioECF* o) -> std::unique_ptr<ecf::TBrioECFClass> {
+        return std::make_unique<ECFMemorias>(o);
+    });
+    ecf::TBrioECF componente;
+    componente.SetModelo(ecf::ecfQuattro);
+    EXPECT_THROW(componente.PafMF_ArqMFD_Binario(pasta.File("mfd.bin"), 0, 0, true), ecf::EBrioECFNaoInicializado);
+    componente.SetPorta(peer.SlavePath());
+    componente.Ativar();
+    const std::string vazio = pasta.File("vazio.bin");
+    try {
+        componente.PafMF_ArqMFD_Binario(vazio, 0, 0, true);
+        ADD_FAILURE() << "sem erro";
+    } catch (const paf::EBrioEADException& e) {
+        EXPECT_EQ(e.Message(), "Arquivo MFD: \"" + vazio + "\" não foi gerado");
+    }
+    EXPECT_FALSE(rtl::FileExists(pasta.File("vazio.TXT")));
+    // No signer assigned: the component makes its own through the registered factory, which reads the
+    // key of the installation.
+    rtl::WriteFileBytes(pasta.File("BrioEAD.pem"), AsChaves().privada);
+    paf::RegistraAssinadorEAD();
+    const std::string bin = pasta.File("mfd.bin");
+    componente.PafMF_ArqMFD_Binario(bin, 0, 0, true);
+    const std::string assinatura = rtl::ReadFileBytes(pasta.File("mfd.TXT"));
+    EXPECT_TRUE(AssinaturaConfere(rtl::ReadFileBytes(bin), assinatura.substr(3)));
+    EXPECT_EQ(assinatura.substr(assinatura.size() - 2), "\r\n");
+    componente.Desativar();
+}
+
+TEST_F(ArquivosPAF, RelatorioDeIdentificacaoDoPAF) {
+    ecf::TBrioECF::RegistraDriver(ecf::ecfQuattro, [](ecf::TBrioECF* o) -> std::unique_ptr<ecf::TBrioECFClass> {
+        return std::make_unique<ECFMemorias>(o);
+    });
+    ecf::TBrioECF componente;
+    componente.SetModelo(ecf::ecfQuattro);
+    componente.SetPorta(peer.SlavePath());
+    componente.Ativar();
+    auto& drv = dynamic_cast<ECFMemorias&>(*componente.ECF());
+    EXPECT_EQ(paftest::Erro([&] { componente.PafMF_RelIdentificacaoPafECF(nullptr, 0); }),
+              "IdentificacaoPaf não informado");
+
+    paf::TBrioECFIdentificacaoPAF id;
+    id.NumeroLaudo = "LAU0012026";
+    id.DataLaudo = rtl::EncodeDate(2026, 3, 5);
+    id.Empresa().SetCNPJ("12.345.678/0001-90");
+    id.Empresa().RazaoSocial = "BRIO SISTEMAS";
+    id.Empresa().Endereco = "RUA A, 1";
+    id.Empresa().Cidade = "CURITIBA";
+    id.Empresa().Uf = "PR";
+    id.Empresa().Cep = "80000-000";
+    id.Empresa().Telefone = "4133330000";
+    id.Empresa().Contato = "ANA";
+    id.Paf().Nome = "QUENDOR";
+    id.Paf().SetVersao("1.0.0");
+    id.Paf().PrincipalExe().SetNome("quendor");
+    id.Paf().PrincipalExe().SetMD5("abc");
+    id.ArquivoListaAutenticados().SetNome("/opt/quendor/ArqMD5.txt");
+    id.ArquivoListaAutenticados().SetMD5("def");
+    id.VersaoER = "02.06";
+    id.ECFsAutorizados().New().NumeroSerie = "BE0123456789";
+    id.ECFsAutorizados().New().NumeroSerie = "EP0000000001";
+    const std::string corpo =
+        "</linha_dupla>\r\nLAUDO NUMERO: <n>LAU0012026</n>\r\nEMISSÃO DO LAUDO: <n>05/03/2026</n>\r\n"
+        "</linha_dupla>\r\n\r\n<n>EMPRESA DESENVOLVEDORA</n>\r\n</linha_simples>\r\n"
+        "CNPJ........: 12345678000190\r\nRazao Social: BRIO SISTEMAS\r\nEndereco....: RUA A, 1\r\n"
+        "Cidade/UF...: CURITIBA/PR\r\nCEP.........: 80000-000\r\nTelefone....: 4133330000\r\n"
+        "Contato.....: ANA\r\n\r\n<n>IDENTIFICACAO DO PAF-ECF</n>\r\n</linha_simples>\r\n"
+        "Nome Comerc.: QUENDOR\r\nVersao......: 1.0.0\r\nPrinc. Exec.: quendor\r\nMD-5........: ABC\r\n\r\n"
+        "<n>OUTROS ARQUIVOS UTILIZADOS</n>\r\n</linha_simples>\r\n";
+    const std::string fim =
+        "\r\n<n>ARQ. LISTA AUTENTICADOS</n>\r\n</linha_simples>\r\nArqMD5.txt\r\nMD-5: DEF\r\n\r\n"
+        "<n>VERSAO ER-PAF-ECF</n>\r\n</linha_simples>\r\nER-PAF-ECF..: 02.06\r\n\r\n"
+        "<n>ECFS AUTORIZADOS</n>\r\n</linha_simples>\r\nBE0123456789\r\nEP0000000001\r\n";
+    // The lines reach the driver with their tags translated by the component.
+    const auto traduzido = [&](const std::string& texto) { return componente.DecodificarTagsFormatacao(texto); };
+    // A report of its own (index 2): no title block; no other files: the heading, the rule, an empty line.
+    componente.PafMF_RelIdentificacaoPafECF(&id, 2);
+    EXPECT_EQ(drv.relatorio, traduzido("\r\n" + corpo + fim));
+    EXPECT_EQ(drv.pedidos.back(), "relatorio 2");
+    // Without a report of its own: the centred title first; each other file by its name without folder.
+    id.OutrosArquivos().Add("/opt/quendor/libbrio_ecf.so");
+    id.OutrosArquivos().Items(0).SetMD5("0123");
+    drv.relatorio.clear();
+    componente.PafMF_RelIdentificacaoPafECF(&id, 0);
+    EXPECT_EQ(drv.relatorio,
+              traduzido("\r\n</linha_dupla>\r\n<ce>IDENTIFICACAO DO PAF-ECF</ce>\r\n</linha_dupla>\r\n\r\n" + corpo +
+                        "libbrio_ecf.so\r\nMD-5: 0123\r\n\r\n" + fim));
+    componente.Desativar();
 }
 
 TEST_F(ArquivosPAF, ArquivosXMLDoBlocoXNaPasta) {

@@ -1,0 +1,637 @@
+// The fiscal text files the commerce module writes straight from the data
+// base: the PAF-ECF registers file (U1 ... S3, R01 to R07) and the
+// identified-sales file (Z1 to Z9). Fixed-width fields, no
+// separators, CR LF after each line, single-byte code page.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/uDmAuxiliar.h"
+#include "core/uDmProdutos.h"
+#include "core/uDmQuendor.h"
+#include "core/uLibrary.h"
+#include "ecf/BrioECF.h"
+#include "paf/uDmBrio.h"
+#include "paf/uFuncoesPAFECF.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+
+struct TDmQuendor::TArquivoTexto {
+    explicit TArquivoTexto(const std::string& nome) : f(std::fopen(nome.c_str(), "wb")) {
+        if (!f) throw rtl::Exception("Não foi possível criar o arquivo " + nome);
+    }
+    ~TArquivoTexto() { std::fclose(f); }
+    TArquivoTexto(const TArquivoTexto&) = delete;
+    TArquivoTexto& operator=(const TArquivoTexto&) = delete;
+    std::FILE* f;
+};
+
+namespace {
+
+std::string Txt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
+double Num(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsFloat(); }
+int Int(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsInteger(); }
+rtl::TDateTime Dt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsDateTime(); }
+
+// Text field: the value padded with blanks on the right (a longer value is kept whole).
+std::string T(const std::string& valor, int n) { return CompletaEspacos(valor, 1, n); }
+// Number field: the trimmed value padded with zeros on the left.
+std::string N(const std::string& valor, int n) { return ZerosEsquerda(rtl::Trim(valor), n); }
+// Money field: two decimals, digits only (the sign is lost), zeros on the left.
+std::string V(double valor, int n) { return ZerosEsquerda(SomenteNumeros(rtl::FormatFloat("0.00", valor)), n); }
+// Quantity field: three decimals, digits only, zeros on the left.
+std::string Q(double valor, int n) { return ZerosEsquerda(SomenteNumeros(rtl::FormatFloat("0.000", valor)), n); }
+std::string Data(rtl::TDateTime d) { return rtl::FormatDateTime("yyyymmdd", d); }
+std::string Hora(rtl::TDateTime d) { return rtl::FormatDateTime("hhnnss", d); }
+// A state registration without any digit is written as zeros.
+std::string InscricaoOuZeros(const std::string& valor, int n) {
+    return SomenteNumeros(valor).empty() ? std::string(static_cast<size_t>(n), '0') : N(valor, n);
+}
+
+// The field that marks a row changed outside the system: "?" past the end of its text.
+std::string Marca(const std::string& valor, int n, bool integro) {
+    return T(integro ? valor : CompletaInterrogacao(valor, n), n);
+}
+// One character: the letter when it is not blank, else a blank.
+std::string Letra(const std::string& valor) {
+    const std::string t = rtl::Trim(valor);
+    return t.empty() ? std::string(" ") : t.substr(0, 1);
+}
+std::string Brancos(int n) { return std::string(static_cast<size_t>(n), ' '); }
+std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
+std::string Dois(int n) { return ZerosEsquerda(std::to_string(n), 2); }
+// A tax rate as four digits with two implied decimals (18 % gives 1800).
+std::string Aliquota4(double aliquota) { return ZerosEsquerda(SomenteNumeros(rtl::FormatFloat("0.00", aliquota)), 4); }
+
+// The totaliser code of a rate: the printer's index of that rate, "T" and the rate; "00T" when the
+// printer has none.
+std::string CodigoTributado(db::TDataSet& totalizadores, double aliquota) {
+    const std::string taxa = Aliquota4(aliquota);
+    for (totalizadores.First(); !totalizadores.Eof(); totalizadores.Next())
+        if (Aliquota4(Num(totalizadores, "ALIQUOTA")) == taxa)
+            return Txt(totalizadores, "TOTALIZADOR") + "T" + taxa;
+    return "00T" + taxa;
+}
+
+}  // namespace
+
+void TDmQuendor::GravaLinha(const std::string& Linha) {
+    const std::string bytes = rtl::Utf8ToAnsi(Linha) + "\r\n";
+    if (std::fwrite(bytes.data(), 1, bytes.size(), sArquivo->f) != bytes.size() || std::fflush(sArquivo->f) != 0)
+        throw rtl::Exception("Erro ao gravar o arquivo");
+}
+
+// ---------------------------------------------------------------- identified sales
+
+bool TDmQuendor::VendasIdentificadas(const std::string& fNomeArquivo, const std::string& CNPJCPF, int Mes, int Ano) {
+    try {
+        const rtl::TDateTime datai = PrimeiroDiaMes(rtl::EncodeDate(Ano, Mes, 1));
+        const rtl::TDateTime dataf = UltimoDiaMes(rtl::EncodeDate(Ano, Mes, 1));
+        sArquivo = std::make_shared<TArquivoTexto>(fNomeArquivo);
+        int total = 0;
+        CriaRegistroZ1(total, datai, dataf, CNPJCPF);
+        CriaRegistroZ2(total, datai, dataf, CNPJCPF);
+        CriaRegistroZ3(total, datai, dataf, CNPJCPF);
+        CriaRegistroZ4(total, datai, dataf, CNPJCPF);
+        CriaRegistroZ9(total);
+        sArquivo.reset();
+        return true;
+    } catch (const std::exception& e) {
+        sArquivo.reset();
+        ui::ShowMessage(e.what());
+        return false;
+    }
+}
+
+void TDmQuendor::CriaRegistroZ1(int&, rtl::TDateTime, rtl::TDateTime, const std::string&) {
+    Dados_Empresa(IdEmpresa);
+    GravaLinha("Z1" + N(SomenteNumeros(Txt(CdsEmpresa, "CNPJ_CPF")), 14) + T(Txt(CdsEmpresa, "INSCRICAO_RG"), 14) +
+               T(Txt(CdsEmpresa, "INSC_MUNIC"), 14) + T(Txt(CdsEmpresa, "RAZAO_SOCIAL"), 50));
+}
+
+void TDmQuendor::CriaRegistroZ2(int&, rtl::TDateTime, rtl::TDateTime, const std::string&) {
+    Dados_DadosTecnicos();
+    const db::TDataSet& dt = CdsDadosTecnicos;
+    GravaLinha("Z2" + N(SomenteNumeros(Txt(dt, "CNPJ")), 14) + InscricaoOuZeros(Txt(dt, "INSCEST"), 14) +
+               N(Txt(dt, "INSCMUN"), 14) + T(rtl::LeftStr(Txt(dt, "EMPRESA"), 50), 50));
+}
+
+void TDmQuendor::CriaRegistroZ3(int&, rtl::TDateTime, rtl::TDateTime, const std::string&) {
+    const db::TDataSet& dt = CdsDadosTecnicos;
+    GravaLinha("Z3" + T(Txt(dt, "NR_LAUDO_TECNICO"), 10) + T(rtl::LeftStr(Txt(dt, "DENOMINACAO"), 50), 50) +
+               T(Txt(dt, "VERSAO"), 10));
+}
+
+void TDmQuendor::CriaRegistroZ4(int& TotalReg, rtl::TDateTime pDatai, rtl::TDateTime pDataf,
+                                const std::string& pCNPJCPF) {
+    TotalReg = 0;
+    const std::string documento = SomenteNumeros(pCNPJCPF);
+    TConsulta c({"select x.cnpjcpf,sum(x.valor_total) as total", "from pedido x",
+                 "where cast(x.data_entrega as date) between :pDatai and :pDataf", "and x.cancelado = 'N'",
+                 "and x.coo > 0", "and x.idempresa = :pEmpresa"});
+    if (!documento.empty()) c.q.SQL.Add("and x.cnpjcpf = :pCNPJCPF");
+    c.q.SQL.Add("group by x.cnpjcpf");
+    try {
+        c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
+        c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
+        c.P("pEmpresa").SetAsInteger(IdEmpresa);
+        if (!documento.empty()) c.P("pCNPJCPF").SetAsString(documento);
+        c.q.Open();
+        for (; !c.q.Eof(); c.q.Next()) {
+            const rtl::TDateTime agora = rtl::Now();
+            GravaLinha("Z4" + N(SomenteNumeros(c.F("CNPJCPF").AsString()), 14) + V(c.F("TOTAL").AsFloat(), 14) +
+                       Data(pDatai) + Data(pDataf) + Data(agora) + Hora(agora));
+            ++TotalReg;
+        }
+    } catch (const db::EDatabaseError& e) {
+        ui::MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+    }
+}
+
+void TDmQuendor::CriaRegistroZ9(int TotalReg) {
+    const db::TDataSet& dt = CdsDadosTecnicos;
+    GravaLinha("Z9" + N(SomenteNumeros(Txt(dt, "CNPJ")), 14) + InscricaoOuZeros(Txt(dt, "INSCEST"), 14) +
+               N(std::to_string(TotalReg), 6));
+}
+
+// ---------------------------------------------------------------- the registers file
+
+bool TDmQuendor::RegistrosECF(const std::string& fNomeArquivo, rtl::TDateTime fDatai, rtl::TDateTime fDataf,
+                              bool ApenasProdMovto) {
+    sArquivo = std::make_shared<TArquivoTexto>(fNomeArquivo);
+    // The file is closed with what was written, whatever the outcome; errors reach the caller.
+    struct Fecha {
+        std::shared_ptr<TArquivoTexto>& a;
+        ~Fecha() { a.reset(); }
+    } fecha{sArquivo};
+    CriaRegistroU1();
+    CriaRegistroA2(fDatai, fDataf);
+    CriaRegistroP2(fDatai, fDataf, ApenasProdMovto);
+    CriaRegistroE2(fDatai, fDataf, ApenasProdMovto);
+    CriaRegistroE3();
+    CriaRegistroDAV(fDatai, fDataf);
+    CriaRegistroDAVNFCe(fDatai, fDataf);
+    if (PAFECF->gPosto) {
+        CriaRegistroB2(fDatai, fDataf);
+        CriaRegistroC2(fDatai, fDataf);
+    }
+    if (PAFECF->gRestaurante) CriaRegistroS2(fDatai, fDataf);
+    CriaRegistroR01(fDatai, fDataf);
+    CriaRegistroR02R03(fDatai, fDataf);
+    CriaRegistroR04R05(fDatai, fDataf);
+    CriaRegistroR06(fDatai, fDataf);
+    CriaRegistroR07(fDatai, fDataf);
+    return true;
+}
+
+void TDmQuendor::CriaRegistroU1() {
+    const db::TDataSet& e = CdsEmpresa;
+    GravaLinha("U1" + N(Txt(e, "CNPJ_CPF"), 14) + T(Txt(e, "INSCRICAO_RG"), 14) + T(Txt(e, "INSC_MUNIC"), 14) +
+               T(Txt(e, "RAZAO_SOCIAL"), 50));
+}
+
+void TDmQuendor::CriaRegistroA2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    TConsulta c({"select x.* from paf_registro_a2 x", "where x.data_movimento between :pDatai and :pDataf"});
+    c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
+    c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
+    c.q.Open();
+    for (; !c.q.Eof(); c.q.Next()) {
+        const bool ok = VerificaMD5Registro(10, c.F("ID").AsInteger(), 0);
+        GravaLinha("A2" + Data(c.F("DATA_MOVIMENTO").AsDateTime()) + Marca(c.F("DESCRICAO").AsString(), 25, ok) +
+                   T(c.F("COD_TIPO").AsString(), 1) + V(c.F("VALOR").AsFloat(), 12));
+    }
+}
+
+void TDmQuendor::CriaRegistroP2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool ApenasProdMovto) {
+    db::TClientDataSet& p = DmProdutos->CdsProdutos2;
+    if (!DmProdutos->Dados_Produto2(pDatai, pDataf, ApenasProdMovto)) return;
+    const std::string cnpj = T(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
+    for (p.First(); !p.Eof(); p.Next()) {
+        const bool ok = VerificaMD5Registro(3, Int(p, "ID"), 0);
+        const int trib = Int(p, "TRIBUTACAO");
+        static const char* const kSituacao[] = {"I", "F", "T", "N", "T"};
+        // A tax kind outside 0 to 4 has no letter: a blank and no rate, so the line keeps its width.
+        const std::string situacao = trib >= 0 && trib <= 4 ? kSituacao[trib] : " ";
+        const std::string taxa = trib == 2 || trib == 4 ? Aliquota4(Num(p, "ALIQUOTA_ICMS")) : "0000";
+        GravaLinha("P2" + cnpj + T(Txt(p, "EAN13"), 14) + T(Txt(p, "DESCRICAO"), 50) + Marca(Txt(p, "UNIDADE"), 6, ok) +
+                   "TT" + situacao + taxa + V(Num(p, "PRECO_VENDA"), 12));
+    }
+}
+
+void TDmQuendor::CriaRegistroE2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool ApenasProdMovto) {
+    const std::string cnpj = T(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
+    const auto linha = [&](db::TDataSet& p) {
+        const bool ok = VerificaMD5Registro(3, Int(p, "ID"), 0);
+        const double quantidade = DmProdutos->Dados_Estoque(Int(p, "ID"), IdEmpresa)
+                                      ? Num(DmProdutos->CdsEstoque, "ESTOQUE_DIA")
+                                      : Num(p, "ESTOQUE");
+        GravaLinha("E2" + cnpj + T(Txt(p, "EAN13"), 14) + T(Txt(p, "DESCRICAO"), 50) + Marca(Txt(p, "UNIDADE"), 6, ok) +
+                   (quantidade > 0 ? "+" : "-") + Q(std::abs(quantidade), 9));
+    };
+    db::TClientDataSet& lista = DmAuxiliar->CdsListaEstoque;
+    if (lista.Active() && !lista.IsEmpty()) {
+        for (lista.First(); !lista.Eof(); lista.Next())
+            if (DmProdutos->Dados_Produto(Int(lista, "IDPRODUTO"))) linha(DmProdutos->CdsProdutos);
+        return;
+    }
+    if (!DmProdutos->Dados_Produto2(pDatai, pDataf, ApenasProdMovto)) return;
+    db::TClientDataSet& p = DmProdutos->CdsProdutos2;
+    for (p.First(); !p.Eof(); p.Next()) linha(p);
+}
+
+void TDmQuendor::CriaRegistroE3() {
+    Dados_DadosTecnicos();
+    if (!Dados_PDV(PAFECF->gCaixa)) return;
+    const db::TDataSet& d = CdsPDV;
+    GravaLinha("E3" + T(Txt(d, "SERIAL_ECF"), 20) + Letra(Txt(d, "LETRA_ADD")) + T(Txt(d, "TIPO_ECF"), 7) +
+               T(Txt(d, "MARCA_ECF"), 20) + T(Txt(d, "MODELO_ECF"), 20) + Data(Dt(CdsDadosTecnicos, "DATA_ESTOQUE")) +
+               Hora(Dt(CdsDadosTecnicos, "HORA_ESTOQUE")));
+}
+
+namespace {
+
+// D3: one item of a DAV or of an NFC-e.
+std::string LinhaD3(const std::string& numero, rtl::TDateTime data, db::TDataSet& item, db::TDataSet& produto,
+                    const std::string& descricao) {
+    const int trib = Int(produto, "TRIBUTACAO");
+    const std::string situacao = trib == 1   ? "F0000"
+                                 : trib == 0 ? "I0000"
+                                 : trib == 3 ? "N0000"
+                                             : "T" + Aliquota4(Num(produto, "ALIQUOTA_ICMS"));
+    return "D3" + N(numero, 13) + Data(data) + N(Txt(item, "NUM_ITEM"), 3) +
+           T(ZerosEsquerda(rtl::Trim(Txt(item, "EAN13")), 6), 14) + descricao + Q(Num(item, "QUANTIDADE"), 7) +
+           T(Txt(produto, "UNIDADE"), 3) + V(Num(item, "VALOR"), 8) + V(Num(item, "DESCONTO"), 8) +
+           V(Num(item, "ACRESCIMO"), 8) + V(Num(item, "VALOR_TOTAL"), 14) + situacao + T(Txt(item, "CANCELADO"), 1) +
+           "32";
+}
+
+}  // namespace
+
+void TDmQuendor::CriaRegistroDAV(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    TConsulta c({"select pedido.id,pedido.pedido_num,pedido.data_pedido,pedido.valor_total,pedido.coo,",
+                 "pedido.numdav,pedido.cliente,pedido.cnpjcpf", "from pedido",
+                 "where cast(pedido.data_pedido as date) between :pdatai and :pdataf", "and pedido.confirmada = 'S'",
+                 "and pedido.cancelado = 'N'", "and pedido.dav = 'S'",
+                 "and (pedido.numdav is not null or pedido.numdav <> '')", "order by pedido.numdav"});
+    c.P("pdatai").SetAsDate(rtl::DateOf(pDatai));
+    c.P("pdataf").SetAsDate(rtl::DateOf(pDataf));
+    c.q.Open();
+    if (c.q.IsEmpty()) return;
+    paf::TFuncoesPAF& paf = *PAFECF;
+    RetornaDadosImpressora(paf.gCaixa);
+    const std::string cnpj = N(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
+    for (; !c.q.Eof(); c.q.Next()) {
+        const bool cupom = c.F("COO").AsInteger() >= 1;
+        const bool ok = VerificaMD5Registro(0, c.F("ID").AsInteger(), 0);
+        GravaLinha("D2" + cnpj + (cupom ? T(paf.gSerial, 20) : Brancos(20)) + " " +
+                   (cupom ? T(paf.pTipoECF, 7) : Brancos(7)) + (cupom ? T(paf.pMarcaECF, 20) : Brancos(20)) +
+                   (cupom ? Marca(paf.pModeloECF, 20, ok) : Brancos(20)) + Zeros(9) +
+                   ZerosEsquerda(rtl::Trim(c.F("NUMDAV").AsString()), 10) + Brancos(3) +
+                   Data(c.F("DATA_PEDIDO").AsDateTime()) + T("PEDIDO", 30) + V(c.F("VALOR_TOTAL").AsFloat(), 8) +
+                   (cupom ? N(c.F("COO").AsString(), 9) : Zeros(9)) + (cupom ? N(paf.gCaixa, 3) : Zeros(3)) +
+                   T(rtl::LeftStr(c.F("CLIENTE").AsString(), 40), 40) + N(c.F("CNPJCPF").AsString(), 14));
+    }
+    for (c.q.First(); !c.q.Eof(); c.q.Next()) {
+        const int id = c.F("ID").AsInteger();
+        if (!Dados_PedidoItens(id)) continue;
+        for (CdsPedidoItens.First(); !CdsPedidoItens.Eof(); CdsPedidoItens.Next()) {
+            DmProdutos->Dados_Produto(Int(CdsPedidoItens, "IDPRODUTO"));
+            const bool ok = VerificaMD5Registro(1, id, Int(CdsPedidoItens, "ID"));
+            GravaLinha(LinhaD3(c.F("NUMDAV").AsString(), c.F("DATA_PEDIDO").AsDateTime(), CdsPedidoItens,
+                               DmProdutos->CdsProdutos, Marca(Txt(CdsPedidoItens, "DESCRICAO"), 100, ok)));
+        }
+    }
+}
+
+void TDmQuendor::CriaRegistroDAVNFCe(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    TConsulta c({"select pedido.id,pedido.pedido_num,pedido.data_pedido,pedido.valor_total,pedido.coo,",
+                 "pedido.numero_doc,pedido.cliente,pedido.cnpjcpf", "from pedido",
+                 "where cast(pedido.data_pedido as date) between :pdatai and :pdataf", "and pedido.confirmada = 'S'",
+                 "and pedido.cancelado = 'N'", "and pedido.modelo = '65'",
+                 "and (pedido.numero_doc is not null or pedido.numero_doc <> '')", "order by pedido.numero_doc"});
+    c.P("pdatai").SetAsDate(rtl::DateOf(pDatai));
+    c.P("pdataf").SetAsDate(rtl::DateOf(pDataf));
+    c.q.Open();
+    if (c.q.IsEmpty()) return;
+    paf::TFuncoesPAF& paf = *PAFECF;
+    const std::string cnpj = N(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
+    for (; !c.q.Eof(); c.q.Next()) {
+        const bool cupom = c.F("COO").AsInteger() >= 1;
+        const bool ok = VerificaMD5Registro(0, c.F("ID").AsInteger(), 0);
+        GravaLinha("D2" + cnpj + (cupom ? T(paf.pSerial, 20) : Brancos(20)) + (cupom ? Letra(paf.pLetraMFAds) : " ") +
+                   (cupom ? T(paf.pTipoECF, 7) : Brancos(7)) + (cupom ? T(paf.pMarcaECF, 20) : Brancos(20)) +
+                   (cupom ? Marca(paf.pModeloECF, 20, ok) : Brancos(20)) +
+                   (cupom ? N(c.F("COO").AsString(), 9) : Zeros(9)) +
+                   T(ZerosEsquerda(rtl::Trim(c.F("NUMERO_DOC").AsString()), 6), 13) +
+                   Data(c.F("DATA_PEDIDO").AsDateTime()) + T("DANFE NFC-e", 30) + V(c.F("VALOR_TOTAL").AsFloat(), 8) +
+                   Zeros(9) + Zeros(3) + T(rtl::LeftStr(c.F("CLIENTE").AsString(), 40), 40) +
+                   N(c.F("CNPJCPF").AsString(), 14));
+    }
+    for (c.q.First(); !c.q.Eof(); c.q.Next()) {
+        if (!Dados_PedidoItens(c.F("ID").AsInteger())) continue;
+        for (CdsPedidoItens.First(); !CdsPedidoItens.Eof(); CdsPedidoItens.Next()) {
+            DmProdutos->Dados_Produto(Int(CdsPedidoItens, "IDPRODUTO"));
+            GravaLinha(LinhaD3(c.F("NUMERO_DOC").AsString(), c.F("DATA_PEDIDO").AsDateTime(), CdsPedidoItens,
+                               DmProdutos->CdsProdutos, T(Txt(CdsPedidoItens, "DESCRICAO"), 100)));
+        }
+    }
+}
+
+void TDmQuendor::CriaRegistroR01(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    if (!Dados_PDVaux()) return;
+    Dados_DadosTecnicos();
+    const db::TDataSet& dt = CdsDadosTecnicos;
+    db::TClientDataSet& pdv = CdsPDVaux;
+    for (pdv.First(); !pdv.Eof(); pdv.Next()) {
+        const bool ok = VerificaMD5Registro(4, Int(dt, "ID"), 0);
+        const db::TField& data = pdv.FieldByName("DATA_SB");
+        const db::TField& hora = pdv.FieldByName("HORA_SB");
+        const bool temData = !data.IsNull() && data.AsDateTime() > 0;
+        const bool temHora = !hora.IsNull() && hora.AsDateTime() > 0;
+        GravaLinha("R01" + T(Txt(pdv, "SERIAL_ECF"), 20) + Letra(Txt(pdv, "LETRA_ADD")) + T(Txt(pdv, "TIPO_ECF"), 7) +
+                   T(Txt(pdv, "MARCA_ECF"), 20) + Marca(Txt(pdv, "MODELO_ECF"), 20, ok) +
+                   T(Txt(pdv, "VERSAO_ECF"), 10) + (temData ? Data(data.AsDateTime()) : Brancos(8)) +
+                   (temHora ? Hora(hora.AsDateTime()) : Brancos(6)) + T(Txt(pdv, "CAIXA"), 3) +
+                   N(Txt(CdsEmpresa, "CNPJ_CPF"), 14) + T(Txt(CdsEmpresa, "INSCRICAO_RG"), 14) +
+                   N(Txt(dt, "CNPJ"), 14) + N(Txt(dt, "INSCEST"), 14) + N(Txt(dt, "INSCMUN"), 14) +
+                   T(rtl::LeftStr(Txt(dt, "EMPRESA"), 40), 40) + T(Txt(dt, "DENOMINACAO"), 40) +
+                   T(Txt(dt, "VERSAO"), 10) + T(Txt(dt, "MD5"), 32) + Data(pDatai) + Data(pDataf) +
+                   T(SomenteNumeros(Txt(dt, "VERSAO_ERPAFECF")), 4));
+    }
+}
+
+namespace {
+
+// R03: the code of a partial totaliser of a reduction (p: its position in the reduction).
+std::string CodigoTotalizadorR03(const std::string& aliquota, int p) {
+    const std::string a = rtl::Trim(aliquota);
+    if (a == "N" || a == "F" || a == "I") return a + Dois(p) + Brancos(4);
+    const std::string u = rtl::UpperCase(a);
+    if (u == "DESC") return "DT" + Brancos(5);
+    if (u == "ACRE" || u == "AT") return "AT" + Brancos(5);
+    if (u == "CANC") return "Can-T" + Brancos(2);
+    if (u == "OPNF") return "OPNF" + Brancos(3);
+    return Dois(p) + "T" + ZerosEsquerda(a, 4);
+}
+
+}  // namespace
+
+void TDmQuendor::CriaRegistroR02R03(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    if (!Dados_PDVaux()) return;
+    paf::TFuncoesPAF& paf = *PAFECF;
+    db::TClientDataSet& pdv = CdsPDVaux;
+    for (pdv.First(); !pdv.Eof(); pdv.Next()) {
+        RetornaDadosImpressora(Txt(pdv, "CAIXA"));
+        if (!Dados_60M(pDatai, pDataf, Txt(pdv, "CAIXA"), 0)) continue;
+        for (Cds60M.First(); !Cds60M.Eof(); Cds60M.Next()) {
+            const bool ok = VerificaMD5Registro(5, Int(Cds60M, "ID"), 0);
+            GravaLinha("R02" + T(Txt(Cds60M, "SERIAECF"), 20) + Letra(paf.pLetraMFAds) +
+                       Marca(RetornaModeloECF(Txt(Cds60M, "SERIAECF")), 20, ok) + "01" +
+                       N(Txt(Cds60M, "CONTADOR_REDUCAO"), 6) + N(Txt(Cds60M, "COO_FINAL"), 9) +
+                       N(Txt(Cds60M, "CONTADOR_REINICIO"), 6) + Data(Dt(Cds60M, "DATA_MOVIMENTO")) +
+                       Data(Dt(Cds60M, "DATA_EMISSAO")) + Hora(Dt(Cds60M, "HORA_EMISSAO")) +
+                       V(Num(Cds60M, "VENDA_BRUTA"), 14) + "N");
+        }
+    }
+    for (pdv.First(); !pdv.Eof(); pdv.Next()) {
+        RetornaDadosImpressora(Txt(pdv, "CAIXA"));
+        if (!Dados_60M(pDatai, pDataf, Txt(pdv, "CAIXA"), 0)) continue;
+        for (Cds60M.First(); !Cds60M.Eof(); Cds60M.Next()) {
+            const int id60m = Int(Cds60M, "ID");
+            const std::string crz = N(Txt(Cds60M, "CONTADOR_REDUCAO"), 6);
+            if (!Dados_60A(id60m)) continue;
+            int p = 0;
+            for (Cds60A.First(); !Cds60A.Eof(); Cds60A.Next()) {
+                ++p;
+                const bool ok = VerificaMD5Registro(6, id60m, Int(Cds60A, "ID"));
+                const std::string serie = Txt(Cds60A, "SERIAECF");
+                GravaLinha("R03" + T(serie, 20) + Letra(paf.pLetraMFAds) + Marca(RetornaModeloECF(serie), 20, ok) +
+                           "01" + crz + CodigoTotalizadorR03(Txt(Cds60A, "ALIQUOTA_TRIB"), p) +
+                           V(Num(Cds60A, "TOTALIZADOR"), 13));
+            }
+        }
+    }
+}
+
+void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    paf::TFuncoesPAF& paf = *PAFECF;
+    db::TClientDataSet& pdv = CdsPDVaux;
+    const bool temPDV = Dados_PDVaux();
+    // R04: the coupons of each till, then the manual consumer notes.
+    for (pdv.First(); temPDV && !pdv.Eof(); pdv.Next()) {
+        RetornaDadosImpressora(Txt(pdv, "CAIXA"));
+        if (!Dados_Pedido(pDatai, pDataf, Txt(pdv, "CAIXA"), 0, false)) continue;
+        for (CdsPedidos.First(); !CdsPedidos.Eof(); CdsPedidos.Next()) {
+            const db::TDataSet& o = CdsPedidos;
+            const bool ok = VerificaMD5Registro(0, Int(o, "ID"), 0);
+            const double desconto = Num(o, "DESCONTO"), acrescimo = Num(o, "ACRESCIMO");
+            const bool consumidor = rtl::Trim(Txt(o, "CNPJCPF")) == "11111111111";
+            GravaLinha("R04" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) + "01" +
+                       N(Txt(o, "CCF"), 9) + N(Txt(o, "COO"), 9) + Data(Dt(o, "DATA_ENTREGA")) +
+                       V(Num(o, "VALOR"), 14) + V(desconto, 13) + (desconto > 0 ? "V" : " ") + V(acrescimo, 13) +
+                       (acrescimo > 0 ? "V" : " ") + V(Num(o, "VALOR_TOTAL"), 14) + T(Txt(o, "CANCELADO"), 1) +
+                       Zeros(13) + (desconto > 0 ? "D" : acrescimo > 0 ? "A" : " ") +
+                       (consumidor ? Brancos(40) : T(Txt(o, "CLIENTE"), 40)) +
+                       (consumidor ? Zeros(14) : N(Txt(o, "CNPJCPF"), 14)));
+        }
+    }
+    db::TClientDataSet& geral = DmAuxiliar->CdsGeral;
+    if (DmAuxiliar->AbreDadosReg61R4(pDatai, pDataf)) {
+        for (geral.First(); !geral.Eof(); geral.Next())
+            GravaLinha("R04" + Brancos(20) + " " + Brancos(20) + "00" + N(Txt(geral, "NUM_ORDEM"), 9) + Zeros(9) +
+                       Data(Dt(geral, "DATA_EMISSAO")) + V(Num(geral, "VALOR"), 14) + Zeros(13) + " " + Zeros(13) +
+                       " " + V(Num(geral, "VALOR"), 14) + "S" + Zeros(13) + " " + T(Txt(geral, "NOME"), 40) +
+                       T(Txt(geral, "CNPJ_CPF"), 14));
+    }
+    // R05: the items, with the printer's rates for the taxed ones.
+    db::TClientDataSet totalizadores;
+    totalizadores.FieldDefs().Add("TOTALIZADOR", db::TFieldType::ftString, 2);
+    totalizadores.FieldDefs().Add("ALIQUOTA", db::TFieldType::ftFloat, 0);
+    totalizadores.CreateDataSet();
+    paf.RetornaIndiceAliquota(totalizadores);
+    int n = 0;
+    for (pdv.First(); temPDV && !pdv.Eof(); pdv.Next()) {
+        RetornaDadosImpressora(Txt(pdv, "CAIXA"));
+        if (!Dados_PedidoItens(pDatai, pDataf, Txt(pdv, "CAIXA"), 0, false)) continue;
+        for (CdsPedidoItens.First(); !CdsPedidoItens.Eof(); CdsPedidoItens.Next()) {
+            db::TDataSet& i = CdsPedidoItens;
+            ++n;
+            const bool ok = VerificaMD5Registro(1, Int(i, "IDPEDIDO"), Int(i, "ID"));
+            DmProdutos->Dados_Produto(Int(i, "IDPRODUTO"));
+            db::TDataSet& prod = DmProdutos->CdsProdutos;
+            std::string codigo;
+            if (Txt(i, "CANCELADO") != "N") {
+                codigo = "Can-T" + Brancos(2);
+            } else {
+                switch (Int(prod, "TRIBUTACAO")) {
+                    case 0: codigo = "I" + Dois(n) + Brancos(4); break;
+                    case 1: codigo = "F" + Dois(n) + Brancos(4); break;
+                    case 3: codigo = "N" + Dois(n) + Brancos(4); break;
+                    case 2: codigo = CodigoTributado(totalizadores, Num(prod, "ALIQUOTA_ICMS")); break;
+                    case 4: codigo = Dois(n) + "S" + Aliquota4(Num(prod, "ALIQUOTA_ICMS")); break;
+                    default: codigo = Brancos(7); break;  // an unknown tax kind: no code, the width kept
+                }
+            }
+            GravaLinha("R05" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) + "01" +
+                       N(Txt(i, "COO_1"), 9) + N(Txt(i, "CCF_1"), 9) + N(Txt(i, "NUM_ITEM"), 3) +
+                       T(Txt(i, "EAN13"), 14) + T(Txt(i, "DESCRICAO"), 100) + Q(Num(i, "QUANTIDADE"), 7) +
+                       T(Txt(prod, "UNIDADE"), 3) + V(Num(i, "VALOR"), 8) + V(Num(i, "DESCONTO"), 8) +
+                       V(Num(i, "ACRESCIMO"), 8) + V(Num(i, "VALOR_TOTAL"), 14) + codigo +
+                       T(Txt(i, "CANCELADO"), 1) + Zeros(7) + Zeros(13) + Zeros(13) + "TT32");
+        }
+    }
+    if (DmAuxiliar->AbreDadosReg61R5(pDatai, pDataf)) {
+        std::string nota;
+        int item = 0;
+        for (geral.First(); !geral.Eof(); geral.Next()) {
+            ++n;
+            const std::string ordem = Txt(geral, "NUM_ORDEM");
+            item = ordem == nota ? item + 1 : 1;
+            nota = ordem;
+            const std::string cst = rtl::Trim(Txt(geral, "CST"));
+            const std::string codigo = cst == "40"   ? "I" + Dois(n) + Brancos(4)
+                                       : cst == "60" ? "F" + Dois(n) + Brancos(4)
+                                       : cst == "41" ? "N" + Dois(n) + Brancos(4)
+                                                     : CodigoTributado(totalizadores, Num(geral, "ALIQ_ICMS"));
+            GravaLinha("R05" + Brancos(20) + " " + Brancos(20) + "00" + Zeros(9) + N(ordem, 9) +
+                       N(std::to_string(item), 3) + T(Txt(geral, "IDPRODUTO"), 14) + T(Txt(geral, "DESCRICAO"), 100) +
+                       Q(Num(geral, "QUANTIDADE"), 7) + T(rtl::Trim(Txt(geral, "UNIDADE")), 3) +
+                       V(Num(geral, "VALOR"), 8) + Zeros(8) + Zeros(8) + V(Num(geral, "TOTAL"), 14) + codigo + "N" +
+                       Zeros(7) + Zeros(13) + Zeros(13) + "TT32");
+        }
+    }
+}
+
+void TDmQuendor::CriaRegistroR06(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    if (!Dados_PDVaux()) return;
+    paf::TFuncoesPAF& paf = *PAFECF;
+    db::TClientDataSet& pdv = CdsPDVaux;
+    for (pdv.First(); !pdv.Eof(); pdv.Next()) {
+        RetornaDadosImpressora(Txt(pdv, "CAIXA"));
+        if (!Dados_DocECF(pDatai, pDataf, Txt(pdv, "CAIXA"))) continue;
+        for (CdsControleDoc.First(); !CdsControleDoc.Eof(); CdsControleDoc.Next()) {
+            const db::TDataSet& d = CdsControleDoc;
+            const std::string sigla = rtl::Trim(Txt(d, "SIGLA"));
+            if (sigla == "RV") continue;
+            const bool ok = VerificaMD5Registro(7, Int(d, "ID"), 0);
+            const std::string serie = RetornaSerialECF(Int(d, "COO"), Dt(d, "DATA"));
+            GravaLinha("R06" + T(serie, 20) + Letra(paf.pLetraMFAds) + Marca(RetornaModeloECF(serie), 20, ok) + "01" +
+                       N(Txt(d, "COO"), 9) + N(Txt(d, "GNF"), 6) +
+                       (sigla == "CN" || sigla == "CC" ? Zeros(6) : N(Txt(d, "GRG"), 6)) + N(Txt(d, "CDC"), 4) +
+                       T(sigla, 2) + Data(Dt(d, "DATA")) + Hora(Dt(d, "HORA")));
+        }
+    }
+}
+
+void TDmQuendor::CriaRegistroR07(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    if (!Dados_PDVaux()) return;
+    paf::TFuncoesPAF& paf = *PAFECF;
+    db::TClientDataSet& pdv = CdsPDVaux;
+    for (pdv.First(); !pdv.Eof(); pdv.Next()) {
+        RetornaDadosImpressora(Txt(pdv, "CAIXA"));
+        if (!Dados_Pedido(pDatai, pDataf, Txt(pdv, "CAIXA"), 0, false)) continue;
+        for (CdsPedidos.First(); !CdsPedidos.Eof(); CdsPedidos.Next()) {
+            const int id = Int(CdsPedidos, "ID");
+            const std::string cancelado = Txt(CdsPedidos, "CANCELADO");
+            if (!Dados_PedidoFP(id, false)) continue;
+            for (CdsPedidoFP.First(); !CdsPedidoFP.Eof(); CdsPedidoFP.Next()) {
+                const bool ok = VerificaMD5Registro(8, id, Int(CdsPedidoFP, "ID"));
+                const double pago = Num(CdsPedidoFP, "VALOR") - Num(CdsPedidoFP, "TROCO");
+                GravaLinha("R07" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) +
+                           "01" + N(Txt(CdsPedidos, "COO"), 9) + N(Txt(CdsPedidos, "CCF"), 9) + Zeros(6) +
+                           T(Txt(CdsPedidoFP, "DESCRICAO"), 15) + V(pago, 13) + T(cancelado, 1) +
+                           (cancelado != "N" ? V(pago, 13) : Zeros(13)));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- fuel station and restaurant
+
+void TDmQuendor::CriaRegistroB2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    TConsulta c({"select p.*,bi.bico_concentrador,bo.bomba_numero", "from placas_abastec p",
+                 "inner join bicos_abastec bi on p.id_bico = bi.id", "inner join bombas_abastec bo on bi.id_bomba = bo.id",
+                 "where cast(p.data as date) between :pDatai and :pDataf", "order by p.data,p.hora"});
+    c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
+    c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
+    c.q.Open();
+    const std::string cnpj = N(SomenteNumeros(rtl::Trim(Txt(CdsEmpresa, "CNPJ_CPF"))), 14);
+    for (; !c.q.Eof(); c.q.Next())
+        GravaLinha("B2" + cnpj + N(c.F("BOMBA_NUMERO").AsString(), 3) + N(c.F("BICO_CONCENTRADOR").AsString(), 3) +
+                   Data(c.F("DATA").AsDateTime()) + Hora(c.F("HORA").AsDateTime()) +
+                   T(rtl::LeftStr(c.F("MOTIVO").AsString(), 49), 50) +
+                   N(SomenteNumeros(c.F("CNPJ").AsString()), 14) + N(SomenteNumeros(c.F("CPF").AsString()), 11) +
+                   T(c.F("NUM_LACRE_OUT").AsString(), 15) + T(c.F("NUM_LACRE_IN").AsString(), 15) +
+                   Q(c.F("ENCERRANTE_OUT").AsFloat(), 15) + Q(c.F("ENCERRANTE_IN").AsFloat(), 15));
+}
+
+void TDmQuendor::CriaRegistroC2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    TConsulta c({"select a.*,t.tanque_numero,bo.bomba_numero,bi.bico_concentrador", "from abastecimentos a",
+                 "left join bicos_abastec bi on bi.bico_concentrador = a.num_bico",
+                 "left join tanques_abastec t on bi.id_tanque = t.id",
+                 "left join bombas_abastec bo on bi.id_bomba = bo.id",
+                 "where cast(a.data_abast as date) between :pDatai and :pDataf", "order by a.id"});
+    c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
+    c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
+    c.q.Open();
+    const std::string cnpj = N(SomenteNumeros(Txt(CdsEmpresa, "CNPJ_CPF")), 14);
+    const auto posicao = [&](const char* nome) { return ZerosEsquerda(rtl::Trim(c.F(nome).AsString()), 2) + " "; };
+    for (; !c.q.Eof(); c.q.Next()) {
+        const bool ok = VerificaMD5Registro(9, c.F("ID").AsInteger(), 0);
+        const std::string descricao = c.F("DESCRICAO").AsString();
+        const int status = c.F("STATUS_ABASTEC").AsInteger();
+        static const char* const kSituacao[] = {"PENDENTE", "AFERICAO", "EMITIDO NF", "EMITIDO CF"};
+        // A status outside 1 to 4 has no situation text of its own: blanks.
+        const std::string situacao = status >= 1 && status <= 4 ? kSituacao[status - 1] : "";
+        const bool cupom = status == 4;
+        const std::string nota = rtl::Trim(c.F("NOTAFISCAL_NUM").AsString());
+        const double encerrante = c.F("ENCERRANTE").AsFloat(), litros = c.F("LITROS").AsFloat();
+        GravaLinha("C2" + cnpj + T(c.F("IDPRODUTO").AsString(), 15) + posicao("TANQUE_NUMERO") +
+                   posicao("BOMBA_NUMERO") + posicao("BICO_CONCENTRADOR") +
+                   T(rtl::LeftStr(ok ? descricao : CompletaInterrogacao(descricao, 20), 19), 20) +
+                   Data(c.F("DATA_ABAST").AsDateTime()) + Hora(c.F("HORA_ABASTEC").AsDateTime()) +
+                   Q(encerrante - litros, 15) + Q(encerrante, 15) + T(situacao, 10) +
+                   (cupom ? T(c.F("NUMSERIEECF").AsString(), 20) : Brancos(20)) +
+                   (cupom ? Data(c.F("DATA_EMISSAO").AsDateTime()) : Brancos(8)) +
+                   (cupom ? Hora(c.F("HORA_EMISSAO").AsDateTime()) : Brancos(6)) +
+                   (cupom ? N(c.F("COO_CUPOM").AsString(), 9) : Zeros(9)) + (nota.empty() ? Zeros(6) : N(nota, 6)) +
+                   Q(litros, 10));
+    }
+}
+
+void TDmQuendor::CriaRegistroS2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    TConsulta mesas({"select distinct m.id,m.data,m.hora,m.status,m.valor,m.cer_conferencia,m.numero_mesa,m.coo",
+                     "from mesas_abertas m", "where cast(m.data as date) between :pDatai and :pDataf",
+                     "and m.status = 0", "order by m.id"});
+    mesas.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
+    mesas.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
+    mesas.q.Open();
+    if (mesas.q.IsEmpty()) return;
+    const std::string cnpj = T(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
+    const auto cabeca = [&] {
+        return cnpj + Data(mesas.F("DATA").AsDateTime()) + Hora(mesas.F("HORA").AsDateTime()) +
+               N(SomenteNumeros(mesas.F("NUMERO_MESA").AsString()), 13);
+    };
+    std::string serie;
+    for (; !mesas.q.Eof(); mesas.q.Next()) {
+        const bool semCupom = mesas.F("COO").AsInteger() < 1;
+        if (!semCupom && serie.empty()) serie = paf::DmBrio ? paf::DmBrio->BrioECF1->NumSerie() : std::string();
+        GravaLinha("S2" + cabeca() + V(mesas.F("VALOR").AsFloat(), 13) +
+                   (semCupom ? Brancos(9) : N(mesas.F("COO").AsString(), 9)) + (semCupom ? Brancos(20) : T(serie, 20)));
+    }
+    TConsulta itens({"select i.*,p.ean13,p.descricao as descricao_produto,p.unidade", "from mesas_itens i",
+                     "inner join produtos p on p.id = i.id_produto", "where i.id_mesa = :pIDMesa", "order by i.id"});
+    for (mesas.q.First(); !mesas.q.Eof(); mesas.q.Next()) {
+        itens.q.Close();
+        itens.P("pIDMesa").SetAsInteger(mesas.F("ID").AsInteger());
+        itens.q.Open();
+        for (; !itens.q.Eof(); itens.q.Next())
+            GravaLinha("S3" + cabeca() + T(itens.F("EAN13").AsString(), 14) +
+                       T(itens.F("DESCRICAO_PRODUTO").AsString(), 100) + Q(itens.F("QUANT").AsFloat(), 7) +
+                       T(itens.F("UNIDADE").AsString(), 3) + V(itens.F("PRECO_UNIT").AsFloat(), 8) + "32");
+    }
+}
