@@ -153,6 +153,29 @@ public:
     // The composite products with their components and stock ("TAB.IND.TEC.PRODUCAO.TXT").
     bool GeraRelatorioEstoqueComposto(const std::string& fNomeArquivo);
 
+    // ---------------------------------------------------------------- NFC-e (uDmQuendor_NFCe.cpp)
+    // The company's settings into DmBrio's NF-e component.
+    void AtualizaConfigBrio();
+    // The next document number of the company for the model and environment (1, 2).
+    int RetornaNumNfe(const std::string& pModelo, int pAmbiente);
+    // Fills the component's one document from order pID (model 65; ContingenciaOff: emission
+    // type 9); false, with the message shown, when it could not be filled.
+    bool GerarNFe(int pID, bool Apropria, bool NFCe, bool ContingenciaOff);
+    // The XML text of a document under its id ("NFe" + key); the latest replaces the earlier.
+    void GravaArquivoXML(const std::string& Chave_nfe, const std::string& Arquivoxml);
+    // The stored XML of a key, with or without its prefix.
+    bool LocalizaXMLBanco(std::string& MemoResp, const std::string& ChaveNFe);
+    void GravaChaveNFEPedido(const std::string& pChaveNFe, const std::string& pProtocol, const std::string& pRecibo,
+                             const std::string& NumLote, const std::string& NomeArqXML, const std::string& Status_NFe,
+                             int TipoEmiss, int pIDPedido, rtl::TDateTime Data_Autoriza, rtl::TDateTime Hora_Autoriza);
+    // Documents issued in contingency still to be sent.
+    bool VerificaNFeContingencia();
+    // Asks the authority about a key and records an authorisation it finds; never raises.
+    bool TestaNotaJaEnviada(int pIDPedido, const std::string& pChaveNFe);
+    bool Grava_CancelamentoNFCe(const std::string& ChaveNFe, const std::string& Status);
+    // The stored NFC-e of an order printed as a management report on the printer.
+    void EmitereGerecialNFCe(int pIDPedido, const std::string& Path_BMP);
+
 private:
     void LigaContas();
     bool ContatoExiste(int pID);
