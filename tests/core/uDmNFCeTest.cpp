@@ -391,3 +391,53 @@ TEST_F(NFCe, PedidoInexistenteOuNumeroRuimNaoGeraDocumento) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stand-in printer active, as the till leaves it after its first start.
+void AtivaImpressora(paf::TFuncoesPAF& paf, paf::TDmBrio& brio, const testsupport::TempDir& pasta,
+                     testsupport::DialogsScript& dialogs) {
+    const std::string arq = pasta.File("BrioECF001.INI");
+    if (!rtl::FileExists(arq)) {
+        dialogs->Answer(ui::mrYes);
+        ASSERT_TRUE(paf.AbrePortaSerial());
+        brio.BrioECF1->Desativar();
+        ini::TIniFile ini(arq);
+        ini.WriteString("Variaveis", "Aviso_Legal", "NAO");
+    }
+    ASSERT_TRUE(paf.AbrePortaSerial());
+    brio.BrioECF1->SetIntervaloAposComando(0);
+}
+
+TEST_F(NFCe, CupomComoRelatorioGerencialNaImpressora) {
+    AtivaImpressora(Paf(), *brio, pasta, dialogs);
+    const int id = Venda();
+    const std::string pid = std::to_string(id);
+    Exec("update pedido_itens set descricao = 'AGUA MINERAL SEM GAS GARRAFA 500ML PET', unidade = 'UN' where idpedido = " + pid);
+    Exec("update pedido set numero_doc = '000123', valor_carga_trib = 1.5, cnpjcpf = '...-' where id = " + pid);
+    q->GravaChaveNFEPedido("NFe" + std::string(44, '3'), "CONT.OFFLINE", "CONT.OFFLINE", "0930", "", "", 9, id,
+                           rtl::EncodeDate(2026, 3, 2), rtl::EncodeTime(9, 30, 15, 0));
+    q->EmitereGerecialNFCe(id, "QrCod_temp.bmp");
+    const std::string r = Impresso();
+    for (const std::string& linha :
+         {std::string("AUTO POSTO QUENDOR LTDA"), std::string("CNPJ: 58716523000119 - IE: 0123456789"),
+          std::string("DANFE NFC-e Documento auxiliar"), std::string("7894900011517 - AGUA MINERAL SEM GAS GARRAFA"),
+          std::string("QTD. Total de itens: 1"), std::string("Valor total NFCe..:       5,00"),
+          std::string("DINHEIRO -      10,00"), std::string("Valor do troco..:       5,00"),
+          std::string("Tributos totais incidentes:       1,50"), std::string("MD-5:0123456789ABCDEF0123456789ABCDEF"),
+          std::string("Sem valor fiscal."), std::string("- Serie: 001"), std::string("000123"),
+          std::string("http://www.nfe.fazenda.gov.br/portal/consulta.as"), std::string("NFe" + std::string(44, '3')),
+          std::string("CONSUMIDOR NAO IDENTIFICADO"), std::string("CONT.OFFLINE 02/03/2026 09:30:15"),
+          std::string(48, '-')})
+        EXPECT_NE(std::string::npos, r.find(linha)) << linha << "\n" << r;
+    EXPECT_EQ(std::string::npos, r.find("GARRAFA 5")) << r;
+
+    // a port that does not open prints nothing
+    brio->BrioECF1->Desativar();
+    const size_t antes = peer.Received().size();
+    Paf().gPortaECF = "/dev/nao-existe";
+    q->EmitereGerecialNFCe(id, "QrCod_temp.bmp");
+    EXPECT_EQ(antes, Impresso().size());
+}
+
+}  // namespace
