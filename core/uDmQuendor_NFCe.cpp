@@ -14,6 +14,7 @@
 #include "dfe/pcnConversaoNFe.h"
 #include "dfe/pcnConversaoTributos.h"
 #include "nfe/component/BrioNFe.h"
+#include "nfe/danfe/BrioNFeDANFCeFortes.h"
 #include "nfe/services/NFeWebServices.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
@@ -92,6 +93,24 @@ void TDmQuendor::AtualizaConfigBrio() {
     cfg.WebServices().SetProxyPort(sPorta);
     cfg.WebServices().SetProxyUser(sUsuario);
     cfg.WebServices().SetProxyPass(sSenhaWS);
+
+    nfe::TBrioNFeDANFCeFortes& danfce = *paf::DmBrio->BrioNFeDANFCeFortes1;
+    danfce.SetBrioNFe(&c);
+    danfce.SetPathPDF(sPathArq);
+    danfce.TipoDANFE = tiNFCe;
+    danfce.ImprimeEmUmaLinha = true;
+    nfe::TBrioNFeDANFEClass& p = *c.DANFE();
+    p.Sistema = rtl::ExtractFileName(rtl::ApplicationExeName());
+    p.Usuario = PAFECF->gNomeOperador;
+    p.Impressora = "Laser";
+    p.MostrarPreview = sVisualizaDanfe == "S";
+    p.NumCopias = 1;
+    p.Fax = Txt(CdsEmpresa, "TELEFAX");
+    p.Email = Txt(CdsEmpresa, "EMAIL");
+    p.Site = Txt(CdsEmpresa, "SITE");
+    p.ImprimirDescPorc = true;
+    p.Logo = sLogoMarca;
+    p.SetPathPDF(sPathArq);
 }
 
 // ---------------------------------------------------------------- the document

@@ -17,7 +17,9 @@
 #include "core/uLibrary.h"
 #include "ecf/BrioECF.h"
 #include "fuel/uDmPosto.h"
+#include "dfe/pcnAuxiliar.h"
 #include "nfe/component/BrioNFe.h"
+#include "nfe/danfe/BrioNFeDANFCeFortes.h"
 #include "nfe/services/NFeWebServices.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
@@ -28,6 +30,8 @@
 #include "sim/SefazSimulada.h"
 #include "tests/nfe/SefazTestSupport.h"
 #include "tests/support/FbTestDb.h"
+#include "tests/support/PdfTools.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -438,6 +442,50 @@ TEST_F(NFCe, CupomComoRelatorioGerencialNaImpressora) {
     Paf().gPortaECF = "/dev/nao-existe";
     q->EmitereGerecialNFCe(id, "QrCod_temp.bmp");
     EXPECT_EQ(antes, Impresso().size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NFCe, ReciboEmPDFDaNotaAutorizadaComQRCodeQueDecodifica) {
+    testsupport::QtApp();
+    Configura();
+    nfe::TBrioNFeDANFCeFortes& danfce = *brio->BrioNFeDANFCeFortes1;
+    EXPECT_EQ(&danfce, Comp().DANFE());
+    EXPECT_EQ("Laser", danfce.Impressora);
+    EXPECT_EQ("MARIA", danfce.Usuario);
+    EXPECT_EQ(tiNFCe, danfce.TipoDANFE);
+    EXPECT_EQ(pasta.Path() + "nfe/", danfce.PathPDF());
+    const int id = Venda();
+    Exec("update pedido set numero_doc = '000123' where id = " + std::to_string(id));
+    ASSERT_TRUE(Emite(id, "1405"));
+    nfe::NotaFiscal& n = Comp().NotasFiscais()[0];
+    ASSERT_TRUE(n.Confirmada());
+    Comp().NotasFiscais().ImprimirPDF();
+    const std::string arq = danfce.ArquivoPDF(n.NFe());
+    ASSERT_TRUE(rtl::FileExists(arq)) << arq;
+    const std::string t = testsupport::TextoCorridoPDF(arq);
+    const std::string chave = n.NFe().infNFe.ID.substr(3);
+    for (const std::string& s :
+         {std::string("DOCUMENTO AUXILIAR DA NOTA FISCAL DE CONSUMIDOR ELETRÔNICA"),
+          std::string("Número 000000123 - Série 001"), FormatarChaveAcesso(chave),
+          "Protocolo de Autorização: " + n.NFe().procNFe.nProt,
+          std::string("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL")})
+        EXPECT_NE(std::string::npos, t.find(s)) << s << "\n" << t;
+    ASSERT_FALSE(n.NFe().infNFeSupl.qrCode.empty());
+    EXPECT_EQ(std::vector<std::string>{n.NFe().infNFeSupl.qrCode}, testsupport::QRCodesPDF(arq));
+
+    // the same sale in contingency shows its key and the contingency message
+    const int outra = Venda();
+    sefaz.Parar();
+    ASSERT_TRUE(Emite(outra, "1406"));
+    Comp().NotasFiscais().ImprimirPDF();
+    nfe::NotaFiscal& c = Comp().NotasFiscais()[0];
+    const std::string tc = testsupport::TextoCorridoPDF(danfce.ArquivoPDF(c.NFe()));
+    EXPECT_NE(std::string::npos, tc.find("EMITIDA EM CONTINGÊNCIA - AMB. HOMOLOG. SEM VALOR FISCAL")) << tc;
+    EXPECT_NE(std::string::npos, tc.find(FormatarChaveAcesso(c.NFe().infNFe.ID))) << tc;
+    EXPECT_EQ(std::vector<std::string>{c.NFe().infNFeSupl.qrCode}, testsupport::QRCodesPDF(danfce.ArquivoPDF(c.NFe())));
 }
 
 }  // namespace

@@ -38,6 +38,17 @@ std::string TextoPDF(const std::string& arquivo) {
     return st == 0 ? r : std::string();
 }
 
+std::string TextoCorridoPDF(const std::string& arquivo) {
+    std::string r;
+    for (char c : TextoPDF(arquivo)) {
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\f')
+            r += c;
+        else if (!r.empty() && r.back() != ' ')
+            r += ' ';
+    }
+    return r;
+}
+
 std::vector<std::string> PaginasPDF(const std::string& arquivo) {
     std::vector<std::string> r;
     std::istringstream in(Saida("pdfinfo -f 1 -l 999 " + Aspas(arquivo) + " 2>/dev/null"));
