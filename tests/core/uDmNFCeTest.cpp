@@ -14,6 +14,7 @@
 #include "core/uDMClientes.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
+#include "core/uEmissaoNFCe.h"
 #include "core/uLibrary.h"
 #include "ecf/BrioECF.h"
 #include "fuel/uDmPosto.h"
@@ -81,6 +82,8 @@ protected:
         q->CarregaDadosEmpresa();
         Paf().gMD5 = "0123456789ABCDEF0123456789ABCDEF";
         Paf().gNomeOperador = "MARIA";
+        q->sGerencal_NFCe.clear();  // no receipt unless a test asks for one
+        testsupport::QtApp();
         sefaz.Iniciar();
     }
     void TearDown() override {
@@ -144,31 +147,11 @@ protected:
         return id;
     }
 
-    // What the sale closing does around the component: sign and store the text, send, store
-    // the result; on a failed sending the document is rebuilt and stored in contingency.
-    bool Emite(int id, const std::string& lote) {
-        if (!q->GerarNFe(id, false, true, false)) return false;
-        nfe::NotaFiscal& n = Comp().NotasFiscais()[0];
-        n.Assinar();
-        n.Validar();
-        q->GravaArquivoXML(n.NFe().infNFe.ID, n.XMLOriginal());
-        try {
-            Comp().Enviar(lote, false);
-        } catch (const std::exception&) {
-            const std::string arquivo = n.NomeArq.empty() ? n.CalcularNomeArquivoCompleto() : n.NomeArq;
-            Comp().NotasFiscais().Clear();
-            if (!arquivo.empty()) std::filesystem::remove(arquivo);
-            if (!q->GerarNFe(id, false, true, true)) return false;
-            nfe::NotaFiscal& c = Comp().NotasFiscais()[0];
-            c.Assinar();
-            c.Validar();
-            q->GravaArquivoXML(c.NFe().infNFe.ID, c.XMLOriginal());
-            q->GravaChaveNFEPedido(c.NFe().infNFe.ID, "CONT.OFFLINE", "CONT.OFFLINE", lote, "", "", 9, id, Now(),
-                                   Now());
-            return true;
-        }
-        GravaResultado(id, lote);
-        return true;
+    // The closing's NFC-e step; the batch number it used.
+    bool Emite(int id, std::string* lote = nullptr) {
+        const bool ok = EmitirNFCeFechamento(id);
+        if (lote) *lote = Valor("select num_lote from pedido where id = " + std::to_string(id));
+        return ok;
     }
     void GravaResultado(int id, const std::string& lote) {
         nfe::NotaFiscal& n = Comp().NotasFiscais()[0];
@@ -196,7 +179,6 @@ protected:
         }
         return peer.Received();
     }
-    static rtl::TDateTime Now() { return rtl::Now(); }
 
     testsupport::TempDir pasta;
     std::string pastaAntes;
@@ -257,7 +239,10 @@ TEST_F(NFCe, ConfiguracaoCopiaOsDadosDaEmpresaParaOComponente) {
 TEST_F(NFCe, VendaViraNFCeAutorizadaEGuardada) {
     Configura();
     const int id = Venda();
-    ASSERT_TRUE(Emite(id, "1405"));
+    const std::string antes = rtl::FormatDateTime("hhnn", rtl::Now());
+    std::string lote;
+    ASSERT_TRUE(Emite(id, &lote));
+    const std::string depois = rtl::FormatDateTime("hhnn", rtl::Now());
     const std::string pid = std::to_string(id);
     const std::string chave = Valor("select chave_nfe from pedido where id = " + pid);
     ASSERT_EQ(44u, chave.size()) << chave;
@@ -265,8 +250,8 @@ TEST_F(NFCe, VendaViraNFCeAutorizadaEGuardada) {
     EXPECT_EQ(sefaz.Protocolo(chave), Valor("select protocolo_nfe from pedido where id = " + pid));
     EXPECT_EQ(15u, Valor("select recibo_nfe from pedido where id = " + pid).size());
     EXPECT_EQ("1", Valor("select nfe_tipoemiss from pedido where id = " + pid));
-    EXPECT_EQ("1405", Valor("select num_lote from pedido where id = " + pid));
-    EXPECT_EQ("1405", sefaz.Log().at(0).idLote);
+    EXPECT_TRUE(lote == antes || lote == depois) << lote;  // the time of the sending, "hhnn"
+    EXPECT_EQ(lote, sefaz.Log().at(0).idLote);
     EXPECT_NE("(nada)", Valor("select data_autoriza from pedido where id = " + pid));
     EXPECT_EQ("000001", Valor("select numero_doc from pedido where id = " + pid));
     const std::string arquivo = Valor("select arquivo_xml from pedido where id = " + pid);
@@ -296,7 +281,7 @@ TEST_F(NFCe, VendaViraNFCeAutorizadaEGuardada) {
 
     // a second sale gets the next number; the numeric code of the keys is not the order's number
     const int outro = Venda();
-    ASSERT_TRUE(Emite(outro, "1406"));
+    ASSERT_TRUE(Emite(outro));
     EXPECT_EQ("000002", Valor("select numero_doc from pedido where id = " + std::to_string(outro)));
     const std::string chave2 = Valor("select chave_nfe from pedido where id = " + std::to_string(outro));
     const std::string pedidoNum = Valor("select pedido_num from pedido where id = " + std::to_string(outro));
@@ -308,7 +293,7 @@ TEST_F(NFCe, AutoridadeForaDoArEmiteEmContingenciaEAListaEnviaDepois) {
     Configura();
     const int id = Venda();
     sefaz.Parar();
-    ASSERT_TRUE(Emite(id, "0930"));
+    ASSERT_TRUE(Emite(id));
     const std::string pid = std::to_string(id);
     const std::string chave = Valor("select chave_nfe from pedido where id = " + pid);
     ASSERT_EQ(47u, chave.size());
@@ -449,7 +434,6 @@ TEST_F(NFCe, CupomComoRelatorioGerencialNaImpressora) {
 namespace {
 
 TEST_F(NFCe, ReciboEmPDFDaNotaAutorizadaComQRCodeQueDecodifica) {
-    testsupport::QtApp();
     Configura();
     nfe::TBrioNFeDANFCeFortes& danfce = *brio->BrioNFeDANFCeFortes1;
     EXPECT_EQ(&danfce, Comp().DANFE());
@@ -459,7 +443,7 @@ TEST_F(NFCe, ReciboEmPDFDaNotaAutorizadaComQRCodeQueDecodifica) {
     EXPECT_EQ(pasta.Path() + "nfe/", danfce.PathPDF());
     const int id = Venda();
     Exec("update pedido set numero_doc = '000123' where id = " + std::to_string(id));
-    ASSERT_TRUE(Emite(id, "1405"));
+    ASSERT_TRUE(Emite(id));
     nfe::NotaFiscal& n = Comp().NotasFiscais()[0];
     ASSERT_TRUE(n.Confirmada());
     Comp().NotasFiscais().ImprimirPDF();
@@ -479,13 +463,68 @@ TEST_F(NFCe, ReciboEmPDFDaNotaAutorizadaComQRCodeQueDecodifica) {
     // the same sale in contingency shows its key and the contingency message
     const int outra = Venda();
     sefaz.Parar();
-    ASSERT_TRUE(Emite(outra, "1406"));
+    ASSERT_TRUE(Emite(outra));
     Comp().NotasFiscais().ImprimirPDF();
     nfe::NotaFiscal& c = Comp().NotasFiscais()[0];
     const std::string tc = testsupport::TextoCorridoPDF(danfce.ArquivoPDF(c.NFe()));
     EXPECT_NE(std::string::npos, tc.find("EMITIDA EM CONTINGÊNCIA - AMB. HOMOLOG. SEM VALOR FISCAL")) << tc;
     EXPECT_NE(std::string::npos, tc.find(FormatarChaveAcesso(c.NFe().infNFe.ID))) << tc;
     EXPECT_EQ(std::vector<std::string>{c.NFe().infNFeSupl.qrCode}, testsupport::QRCodesPDF(danfce.ArquivoPDF(c.NFe())));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NFCe, RejeicaoNaoViraContingenciaEOPedidoFicaPendente) {
+    Configura();
+    // a second sale under the number of an authorised one: 539, duplicity with another key
+    const int primeira = Venda();
+    ASSERT_TRUE(Emite(primeira));
+    const int id = Venda();
+    Exec("update pedido set numero_doc = '000001' where id = " + std::to_string(id));
+    const int enviados = static_cast<int>(sefaz.Log().size());
+    dialogs->AcknowledgeMessages();
+    EXPECT_FALSE(Emite(id));
+    const std::string pid = std::to_string(id);
+    EXPECT_EQ("", Valor("select coalesce(chave_nfe, '') from pedido where id = " + pid));
+    EXPECT_EQ("", Valor("select coalesce(protocolo_nfe, '') from pedido where id = " + pid));
+    EXPECT_FALSE(q->VerificaNFeContingencia());
+    bool mostrada = false;
+    for (const auto& c : dialogs->Calls()) mostrada |= c.text.find("Duplicidade") != std::string::npos;
+    EXPECT_TRUE(mostrada) << (dialogs->Calls().empty() ? std::string("(nenhum)") : dialogs->Calls().back().text);
+    // only the normal document went: nothing in contingency
+    const auto log = sefaz.Log();
+    for (size_t i = static_cast<size_t>(enviados); i < log.size(); ++i)
+        EXPECT_EQ(std::string::npos, log[i].Mensagem.find("<tpEmis>9</tpEmis>"));
+    EXPECT_EQ(enviados + 2, static_cast<int>(log.size()));  // the batch and its receipt, once
+}
+
+TEST_F(NFCe, ReciboGerencialComSNenhumComVazio) {
+    AtivaImpressora(Paf(), *brio, pasta, dialogs);
+    Configura();
+    q->sGerencal_NFCe = "";
+    const int semRecibo = Venda();
+    size_t antes = Impresso().size();
+    ASSERT_TRUE(Emite(semRecibo));
+    EXPECT_EQ(antes, Impresso().size());
+    q->sGerencal_NFCe = "S";
+    const int id = Venda();
+    ASSERT_TRUE(Emite(id));
+    const std::string r = Impresso().substr(antes);
+    EXPECT_NE(std::string::npos, r.find("RELATORIO GERENCIAL")) << r;
+    EXPECT_NE(std::string::npos, r.find(Valor("select chave_nfe from pedido where id = " + std::to_string(id)))) << r;
+
+    // "N": the component's receipt; no printer reachable: shown, and the issued sale still closes
+    q->sGerencal_NFCe = "N";
+    brio->BrioNFeDANFCeFortes1->MostrarPreview = false;
+    brio->BrioNFeDANFCeFortes1->Impressora = "Laser";
+    dialogs->AcknowledgeMessages();
+    const int outra = Venda();
+    EXPECT_TRUE(Emite(outra));
+    EXPECT_EQ("100", Valor("select status_nfe from pedido where id = " + std::to_string(outra)));
+    ASSERT_FALSE(dialogs->Calls().empty());
+    EXPECT_EQ(0u, dialogs->Calls().back().text.find("Erro ao imprimir o DANFE da NFCe: ")) << dialogs->Calls().back().text;
 }
 
 }  // namespace
