@@ -118,3 +118,29 @@ bool EmitirNFCeFechamento(int idPedido) {
     }
     return true;
 }
+
+bool EnviarNFCeContingencia(int idPedido, const std::string& chave, bool* semXML) {
+    TDmQuendor& q = *DmQuendor;
+    nfe::TBrioNFe& comp = *paf::DmBrio->BrioNFe1;
+    std::string xml;
+    const bool achou = q.LocalizaXMLBanco(xml, chave);
+    if (semXML) *semXML = !achou;
+    if (!achou) return false;
+    try {
+        if (q.TestaNotaJaEnviada(idPedido, chave)) return true;
+        comp.NotasFiscais().Clear();
+        comp.NotasFiscais().LoadFromString(xml);
+        nfe::NotaFiscal& n = comp.NotasFiscais()[0];
+        n.NFe().Ide.dEmi = rtl::Now();
+        const std::string lote = rtl::FormatDateTime("hhnn", rtl::Now());
+        if (!comp.Enviar(lote, false, false)) return false;
+        const nfe::TProcNFe& prot = n.NFe().procNFe;
+        q.GravaArquivoXML(n.NFe().infNFe.ID, xml);
+        q.GravaChaveNFEPedido(prot.chNFe, prot.nProt, comp.WebServices().Enviar().Recibo(), lote, n.NomeArq,
+                              std::to_string(prot.cStat), q.sFormas, idPedido, prot.dhRecbto, prot.dhRecbto);
+        return true;
+    } catch (const std::exception& e) {
+        Erro(e.what());
+        return false;
+    }
+}

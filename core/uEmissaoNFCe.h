@@ -11,3 +11,9 @@
 // built, signed, stored or validated, when the authority rejected it (a rejection code: a
 // contingency copy could never be authorised) or when the contingency copy failed.
 bool EmitirNFCeFechamento(int idPedido);
+
+// The contingency list's send of one order's document: a key the authority already
+// authorised only updates the order; otherwise the stored XML is sent again (issued now,
+// batch "hhmm") and the authorisation stored. False, with the message shown, when nothing
+// was sent or accepted; `semXML` tells that the data base holds no XML for the key.
+bool EnviarNFCeContingencia(int idPedido, const std::string& chave, bool* semXML = nullptr);

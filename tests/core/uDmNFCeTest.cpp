@@ -153,15 +153,6 @@ protected:
         if (lote) *lote = Valor("select num_lote from pedido where id = " + std::to_string(id));
         return ok;
     }
-    void GravaResultado(int id, const std::string& lote) {
-        nfe::NotaFiscal& n = Comp().NotasFiscais()[0];
-        const auto& prot = n.NFe().procNFe;
-        const std::string recibo = Comp().WebServices().Enviar().Recibo();
-        q->GravaArquivoXML(n.NFe().infNFe.ID, n.XMLOriginal());
-        q->GravaChaveNFEPedido(prot.chNFe, prot.nProt, recibo, lote, n.NomeArq, std::to_string(prot.cStat),
-                               q->sFormas, id, prot.dhRecbto, prot.dhRecbto);
-    }
-
     void Exec(const std::string& sql) { base.Connection().ExecuteDirect(sql); }
     std::string Valor(const std::string& sql) {
         db::TSQLQuery c(ConexaoGlobal);
@@ -252,7 +243,15 @@ TEST_F(NFCe, VendaViraNFCeAutorizadaEGuardada) {
     EXPECT_EQ("1", Valor("select nfe_tipoemiss from pedido where id = " + pid));
     EXPECT_TRUE(lote == antes || lote == depois) << lote;  // the time of the sending, "hhnn"
     EXPECT_EQ(lote, sefaz.Log().at(0).idLote);
-    EXPECT_NE("(nada)", Valor("select data_autoriza from pedido where id = " + pid));
+    {
+        db::TSQLQuery c(ConexaoGlobal);
+        c.SQL.Add("select data_autoriza, hora_autoriza from pedido where id = " + pid);
+        c.Open();
+        const rtl::TDateTime dh = Comp().NotasFiscais()[0].NFe().procNFe.dhRecbto;
+        ASSERT_NE(0, dh);
+        EXPECT_EQ(rtl::FormatDateTime("dd/mm/yyyy", dh), rtl::FormatDateTime("dd/mm/yyyy", c.Fields(0).AsDateTime()));
+        EXPECT_EQ(rtl::FormatDateTime("hh:nn:ss", dh), rtl::FormatDateTime("hh:nn:ss", c.Fields(1).AsDateTime()));
+    }
     EXPECT_EQ("000001", Valor("select numero_doc from pedido where id = " + pid));
     const std::string arquivo = Valor("select arquivo_xml from pedido where id = " + pid);
     EXPECT_TRUE(rtl::FileExists(arquivo)) << arquivo;
@@ -318,19 +317,19 @@ TEST_F(NFCe, AutoridadeForaDoArEmiteEmContingenciaEAListaEnviaDepois) {
     // the authority back: not yet known there, so the stored text is sent again
     sefaz.Iniciar();
     Configura();
-    EXPECT_FALSE(q->TestaNotaJaEnviada(id, chave));
-    std::string xml;
-    ASSERT_TRUE(q->LocalizaXMLBanco(xml, chave));
-    Comp().NotasFiscais().Clear();
-    ASSERT_TRUE(Comp().NotasFiscais().LoadFromString(xml));
-    ASSERT_TRUE(Comp().Enviar("1010", false));
-    GravaResultado(id, "1010");
+    bool semXML = false;
+    EXPECT_FALSE(EnviarNFCeContingencia(id, "NFe" + std::string(44, '9'), &semXML));
+    EXPECT_TRUE(semXML);
+    ASSERT_TRUE(EnviarNFCeContingencia(id, chave, &semXML));
+    EXPECT_FALSE(semXML);
+    EXPECT_EQ(sefaz.Protocolo(chave.substr(3)), Valor("select protocolo_nfe from pedido where id = " + pid));
     EXPECT_EQ("100", Valor("select status_nfe from pedido where id = " + pid));
     EXPECT_EQ(chave.substr(3), Valor("select chave_nfe from pedido where id = " + pid));
     EXPECT_EQ("1", Valor("select nfe_tipoemiss from pedido where id = " + pid));
     EXPECT_FALSE(q->VerificaNFeContingencia());
     // a key query now finds it authorised and records it
     Exec("update pedido set status_nfe = null, protocolo_nfe = null where id = " + pid);
+    EXPECT_TRUE(EnviarNFCeContingencia(id, chave.substr(3)));  // already authorised: only recorded
     EXPECT_TRUE(q->TestaNotaJaEnviada(id, chave.substr(3)));
     EXPECT_EQ(sefaz.Protocolo(chave.substr(3)), Valor("select protocolo_nfe from pedido where id = " + pid));
     EXPECT_EQ("100", Valor("select status_nfe from pedido where id = " + pid));
