@@ -13,6 +13,7 @@
 
 namespace paf {
 class TFuncoesPAF;
+class TBrioBlocoX;
 }
 
 class TDmQuendor {
@@ -154,8 +155,11 @@ public:
     bool GeraRelatorioEstoqueComposto(const std::string& fNomeArquivo);
 
     // ---------------------------------------------------------------- NFC-e (uDmQuendor_NFCe.cpp)
-    // The company's settings into DmBrio's NF-e component.
+    // The company's settings into DmBrio's NF-e component and its receipt.
     void AtualizaConfigBrio();
+    // The certificate, the establishment and the program of DmBrio's Bloco X component (the
+    // argument is not read: the till has one such component).
+    void PreencherCabecalho(paf::TBrioBlocoX* ABrioBlocoX);
     // The next document number of the company for the model and environment (1, 2).
     int RetornaNumNfe(const std::string& pModelo, int pAmbiente);
     // Fills the component's one document from order pID (model 65; ContingenciaOff: emission

@@ -16,6 +16,7 @@
 #include "nfe/component/BrioNFe.h"
 #include "nfe/danfe/BrioNFeDANFCeFortes.h"
 #include "nfe/services/NFeWebServices.h"
+#include "paf/BrioBlocoX.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/DateUtils.h"
@@ -111,6 +112,22 @@ void TDmQuendor::AtualizaConfigBrio() {
     p.ImprimirDescPorc = true;
     p.Logo = sLogoMarca;
     p.SetPathPDF(sPathArq);
+}
+
+void TDmQuendor::PreencherCabecalho(paf::TBrioBlocoX* /*ABrioBlocoX*/) {
+    Dados_Empresa(IdEmpresa);
+    Dados_DadosTecnicos();
+    paf::TBrioBlocoX& bx = *paf::DmBrio->BrioBlocoX1;
+    bx.Configuracoes().Certificados().SetNumeroSerie(sSerial);
+    bx.Configuracoes().Certificados().SetSenha(sSenha);
+    bx.Estabelecimento().Ie = SomenteNumeros(Txt(CdsEmpresa, "INSCRICAO_RG"));
+    bx.Estabelecimento().Cnpj = SomenteNumeros(Txt(CdsEmpresa, "CNPJ_CPF"));
+    bx.Estabelecimento().NomeEmpresarial = Txt(CdsEmpresa, "RAZAO_SOCIAL");
+    bx.PafECF().Versao = Txt(CdsDadosTecnicos, "VERSAO");
+    bx.PafECF().NumeroCredenciamento = Txt(CdsDadosTecnicos, "NR_LAUDO_TECNICO");
+    bx.PafECF().NomeComercial = Txt(CdsDadosTecnicos, "DENOMINACAO");
+    bx.PafECF().NomeEmpresarialDesenvolvedor = Txt(CdsDadosTecnicos, "EMPRESA");
+    bx.PafECF().CnpjDesenvolvedor = SomenteNumeros(Txt(CdsDadosTecnicos, "CNPJ"));
 }
 
 // ---------------------------------------------------------------- the document

@@ -22,6 +22,7 @@
 #include "nfe/component/BrioNFe.h"
 #include "nfe/danfe/BrioNFeDANFCeFortes.h"
 #include "nfe/services/NFeWebServices.h"
+#include "paf/BrioBlocoX.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/ini/IniFiles.h"
@@ -225,6 +226,24 @@ TEST_F(NFCe, ConfiguracaoCopiaOsDadosDaEmpresaParaOComponente) {
     EXPECT_EQ(teNormal, cfg.Geral().FormaEmissao());
     EXPECT_EQ(taProducao, cfg.WebServices().Ambiente());
     EXPECT_EQ("SP", cfg.WebServices().UF());
+}
+
+TEST_F(NFCe, CabecalhoDoBlocoXComEmpresaEDadosTecnicos) {
+    Exec("update empresa set inscricao_rg = '111.222.333.444' where id = 1");
+    q->sSerial = "0A1B";
+    q->sSenha = "segredo";
+    q->PreencherCabecalho(nullptr);
+    paf::TBrioBlocoX& bx = *brio->BrioBlocoX1;
+    EXPECT_EQ("111222333444", bx.Estabelecimento().Ie);
+    EXPECT_EQ(kCNPJ, bx.Estabelecimento().Cnpj);
+    EXPECT_EQ("AUTO POSTO QUENDOR LTDA", bx.Estabelecimento().NomeEmpresarial);
+    EXPECT_EQ("0A1B", bx.Configuracoes().Certificados().NumeroSerie());
+    EXPECT_EQ("segredo", bx.Configuracoes().Certificados().Senha());
+    EXPECT_EQ(Valor("select versao from dados_tecnicos"), bx.PafECF().Versao);
+    EXPECT_EQ(Valor("select nr_laudo_tecnico from dados_tecnicos"), bx.PafECF().NumeroCredenciamento);
+    EXPECT_EQ(Valor("select denominacao from dados_tecnicos"), bx.PafECF().NomeComercial);
+    EXPECT_EQ(SomenteNumeros(Valor("select cnpj from dados_tecnicos")), bx.PafECF().CnpjDesenvolvedor);
+    EXPECT_FALSE(bx.PafECF().Versao.empty());
 }
 
 TEST_F(NFCe, VendaViraNFCeAutorizadaEGuardada) {
