@@ -546,3 +546,30 @@ TEST_F(NFCe, ReciboGerencialComSNenhumComVazio) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NFCe, TillParadaAposOEnvioRecuperaANotaJaAutorizada) {
+    Configura();
+    const int id = Venda();
+    // what a till did before it stopped: the document signed, stored and sent, no result kept
+    ASSERT_TRUE(q->GerarNFe(id, false, true, false));
+    nfe::NotaFiscal& n = Comp().NotasFiscais()[0];
+    Comp().NotasFiscais().Assinar();
+    q->GravaArquivoXML(n.NFe().infNFe.ID, n.XMLOriginal());
+    ASSERT_TRUE(Comp().Enviar("1200", false));
+    const std::string chave = n.NFe().infNFe.ID.substr(3);
+    const std::string pid = std::to_string(id);
+    EXPECT_EQ("", Valor("select coalesce(chave_nfe, '') from pedido where id = " + pid));
+
+    // issued again: the same number under another key is a duplicity (539) naming the first
+    ASSERT_TRUE(Emite(id));
+    EXPECT_EQ(chave, Valor("select chave_nfe from pedido where id = " + pid));
+    EXPECT_EQ(sefaz.Protocolo(chave), Valor("select protocolo_nfe from pedido where id = " + pid));
+    EXPECT_EQ("100", Valor("select status_nfe from pedido where id = " + pid));
+    EXPECT_FALSE(q->VerificaNFeContingencia());
+    EXPECT_EQ("NFe" + chave, Comp().NotasFiscais()[0].NFe().infNFe.ID);  // the receipt's document
+    EXPECT_EQ(sefaz.Protocolo(chave), Comp().NotasFiscais()[0].NFe().procNFe.nProt);
+}
+
+}  // namespace
