@@ -14,6 +14,7 @@
 namespace paf {
 class TBrioBlocoX;
 class TFuncoesPAF;
+class TBrioBlocoX;
 }
 
 class TDmQuendor {
@@ -260,6 +261,28 @@ public:
 
     // Field N of a delimited text (1: before the first delimiter).
     static std::string RetornaCampoDelimitado(const std::string& Texto, const std::string& Delimitador, int N);
+    // ---------------------------------------------------------------- NFC-e (uDmQuendor_NFCe.cpp)
+    // The company's settings into DmBrio's NF-e component and its receipt.
+    void AtualizaConfigBrio();
+    // The next document number of the company for the model and environment (1, 2).
+    int RetornaNumNfe(const std::string& pModelo, int pAmbiente);
+    // Fills the component's one document from order pID (model 65; ContingenciaOff: emission
+    // type 9); false, with the message shown, when it could not be filled.
+    bool GerarNFe(int pID, bool Apropria, bool NFCe, bool ContingenciaOff);
+    // The XML text of a document under its id ("NFe" + key); the latest replaces the earlier.
+    void GravaArquivoXML(const std::string& Chave_nfe, const std::string& Arquivoxml);
+    // The stored XML of a key, with or without its prefix.
+    bool LocalizaXMLBanco(std::string& MemoResp, const std::string& ChaveNFe);
+    void GravaChaveNFEPedido(const std::string& pChaveNFe, const std::string& pProtocol, const std::string& pRecibo,
+                             const std::string& NumLote, const std::string& NomeArqXML, const std::string& Status_NFe,
+                             int TipoEmiss, int pIDPedido, rtl::TDateTime Data_Autoriza, rtl::TDateTime Hora_Autoriza);
+    // Documents issued in contingency still to be sent.
+    bool VerificaNFeContingencia();
+    // Asks the authority about a key and records an authorisation it finds; never raises.
+    bool TestaNotaJaEnviada(int pIDPedido, const std::string& pChaveNFe);
+    bool Grava_CancelamentoNFCe(const std::string& ChaveNFe, const std::string& Status);
+    // The stored NFC-e of an order printed as a management report on the printer.
+    void EmitereGerecialNFCe(int pIDPedido, const std::string& Path_BMP);
 
 private:
     // The fiscal text file being written (one at a time): its lines go out as they are made.

@@ -2,6 +2,7 @@
 
 #include "core/uLibrary.h"
 #include "nfe/component/BrioNFe.h"
+#include "nfe/danfe/BrioNFeDANFCeFortes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/validador/BrioValidador.h"
 #include "sped/BrioSintegra.h"
@@ -23,7 +24,8 @@ TDmBrio::TDmBrio()
       BrioSPEDFiscal1(std::make_unique<sped::TBrioSPEDFiscal>()),
       BrioSintegra1(std::make_unique<::TBrioSintegra>()),
       BrioValidador1(std::make_unique<validador::TBrioValidador>()),
-      BrioNFe1(std::make_unique<nfe::TBrioNFe>()) {
+      BrioNFe1(std::make_unique<nfe::TBrioNFe>()),
+      BrioNFeDANFCeFortes1(std::make_unique<nfe::TBrioNFeDANFCeFortes>()) {
     BrioSPEDFiscal1->SetDelimitador("|");
     BrioSPEDFiscal1->SetTrimString(true);
     BrioSPEDFiscal1->SetCurMascara("#0.00");
@@ -48,6 +50,8 @@ TDmBrio::TDmBrio()
         cfg.WebServices().AjustaAguardaConsultaRet = true;
         cfg.WebServices().QuebradeLinha = "|";
         BrioNFe1->OnStatusChange = [this](void* Sender) { BrioNFe1StatusChange(Sender); };
+        BrioNFeDANFCeFortes1->CasasDecimais()._Mask_qCom = "###,###,###,##0.00";
+        BrioNFeDANFCeFortes1->CasasDecimais()._Mask_vUnCom = "###,###,###,##0.00";
     }
     BrioCNIEE1->ProxyPort = "8080";
     BrioCNIEE1->URLDownload = "http://www.fazenda.mg.gov.br/empresas/ecf/files/Tabela_CNIEE.bin";

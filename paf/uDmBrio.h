@@ -21,6 +21,7 @@ class TBrioValidador;
 }
 namespace nfe {
 class TBrioNFe;
+class TBrioNFeDANFCeFortes;
 }
 
 namespace paf {
@@ -64,6 +65,8 @@ public:
 
     // NFC-e issue; the till sets its run-time settings before each use.
     std::unique_ptr<nfe::TBrioNFe> BrioNFe1;
+    // Its NFC-e receipt, linked to it by the till (after it: it goes first).
+    std::unique_ptr<nfe::TBrioNFeDANFCeFortes> BrioNFeDANFCeFortes1;
 
     // Handlers bound to BrioECF1.
     void BrioECF1DepoisAbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco);

@@ -265,7 +265,9 @@ TBrioNFe::TBrioNFe()
     RegistrarServicosNFe();
 }
 
-TBrioNFe::~TBrioNFe() = default;
+TBrioNFe::~TBrioNFe() {
+    if (FDANFE && FDANFE->BrioNFe == this) FDANFE->BrioNFe = nullptr;
+}
 
 std::unique_ptr<TConfiguracoes> TBrioNFe::CriarConfiguracoes() { return std::make_unique<TConfiguracoesNFe>(this); }
 

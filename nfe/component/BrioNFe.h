@@ -11,6 +11,7 @@
 #include "dfe/BrioDFeException.h"
 #include "dfe/pcnConversaoNFe.h"
 #include "nfe/model/NFeCollection.h"
+#include "nfe/component/BrioNFeDANFEClass.h"
 #include "nfe/model/pcnNFe.h"
 
 namespace nfe {
@@ -198,24 +199,6 @@ private:
     };
     TBrioNFe* FOwner;
     TNFeCollection<Item> FItems;
-};
-
-// What the component needs of a linked DANFE printer (the NFC-e receipt or the DANFE report).
-class TBrioNFeDANFEClass {
-public:
-    virtual ~TBrioNFeDANFEClass() = default;
-    TBrioNFe* BrioNFe = nullptr;
-    dfe::TpcnTipoImpressao TipoDANFE = dfe::tiRetrato;
-    std::string PathPDF;
-    // `NFe` null: every document of the collection, as the printer's own rule says.
-    virtual void ImprimirDANFE(TNFe* NFe = nullptr) = 0;
-    virtual void ImprimirDANFEResumido(TNFe* NFe = nullptr) = 0;
-    virtual void ImprimirDANFEPDF(TNFe* NFe = nullptr) = 0;
-    virtual void ImprimirDANFEResumidoPDF(TNFe* NFe = nullptr) = 0;
-    virtual void ImprimirEVENTO(TNFe* NFe = nullptr) = 0;
-    virtual void ImprimirEVENTOPDF(TNFe* NFe = nullptr) = 0;
-    virtual void ImprimirINUTILIZACAO(TNFe* NFe = nullptr) = 0;
-    virtual void ImprimirINUTILIZACAOPDF(TNFe* NFe = nullptr) = 0;
 };
 
 // Makes the built-in services table known to the program under "BrioNFeServicos".

@@ -168,7 +168,7 @@ void TBrioNFe::EnviarEmailEvento(const std::string& sPara, const std::string& sA
     ImprimirEventoPDF();
     const std::string id = FEventoNFe->Evento().Count() > 0 ? FEventoNFe->Evento()[0].InfEvento.id : std::string();
     if (FDANFE)
-        anexos.Add(rtl::IncludeTrailingPathDelimiter(FDANFE->PathPDF) + ExtrairDigitos(id) + "-procEventoNFe.pdf");
+        anexos.Add(rtl::IncludeTrailingPathDelimiter(FDANFE->PathPDF()) + ExtrairDigitos(id) + "-procEventoNFe.pdf");
     EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, nullptr, {});
 }
 

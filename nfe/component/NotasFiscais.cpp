@@ -91,7 +91,7 @@ void NotaFiscal::EnviarEmail(const std::string& sPara, const std::string& sAssun
     GravarStream(xml);
     if (EnviaPDF && FOwner->DANFE()) {
         FOwner->DANFE()->ImprimirDANFEPDF(FNFe.get());
-        anexos.Add(rtl::IncludeTrailingPathDelimiter(FOwner->DANFE()->PathPDF) + NumID() + "-nfe.pdf");
+        anexos.Add(rtl::IncludeTrailingPathDelimiter(FOwner->DANFE()->PathPDF()) + NumID() + "-nfe.pdf");
     }
     FOwner->EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, &xml, NumID() + "-nfe.xml");
 }

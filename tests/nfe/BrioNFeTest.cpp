@@ -683,7 +683,7 @@ TEST_F(BrioNFeTest, EmailComXMLEPDF) {
     EXPECT_EQ(Mensagem([&] { n.EnviarEmail("cliente@exemplo.com.br", "NFC-e"); }), "Componente BrioMail não associado");
     TMailAnotado mail;
     TDANFEAnotado danfe;
-    danfe.PathPDF = "/pdf";
+    danfe.SetPathPDF("/pdf");
     nfe.SetMAIL(&mail);
     nfe.SetDANFE(&danfe);
     std::vector<TStatusBrioNFe> estados;

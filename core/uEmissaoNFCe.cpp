@@ -1,0 +1,210 @@
+#include "core/uEmissaoNFCe.h"
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+#include "core/uDmQuendor.h"
+#include "core/uLibrary.h"
+#include "nfe/component/BrioNFe.h"
+#include "nfe/services/NFeWebServices.h"
+#include "paf/uDmBrio.h"
+#include "paf/uFuncoesPAFECF.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+void Status(const std::string& texto) { DmQuendor->PAFECF->ExibeMensagem(0, texto); }
+void Erro(const std::string& texto) { ui::MessageDlg(texto, ui::TMsgDlgType::mtError, ui::mbOK); }
+
+// Codes from 200 on are the authority's rejections; below are receipts, processing and
+// service states (an unavailable service is not a rejection of the document).
+bool Rejeicao(int cStat) { return cStat >= 200; }
+
+// The key the authority names in a duplicity with another key (539, "[chNFe:<44 digits>]"):
+// the document of this number it already authorised, when a till stopped after sending it
+// and before storing the result. Empty when the text names none.
+std::string ChaveDuplicada(const std::string& motivo) {
+    const auto p = motivo.find("chNFe:");
+    if (p == std::string::npos) return {};
+    std::string d;
+    for (size_t i = p + 6; i < motivo.size() && d.size() < 44; ++i) {
+        if (motivo[i] >= '0' && motivo[i] <= '9')
+            d += motivo[i];
+        else if (motivo[i] != ' ')
+            break;
+    }
+    return d.size() == 44 ? d : std::string();
+}
+
+// Records on the order the document the authority already holds for its number and loads
+// it for the receipt; false when it is not authorised there or its text is not stored.
+bool RecuperaAutorizada(int idPedido, const std::string& chave) {
+    TDmQuendor& q = *DmQuendor;
+    nfe::TBrioNFe& comp = *paf::DmBrio->BrioNFe1;
+    // Only a document no other order holds, of this order's total.
+    TConsulta outro({"select first 1 p.id from pedido p", "where (p.chave_nfe = :pChave or p.chave_nfe = :pId)",
+                     "and p.id <> :pIDPedido"});
+    outro.P("pChave").SetAsString(chave);
+    outro.P("pId").SetAsString("NFe" + chave);
+    outro.P("pIDPedido").SetAsInteger(idPedido);
+    outro.q.Open();
+    if (!outro.q.IsEmpty()) return false;
+    std::string xml;
+    if (!q.LocalizaXMLBanco(xml, chave)) return false;
+    nfe::TNotasFiscais& notas = comp.NotasFiscais();
+    notas.Clear();
+    if (!notas.LoadFromString(xml) || !q.Dados_Pedido(idPedido, 0) ||
+        std::abs(notas[0].NFe().Total.ICMSTot.vNF.ToDouble() - q.CdsPedidos.FieldByName("VALOR_TOTAL").AsFloat()) >
+            0.005 ||
+        !q.TestaNotaJaEnviada(idPedido, chave)) {
+        notas.Clear();
+        return false;
+    }
+    notas.Clear();
+    notas.LoadFromString(xml);  // the query cleared the collection; the receipt shows its protocol
+    const nfe::TProcNFe& consulta = comp.WebServices().Consulta().protNFe();
+    nfe::TProcNFe& prot = notas[0].NFe().procNFe;
+    prot.chNFe = consulta.chNFe;
+    prot.nProt = consulta.nProt;
+    prot.cStat = consulta.cStat;
+    prot.dhRecbto = consulta.dhRecbto;
+    return true;
+}
+
+// The receipt of the issued and stored document by GERENCIAL_NFCE. One that cannot be
+// printed is shown, and the sale still closes (it can be printed again from the lists).
+void Imprime(int idPedido) {
+    TDmQuendor& q = *DmQuendor;
+    try {
+        if (q.sGerencal_NFCe == "S") {
+            Status("Emitindo o Gerencial da NFCe. Aguarde...");
+            q.EmitereGerecialNFCe(idPedido, "QrCod_temp.bmp");
+        } else if (q.sGerencal_NFCe == "N") {
+            paf::DmBrio->BrioNFe1->NotasFiscais()[0].Imprimir();
+        }
+    } catch (const std::exception& e) {
+        Erro(std::string("Erro ao imprimir o DANFE da NFCe: ") + e.what());
+    }
+}
+
+}  // namespace
+
+bool EmitirNFCeFechamento(int idPedido) {
+    TDmQuendor& q = *DmQuendor;
+    nfe::TBrioNFe& comp = *paf::DmBrio->BrioNFe1;
+    bool contingencia = false;
+    Status("Gerando arquivo XML. Aguarde...");
+    if (!q.GerarNFe(idPedido, false, true, false)) return false;
+
+    try {
+        nfe::NotaFiscal& n = comp.NotasFiscais()[0];
+        comp.NotasFiscais().Assinar();
+        n.GravarXML();
+        Status("Gravando XML no banco de dadoos. Aguarde...");
+        q.GravaArquivoXML(n.NFe().infNFe.ID, n.XMLOriginal());
+        Status("Validando a NFCe. Aguarde...");
+        comp.NotasFiscais().Validar();
+    } catch (const std::exception& e) {
+        Erro(e.what());
+        return false;
+    }
+
+    std::string chave, protocolo, recibo, arquivo, status, lote;
+    rtl::TDateTime autorizacao = 0;
+    try {
+        lote = rtl::FormatDateTime("hhnn", rtl::Now());
+        Status("Enviando a NFCe. Aguarde...");
+        comp.WebServices().Enviar().Clear();
+        if (comp.Enviar(lote, false, false)) {
+            nfe::NotaFiscal& n = comp.NotasFiscais()[0];
+            const nfe::TProcNFe& prot = n.NFe().procNFe;
+            chave = prot.chNFe;
+            protocolo = prot.nProt;
+            autorizacao = prot.dhRecbto;
+            recibo = comp.WebServices().Enviar().Recibo();
+            arquivo = n.NomeArq;
+            status = std::to_string(prot.cStat);
+            n.GravarXML();
+            q.GravaArquivoXML(n.NFe().infNFe.ID, n.XMLOriginal());
+        } else {
+            contingencia = true;
+        }
+    } catch (const std::exception& e) {
+        const int lote_ = comp.WebServices().Enviar().cStat;
+        const int doc = comp.NotasFiscais().Count() ? comp.NotasFiscais()[0].NFe().procNFe.cStat : 0;
+        const std::string duplicada =
+            doc == 539 ? ChaveDuplicada(comp.NotasFiscais()[0].NFe().procNFe.xMotivo) : std::string();
+        if (!duplicada.empty() && RecuperaAutorizada(idPedido, duplicada)) {
+            Imprime(idPedido);
+            return true;
+        }
+        Erro(e.what());
+        if (Rejeicao(lote_) || Rejeicao(doc)) return false;  // pending: the list offers it again
+        contingencia = true;
+    }
+
+    if (contingencia) {
+        try {
+            const std::string primeiro = comp.NotasFiscais()[0].CalcularNomeArquivoCompleto();
+            if (rtl::FileExists(primeiro)) std::filesystem::remove(primeiro);
+            comp.NotasFiscais().Clear();
+            Status("Gerando novo arquivo XML de contingência. Aguarde...");
+            if (!q.GerarNFe(idPedido, false, true, true)) return false;  // no document: stays pending
+            nfe::NotaFiscal& c = comp.NotasFiscais()[0];
+            comp.NotasFiscais().Assinar();
+            c.GravarXML();
+            Status("Validando novamente a NFCe. Aguarde...");
+            comp.NotasFiscais().Validar();
+            chave = c.NFe().infNFe.ID;
+            protocolo = "CONT.OFFLINE";
+            recibo = "CONT.OFFLINE";
+            status.clear();
+            arquivo.clear();
+            autorizacao = 0;
+            q.GravaArquivoXML(c.NFe().infNFe.ID, c.XMLOriginal());
+        } catch (const std::exception& e) {
+            Erro(e.what());
+            return false;
+        }
+    }
+
+    if (chave.empty() || recibo.empty()) return false;
+    try {
+        q.GravaChaveNFEPedido(chave, protocolo, recibo, lote, arquivo, status, contingencia ? 9 : q.sFormas, idPedido,
+                              autorizacao, autorizacao);
+    } catch (const std::exception& e) {
+        Erro(e.what());
+        return false;
+    }
+    Imprime(idPedido);
+    return true;
+}
+
+bool EnviarNFCeContingencia(int idPedido, const std::string& chave, bool* semXML) {
+    TDmQuendor& q = *DmQuendor;
+    nfe::TBrioNFe& comp = *paf::DmBrio->BrioNFe1;
+    std::string xml;
+    const bool achou = q.LocalizaXMLBanco(xml, chave);
+    if (semXML) *semXML = !achou;
+    if (!achou) return false;
+    try {
+        if (q.TestaNotaJaEnviada(idPedido, chave)) return true;
+        comp.NotasFiscais().Clear();
+        comp.NotasFiscais().LoadFromString(xml);
+        nfe::NotaFiscal& n = comp.NotasFiscais()[0];
+        n.NFe().Ide.dEmi = rtl::Now();
+        const std::string lote = rtl::FormatDateTime("hhnn", rtl::Now());
+        if (!comp.Enviar(lote, false, false)) return false;
+        const nfe::TProcNFe& prot = n.NFe().procNFe;
+        q.GravaArquivoXML(n.NFe().infNFe.ID, xml);
+        q.GravaChaveNFEPedido(prot.chNFe, prot.nProt, comp.WebServices().Enviar().Recibo(), lote, n.NomeArq,
+                              std::to_string(prot.cStat), q.sFormas, idPedido, prot.dhRecbto, prot.dhRecbto);
+        return true;
+    } catch (const std::exception& e) {
+        Erro(e.what());
+        return false;
+    }
+}
