@@ -16,6 +16,7 @@ PACKAGES=(
   libcups2-dev cups cups-bsd
   poppler-utils python3 procps
   clang
+  xvfb x11-apps
 )
 
 SUDO=()

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <cstdio>
 
@@ -27,6 +28,21 @@ QString Lines(const std::string& s) {
 }
 
 bool CanShow() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// The window that was active before a box gets the focus back once the box closes,
+// also where no window manager gives it back.
+class TVoltaJanela {
+public:
+    TVoltaJanela() : FJanela(QApplication::activeWindow()) {}
+    ~TVoltaJanela() {
+        if (FJanela && FJanela->isVisible()) FJanela->activateWindow();
+    }
+    TVoltaJanela(const TVoltaJanela&) = delete;
+    TVoltaJanela& operator=(const TVoltaJanela&) = delete;
+
+private:
+    QPointer<QWidget> FJanela;
+};
 
 QMessageBox::ButtonRole Role(TMsgDlgBtn b) {
     switch (b) {
@@ -95,6 +111,7 @@ int TQtDialogs::MessageDlgDefault(const std::string& caption, const std::string&
         if (ButtonResult(b) == EscapeResult(buttons)) escape = button;
     }
     box.setEscapeButton(escape);
+    TVoltaJanela volta;
     box.exec();
     for (const auto& [button, b] : made)
         if (box.clickedButton() == button) return ButtonResult(b);
@@ -111,6 +128,7 @@ bool TQtDialogs::InputQuery(const std::string& caption, const std::string& promp
     dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     dlg.setOkButtonText("OK");
     dlg.setCancelButtonText("Cancelar");
+    TVoltaJanela volta;
     if (dlg.exec() != QDialog::Accepted) return false;
     value = dlg.textValue().toStdString();
     return true;
@@ -151,6 +169,7 @@ bool FileBox(bool save, const std::string& caption, const std::string& filter, s
     dlg.setLabelText(QFileDialog::FileName, "Nome do arquivo:");
     dlg.setLabelText(QFileDialog::FileType, "Tipo:");
     if (!path.empty()) dlg.selectFile(Q(path));
+    TVoltaJanela volta;
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     path = dlg.selectedFiles().front().toStdString();
     return true;

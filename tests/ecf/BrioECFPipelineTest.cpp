@@ -12,6 +12,7 @@
 #include "ecf/BrioECFClass.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/BloqueioEntrada.h"
 #include "sim/PtyPeer.h"
 #include "tests/ecf/BrioECFTestDriver.h"
 #include "tests/support/QtApp.h"
@@ -347,8 +348,8 @@ TEST_F(Pipeline, JanelaDeEsperaComMensagens) {
     peer.Expect(STX + "B" + ETX).Answer(STX + ETX, 100);
     drv.EnviaComando("B");
     const auto log = Log();
-    EXPECT_NE(std::find(log.begin(), log.end(), "BlockInput(True) - sem efeito nesta plataforma"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "BlockInput(False) - sem efeito nesta plataforma"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "BlockInput(True)"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "BlockInput(False)"), log.end());
 
     // A time-out under the window still raises its own error.
     drv.SetExibeMensagem(true);
@@ -366,8 +367,15 @@ TEST_F(Pipeline, BloqueioDeTecladoLevantadoParaAPergunta) {
     drv.SetTimeOut(2);
     drv.SetRetentar(true);
     testsupport::DialogsScript dialogs;
-    dialogs->Answer(ui::mrNo);
+    // The question comes with the input free again.
+    bool bloqueadaNaPergunta = true;
+    drv.OnMsgRetentar = [&](const std::string&, const std::string&, bool& result) {
+        bloqueadaNaPergunta = ui::EntradaBloqueada();
+        result = false;
+    };
     EXPECT_THROW(drv.EnviaComando("X"), EBrioECFTimeOut);
+    EXPECT_FALSE(bloqueadaNaPergunta);
+    EXPECT_FALSE(ui::EntradaBloqueada());  // lifted when the command failed
     std::vector<std::string> bloqueios;
     for (const std::string& l : Log())
         if (l.rfind("BlockInput(", 0) == 0) bloqueios.push_back(l.substr(0, l.find(')') + 1));

@@ -1,0 +1,12 @@
+# Run after the program is built: the demo till beside it, each piece only when missing.
+if(NOT EXISTS "${PASTA}/Dados/DADOS.GDB")
+  file(MAKE_DIRECTORY "${PASTA}/Dados")
+  execute_process(COMMAND "${INITDB}" "${PASTA}/Dados/DADOS.GDB" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "quendor-initdb falhou: ${rc}")
+  endif()
+endif()
+execute_process(COMMAND "${DEMO}" "${PASTA}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "quendor-demo falhou: ${rc}")
+endif()

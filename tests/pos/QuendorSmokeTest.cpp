@@ -1,0 +1,131 @@
+// The real program, headless, on a fresh data base and the demo till's files:
+// the operator's name and passwords are typed into the real login window
+// through a script file, the main window comes up and F10 ends the program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/uDMClientes.h"
+#include "platform/db/SqlExpr.h"
+#include "platform/ui/InstanciaUnica.h"
+#include "pos/uPastaDemo.h"
+#include "tests/support/FbTestDb.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct Resultado {
+    int codigo = -1;  // exit status; -1 when it had to be killed
+    std::string erros;
+};
+
+// Runs the program with the folder and the script; kills it after the limit.
+Resultado Executa(const testsupport::TempDir& pasta, const std::string& roteiro, int limiteSegundos = 90) {
+    const std::string erros = pasta.File("stderr.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QUENDOR_PASTA", pasta.Path().c_str(), 1);
+        setenv("QUENDOR_ENTRADA_ROTEIRO", roteiro.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", pasta.Path().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!freopen(erros.c_str(), "w", stderr)) _exit(126);
+        const std::string programa = std::string(QUENDOR_BINARY_DIR) + "/pos/quendor";
+        execl(programa.c_str(), programa.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Resultado r;
+    int status = 0;
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(limiteSegundos);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > fim) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            status = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (status != -1 && WIFEXITED(status)) r.codigo = WEXITSTATUS(status);
+    std::ifstream f(erros);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    r.erros = ss.str();
+    return r;
+}
+
+class Quendor : public testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::PrepareFirebird();  // the program inherits the lock folder
+        const std::string dados = pasta.File("Dados");
+        ASSERT_EQ(std::system(("mkdir -p '" + dados + "' && '" + std::string(QUENDOR_BINARY_DIR) +
+                               "/db/quendor-initdb' --no-sync '" + dados + "/DADOS.GDB' > /dev/null")
+                                  .c_str()),
+                  0);
+        pos::PreparaPastaDemo(pasta.Path());
+    }
+    std::string Roteiro(const std::string& texto) { return pasta.Write("roteiro.txt", texto); }
+    std::string Valor(const std::string& sql) {
+        db::TSQLConnection c;
+        c.Params.SetValues("Database", pasta.File("Dados/DADOS.GDB"));
+        c.Params.SetValues("User_Name", "SYSDBA");
+        c.Open();
+        db::TSQLQuery q(&c);
+        q.SQL.Add(sql);
+        q.Open();
+        return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+    }
+    testsupport::TempDir pasta;
+};
+
+TEST_F(Quendor, LoginDoOperadorChegaAJanelaPrincipalETerminaLimpo) {
+    const Resultado r = Executa(pasta, Roteiro("@Login\n"
+                                               "admin\n"
+                                               "864\n"
+                                               "<ENTER>\n"
+                                               "# the first login with the initial password sets a new one\n"
+                                               "<ENTER>\n"
+                                               "n0v4s3nh4\n"
+                                               "n0v4s3nh4\n"
+                                               "# no NCM table to import\n"
+                                               "<ESC>\n"
+                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                               "<F10>\n"));
+    EXPECT_EQ(r.codigo, 0) << r.erros;
+    EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
+    EXPECT_EQ(Valor("select senha from usuarios where usuario = 'ADMIN'"), TDmClientes::CodificaSenha("n0v4s3nh4"));
+}
+
+TEST_F(Quendor, SenhaErradaTresVezesTerminaSemAJanelaPrincipal) {
+    const Resultado r = Executa(pasta, Roteiro("@Login\nadmin\nerrada\n<ENTER>\n<ENTER>\n"
+                                               "admin\nerrada\n<ENTER>\n<ENTER>\n"
+                                               "admin\nerrada\n<ENTER>\n<ENTER>\n"));
+    EXPECT_EQ(r.codigo, 0) << r.erros;
+    EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
+}
+
+TEST_F(Quendor, SegundaInstanciaAvisaETermina) {
+    const std::string antes = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+    setenv("XDG_RUNTIME_DIR", pasta.Path().c_str(), 1);
+    {
+        ui::TInstanciaUnica primeira("Emissor de Documento Fiscal");
+        ASSERT_TRUE(primeira.Adquirida());
+        // The second copy shows its message (Enter closes it) and ends at once.
+        const Resultado r = Executa(pasta, Roteiro("<ENTER>\n"), 30);
+        EXPECT_EQ(r.codigo, 0) << r.erros;
+        EXPECT_EQ(Valor("select count(*) from usuarios"), "0");  // it never reached the start-up
+    }
+    if (antes.empty())
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", antes.c_str(), 1);
+}
+
+}  // namespace
