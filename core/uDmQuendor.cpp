@@ -6,6 +6,7 @@
 
 #include "core/uDmProdutos.h"
 #include "core/uLibrary.h"
+#include "core/unitVidaLink.h"
 #include "ecf/BrioECF.h"
 #include "fuel/uDmPosto.h"
 #include "paf/uDmBrio.h"
@@ -160,6 +161,7 @@ void TDmQuendor::DataModuleCreate() {
     CdsControleDoc.BeforePost = digesto;
     CdsDadosTecnicos.BeforePost = digesto;
     LigaContas();
+    LigaRegistros();
 
     // 1. The in-memory data sets of the fuel items and nozzles.
     CriaDataSetEncerrantes();
