@@ -174,6 +174,9 @@ public:
     void CdsOSBeforePost(db::TDataSet& DataSet);
     void CdsOSHorasBeforePost(db::TDataSet& DataSet);
 
+    // Every till of dados_pdv is to be synchronised again (a register changed).
+    void GravaPDVNaoSincronizado();
+
     // ---------------------------------------------------------------- pharmacy benefit (uDmQuendor_Registros.cpp)
     // Whether an order already carries this authorisation.
     bool VerificaAutorizacao(const std::string& NAutorizacao);

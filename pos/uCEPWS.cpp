@@ -47,6 +47,7 @@ cepwsdlPortType GetcepwsdlPortType() {
     cepwsdlPortType s;
     s.URL = ini.ReadString("CEP", "URL_CEP", "https://localhost/wscep.php");
     s.ArquivoCA = ini.ReadString("CEP", "ARQUIVO_CA", "");
+    s.TimeOut = ini.ReadInteger("CEP", "TEMPO_LIMITE", s.TimeOut);
     return s;
 }
 
@@ -54,6 +55,7 @@ ICEP GetICEP() {
     ini::TIniFile ini(paf::ArquivoArqVerifica());
     ICEP s;
     s.URL = ini.ReadString("CEP", "URL_LOGRADOURO", "https://localhost/wscep/wsCEP.exe/soap/ICEP");
+    s.TimeOut = ini.ReadInteger("CEP", "TEMPO_LIMITE", s.TimeOut);
     return s;
 }
 

@@ -3,7 +3,8 @@
 // postal code (cepwsdlPortType, "urn:cepwsdl", Latin-1) and the search by
 // street (ICEP, "urn:CEPIntf-ICEP", UTF-8). Their endpoints are settings of
 // ArqVerifica.ini, section [CEP]: URL_CEP, URL_LOGRADOURO and ARQUIVO_CA
-// (a PEM bundle trusted for the first; the second accepts any certificate).
+// (a PEM bundle trusted for the first; the second accepts any certificate)
+// and TEMPO_LIMITE (milliseconds a call may take).
 #include <string>
 #include <vector>
 
