@@ -61,15 +61,13 @@ protected:
         ASSERT_TRUE(p.AbrePortaSerial());
         m.brio->BrioECF1->SetIntervaloAposComando(0);
     }
-    std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
+    // Whether the printer got the text (it is read on the peer's thread).
+    bool Imprimiu(const std::string& texto) {
+        for (int i = 0; i < 100; ++i) {
+            if (peer.Received().find(texto) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
         }
-        return peer.Received();
+        return false;
     }
     void Digita(TFrmRecargaPre& j, const char* ddd1, const char* cel1, const char* ddd2, const char* cel2) {
         j.EdtDDD1->setText(ddd1);
@@ -116,7 +114,7 @@ TEST_F(Recarga, AprovadaPeloGerenciadorGravaEImprimeOComprovante) {
     EXPECT_NE(cel.find("150-002 = 987654321"), std::string::npos);
     EXPECT_NE(cel.find("210-036 = 01001000"), std::string::npos);
     EXPECT_EQ(m.Valor("select ddd || '|' || celular || '|' || caixa from recargas"), "11|98765-4321|001");
-    EXPECT_NE(Impresso().find("COMPROVANTE DE CREDITO"), std::string::npos);
+    EXPECT_TRUE(Imprimiu("COMPROVANTE DE CREDITO"));
     // The voucher printed, the transaction is confirmed and the window is ready for the next one.
     ASSERT_EQ(gp->Transacoes().size(), 1u);
     EXPECT_EQ(gp->Transacoes()[0].estado, "confirmada");
