@@ -144,6 +144,9 @@ public:
     // ---------------------------------------------------------------- products
     // Runs proc_clonar_produto; the new product's id (0 or less on failure).
     int ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho);
+    // Whether the product (or a clone of it: the same description) already
+    // comes in this colour and size.
+    bool VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho);
 
     // ---------------------------------------------------------------- stock and receivables (uDmQuendor_Estoque.cpp)
     // Moves the stock of the item rows: fTipoMov 0 takes it out (a sale), 1

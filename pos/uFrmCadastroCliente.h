@@ -1,11 +1,11 @@
 #pragma once
 // The customer registration (table contato, through CdsContatos of
-// DmClientes) with its additional contacts, and the binding of plain edits to
-// the fields of a data set that both use.
+// DmClientes) with its additional contacts.
 #include <map>
 #include <memory>
 #include <string>
 
+#include "pos/uCamposTela.h"
 #include "pos/uFrmCadPadrao.h"
 
 class QComboBox;
@@ -22,19 +22,6 @@ class TDataSource;
 namespace ui {
 class TDataGridModel;
 }
-
-// Edits named by their fields; loaded from and written to the current record.
-class TCamposTela {
-public:
-    // Adds "caption: [edit]" rows to the page's form layout.
-    void Adiciona(QWidget* pagina, std::initializer_list<std::pair<const char*, const char*>> campos);
-    QLineEdit* operator[](const std::string& campo) const { return FEdits.at(campo); }
-    void Carrega(const db::TDataSet& ds);
-    void Grava(db::TDataSet& ds);
-
-private:
-    std::map<std::string, QLineEdit*> FEdits;
-};
 
 class TFrmCadastroCliente : public TFrmCadPadrao {
 public:

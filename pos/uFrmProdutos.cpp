@@ -1,0 +1,528 @@
+#include "pos/uFrmProdutos.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <fstream>
+
+#include "core/uDmProdutos.h"
+#include "core/uDmQuendor.h"
+#include "core/uLibrary.h"
+#include "paf/BrioComponentes.h"
+#include "paf/uDmBrio.h"
+#include "paf/uFuncoesPAFECF.h"
+#include "platform/db/ui/DataSource.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/DataAware.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/validador/BrioValidador.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+void Aviso(const std::string& t) { ui::MessageDlg(t, ui::TMsgDlgType::mtWarning, ui::mbOK); }
+bool EmEdicao(const db::TDataSet& ds) {
+    return ds.State() == db::TDataSetState::dsEdit || ds.State() == db::TDataSetState::dsInsert;
+}
+bool Tecla(QEvent* event, std::initializer_list<int> teclas) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int k = static_cast<QKeyEvent*>(event)->key();
+    for (int t : teclas)
+        if (k == t) return true;
+    return false;
+}
+QTableView* Grade(QWidget* pai) {
+    auto* g = new QTableView(pai);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return g;
+}
+QHBoxLayout* BarraBotoes(QWidget* form, std::initializer_list<QAction*> acoes) {
+    auto* barra = new QHBoxLayout;
+    for (QAction* a : acoes) {
+        auto* b = new QPushButton(a->text(), form);
+        QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        barra->addWidget(b);
+    }
+    barra->addStretch(1);
+    return barra;
+}
+// The digits of a code without its leading zeros.
+std::string SemZerosEsquerda(const std::string& s) {
+    const size_t p = s.find_first_not_of('0');
+    return p == std::string::npos ? std::string() : s.substr(p);
+}
+
+}  // namespace
+
+std::vector<std::string> UnidadesProduto() {
+    const std::string arq = rtl::ApplicationPath() + "Unid.txt";
+    if (!rtl::FileExists(arq)) {
+        std::ofstream out(arq);
+        for (const char* u : {"UN", "CX", "DZ", "PR", "FD", "PC", "LT", "VD", "M2", "M3", "CM", "MM", "PA", "MT", "GG"})
+            out << u << "\r\n";
+    }
+    std::vector<std::string> r;
+    std::ifstream in(arq);
+    for (std::string l; std::getline(in, l);)
+        if (!rtl::Trim(l).empty()) r.push_back(rtl::Trim(l));
+    return r;
+}
+
+// ============================================================== product lookup
+
+TFrmProdutos::TFrmProdutos(QWidget* parent) : TFrmConsPadrao(parent) {
+    SetCaption("Consulta de Produtos");
+    CbxTipoPesq->setEditable(true);
+    SbClonar = new QPushButton("Clonar Produto", this);
+    SbImprimir->parentWidget()->layout();
+    if (auto* barra = qobject_cast<QBoxLayout*>(SbImprimir->parentWidget()->layout()->itemAt(2)->layout()))
+        barra->insertWidget(4, SbClonar);
+    QObject::connect(SbClonar, &QPushButton::clicked, this, [this] { ActClonarExecute(); });
+    QObject::connect(EdtLocalizar, &QLineEdit::returnPressed, this, [this] { ActLocalizarExecute(); });
+    QObject::connect(GridDados, &QTableView::doubleClicked, this, [this] { EscolheLinha(); });
+    OnShow = [this](QObject* s) {
+        FormShow(s);
+        SbClonar->setVisible(DmQuendor && DmQuendor->sClonarProdutos == "S");
+    };
+}
+
+TFrmProdutos::~TFrmProdutos() = default;
+
+void TFrmProdutos::ActLocalizarExecute() {
+    const std::string tipo = S(CbxTipoPesq->currentText());
+    const std::string texto = S(EdtLocalizar->text());
+    const char* const colunas =
+        "produtos.id, produtos.ean13, produtos.descricao, produtos.referencia, produtos.unidade, "
+        "produtos.cst_interno, produtos.cfop_interno, estoque.quantidade, produtos.preco_venda, produtos.ippt, "
+        "produtos.iat, produtos.aliquota_icms, produtos.id_cor, produtos.id_tamanho, produto_cores.nome, "
+        "produto_tamanho.metragem";
+    std::vector<std::string> sql = {
+        std::string("select ") + colunas, "from produtos",
+        "left outer join estoque on (estoque.idproduto = produtos.id and", "estoque.idempresa = :pIDEmpresa)",
+        "left outer join grupo on (grupo.id = produtos.grupo)",
+        "left outer join produto_cores on (produto_cores.id = produtos.id_cor)",
+        "left outer join produto_tamanho on (produto_tamanho.id = produtos.id_tamanho)",
+        "where produtos.ativo = 'T'"};
+    if (!sPermitirCombustivel) sql.push_back("and produtos.combustivel = 'N'");
+    int id = 0;
+    if (tipo == "Código") {
+        id = rtl::StrToInt(texto);  // a text that is not a number raises the conversion error
+        sql.push_back("and produtos.id = :pID");
+    } else if (tipo == "Descrição") {
+        sql.push_back("and produtos.descricao like :pLoc");
+    }
+    sql.push_back(std::string("group by ") + colunas);
+    sql.push_back("order by produtos.descricao");
+    try {
+        ReabreDataSet(CdsConsulta, sql, [&](db::TSQLQuery& q) {
+            q.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
+            if (tipo == "Código") q.ParamByName("pID").SetAsInteger(id);
+            if (tipo == "Descrição") q.ParamByName("pLoc").SetAsString(rtl::AnsiUpperCase(texto) + "%");
+        });
+    } catch (const std::exception& e) {
+        ui::MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+        return;
+    }
+    const std::string mascara = DmQuendor && DmQuendor->PAFECF ? DmQuendor->PAFECF->gMascaraDec : "";
+    if (auto* f = CdsConsulta.FindField("PRECO_VENDA"); f && !mascara.empty()) f->DisplayFormat = mascara;
+    if (auto* f = CdsConsulta.FindField("QUANTIDADE")) f->DisplayFormat = "###,###,###0.000";
+    if (auto* f = CdsConsulta.FindField("ALIQUOTA_ICMS")) f->DisplayFormat = "###,###0.00";
+    AtualizaGrid();
+    for (int i = 0; i < CdsConsulta.FieldCount(); ++i) {
+        const std::string nome = CdsConsulta.Fields(i).FieldName();
+        GridDados->setColumnHidden(i, nome == "ID_COR" || nome == "ID_TAMANHO");
+        if (nome == "DESCRICAO") GridDados->setColumnWidth(i, 260);
+        if (nome == "EAN13") GridDados->setColumnWidth(i, 120);
+    }
+    GridDados->setFocus();
+    if (!CdsConsulta.IsEmpty()) GridDados->selectRow(0);
+}
+
+int TFrmProdutos::IdAtual() {
+    if (!CdsConsulta.Active() || CdsConsulta.IsEmpty()) return 0;
+    if (GridDados->currentIndex().isValid()) DataConsulta->MoveTo(GridDados->currentIndex().row());
+    return CdsConsulta.FieldByName("ID").AsInteger();
+}
+
+void TFrmProdutos::Cadastra(int id) {
+    TFrmCadProdutos cad;
+    cad.sIDProduto = id;
+    cad.ShowModal();
+    if (CdsConsulta.Active()) ActLocalizarExecute();
+}
+
+void TFrmProdutos::ActNovoExecute() { Cadastra(0); }
+void TFrmProdutos::ActAlterarExecute() {
+    if (const int id = IdAtual(); id > 0) Cadastra(id);
+}
+
+void TFrmProdutos::ActExcluirExecute() {
+    const int id = IdAtual();
+    if (id <= 0 || !DmProdutos->Dados_Produto(id)) return;
+    if (!MensagemConfirmacao("Confirma a exclusão do produto selecionado?")) return;
+    DmProdutos->CdsProdutos.Delete();
+    GravaDataSet(DmProdutos->CdsProdutos);
+    ActLocalizarExecute();
+}
+
+void TFrmProdutos::EscolheLinha() {
+    const int id = IdAtual();
+    if (id <= 0) return;
+    if (!sApenasConsulta) {
+        ActAlterarExecute();
+        return;
+    }
+    const auto inteiro = [this](const char* n) {
+        const db::TField& f = CdsConsulta.FieldByName(n);
+        return f.IsNull() ? 0 : f.AsInteger();
+    };
+    sIDProd = id;
+    xIDCor = inteiro("ID_COR");
+    xIDTamanho = inteiro("ID_TAMANHO");
+    xNomeCor = rtl::Trim(CdsConsulta.FieldByName("NOME").AsString());
+    xTamanho = rtl::Trim(CdsConsulta.FieldByName("METRAGEM").AsString());
+    Close();
+}
+
+void TFrmProdutos::ActClonarExecute() {
+    const int id = IdAtual();
+    if (id <= 0) return;
+    TFrmProdutoCores cores;
+    cores.sApenasConsulta = true;
+    cores.ShowModal();
+    if (cores.sID <= 0) return;
+    TFrmProdutoTamanho tamanhos;
+    tamanhos.sApenasConsulta = true;
+    tamanhos.ShowModal();
+    if (tamanhos.sID <= 0) return;
+    if (DmQuendor->VerificaProdutoGrade(id, cores.sID, tamanhos.sID)) return;
+    const int novo = DmQuendor->ClonarProdutoCodTamanho(id, cores.sID, tamanhos.sID);
+    if (novo > 0)
+        DmProdutos->Dados_Produto(novo);
+    else
+        Aviso("Erro ao clonar o produto. Verifique!!!");
+    ActLocalizarExecute();
+}
+
+bool TFrmProdutos::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == GridDados && Tecla(event, {Qt::Key_Return, Qt::Key_Enter})) {
+        EscolheLinha();
+        return true;
+    }
+    return TFrmConsPadrao::eventFilter(watched, event);
+}
+
+// ============================================================== product registration
+
+TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
+    SetCaption("Cadastro de Produtos");
+    SetClientWidth(900);
+    SetClientHeight(640);
+    auto* raiz = new QVBoxLayout(this);
+    PgProduto = new QTabWidget(this);
+    raiz->addWidget(PgProduto, 1);
+
+    auto* dados = new QWidget;
+    auto* colunas = new QHBoxLayout(dados);
+    auto* esq = new QWidget;
+    auto* dir = new QWidget;
+    colunas->addWidget(esq, 1);
+    colunas->addWidget(dir, 1);
+    auto* fe = new QFormLayout(esq);
+    Campos.Adiciona(esq, {{"ID", "Código"}, {"DESCRICAO", "Descrição"}, {"REFERENCIA", "Referência"},
+                          {"EAN13", "EAN-13"}});
+    CbxUnidade = new QComboBox(esq);
+    CbxUnidade->setEditable(true);
+    fe->addRow("Unidade", CbxUnidade);
+    Campos.Adiciona(esq, {{"QUANT_CAIXA", "Embalagem"}});
+    CbxTipoProd = new QComboBox(esq);
+    CbxTipoProd->addItems({"0 - Normal", "1 - Composto"});
+    fe->addRow("Tipo", CbxTipoProd);
+    CbxTributacao = new QComboBox(esq);
+    CbxTributacao->addItems({"0 - Isento", QString::fromUtf8("1 - Sub. Tributária"), "2 - Tributado",
+                             QString::fromUtf8("3 - Não Tributado"), QString::fromUtf8("4 - Serviço")});
+    fe->addRow(QString::fromUtf8("Tributação"), CbxTributacao);
+    Campos.Adiciona(esq, {{"ALIQUOTA_ICMS", "% ICMS"}, {"ALIQUOTA_IPI", "% IPI"}, {"ALIQUOTA_PIS", "% PIS"},
+                          {"ALIQUOTA_COFINS", "% COFINS"}, {"MVA", "MVA"}, {"REDUCAO_BASE", "Redução da base"}});
+    auto* fd = new QFormLayout(dir);
+    Campos.Adiciona(dir, {{"INDICEA", "Índice(A)"}, {"CFOP_INTERNO", "CFOP"}, {"CST_INTERNO", "CST"},
+                          {"CSOSN_INTERNO", "CSOSN"}, {"CST_PIS", "CST PIS"}, {"CST_COFINS", "CST COFINS"},
+                          {"CODIGO_NCM", "NCM"}, {"EXCECAO_NCM", "Exceção NCM"}});
+    CbxCest = new QComboBox(dir);
+    CbxCest->setEditable(true);
+    fd->addRow("CEST", CbxCest);
+    Campos.Adiciona(dir, {{"PRECO_COMPRA", "R$ Compra"}, {"MARGEM_LUCRO", "% Lucro"}, {"PRECO_VENDA", "R$ Venda"},
+                          {"PERC_DESC", "Desc.máx."}, {"PERC_COM", "Comissão"}});
+    EdtEstoque = new QLineEdit(dir);
+    EdtEstoque->setReadOnly(true);
+    fd->addRow("Estoque", EdtEstoque);
+    PgProduto->addTab(dados, "Dados do produto");
+    Campos["ID"]->setReadOnly(true);
+    Campos["EXCECAO_NCM"]->setReadOnly(true);
+
+    QObject::connect(ActPesquisar, &QAction::triggered, this, [this] { ActPesquisarExecute(); });
+    raiz->addLayout(BarraBotoes(this, {ActConfirmar, ActCancelar, ActPesquisar, ActEncerrar}));
+    QObject::connect(Campos["EAN13"], &QLineEdit::editingFinished, this, [this] { SaiEAN13(); });
+    QObject::connect(Campos["CODIGO_NCM"], &QLineEdit::editingFinished, this, [this] { SaiNCM(); });
+    QObject::connect(Campos["DESCRICAO"], &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (t != t.toUpper()) Campos["DESCRICAO"]->setText(t.toUpper());
+    });
+    SetKeyPreview(true);
+    OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) { AjustaSeparadorDecimal(this, key); };
+    OnShow = [this](QObject*) { FormShow(); };
+}
+
+TFrmCadProdutos::~TFrmCadProdutos() = default;
+
+void TFrmCadProdutos::CarregaCest(const std::string& ncm) {
+    const std::string atual = S(CbxCest->currentText());
+    CbxCest->clear();
+    CbxCest->addItem("");
+    if (!DmProdutos->Dados_Cest(ncm) && !ncm.empty()) DmProdutos->Dados_Cest("");
+    db::TDataSet& c = DmProdutos->CdsCest;
+    for (c.First(); !c.Eof(); c.Next()) CbxCest->addItem(Q(rtl::Trim(c.FieldByName("CEST").AsString())));
+    CbxCest->setCurrentText(Q(atual));
+}
+
+void TFrmCadProdutos::Carrega() {
+    db::TDataSet& p = DmProdutos->CdsProdutos;
+    Campos.Carrega(p);
+    CbxUnidade->setCurrentText(Q(rtl::Trim(p.FieldByName("UNIDADE").AsString())));
+    CbxTipoProd->setCurrentIndex(p.FieldByName("TIPOPROD").AsString() == "1" ? 1 : 0);
+    const std::string trib = rtl::Trim(p.FieldByName("TRIBUTACAO").AsString());
+    CbxTributacao->setCurrentIndex(trib.size() == 1 && trib[0] >= '0' && trib[0] <= '4' ? trib[0] - '0' : 2);
+    CarregaCest(rtl::Trim(p.FieldByName("CODIGO_NCM").AsString()));
+    CbxCest->setCurrentText(Q(rtl::Trim(p.FieldByName("COD_CEST").AsString())));
+    const int id = p.IsEmpty() ? 0 : p.FieldByName("ID").AsInteger();
+    EdtEstoque->setText(id > 0 && DmProdutos->Dados_Estoque(id, IdEmpresa)
+                            ? Q(rtl::FormatFloat("0.000", DmProdutos->CdsEstoque.FieldByName("QUANTIDADE").AsFloat()))
+                            : QString());
+}
+
+void TFrmCadProdutos::GravaNoRegistro() {
+    db::TDataSet& p = DmProdutos->CdsProdutos;
+    if (!EmEdicao(p)) p.Edit();
+    Campos.Grava(p);
+    p.FieldByName("DESCRICAO").SetAsString(rtl::AnsiUpperCase(S(Campos["DESCRICAO"]->text())));
+    p.FieldByName("UNIDADE").SetAsString(rtl::UpperCase(S(CbxUnidade->currentText())));
+    p.FieldByName("TIPOPROD").SetAsString(std::to_string(CbxTipoProd->currentIndex()));
+    p.FieldByName("TRIBUTACAO").SetAsString(std::to_string(std::max(0, CbxTributacao->currentIndex())));
+    p.FieldByName("COD_CEST").SetAsString(rtl::Trim(S(CbxCest->currentText())));
+}
+
+void TFrmCadProdutos::FormShow() {
+    DataWork = &DmProdutos->CdsProdutos;
+    CbxUnidade->clear();
+    for (const std::string& u : UnidadesProduto()) CbxUnidade->addItem(Q(u));
+    PgProduto->setCurrentIndex(0);
+    const bool achou = DmProdutos->Dados_Produto(sIDProduto);
+    if (!achou) {
+        DataWork->Append();
+        if (CbxUnidade->count() > 0) DataWork->FieldByName("UNIDADE").SetAsString(S(CbxUnidade->itemText(0)));
+    } else {
+        DataWork->Edit();
+    }
+    Carrega();
+    Campos["EAN13"]->setFocus();
+}
+
+bool TFrmCadProdutos::SaiEAN13() {
+    if (!EmEdicao(*DataWork)) return true;
+    const std::string ean = rtl::Trim(S(Campos["EAN13"]->text()));
+    const int id = DataWork->FieldByName("ID").AsInteger();
+    if (ean.empty()) {
+        if (GerarGTIN == "S") Campos["EAN13"]->setText(Q(ZerosEsquerda(std::to_string(id), 13)));
+        return true;
+    }
+    if (VerificaGTIN != "S" || DataWork->FieldByName("PESAVEL").AsString() == "S") return true;
+    const std::string digitos = SomenteNumeros(ean);
+    if (digitos.empty()) return true;
+    const std::string significativos = SemZerosEsquerda(digitos);
+    if (significativos == std::to_string(id) || significativos.size() <= 5) return true;
+    const std::string erro = validador::ValidarGTIN(ean);
+    if (erro.empty()) return true;
+    ui::MessageDlg(erro, ui::TMsgDlgType::mtError, ui::mbOK);
+    Campos["EAN13"]->selectAll();
+    Campos["EAN13"]->setFocus();
+    return false;
+}
+
+bool TFrmCadProdutos::SaiNCM() {
+    std::string ncm = rtl::Trim(S(Campos["CODIGO_NCM"]->text()));
+    if (ncm.empty() && EmEdicao(*DataWork)) {
+        TFrmTabNCM busca;
+        busca.ShowModal();
+        Campos["CODIGO_NCM"]->setText(Q(busca.sCodigo));
+        Campos["EXCECAO_NCM"]->setText(Q(std::to_string(busca.sExcecao)));
+        ncm = busca.sCodigo;
+        if (!ncm.empty()) {
+            if (paf::DmBrio && !paf::DmBrio->BrioNCMs1.Validar(ncm)) {
+                Aviso("O código NCM informação não possui no cadastro. Verifique!");
+                Campos["CODIGO_NCM"]->setFocus();
+                return false;
+            }
+            CarregaCest(ncm);
+        }
+    }
+    if (ncm.empty()) return true;
+    const int excecao = rtl::StrToIntDef(rtl::Trim(S(Campos["EXCECAO_NCM"]->text())), 0);
+    if (!DmProdutos->Dados_NCM(ncm, excecao)) {
+        Aviso("O código NCM informação não possui no cadastro. Verifique!");
+        Campos["CODIGO_NCM"]->setFocus();
+        return false;
+    }
+    CarregaCest(ncm);
+    return true;
+}
+
+void TFrmCadProdutos::ActConfirmarExecute() {
+    if (EmEdicao(*DataWork) && (!SaiEAN13() || !SaiNCM())) return;
+    GravaNoRegistro();
+    TFrmCadPadrao::ActConfirmarExecute();
+    if (EmEdicao(*DataWork) || DataWork->IsEmpty()) return;  // the save failed: the data stay
+    DmQuendor->GravaPDVNaoSincronizado();
+    sIDProduto = DataWork->FieldByName("ID").AsInteger();
+    if (!DmProdutos->Dados_Estoque(sIDProduto, IdEmpresa)) {
+        GeraEstoqueEmpresa(sIDProduto, IdEmpresa, -1);
+        DmProdutos->Dados_Produto(sIDProduto);
+        DmProdutos->Dados_Estoque(sIDProduto, IdEmpresa);
+    }
+    Close();
+}
+
+void TFrmCadProdutos::ActCancelarExecute() {
+    TFrmCadPadrao::ActCancelarExecute();
+    Close();
+}
+
+void TFrmCadProdutos::ActPesquisarExecute() {
+    TFrmProdutos consulta;
+    consulta.sApenasConsulta = true;
+    consulta.sPermitirCombustivel = true;
+    consulta.ShowModal();
+    if (consulta.sIDProd <= 0) return;
+    if (EmEdicao(*DataWork)) DataWork->Cancel();
+    if (DmProdutos->Dados_Produto(consulta.sIDProd)) DataWork->Edit();
+    sIDProduto = consulta.sIDProd;
+    Carrega();
+    Campos["DESCRICAO"]->setFocus();
+}
+
+// ============================================================== NCM search
+
+TFrmTabNCM::TFrmTabNCM(QWidget* parent) : TFrmPadrao(parent) {
+    SetCaption("Consultar Código NCM");
+    SetClientWidth(720);
+    SetClientHeight(420);
+    auto* raiz = new QVBoxLayout(this);
+    auto* f = new QFormLayout;
+    raiz->addLayout(f);
+    EdtDescricao = new QLineEdit(this);
+    f->addRow(QString::fromUtf8("Descrição"), EdtDescricao);
+    GridNCM = Grade(this);
+    GridNCM->installEventFilter(this);
+    raiz->addWidget(GridNCM, 1);
+    LigaCadeia(QryNCM, DspNCM, CdsNCM, "NCM", {"select * from ncm"});
+    FFonte = std::make_unique<db::TDataSource>(CdsNCM);
+    FModelo = std::make_unique<ui::TDataGridModel>(*FFonte);
+    GridNCM->setModel(FModelo.get());
+    QObject::connect(EdtDescricao, &QLineEdit::editingFinished, this, [this] { Localizar(); });
+    QObject::connect(GridNCM, &QTableView::doubleClicked, this, [this] { EscolheLinha(); });
+    SetKeyPreview(true);
+    OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Escape) {
+            sCodigo.clear();
+            sExcecao = 0;
+            Close();
+            key = 0;
+        }
+    };
+    OnShow = [this](QObject*) { EdtDescricao->setFocus(); };
+}
+
+TFrmTabNCM::~TFrmTabNCM() { GridNCM->setModel(nullptr); }
+
+void TFrmTabNCM::Localizar() {
+    ReabreDataSet(CdsNCM,
+                  {"select * from ncm", "where upper(ncm.descricao) like '%'||upper(:pDesc)||'%'",
+                   "order by ncm.descricao"},
+                  [&](db::TSQLQuery& q) { q.ParamByName("pDesc").SetAsString(rtl::Trim(S(EdtDescricao->text()))); });
+    FModelo->Refresh();
+    GridNCM->setFocus();
+    if (!CdsNCM.IsEmpty()) GridNCM->selectRow(0);
+}
+
+void TFrmTabNCM::EscolheLinha() {
+    if (!CdsNCM.Active() || CdsNCM.IsEmpty()) return;
+    if (GridNCM->currentIndex().isValid()) FFonte->MoveTo(GridNCM->currentIndex().row());
+    sCodigo = rtl::Trim(CdsNCM.FieldByName("CODIGO").AsString());
+    sExcecao = CdsNCM.FieldByName("EXCECAO").IsNull() ? 0 : CdsNCM.FieldByName("EXCECAO").AsInteger();
+    Close();
+}
+
+bool TFrmTabNCM::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == GridNCM && Tecla(event, {Qt::Key_Return, Qt::Key_Enter})) {
+        EscolheLinha();
+        return true;
+    }
+    return TFrmPadrao::eventFilter(watched, event);
+}
+
+// ============================================================== colours and sizes
+
+TFrmProdutoGrade::TFrmProdutoGrade(bool tamanhos, QWidget* parent) : TFrmPadrao(parent), FTamanhos(tamanhos) {
+    SetCaption(tamanhos ? "Tamanhos para produtos" : "Cores para produtos");
+    SetClientWidth(420);
+    SetClientHeight(360);
+    auto* raiz = new QVBoxLayout(this);
+    Grid = Grade(this);
+    Grid->installEventFilter(this);
+    raiz->addWidget(Grid, 1);
+    db::TClientDataSet& ds = tamanhos ? DmProdutos->CdsProdutoTamanho : DmProdutos->CdsProdutoCor;
+    FFonte = std::make_unique<db::TDataSource>(ds);
+    FModelo = std::make_unique<ui::TDataGridModel>(*FFonte);
+    Grid->setModel(FModelo.get());
+    QObject::connect(Grid, &QTableView::doubleClicked, this, [this] { EscolheLinha(); });
+    OnShow = [this](QObject*) {
+        if (FTamanhos)
+            DmProdutos->Dados_ProdTamanho();
+        else
+            DmProdutos->Dados_ProdCor();
+        FModelo->Refresh();
+        Grid->setFocus();
+        Grid->selectRow(0);
+    };
+}
+
+TFrmProdutoGrade::~TFrmProdutoGrade() { Grid->setModel(nullptr); }
+
+void TFrmProdutoGrade::EscolheLinha() {
+    db::TDataSet& ds = FFonte->DataSet();
+    if (!sApenasConsulta || !ds.Active() || ds.IsEmpty()) return;
+    if (Grid->currentIndex().isValid()) FFonte->MoveTo(Grid->currentIndex().row());
+    sID = ds.FieldByName("ID").AsInteger();
+    sNome = rtl::Trim(ds.FieldByName(FTamanhos ? "METRAGEM" : "NOME").AsString());
+    Close();
+}
+
+bool TFrmProdutoGrade::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Grid && Tecla(event, {Qt::Key_Return, Qt::Key_Enter})) {
+        EscolheLinha();
+        return true;
+    }
+    return TFrmPadrao::eventFilter(watched, event);
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The product lookup (a picker for the sale screen and the registration, and
+// the entry to the registration), the product registration, and the small
+// product dialogs: NCM search, colours and sizes.
+#include <memory>
+#include <string>
+
+#include "pos/uCamposTela.h"
+#include "pos/uFrmCadPadrao.h"
+#include "pos/uFrmConsPadrao.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTableView;
+
+namespace db {
+class TDataSource;
+}
+namespace ui {
+class TDataGridModel;
+}
+
+class TFrmProdutos : public TFrmConsPadrao {
+public:
+    explicit TFrmProdutos(QWidget* parent = nullptr);
+    ~TFrmProdutos() override;
+
+    bool sPermitirCombustivel = true;
+    int sIDProd = 0, xIDCor = 0, xIDTamanho = 0;
+    std::string xNomeCor, xTamanho;
+    QPushButton* SbClonar;  // shown when cloning is allowed
+
+    void ActLocalizarExecute() override;
+    void ActNovoExecute() override;
+    void ActAlterarExecute() override;
+    void ActExcluirExecute() override;
+    void EscolheLinha();
+    void ActClonarExecute();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int IdAtual();
+    void Cadastra(int id);
+};
+
+class TFrmCadProdutos : public TFrmCadPadrao {
+public:
+    explicit TFrmCadProdutos(QWidget* parent = nullptr);
+    ~TFrmCadProdutos() override;
+
+    int sIDProduto = 0;  // to edit, 0 for new; the product shown last after closing
+
+    QTabWidget* PgProduto;
+    TCamposTela Campos;
+    QComboBox* CbxUnidade;
+    QComboBox* CbxTipoProd;     // "0" Normal, "1" Composto
+    QComboBox* CbxTributacao;   // "0" to "4"
+    QComboBox* CbxCest;
+    QLineEdit* EdtEstoque;      // stock of the current company, read-only
+
+    void FormShow();
+    bool SaiEAN13();
+    bool SaiNCM();
+    void ActConfirmarExecute() override;
+    void ActCancelarExecute() override;
+    void ActPesquisarExecute();
+
+private:
+    void Carrega();
+    void GravaNoRegistro();
+    void CarregaCest(const std::string& ncm);
+};
+
+// The units of "Unid.txt" beside the program (made with the usual ones when missing).
+std::vector<std::string> UnidadesProduto();
+
+class TFrmTabNCM : public TFrmPadrao {
+public:
+    explicit TFrmTabNCM(QWidget* parent = nullptr);
+    ~TFrmTabNCM() override;
+    std::string sCodigo;
+    int sExcecao = 0;
+    QLineEdit* EdtDescricao;
+    QTableView* GridNCM;
+    db::TSQLQuery QryNCM;
+    db::TDataSetProvider DspNCM;
+    db::TClientDataSet CdsNCM;
+    void Localizar();
+    void EscolheLinha();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<db::TDataSource> FFonte;
+    std::unique_ptr<ui::TDataGridModel> FModelo;
+};
+
+// Colours (produto_cores) or sizes (produto_tamanho): a picker in picking
+// mode, an editable list otherwise.
+class TFrmProdutoGrade : public TFrmPadrao {
+public:
+    TFrmProdutoGrade(bool tamanhos, QWidget* parent = nullptr);
+    ~TFrmProdutoGrade() override;
+    bool sApenasConsulta = false;
+    int sID = 0;          // sIDCor / sIDTamanho
+    std::string sNome;    // sNomeCor / xTamanho (METRAGEM)
+    QTableView* Grid;
+    void EscolheLinha();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool FTamanhos;
+    std::unique_ptr<db::TDataSource> FFonte;
+    std::unique_ptr<ui::TDataGridModel> FModelo;
+};
+
+class TFrmProdutoCores : public TFrmProdutoGrade {
+public:
+    explicit TFrmProdutoCores(QWidget* parent = nullptr) : TFrmProdutoGrade(false, parent) {}
+};
+
+class TFrmProdutoTamanho : public TFrmProdutoGrade {
+public:
+    explicit TFrmProdutoTamanho(QWidget* parent = nullptr) : TFrmProdutoGrade(true, parent) {}
+};

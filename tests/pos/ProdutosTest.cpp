@@ -1,0 +1,121 @@
+// The product registration and lookup on the seed data base: the GTIN check
+// of the EAN-13, NCM and CEST, the stock row made on confirming, and cloning
+// a product into a colour and size.
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "pos/uFrmProdutos.h"
+#include "tests/pos/JanelaModal.h"
+#include "tests/pos/PosTeste.h"
+
+namespace {
+
+class Produtos : public ::testing::Test {
+protected:
+    Produtos() {
+        m.dialogs->AcknowledgeMessages();
+        m.Exec("insert into ncm (codigo, excecao, tabela) values ('22011000', 0, 0)");
+        m.Exec("insert into tab_cest (cest, ncm) values ('0300400', '22011000')");
+        m.Exec("insert into produto_cores (id, nome) values (7, 'AZUL')");
+        m.Exec("insert into produto_tamanho (id, numero, metragem) values (8, 40, 1.5)");
+        VerificaGTIN = "S";
+        GerarGTIN = "N";
+    }
+    ~Produtos() override {
+        VerificaGTIN.clear();
+        GerarGTIN.clear();
+    }
+    void Digita(TFrmCadProdutos& cad, const char* campo, const char* valor) {
+        cad.Campos[campo]->setText(QString::fromUtf8(valor));
+    }
+    postest::Modulos m;
+};
+
+TEST_F(Produtos, GTINComDigitoErradoRecusadoEValidoSalvaComNCMECEST) {
+    TFrmCadProdutos cad;
+    cad.sIDProduto = 0;
+    cad.Show();
+    EXPECT_EQ(cad.CbxUnidade->currentText().toStdString(), "UN");  // the first unit of the default Unid.txt
+    const int id = cad.DataWork->FieldByName("ID").AsInteger();
+    Digita(cad, "DESCRICAO", "SUCO DE UVA 1L");
+    Digita(cad, "EAN13", "7891000000015");
+    EXPECT_FALSE(cad.SaiEAN13());
+    ASSERT_EQ(m.dialogs->Texts().size(), 1u);
+    EXPECT_FALSE(m.dialogs->Texts()[0].empty());
+    Digita(cad, "EAN13", "12345");  // a short internal code is not checked
+    EXPECT_TRUE(cad.SaiEAN13());
+    Digita(cad, "EAN13", std::to_string(id).c_str());
+    EXPECT_TRUE(cad.SaiEAN13());
+    Digita(cad, "EAN13", "7891000000014");
+    EXPECT_TRUE(cad.SaiEAN13());
+
+    Digita(cad, "CODIGO_NCM", "22021000");
+    EXPECT_FALSE(cad.SaiNCM());
+    EXPECT_EQ(m.dialogs->Texts().back(), "O código NCM informação não possui no cadastro. Verifique!");
+    Digita(cad, "CODIGO_NCM", "22011000");
+    Digita(cad, "EXCECAO_NCM", "0");
+    EXPECT_TRUE(cad.SaiNCM());
+    EXPECT_GE(cad.CbxCest->findText("0300400"), 0);
+    cad.CbxCest->setCurrentText("0300400");
+    Digita(cad, "PRECO_VENDA", "7,50");
+    Digita(cad, "PRECO_COMPRA", "4,00");
+    cad.ActConfirmarExecute();
+    ASSERT_EQ(cad.sIDProduto, id) << ::testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ(m.Valor("select descricao || '|' || ean13 || '|' || codigo_ncm || '|' || cod_cest || '|' || unidade || "
+                      "'|' || preco_venda from produtos where id = " + std::to_string(id)),
+              "SUCO DE UVA 1L|7891000000014|22011000|0300400|UN|7.500000000000000");
+    EXPECT_EQ(m.Valor("select count(*) from estoque where idempresa = 1 and idproduto = " + std::to_string(id)), "1");
+}
+
+TEST_F(Produtos, GTINGeradoPeloIdQuandoVazio) {
+    GerarGTIN = "S";
+    TFrmCadProdutos cad;
+    cad.Show();
+    const int id = cad.DataWork->FieldByName("ID").AsInteger();
+    Digita(cad, "EAN13", "");
+    EXPECT_TRUE(cad.SaiEAN13());
+    EXPECT_EQ(cad.Campos["EAN13"]->text().toStdString(), ZerosEsquerda(std::to_string(id), 13));
+    cad.DataWork->Cancel();
+}
+
+TEST_F(Produtos, ConsultaEClonagemEmCorETamanho) {
+    m.quendor->sClonarProdutos = "S";
+    TFrmProdutos consulta;
+    consulta.Show();
+    consulta.CbxTipoPesq->setCurrentText(QString::fromUtf8("Descrição"));
+    consulta.EdtLocalizar->setText("água");
+    consulta.ActLocalizarExecute();
+    ASSERT_FALSE(consulta.CdsConsulta.IsEmpty());
+    EXPECT_EQ(consulta.CdsConsulta.FieldByName("ID").AsInteger(), 4);
+    consulta.sPermitirCombustivel = false;
+    consulta.EdtLocalizar->setText("");
+    consulta.CbxTipoPesq->setCurrentText("todos");
+    consulta.ActLocalizarExecute();
+    EXPECT_EQ(m.Valor("select count(*) from produtos where ativo = 'T' and combustivel = 'N'"),
+              std::to_string(consulta.CdsConsulta.RecordCount()));
+
+    consulta.CbxTipoPesq->setCurrentText(QString::fromUtf8("Código"));
+    consulta.EdtLocalizar->setText("4");
+    consulta.ActLocalizarExecute();
+    const auto clona = [&] {
+        postest::QuandoAbrir<TFrmProdutoCores>([](TFrmProdutoCores& c) { c.EscolheLinha(); });
+        postest::QuandoAbrir<TFrmProdutoTamanho>([](TFrmProdutoTamanho& t) { t.EscolheLinha(); });
+        consulta.ActClonarExecute();
+    };
+    const std::string antes = m.Valor("select count(*) from produtos");
+    clona();
+    const std::string novo = m.Valor("select max(id) from produtos");
+    EXPECT_GT(std::stoi(novo), 5);
+    EXPECT_EQ(m.Valor("select descricao || '|' || id_cor || '|' || id_tamanho from produtos where id = " + novo),
+              "ÁGUA MINERAL 500ML|7|8");
+    EXPECT_EQ(DmProdutos->CdsProdutos.FieldByName("ID").AsString(), novo);
+    // The same colour and size again: nothing happens, nothing is shown.
+    consulta.ActLocalizarExecute();
+    clona();
+    EXPECT_EQ(m.Valor("select count(*) from produtos"), std::to_string(std::stoi(antes) + 1));
+    EXPECT_TRUE(m.dialogs->Texts().empty());
+}
+
+}  // namespace
