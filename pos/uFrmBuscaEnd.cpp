@@ -18,12 +18,15 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/DataAware.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uJanela.h"
 #include "pos/uCEPWS.h"
+
+using janela::Q;
+using janela::S;
+using janela::GradeSomenteLeitura;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QPushButton* BotaoAcao(QWidget* form, const char* texto, int tecla, const std::function<void()>& f) {
     auto* a = new QAction(QString::fromUtf8(texto), form);
@@ -36,21 +39,10 @@ QPushButton* BotaoAcao(QWidget* form, const char* texto, int tecla, const std::f
     return b;
 }
 
-bool Tecla(QEvent* event, int tecla) {
-    return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == tecla;
-}
-
 void Mostra(const std::string& texto, ui::TMsgDlgType tipo = ui::TMsgDlgType::mtWarning) {
     ui::MessageDlg(texto, tipo, ui::mbOK);
 }
 
-QTableView* GradeSomenteLeitura(QWidget* pai) {
-    auto* g = new QTableView(pai);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return g;
-}
 
 }  // namespace
 
@@ -166,7 +158,7 @@ void TFrmBuscaEnd::EscolheLinha() {
 }
 
 bool TFrmBuscaEnd::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == GridEnderecos && (Tecla(event, Qt::Key_Return) || Tecla(event, Qt::Key_Enter))) {
+    if (watched == GridEnderecos && janela::Tecla(event, {Qt::Key_Return, Qt::Key_Enter})) {
         EscolheLinha();
         return true;
     }
@@ -266,11 +258,11 @@ void TFrmMunicipio::EscolheLinha() {
 }
 
 bool TFrmMunicipio::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == GridMunicipios && (Tecla(event, Qt::Key_Return) || Tecla(event, Qt::Key_Enter))) {
+    if (watched == GridMunicipios && janela::Tecla(event, {Qt::Key_Return, Qt::Key_Enter})) {
         EscolheLinha();
         return true;
     }
-    if (Tecla(event, Qt::Key_Escape)) {
+    if (janela::Tecla(event, {Qt::Key_Escape})) {
         sCodCidade.clear();
         Close();
         return true;

@@ -21,17 +21,18 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/DataAware.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uJanela.h"
 #include "pos/uFrmBuscaEnd.h"
 #include "pos/uFrmClientes.h"
 
+using janela::Q;
+using janela::S;
+using janela::Aviso;
+using janela::EmEdicao;
+using janela::BarraBotoes;
+
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-void Aviso(const std::string& t) { ui::MessageDlg(t, ui::TMsgDlgType::mtWarning, ui::mbOK); }
-bool EmEdicao(const db::TDataSet& ds) {
-    return ds.State() == db::TDataSetState::dsEdit || ds.State() == db::TDataSetState::dsInsert;
-}
 QAction* Atalho(QWidget* form, const char* texto, const QKeySequence& tecla, const std::function<void()>& f) {
     auto* a = new QAction(QString::fromUtf8(texto), form);
     a->setShortcut(tecla);
@@ -39,18 +40,6 @@ QAction* Atalho(QWidget* form, const char* texto, const QKeySequence& tecla, con
     form->addAction(a);
     QObject::connect(a, &QAction::triggered, form, f);
     return a;
-}
-// The button bar of a registration window, from its actions.
-QHBoxLayout* BarraBotoes(QWidget* form, std::initializer_list<QAction*> acoes) {
-    auto* barra = new QHBoxLayout;
-    for (QAction* a : acoes) {
-        auto* b = new QPushButton(a->text(), form);
-        b->setToolTip(a->toolTip());
-        QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        barra->addWidget(b);
-    }
-    barra->addStretch(1);
-    return barra;
 }
 
 }  // namespace

@@ -18,12 +18,14 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/BloqueioEntrada.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uJanela.h"
+
+using janela::Q;
+using janela::S;
+using janela::Aviso;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-void Aviso(const std::string& t) { ui::MessageDlg(t, ui::TMsgDlgType::mtWarning, ui::mbOK); }
 
 QPushButton* Botao(QWidget* form, const char* texto, const std::function<void()>& f) {
     auto* b = new QPushButton(QString::fromUtf8(texto), form);

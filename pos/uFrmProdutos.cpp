@@ -26,40 +26,19 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/DataAware.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uJanela.h"
 #include "platform/validador/BrioValidador.h"
+
+using janela::Q;
+using janela::S;
+using janela::Aviso;
+using janela::EmEdicao;
+using janela::BarraBotoes;
+using janela::Tecla;
+using janela::GradeSomenteLeitura;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-void Aviso(const std::string& t) { ui::MessageDlg(t, ui::TMsgDlgType::mtWarning, ui::mbOK); }
-bool EmEdicao(const db::TDataSet& ds) {
-    return ds.State() == db::TDataSetState::dsEdit || ds.State() == db::TDataSetState::dsInsert;
-}
-bool Tecla(QEvent* event, std::initializer_list<int> teclas) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const int k = static_cast<QKeyEvent*>(event)->key();
-    for (int t : teclas)
-        if (k == t) return true;
-    return false;
-}
-QTableView* Grade(QWidget* pai) {
-    auto* g = new QTableView(pai);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return g;
-}
-QHBoxLayout* BarraBotoes(QWidget* form, std::initializer_list<QAction*> acoes) {
-    auto* barra = new QHBoxLayout;
-    for (QAction* a : acoes) {
-        auto* b = new QPushButton(a->text(), form);
-        QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        barra->addWidget(b);
-    }
-    barra->addStretch(1);
-    return barra;
-}
 // The digits of a code without its leading zeros.
 std::string SemZerosEsquerda(const std::string& s) {
     const size_t p = s.find_first_not_of('0');
@@ -433,7 +412,7 @@ TFrmTabNCM::TFrmTabNCM(QWidget* parent) : TFrmPadrao(parent) {
     raiz->addLayout(f);
     EdtDescricao = new QLineEdit(this);
     f->addRow(QString::fromUtf8("Descrição"), EdtDescricao);
-    GridNCM = Grade(this);
+    GridNCM = GradeSomenteLeitura(this);
     GridNCM->installEventFilter(this);
     raiz->addWidget(GridNCM, 1);
     LigaCadeia(QryNCM, DspNCM, CdsNCM, "NCM", {"select * from ncm"});
@@ -489,7 +468,7 @@ TFrmProdutoGrade::TFrmProdutoGrade(bool tamanhos, QWidget* parent) : TFrmPadrao(
     SetClientWidth(420);
     SetClientHeight(360);
     auto* raiz = new QVBoxLayout(this);
-    Grid = Grade(this);
+    Grid = GradeSomenteLeitura(this);
     Grid->installEventFilter(this);
     raiz->addWidget(Grid, 1);
     db::TClientDataSet& ds = tamanhos ? DmProdutos->CdsProdutoTamanho : DmProdutos->CdsProdutoCor;
