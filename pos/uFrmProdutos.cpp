@@ -67,10 +67,19 @@ TFrmProdutos::TFrmProdutos(QWidget* parent) : TFrmConsPadrao(parent) {
     SetCaption("Consulta de Produtos");
     CbxTipoPesq->setEditable(true);
     SbClonar = new QPushButton("Clonar Produto", this);
-    SbImprimir->parentWidget()->layout();
     if (auto* barra = qobject_cast<QBoxLayout*>(SbImprimir->parentWidget()->layout()->itemAt(2)->layout()))
         barra->insertWidget(4, SbClonar);
     QObject::connect(SbClonar, &QPushButton::clicked, this, [this] { ActClonarExecute(); });
+    auto* lojas = new QPushButton("Estoque Lojas", this);
+    if (auto* barra = qobject_cast<QBoxLayout*>(SbImprimir->parentWidget()->layout()->itemAt(2)->layout()))
+        barra->insertWidget(4, lojas);
+    QObject::connect(lojas, &QPushButton::clicked, this, [this] {
+        if (const int id = IdAtual(); id > 0) {
+            TFrmEstoqueLoja estoque;
+            estoque.sIDProduto = id;
+            estoque.ShowModal();
+        }
+    });
     QObject::connect(EdtLocalizar, &QLineEdit::returnPressed, this, [this] { ActLocalizarExecute(); });
     QObject::connect(GridDados, &QTableView::doubleClicked, this, [this] { EscolheLinha(); });
     OnShow = [this](QObject* s) {
@@ -254,7 +263,20 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     Campos["EXCECAO_NCM"]->setReadOnly(true);
 
     QObject::connect(ActPesquisar, &QAction::triggered, this, [this] { ActPesquisarExecute(); });
-    raiz->addLayout(BarraBotoes(this, {ActConfirmar, ActCancelar, ActPesquisar, ActEncerrar}));
+    const auto acao = [this](const char* texto, const QKeySequence& tecla, void (TFrmCadProdutos::*f)()) {
+        auto* a = new QAction(QString::fromUtf8(texto), this);
+        a->setShortcut(tecla);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        QObject::connect(a, &QAction::triggered, this, [this, f] { (this->*f)(); });
+        return a;
+    };
+    QAction* acerto = acao("Acertar Estoque Manual", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_G),
+                           &TFrmCadProdutos::ActAcertaEstoqueExecute);
+    QAction* gerar = acao("Gerar Dados de Estoque", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K),
+                          &TFrmCadProdutos::ActGerarDadosEstoqueExecute);
+    QAction* lojas = acao("Estoque Lojas", QKeySequence(), &TFrmCadProdutos::ActEstoqueLojasExecute);
+    raiz->addLayout(BarraBotoes(this, {ActConfirmar, ActCancelar, ActPesquisar, acerto, gerar, lojas, ActEncerrar}));
     QObject::connect(Campos["EAN13"], &QLineEdit::editingFinished, this, [this] { SaiEAN13(); });
     QObject::connect(Campos["CODIGO_NCM"], &QLineEdit::editingFinished, this, [this] { SaiNCM(); });
     QObject::connect(Campos["DESCRICAO"], &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -400,6 +422,87 @@ void TFrmCadProdutos::ActPesquisarExecute() {
     Carrega();
     Campos["DESCRICAO"]->setFocus();
 }
+
+bool TFrmCadProdutos::ProdutoCarregado() const {
+    return DataWork && DataWork->Active() && !DataWork->IsEmpty() && DataWork->State() != db::TDataSetState::dsInsert;
+}
+
+void TFrmCadProdutos::Recarrega() {
+    if (EmEdicao(*DataWork)) DataWork->Cancel();
+    if (DmProdutos->Dados_Produto(sIDProduto)) DataWork->Edit();
+    Carrega();
+}
+
+void TFrmCadProdutos::ActAcertaEstoqueExecute() {
+    if (!ProdutoCarregado()) {
+        Aviso("É necessário selecionar um produto para atualizar os dados!");
+        return;
+    }
+    sIDProduto = DataWork->FieldByName("ID").AsInteger();
+    const std::string texto = ui::InputBox("Acerto Manual de Estoque", "Estoque Atual", "0");
+    double quantidade = 0;
+    if (!rtl::TryStrToFloat(rtl::Trim(texto), quantidade)) {
+        ui::MessageDlg("Erro ao executar comando!!!", ui::TMsgDlgType::mtError, ui::mbOK);
+        return;
+    }
+    if (quantidade <= 0) return;
+    db::TClientDataSet& e = DmProdutos->CdsEstoque;
+    if (!DmProdutos->Dados_Estoque(sIDProduto, IdEmpresa)) return;
+    e.Edit();
+    e.FieldByName("QUANTIDADE").SetAsFloat(quantidade);
+    GravaDataSet(e);
+    Recarrega();
+}
+
+void TFrmCadProdutos::ActGerarDadosEstoqueExecute() {
+    const bool carregado = ProdutoCarregado();
+    if (carregado) sIDProduto = DataWork->FieldByName("ID").AsInteger();
+    if (carregado && DmProdutos->Dados_Estoque(sIDProduto, IdEmpresa)) {
+        Aviso("Já existe a informação de estoque do produto nesta filial!!");
+        return;
+    }
+    if (carregado) {
+        GeraEstoqueEmpresa(sIDProduto, IdEmpresa, -1);
+    } else {
+        if (MensagemConfirmacao("Será Gerado Informação de estoque para todos os produtos. Interromper?")) return;
+        GeraEstoqueEmpresa(0, IdEmpresa, -1);
+    }
+    if (carregado) Recarrega();
+}
+
+void TFrmCadProdutos::ActEstoqueLojasExecute() {
+    if (!ProdutoCarregado()) return;
+    TFrmEstoqueLoja lojas;
+    lojas.sIDProduto = DataWork->FieldByName("ID").AsInteger();
+    lojas.ShowModal();
+}
+
+// ============================================================== stock per company
+
+TFrmEstoqueLoja::TFrmEstoqueLoja(QWidget* parent) : TFrmPadrao(parent) {
+    SetCaption("Estoque por lojas");
+    SetClientWidth(520);
+    SetClientHeight(300);
+    auto* raiz = new QVBoxLayout(this);
+    GridEstoque = GradeSomenteLeitura(this);
+    raiz->addWidget(GridEstoque, 1);
+    LigaCadeia(QryEstoque, DspEstoque, CdsEstoque, "ESTOQUE", {"select * from estoque"});
+    FFonte = std::make_unique<db::TDataSource>(CdsEstoque);
+    FModelo = std::make_unique<ui::TDataGridModel>(*FFonte);
+    GridEstoque->setModel(FModelo.get());
+    OnShow = [this](QObject*) {
+        ReabreDataSet(CdsEstoque,
+                      {"select e.idempresa,x.razao_social,e.quantidade from estoque e",
+                       "inner join empresa x on e.idempresa = x.id", "where e.idproduto = :pIDProduto"},
+                      [this](db::TSQLQuery& q) { q.ParamByName("pIDProduto").SetAsInteger(sIDProduto); });
+        if (auto* f = CdsEstoque.FindField("QUANTIDADE")) f->DisplayFormat = "###,###,###0.000";
+        FModelo->Refresh();
+        GridEstoque->setColumnWidth(1, 300);
+        GridEstoque->setFocus();
+    };
+}
+
+TFrmEstoqueLoja::~TFrmEstoqueLoja() { GridEstoque->setModel(nullptr); }
 
 // ============================================================== NCM search
 

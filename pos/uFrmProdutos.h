@@ -68,11 +68,35 @@ public:
     void ActConfirmarExecute() override;
     void ActCancelarExecute() override;
     void ActPesquisarExecute();
+    // Ctrl+Alt+G: the stock of the current company typed over.
+    void ActAcertaEstoqueExecute();
+    // Ctrl+Alt+K: the missing stock row of the product, or of every product.
+    void ActGerarDadosEstoqueExecute();
+    // The stock of the product in every company.
+    void ActEstoqueLojasExecute();
 
 private:
+    bool ProdutoCarregado() const;
+    void Recarrega();
     void Carrega();
     void GravaNoRegistro();
     void CarregaCest(const std::string& ncm);
+};
+
+// The stock of a product in every company.
+class TFrmEstoqueLoja : public TFrmPadrao {
+public:
+    explicit TFrmEstoqueLoja(QWidget* parent = nullptr);
+    ~TFrmEstoqueLoja() override;
+    int sIDProduto = 0;
+    QTableView* GridEstoque;
+    db::TSQLQuery QryEstoque;
+    db::TDataSetProvider DspEstoque;
+    db::TClientDataSet CdsEstoque;
+
+private:
+    std::unique_ptr<db::TDataSource> FFonte;
+    std::unique_ptr<ui::TDataGridModel> FModelo;
 };
 
 // The units of "Unid.txt" beside the program (made with the usual ones when missing).

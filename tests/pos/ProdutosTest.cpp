@@ -119,3 +119,47 @@ TEST_F(Produtos, ConsultaEClonagemEmCorETamanho) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Produtos, AcertoManualEGeracaoDoEstoque) {
+    const auto estoque = [&](int id) {
+        return m.Valor("select quantidade from estoque where idempresa = 1 and idproduto = " + std::to_string(id));
+    };
+    TFrmCadProdutos cad;
+    cad.sIDProduto = 3;
+    cad.Show();
+    m.dialogs->Input("0").Input("abc").Input("12");
+    cad.ActAcertaEstoqueExecute();
+    EXPECT_EQ(estoque(3), "48");
+    cad.ActAcertaEstoqueExecute();
+    EXPECT_EQ(m.dialogs->Texts().back(), "Erro ao executar comando!!!");
+    cad.ActAcertaEstoqueExecute();
+    EXPECT_EQ(estoque(3), "12");
+    EXPECT_EQ(cad.EdtEstoque->text().toStdString(), "12,000");
+    cad.ActGerarDadosEstoqueExecute();
+    EXPECT_EQ(m.dialogs->Texts().back(), "Já existe a informação de estoque do produto nesta filial!!");
+    cad.DataWork->Cancel();
+
+    m.Exec("delete from estoque where idproduto in (4, 5)");
+    m.Exec("update produtos set estoque = 17.8 where id = 5");
+    TFrmCadProdutos quatro;
+    quatro.sIDProduto = 4;
+    quatro.Show();
+    quatro.ActGerarDadosEstoqueExecute();
+    EXPECT_EQ(estoque(4), "240");
+    EXPECT_EQ(estoque(5), "");
+    quatro.DataWork->Cancel();
+
+    TFrmCadProdutos novo;  // no product: every product, unless the operator stops
+    novo.Show();
+    m.dialogs->Answer(ui::mrYes);
+    novo.ActGerarDadosEstoqueExecute();
+    EXPECT_EQ(estoque(5), "");
+    m.dialogs->Answer(ui::mrNo);
+    novo.ActGerarDadosEstoqueExecute();
+    EXPECT_EQ(estoque(5), "17");
+    novo.DataWork->Cancel();
+}
+
+}  // namespace
