@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <chrono>
+#include <cmath>
 #include <random>
 
 #include "platform/crypto/Digest.h"
