@@ -277,6 +277,11 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
                           &TFrmCadProdutos::ActGerarDadosEstoqueExecute);
     QAction* lojas = acao("Estoque Lojas", QKeySequence(), &TFrmCadProdutos::ActEstoqueLojasExecute);
     raiz->addLayout(BarraBotoes(this, {ActConfirmar, ActCancelar, ActPesquisar, acerto, gerar, lojas, ActEncerrar}));
+    BtnComposicao = new QPushButton(QString::fromUtf8("Composição"), esq);
+    fe->addRow("", BtnComposicao);
+    QObject::connect(BtnComposicao, &QPushButton::clicked, this, [this] { ActProdCompostoExecute(); });
+    QObject::connect(CbxTipoProd, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                     [this](int i) { BtnComposicao->setEnabled(i == 1); });
     QObject::connect(Campos["EAN13"], &QLineEdit::editingFinished, this, [this] { SaiEAN13(); });
     QObject::connect(Campos["CODIGO_NCM"], &QLineEdit::editingFinished, this, [this] { SaiNCM(); });
     QObject::connect(Campos["DESCRICAO"], &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -304,6 +309,7 @@ void TFrmCadProdutos::Carrega() {
     Campos.Carrega(p);
     CbxUnidade->setCurrentText(Q(rtl::Trim(p.FieldByName("UNIDADE").AsString())));
     CbxTipoProd->setCurrentIndex(p.FieldByName("TIPOPROD").AsString() == "1" ? 1 : 0);
+    BtnComposicao->setEnabled(CbxTipoProd->currentIndex() == 1);
     const std::string trib = rtl::Trim(p.FieldByName("TRIBUTACAO").AsString());
     CbxTributacao->setCurrentIndex(trib.size() == 1 && trib[0] >= '0' && trib[0] <= '4' ? trib[0] - '0' : 2);
     CarregaCest(rtl::Trim(p.FieldByName("CODIGO_NCM").AsString()));
@@ -475,6 +481,95 @@ void TFrmCadProdutos::ActEstoqueLojasExecute() {
     TFrmEstoqueLoja lojas;
     lojas.sIDProduto = DataWork->FieldByName("ID").AsInteger();
     lojas.ShowModal();
+}
+
+void TFrmCadProdutos::ActProdCompostoExecute() {
+    if (EmEdicao(*DataWork)) {
+        GravaNoRegistro();
+        if (!GravaDataSet(DmProdutos->CdsProdutos)) return;
+    }
+    sIDProduto = DataWork->FieldByName("ID").AsInteger();
+    {
+        TFrmProdComposto composicao;
+        composicao.sIdProduto = sIDProduto;
+        composicao.ShowModal();
+    }
+    DmProdutos->Dados_Produto(sIDProduto);
+    const double custo = RetornaCustoProdutoComposto(sIDProduto);
+    DataWork->Edit();
+    if (custo > 0) DataWork->FieldByName("PRECO_COMPRA").SetAsFloat(custo);
+    Carrega();
+}
+
+// ============================================================== composition
+
+TFrmProdComposto::TFrmProdComposto(QWidget* parent) : TFrmCadPadrao(parent) {
+    SetCaption("Composição do Produto");
+    SetClientWidth(680);
+    SetClientHeight(420);
+    auto* raiz = new QVBoxLayout(this);
+    PgComposicao = new QTabWidget(this);
+    raiz->addWidget(PgComposicao, 1);
+    GridComposicao = GradeSomenteLeitura(nullptr);
+    PgComposicao->addTab(GridComposicao, QString::fromUtf8("Composição"));
+    auto* cadastro = new QWidget;
+    auto* f = new QFormLayout(cadastro);
+    CbxComponente = new QComboBox(cadastro);
+    EdtQuantidade = new QLineEdit(cadastro);
+    f->addRow("Componente", CbxComponente);
+    f->addRow("Quantidade", EdtQuantidade);
+    PgComposicao->addTab(cadastro, "Cadastro");
+    raiz->addLayout(BarraBotoes(this, {ActIncluir, ActExcluir, ActConfirmar, ActCancelar, ActEncerrar}));
+    FFonte = std::make_unique<db::TDataSource>(DmProdutos->CdsProdutoComposto);
+    FModelo = std::make_unique<ui::TDataGridModel>(*FFonte);
+    GridComposicao->setModel(FModelo.get());
+    OnShow = [this](QObject*) {
+        DataWork = &DmProdutos->CdsProdutoComposto;
+        DmProdutos->Dados_ProdComposto(sIdProduto);
+        CbxComponente->clear();
+        TConsulta c({"select produtos.id,produtos.descricao,", "produtos.unidade,produtos.PRECO_COMPRA from produtos",
+                     "order by produtos.descricao"});
+        c.q.Open();
+        for (c.q.First(); !c.q.Eof(); c.q.Next())
+            if (c.F("ID").AsInteger() != sIdProduto)
+                CbxComponente->addItem(Q(rtl::Trim(c.F("DESCRICAO").AsString())), c.F("ID").AsInteger());
+        FModelo->Refresh();
+        PgComposicao->setCurrentIndex(0);
+    };
+}
+
+TFrmProdComposto::~TFrmProdComposto() { GridComposicao->setModel(nullptr); }
+
+void TFrmProdComposto::ActIncluirExecute() {
+    PgComposicao->setCurrentIndex(1);
+    TFrmCadPadrao::ActIncluirExecute();
+    DataWork->FieldByName("ID").SetAsInteger(sIdProduto);
+    EdtQuantidade->setText("1");
+    CbxComponente->setFocus();
+}
+
+void TFrmProdComposto::ActConfirmarExecute() {
+    if (EmEdicao(*DataWork)) {
+        const int componente = CbxComponente->currentData().toInt();
+        double quantidade = 0;
+        if (componente <= 0 || !rtl::TryStrToFloat(rtl::Trim(S(EdtQuantidade->text())), quantidade) ||
+            quantidade <= 0) {
+            Aviso("Informe o componente e a quantidade!");
+            return;
+        }
+        TConsulta c({"select produtos.descricao,produtos.unidade,produtos.preco_compra from produtos",
+                     "where produtos.id = :pID"});
+        c.P("pID").SetAsInteger(componente);
+        c.q.Open();
+        DataWork->FieldByName("ID_PRODUTO").SetAsInteger(componente);
+        DataWork->FieldByName("QUANTIDADE").SetAsFloat(quantidade);
+        DataWork->FieldByName("DESCRICAO").SetAsString(rtl::LeftStr(c.F("DESCRICAO").AsString(), 90));
+        DataWork->FieldByName("UNIDADE").SetAsString(c.F("UNIDADE").AsString());
+        DataWork->FieldByName("VALOR").SetAsFloat(rtl::Currency(quantidade) * c.F("PRECO_COMPRA").AsFloat());
+    }
+    TFrmCadPadrao::ActConfirmarExecute();
+    FModelo->Refresh();
+    PgComposicao->setCurrentIndex(0);
 }
 
 // ============================================================== stock per company

@@ -74,6 +74,9 @@ public:
     void ActGerarDadosEstoqueExecute();
     // The stock of the product in every company.
     void ActEstoqueLojasExecute();
+    // "Composição" (composite products): the components, then the cost.
+    void ActProdCompostoExecute();
+    QPushButton* BtnComposicao;
 
 private:
     bool ProdutoCarregado() const;
@@ -81,6 +84,24 @@ private:
     void Carrega();
     void GravaNoRegistro();
     void CarregaCest(const std::string& ncm);
+};
+
+// The components of a composite product (produto_composto).
+class TFrmProdComposto : public TFrmCadPadrao {
+public:
+    explicit TFrmProdComposto(QWidget* parent = nullptr);
+    ~TFrmProdComposto() override;
+    int sIdProduto = 0;
+    QTabWidget* PgComposicao;  // "Composição", "Cadastro"
+    QTableView* GridComposicao;
+    QComboBox* CbxComponente;  // every product, by description
+    QLineEdit* EdtQuantidade;
+    void ActIncluirExecute() override;
+    void ActConfirmarExecute() override;
+
+private:
+    std::unique_ptr<db::TDataSource> FFonte;
+    std::unique_ptr<ui::TDataGridModel> FModelo;
 };
 
 // The stock of a product in every company.

@@ -3,6 +3,7 @@
 // a product into a colour and size.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,33 @@ TEST_F(Produtos, AcertoManualEGeracaoDoEstoque) {
     novo.ActGerarDadosEstoqueExecute();
     EXPECT_EQ(estoque(5), "17");
     novo.DataWork->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Produtos, ComposicaoDaOCustoDoProdutoComposto) {
+    TFrmCadProdutos cad;
+    cad.sIDProduto = 5;
+    cad.Show();
+    cad.CbxTipoProd->setCurrentIndex(1);
+    EXPECT_TRUE(cad.BtnComposicao->isEnabled());
+    postest::QuandoAbrir<TFrmProdComposto>([](TFrmProdComposto& c) {
+        c.ActIncluirExecute();
+        c.CbxComponente->setCurrentIndex(c.CbxComponente->findData(1));
+        c.EdtQuantidade->setText("2");
+        c.ActConfirmarExecute();
+        c.Close();
+    });
+    cad.ActProdCompostoExecute();
+    EXPECT_EQ(m.Valor("select id_produto || '|' || quantidade || '|' || unidade || '|' || valor "
+                      "from produto_composto where id = 5 and id_produto = 1"),
+              "1|2.000000000000000|L|9.900000000000000");
+    // The two components of the seed (18.50 + 2 × 0.90) and the new one (2 × 4.95).
+    EXPECT_EQ(cad.Campos["PRECO_COMPRA"]->text().toStdString(), "30,2");
+    EXPECT_EQ(m.Valor("select tipoprod from produtos where id = 5"), "1");
+    cad.DataWork->Cancel();
 }
 
 }  // namespace
