@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -276,7 +277,9 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     QAction* gerar = acao("Gerar Dados de Estoque", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K),
                           &TFrmCadProdutos::ActGerarDadosEstoqueExecute);
     QAction* lojas = acao("Estoque Lojas", QKeySequence(), &TFrmCadProdutos::ActEstoqueLojasExecute);
-    raiz->addLayout(BarraBotoes(this, {ActConfirmar, ActCancelar, ActPesquisar, acerto, gerar, lojas, ActEncerrar}));
+    QAction* fornecedor = acao("F8 - Fornecedores", QKeySequence(Qt::Key_F8), &TFrmCadProdutos::ActFornecedorExecute);
+    raiz->addLayout(
+        BarraBotoes(this, {ActConfirmar, ActCancelar, ActPesquisar, fornecedor, acerto, gerar, lojas, ActEncerrar}));
     BtnComposicao = new QPushButton(QString::fromUtf8("Composição"), esq);
     fe->addRow("", BtnComposicao);
     QObject::connect(BtnComposicao, &QPushButton::clicked, this, [this] { ActProdCompostoExecute(); });
@@ -499,6 +502,81 @@ void TFrmCadProdutos::ActProdCompostoExecute() {
     DataWork->Edit();
     if (custo > 0) DataWork->FieldByName("PRECO_COMPRA").SetAsFloat(custo);
     Carrega();
+}
+
+void TFrmCadProdutos::ActFornecedorExecute() {
+    if (!ProdutoCarregado()) return;
+    TFrmCadProdFornecedor fornecedores;
+    fornecedores.sIDProduto = DataWork->FieldByName("ID").AsInteger();
+    fornecedores.ShowModal();
+}
+
+// ============================================================== suppliers of a product
+
+TFrmCadProdFornecedor::TFrmCadProdFornecedor(QWidget* parent) : TFrmCadPadrao(parent) {
+    SetCaption("Cadastro de Fornecedores do produto");
+    SetClientWidth(680);
+    SetClientHeight(420);
+    auto* raiz = new QVBoxLayout(this);
+    PgFornecedor = new QTabWidget(this);
+    raiz->addWidget(PgFornecedor, 1);
+    GridFornecedor = GradeSomenteLeitura(nullptr);
+    PgFornecedor->addTab(GridFornecedor, "Consultar");
+    auto* cadastro = new QWidget;
+    auto* f = new QFormLayout(cadastro);
+    CbxFornecedor = new QComboBox(cadastro);
+    EdtValorCompra = new QLineEdit(cadastro);
+    f->addRow("Fornecedor", CbxFornecedor);
+    f->addRow("Valor de compra", EdtValorCompra);
+    PgFornecedor->addTab(cadastro, "Cadastrar");
+    raiz->addLayout(BarraBotoes(this, {ActIncluir, ActExcluir, ActConfirmar, ActCancelar, ActEncerrar}));
+    FFonte = std::make_unique<db::TDataSource>(DmProdutos->CdsProdutoFornecedor);
+    FModelo = std::make_unique<ui::TDataGridModel>(*FFonte);
+    GridFornecedor->setModel(FModelo.get());
+    QObject::connect(GridFornecedor->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                     [this](int c) { OrdenaGridTitulo(DmProdutos->CdsProdutoFornecedor, GridFornecedor, c); });
+    OnShow = [this](QObject*) {
+        DataWork = &DmProdutos->CdsProdutoFornecedor;
+        DmProdutos->Dados_ProdFornecedor(sIDProduto);
+        CbxFornecedor->clear();
+        TConsulta c({"select contato.id,contato.nome from contato",
+                     "where (contato.tipo_contato = 'F' or contato.tipo_contato = 'A')", "order by contato.nome"});
+        c.q.Open();
+        for (c.q.First(); !c.q.Eof(); c.q.Next())
+            CbxFornecedor->addItem(Q(rtl::Trim(c.F("NOME").AsString())), c.F("ID").AsInteger());
+        FModelo->Refresh();
+        PgFornecedor->setCurrentIndex(0);
+    };
+}
+
+TFrmCadProdFornecedor::~TFrmCadProdFornecedor() { GridFornecedor->setModel(nullptr); }
+
+void TFrmCadProdFornecedor::ActIncluirExecute() {
+    PgFornecedor->setCurrentIndex(1);
+    TFrmCadPadrao::ActIncluirExecute();
+    DataWork->FieldByName("IDPRODUTO").SetAsInteger(sIDProduto);
+    EdtValorCompra->clear();
+    CbxFornecedor->setFocus();
+}
+
+void TFrmCadProdFornecedor::ActConfirmarExecute() {
+    if (EmEdicao(*DataWork)) {
+        const int fornecedor = CbxFornecedor->currentData().toInt();
+        double valor = 0;
+        if (fornecedor <= 0 || !rtl::TryStrToFloat(rtl::Trim(S(EdtValorCompra->text())), valor)) {
+            Aviso("Informe o fornecedor e o valor de compra!");
+            return;
+        }
+        // The data module names the supplier from the current row of the lookup list.
+        ReabreDataSet(DmQuendor->CdsConsulta, {"select contato.id,contato.nome from contato", "where contato.id = :pID"},
+                      [&](db::TSQLQuery& q) { q.ParamByName("pID").SetAsInteger(fornecedor); });
+        DataWork->FieldByName("IDFORNECEDOR").SetAsInteger(fornecedor);
+        DataWork->FieldByName("VALOR_COMPRA").SetAsFloat(valor);
+        DataWork->FieldByName("DATA_ULTCOMPRA").SetAsDateTime(DataAtual());
+    }
+    TFrmCadPadrao::ActConfirmarExecute();
+    FModelo->Refresh();
+    PgFornecedor->setCurrentIndex(0);
 }
 
 // ============================================================== composition

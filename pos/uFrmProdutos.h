@@ -76,6 +76,8 @@ public:
     void ActEstoqueLojasExecute();
     // "Composição" (composite products): the components, then the cost.
     void ActProdCompostoExecute();
+    // F8: the suppliers of the product.
+    void ActFornecedorExecute();
     QPushButton* BtnComposicao;
 
 private:
@@ -96,6 +98,24 @@ public:
     QTableView* GridComposicao;
     QComboBox* CbxComponente;  // every product, by description
     QLineEdit* EdtQuantidade;
+    void ActIncluirExecute() override;
+    void ActConfirmarExecute() override;
+
+private:
+    std::unique_ptr<db::TDataSource> FFonte;
+    std::unique_ptr<ui::TDataGridModel> FModelo;
+};
+
+// The suppliers of a product (produto_fornecedor).
+class TFrmCadProdFornecedor : public TFrmCadPadrao {
+public:
+    explicit TFrmCadProdFornecedor(QWidget* parent = nullptr);
+    ~TFrmCadProdFornecedor() override;
+    int sIDProduto = 0;
+    QTabWidget* PgFornecedor;  // "Consultar", "Cadastrar"
+    QTableView* GridFornecedor;
+    QComboBox* CbxFornecedor;  // contacts of kind F or A
+    QLineEdit* EdtValorCompra;
     void ActIncluirExecute() override;
     void ActConfirmarExecute() override;
 

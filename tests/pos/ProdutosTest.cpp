@@ -191,3 +191,26 @@ TEST_F(Produtos, ComposicaoDaOCustoDoProdutoComposto) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Produtos, FornecedoresDoProduto) {
+    TFrmCadProdutos cad;
+    cad.sIDProduto = 4;
+    cad.Show();
+    postest::QuandoAbrir<TFrmCadProdFornecedor>([](TFrmCadProdFornecedor& f) {
+        f.ActIncluirExecute();
+        ASSERT_GT(f.CbxFornecedor->count(), 0);
+        f.CbxFornecedor->setCurrentIndex(0);
+        f.EdtValorCompra->setText("0,85");
+        f.ActConfirmarExecute();
+        f.Close();
+    });
+    cad.ActFornecedorExecute();
+    EXPECT_EQ(m.Valor("select count(*) from produto_fornecedor f inner join contato c on c.id = f.idfornecedor "
+                      "and c.nome = f.nome_fornecedor where f.idproduto = 4 and f.valor_compra = 0.85"),
+              "1");
+    cad.DataWork->Cancel();
+}
+
+}  // namespace
