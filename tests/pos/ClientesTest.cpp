@@ -1,6 +1,8 @@
 // The customer registration and lookup on the seed data base, with the
 // address search against the simulated postal-code provider.
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -138,6 +140,59 @@ TEST_F(Clientes, ValidacoesDoCadastro) {
                                                   "É necessário validar o codigo do município do cliente!"}));
     EXPECT_EQ(cad.sIDCliente, 0);
     cad.DataWork->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Clientes, EnderecoLocalMunicipioEContatosAdicionais) {
+    DmClientes->Grava_Endereco("01310100", "AVENIDA PAULISTA", "BELA VISTA", "SAO PAULO", "SP");
+    TFrmCadastroCliente cad;
+    cad.Show();
+    cad.ActContatosADCExecute();
+    EXPECT_EQ(Avisos().back(), "É necessário inserir contato antes dos adcionais!!!");
+
+    // A postal code of the local table: Enter in the list takes its address.
+    Digita(cad, "CEP_END_ENTREGA", "01310100");
+    postest::QuandoAbrir<TFrmSelEndereco>([](TFrmSelEndereco& s) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(s.GridEndereco, &enter);
+    });
+    EXPECT_TRUE(cad.SaiCEP(true));
+    EXPECT_EQ(Texto(cad, "END_ENTREGA"), "AVENIDA PAULISTA");
+    EXPECT_EQ(Texto(cad, "UF_END_ENT"), "SP");
+
+    // An empty municipality code opens the search.
+    Digita(cad, "CODCIDADE", "");
+    postest::QuandoAbrir<TFrmMunicipio>([](TFrmMunicipio& mun) {
+        mun.CbxUF->setCurrentText("SP");
+        mun.EdtCidade->setText("paulo");
+        mun.Localizar();
+        mun.EscolheLinha();
+    });
+    EXPECT_TRUE(cad.SaiCodCidade());
+    EXPECT_EQ(Texto(cad, "CODCIDADE"), "3550308");
+
+    Digita(cad, "NOME", "CLIENTE COM CONTATOS");
+    Digita(cad, "CNPJ_CPF", "390.533.447-05");
+    cad.ActConfirmarExecute();
+    ASSERT_GT(cad.sIDCliente, 0);
+    TFrmCadastroCliente outra;
+    outra.sIDCliente = cad.sIDCliente;
+    outra.Show();
+    postest::QuandoAbrir<TFrmContatosADC>([](TFrmContatosADC& adc) {
+        adc.ActIncluirExecute();
+        adc.Campos["NOME"]->setText("JOAO DO FINANCEIRO");
+        adc.Campos["RAMAL"]->setText("21");
+        adc.ActConfirmarExecute();
+        adc.Close();
+    });
+    outra.ActContatosADCExecute();
+    EXPECT_EQ(m.Valor("select nome || '|' || ramal from contato_adc where id_contato = " +
+                      std::to_string(cad.sIDCliente)),
+              "JOAO DO FINANCEIRO|21");
+    outra.DataWork->Cancel();
 }
 
 }  // namespace
