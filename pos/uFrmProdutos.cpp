@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -262,6 +263,43 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     PgProduto->addTab(dados, "Dados do produto");
     Campos["ID"]->setReadOnly(true);
     Campos["EXCECAO_NCM"]->setReadOnly(true);
+    ImgProduto = new QLabel(dir);
+    ImgProduto->setFixedSize(160, 120);
+    ImgProduto->setFrameShape(QFrame::Box);
+    ImgProduto->setAlignment(Qt::AlignCenter);
+    auto* btnImagem = new QPushButton("Imagem do Produto", dir);
+    QObject::connect(btnImagem, &QPushButton::clicked, this, [this] { ActImagemExecute(); });
+    fd->addRow(btnImagem, ImgProduto);
+
+    auto* aliquotas = new QWidget;
+    auto* va = new QVBoxLayout(aliquotas);
+    GridAliquotas = GradeSomenteLeitura(aliquotas);
+    GridAliquotas->installEventFilter(this);
+    va->addWidget(GridAliquotas, 1);
+    va->addWidget(new QLabel(QString::fromUtf8("Insert - inserir alíquota    Delete - excluir    duplo clique - alterar"),
+                             aliquotas));
+    PnAliquota = new QWidget(aliquotas);
+    auto* pa = new QVBoxLayout(PnAliquota);
+    auto* formAliquota = new QWidget(PnAliquota);
+    CamposAliquota.Adiciona(formAliquota, {{"UF", "UF"}, {"CST", "CST"}, {"CFOP", "CFOP"}, {"ALIQUOTA", "Alíquota"},
+                                           {"REDUCAO_BASE", "Redução da base"}, {"CSOSN", "CSOSN"}});
+    pa->addWidget(formAliquota);
+    auto* botoesAliquota = new QHBoxLayout;
+    pa->addLayout(botoesAliquota);
+    auto* confirma = new QPushButton("Confirmar", PnAliquota);
+    auto* cancela = new QPushButton("Cancelar", PnAliquota);
+    botoesAliquota->addStretch(1);
+    botoesAliquota->addWidget(confirma);
+    botoesAliquota->addWidget(cancela);
+    QObject::connect(confirma, &QPushButton::clicked, this, [this] { ConfirmaAliquota(); });
+    QObject::connect(cancela, &QPushButton::clicked, this, [this] { CancelaAliquota(); });
+    QObject::connect(GridAliquotas, &QTableView::doubleClicked, this, [this] { EditaAliquota(); });
+    va->addWidget(PnAliquota);
+    PnAliquota->setEnabled(false);
+    PgProduto->addTab(aliquotas, "Aliquotas para NFe e NFCe");
+    FFonteAliquotas = std::make_unique<db::TDataSource>(DmProdutos->CdsProduto_Aliquota);
+    FModeloAliquotas = std::make_unique<ui::TDataGridModel>(*FFonteAliquotas);
+    GridAliquotas->setModel(FModeloAliquotas.get());
 
     QObject::connect(ActPesquisar, &QAction::triggered, this, [this] { ActPesquisarExecute(); });
     const auto acao = [this](const char* texto, const QKeySequence& tecla, void (TFrmCadProdutos::*f)()) {
@@ -295,7 +333,7 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     OnShow = [this](QObject*) { FormShow(); };
 }
 
-TFrmCadProdutos::~TFrmCadProdutos() = default;
+TFrmCadProdutos::~TFrmCadProdutos() { GridAliquotas->setModel(nullptr); }
 
 void TFrmCadProdutos::CarregaCest(const std::string& ncm) {
     const std::string atual = S(CbxCest->currentText());
@@ -318,6 +356,10 @@ void TFrmCadProdutos::Carrega() {
     CarregaCest(rtl::Trim(p.FieldByName("CODIGO_NCM").AsString()));
     CbxCest->setCurrentText(Q(rtl::Trim(p.FieldByName("COD_CEST").AsString())));
     const int id = p.IsEmpty() ? 0 : p.FieldByName("ID").AsInteger();
+    DmProdutos->Dados_Produto_Aliquota(id, "");
+    FModeloAliquotas->Refresh();
+    PnAliquota->setEnabled(false);
+    MostraImagem();
     EdtEstoque->setText(id > 0 && DmProdutos->Dados_Estoque(id, IdEmpresa)
                             ? Q(rtl::FormatFloat("0.000", DmProdutos->CdsEstoque.FieldByName("QUANTIDADE").AsFloat()))
                             : QString());
@@ -509,6 +551,89 @@ void TFrmCadProdutos::ActFornecedorExecute() {
     TFrmCadProdFornecedor fornecedores;
     fornecedores.sIDProduto = DataWork->FieldByName("ID").AsInteger();
     fornecedores.ShowModal();
+}
+
+void TFrmCadProdutos::InsereAliquota() {
+    if (!ProdutoCarregado()) return;
+    db::TClientDataSet& a = DmProdutos->CdsProduto_Aliquota;
+    a.Append();
+    a.FieldByName("IDPRODUTO").SetAsInteger(DataWork->FieldByName("ID").AsInteger());
+    CamposAliquota.Carrega(a);
+    PnAliquota->setEnabled(true);
+    CamposAliquota["UF"]->setFocus();
+}
+
+void TFrmCadProdutos::EditaAliquota() {
+    db::TClientDataSet& a = DmProdutos->CdsProduto_Aliquota;
+    if (!a.Active() || a.IsEmpty()) return;
+    if (GridAliquotas->currentIndex().isValid()) FFonteAliquotas->MoveTo(GridAliquotas->currentIndex().row());
+    a.Edit();
+    CamposAliquota.Carrega(a);
+    PnAliquota->setEnabled(true);
+    CamposAliquota["UF"]->setFocus();
+}
+
+void TFrmCadProdutos::ExcluiAliquota() {
+    db::TClientDataSet& a = DmProdutos->CdsProduto_Aliquota;
+    if (!a.Active() || a.IsEmpty() || EmEdicao(a)) return;
+    if (GridAliquotas->currentIndex().isValid()) FFonteAliquotas->MoveTo(GridAliquotas->currentIndex().row());
+    if (!MensagemConfirmacao("Confirma a exclusão desta aliquota?")) return;
+    a.Delete();  // applied with the next save of the rates
+    FModeloAliquotas->Refresh();
+}
+
+void TFrmCadProdutos::ConfirmaAliquota() {
+    db::TClientDataSet& a = DmProdutos->CdsProduto_Aliquota;
+    if (EmEdicao(a)) {
+        CamposAliquota.Grava(a);
+        a.FieldByName("UF").SetAsString(rtl::UpperCase(rtl::Trim(a.FieldByName("UF").AsString())));
+    }
+    GravaDataSet(a);
+    FModeloAliquotas->Refresh();
+    PnAliquota->setEnabled(false);
+    GridAliquotas->setFocus();
+}
+
+void TFrmCadProdutos::CancelaAliquota() {
+    db::TClientDataSet& a = DmProdutos->CdsProduto_Aliquota;
+    if (!MensagemConfirmacao("Confirma o cancelamento deste registro?")) return;
+    if (EmEdicao(a)) a.Cancel();
+    FModeloAliquotas->Refresh();
+    PnAliquota->setEnabled(false);
+}
+
+bool TFrmCadProdutos::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == GridAliquotas && Tecla(event, {Qt::Key_Insert})) {
+        InsereAliquota();
+        return true;
+    }
+    if (watched == GridAliquotas && Tecla(event, {Qt::Key_Delete})) {
+        ExcluiAliquota();
+        return true;
+    }
+    return TFrmCadPadrao::eventFilter(watched, event);
+}
+
+void TFrmCadProdutos::MostraImagem() {
+    const std::string arq = DataWork && DataWork->Active() && !DataWork->IsEmpty()
+                                ? rtl::Trim(DataWork->FieldByName("PATH_IMAGEM").AsString())
+                                : std::string();
+    QPixmap imagem;
+    if (!arq.empty() && rtl::FileExists(arq) && imagem.load(Q(arq)))
+        ImgProduto->setPixmap(imagem.scaled(ImgProduto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        ImgProduto->clear();
+}
+
+void TFrmCadProdutos::ActImagemExecute() {
+    if (!DataWork || !DataWork->Active()) return;
+    std::string arquivo;
+    if (!ui::Dialogs().OpenFile("Imagem do Produto", "Imagem JPeg|*.jpg|Todos os arquivos|*.*", arquivo) ||
+        arquivo.empty())
+        return;
+    if (!EmEdicao(*DataWork)) DataWork->Edit();
+    DataWork->FieldByName("PATH_IMAGEM").SetAsString(arquivo);
+    MostraImagem();
 }
 
 // ============================================================== suppliers of a product

@@ -78,9 +78,27 @@ public:
     void ActProdCompostoExecute();
     // F8: the suppliers of the product.
     void ActFornecedorExecute();
+    // Tab "Aliquotas para NFe e NFCe": the rates of the product by state.
+    QTableView* GridAliquotas;
+    QWidget* PnAliquota;  // the edit panel of one rate row
+    TCamposTela CamposAliquota;
+    void InsereAliquota();
+    void EditaAliquota();
+    void ExcluiAliquota();
+    void ConfirmaAliquota();
+    void CancelaAliquota();
+    // "Imagem do Produto": the image file of the product.
+    QLabel* ImgProduto;
+    void ActImagemExecute();
+    void MostraImagem();
     QPushButton* BtnComposicao;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    std::unique_ptr<db::TDataSource> FFonteAliquotas;
+    std::unique_ptr<ui::TDataGridModel> FModeloAliquotas;
     bool ProdutoCarregado() const;
     void Recarrega();
     void Carrega();

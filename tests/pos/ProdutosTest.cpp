@@ -2,6 +2,8 @@
 // of the EAN-13, NCM and CEST, the stock row made on confirming, and cloning
 // a product into a colour and size.
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -210,6 +212,41 @@ TEST_F(Produtos, FornecedoresDoProduto) {
     EXPECT_EQ(m.Valor("select count(*) from produto_fornecedor f inner join contato c on c.id = f.idfornecedor "
                       "and c.nome = f.nome_fornecedor where f.idproduto = 4 and f.valor_compra = 0.85"),
               "1");
+    cad.DataWork->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Produtos, AliquotasPorEstadoEImagem) {
+    TFrmCadProdutos cad;
+    cad.sIDProduto = 4;
+    cad.Show();
+    cad.InsereAliquota();
+    EXPECT_TRUE(cad.PnAliquota->isEnabled());
+    cad.CamposAliquota["UF"]->setText("rj");
+    cad.CamposAliquota["CST"]->setText("000");
+    cad.CamposAliquota["CFOP"]->setText("6102");
+    cad.CamposAliquota["ALIQUOTA"]->setText("12");
+    cad.ConfirmaAliquota();
+    EXPECT_FALSE(cad.PnAliquota->isEnabled());
+    EXPECT_EQ(m.Valor("select uf || '|' || cst || '|' || cfop || '|' || aliquota from produto_aliquota "
+                      "where idproduto = 4"),
+              "RJ|000|6102|12.00000000000000");
+    m.dialogs->Answer(ui::mrYes);
+    cad.ExcluiAliquota();
+    cad.ConfirmaAliquota();
+    EXPECT_EQ(m.Valor("select count(*) from produto_aliquota where idproduto = 4"), "0");
+
+    const std::string arq = m.pasta.File("agua.png");
+    QImage imagem(8, 8, QImage::Format_RGB32);
+    imagem.fill(Qt::blue);
+    ASSERT_TRUE(imagem.save(QString::fromStdString(arq)));
+    m.dialogs->File(arq);
+    cad.ActImagemExecute();
+    EXPECT_EQ(cad.DataWork->FieldByName("PATH_IMAGEM").AsString(), arq);
+    EXPECT_FALSE(cad.ImgProduto->pixmap().isNull());
     cad.DataWork->Cancel();
 }
 
