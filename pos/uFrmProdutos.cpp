@@ -1,9 +1,11 @@
 #include "pos/uFrmProdutos.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <fstream>
+#include <tuple>
 
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
@@ -263,6 +266,27 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     PgProduto->addTab(dados, "Dados do produto");
     Campos["ID"]->setReadOnly(true);
     Campos["EXCECAO_NCM"]->setReadOnly(true);
+    auto* opcoes = new QGroupBox(QString::fromUtf8("Outras Opções"), esq);
+    auto* go = new QGridLayout(opcoes);
+    const std::tuple<const char*, const char*, const char*, const char*> flags[] = {
+        {"ATIVO", "Ativo", "T", "F"},
+        {"FRACIONADO", "Fracionado", "S", "N"},
+        {"EDITA_DESC_PED", "Mudar Descrição Ped.", "S", "N"},
+        {"COMBUSTIVEL", "Combustível", "S", "N"},
+        {"BENS_CONSUMO", "Bens de consumo", "S", "N"},
+        {"PROD_COMPONENTE", "Componente", "S", "N"},
+        {"CONTROLAR_ESTOQUE", "Controlar estoque", "S", "N"},
+        {"PESAVEL", "Pesável", "S", "N"},
+        {"IPPT", "Produção Propria", "P", "T"},
+        {"IAT", "Arredondamento", "A", "T"}};
+    int n = 0;
+    for (const auto& [campo, rotulo, marcado, desmarcado] : flags) {
+        auto* c = new QCheckBox(QString::fromUtf8(rotulo), opcoes);
+        go->addWidget(c, n / 2, n % 2);
+        ++n;
+        Opcoes.push_back({campo, c, marcado, desmarcado});
+    }
+    fe->addRow(opcoes);
     ImgProduto = new QLabel(dir);
     ImgProduto->setFixedSize(160, 120);
     ImgProduto->setFrameShape(QFrame::Box);
@@ -351,6 +375,7 @@ void TFrmCadProdutos::Carrega() {
     CbxUnidade->setCurrentText(Q(rtl::Trim(p.FieldByName("UNIDADE").AsString())));
     CbxTipoProd->setCurrentIndex(p.FieldByName("TIPOPROD").AsString() == "1" ? 1 : 0);
     BtnComposicao->setEnabled(CbxTipoProd->currentIndex() == 1);
+    for (const TOpcao& o : Opcoes) o.caixa->setChecked(rtl::Trim(p.FieldByName(o.campo).AsString()) == o.marcado);
     const std::string trib = rtl::Trim(p.FieldByName("TRIBUTACAO").AsString());
     CbxTributacao->setCurrentIndex(trib.size() == 1 && trib[0] >= '0' && trib[0] <= '4' ? trib[0] - '0' : 2);
     CarregaCest(rtl::Trim(p.FieldByName("CODIGO_NCM").AsString()));
@@ -374,6 +399,7 @@ void TFrmCadProdutos::GravaNoRegistro() {
     p.FieldByName("TIPOPROD").SetAsString(std::to_string(CbxTipoProd->currentIndex()));
     p.FieldByName("TRIBUTACAO").SetAsString(std::to_string(std::max(0, CbxTributacao->currentIndex())));
     p.FieldByName("COD_CEST").SetAsString(rtl::Trim(S(CbxCest->currentText())));
+    for (const TOpcao& o : Opcoes) p.FieldByName(o.campo).SetAsString(o.caixa->isChecked() ? o.marcado : o.desmarcado);
 }
 
 void TFrmCadProdutos::FormShow() {
@@ -400,7 +426,10 @@ bool TFrmCadProdutos::SaiEAN13() {
         if (GerarGTIN == "S") Campos["EAN13"]->setText(Q(ZerosEsquerda(std::to_string(id), 13)));
         return true;
     }
-    if (VerificaGTIN != "S" || DataWork->FieldByName("PESAVEL").AsString() == "S") return true;
+    bool pesavel = false;
+    for (const TOpcao& o : Opcoes)
+        if (std::string(o.campo) == "PESAVEL") pesavel = o.caixa->isChecked();
+    if (VerificaGTIN != "S" || pesavel) return true;
     const std::string digitos = SomenteNumeros(ean);
     if (digitos.empty()) return true;
     const std::string significativos = SemZerosEsquerda(digitos);

@@ -4,11 +4,13 @@
 // product dialogs: NCM search, colours and sizes.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pos/uCamposTela.h"
 #include "pos/uFrmCadPadrao.h"
 #include "pos/uFrmConsPadrao.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -61,6 +63,14 @@ public:
     QComboBox* CbxTributacao;   // "0" to "4"
     QComboBox* CbxCest;
     QLineEdit* EdtEstoque;      // stock of the current company, read-only
+    // "Outras Opções": a check box per flag field with its checked and unchecked values.
+    struct TOpcao {
+        const char* campo;
+        QCheckBox* caixa;
+        const char* marcado;
+        const char* desmarcado;
+    };
+    std::vector<TOpcao> Opcoes;
 
     void FormShow();
     bool SaiEAN13();

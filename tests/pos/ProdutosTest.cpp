@@ -1,6 +1,7 @@
 // The product registration and lookup on the seed data base: the GTIN check
 // of the EAN-13, NCM and CEST, the stock row made on confirming, and cloning
 // a product into a colour and size.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -62,6 +63,8 @@ TEST_F(Produtos, GTINComDigitoErradoRecusadoEValidoSalvaComNCMECEST) {
     EXPECT_TRUE(cad.SaiNCM());
     EXPECT_GE(cad.CbxCest->findText("0300400"), 0);
     cad.CbxCest->setCurrentText("0300400");
+    for (auto& o : cad.Opcoes)
+        if (std::string(o.campo) == "CONTROLAR_ESTOQUE") o.caixa->setChecked(true);
     Digita(cad, "PRECO_VENDA", "7,50");
     Digita(cad, "PRECO_COMPRA", "4,00");
     cad.ActConfirmarExecute();
@@ -70,6 +73,9 @@ TEST_F(Produtos, GTINComDigitoErradoRecusadoEValidoSalvaComNCMECEST) {
                       "'|' || preco_venda from produtos where id = " + std::to_string(id)),
               "SUCO DE UVA 1L|7891000000014|22011000|0300400|UN|7.500000000000000");
     EXPECT_EQ(m.Valor("select count(*) from estoque where idempresa = 1 and idproduto = " + std::to_string(id)), "1");
+    EXPECT_EQ(m.Valor("select ativo || controlar_estoque || pesavel || combustivel from produtos where id = " +
+                      std::to_string(id)),
+              "TSNN");
 }
 
 TEST_F(Produtos, GTINGeradoPeloIdQuandoVazio) {
