@@ -223,8 +223,8 @@ bool TFrmProdutos::eventFilter(QObject* watched, QEvent* event) {
 
 TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     SetCaption("Cadastro de Produtos");
-    SetClientWidth(900);
-    SetClientHeight(640);
+    SetClientWidth(1010);
+    SetClientHeight(710);
     auto* raiz = new QVBoxLayout(this);
     PgProduto = new QTabWidget(this);
     raiz->addWidget(PgProduto, 1);
@@ -288,7 +288,7 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     }
     fe->addRow(opcoes);
     ImgProduto = new QLabel(dir);
-    ImgProduto->setFixedSize(160, 120);
+    ImgProduto->setFixedSize(120, 90);
     ImgProduto->setFrameShape(QFrame::Box);
     ImgProduto->setAlignment(Qt::AlignCenter);
     auto* btnImagem = new QPushButton("Imagem do Produto", dir);
