@@ -241,6 +241,12 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     CbxUnidade = new QComboBox(esq);
     CbxUnidade->setEditable(true);
     fe->addRow("Unidade", CbxUnidade);
+    CbxGrupo = new QComboBox(esq);
+    CbxSubGrupo = new QComboBox(esq);
+    fe->addRow("Grupo", CbxGrupo);
+    fe->addRow("SubGrupo", CbxSubGrupo);
+    QObject::connect(CbxGrupo, qOverload<int>(&QComboBox::activated), this,
+                     [this](int) { CarregaSubGrupos(CbxGrupo->currentData().toInt()); });
     Campos.Adiciona(esq, {{"QUANT_CAIXA", "Embalagem"}});
     CbxTipoProd = new QComboBox(esq);
     CbxTipoProd->addItems({"0 - Normal", "1 - Composto"});
@@ -369,9 +375,33 @@ void TFrmCadProdutos::CarregaCest(const std::string& ncm) {
     CbxCest->setCurrentText(Q(atual));
 }
 
+void TFrmCadProdutos::CarregaGrupos() {
+    CbxGrupo->clear();
+    CbxGrupo->addItem("", 0);
+    DmProdutos->Dados_Grupo();
+    db::TDataSet& g = DmProdutos->CdsGrupo;
+    for (g.First(); !g.Eof(); g.Next())
+        CbxGrupo->addItem(Q(rtl::Trim(g.FieldByName("DESCRICAO").AsString())), g.FieldByName("ID").AsInteger());
+}
+
+void TFrmCadProdutos::CarregaSubGrupos(int grupo) {
+    CbxSubGrupo->clear();
+    CbxSubGrupo->addItem("", 0);
+    if (grupo <= 0) return;
+    DmProdutos->Dados_SubGrupo(grupo);
+    db::TDataSet& g = DmProdutos->CdsSubGrupo;
+    for (g.First(); !g.Eof(); g.Next())
+        CbxSubGrupo->addItem(Q(rtl::Trim(g.FieldByName("DESCRICAO").AsString())), g.FieldByName("ID").AsInteger());
+}
+
 void TFrmCadProdutos::Carrega() {
     db::TDataSet& p = DmProdutos->CdsProdutos;
     Campos.Carrega(p);
+    CarregaGrupos();
+    const auto inteiro = [&](const char* n) { return p.FieldByName(n).IsNull() ? 0 : p.FieldByName(n).AsInteger(); };
+    CbxGrupo->setCurrentIndex(std::max(0, CbxGrupo->findData(inteiro("GRUPO"))));
+    CarregaSubGrupos(inteiro("GRUPO"));
+    CbxSubGrupo->setCurrentIndex(std::max(0, CbxSubGrupo->findData(inteiro("SUBGRUPO"))));
     CbxUnidade->setCurrentText(Q(rtl::Trim(p.FieldByName("UNIDADE").AsString())));
     CbxTipoProd->setCurrentIndex(p.FieldByName("TIPOPROD").AsString() == "1" ? 1 : 0);
     BtnComposicao->setEnabled(CbxTipoProd->currentIndex() == 1);
@@ -399,6 +429,13 @@ void TFrmCadProdutos::GravaNoRegistro() {
     p.FieldByName("TIPOPROD").SetAsString(std::to_string(CbxTipoProd->currentIndex()));
     p.FieldByName("TRIBUTACAO").SetAsString(std::to_string(std::max(0, CbxTributacao->currentIndex())));
     p.FieldByName("COD_CEST").SetAsString(rtl::Trim(S(CbxCest->currentText())));
+    for (auto [campo, caixa] : {std::pair{"GRUPO", CbxGrupo}, std::pair{"SUBGRUPO", CbxSubGrupo}}) {
+        const int id = caixa->currentData().toInt();
+        if (id > 0)
+            p.FieldByName(campo).SetAsInteger(id);
+        else
+            p.FieldByName(campo).Clear();
+    }
     for (const TOpcao& o : Opcoes) p.FieldByName(o.campo).SetAsString(o.caixa->isChecked() ? o.marcado : o.desmarcado);
 }
 

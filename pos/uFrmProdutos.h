@@ -62,6 +62,8 @@ public:
     QComboBox* CbxTipoProd;     // "0" Normal, "1" Composto
     QComboBox* CbxTributacao;   // "0" to "4"
     QComboBox* CbxCest;
+    QComboBox* CbxGrupo;        // grupo by description (id as the item's data)
+    QComboBox* CbxSubGrupo;     // the group's subgrupo rows
     QLineEdit* EdtEstoque;      // stock of the current company, read-only
     // "Outras Opções": a check box per flag field with its checked and unchecked values.
     struct TOpcao {
@@ -114,6 +116,8 @@ private:
     void Carrega();
     void GravaNoRegistro();
     void CarregaCest(const std::string& ncm);
+    void CarregaGrupos();
+    void CarregaSubGrupos(int grupo);
 };
 
 // The components of a composite product (produto_composto).

@@ -63,6 +63,7 @@ TEST_F(Produtos, GTINComDigitoErradoRecusadoEValidoSalvaComNCMECEST) {
     EXPECT_TRUE(cad.SaiNCM());
     EXPECT_GE(cad.CbxCest->findText("0300400"), 0);
     cad.CbxCest->setCurrentText("0300400");
+    cad.CbxGrupo->setCurrentIndex(cad.CbxGrupo->findText("LOJA"));
     for (auto& o : cad.Opcoes)
         if (std::string(o.campo) == "CONTROLAR_ESTOQUE") o.caixa->setChecked(true);
     Digita(cad, "PRECO_VENDA", "7,50");
@@ -70,8 +71,8 @@ TEST_F(Produtos, GTINComDigitoErradoRecusadoEValidoSalvaComNCMECEST) {
     cad.ActConfirmarExecute();
     ASSERT_EQ(cad.sIDProduto, id) << ::testing::PrintToString(m.dialogs->Texts());
     EXPECT_EQ(m.Valor("select descricao || '|' || ean13 || '|' || codigo_ncm || '|' || cod_cest || '|' || unidade || "
-                      "'|' || preco_venda from produtos where id = " + std::to_string(id)),
-              "SUCO DE UVA 1L|7891000000014|22011000|0300400|UN|7.500000000000000");
+                      "'|' || preco_venda || '|' || grupo from produtos where id = " + std::to_string(id)),
+              "SUCO DE UVA 1L|7891000000014|22011000|0300400|UN|7.500000000000000|2");
     EXPECT_EQ(m.Valor("select count(*) from estoque where idempresa = 1 and idproduto = " + std::to_string(id)), "1");
     EXPECT_EQ(m.Valor("select ativo || controlar_estoque || pesavel || combustivel from produtos where id = " +
                       std::to_string(id)),
