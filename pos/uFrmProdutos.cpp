@@ -243,7 +243,13 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     fe->addRow("Unidade", CbxUnidade);
     CbxGrupo = new QComboBox(esq);
     CbxSubGrupo = new QComboBox(esq);
-    fe->addRow("Grupo", CbxGrupo);
+    auto* linhaGrupo = new QHBoxLayout;
+    linhaGrupo->addWidget(CbxGrupo, 1);
+    auto* btnGrupo = new QPushButton("...", esq);
+    btnGrupo->setToolTip("Cadastrar Grupo");
+    linhaGrupo->addWidget(btnGrupo);
+    QObject::connect(btnGrupo, &QPushButton::clicked, this, [this] { ActGrupoExecute(); });
+    fe->addRow("Grupo", linhaGrupo);
     fe->addRow("SubGrupo", CbxSubGrupo);
     QObject::connect(CbxGrupo, qOverload<int>(&QComboBox::activated), this,
                      [this](int) { CarregaSubGrupos(CbxGrupo->currentData().toInt()); });
@@ -700,6 +706,171 @@ void TFrmCadProdutos::ActImagemExecute() {
     if (!EmEdicao(*DataWork)) DataWork->Edit();
     DataWork->FieldByName("PATH_IMAGEM").SetAsString(arquivo);
     MostraImagem();
+}
+
+void TFrmCadProdutos::ActGrupoExecute() {
+    const int grupo = CbxGrupo->currentData().toInt();
+    const int subgrupo = CbxSubGrupo->currentData().toInt();
+    {
+        TFrmCadGrupo grupos;
+        grupos.ShowModal();
+    }
+    CarregaGrupos();
+    CbxGrupo->setCurrentIndex(std::max(0, CbxGrupo->findData(grupo)));
+    CarregaSubGrupos(grupo);
+    CbxSubGrupo->setCurrentIndex(std::max(0, CbxSubGrupo->findData(subgrupo)));
+}
+
+// ============================================================== groups and subgroups
+
+TFrmCadGrupo::TFrmCadGrupo(QWidget* parent) : TFrmCadPadrao(parent) {
+    SetCaption("Cadastro de Grupos/SubGrupos");
+    SetClientWidth(640);
+    SetClientHeight(480);
+    auto* raiz = new QVBoxLayout(this);
+    PgGrupos = new QTabWidget(this);
+    raiz->addWidget(PgGrupos, 1);
+
+    auto* grupos = new QWidget;
+    auto* vg = new QVBoxLayout(grupos);
+    GridGrupos = GradeSomenteLeitura(grupos);
+    vg->addWidget(GridGrupos, 1);
+    auto* fg = new QFormLayout;
+    vg->addLayout(fg);
+    EdtDescricao = new QLineEdit(grupos);
+    EdtDescricao->setMaxLength(20);
+    ChkAtivo = new QCheckBox("Ativo", grupos);
+    ChkAtivoVenda = new QCheckBox("Ativo para Venda", grupos);
+    fg->addRow(QString::fromUtf8("Descrição"), EdtDescricao);
+    fg->addRow("", ChkAtivo);
+    fg->addRow("", ChkAtivoVenda);
+    PgGrupos->addTab(grupos, "&Grupos");
+
+    auto* sub = new QWidget;
+    auto* vs = new QVBoxLayout(sub);
+    GridSubGrupos = GradeSomenteLeitura(sub);
+    vs->addWidget(GridSubGrupos, 1);
+    auto* fs = new QFormLayout;
+    vs->addLayout(fs);
+    EdtSubDescricao = new QLineEdit(sub);
+    EdtSubDescricao->setMaxLength(20);
+    ChkSubAtivo = new QCheckBox("Ativo", sub);
+    CbxSubTipo = new QComboBox(sub);
+    CbxSubTipo->addItems({"0 - Marca", "1 - Modelo", "2 - Detalhe", "3 - Cor", "4 - Categoria",
+                          QString::fromUtf8("5 - Derivação")});
+    fs->addRow(QString::fromUtf8("Descrição"), EdtSubDescricao);
+    fs->addRow("", ChkSubAtivo);
+    fs->addRow("Tipo", CbxSubTipo);
+    auto* bs = new QHBoxLayout;
+    vs->addLayout(bs);
+    auto* incluiSub = new QPushButton("Incluir SubGrupo", sub);
+    auto* confirmaSub = new QPushButton("Confirmar os Dados", sub);
+    bs->addStretch(1);
+    bs->addWidget(incluiSub);
+    bs->addWidget(confirmaSub);
+    QObject::connect(incluiSub, &QPushButton::clicked, this, [this] { IncluiSubGrupo(); });
+    QObject::connect(confirmaSub, &QPushButton::clicked, this, [this] { ConfirmaSubGrupos(); });
+    PgGrupos->addTab(sub, "&SubGrupo");
+    raiz->addLayout(BarraBotoes(this, {ActIncluir, ActExcluir, ActConfirmar, ActCancelar, ActEncerrar}));
+
+    FFonteGrupos = std::make_unique<db::TDataSource>(DmProdutos->CdsGrupo);
+    FModeloGrupos = std::make_unique<ui::TDataGridModel>(*FFonteGrupos);
+    GridGrupos->setModel(FModeloGrupos.get());
+    FFonteSub = std::make_unique<db::TDataSource>(DmProdutos->CdsSubGrupo);
+    FModeloSub = std::make_unique<ui::TDataGridModel>(*FFonteSub);
+    GridSubGrupos->setModel(FModeloSub.get());
+    QObject::connect(GridGrupos, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (EmEdicao(DmProdutos->CdsGrupo)) return;
+        FFonteGrupos->MoveTo(i.row());
+        MostraGrupo();
+    });
+    QObject::connect(PgGrupos, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i == 1) EntraSubGrupos();
+    });
+    OnShow = [this](QObject*) {
+        DataWork = &DmProdutos->CdsGrupo;
+        DmProdutos->Dados_Grupo();
+        FModeloGrupos->Refresh();
+        MostraGrupo();
+        PgGrupos->setCurrentIndex(0);
+    };
+    OnClose = [](QObject*) {
+        DmProdutos->CdsGrupo.Close();
+        DmProdutos->CdsSubGrupo.Close();
+    };
+}
+
+TFrmCadGrupo::~TFrmCadGrupo() {
+    GridGrupos->setModel(nullptr);
+    GridSubGrupos->setModel(nullptr);
+}
+
+void TFrmCadGrupo::MostraGrupo() {
+    const db::TDataSet& g = DmProdutos->CdsGrupo;
+    const bool linha = g.Active() && !g.IsEmpty();
+    EdtDescricao->setText(linha ? Q(rtl::Trim(g.FieldByName("DESCRICAO").AsString())) : QString());
+    ChkAtivo->setChecked(linha && g.FieldByName("ATIVO").AsString() == "T");
+    ChkAtivoVenda->setChecked(linha && g.FieldByName("ATIVO_VENDA").AsString() == "T");
+}
+
+void TFrmCadGrupo::ActIncluirExecute() {
+    PgGrupos->setCurrentIndex(0);
+    TFrmCadPadrao::ActIncluirExecute();
+    MostraGrupo();
+    EdtDescricao->setFocus();
+}
+
+void TFrmCadGrupo::ActConfirmarExecute() {
+    db::TClientDataSet& g = DmProdutos->CdsGrupo;
+    if (!g.Active()) return;
+    if (!EmEdicao(g)) {
+        if (g.IsEmpty()) return;
+        g.Edit();
+    }
+    g.FieldByName("DESCRICAO").SetAsString(rtl::AnsiUpperCase(rtl::Trim(S(EdtDescricao->text()))));
+    g.FieldByName("ATIVO").SetAsString(ChkAtivo->isChecked() ? "T" : "F");
+    g.FieldByName("ATIVO_VENDA").SetAsString(ChkAtivoVenda->isChecked() ? "T" : "F");
+    TFrmCadPadrao::ActConfirmarExecute();
+    FModeloGrupos->Refresh();
+}
+
+void TFrmCadGrupo::ActCancelarExecute() {
+    TFrmCadPadrao::ActCancelarExecute();
+    FModeloGrupos->Refresh();
+    MostraGrupo();
+}
+
+void TFrmCadGrupo::EntraSubGrupos() {
+    const db::TDataSet& g = DmProdutos->CdsGrupo;
+    if (!g.Active() || g.IsEmpty()) return;
+    DmProdutos->Dados_SubGrupo(g.FieldByName("ID").AsInteger());
+    FModeloSub->Refresh();
+    HabilitaBotoesFrame(this, &DmProdutos->CdsSubGrupo);
+}
+
+void TFrmCadGrupo::IncluiSubGrupo() {
+    const db::TDataSet& g = DmProdutos->CdsGrupo;
+    if (!g.Active() || g.IsEmpty() || EmEdicao(g)) return;
+    db::TClientDataSet& s = DmProdutos->CdsSubGrupo;
+    if (!s.Active()) EntraSubGrupos();
+    if (EmEdicao(s)) return;
+    s.Append();
+    EdtSubDescricao->clear();
+    ChkSubAtivo->setChecked(true);
+    CbxSubTipo->setCurrentIndex(0);
+    EdtSubDescricao->setFocus();
+}
+
+void TFrmCadGrupo::ConfirmaSubGrupos() {
+    db::TClientDataSet& s = DmProdutos->CdsSubGrupo;
+    if (!s.Active()) return;
+    if (EmEdicao(s)) {
+        s.FieldByName("DESCRICAO").SetAsString(rtl::AnsiUpperCase(rtl::Trim(S(EdtSubDescricao->text()))));
+        s.FieldByName("ATIVO").SetAsString(ChkSubAtivo->isChecked() ? "T" : "F");
+        s.FieldByName("TIPO").SetAsInteger(CbxSubTipo->currentIndex());
+    }
+    GravaDataSet(s);
+    FModeloSub->Refresh();
 }
 
 // ============================================================== suppliers of a product

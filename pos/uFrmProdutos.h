@@ -90,6 +90,8 @@ public:
     void ActProdCompostoExecute();
     // F8: the suppliers of the product.
     void ActFornecedorExecute();
+    // "Cadastrar Grupo": the group registration, then the groups again.
+    void ActGrupoExecute();
     // Tab "Aliquotas para NFe e NFCe": the rates of the product by state.
     QTableView* GridAliquotas;
     QWidget* PnAliquota;  // the edit panel of one rate row
@@ -136,6 +138,34 @@ public:
 private:
     std::unique_ptr<db::TDataSource> FFonte;
     std::unique_ptr<ui::TDataGridModel> FModelo;
+};
+
+// Groups and their subgroups.
+class TFrmCadGrupo : public TFrmCadPadrao {
+public:
+    explicit TFrmCadGrupo(QWidget* parent = nullptr);
+    ~TFrmCadGrupo() override;
+    QTabWidget* PgGrupos;  // "&Grupos", "&SubGrupo"
+    QTableView* GridGrupos;
+    QTableView* GridSubGrupos;
+    QLineEdit* EdtDescricao;
+    QCheckBox* ChkAtivo;
+    QCheckBox* ChkAtivoVenda;
+    QLineEdit* EdtSubDescricao;
+    QCheckBox* ChkSubAtivo;
+    QComboBox* CbxSubTipo;  // 0 Marca ... 5 Derivação
+    void ActIncluirExecute() override;
+    void ActConfirmarExecute() override;
+    void ActCancelarExecute() override;
+    void EntraSubGrupos();
+    void IncluiSubGrupo();
+    // "Confirmar os Dados": saves the subgroup rows.
+    void ConfirmaSubGrupos();
+
+private:
+    void MostraGrupo();
+    std::unique_ptr<db::TDataSource> FFonteGrupos, FFonteSub;
+    std::unique_ptr<ui::TDataGridModel> FModeloGrupos, FModeloSub;
 };
 
 // The suppliers of a product (produto_fornecedor).

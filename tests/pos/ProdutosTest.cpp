@@ -258,3 +258,31 @@ TEST_F(Produtos, AliquotasPorEstadoEImagem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Produtos, GruposESubGrupos) {
+    TFrmCadProdutos cad;
+    cad.sIDProduto = 4;
+    cad.Show();
+    postest::QuandoAbrir<TFrmCadGrupo>([](TFrmCadGrupo& g) {
+        g.ActIncluirExecute();
+        g.EdtDescricao->setText("bebidas");
+        g.ChkAtivoVenda->setChecked(false);
+        g.ActConfirmarExecute();
+        g.PgGrupos->setCurrentIndex(1);
+        g.IncluiSubGrupo();
+        g.EdtSubDescricao->setText("aguas");
+        g.CbxSubTipo->setCurrentIndex(4);
+        g.ConfirmaSubGrupos();
+        g.Close();
+    });
+    cad.ActGrupoExecute();
+    EXPECT_EQ(m.Valor("select g.descricao || '|' || g.ativo || g.ativo_venda || '|' || s.descricao || '|' || s.tipo "
+                      "from grupo g inner join subgrupo s on s.idgrupo = g.id where g.descricao = 'BEBIDAS'"),
+              "BEBIDAS|TF|AGUAS|4");
+    EXPECT_GE(cad.CbxGrupo->findText("BEBIDAS"), 0);
+    cad.DataWork->Cancel();
+}
+
+}  // namespace
