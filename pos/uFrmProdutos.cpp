@@ -333,6 +333,28 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     va->addWidget(PnAliquota);
     PnAliquota->setEnabled(false);
     PgProduto->addTab(aliquotas, "Aliquotas para NFe e NFCe");
+    PgComissao = new QWidget;
+    auto* vc = new QVBoxLayout(PgComissao);
+    GridComissao = GradeSomenteLeitura(PgComissao);
+    GridComissao->installEventFilter(this);
+    vc->addWidget(GridComissao, 1);
+    auto* formComissao = new QWidget(PgComissao);
+    CamposComissao.Adiciona(formComissao, {{"FAIXA_INI", "Faixa inicial"}, {"FAIXA_FIM", "Faixa final"},
+                                           {"COMISSAO", "% Comissão"}});
+    vc->addWidget(formComissao);
+    auto* bc = new QHBoxLayout;
+    vc->addLayout(bc);
+    auto* incluiFaixa = new QPushButton("Incluir Faixa", PgComissao);
+    auto* gravaFaixa = new QPushButton("Gravar Faixas", PgComissao);
+    bc->addStretch(1);
+    bc->addWidget(incluiFaixa);
+    bc->addWidget(gravaFaixa);
+    QObject::connect(incluiFaixa, &QPushButton::clicked, this, [this] { IncluiFaixaComissao(); });
+    QObject::connect(gravaFaixa, &QPushButton::clicked, this, [this] { GravaFaixasComissao(); });
+    PgProduto->addTab(PgComissao, QString::fromUtf8("Faixa de Comissão"));
+    FFonteComissao = std::make_unique<db::TDataSource>(DmQuendor->CdsTabelaComissao);
+    FModeloComissao = std::make_unique<ui::TDataGridModel>(*FFonteComissao);
+    GridComissao->setModel(FModeloComissao.get());
     FFonteAliquotas = std::make_unique<db::TDataSource>(DmProdutos->CdsProduto_Aliquota);
     FModeloAliquotas = std::make_unique<ui::TDataGridModel>(*FFonteAliquotas);
     GridAliquotas->setModel(FModeloAliquotas.get());
@@ -369,7 +391,10 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     OnShow = [this](QObject*) { FormShow(); };
 }
 
-TFrmCadProdutos::~TFrmCadProdutos() { GridAliquotas->setModel(nullptr); }
+TFrmCadProdutos::~TFrmCadProdutos() {
+    GridAliquotas->setModel(nullptr);
+    GridComissao->setModel(nullptr);
+}
 
 void TFrmCadProdutos::CarregaCest(const std::string& ncm) {
     const std::string atual = S(CbxCest->currentText());
@@ -419,6 +444,9 @@ void TFrmCadProdutos::Carrega() {
     const int id = p.IsEmpty() ? 0 : p.FieldByName("ID").AsInteger();
     DmProdutos->Dados_Produto_Aliquota(id, "");
     FModeloAliquotas->Refresh();
+    DmQuendor->Dados_TabelaComissao(id);
+    FModeloComissao->Refresh();
+    PgComissao->setEnabled(TipoComissao == 2);
     PnAliquota->setEnabled(false);
     MostraImagem();
     EdtEstoque->setText(id > 0 && DmProdutos->Dados_Estoque(id, IdEmpresa)
@@ -674,7 +702,28 @@ void TFrmCadProdutos::CancelaAliquota() {
     PnAliquota->setEnabled(false);
 }
 
+void TFrmCadProdutos::IncluiFaixaComissao() {
+    if (!ProdutoCarregado()) return;
+    db::TClientDataSet& c = DmQuendor->CdsTabelaComissao;
+    if (EmEdicao(c)) return;
+    c.Append();  // of the current product
+    CamposComissao.Carrega(c);
+    CamposComissao["FAIXA_INI"]->setFocus();
+}
+
+void TFrmCadProdutos::GravaFaixasComissao() {
+    db::TClientDataSet& c = DmQuendor->CdsTabelaComissao;
+    if (!c.Active()) return;
+    if (EmEdicao(c)) CamposComissao.Grava(c);
+    GravaDataSet(c);
+    FModeloComissao->Refresh();
+}
+
 bool TFrmCadProdutos::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == GridComissao && Tecla(event, {Qt::Key_Return, Qt::Key_Enter})) {
+        GravaFaixasComissao();
+        return true;
+    }
     if (watched == GridAliquotas && Tecla(event, {Qt::Key_Insert})) {
         InsereAliquota();
         return true;

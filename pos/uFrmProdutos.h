@@ -101,6 +101,13 @@ public:
     void ExcluiAliquota();
     void ConfirmaAliquota();
     void CancelaAliquota();
+    // Tab "Faixa de Comissão": the commission bands, editable when TIPO_COMISSAO is 2.
+    QWidget* PgComissao;
+    QTableView* GridComissao;
+    TCamposTela CamposComissao;
+    void IncluiFaixaComissao();
+    // Enter in the bands: the rows are saved.
+    void GravaFaixasComissao();
     // "Imagem do Produto": the image file of the product.
     QLabel* ImgProduto;
     void ActImagemExecute();
@@ -111,7 +118,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<db::TDataSource> FFonteAliquotas;
+    std::unique_ptr<db::TDataSource> FFonteAliquotas, FFonteComissao;
+    std::unique_ptr<ui::TDataGridModel> FModeloComissao;
     std::unique_ptr<ui::TDataGridModel> FModeloAliquotas;
     bool ProdutoCarregado() const;
     void Recarrega();

@@ -286,3 +286,29 @@ TEST_F(Produtos, GruposESubGrupos) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Produtos, FaixasDeComissaoComTipoDeComissao2) {
+    TipoComissao = 2;
+    TFrmCadProdutos cad;
+    cad.sIDProduto = 3;
+    cad.Show();
+    EXPECT_TRUE(cad.PgComissao->isEnabled());
+    cad.IncluiFaixaComissao();
+    cad.CamposComissao["FAIXA_INI"]->setText("0");
+    cad.CamposComissao["FAIXA_FIM"]->setText("500");
+    cad.CamposComissao["COMISSAO"]->setText("2,5");
+    cad.GravaFaixasComissao();
+    EXPECT_EQ(m.Valor("select faixa_fim || '|' || comissao from tabela_comissao where idproduto = 3"),
+              "500.0000000000000|2.500000000000000");
+    cad.DataWork->Cancel();
+    TipoComissao = 0;
+    TFrmCadProdutos outro;
+    outro.sIDProduto = 3;
+    outro.Show();
+    EXPECT_FALSE(outro.PgComissao->isEnabled());
+    outro.DataWork->Cancel();
+}
+
+}  // namespace
