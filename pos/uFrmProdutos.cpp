@@ -253,6 +253,25 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     fe->addRow("SubGrupo", CbxSubGrupo);
     QObject::connect(CbxGrupo, qOverload<int>(&QComboBox::activated), this,
                      [this](int) { CarregaSubGrupos(CbxGrupo->currentData().toInt()); });
+    CbxCor = new QComboBox(esq);
+    CbxTamanho = new QComboBox(esq);
+    for (auto [caixa, rotulo, tamanhos] : {std::tuple{CbxCor, "Cor", false}, std::tuple{CbxTamanho, "Tamanho", true}}) {
+        auto* linha = new QHBoxLayout;
+        linha->addWidget(caixa, 1);
+        auto* btn = new QPushButton("...", esq);
+        linha->addWidget(btn);
+        QObject::connect(btn, &QPushButton::clicked, this, [this, tamanhos = tamanhos] {
+            if (tamanhos)
+                TFrmProdutoTamanho().ShowModal();
+            else
+                TFrmProdutoCores().ShowModal();
+            const int cor = CbxCor->currentData().toInt(), tamanho = CbxTamanho->currentData().toInt();
+            CarregaGrade();
+            CbxCor->setCurrentIndex(std::max(0, CbxCor->findData(cor)));
+            CbxTamanho->setCurrentIndex(std::max(0, CbxTamanho->findData(tamanho)));
+        });
+        fe->addRow(rotulo, linha);
+    }
     Campos.Adiciona(esq, {{"QUANT_CAIXA", "Embalagem"}});
     CbxTipoProd = new QComboBox(esq);
     CbxTipoProd->addItems({"0 - Normal", "1 - Composto"});
@@ -425,6 +444,22 @@ void TFrmCadProdutos::CarregaSubGrupos(int grupo) {
         CbxSubGrupo->addItem(Q(rtl::Trim(g.FieldByName("DESCRICAO").AsString())), g.FieldByName("ID").AsInteger());
 }
 
+void TFrmCadProdutos::CarregaGrade() {
+    CbxCor->clear();
+    CbxCor->addItem("", 0);
+    DmProdutos->Dados_ProdCor();
+    db::TDataSet& c = DmProdutos->CdsProdutoCor;
+    for (c.First(); !c.Eof(); c.Next())
+        CbxCor->addItem(Q(rtl::Trim(c.FieldByName("NOME").AsString())), c.FieldByName("ID").AsInteger());
+    CbxTamanho->clear();
+    CbxTamanho->addItem("", 0);
+    DmProdutos->Dados_ProdTamanho();
+    db::TDataSet& t = DmProdutos->CdsProdutoTamanho;
+    for (t.First(); !t.Eof(); t.Next())
+        CbxTamanho->addItem(Q(t.FieldByName("NUMERO").AsString() + " - " + t.FieldByName("METRAGEM").AsString()),
+                            t.FieldByName("ID").AsInteger());
+}
+
 void TFrmCadProdutos::Carrega() {
     db::TDataSet& p = DmProdutos->CdsProdutos;
     Campos.Carrega(p);
@@ -433,6 +468,9 @@ void TFrmCadProdutos::Carrega() {
     CbxGrupo->setCurrentIndex(std::max(0, CbxGrupo->findData(inteiro("GRUPO"))));
     CarregaSubGrupos(inteiro("GRUPO"));
     CbxSubGrupo->setCurrentIndex(std::max(0, CbxSubGrupo->findData(inteiro("SUBGRUPO"))));
+    CarregaGrade();
+    CbxCor->setCurrentIndex(std::max(0, CbxCor->findData(inteiro("ID_COR"))));
+    CbxTamanho->setCurrentIndex(std::max(0, CbxTamanho->findData(inteiro("ID_TAMANHO"))));
     CbxUnidade->setCurrentText(Q(rtl::Trim(p.FieldByName("UNIDADE").AsString())));
     CbxTipoProd->setCurrentIndex(p.FieldByName("TIPOPROD").AsString() == "1" ? 1 : 0);
     BtnComposicao->setEnabled(CbxTipoProd->currentIndex() == 1);
@@ -463,7 +501,8 @@ void TFrmCadProdutos::GravaNoRegistro() {
     p.FieldByName("TIPOPROD").SetAsString(std::to_string(CbxTipoProd->currentIndex()));
     p.FieldByName("TRIBUTACAO").SetAsString(std::to_string(std::max(0, CbxTributacao->currentIndex())));
     p.FieldByName("COD_CEST").SetAsString(rtl::Trim(S(CbxCest->currentText())));
-    for (auto [campo, caixa] : {std::pair{"GRUPO", CbxGrupo}, std::pair{"SUBGRUPO", CbxSubGrupo}}) {
+    for (auto [campo, caixa] : {std::pair{"GRUPO", CbxGrupo}, std::pair{"SUBGRUPO", CbxSubGrupo},
+                                std::pair{"ID_COR", CbxCor}, std::pair{"ID_TAMANHO", CbxTamanho}}) {
         const int id = caixa->currentData().toInt();
         if (id > 0)
             p.FieldByName(campo).SetAsInteger(id);
@@ -1158,6 +1197,16 @@ TFrmProdutoGrade::TFrmProdutoGrade(bool tamanhos, QWidget* parent) : TFrmPadrao(
     Grid = GradeSomenteLeitura(this);
     Grid->installEventFilter(this);
     raiz->addWidget(Grid, 1);
+    FEdicao = new QWidget(this);
+    auto* le = new QHBoxLayout(FEdicao);
+    le->addWidget(new QLabel(tamanhos ? "Metragem" : "Nome", FEdicao));
+    EdtValor = new QLineEdit(FEdicao);
+    le->addWidget(EdtValor, 1);
+    auto* inclui = new QPushButton("Incluir", FEdicao);
+    le->addWidget(inclui);
+    raiz->addWidget(FEdicao);
+    raiz->addWidget(new QLabel(QString::fromUtf8("Enter - confirmar"), this));
+    QObject::connect(inclui, &QPushButton::clicked, this, [this] { IncluiLinha(); });
     db::TClientDataSet& ds = tamanhos ? DmProdutos->CdsProdutoTamanho : DmProdutos->CdsProdutoCor;
     FFonte = std::make_unique<db::TDataSource>(ds);
     FModelo = std::make_unique<ui::TDataGridModel>(*FFonte);
@@ -1169,12 +1218,45 @@ TFrmProdutoGrade::TFrmProdutoGrade(bool tamanhos, QWidget* parent) : TFrmPadrao(
         else
             DmProdutos->Dados_ProdCor();
         FModelo->Refresh();
+        FEdicao->setVisible(!sApenasConsulta);
         Grid->setFocus();
         Grid->selectRow(0);
     };
 }
 
 TFrmProdutoGrade::~TFrmProdutoGrade() { Grid->setModel(nullptr); }
+
+void TFrmProdutoGrade::IncluiLinha() {
+    const std::string valor = rtl::Trim(S(EdtValor->text()));
+    if (sApenasConsulta || valor.empty()) return;
+    db::TDataSet& ds = FFonte->DataSet();
+    if (FTamanhos) {
+        double metragem = 0;
+        if (!rtl::TryStrToFloat(valor, metragem)) {
+            Aviso("Informe a metragem do tamanho!");
+            return;
+        }
+        ds.Append();
+        ds.FieldByName("METRAGEM").SetAsFloat(metragem);
+    } else {
+        ds.Append();
+        ds.FieldByName("NOME").SetAsString(rtl::AnsiUpperCase(valor));
+    }
+    ds.Post();
+    EdtValor->clear();
+    FModelo->Refresh();
+}
+
+void TFrmProdutoGrade::GravaLinhas() {
+    if (!MensagemConfirmacao("Confirma os dados?")) return;
+    auto& ds = static_cast<db::TClientDataSet&>(FFonte->DataSet());
+    GravaDataSet(ds);
+    if (FTamanhos)
+        DmProdutos->Dados_ProdTamanho();
+    else
+        DmProdutos->Dados_ProdCor();
+    FModelo->Refresh();
+}
 
 void TFrmProdutoGrade::EscolheLinha() {
     db::TDataSet& ds = FFonte->DataSet();
@@ -1187,7 +1269,10 @@ void TFrmProdutoGrade::EscolheLinha() {
 
 bool TFrmProdutoGrade::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Grid && Tecla(event, {Qt::Key_Return, Qt::Key_Enter})) {
-        EscolheLinha();
+        if (sApenasConsulta)
+            EscolheLinha();
+        else
+            GravaLinhas();
         return true;
     }
     return TFrmPadrao::eventFilter(watched, event);

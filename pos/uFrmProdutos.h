@@ -64,6 +64,8 @@ public:
     QComboBox* CbxCest;
     QComboBox* CbxGrupo;        // grupo by description (id as the item's data)
     QComboBox* CbxSubGrupo;     // the group's subgrupo rows
+    QComboBox* CbxCor;          // produto_cores by name
+    QComboBox* CbxTamanho;      // produto_tamanho: number and METRAGEM
     QLineEdit* EdtEstoque;      // stock of the current company, read-only
     // "Outras Opções": a check box per flag field with its checked and unchecked values.
     struct TOpcao {
@@ -128,6 +130,7 @@ private:
     void CarregaCest(const std::string& ncm);
     void CarregaGrupos();
     void CarregaSubGrupos(int grupo);
+    void CarregaGrade();
 };
 
 // The components of a composite product (produto_composto).
@@ -245,13 +248,18 @@ public:
     int sID = 0;          // sIDCor / sIDTamanho
     std::string sNome;    // sNomeCor / xTamanho (METRAGEM)
     QTableView* Grid;
+    QLineEdit* EdtValor;  // editing mode: the name of a new colour or the METRAGEM of a new size
     void EscolheLinha();
+    // Editing mode: a new row from the edit; Enter asks and saves the rows.
+    void IncluiLinha();
+    void GravaLinhas();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool FTamanhos;
+    QWidget* FEdicao;
     std::unique_ptr<db::TDataSource> FFonte;
     std::unique_ptr<ui::TDataGridModel> FModelo;
 };

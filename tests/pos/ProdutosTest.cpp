@@ -312,3 +312,35 @@ TEST_F(Produtos, FaixasDeComissaoComTipoDeComissao2) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Produtos, CoresETamanhosEditadosEEscolhidosNoProduto) {
+    {
+        TFrmProdutoCores cores;
+        cores.Show();
+        cores.EdtValor->setText("verde");
+        cores.IncluiLinha();
+        m.dialogs->Answer(ui::mrYes);
+        cores.GravaLinhas();
+        TFrmProdutoTamanho tamanhos;
+        tamanhos.Show();
+        tamanhos.EdtValor->setText("2,5");
+        tamanhos.IncluiLinha();
+        m.dialogs->Answer(ui::mrYes);
+        tamanhos.GravaLinhas();
+    }
+    EXPECT_EQ(m.Valor("select count(*) from produto_cores where nome = 'VERDE'"), "1");
+    EXPECT_EQ(m.Valor("select count(*) from produto_tamanho where metragem = 2.5"), "1");
+    TFrmCadProdutos cad;
+    cad.sIDProduto = 4;
+    cad.Show();
+    cad.CbxCor->setCurrentIndex(cad.CbxCor->findText("VERDE"));
+    cad.CbxTamanho->setCurrentIndex(cad.CbxTamanho->findData(8));
+    cad.ActConfirmarExecute();
+    EXPECT_EQ(m.Valor("select c.nome || '|' || p.id_tamanho from produtos p inner join produto_cores c "
+                      "on c.id = p.id_cor where p.id = 4"),
+              "VERDE|8");
+}
+
+}  // namespace
