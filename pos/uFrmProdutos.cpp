@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -318,6 +319,17 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
         Opcoes.push_back({campo, c, marcado, desmarcado});
     }
     fe->addRow(opcoes);
+    auto* ativo = new QGroupBox("Ativo Permanente", dir);
+    GbAtivoPermanente = ativo;
+    auto* fa = new QFormLayout(ativo);
+    Campos.Adiciona(ativo, {{"IDPRODPRINCIPAL", "Produto principal"}, {"VIDAUTIL_MESES", "Vida útil (meses)"}});
+    MmFinalidade = new QPlainTextEdit(ativo);
+    MmFinalidade->setFixedHeight(44);
+    fa->addRow("Finalidade", MmFinalidade);
+    for (const TOpcao& o : Opcoes)
+        if (std::string(o.campo) == "BENS_CONSUMO")
+            QObject::connect(o.caixa, &QCheckBox::toggled, ativo, &QWidget::setEnabled);
+    fd->addRow(ativo);
     ImgProduto = new QLabel(dir);
     ImgProduto->setFixedSize(120, 90);
     ImgProduto->setFrameShape(QFrame::Box);
@@ -475,6 +487,8 @@ void TFrmCadProdutos::Carrega() {
     CbxTipoProd->setCurrentIndex(p.FieldByName("TIPOPROD").AsString() == "1" ? 1 : 0);
     BtnComposicao->setEnabled(CbxTipoProd->currentIndex() == 1);
     for (const TOpcao& o : Opcoes) o.caixa->setChecked(rtl::Trim(p.FieldByName(o.campo).AsString()) == o.marcado);
+    MmFinalidade->setPlainText(Q(p.FieldByName("PROD_FINALIDADE").AsString()));
+    GbAtivoPermanente->setEnabled(rtl::Trim(p.FieldByName("BENS_CONSUMO").AsString()) == "S");
     const std::string trib = rtl::Trim(p.FieldByName("TRIBUTACAO").AsString());
     CbxTributacao->setCurrentIndex(trib.size() == 1 && trib[0] >= '0' && trib[0] <= '4' ? trib[0] - '0' : 2);
     CarregaCest(rtl::Trim(p.FieldByName("CODIGO_NCM").AsString()));
@@ -510,6 +524,7 @@ void TFrmCadProdutos::GravaNoRegistro() {
             p.FieldByName(campo).Clear();
     }
     for (const TOpcao& o : Opcoes) p.FieldByName(o.campo).SetAsString(o.caixa->isChecked() ? o.marcado : o.desmarcado);
+    p.FieldByName("PROD_FINALIDADE").SetAsString(rtl::LeftStr(S(MmFinalidade->toPlainText()), 250));
 }
 
 void TFrmCadProdutos::FormShow() {

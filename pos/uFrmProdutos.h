@@ -13,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPlainTextEdit;
 class QLineEdit;
 class QTabWidget;
 class QTableView;
@@ -75,6 +76,9 @@ public:
         const char* desmarcado;
     };
     std::vector<TOpcao> Opcoes;
+    // "Ativo Permanente": editable only for a product of BENS_CONSUMO "S".
+    QWidget* GbAtivoPermanente;
+    QPlainTextEdit* MmFinalidade;  // PROD_FINALIDADE
 
     void FormShow();
     bool SaiEAN13();

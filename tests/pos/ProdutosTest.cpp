@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,7 @@ TEST_F(Produtos, GTINComDigitoErradoRecusadoEValidoSalvaComNCMECEST) {
                       "'|' || preco_venda || '|' || grupo from produtos where id = " + std::to_string(id)),
               "SUCO DE UVA 1L|7891000000014|22011000|0300400|UN|7.500000000000000|2");
     EXPECT_EQ(m.Valor("select count(*) from estoque where idempresa = 1 and idproduto = " + std::to_string(id)), "1");
+    EXPECT_FALSE(cad.GbAtivoPermanente->isEnabled());
     EXPECT_EQ(m.Valor("select ativo || controlar_estoque || pesavel || combustivel from produtos where id = " +
                       std::to_string(id)),
               "TSNN");
@@ -335,12 +337,19 @@ TEST_F(Produtos, CoresETamanhosEditadosEEscolhidosNoProduto) {
     TFrmCadProdutos cad;
     cad.sIDProduto = 4;
     cad.Show();
+    for (auto& o : cad.Opcoes)
+        if (std::string(o.campo) == "BENS_CONSUMO") o.caixa->setChecked(true);
+    EXPECT_TRUE(cad.GbAtivoPermanente->isEnabled());
+    cad.Campos["VIDAUTIL_MESES"]->setText("60");
+    cad.MmFinalidade->setPlainText("USO NA LOJA");
     cad.CbxCor->setCurrentIndex(cad.CbxCor->findText("VERDE"));
     cad.CbxTamanho->setCurrentIndex(cad.CbxTamanho->findData(8));
     cad.ActConfirmarExecute();
     EXPECT_EQ(m.Valor("select c.nome || '|' || p.id_tamanho from produtos p inner join produto_cores c "
                       "on c.id = p.id_cor where p.id = 4"),
               "VERDE|8");
+    EXPECT_EQ(m.Valor("select bens_consumo || '|' || vidautil_meses || '|' || prod_finalidade from produtos where id = 4"),
+              "S|60|USO NA LOJA");
 }
 
 }  // namespace
