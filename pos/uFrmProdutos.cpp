@@ -236,6 +236,10 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     auto* dir = new QWidget;
     colunas->addWidget(esq, 1);
     colunas->addWidget(dir, 1);
+    auto* extra = new QWidget;
+    auto* vx = new QVBoxLayout(extra);
+    vx->setContentsMargins(0, 0, 0, 0);
+    colunas->addWidget(extra, 1);
     auto* fe = new QFormLayout(esq);
     Campos.Adiciona(esq, {{"ID", "Código"}, {"DESCRICAO", "Descrição"}, {"REFERENCIA", "Referência"},
                           {"EAN13", "EAN-13"}});
@@ -298,7 +302,7 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     PgProduto->addTab(dados, "Dados do produto");
     Campos["ID"]->setReadOnly(true);
     Campos["EXCECAO_NCM"]->setReadOnly(true);
-    auto* opcoes = new QGroupBox(QString::fromUtf8("Outras Opções"), esq);
+    auto* opcoes = new QGroupBox(QString::fromUtf8("Outras Opções"), extra);
     auto* go = new QGridLayout(opcoes);
     const std::tuple<const char*, const char*, const char*, const char*> flags[] = {
         {"ATIVO", "Ativo", "T", "F"},
@@ -314,12 +318,12 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     int n = 0;
     for (const auto& [campo, rotulo, marcado, desmarcado] : flags) {
         auto* c = new QCheckBox(QString::fromUtf8(rotulo), opcoes);
-        go->addWidget(c, n / 2, n % 2);
+        go->addWidget(c, n, 0);
         ++n;
         Opcoes.push_back({campo, c, marcado, desmarcado});
     }
-    fe->addRow(opcoes);
-    auto* ativo = new QGroupBox("Ativo Permanente", dir);
+    vx->addWidget(opcoes);
+    auto* ativo = new QGroupBox("Ativo Permanente", extra);
     GbAtivoPermanente = ativo;
     auto* fa = new QFormLayout(ativo);
     Campos.Adiciona(ativo, {{"IDPRODPRINCIPAL", "Produto principal"}, {"VIDAUTIL_MESES", "Vida útil (meses)"}});
@@ -329,14 +333,18 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     for (const TOpcao& o : Opcoes)
         if (std::string(o.campo) == "BENS_CONSUMO")
             QObject::connect(o.caixa, &QCheckBox::toggled, ativo, &QWidget::setEnabled);
-    fd->addRow(ativo);
-    ImgProduto = new QLabel(dir);
+    vx->addWidget(ativo);
+    ImgProduto = new QLabel(extra);
     ImgProduto->setFixedSize(120, 90);
     ImgProduto->setFrameShape(QFrame::Box);
     ImgProduto->setAlignment(Qt::AlignCenter);
-    auto* btnImagem = new QPushButton("Imagem do Produto", dir);
+    auto* btnImagem = new QPushButton("Imagem do Produto", extra);
     QObject::connect(btnImagem, &QPushButton::clicked, this, [this] { ActImagemExecute(); });
-    fd->addRow(btnImagem, ImgProduto);
+    auto* linhaImagem = new QHBoxLayout;
+    linhaImagem->addWidget(btnImagem, 0, Qt::AlignTop);
+    linhaImagem->addWidget(ImgProduto);
+    vx->addLayout(linhaImagem);
+    vx->addStretch(1);
 
     auto* aliquotas = new QWidget;
     auto* va = new QVBoxLayout(aliquotas);
