@@ -35,7 +35,13 @@ void TFrmClientes::ActLocalizarExecute() {
         "contato.telefone, contato.ativo, contato.tipo_contato", "from contato"};
     std::function<void(db::TSQLQuery&)> params;
     if (tipo == "Código") {
-        const int id = rtl::StrToInt(texto);  // a text that is not a number raises the conversion error
+        int id = 0;
+        try {
+            id = rtl::StrToInt(texto);
+        } catch (const std::exception& e) {  // not a number: the conversion error, shown
+            ui::MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+            return;
+        }
         sql.push_back("where contato.id = :pOpcao");
         params = [id](db::TSQLQuery& q) { q.ParamByName("pOpcao").SetAsInteger(id); };
     } else if (tipo == "Descrição") {

@@ -114,7 +114,12 @@ void TFrmProdutos::ActLocalizarExecute() {
     if (!sPermitirCombustivel) sql.push_back("and produtos.combustivel = 'N'");
     int id = 0;
     if (tipo == "Código") {
-        id = rtl::StrToInt(texto);  // a text that is not a number raises the conversion error
+        try {
+            id = rtl::StrToInt(texto);
+        } catch (const std::exception& e) {  // not a number: the conversion error, shown
+            ui::MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+            return;
+        }
         sql.push_back("and produtos.id = :pID");
     } else if (tipo == "Descrição") {
         sql.push_back("and produtos.descricao like :pLoc");

@@ -196,3 +196,39 @@ TEST_F(Clientes, EnderecoLocalMunicipioEContatosAdicionais) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Clientes, PesquisaNoCadastroEExclusaoNaConsulta) {
+    TFrmCadastroCliente cad;
+    cad.Show();
+    postest::QuandoAbrir<TFrmClientes>([](TFrmClientes& c) {
+        c.CbxTipoPesq->setCurrentText(QString::fromUtf8("Código"));
+        c.EdtLocalizar->setText("2");
+        c.ActLocalizarExecute();
+        c.EscolheLinha();
+    });
+    cad.ActPesquisarExecute();
+    EXPECT_EQ(cad.Campos["ID"]->text().toStdString(), "2");
+    EXPECT_EQ(cad.DataWork->State(), db::TDataSetState::dsEdit);
+    cad.DataWork->Cancel();
+
+    m.Exec("insert into contato (id, nome, ativo, tipo_contato) values (90, 'CLIENTE A EXCLUIR', 'T', 'C')");
+    TFrmClientes consulta;
+    consulta.Show();
+    consulta.CbxTipoPesq->setCurrentText(QString::fromUtf8("Código"));
+    consulta.EdtLocalizar->setText("abc");
+    consulta.ActLocalizarExecute();  // not a number: the conversion error is shown
+    EXPECT_EQ(Avisos().size(), 1u);
+    consulta.EdtLocalizar->setText("90");
+    consulta.ActLocalizarExecute();
+    m.dialogs->Answer(ui::mrNo);
+    consulta.ActExcluirExecute();
+    EXPECT_EQ(m.Valor("select count(*) from contato where id = 90"), "1");
+    m.dialogs->Answer(ui::mrYes);
+    consulta.ActExcluirExecute();
+    EXPECT_EQ(m.Valor("select count(*) from contato where id = 90"), "0");
+    EXPECT_TRUE(consulta.CdsConsulta.IsEmpty());
+}
+
+}  // namespace
