@@ -222,3 +222,17 @@ TEST_F(Registros, OrdemDeServicoSomaAsHorasSoAoConcluir) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VidaLink, MedicamentoForaDoCadastroNaoViraItem) {
+    programa->Autoriza("000000000055", {"ANA", {{"7890000000000", 1, 1000, 0, 0, 0}, {"7894900011517", 2, 250, 0, 0, 0}}});
+    ASSERT_TRUE(vl->VerificaAutorizacao("55"));
+    const int id = q->RegistraCupomAutorizaaco();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Linhas("select idproduto, quantidade from pedido_itens where idpedido = " + std::to_string(id)),
+              std::vector<std::string>{"IDPRODUTO=4 QUANTIDADE=2"});
+    EXPECT_EQ(Valor("select valor_total from pedido where id = " + std::to_string(id)), "5");
+}
+
+}  // namespace
