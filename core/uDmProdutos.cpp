@@ -177,8 +177,9 @@ bool TDmProdutos::Dados_NCM(const std::string& pCodigo, int pExcecao) {
 }
 
 bool TDmProdutos::Dados_Cest(const std::string& pNCM) {
-    return ReabreDataSet(CdsCest, {"select * from tab_cest c", "where c.ncm like :pNCM"},
-                         [&](db::TSQLQuery& q) { q.ParamByName("pNCM").SetAsString(pNCM + "%"); });
+    // A prefix parameter as long as the column: a pattern with "%" would not fit a full code.
+    return ReabreDataSet(CdsCest, {"select * from tab_cest c", "where c.ncm starting with :pNCM"},
+                         [&](db::TSQLQuery& q) { q.ParamByName("pNCM").SetAsString(pNCM); });
 }
 
 bool TDmProdutos::Dados_CST_Pis_Cofins() { return ReabreDataSet(CdsCSTPisCofins, {"select * from cst_pis_cofins"}); }

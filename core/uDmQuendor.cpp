@@ -6,6 +6,7 @@
 
 #include "core/uDmProdutos.h"
 #include "core/uLibrary.h"
+#include "core/unitVidaLink.h"
 #include "ecf/BrioECF.h"
 #include "fuel/uDmPosto.h"
 #include "paf/uDmBrio.h"
@@ -175,6 +176,7 @@ void TDmQuendor::DataModuleCreate() {
     CdsRegistroA2.BeforePost = digesto;
     LigaContas();
     LigaReducao();
+    LigaRegistros();
 
     // 1. The in-memory data sets of the fuel items and nozzles.
     CriaDataSetEncerrantes();
@@ -962,4 +964,14 @@ int TDmQuendor::ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho)
     c.P("pIDTamanho").SetAsInteger(IDTamanho);
     c.q.Open();
     return c.q.IsEmpty() || c.F("O_ID").IsNull() ? 0 : c.F("O_ID").AsInteger();
+}
+
+bool TDmQuendor::VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho) {
+    TConsulta c({"select count(*) as qtd from produtos p", "where p.descricao = (select o.descricao from produtos o",
+                 "where o.id = :pID)", "and p.id_cor = :pIDCor", "and p.id_tamanho = :pIDTamanho"});
+    c.P("pID").SetAsInteger(IDProduto);
+    c.P("pIDCor").SetAsInteger(IDCor);
+    c.P("pIDTamanho").SetAsInteger(IDTamanho);
+    c.q.Open();
+    return c.F("QTD").AsInteger() > 0;
 }

@@ -16,6 +16,7 @@ class TBrioBlocoX;
 class TFuncoesPAF;
 class TBrioBlocoX;
 }
+class TPBMVidaLink;
 
 class TDmQuendor {
 public:
@@ -49,7 +50,14 @@ public:
     db::TClientDataSet CdsRegistroA2;
 
     // ---------------------------------------------------------------- state
+    // The minor registers shared with the back office (uDmQuendor_Registros.cpp).
+    db::TSQLQuery QryTabelaComissao, QryRecargas, QryAgenda, QryBancos, QryOS, QryOSHoras;
+    db::TDataSetProvider DspTabelaComissao, DspRecargas, DspAgenda, DspBancos, DspOS, DspOSHoras;
+    db::TClientDataSet CdsTabelaComissao, CdsRecargas, CdsAgenda, CdsBancos, CdsOS, CdsOSHoras;
+
     std::unique_ptr<paf::TFuncoesPAF> PAFECF;  // the till's printer layer, owned here
+    // The pharmacy-benefit client; its folders come from the settings file.
+    std::unique_ptr<TPBMVidaLink> PBMVidaLink1;
     bool xAtMD5 = false;                       // digest-only mode of the order and item checks
     bool xSolucaoPendentes = false;            // pending documents issued automatically: no stock check
     int sNumItem = 0;                          // item number of the order being rung up
@@ -158,6 +166,9 @@ public:
     // ---------------------------------------------------------------- products
     // Runs proc_clonar_produto; the new product's id (0 or less on failure).
     int ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho);
+    // Whether the product (or a clone of it: the same description) already
+    // comes in this colour and size.
+    bool VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho);
 
     // ---------------------------------------------------------------- stock and receivables (uDmQuendor_Estoque.cpp)
     // Moves the stock of the item rows: fTipoMov 0 takes it out (a sale), 1
@@ -290,6 +301,33 @@ private:
     std::shared_ptr<TArquivoTexto> sArquivo;
     void GravaLinha(const std::string& Linha);
 
+    // ---------------------------------------------------------------- minor registers (uDmQuendor_Registros.cpp)
+    bool Dados_TabelaComissao(int fIDProduto);
+    // The top-ups of this till sold on the date.
+    bool Dados_Recargas(rtl::TDateTime pData);
+    bool Dados_Agenda(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    bool Dados_Bancos();
+    bool Dados_OS(int pID);
+    bool Dados_OSHoras(int pID);
+    // Records the top-up the till has just sold through the TEF client.
+    void GravaDadosRecarga(const std::string& pDDD, const std::string& pCelular);
+    void CdsOSBeforePost(db::TDataSet& DataSet);
+    void CdsOSHorasBeforePost(db::TDataSet& DataSet);
+
+    // Every till of dados_pdv is to be synchronised again (a register changed).
+    void GravaPDVNaoSincronizado();
+
+    // ---------------------------------------------------------------- pharmacy benefit (uDmQuendor_Registros.cpp)
+    // Whether an order already carries this authorisation.
+    bool VerificaAutorizacao(const std::string& NAutorizacao);
+    // The order of the authorisation held by PBMVidaLink1; its id (0 when it
+    // could not be saved).
+    int RegistraCupomAutorizaaco();
+    // Σ (refund + subsidy) × quantity over the items of the order.
+    double RetornaReembolsoVidaLink(int pID);
+
+private:
+    void LigaRegistros();
     void LigaContas();
     void LigaReducao();
     bool ContatoExiste(int pID);

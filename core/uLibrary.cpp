@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <chrono>
+#include <cmath>
 #include <random>
 
 #include "platform/crypto/Digest.h"
@@ -542,7 +543,8 @@ bool GeraEstoqueEmpresa(int idProduto, int idEmpresa, double quantidade) {
                          "values(gen_id(estoque_id,1),:pIDEmpresa,:pidProd,:pQuant)"});
         insere.P("pIDEmpresa").SetAsInteger(idEmpresa);
         insere.P("pidProd").SetAsInteger(id);
-        insere.P("pQuant").SetAsFloat(quantidade > 0 ? quantidade : produtos.F("ESTOQUE").AsInteger());
+        // Without a quantity, the whole-number part of the product's own stock.
+        insere.P("pQuant").SetAsFloat(quantidade > 0 ? quantidade : std::trunc(produtos.F("ESTOQUE").AsFloat()));
         insere.q.ExecSQL();
     }
     return true;

@@ -32,3 +32,7 @@ create generator ABASTECIMENTOS_ID;
 create generator PLACAS_ABASTEC_ID;
 create generator NUMPV_ID;
 create generator NUMDAV_ID;
+create generator TABELA_COMISSAO_ID;
+create generator RECARGAS_ID;
+create generator AGENDA_ID;
+create generator BANCOS_ID;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/uDMClientes.h"
+#include "pos/uFrmPequenas.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
@@ -144,6 +145,7 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     QObject::connect(ActVendaNFCe, &QAction::triggered, this, [this] { ActVendaNFCeExecute(); });
     QObject::connect(ActMenuFiscal, &QAction::triggered, this, [this] { ActMenuFiscalExecute(); });
     QObject::connect(ActEncerrar, &QAction::triggered, this, [this] { ActEncerrarExecute(); });
+    QObject::connect(ActSobre, &QAction::triggered, this, [] { TFrmImforma().ShowModal(); });
 
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,40 @@
+#pragma once
+// The two postal-code web services of the address search: the lookup by
+// postal code (cepwsdlPortType, "urn:cepwsdl", Latin-1) and the search by
+// street (ICEP, "urn:CEPIntf-ICEP", UTF-8). Their endpoints are settings of
+// ArqVerifica.ini, section [CEP]: URL_CEP, URL_LOGRADOURO and ARQUIVO_CA
+// (a PEM bundle trusted for the first; the second accepts any certificate)
+// and TEMPO_LIMITE (milliseconds a call may take).
+#include <string>
+#include <vector>
+
+struct TEnderecoCEP {
+    std::string CEP, Endereco, Bairro, Cidade, UF;
+};
+
+class cepwsdlPortType {
+public:
+    std::string URL, ArquivoCA;
+    int TimeOut = 15000;
+    // The address of a postal code; an empty street when the service knows none.
+    void ConsultarCEP(const std::string& user, const std::string& pass, const std::string& cep,
+                      std::string& endereco, std::string& bairro, std::string& cidade, std::string& uf);
+};
+
+class ICEP {
+public:
+    std::string URL;
+    int TimeOut = 15000;
+    // One address per line, "CEP - street - district - city - UF -".
+    std::string LogradourosPorNome(const std::string& Descricao, const std::string& UF,
+                                   const std::string& TotalRegistrosRetorno);
+};
+
+// The services with the endpoints of the settings.
+cepwsdlPortType GetcepwsdlPortType();
+ICEP GetICEP();
+
+// The rows of a street search reply: fields separated by "-", the postal code
+// and the UF trimmed, street, district and city without their first and last
+// character (the blanks around the separators).
+std::vector<TEnderecoCEP> LeLogradouros(const std::string& resposta);

@@ -1,0 +1,31 @@
+#pragma once
+// Small helpers the till's windows share: text conversions, the warning box,
+// the edit state of a data set, button bars, key tests and read-only grids.
+#include <QString>
+#include <initializer_list>
+#include <string>
+
+class QAction;
+class QEvent;
+class QHBoxLayout;
+class QTableView;
+class QWidget;
+
+namespace db {
+class TDataSet;
+}
+
+namespace janela {
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string S(const QString& s) { return s.toStdString(); }
+void Aviso(const std::string& texto);
+bool EmEdicao(const db::TDataSet& ds);
+// One button per action, with its caption, then a stretch.
+QHBoxLayout* BarraBotoes(QWidget* form, std::initializer_list<QAction*> acoes);
+// Whether the event is a key press of one of the keys.
+bool Tecla(QEvent* event, std::initializer_list<int> teclas);
+// A grid of whole rows, one selected at a time, not editable.
+QTableView* GradeSomenteLeitura(QWidget* pai);
+
+}  // namespace janela

@@ -1,0 +1,33 @@
+#pragma once
+// Acting on a window that code under test shows modally: the action runs on
+// the window of that class once it is shown (checked every 10 ms for 5 s).
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace postest {
+
+template <class TJanela>
+void QuandoAbrir(std::function<void(TJanela&)> acao) {
+    auto tentativas = std::make_shared<int>(0);
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, tentativas, acao] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* j = dynamic_cast<TJanela*>(w); j && j->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                acao(*j);
+                return;
+            }
+        if (++*tentativas > 500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+}  // namespace postest
