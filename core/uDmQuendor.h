@@ -203,7 +203,6 @@ public:
     std::string RetornaSerialECF(int COO, rtl::TDateTime Data);
     bool Dados_DocECF(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa);
     bool VerificaNotaManualEmitida(const std::string& Numero);
-    bool VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho);
 
     // ---------------------------------------------------------------- manual notes
     bool Dados_61(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
@@ -295,12 +294,6 @@ public:
     // The stored NFC-e of an order printed as a management report on the printer.
     void EmitereGerecialNFCe(int pIDPedido, const std::string& Path_BMP);
 
-private:
-    // The fiscal text file being written (one at a time): its lines go out as they are made.
-    struct TArquivoTexto;
-    std::shared_ptr<TArquivoTexto> sArquivo;
-    void GravaLinha(const std::string& Linha);
-
     // ---------------------------------------------------------------- minor registers (uDmQuendor_Registros.cpp)
     bool Dados_TabelaComissao(int fIDProduto);
     // The top-ups of this till sold on the date.
@@ -314,8 +307,6 @@ private:
     void CdsOSBeforePost(db::TDataSet& DataSet);
     void CdsOSHorasBeforePost(db::TDataSet& DataSet);
 
-    // Every till of dados_pdv is to be synchronised again (a register changed).
-    void GravaPDVNaoSincronizado();
 
     // ---------------------------------------------------------------- pharmacy benefit (uDmQuendor_Registros.cpp)
     // Whether an order already carries this authorisation.
@@ -327,6 +318,11 @@ private:
     double RetornaReembolsoVidaLink(int pID);
 
 private:
+    // The fiscal text file being written (one at a time): its lines go out as they are made.
+    struct TArquivoTexto;
+    std::shared_ptr<TArquivoTexto> sArquivo;
+    void GravaLinha(const std::string& Linha);
+
     void LigaRegistros();
     void LigaContas();
     void LigaReducao();

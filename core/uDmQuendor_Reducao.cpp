@@ -133,14 +133,6 @@ bool TDmQuendor::VerificaNotaManualEmitida(const std::string& Numero) {
     return !PrimeiroTexto(c.q).empty();
 }
 
-bool TDmQuendor::VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho) {
-    TConsulta c({"select p.id from produtos p", "where p.id = :pID", "and p.id_cor = :pIDCor",
-                 "and p.id_tamanho = :pIDTamanho"});
-    c.P("pID").SetAsInteger(IDProduto);
-    c.P("pIDCor").SetAsInteger(IDCor);
-    c.P("pIDTamanho").SetAsInteger(IDTamanho);
-    return !PrimeiroTexto(c.q).empty();
-}
 
 // ---------------------------------------------------------------- manual notes
 

@@ -154,14 +154,6 @@ void TDmQuendor::CdsOSHorasBeforePost(db::TDataSet& DataSet) {
     Campo(DataSet, "TEMPO_GASTO").SetAsDateTime(gasto);
 }
 
-void TDmQuendor::GravaPDVNaoSincronizado() {
-    try {
-        TConsulta c({"update dados_pdv set sincronizado = 'N'"});
-        c.q.ExecSQL();
-    } catch (const std::exception& e) {
-        ui::ShowMessage(e.what());
-    }
-}
 
 // ---------------------------------------------------------------- pharmacy benefit
 

@@ -33,7 +33,7 @@ std::string ICEP::LogradourosPorNome(const std::string& Descricao, const std::st
     net::THTTPRIO rio;
     rio.URL = URL;
     rio.TimeOut = TimeOut;
-    rio.VerificarServidor = false;  // this provider's certificate is not a valid one
+    rio.ArquivoCA = ArquivoCA;
     rio.Namespace = "urn:CEPIntf-ICEP";
     rio.SoapAction = "urn:CEPIntf-ICEP#%operationName%";
     rio.Encoding = "utf-8";
@@ -55,6 +55,9 @@ ICEP GetICEP() {
     ini::TIniFile ini(paf::ArquivoArqVerifica());
     ICEP s;
     s.URL = ini.ReadString("CEP", "URL_LOGRADOURO", "https://localhost/wscep/wsCEP.exe/soap/ICEP");
+    // The street search checks its server like the postal-code search: an address list from a
+    // server that cannot prove who it is would be typed into the customer's record.
+    s.ArquivoCA = ini.ReadString("CEP", "ARQUIVO_CA", "");
     s.TimeOut = ini.ReadInteger("CEP", "TEMPO_LIMITE", s.TimeOut);
     return s;
 }

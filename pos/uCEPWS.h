@@ -24,6 +24,7 @@ public:
 class ICEP {
 public:
     std::string URL;
+    std::string ArquivoCA;  // the authority the server's certificate is checked against (empty: the system's)
     int TimeOut = 15000;
     // One address per line, "CEP - street - district - city - UF -".
     std::string LogradourosPorNome(const std::string& Descricao, const std::string& UF,

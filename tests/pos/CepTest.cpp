@@ -59,11 +59,15 @@ TEST_F(Cep, BuscaPorLogradouro) {
     ICEP icep;
     icep.URL = sim.Url("/wscep/wsCEP.exe/soap/ICEP");
     icep.TimeOut = 1000;
+    icep.ArquivoCA = ws.ArquivoCA;
     const auto linhas = LeLogradouros(icep.LogradourosPorNome("PRACA", "SP", "10"));
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(linhas[0].CEP, "01001000");
     EXPECT_EQ(linhas[0].Endereco, "PRACA DA SE");
     EXPECT_EQ(LeLogradouros(icep.LogradourosPorNome("INEXISTENTE", "SP", "10")).size(), 0u);
+    // A server that cannot prove who it is gets nothing typed into a record.
+    icep.ArquivoCA.clear();
+    EXPECT_THROW(icep.LogradourosPorNome("PRACA", "SP", "10"), std::exception);
 }
 
 TEST(LeLogradourosTest, CamposSeparadosPorHifen) {
