@@ -160,6 +160,7 @@ void TDmQuendor::DataModuleCreate() {
     CdsControleDoc.BeforePost = digesto;
     CdsDadosTecnicos.BeforePost = digesto;
     LigaContas();
+    LigaReducao();
 
     // 1. The in-memory data sets of the fuel items and nozzles.
     CriaDataSetEncerrantes();

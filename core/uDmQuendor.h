@@ -36,6 +36,12 @@ public:
         CdsCaixa, CdsCaixaMov, CdsContador, CdsConfig, CdsConfigECF, CdsEmpresa, CdsControleDoc, CdsDadosTecnicos,
         CdsConsulta;
 
+    // The tills and their printers, the stored Z reductions and their
+    // totalisers, the manual notes (uDmQuendor_Reducao.cpp).
+    db::TSQLQuery QryPDV, Qry60M, Qry60A, QryReg61;
+    db::TDataSetProvider DspPDV, Dsp60M, Dsp60A, DspReg61;
+    db::TClientDataSet CdsPDV, CdsPDVaux, Cds60M, Cds60A, CdsReg61;
+
     // ---------------------------------------------------------------- state
     std::unique_ptr<paf::TFuncoesPAF> PAFECF;  // the till's printer layer, owned here
     bool xAtMD5 = false;                       // digest-only mode of the order and item checks
@@ -153,8 +159,50 @@ public:
     // The composite products with their components and stock ("TAB.IND.TEC.PRODUCAO.TXT").
     bool GeraRelatorioEstoqueComposto(const std::string& fNomeArquivo);
 
+    // ---------------------------------------------------------------- tills and printers (uDmQuendor_Reducao.cpp)
+    bool Dados_PDV();
+    bool Dados_PDV(const std::string& pCaixa);
+    bool Dados_PDVaux();
+    void CdsPDVNewRecord(db::TDataSet& DataSet);
+    // The till's printer identification into the printer layer; false when the till has no row.
+    bool RetornaDadosImpressora(const std::string& pCaixa);
+    void GravaPDVNaoSincronizado();
+    std::string RetornaModeloECF(const std::string& NumSerie);
+    std::string RetornaSerialECF(int COO, rtl::TDateTime Data);
+    bool Dados_DocECF(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa);
+    bool VerificaNotaManualEmitida(const std::string& Numero);
+    bool VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho);
+
+    // ---------------------------------------------------------------- manual notes
+    bool Dados_61(rtl::TDateTime pDatai, rtl::TDateTime pDataf);
+    void CdsReg61NewRecord(db::TDataSet& DataSet);
+
+    // ---------------------------------------------------------------- Z reductions (uDmQuendor_Reducao.cpp)
+    // The printer's last Z into DadosUltimaReducaoZ.ini, registro60m and its
+    // registro60a rows; false when a step failed (what was saved stays).
+    bool GravaDadosUltimaReducaoZ(bool Automatica);
+    bool VerificaReducaoZGravada(const std::string& CRZ, const std::string& NumSerie);
+    std::string RetornaCOOInicialRegistro();
+    bool Dados_60M(int pID);
+    bool Dados_60M(const std::string& pNumSerie, int pCRZ);
+    bool Dados_60M(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa, int pCRZ);
+    bool Dados_60A(int pID60m);
+    void Cds60MNewRecord(db::TDataSet& DataSet);
+    void Cds60ANewRecord(db::TDataSet& DataSet);
+    void Cds60MBeforePost(db::TDataSet& DataSet);
+    void Cds60ABeforePost(db::TDataSet& DataSet);
+    // The reductions of the connected printer from an EFD ICMS/IPI file.
+    bool GravaDadosReducaoArqSPED(const std::string& pArquivo);
+    rtl::TDateTime RetornaDataUltimaRedZ();
+    void GravaReducaoZNaoAutomatica();
+    // Freezes the day's stock of every product that is not a fuel.
+    void AtualizaEstoquedoDia();
+    // Field N of a delimited text (1: before the first delimiter).
+    static std::string RetornaCampoDelimitado(const std::string& Texto, const std::string& Delimitador, int N);
+
 private:
     void LigaContas();
+    void LigaReducao();
     bool ContatoExiste(int pID);
     void ConfiguraFormatos();
     std::string Mascara() const;

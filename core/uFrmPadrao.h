@@ -1,5 +1,6 @@
 #pragma once
-// The plain dialog window the till's dialogs derive from: fixed size, centred on the screen.
+// The plain dialog window the till's dialogs derive from: fixed size, centred
+// on the screen, with key preview and hints.
 #include "platform/ui/Forms.h"
 
 class TFrmPadrao : public ui::TForm {

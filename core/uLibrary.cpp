@@ -404,7 +404,8 @@ void RemoveAssinaturaEAD(const std::string& fileName) {
 }
 
 std::string RetornaVersaoExe() {
-    const std::string v = QCoreApplication::applicationVersion().toStdString();
+    std::string v = QCoreApplication::applicationVersion().toStdString();
+    if (v.empty()) v = QUENDOR_VERSAO;  // the build's project version
     std::vector<std::string> parts = rtl::SplitString(v, ".");
     while (parts.size() < 4) parts.emplace_back("0");
     std::string out;

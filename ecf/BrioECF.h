@@ -371,6 +371,15 @@ public:
     void ArquivoMFD_Binario_DLL(const std::string& NomeArquivo, rtl::TDateTime DataInicial,
                                 rtl::TDateTime DataFinal);
 
+    // --- PAF-ECF files of the Menu Fiscal: the dump, then the EAD line ------
+    void PafMF_MFD_Espelho(int COOInicial, int COOFinal, const std::string& PathArquivo);
+    void PafMF_MFD_Espelho(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& PathArquivo);
+    void PafMF_MFD_Cotepe1704(int COOInicial, int COOFinal, const std::string& PathArquivo);
+    void PafMF_MFD_Cotepe1704(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& PathArquivo);
+    // The binary dump of the detail memory; with Assinar, its EAD in a ".TXT" file beside it.
+    void PafMF_ArqMFD_Binario(const std::string& APathArquivo, rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                              bool Assinar);
+
     // --- Tables -----------------------------------------------------------
     TBrioECFAliquotas& Aliquotas();
     void CarregaAliquotas() override;

@@ -18,6 +18,7 @@
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BloqueioEntrada.h"
 #include "platform/ui/Dialogs.h"
 
 namespace ecf {
@@ -1234,10 +1235,9 @@ void TBrioECFClass::GravaLog(const std::string& AString, bool Traduz) {
 }
 
 void TBrioECFClass::BloquearMouseTeclado(bool Bloquear) {
-    // The operating system offers no system-wide input block here; the modal
-    // wait window is what keeps the operator out meanwhile.
-    GravaLog(Bloquear ? "BlockInput(True) - sem efeito nesta plataforma"
-                      : "BlockInput(False) - sem efeito nesta plataforma");
+    // The block covers the till's own windows: the application swallows user input meanwhile.
+    GravaLog(Bloquear ? "BlockInput(True)" : "BlockInput(False)");
+    ui::BlockInput(Bloquear);
     fsUsandoBlockInput = Bloquear;
 }
 

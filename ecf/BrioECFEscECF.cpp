@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "ecf/BrioECF.h"
@@ -13,6 +14,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -1433,6 +1435,225 @@ void RegistraDriverEscECF() {
     TBrioECF::RegistraDriver(ecfEscECF, [](TBrioECF* AOwner) -> std::unique_ptr<TBrioECFClass> {
         return std::make_unique<TBrioECFEscECF>(AOwner);
     });
+}
+
+}  // namespace ecf
+
+namespace ecf {
+
+namespace {
+
+// A rate field of a reduction register: a decimal number when it holds "." or
+// ",", else hundredths.
+double TaxaRZ(const std::string& s) {
+    const std::string t = rtl::Trim(s);
+    if (t.find_first_of(".,") != std::string::npos) return rtl::StrToFloatAnyDef(t, -1);
+    return rtl::StrToIntDef(t, -1) / 100.0;
+}
+
+double CentavosRZ(const std::string& s) { return rtl::RoundTo(rtl::StrToInt64Def(rtl::Trim(s), 0) / 100.0, -2); }
+
+bool MesmoValor(double a, double b) { return std::llround(a * 100) == std::llround(b * 100); }
+
+// The total of a named totaliser at that rate among the fields; -1 when absent.
+double ValorTotalizadorRZ(const std::vector<std::string>& c, const std::string& nome, double aliquota,
+                          bool daruma) {
+    for (size_t i = 0; i < c.size(); ++i) {
+        if (c[i] != nome) continue;
+        if (aliquota == 0 && daruma) return i + 1 < c.size() ? CentavosRZ(c[i + 1]) : -1;
+        if (i + 2 < c.size() && MesmoValor(TaxaRZ(c[i + 1]), aliquota)) return CentavosRZ(c[i + 2]);
+    }
+    return -1;
+}
+
+// The found totals of those names added up into Destino; nothing found leaves it.
+void SomaTotais(double& Destino, std::initializer_list<const char*> nomes,
+                const std::function<double(const std::string&)>& total) {
+    bool achou = false;
+    double soma = 0;
+    for (const char* n : nomes) {
+        const double v = total(n);
+        if (v == -1) continue;
+        achou = true;
+        if (v > 0) soma += v;
+    }
+    if (achou) Destino = rtl::RoundTo(soma, -2);
+}
+
+void Acumula(double& Destino, double v) { Destino = rtl::RoundTo((Destino < 0 ? 0 : Destino) + v, -2); }
+
+rtl::TDateTime DataRZ(const std::string& s, bool comHora) {
+    const std::string t = rtl::Trim(s);
+    if (t.size() < (comHora ? 14u : 8u)) return 0;
+    auto n = [&](size_t i, size_t k) { return rtl::StrToIntDef(t.substr(i, k), -1); };
+    rtl::TDateTime d = 0;
+    if (!rtl::TryEncodeDate(n(4, 4), n(2, 2), n(0, 2), d)) return 0;
+    if (comHora) d += rtl::EncodeTime(n(8, 2) % 24, n(10, 2) % 60, n(12, 2) % 60, 0);
+    return d;
+}
+
+}  // namespace
+
+std::string TBrioECFEscECF::DadosUltimaReducaoZ() {
+    PreencheIdentificacaoDadosRZ();
+    TBrioECFAliquotas& aliquotas = Aliquotas();
+    TBrioECFDadosRZ& rz = *fpDadosReducaoZClass;
+    int crz = 0;
+    if (!rtl::TryStrToInt(rtl::Trim(NumCRZ()), crz)) throw EBrioECFErro("Erro ao obter CRZ atual");
+    const std::string texto = RetornaInfoECF("17|" + std::to_string(crz));
+    if (rtl::UpperCase(texto).rfind("ERRO:", 0) == 0) throw EBrioECFErro(texto);
+    const std::vector<std::string> c = fsEscECFResposta.Params();
+    auto campo = [&](size_t n) { return n >= 1 && n <= c.size() ? c[n - 1] : std::string(); };
+
+    if (MarcaBematech() && rtl::StrToIntDef(rtl::Trim(campo(1)), -1) != crz) {
+        DadosRZPorLeituraMF(crz);
+        rz.ValorGrandeTotal = CentavosRZ(Campo("8", 3));
+    } else {
+        rz.CRZ = rtl::StrToIntDef(rtl::Trim(campo(1)), -1);
+        rz.SetDataDoMovimento(DataRZ(campo(2), false));
+        rz.DataHoraEmissao = DataRZ(campo(3), true);
+        rz.CRO = rtl::StrToIntDef(rtl::Trim(campo(4)), -1);
+        rz.NumeroCOOInicial = campo(5);
+        rz.COO = rtl::StrToIntDef(rtl::Trim(campo(6)), -1);
+        double* valores[] = {&rz.ValorVendaBruta, &rz.DescontoICMS,  &rz.AcrescimoICMS,    &rz.CancelamentoICMS,
+                             &rz.DescontoISSQN,   &rz.AcrescimoISSQN, &rz.CancelamentoISSQN};
+        for (size_t k = 0; k < 7; ++k) *valores[k] = CentavosRZ(campo(8 + k));
+
+        const bool daruma = MarcaDaruma();
+        auto total = [&](const std::string& nome) { return ValorTotalizadorRZ(c, nome, 0, daruma); };
+        for (int k = 0; k < aliquotas.Count(); ++k) {
+            auto a = std::make_unique<TBrioECFAliquota>();
+            a->Assign(*aliquotas[k]);
+            const double t = ValorTotalizadorRZ(c, std::string(1, a->Tipo()), a->Aliquota, daruma);
+            if (t != -1) a->Total = t;
+            rz.AdicionaAliquota(std::move(a));
+        }
+        SomaTotais(rz.SubstituicaoTributariaICMS, {"F1", "F2", "F3"}, total);
+        SomaTotais(rz.NaoTributadoICMS, {"N1", "N2", "N3"}, total);
+        SomaTotais(rz.IsentoICMS, {"I1", "I2", "I3"}, total);
+        SomaTotais(rz.SubstituicaoTributariaISSQN, {"FS1", "FS2", "FS3"}, total);
+        SomaTotais(rz.NaoTributadoISSQN, {"NS1", "NS2", "NS3"}, total);
+        SomaTotais(rz.IsentoISSQN, {"IS1", "IS2", "IS3"}, total);
+
+        if (MarcaEpson()) {
+            RetornaInfoECF("99|30&" + std::to_string(crz));
+            const std::vector<std::string> e = fsEscECFResposta.Params();
+            auto I = [&](int p) { return p >= 0 && p < static_cast<int>(e.size()) ? rtl::StrToIntDef(rtl::Trim(e[p]), 0) : 0; };
+            auto S = [&](int p) { return p >= 0 && p < static_cast<int>(e.size()) ? e[p] : std::string(); };
+            int p = 5 + 3 * I(4);
+            for (int k : {3, 3, 2}) p = p + k * I(p) + 2;
+            rz.GNF = I(p);
+            rz.CCF = I(p + 3);
+            rz.CFD = I(p + 4);
+            rz.CCDC = I(p + 5);
+            rz.GRG = I(p + 6);
+            rz.CFC = I(p + 8);
+            rz.ValorGrandeTotal = CentavosRZ(S(p + 11));
+            p += 25;
+            p = p + 3 * I(p) + 2;
+            p = p + 3 * I(p) + 3;
+            auto lista = [&](bool issqn) {
+                const int m = I(p);
+                for (int k = 1; k <= m; ++k) {
+                    const std::string cod = rtl::UpperCase(rtl::Trim(S(p + k)));
+                    const double v = CentavosRZ(S(p + m + k));
+                    const bool s = cod.size() > 1 && cod[1] == 'S';
+                    if (s != issqn || cod.empty()) continue;
+                    if (cod[0] == 'F') Acumula(issqn ? rz.SubstituicaoTributariaISSQN : rz.SubstituicaoTributariaICMS, v);
+                    if (cod[0] == 'N') Acumula(issqn ? rz.NaoTributadoISSQN : rz.NaoTributadoICMS, v);
+                    if (cod[0] == 'I') Acumula(issqn ? rz.IsentoISSQN : rz.IsentoICMS, v);
+                }
+                p = p + 2 * m + 1;
+            };
+            lista(false);
+            lista(true);
+        } else {
+            rz.ValorGrandeTotal = CentavosRZ(Campo("8", 3));
+        }
+    }
+    rz.CalculaValoresVirtuais();
+    return rz.MontaDadosReducaoZ();
+}
+
+void TBrioECFEscECF::DadosRZPorLeituraMF(int CRZ) {
+    TBrioECFDadosRZ& rz = *fpDadosReducaoZClass;
+    rtl::TStringList linhas;
+    LeituraMemoriaFiscalSerial(CRZ, CRZ, linhas, false);
+    const std::string tracos(40, '-');
+    auto acha = [&](int de, const std::string& t) {
+        for (int i = de; i < linhas.Count(); ++i)
+            if (linhas[i].find(t) != std::string::npos) return i;
+        return -1;
+    };
+    const int inicio = acha(0, tracos);
+    if (inicio < 0) return;
+    const int cab = acha(inicio + 1, "CRZ");
+    if (cab < 0 || cab + 1 >= linhas.Count()) return;
+    auto trecho = [](const std::string& l, size_t de, size_t ate) {
+        return de <= l.size() ? l.substr(de - 1, ate - de + 1) : std::string();
+    };
+    const std::string l1 = linhas[cab + 1];
+    rz.CRZ = rtl::StrToIntDef(rtl::Trim(trecho(l1, 1, 4)), -1);
+    rz.CRO = rtl::StrToIntDef(rtl::Trim(trecho(l1, 12, 14)), -1);
+    rz.COO = rtl::StrToIntDef(rtl::Trim(trecho(l1, 17, 25)), -1);
+    rtl::TDateTime data = 0;
+    const std::string d = trecho(l1, 28, 37);
+    if (d.size() == 10 && rtl::TryEncodeDate(rtl::StrToIntDef(d.substr(6, 4), 0), rtl::StrToIntDef(d.substr(3, 2), 0),
+                                             rtl::StrToIntDef(d.substr(0, 2), 0), data))
+        rz.SetDataDoMovimento(data);
+    else
+        rz.SetDataDoMovimento(0);
+    auto numero = [](std::string v) {
+        v = rtl::StringReplace(rtl::Trim(v), ".", "", rtl::rfReplaceAll);
+        return rtl::StrToFloatAnyDef(v, 0);
+    };
+    std::vector<std::pair<std::string, std::string>> pares;
+    int i = cab + 3;
+    if (i < linhas.Count()) {
+        rz.CFC = rtl::StrToIntDef(rtl::Trim(trecho(linhas[i], 1, 6)), -1);
+        rz.ValorVendaBruta = numero(linhas[i].size() >= 8 ? linhas[i].substr(7) : std::string());
+    }
+    for (++i; i < linhas.Count() && linhas[i].find(tracos) == std::string::npos; ++i) {
+        for (size_t meio : {size_t{0}, size_t{24}}) {
+            const std::string parte = meio < linhas[i].size() ? linhas[i].substr(meio, 24) : std::string();
+            const size_t igual = parte.find(" = ");
+            if (igual == std::string::npos) continue;
+            pares.emplace_back(rtl::Trim(parte.substr(0, igual)), parte.substr(igual + 3));
+        }
+    }
+    auto valor = [&](const std::string& nome) -> double {
+        for (auto it = pares.begin(); it != pares.end(); ++it)
+            if (it->first == nome) {
+                const double v = numero(it->second);
+                pares.erase(it);
+                return v;
+            }
+        return -1;
+    };
+    auto poe = [&](double& destino, const char* nome) {
+        const double v = valor(nome);
+        if (v != -1) destino = v;
+    };
+    poe(rz.DescontoICMS, "DT");
+    poe(rz.DescontoISSQN, "DS");
+    poe(rz.AcrescimoICMS, "AT");
+    poe(rz.AcrescimoISSQN, "AS");
+    poe(rz.CancelamentoICMS, "CT");
+    poe(rz.CancelamentoISSQN, "CS");
+    TBrioECFAliquotas& aliquotas = Aliquotas();
+    for (int k = 0; k < aliquotas.Count(); ++k) {
+        auto a = std::make_unique<TBrioECFAliquota>();
+        a->Assign(*aliquotas[k]);
+        const double t = valor(std::string(1, a->Tipo()) + rtl::FormatFloat("00.00", a->Aliquota) + "%");
+        if (t != -1) a->Total = t;
+        rz.AdicionaAliquota(std::move(a));
+    }
+    SomaTotais(rz.SubstituicaoTributariaICMS, {"F1", "F2", "F3"}, valor);
+    SomaTotais(rz.NaoTributadoICMS, {"N1", "N2", "N3"}, valor);
+    SomaTotais(rz.IsentoICMS, {"I1", "I2", "I3"}, valor);
+    SomaTotais(rz.SubstituicaoTributariaISSQN, {"FS1", "FS2", "FS3"}, valor);
+    SomaTotais(rz.NaoTributadoISSQN, {"NS1", "NS2", "NS3"}, valor);
+    SomaTotais(rz.IsentoISSQN, {"IS1", "IS2", "IS3"}, valor);
 }
 
 }  // namespace ecf

@@ -209,6 +209,8 @@ public:
                                     bool Simplificada) override;
     void LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal, rtl::TStringList& Linhas,
                                     bool Simplificada) override;
+    // The last reduction (register "17|" + CRZ; Epson's counters from "99|30&" + CRZ).
+    std::string DadosUltimaReducaoZ() override;
     // Lines of at most Colunas (MaxLinhas: 0 = all), each ended by LF (the last one by a NUL).
     std::string AjustaLinhasTexto(const std::string& Texto, int MaxLinhas);
     // Buyer identification (command 149); a refusal leaves the buyer unsent.
@@ -250,6 +252,8 @@ private:
                    rtl::TStringList* Linhas);
     // A command without parameters.
     void Comando(uint8_t CMD);
+    // The Z data of a Bematech from the fiscal-memory reading of that reduction.
+    void DadosRZPorLeituraMF(int CRZ);
 
     std::string fsPAF;
     rtl::TDateTime fsDataHoraSB = 0;

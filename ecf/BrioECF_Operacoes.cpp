@@ -11,7 +11,9 @@
 #include "ecf/BrioECF.h"
 #include "ecf/BrioTagProcessor.h"
 #include "platform/device/BrioDevice.h"
+#include "ecf/BrioECFErro.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -321,6 +323,40 @@ void TBrioECF::ArquivoMFD_Binario_DLL(const std::string& NomeArquivo, rtl::TDate
     const std::string fim = rtl::FormatDateTime("ddmmyyyy", DataFinal);
     SetComandoLOG("ArquivoMFD_Binario_DLL( " + NomeArquivo + ", " + ini + ", " + fim + " ) ");
     ECF()->ArquivoMFD_Binario_DLL(tdmfdData, NomeArquivo, ini, fim);
+}
+
+// ---------------------------------------------------------------- PAF-ECF files
+
+void TBrioECF::PafMF_MFD_Espelho(int COOInicial, int COOFinal, const std::string& PathArquivo) {
+    EspelhoMFD_DLL(COOInicial, COOFinal, PathArquivo, TBrioECFTipoDocumentoSet{docTodos});
+    AssinaArquivoComEAD(PathArquivo);
+}
+
+void TBrioECF::PafMF_MFD_Espelho(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal, const std::string& PathArquivo) {
+    EspelhoMFD_DLL(DataInicial, DataFinal, PathArquivo, TBrioECFTipoDocumentoSet{docTodos});
+    AssinaArquivoComEAD(PathArquivo);
+}
+
+void TBrioECF::PafMF_MFD_Cotepe1704(int COOInicial, int COOFinal, const std::string& PathArquivo) {
+    ArquivoMFD_DLL(COOInicial, COOFinal, PathArquivo, TBrioECFTipoDocumentoSet{docTodos}, finMFD, tpcCOO);
+    AssinaArquivoComEAD(PathArquivo);
+}
+
+void TBrioECF::PafMF_MFD_Cotepe1704(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal,
+                                    const std::string& PathArquivo) {
+    ArquivoMFD_DLL(DataInicial, DataFinal, PathArquivo, TBrioECFTipoDocumentoSet{docTodos}, finMFD);
+    AssinaArquivoComEAD(PathArquivo);
+}
+
+void TBrioECF::PafMF_ArqMFD_Binario(const std::string& APathArquivo, rtl::TDateTime DataInicial,
+                                    rtl::TDateTime DataFinal, bool Assinar) {
+    if (!Ativo()) throw EBrioECFNaoInicializado("Componente BrioECF não está Ativo");
+    ArquivoMFD_Binario_DLL(APathArquivo, DataInicial, DataFinal);
+    if (!rtl::FileExists(APathArquivo)) throw EBrioECFErro("Arquivo MFD: \"" + APathArquivo + "\" não foi gerado");
+    if (!Assinar) return;
+    if (!EAD()) throw EBrioECFErro("Assinador EAD não atribuído");
+    const std::string ead = EAD()->CalcularEADArquivo(APathArquivo);
+    rtl::WriteFileBytes(rtl::ChangeFileExt(APathArquivo, ".TXT"), "EAD" + ead + "\r\n");
 }
 
 // ---------------------------------------------------------------- printer tables

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <chrono>
+#include <thread>
 
 #include <QApplication>
 #include <QWidget>
@@ -849,7 +851,152 @@ void TFuncoesPAF::AtualizaINI(bool CapturaMD5Atual) {
     GravaArqINI(gSerial, gGT, gMD5, gModeloECF);
 }
 
-std::string TFuncoesPAF::GeraMD5PAFECF() { return gMD5; }
+namespace {
+
+bool EhBiblioteca(const std::string& nome) {
+    return rtl::EndsText(".so", nome) || rtl::ContainsText(nome, ".so.") || rtl::EndsText(".dll", nome);
+}
+
+// The program files of the folder, in name order: its executables (the
+// program and its companions) or its shared libraries. Folders are skipped.
+std::vector<std::string> ArquivosDoPrograma(const std::string& pasta, bool bibliotecas) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> r;
+    std::error_code erro;
+    for (const auto& e : fs::directory_iterator(pasta, erro)) {
+        std::error_code e2;
+        if (!e.is_regular_file(e2)) continue;
+        const std::string nome = e.path().filename().string();
+        if (EhBiblioteca(nome) != bibliotecas) continue;
+        if (!bibliotecas) {
+            const auto perm = e.status(e2).permissions();
+            const bool executavel = (perm & fs::perms::owner_exec) != fs::perms::none;
+            if (!executavel && !rtl::EndsText(".exe", nome)) continue;
+        }
+        r.push_back(nome);
+    }
+    if (erro) throw rtl::EInOutError("Não foi possível listar a pasta " + pasta + ": " + erro.message());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+// A name of the list: a longer one keeps its last 50 characters, upper-cased.
+std::string NomeN3(const std::string& nome) {
+    if (nome.size() <= 50) return nome;
+    return rtl::UpperCase(nome.substr(nome.size() - 50));
+}
+
+}  // namespace
+
+std::string TFuncoesPAF::GeraMD5PAFECF() {
+    if (!sCdsDadosTecnico) throw rtl::Exception("Dados técnicos não disponíveis");
+    db::TClientDataSet& dt = *sCdsDadosTecnico;
+    if (!dt.Active()) dt.Open();
+    const std::string pasta = rtl::ApplicationPath();
+    ArqTextoMD5 = pasta + "ArqMD5.txt";
+    if (rtl::FileExists(ArqTextoMD5)) rtl::DeleteFile(ArqTextoMD5);
+    auto txt = [&](const char* nome) { return dt.FieldByName(nome).AsString(); };
+    const std::string cnpj = ZerosEsquerda(txt("CNPJ"), 14);
+    const std::string ie = CompletaEspacos(txt("INSCEST"), 1, 14);
+    std::string texto = "N1" + cnpj + ie + CompletaEspacos(txt("INSCMUN"), 1, 14) +
+                        CompletaEspacos(txt("EMPRESA"), 1, 50) + kCRLF;
+    texto += "N2" + CompletaEspacos(txt("NR_LAUDO_TECNICO"), 1, 10) + CompletaEspacos(txt("DENOMINACAO"), 1, 50) +
+             CompletaEspacos(txt("VERSAO"), 1, 10) + kCRLF;
+    int conta = 0;
+    std::string falha;
+    try {
+        for (bool bibliotecas : {false, true})
+            for (const std::string& nome : ArquivosDoPrograma(pasta, bibliotecas)) {
+                texto += "N3" + CompletaEspacos(NomeN3(nome), 1, 50) +
+                         CompletaEspacos(MD5Arquivo(pasta + nome), 1, 32) + kCRLF;
+                ++conta;
+            }
+    } catch (const std::exception& e) {
+        falha = e.what();  // the partial list is still closed and signed
+    }
+    texto += "N9" + cnpj + ie + ZerosEsquerda(std::to_string(conta), 6) + kCRLF;
+    rtl::WriteFileBytes(ArqTextoMD5, texto);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    if (!DmBrio) throw rtl::Exception("Módulo de componentes não criado");
+    DmBrio->BrioEAD1->AssinarArquivoComEAD(ArqTextoMD5, false);
+    if (!falha.empty()) throw rtl::Exception(falha);
+    return MD5Arquivo(ArqTextoMD5);
+}
+
+// ============================================================== Menu Fiscal: fiscal and detail memory
+
+void TFuncoesPAF::MemoriaFiscal(const std::string& pInicio, const std::string& pFim, rtl::TDateTime pDatai,
+                                rtl::TDateTime pDataf, bool pTipo, bool pInterval, bool pTipoLeitura,
+                                const std::string& pNomeArq) {
+    ecf::TBrioECF& e = ECF();
+    if (pTipo) {
+        if (pInterval)
+            e.LeituraMemoriaFiscalSerial(pDatai, pDataf, pNomeArq, pTipoLeitura);
+        else
+            e.LeituraMemoriaFiscalSerial(rtl::StrToInt(pInicio), rtl::StrToInt(pFim), pNomeArq, pTipoLeitura);
+    } else {
+        if (pInterval)
+            e.LeituraMemoriaFiscal(pDatai, pDataf, pTipoLeitura);
+        else
+            e.LeituraMemoriaFiscal(rtl::StrToInt(pInicio), rtl::StrToInt(pFim), pTipoLeitura);
+    }
+}
+
+bool TFuncoesPAF::EspelhoMFD(const std::string& pArquivo, const std::string& pInicio, const std::string& pFim,
+                             rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool pinterval) {
+    try {
+        if (pinterval)
+            ECF().PafMF_MFD_Espelho(rtl::DateOf(pDatai), rtl::DateOf(pDataf), pArquivo);
+        else
+            ECF().PafMF_MFD_Espelho(rtl::StrToInt(pInicio), rtl::StrToInt(pFim), pArquivo);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TFuncoesPAF::ArqAC1704(const std::string& pArquivo, const std::string& pInicio, const std::string& pFim,
+                            rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool pinterval) {
+    try {
+        if (pinterval)
+            ECF().PafMF_MFD_Cotepe1704(rtl::DateOf(pDatai), rtl::DateOf(pDataf), pArquivo);
+        else
+            ECF().PafMF_MFD_Cotepe1704(rtl::StrToInt(pInicio), rtl::StrToInt(pFim), pArquivo);
+        return true;
+    } catch (const std::exception& e) {
+        ui::ShowMessage(e.what());
+        return false;
+    }
+}
+
+bool TFuncoesPAF::ArquivoMFD(const std::string& pArquivo) {
+    try {
+        ECF().PafMF_ArqMFD_Binario(pArquivo, 0, 0, true);
+        return true;
+    } catch (const std::exception& e) {
+        ui::ShowMessage(e.what());
+        return false;
+    }
+}
+
+bool TFuncoesPAF::ArquivoMF(const std::string& pArquivo) { return ArquivoMFD(pArquivo); }
+
+int TFuncoesPAF::RetornaQuantArqXML(int Tipo) {
+    namespace fs = std::filesystem;
+    // The pattern goes right after the setting, which ends with the separator.
+    const std::string padrao = gPathArqMenu + (Tipo == 0 ? "REDUCAO_" : "ESTOQUE_");
+    const std::string pasta = rtl::ExtractFilePath(padrao);
+    const std::string prefixo = rtl::ExtractFileName(padrao);
+    int conta = 0;
+    std::error_code erro;
+    for (const auto& e : fs::directory_iterator(pasta.empty() ? std::string(".") : pasta, erro)) {
+        std::error_code e2;
+        if (e.is_directory(e2)) continue;
+        const std::string nome = e.path().filename().string();
+        if (rtl::StartsText(prefixo, nome) && rtl::EndsText(".xml", nome)) ++conta;
+    }
+    return conta;
+}
 
 void TFuncoesPAF::ZeraContadorCER() {
     if (!rtl::FileExists(ArquivoArqVerifica())) return;

@@ -190,8 +190,28 @@ public:
     void ZeraContadorCER();
     void IncrementaContadorCER();
     void CapturaConfigECFBanco();
-    // MD5 of the program-file list; until that list is built it keeps gMD5.
+    // Writes and signs ArqMD5.txt beside the executable (ArqTextoMD5) and
+    // returns the MD5 of the signed file.
     std::string GeraMD5PAFECF();
+
+    // ---------------------------------------------------------------- Menu Fiscal: fiscal and detail memory
+    // The fiscal-memory reading: to the file pNomeArq (pTipo) or printed; by
+    // dates (pInterval) or by the reduction counters pInicio..pFim; simplified
+    // with pTipoLeitura. Printer and conversion errors reach the caller.
+    void MemoriaFiscal(const std::string& pInicio, const std::string& pFim, rtl::TDateTime pDatai,
+                       rtl::TDateTime pDataf, bool pTipo, bool pInterval, bool pTipoLeitura,
+                       const std::string& pNomeArq);
+    // The detail-memory mirror by dates (pinterval) or by COO; false on any error, no message.
+    bool EspelhoMFD(const std::string& pArquivo, const std::string& pInicio, const std::string& pFim,
+                    rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool pinterval);
+    // The detail memory in the Ato Cotepe 17/04 layout; an error is shown and gives false.
+    bool ArqAC1704(const std::string& pArquivo, const std::string& pInicio, const std::string& pFim,
+                   rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool pinterval);
+    // The binary files, signed by the component; an error is shown and gives false.
+    bool ArquivoMFD(const std::string& pArquivo);
+    bool ArquivoMF(const std::string& pArquivo);
+    // Bloco X files still in gPathArqMenu: "REDUCAO_*.xml" (Tipo 0) or "ESTOQUE_*.xml".
+    int RetornaQuantArqXML(int Tipo);
 
     // ---------------------------------------------------------------- management reports (fiscal printer)
     bool Abre_RelatorioGerencial(int Indice);

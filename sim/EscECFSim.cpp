@@ -29,6 +29,7 @@ struct TEscECFSim::State {
     std::map<std::string, std::string> registros = {
         {"16|5", "0|"}, {"16|4", "0|"}, {"8|0", "17122026|0|000001|0|"}, {"4|2", "2|0|"}};
     size_t tamanhoBloco = 0;
+    std::string leituraMF;  // the text of a fiscal-memory reading (command 22)
     int erroCat = 0, erroMotivo = 0;
     int erroCmd = -1, erroCmdCat = 0, erroCmdMotivo = 0;
     int ocupado = 0;
@@ -76,6 +77,8 @@ struct TEscECFSim::State {
                 subtotal += total;
                 return std::to_string(itens) + "|" + std::to_string(total) + "|" + std::to_string(subtotal) + "|";
             }
+            case 22:
+                return leituraMF;
             case 29:
                 subtotal += (Num(f, 0) == 1 ? 1 : -1) * Num(f, 2);
                 return std::to_string(subtotal) + "|";
@@ -238,6 +241,11 @@ void TEscECFSim::SetRegistrador(const std::string& registrador, const std::strin
     std::lock_guard<std::mutex> g(FState->m);
     FState->registros[registrador] = dados;
 }
+void TEscECFSim::SetLeituraMF(const std::string& texto) {
+    std::lock_guard<std::mutex> g(FState->m);
+    FState->leituraMF = texto;
+}
+
 void TEscECFSim::SetTamanhoBloco(size_t bytes) {
     std::lock_guard<std::mutex> g(FState->m);
     FState->tamanhoBloco = bytes;

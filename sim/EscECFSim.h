@@ -32,6 +32,8 @@ public:
 
     // Reply data of a register query (the one parameter of command 26).
     void SetRegistrador(const std::string& registrador, const std::string& dados);
+    // The text a fiscal-memory reading (command 22) answers with (no "|" in it).
+    void SetLeituraMF(const std::string& texto);
     // Data of each reply block at most this long (0: one block).
     void SetTamanhoBloco(size_t bytes);
 

@@ -26,6 +26,8 @@ public:
     // Asks the event loop to end at its next turn.
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // Forgets an earlier Terminate (a test program that runs several start-ups in one process).
+    void ClearTerminated() { FTerminated = false; }
     QApplication& Qt() const { return *FQt; }
 
 private:

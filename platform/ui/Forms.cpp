@@ -1,6 +1,8 @@
 #include "platform/ui/Forms.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QColor>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -14,12 +16,38 @@ namespace ui {
 
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
+namespace {
+
+// The key preview of one form: an application filter that hands the form the
+// keys meant for its focused control.
+class TPreviaTeclas : public QObject {
+public:
+    explicit TPreviaTeclas(TForm& form) : FForm(form) {}
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !FForm.OnKeyDown) return false;
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget || widget->window() != &FForm) return false;
+        // A key climbs the parents of the control it was not used by: it is seen once, at the first.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus ? widget != focus : widget != &FForm) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        int k = key->key();
+        FForm.OnKeyDown(&FForm, k, key->modifiers());
+        return k == 0;
+    }
+
+private:
+    TForm& FForm;
+};
+
+}  // namespace
+
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     FClientWidth = width();
     FClientHeight = height();
 }
 
-TForm::~TForm() = default;
+TForm::~TForm() { SetKeyPreview(false); }
 
 std::string TForm::Caption() const { return windowTitle().toStdString(); }
 
@@ -111,12 +139,31 @@ void TForm::SetModalResult(int result) {
 
 void TForm::Close() { close(); }
 
+void TForm::SetKeyPreview(bool on) {
+    if (on == KeyPreview()) return;
+    if (on) {
+        FPreview = std::make_unique<TPreviaTeclas>(*this);
+        QCoreApplication::instance()->installEventFilter(FPreview.get());
+    } else {
+        if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(FPreview.get());
+        FPreview.reset();
+    }
+}
+
 void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous() && OnShow) OnShow(this);
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
+    if (OnCloseQuery) {
+        bool podeFechar = true;
+        OnCloseQuery(this, podeFechar);
+        if (!podeFechar) {
+            event->ignore();
+            return;
+        }
+    }
     if (OnClose) OnClose(this);
     QWidget::closeEvent(event);
     if (FModalLoop && FModalResult == mrNone) SetModalResult(mrCancel);

@@ -2,6 +2,7 @@
 // Base of the windows built in code.
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QEventLoop;
@@ -35,9 +36,17 @@ public:
     void SetModalResult(int result);
     void Close();
 
+    // With key preview the form sees every key typed into any of its controls
+    // first (OnKeyDown); a handler that sets Key to 0 keeps it from the control.
+    bool KeyPreview() const { return FPreview != nullptr; }
+    void SetKeyPreview(bool on);
+
     // Events, as the forms bind them.
     std::function<void(QObject* Sender)> OnShow;
     std::function<void(QObject* Sender)> OnClose;
+    // Asked before closing; CanClose false keeps the window open.
+    std::function<void(QObject* Sender, bool& CanClose)> OnCloseQuery;
+    std::function<void(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)> OnKeyDown;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +61,7 @@ private:
     int FClientHeight = 0;
     int FModalResult = 0;
     QEventLoop* FModalLoop = nullptr;
+    std::unique_ptr<QObject> FPreview;
 };
 
 }  // namespace ui

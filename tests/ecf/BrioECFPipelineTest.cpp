@@ -347,8 +347,8 @@ TEST_F(Pipeline, JanelaDeEsperaComMensagens) {
     peer.Expect(STX + "B" + ETX).Answer(STX + ETX, 100);
     drv.EnviaComando("B");
     const auto log = Log();
-    EXPECT_NE(std::find(log.begin(), log.end(), "BlockInput(True) - sem efeito nesta plataforma"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "BlockInput(False) - sem efeito nesta plataforma"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "BlockInput(True)"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "BlockInput(False)"), log.end());
 
     // A time-out under the window still raises its own error.
     drv.SetExibeMensagem(true);

@@ -4,6 +4,7 @@
 
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
+#include "platform/ini/IniFiles.h"
 #include "tests/ecf/EscECFTestSupport.h"
 
 namespace {
@@ -501,3 +502,90 @@ TEST(EscECFFalhas, OcupadaAntesDoACKReenvia) {
 }
 
 }  // namespace
+
+namespace {
+
+// The register of reduction 41: counters, dates, the day's amounts, then the
+// totals by rate and by named totaliser.
+const char* const kReducao41 =
+    "41|16122026|16122026235910|3|100|120|X|150000|1000|500|2000|0|0|0|"
+    "T|1800|80000|T|0700|40000|F1|0000|1500|F2|0|500|N1|0|300|I1|0|200|";
+
+}  // namespace
+
+TEST(EscECFReducaoZ, DadosDaUltimaReducao) {
+    Componente c;
+    c.Impressora.SetRegistrador("1|4", "4|000041|");
+    c.Impressora.SetRegistrador("5|0", "01|T|1800|0|02|T|0700|0|03|S|0500|0|");
+    c.Impressora.SetRegistrador("8|0", "16122026|0|000100|98765432|");
+    c.Impressora.SetRegistrador("17|41", kReducao41);
+    ini::TMemIniFile z;
+    z.SetText(c->DadosUltimaReducaoZ());
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCRZ", 0), 41);
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCRO", 0), 3);
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCOO", 0), 120);
+    EXPECT_EQ(z.ReadString("ECF", "NumCOOInicial", ""), "100");
+    EXPECT_EQ(z.ReadString("ECF", "DataMovimento", ""), "16/12/26");
+    EXPECT_EQ(z.ReadString("ECF", "DataHoraEmissao", ""), "16/12/26 23:59:10");
+    EXPECT_EQ(z.ReadString("Totalizadores", "VendaBruta", ""), "1500,00");
+    EXPECT_EQ(z.ReadString("Totalizadores", "GrandeTotal", ""), "987654,32");
+    EXPECT_EQ(z.ReadString("Totalizadores", "TotalDescontos", ""), "10,00");
+    EXPECT_EQ(z.ReadString("Totalizadores", "TotalAcrescimos", ""), "5,00");
+    EXPECT_EQ(z.ReadString("Totalizadores", "TotalCancelamentos", ""), "20,00");
+    EXPECT_EQ(z.ReadString("Aliquotas", "01T1800", ""), "800,00");
+    EXPECT_EQ(z.ReadString("Aliquotas", "02T0700", ""), "400,00");
+    EXPECT_EQ(z.ReadString("Aliquotas", "03S0500", ""), "0,00");  // not in the register
+    EXPECT_EQ(z.ReadString("OutrasICMS", "TotalSubstituicaoTributaria", ""), "20,00");
+    EXPECT_EQ(z.ReadString("OutrasICMS", "TotalNaoTributado", ""), "3,00");
+    EXPECT_EQ(z.ReadString("OutrasICMS", "TotalIsencao", ""), "2,00");
+}
+
+TEST(EscECFReducaoZ, EpsonContadoresEGrandeTotalNoRegistroDaMarca) {
+    Componente c("EPSON");
+    c.Impressora.SetRegistrador("1|4", "4|000041|");
+    c.Impressora.SetRegistrador("5|0", "01|T|1800|0|");
+    c.Impressora.SetRegistrador("17|41", "41|16122026|16122026235910|3|100|120|X|150000|0|0|0|0|0|0|T|1800|80000|");
+    // Fields by position: three empty groups, the counters from 11 on, the grand
+    // total at 22, two empty lists, then the ICMS codes and the ISSQN codes.
+    std::vector<std::string> f(49, "0");
+    f[11] = "7";    // GNF
+    f[14] = "9";    // CCF
+    f[15] = "2";    // CFD
+    f[16] = "4";    // CCDC
+    f[17] = "5";    // GRG
+    f[19] = "6";    // CFC
+    f[22] = "1234500";
+    f[41] = "2";
+    f[42] = "F1";
+    f[43] = "I1";
+    f[44] = "1500";
+    f[45] = "200";
+    f[46] = "1";
+    f[47] = "FS1";
+    f[48] = "300";
+    std::string epson;
+    for (const auto& s : f) epson += s + "|";
+    c.Impressora.SetRegistrador("99|30&41", epson);
+    ini::TMemIniFile z;
+    z.SetText(c->DadosUltimaReducaoZ());
+    EXPECT_EQ(z.ReadInteger("ECF", "NumGNF", 0), 7);
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCCF", 0), 9);
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCFD", 0), 2);
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCCDC", 0), 4);
+    EXPECT_EQ(z.ReadInteger("ECF", "NumGRG", 0), 5);
+    EXPECT_EQ(z.ReadInteger("ECF", "NumCFC", 0), 6);
+    EXPECT_EQ(z.ReadString("Totalizadores", "GrandeTotal", ""), "12345,00");
+    EXPECT_EQ(z.ReadString("OutrasICMS", "TotalSubstituicaoTributaria", ""), "15,00");
+    EXPECT_EQ(z.ReadString("OutrasICMS", "TotalIsencao", ""), "2,00");
+    EXPECT_EQ(z.ReadString("OutrasICMS", "TotalSubstituicaoTributariaISSQN", ""), "3,00");
+}
+
+TEST(EscECFReducaoZ, CRZInvalidoOuErroDaImpressora) {
+    Componente c;
+    c.Impressora.SetRegistrador("5|0", "01|T|1800|0|");
+    c.Impressora.SetRegistrador("1|4", "4|X|");
+    EXPECT_EQ(Erro<EBrioECFErro>([&] { c->DadosUltimaReducaoZ(); }), "Erro ao obter CRZ atual");
+    c.Impressora.SetRegistrador("1|4", "4|000041|");
+    c.Impressora.SetRegistrador("17|41", "erro: reducao inexistente|");
+    EXPECT_EQ(Erro<EBrioECFErro>([&] { c->DadosUltimaReducaoZ(); }), "erro: reducao inexistente");
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Typed input from a script file, for running the real program unattended
+// (the smoke test): the file named by the environment setting
+// QUENDOR_ENTRADA_ROTEIRO is typed, key by key, into whatever widget has the
+// focus, as an operator would type it. One step per line:
+//   text        the characters of the text, then Enter
+//   @Caption    waits until the active window's caption is Caption
+//   <ENTER> <ESC> <TAB> <F10>   one key
+//   # ...       a comment
+// Between two steps the typist waits for the program to settle (a pause of
+// 200 ms with a focused widget). A step that cannot run within 30 s ends the
+// script with a line on the standard error.
+#include <deque>
+#include <memory>
+#include <string>
+
+class QObject;
+
+namespace ui {
+
+class TEntradaRoteiro {
+public:
+    explicit TEntradaRoteiro(std::deque<std::string> passos);
+    ~TEntradaRoteiro();
+    TEntradaRoteiro(const TEntradaRoteiro&) = delete;
+    TEntradaRoteiro& operator=(const TEntradaRoteiro&) = delete;
+
+    // The script of the environment setting, started; null when none is set or the file is unreadable.
+    static std::unique_ptr<TEntradaRoteiro> DoAmbiente();
+    bool Terminado() const { return FPassos.empty(); }
+
+private:
+    void Passo();
+    std::deque<std::string> FPassos;
+    void Agenda();
+    std::unique_ptr<QObject> FContexto;  // the pending steps die with it
+    int FEsperas = 0;
+};
+
+// Types a text (and Enter when asked) into the focused widget.
+void DigitaTexto(const std::string& texto, bool enter);
+
+}  // namespace ui

@@ -1,0 +1,706 @@
+#include "pos/uFrmPrincipalECF.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/uDMClientes.h"
+#include "core/uDmProdutos.h"
+#include "core/uDmQuendor.h"
+#include "core/uLibrary.h"
+#include "core/uMensagem.h"
+#include "ecf/BrioECF.h"
+#include "fuel/uDmPosto.h"
+#include "paf/uDmBrio.h"
+#include "paf/uFuncoesPAFECF.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "pos/uFrmLiberacao.h"
+#include "pos/uFrmLoginUsuario.h"
+
+TFrmPrincipalECF* FrmPrincipalECF = nullptr;
+std::string PastaTemp;
+
+namespace {
+
+const char* const kApenasConsulta = "Sistema habilitado apenas para consultas!";
+
+paf::TFuncoesPAF& PAF() { return *DmQuendor->PAFECF; }
+ecf::TBrioECF& ECF() { return *paf::DmBrio->BrioECF1; }
+
+void Aviso(const std::string& texto, ui::TMsgDlgType tipo = ui::TMsgDlgType::mtWarning) {
+    ui::MessageDlg(texto, tipo, ui::mbOK);
+}
+
+// The wait window of the start-up, closed on every way out of its step.
+class TAguarde {
+public:
+    explicit TAguarde(const std::string& texto, int altura = 150)
+        : FJanela(texto, 550, altura, ui::clBlack, ui::clSilver, false) {
+        FJanela.mostrar();
+        ui::ProcessMessages();
+    }
+    ~TAguarde() { FJanela.destruir(); }
+    TAguarde(const TAguarde&) = delete;
+    TAguarde& operator=(const TAguarde&) = delete;
+
+private:
+    TFormMensagem FJanela;
+};
+
+void Termina() {
+    if (ui::TApplication* app = ui::Application()) app->Terminate();
+}
+
+bool Terminando() {
+    ui::TApplication* app = ui::Application();
+    return app && app->Terminated();
+}
+
+// Qt objects below are owned by the window.
+QAction* NovaAcao(QWidget* dono, const char* nome, const char* texto) {
+    auto* a = new QAction(QString::fromUtf8(texto), dono);
+    a->setObjectName(nome);
+    dono->addAction(a);
+    return a;
+}
+
+QAction* Item(QMenu* menu, const char* nome, const char* texto, QAction* executa) {
+    QAction* a = menu->addAction(QString::fromUtf8(texto));
+    a->setObjectName(nome);
+    if (executa) QObject::connect(a, &QAction::triggered, executa, &QAction::trigger);
+    return a;
+}
+
+QMenu* Submenu(QMenu* pai, const char* nome, const char* texto) {
+    QMenu* m = pai->addMenu(QString::fromUtf8(texto));
+    m->menuAction()->setObjectName(nome);
+    return m;
+}
+
+}  // namespace
+
+TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
+    FrmPrincipalECF = this;
+    setObjectName("FrmPrincipalECF");
+    SetCaption("Emissor de Cupom Fiscal");
+    ActAbrirCaixa = NovaAcao(this, "ActAbrirCaixa", "Abrir o Caixa");
+    ActFecharCaixa = NovaAcao(this, "ActFecharCaixa", "Fechar o Caixa");
+    ActSuprimento = NovaAcao(this, "ActSuprimento", "Registrar suprimento");
+    ActSangria = NovaAcao(this, "ActSangria", "Registrar Sangria");
+    ActCupomFiscal = NovaAcao(this, "ActCupomFiscal", "Emitir Documento Fiscal");
+    ActMenuFiscal = NovaAcao(this, "ActMenuFiscal", "Menu Fiscal");
+    ActMenuFiscal->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    ActRelFechamento = NovaAcao(this, "ActRelFechamento", "Rel. Fechamento");
+    ActLerArqSPED = NovaAcao(this, "ActLerArqSPED", "Ler Arq. SPED");
+    ActSobre = NovaAcao(this, "ActSobre", "Sobre o Sistema");
+    ActEncerrar = NovaAcao(this, "ActEncerrar", "Encerrar");
+    ActEncerrar->setShortcut(QKeySequence(Qt::Key_F10));
+    ActVendaNFCe = NovaAcao(this, "ActVendaNFCe", "Emitir NFC-e");
+    ActVendaNFCe->setShortcut(QKeySequence(Qt::Key_F11));
+    ActAbrirJornada = NovaAcao(this, "ActAbrirJornada", "Abrir Jornada");
+    ActFecharJornada = NovaAcao(this, "ActFecharJornada", "Fechar Jornada");
+    // The till operations and the fiscal day need the printer.
+    for (QAction* a : {ActAbrirCaixa, ActFecharCaixa, ActSuprimento, ActSangria, ActRelFechamento, ActAbrirJornada})
+        QObject::connect(a, &QAction::triggered, this, [this] { ApenasConsulta(); });
+    QObject::connect(ActFecharJornada, &QAction::triggered, this, [this] { btFimDiaClick(); });
+    // The Z data of the commerce module, for the start-up's pending or unrecorded Z.
+    Etapas.GravaDadosUltimaReducaoZ = [](bool automatica) { return DmQuendor->GravaDadosUltimaReducaoZ(automatica); };
+    Etapas.ReducaoZGravada = [](int crz, const std::string& serie) {
+        return DmQuendor->VerificaReducaoZGravada(std::to_string(crz), serie);
+    };
+    QObject::connect(ActCupomFiscal, &QAction::triggered, this, [this] { ActCupomFiscalExecute(); });
+    QObject::connect(ActVendaNFCe, &QAction::triggered, this, [this] { ActVendaNFCeExecute(); });
+    QObject::connect(ActMenuFiscal, &QAction::triggered, this, [this] { ActMenuFiscalExecute(); });
+    QObject::connect(ActEncerrar, &QAction::triggered, this, [this] { ActEncerrarExecute(); });
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    CriaMenu();
+    raiz->setMenuBar(MainMenu1);
+    CriaBarra();
+    auto* barra = new QHBoxLayout;
+    barra->setContentsMargins(4, 4, 4, 4);
+    for (QToolButton* b : SpeedButtons) barra->addWidget(b);
+    barra->addStretch(1);
+    raiz->addLayout(barra);
+    ImgLogoMarca = new QLabel(this);
+    ImgLogoMarca->setObjectName("ImgLogoMarca");
+    ImgLogoMarca->setScaledContents(true);
+    ImgLogoMarca->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    ImgLogoMarca->setVisible(false);
+    raiz->addWidget(ImgLogoMarca, 1);
+    auto* fundo = new QWidget(this);
+    fundo->setObjectName("Fundo");
+    raiz->addWidget(fundo, 1);
+    LbArqMD5 = new QLabel(this);
+    LbArqMD5->setObjectName("LbArqMD5");
+    LbArqMD5->setContentsMargins(6, 2, 6, 2);
+    raiz->addWidget(LbArqMD5, 0, Qt::AlignLeft);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    for (int i = 0; i < 6; ++i) {
+        Panels[i] = new QLabel(StatusBar1);
+        Panels[i]->setObjectName(QString("Panel%1").arg(i));
+        Panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StatusBar1->addWidget(Panels[i], i == 4 ? 1 : 0);
+    }
+    raiz->addWidget(StatusBar1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(100);
+    Timer1->setSingleShot(true);
+    QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    OnShow = [this](QObject* Sender) { FormShow(Sender); };
+    OnClose = [this](QObject* Sender) { FormClose(Sender); };
+    SetClientWidth(1024);
+    SetClientHeight(740);
+    FormCreate();
+}
+
+TFrmPrincipalECF::~TFrmPrincipalECF() {
+    if (FrmPrincipalECF == this) FrmPrincipalECF = nullptr;
+}
+
+void TFrmPrincipalECF::CriaMenu() {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName("MainMenu1");
+    QMenu* paf = MainMenu1->addMenu(QString::fromUtf8("Menu PAF-ECF"));
+    paf->menuAction()->setObjectName("MenuPAFECF1");
+    QMenu* mov = Submenu(paf, "MovimentaodeCaixa1", "Movimentação de Caixa");
+    Item(mov, "AbrirJornada1", "Abrir Jornada", ActAbrirJornada);
+    Item(mov, "FecharJornada1", "Fechar Jornada", ActFecharJornada);
+    Item(mov, "AbrirCaixa1", "Abrir Caixa", ActAbrirCaixa);
+    Item(mov, "FecharCaixa1", "Fechar Caixa", ActFecharCaixa);
+    Item(mov, "Relatoriodefechamentodecaixa1", "Relatorio de fechamento de caixa", ActRelFechamento);
+    QMenu* opc = Submenu(paf, "OpesdoECF1", "Opções do ECF");
+    Item(opc, "LanarSuprimento1", "Lançar Suprimento", ActSuprimento);
+    Item(opc, "EfetuarSangria1", "Efetuar Sangria", ActSangria);
+    Item(opc, "PDV1", "PDV", ActCupomFiscal);
+    Item(opc, "MenuFiscal1", "Menu Fiscal", ActMenuFiscal);
+    Item(opc, "Ajustededescontinuidade1", "Ajuste de descontinuidade", nullptr);
+    QMenu* sis = Submenu(paf, "OpesdoSistema1", "Opções do Sistema");
+    Item(sis, "SobreoAplicativo1", "Sobre o Aplicativo", ActSobre);
+    Item(sis, "Encerrar1", "Encerrar", ActEncerrar);
+    QMenu* uti = MainMenu1->addMenu(QString::fromUtf8("Utilitários"));
+    uti->menuAction()->setObjectName("Utilitrios1");
+    // The printer utilities.
+    const auto utilitario = [this, uti](const char* nome, const char* texto) {
+        QObject::connect(Item(uti, nome, texto, nullptr), &QAction::triggered, this, [this] { ApenasConsulta(); });
+    };
+    utilitario("CancelarCupomPendente1", "Cancelar Cupom Pendente");
+    utilitario("CadastrarAliquotasnoECF1", "Cadastrar Aliquotas no ECF");
+    utilitario("FormasdePagamentonoECF1", "Formas de Pagamento no ECF");
+    Item(uti, "LerreduoArqSPED1", "Ler redução Arq. SPED", ActLerArqSPED);
+    utilitario("EmitirZPendente1", "Emitir Z Pendente");
+    utilitario("CadastrarIndiceGerencial1", "Cadastrar Indice  Gerencial");
+    Item(uti, "Registrodenotamanual1", "Registro de nota manual", nullptr);
+    QAction* encerrar = MainMenu1->addAction("Encerrar");
+    encerrar->setObjectName("Encerrar2");
+    QObject::connect(encerrar, &QAction::triggered, ActEncerrar, &QAction::trigger);
+}
+
+void TFrmPrincipalECF::CriaBarra() {
+    QAction* acoes[10] = {ActAbrirCaixa, ActFecharCaixa, ActSuprimento, ActSangria, ActCupomFiscal,
+                          ActMenuFiscal, ActRelFechamento, ActLerArqSPED, ActSobre, ActEncerrar};
+    const char* dicas[10] = {"Abertura do caixa", "Fechamento do caixa", "Registrar suprimento no caixa",
+                             "Registrar sangria do caixa", "Emitir documento fiscal", "Menu Fiscal (Ctrl+Alt+M)",
+                             "Relatório de fechamento de caixa", "Ler redução Z de um arquivo SPED",
+                             "Informações sobre o sistema", "Encerrar o aplicativo (F10)"};
+    for (int i = 0; i < 10; ++i) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString("SpeedButton%1").arg(i + 1));
+        b->setText(acoes[i]->text());
+        b->setStatusTip(QString::fromUtf8(dicas[i]));
+        b->setToolTip(QString::fromUtf8(dicas[i]));
+        b->setMinimumSize(92, 56);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        QObject::connect(b, &QToolButton::clicked, acoes[i], &QAction::trigger);
+        SpeedButtons[i] = b;
+    }
+}
+
+void TFrmPrincipalECF::FormCreate() {
+    IdEmpresa = 1;
+    CarregarConfiguracao();
+    if (DmQuendor && DmQuendor->PAFECF) PAF().LeArquivoINI();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    TipoEmissor = 0;
+    SpeedButtons[2]->setText("Registrar\nsuprimento");
+    SpeedButtons[3]->setText("Registrar\nSangria");
+    SpeedButtons[4]->setText("Emitir Doc.\nFiscal");
+    Timer1->start();
+}
+
+void TFrmPrincipalECF::CarregarConfiguracao() {
+    const std::string arquivo = rtl::ApplicationPath() + rtl::NativePath("imagens\\fundosys.jpg");
+    QPixmap figura;
+    if (rtl::FileExists(arquivo) && figura.load(QString::fromStdString(arquivo))) {
+        ImgLogoMarca->setPixmap(figura);
+        ImgLogoMarca->setVisible(true);
+        if (QWidget* fundo = findChild<QWidget*>("Fundo")) fundo->setVisible(false);
+    } else {
+        ImgLogoMarca->setVisible(false);
+    }
+}
+
+void TFrmPrincipalECF::FormShow(QObject*) {
+    if (DmQuendor && DmQuendor->PAFECF) PAF().ArqTemp = rtl::ApplicationPath() + "INTPOS.001";
+    Panels[0]->setText(QString::fromStdString(rtl::FormatDateTime("dd/mm/yyyy", DataAtual())));
+    Panels[1]->setText(QString::fromStdString("IP: " + RetornaIPLocal()));
+    Panels[4]->setText(QString::fromUtf8("Aplicativo para Emissão de Documento Fiscal - Versão: 1.0.0.0"));
+    Panels[5]->setText("Ctrl+Alt+M - Menu Fiscal ");
+}
+
+void TFrmPrincipalECF::FormClose(QObject*) {
+    if (DmQuendor && DmQuendor->PAFECF && paf::DmBrio) PAF().FechaPortaSerial();
+    Termina();
+}
+
+// The hint of the control under the mouse goes to panel 4.
+bool TFrmPrincipalECF::event(QEvent* e) {
+    if (e->type() == QEvent::StatusTip) {
+        const QString dica = static_cast<QStatusTipEvent*>(e)->tip();
+        if (!dica.isEmpty()) Panels[4]->setText(dica);
+        return true;
+    }
+    return ui::TForm::event(e);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TFrmPrincipalECF::Timer1Timer() {
+    Timer1->stop();
+    try {
+        SequenciaInicial();
+    } catch (const rtl::EAbort&) {
+        // A step told the operator and gave up the rest: the window stays as it is.
+    } catch (const std::exception& e) {
+        if (PAF().sControleECFAtivo == 0) PAF().sControleECFAtivo = 1;
+        Aviso(e.what(), ui::TMsgDlgType::mtError);
+    }
+}
+
+void TFrmPrincipalECF::SequenciaInicial() {
+    paf::TFuncoesPAF& p = PAF();
+    {
+        TAguarde aguarde("Aguarde... enquanto o sistema é inicializado!");
+        // Users, profiles and rights, each only when missing.
+        DmClientes->PreparaAcessoInicial(MainMenu1);
+
+        FZEmitida = false;
+        IdEmpresa = p.RetornaIDEmpresaCaixa();
+        if (DmQuendor->Dados_Empresa(IdEmpresa))
+            DmQuendor->CarregaDadosEmpresa();
+        else
+            TipoEmissor = 0;
+
+        if (Etapas.PendenciaTEF) {
+            const int ultimo = RetornaUltimoPedido(p.gCaixa);
+            DmQuendor->Dados_PedidoFP(ultimo, true);
+            Etapas.PendenciaTEF(ultimo);
+        }
+
+        p.sControleECFAtivo = 0;
+        if (p.AbrePortaSerial())
+            IdEmpresa = p.RetornaIDEmpresa();
+        else
+            p.sControleECFAtivo = 1;
+        if (IdEmpresa == 0) {
+            ui::MessageDlg("É necessário vincular o caixa a empresa. Entre em contato com o suporte técnico!",
+                           ui::TMsgDlgType::mtError, ui::mbOK);
+            Termina();
+        }
+
+        if (!Terminando()) {
+            if (DmQuendor->Dados_DadosTecnicos()) {
+                db::TClientDataSet& t = DmQuendor->CdsDadosTecnicos;
+                p.gNOME_EXECUTAVEL = t.FieldByName("PAFECF").AsString();
+                p.gNOME_APLICACAO = t.FieldByName("DENOMINACAO").AsString();
+                p.gVERSAO = t.FieldByName("VERSAO").AsString();
+                p.gRazao_social = t.FieldByName("EMPRESA").AsString();
+            }
+            SetCaption("Emissor de Cupom Fiscal - versão " + p.gVERSAO);
+
+            std::string mensagem;
+            if (p.sControleECFAtivo == 0) {
+                p.CapturaDadosECF();
+                if (p.VerificacoesPAFECF(mensagem)) {
+                    p.AtualizaINI(true);
+                } else {
+                    Aviso(mensagem);
+                    p.sControleECFAtivo = 2;
+                }
+            }
+            LbArqMD5->setText(QString::fromStdString("Arquivo MD5 gerado em " + p.ArqTextoMD5));
+            if (p.sControleECFAtivo == 0) {
+                try {
+                    ECF().IdentificaPAF(p.gNOME_APLICACAO, p.gMD5);
+                } catch (const std::exception& e) {
+                    if (*e.what()) Aviso(e.what());
+                }
+                if (!p.VerificacoesPAFECF(mensagem)) {
+                    Aviso(mensagem);
+                    p.sControleECFAtivo = 2;
+                }
+            }
+        }
+    }
+
+    // Login; the window is freed when this handler ends, whatever happens.
+    auto login = std::make_unique<TFrmLoginUsuario>();
+    login->sOK = false;
+    login->sSelEmpresa = false;
+    if (!Terminando()) login->ShowModal();
+    if (!login->sOK || Terminando()) {
+        Termina();
+        return;
+    }
+    db::TClientDataSet& u = DmClientes->CdsUsuarios;
+    Panels[2]->setText(QString::fromStdString(u.FieldByName("NOME_USUAIO").AsString()));
+    p.gIDOperador = u.FieldByName("ID").AsInteger();
+    p.gOperador = u.FieldByName("USUARIO").AsString();
+    p.gNomeOperador = u.FieldByName("NOME_USUAIO").AsString();
+    DmClientes->PreparaPermissoesPerfil(IdPerfilUsuario);
+
+    if (DmQuendor->Dados_Empresa(IdEmpresa)) {
+        Panels[3]->setText(QString::fromStdString(DmQuendor->CdsEmpresa.FieldByName("RAZAO_SOCIAL").AsString()));
+        DmQuendor->CarregaDadosEmpresa();
+    } else {
+        Aviso("Não foi encontrado dados da configuração da empresa!");
+        Termina();
+        return;
+    }
+
+    if (!DmProdutos->Dados_NCM()) {
+        TAguarde aguarde("Aguarde... Importando registro da tabela NCM!");
+        DmProdutos->ImportaDadosTabelaNCM();
+    }
+
+    rtl::TDateTime dataMovimento = 0;
+    if (p.sControleECFAtivo == 0) {
+        TAguarde aguarde("Aguarde... verificando pendencias!");
+        dataMovimento = rtl::DateOf(ECF().DataMovimento());
+        const rtl::TDateTime hoje = rtl::DateOf(DataAtual());
+        if (hoje > dataMovimento && ECF().Estado() == ecf::estRequerZ) ZPendente(dataMovimento);
+
+        if (!p.VerificaJornadaFiscal() && ECF().Estado() != ecf::estBloqueada) {
+            FZEmitida = false;
+            p.AbreJornadaFiscal(0.01);
+            FechaCaixaAutomatico();
+            AbreCaixaAutomatico();
+            p.AtualizaINI(false);
+            if (Etapas.PendenciasDoDia) Etapas.PendenciasDoDia(DataAtual() - 2);
+            if (p.gPosto) p.ZeraContadorCER();
+        }
+    }
+
+    if (p.VerificaJornadaFiscal()) {
+        GravaUltimaReducaoZ("Aguarde... Gravando redução Z pendente!");
+    } else if (ECF().Estado() == ecf::estBloqueada) {
+        p.sControleECFAtivo = 3;
+        Aviso("A ECF esta bloqueada. Sistema liberado apenas para consulta!");
+        GravaUltimaReducaoZ("Aguarde... Gravando dados da ultima redução!");
+    } else if (!FZEmitida) {
+        p.LeituraX(false, "");
+    }
+}
+
+void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
+    paf::TFuncoesPAF& p = PAF();
+    FZEmitida = true;
+    Aviso("Há redução Z pendente e será Emitida agora!");
+    // Every file of this Z carries the reduction's movement date, as the day close does.
+    const std::string data = rtl::FormatDateTime("ddmmyyyy", dataMovimento);
+    if (rtl::DateOf(dataMovimento) == rtl::DateOf(UltimoDiaMes(dataMovimento))) {
+        FEstoqueTirado = true;
+        if (Etapas.XMLEstoque) {
+            TAguarde aguarde("Aguarde... Criando arquivo XML de estoque!", 100);
+            const std::string arquivo = p.gPathArqMenu + "ESTOQUE_" + data + ".xml";
+            Etapas.XMLEstoque(arquivo, PrimeiroDiaMes(dataMovimento), UltimoDiaMes(dataMovimento));
+            Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
+        }
+    }
+    ECF().ReducaoZ(0);
+    const bool gravou = Etapas.GravaDadosUltimaReducaoZ ? Etapas.GravaDadosUltimaReducaoZ(false) : true;
+    if (!gravou) {
+        Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
+    } else {
+        if (Etapas.XMLReducao) {
+            const std::string arquivo = p.gPathArqMenu + "REDUCAO_" + data + ".xml";
+            try {
+                Etapas.XMLReducao(arquivo, dataMovimento, dataMovimento);
+                Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
+            } catch (const std::exception& e) {
+                Aviso(e.what());
+            }
+        }
+        ArquivoMovimento(dataMovimento);
+    }
+    p.ZeraContadorCER();
+}
+
+std::string TFrmPrincipalECF::NomeArquivoMovimento(const std::string& pasta, const std::string& codNacional,
+                                                   const std::string& serie, rtl::TDateTime dataMovimento) {
+    const std::string s = rtl::Trim(serie);
+    const std::string fim = s.size() > 14 ? s.substr(s.size() - 14) : s;
+    return pasta + ZerosEsquerda(rtl::Trim(codNacional), 6) + fim + rtl::FormatDateTime("ddmmyyyy", dataMovimento) +
+           ".TXT";
+}
+
+void TFrmPrincipalECF::ArquivoMovimento(rtl::TDateTime dataMovimento) {
+    if (!Etapas.RegistrosMovimento) return;
+    paf::TFuncoesPAF& p = PAF();
+    const std::string arquivo = NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, ECF().NumSerie(), dataMovimento);
+    if (!Etapas.RegistrosMovimento(arquivo, dataMovimento)) return;
+    try {
+        paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(arquivo, true);
+    } catch (const std::exception& e) {
+        Aviso(e.what());
+        return;
+    }
+    Aviso("Arquivo de movimento criado em: " + arquivo);
+}
+
+void TFrmPrincipalECF::GravaUltimaReducaoZ(const std::string& aguarde) {
+    if (!Etapas.ReducaoZGravada || !Etapas.GravaDadosUltimaReducaoZ) return;
+    TAguarde janela(aguarde);
+    const int crz = rtl::StrToIntDef(ECF().NumCRZ(), 0);
+    if (Etapas.ReducaoZGravada(crz, ECF().NumSerie())) return;
+    if (!Etapas.GravaDadosUltimaReducaoZ(true))
+        Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
+}
+
+// ---------------------------------------------------------------- automatic till routines
+
+bool TFrmPrincipalECF::CaixaAberto(std::string& usuario, rtl::TDateTime& abertura) {
+    TConsulta c({"select c.data_abertura, u.usuario from caixa c", "left join usuarios u on u.id = c.idoperador",
+                 "where c.caixa = :pCaixa", "and c.data_fechamento is null", "order by c.id desc"});
+    c.P("pCaixa").SetAsString(PAF().gCaixa);
+    c.q.Open();
+    if (c.q.IsEmpty()) return false;
+    abertura = c.F("DATA_ABERTURA").AsDateTime();
+    usuario = c.F("USUARIO").AsString();
+    return true;
+}
+
+void TFrmPrincipalECF::AbreCaixaAutomatico() {
+    std::string usuario;
+    rtl::TDateTime abertura = 0;
+    if (CaixaAberto(usuario, abertura)) return;
+    paf::TFuncoesPAF& p = PAF();
+    DmQuendor->Dados_Caixa(DataAtual(), false);
+    DmQuendor->Dados_Config(IdEmpresa);
+    db::TClientDataSet& cx = DmQuendor->CdsCaixa;
+    cx.Append();
+    cx.FieldByName("CAIXA").SetAsString(p.gCaixa);
+    cx.FieldByName("NUMSERIEFAB").SetAsString(p.gSerial);
+    cx.FieldByName("IDOPERADOR").SetAsInteger(p.gIDOperador);
+    cx.FieldByName("VALOR_ABERTURA").SetAsFloat(0.01);
+    cx.FieldByName("IDFUNC").SetAsInteger(DmQuendor->CdsConfig.Active() && !DmQuendor->CdsConfig.IsEmpty()
+                                              ? DmQuendor->CdsConfig.FieldByName("VENDEDOR_PADRAO").AsInteger()
+                                              : 0);
+    cx.Post();
+    GravaDataSet(cx);
+    if (DmQuendor->Dados_Caixa(DataAtual(), true)) {
+        DmQuendor->Dados_CaixaMov(0);
+        db::TClientDataSet& mov = DmQuendor->CdsCaixaMov;
+        mov.Append();
+        mov.FieldByName("HISTORICO").SetAsString("ABERTURA AUTOMATICA");
+        mov.FieldByName("ORIGEM").SetAsString("MOVIMENTO");
+        mov.FieldByName("DC").SetAsString("C");
+        mov.FieldByName("VALOR").SetAsFloat(0.01);
+        mov.Post();
+        GravaDataSet(mov);
+    }
+    p.AtualizaINI(false);
+}
+
+void TFrmPrincipalECF::FechaCaixaAutomatico() {
+    std::string usuario;
+    rtl::TDateTime abertura = 0;
+    if (!CaixaAberto(usuario, abertura)) return;
+    if (!DmQuendor->Dados_Caixa(abertura, true)) return;
+    DmQuendor->Dados_CaixaMov(0);
+    db::TClientDataSet& mov = DmQuendor->CdsCaixaMov;
+    mov.Append();
+    mov.FieldByName("HISTORICO").SetAsString("FECHAMENTO AUTOMATICO");
+    mov.FieldByName("ORIGEM").SetAsString("MOVIMENTO");
+    mov.FieldByName("DC").SetAsString("D");
+    mov.FieldByName("VALOR").SetAsFloat(0);
+    mov.Post();
+    GravaDataSet(mov);
+    // The day's close of the shift: credits minus debits of the date.
+    db::TClientDataSet& cx = DmQuendor->CdsCaixa;
+    TotalizaCaixaDia(abertura, cx.FieldByName("ID").AsInteger());
+    cx.Edit();
+    cx.FieldByName("DATA_FECHAMENTO").SetAsDateTime(DataAtual());
+    cx.FieldByName("HORA_FECHAMENTO").SetAsDateTime(HoraAtual());
+    cx.FieldByName("VALOR_FECHAMENTO").SetAsFloat(static_cast<double>(TotalCreditoCaixa - TotalDebitoCaixa));
+    cx.FieldByName("FECHADO").SetAsString("S");
+    cx.Post();
+    GravaDataSet(cx);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TFrmPrincipalECF::ApenasConsulta() {
+    if (PAF().sControleECFAtivo <= 0) return false;
+    Aviso(kApenasConsulta);
+    return true;
+}
+
+void TFrmPrincipalECF::EntradaVenda(int tipo) {
+    TipoEmissor = tipo;
+    paf::TFuncoesPAF& p = PAF();
+    if (ApenasConsulta()) return;
+    std::string mensagem;
+    if (!p.VerificacoesPAFECF(mensagem)) {
+        Aviso(mensagem);
+        p.sControleECFAtivo = 2;
+        return;
+    }
+    if (!p.VerificaImpressoraLigada()) {
+        p.sControleECFAtivo = 1;
+        Aviso(kApenasConsulta);
+        return;
+    }
+    std::string usuario;
+    rtl::TDateTime abertura = 0;
+    if (!CaixaAberto(usuario, abertura)) {
+        Aviso("Não há caixa aberto para realização do procedimento!", ui::TMsgDlgType::mtInformation);
+        return;
+    }
+    if (rtl::Trim(usuario) != rtl::Trim(p.gOperador)) {
+        Aviso("Operador atual difere do operador do caixa aberto!");
+        return;
+    }
+    if (rtl::DateOf(DataAtual()) > rtl::DateOf(abertura)) {
+        Aviso("A Data do caixa aberto não conhecide com a data atual do sistema. Verfique!");
+        return;
+    }
+    if (!DmQuendor->Dados_Caixa(abertura, false)) return;
+    if (p.RetornaSaldoCaixa(p.gCaixa, abertura) > p.gValorSangria)
+        Aviso("É necessário a realização de sangria no caixa!", ui::TMsgDlgType::mtInformation);
+    if (TipoEmissor == 1 || p.VerificaJornadaFiscal()) {
+        if (Etapas.TelaVenda) Etapas.TelaVenda();
+    } else {
+        Aviso("É necessário abrir a jornada fiscal!!!");
+    }
+}
+
+// ---------------------------------------------------------------- end of the fiscal day
+
+void TFrmPrincipalECF::btFimDiaClick() {
+    paf::TFuncoesPAF& p = PAF();
+    if (ApenasConsulta()) return;
+    if (!p.VerificaImpressoraLigada()) p.sControleECFAtivo = 1;
+    std::string usuario;
+    rtl::TDateTime abertura = 0;
+    if (CaixaAberto(usuario, abertura)) {
+        Aviso("Há caixa aberto. Proceda o fechamento antes de finalizar a jornada fiscal!",
+              ui::TMsgDlgType::mtInformation);
+        return;
+    }
+    if (ui::MessageDlg("Após o fechamento da jornada não mais será possível emitir cupons fiscais!\rContinuar?",
+                       ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
+        return;
+    try {
+        if (!p.VerificaJornadaFiscal()) {
+            Aviso("A jornada fiscal já esta fechada!");
+            return;
+        }
+    } catch (const rtl::EAbort&) {
+        return;
+    }
+    auto liberacao = std::make_unique<TFrmLiberacao>(this);
+    liberacao->ShowModal();
+    if (!liberacao->sOk) return;
+
+    const rtl::TDateTime movimento = rtl::DateOf(ECF().DataMovimento());
+    const bool pendente = ECF().Estado() == ecf::estRequerZ;
+    p.FecharAbreJornadaFiscal(0);
+    if (!DmQuendor->GravaDadosUltimaReducaoZ(pendente))
+        Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
+    if (Etapas.XMLReducao) {
+        const std::string arquivo = p.gPathArqMenu + "REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", movimento) + ".xml";
+        try {
+            Etapas.XMLReducao(arquivo, movimento, movimento);
+            Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
+        } catch (const std::exception& e) {
+            Aviso(e.what());
+        }
+    }
+    p.AtualizaINI(false);
+    p.ZeraContadorCER();
+    p.sControleECFAtivo = 3;  // consultation only until the program starts again
+
+    if (pendente && p.gPosto) {
+        p.AbreJornadaFiscal(0.01);
+        FechaCaixaAutomatico();
+        AbreCaixaAutomatico();
+        p.AtualizaINI(false);
+        if (Etapas.PendenciasDoDia) Etapas.PendenciasDoDia(DataAtual() - 2);
+        p.ZeraContadorCER();
+        DmQuendor->GravaReducaoZNaoAutomatica();
+    }
+
+    // The movement file of today, named by the printer of this till.
+    if (!Etapas.RegistrosMovimento) return;
+    DmQuendor->RetornaDadosImpressora(p.gCaixa);
+    const std::string arquivo = NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, p.pSerial, DataAtual());
+    if (rtl::FileExists(arquivo)) rtl::DeleteFile(arquivo);
+    if (!Etapas.RegistrosMovimento(arquivo, DataAtual())) return;
+    try {
+        paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(arquivo, false);
+    } catch (const std::exception& e) {
+        Aviso(e.what());
+        return;
+    }
+    Aviso("Arquivo de movimento criado em: " + arquivo);
+}
+
+void TFrmPrincipalECF::btVendasClick() { EntradaVenda(0); }
+void TFrmPrincipalECF::ActVendaNFCeExecute() { EntradaVenda(1); }
+
+void TFrmPrincipalECF::ActCupomFiscalExecute() {
+    if (VerificaPermissao(IdPerfilUsuario, "PDV1")) btVendasClick();
+}
+
+void TFrmPrincipalECF::ActMenuFiscalExecute() {
+    if (VerificaPermissao(IdPerfilUsuario, "MenuFiscal1")) btMenuFiscalClick();
+}
+
+void TFrmPrincipalECF::btMenuFiscalClick() {
+    paf::TFuncoesPAF& p = PAF();
+    if (p.sControleECFAtivo == 0) {
+        if (p.VerificaImpressoraLigada()) {
+            std::string mensagem;
+            if (!p.VerificacoesPAFECF(mensagem)) {
+                Aviso(mensagem);
+                p.sControleECFAtivo = 2;
+            }
+        } else {
+            p.sControleECFAtivo = 1;
+        }
+    }
+    if (Etapas.MenuFiscal) Etapas.MenuFiscal();
+}
+
+void TFrmPrincipalECF::ActEncerrarExecute() { Close(); }

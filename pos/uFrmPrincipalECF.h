@@ -1,0 +1,116 @@
+#pragma once
+// The till's home screen: tool bar, main menu, status bar and background
+// picture, the one-shot start-up timer that brings the till into use (users
+// and rights, the till's company, the printer checks, the login, the NCM
+// table, a pending Z, the automatic till closing and opening, the fiscal day)
+// and the commands with their rights and the document mode of the sale entry.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Forms.h"
+
+class QAction;
+class QLabel;
+class QMenuBar;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+
+class TFrmPrincipalECF : public ui::TForm {
+public:
+    explicit TFrmPrincipalECF(QWidget* parent = nullptr);
+    ~TFrmPrincipalECF() override;
+
+    QTimer* Timer1;
+    QStatusBar* StatusBar1;
+    QLabel* Panels[6];
+    QLabel* LbArqMD5;
+    QLabel* ImgLogoMarca;
+    QMenuBar* MainMenu1;
+    QToolButton* SpeedButtons[10];  // SpeedButton1 to SpeedButton10
+
+    // The action list.
+    QAction* ActAbrirCaixa;
+    QAction* ActFecharCaixa;
+    QAction* ActSuprimento;
+    QAction* ActSangria;
+    QAction* ActCupomFiscal;
+    QAction* ActMenuFiscal;
+    QAction* ActRelFechamento;
+    QAction* ActLerArqSPED;
+    QAction* ActSobre;
+    QAction* ActEncerrar;
+    QAction* ActVendaNFCe;
+    QAction* ActAbrirJornada;
+    QAction* ActFecharJornada;
+
+    void FormCreate();
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void CarregarConfiguracao();
+    void Timer1Timer();
+    void AbreCaixaAutomatico();
+    void FechaCaixaAutomatico();
+
+    void btVendasClick();
+    void ActVendaNFCeExecute();
+    void ActCupomFiscalExecute();
+    void ActMenuFiscalExecute();
+    void btMenuFiscalClick();
+    void ActEncerrarExecute();
+    // "Fechar Jornada": the Z reduction with its chain (the Z data, the Bloco X
+    // file, the signed movement file); a fuel station whose printer demanded
+    // an earlier day's Z opens the new day at once.
+    void btFimDiaClick();
+
+    // The movement file of a Z reduction: the Menu Fiscal folder, the national
+    // code of the printer padded to 6 digits, the last 14 characters of its
+    // serial number and the movement date as DDMMYYYY, ".TXT".
+    static std::string NomeArquivoMovimento(const std::string& pasta, const std::string& codNacional,
+                                            const std::string& serie, rtl::TDateTime dataMovimento);
+
+    // Steps that other parts of the till fill in; each is empty until they do.
+    struct TEtapas {
+        // Writes the PAF-ECF registers of a day into a file; false when not written.
+        std::function<bool(const std::string& arquivo, rtl::TDateTime data)> RegistrosMovimento;
+        // Stores the data of the last Z reduction; false when it could not.
+        std::function<bool(bool automatica)> GravaDadosUltimaReducaoZ;
+        // The Bloco X file of a Z reduction and of the month's stock.
+        std::function<void(const std::string& arquivo, rtl::TDateTime inicio, rtl::TDateTime fim)> XMLReducao;
+        std::function<void(const std::string& arquivo, rtl::TDateTime inicio, rtl::TDateTime fim)> XMLEstoque;
+        // Whether the Z of that counter and serial is stored.
+        std::function<bool(int crz, const std::string& serie)> ReducaoZGravada;
+        // Pending TEF transaction of the last order; pre-sales, open tables and
+        // fuel reports of a new day; the Menu Fiscal window; the sale screen.
+        std::function<void(int idPedido)> PendenciaTEF;
+        std::function<void(rtl::TDateTime limite)> PendenciasDoDia;
+        std::function<void()> MenuFiscal;
+        std::function<void()> TelaVenda;
+    } Etapas;
+
+    // Whether the start-up issued a Z reduction.
+    bool ZEmitida() const { return FZEmitida; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void SequenciaInicial();
+    void CriaMenu();
+    void CriaBarra();
+    bool ApenasConsulta();
+    void EntradaVenda(int tipo);
+    void ZPendente(rtl::TDateTime dataMovimento);
+    void GravaUltimaReducaoZ(const std::string& aguarde);
+    void ArquivoMovimento(rtl::TDateTime dataMovimento);
+    // The open shift of this till: its operator's login name and its opening date.
+    bool CaixaAberto(std::string& usuario, rtl::TDateTime& abertura);
+    bool FZEmitida = false;
+    bool FEstoqueTirado = false;
+};
+
+extern TFrmPrincipalECF* FrmPrincipalECF;
+// The temporary-files folder, kept at the program entry.
+extern std::string PastaTemp;

@@ -1,0 +1,298 @@
+// The printer layer's signed files: the program-file list ArqMD5.txt and the
+// fiscal-memory and detail-memory files of the Menu Fiscal, their EAD lines
+// checked with the openssl and md5sum programs.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "core/uLibrary.h"
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFClass.h"
+#include "ecf/BrioECFEscECF.h"
+#include "paf/uDmBrio.h"
+#include "paf/uFuncoesPAFECF.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "sim/EscECFSim.h"
+#include "sim/PtyPeer.h"
+#include "tests/ecf/EscECFTestSupport.h"
+#include "tests/support/FbTestDb.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using paf::TFuncoesPAF;
+
+// The output of a shell command and its exit status.
+int Roda(const std::string& comando, std::string* saida = nullptr) {
+    FILE* p = popen(comando.c_str(), "r");
+    if (!p) return -1;
+    char buf[512];
+    std::string r;
+    while (size_t n = fread(buf, 1, sizeof buf, p)) r.append(buf, n);
+    const int rc = pclose(p);
+    if (saida) *saida = r;
+    return rc;
+}
+
+// One RSA key pair made by the openssl program, for the whole test program.
+struct Chaves {
+    testsupport::TempDir dir;
+    std::string privada, publicaArq;
+    Chaves() {
+        const std::string k = dir.File("k.pem");
+        publicaArq = dir.File("pub.pem");
+        Roda("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + k + "' 2>/dev/null");
+        Roda("openssl pkey -in '" + k + "' -pubout -out '" + publicaArq + "' 2>/dev/null");
+        privada = rtl::ReadFileBytes(k);
+    }
+};
+const Chaves& AsChaves() {
+    static Chaves c;
+    return c;
+}
+
+// The hexadecimal signature of the data, as the openssl program checks it
+// (RSA, PKCS #1 v1.5, MD5).
+::testing::AssertionResult AssinaturaConfere(const std::string& dados, std::string hex) {
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
+    std::string sig;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) sig.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    testsupport::TempDir d;
+    rtl::WriteFileBytes(d.File("dados"), dados);
+    rtl::WriteFileBytes(d.File("sig"), sig);
+    std::string saida;
+    const int rc = Roda("openssl dgst -md5 -verify '" + AsChaves().publicaArq + "' -signature '" + d.File("sig") +
+                            "' '" + d.File("dados") + "' 2>&1",
+                        &saida);
+    if (rc != 0) return ::testing::AssertionFailure() << saida;
+    return ::testing::AssertionSuccess();
+}
+
+// The file's last line is "EAD" + the signature of everything before it.
+::testing::AssertionResult EADConfere(const std::string& arquivo) {
+    const std::string dados = rtl::ReadFileBytes(arquivo);
+    std::string semFim = dados;
+    while (!semFim.empty() && (semFim.back() == '\n' || semFim.back() == '\r')) semFim.pop_back();
+    const size_t quebra = semFim.rfind('\n');
+    const size_t ini = quebra == std::string::npos ? 0 : quebra + 1;
+    if (semFim.compare(ini, 3, "EAD") != 0) return ::testing::AssertionFailure() << "sem linha EAD";
+    return AssinaturaConfere(dados.substr(0, ini), dados.substr(ini + 3));
+}
+
+std::string Md5sum(const std::string& arquivo) {
+    std::string saida;
+    Roda("md5sum '" + arquivo + "'", &saida);
+    return saida.substr(0, 32);
+}
+
+class ArquivosPAF : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::QtApp();
+        pastaAntes = rtl::ApplicationPath();
+        rtl::SetApplicationPath(pasta.Path());
+        ConexaoGlobal = &base.Connection();
+        IdEmpresa = 1;
+        dialogs->AcknowledgeMessages();
+        dm.BrioEAD1->ChavePrivadaPadrao = AsChaves().privada;
+        paf.gCaixa = "001";
+        paf.gBaudRateECF = 9600;
+        paf.gDataBitsECF = 8;
+    }
+    void TearDown() override {
+        dm.BrioECF1->Desativar();
+        ConexaoGlobal = nullptr;
+        rtl::SetApplicationPath(pastaAntes);
+    }
+    std::string Cria(const std::string& nome, const std::string& conteudo, bool executavel) {
+        const std::string arq = pasta.File(nome);
+        rtl::WriteFileBytes(arq, conteudo);
+        chmod(arq.c_str(), executavel ? 0755 : 0644);
+        return arq;
+    }
+    void Exec(const std::string& sql) { base.Connection().ExecuteDirect(sql); }
+
+    testsupport::TempDir pasta;
+    std::string pastaAntes;
+    testsupport::FbTestDb base;
+    testsupport::DialogsScript dialogs;
+    sim::TPtyPeer peer;
+    paf::TDmBrio dm;
+    TFuncoesPAF paf;
+};
+
+// ---------------------------------------------------------------- ArqMD5.txt
+
+TEST_F(ArquivosPAF, ListaDosArquivosDoProgramaAssinada) {
+    testsupport::TableChain dt(ConexaoGlobal, "select * from dados_tecnicos", "DADOS_TECNICOS");
+    paf.sCdsDadosTecnico = &dt.cds;
+    Exec("update dados_tecnicos set cnpj = '12.345.678/0001', inscest = '123456', inscmun = '987', "
+         "empresa = 'BRIO SISTEMAS', nr_laudo_tecnico = 'LAU0012026', denominacao = 'QUENDOR', versao = '1.0.0'");
+    Cria("quendor", "programa", true);
+    Cria("libbrio_ecf.so", "biblioteca 1", false);
+    Cria("libQt6Core.so.6", "biblioteca 2", false);
+    Cria("config.ini", "nao entra", false);
+    mkdir(pasta.File("pasta.so").c_str(), 0755);  // folders are skipped
+
+    const std::string md5 = paf.GeraMD5PAFECF();
+    EXPECT_EQ(paf.ArqTextoMD5, pasta.File("ArqMD5.txt"));
+    EXPECT_EQ(md5, MD5Arquivo(paf.ArqTextoMD5));
+    const std::string texto = rtl::ReadFileBytes(paf.ArqTextoMD5);
+    auto n3 = [&](const std::string& nome) {
+        return "N3" + CompletaEspacos(nome, 1, 50) + MD5Arquivo(pasta.File(nome)) + "\r\n";
+    };
+    const std::string esperado =
+        "N1" + std::string("12.345.678/0001") + CompletaEspacos("123456", 1, 14) + CompletaEspacos("987", 1, 14) +
+        CompletaEspacos("BRIO SISTEMAS", 1, 50) + "\r\n" + "N2" + CompletaEspacos("LAU0012026", 1, 10) +
+        CompletaEspacos("QUENDOR", 1, 50) + CompletaEspacos("1.0.0", 1, 10) + "\r\n" + n3("quendor") +
+        n3("libQt6Core.so.6") + n3("libbrio_ecf.so") + "N9" + "12.345.678/0001" + CompletaEspacos("123456", 1, 14) +
+        "000003\r\n";
+    ASSERT_GT(texto.size(), esperado.size());
+    EXPECT_EQ(texto.substr(0, esperado.size()), esperado);
+    EXPECT_EQ(texto.substr(esperado.size(), 3), "EAD");
+    EXPECT_TRUE(EADConfere(paf.ArqTextoMD5));
+    // The digests are those md5sum gives.
+    EXPECT_EQ(rtl::LowerCase(MD5Arquivo(pasta.File("libbrio_ecf.so"))), Md5sum(pasta.File("libbrio_ecf.so")));
+    EXPECT_EQ(rtl::LowerCase(md5), Md5sum(paf.ArqTextoMD5));
+
+    // A name of 60 characters keeps its last 50, upper-cased; a short CNPJ is zero-padded.
+    for (const char* n : {"libbrio_ecf.so", "libQt6Core.so.6", "quendor"}) rtl::DeleteFile(pasta.File(n));
+    const std::string longo = std::string(56, 'p') + ".exe";
+    Cria(longo, "programa", true);
+    Exec("update dados_tecnicos set cnpj = '123'");
+    dt.cds.Close();
+    paf.GeraMD5PAFECF();
+    const std::string t2 = rtl::ReadFileBytes(paf.ArqTextoMD5);
+    EXPECT_EQ(t2.substr(0, 16), "N100000000000123");
+    EXPECT_NE(t2.find("N3" + rtl::UpperCase(longo.substr(10)) + MD5Arquivo(pasta.File(longo))), std::string::npos);
+    EXPECT_NE(t2.find("N900000000000123" + CompletaEspacos("123456", 1, 14) + "000001\r\nEAD"), std::string::npos);
+    EXPECT_TRUE(EADConfere(paf.ArqTextoMD5));
+}
+
+// ---------------------------------------------------------------- fiscal memory on the ESC/ECF printer
+
+TEST_F(ArquivosPAF, LeituraDaMemoriaFiscalEmArquivoNaImpressoraESCECF) {
+    sim::TEscECFSim impressora(peer);
+    impressora.SetRegistrador("15|0", escecftest::Identificacao("GENERICA"));
+    impressora.SetLeituraMF("LEITURA DA MEMORIA FISCAL\r\nCRZ 0041 A 0042\r\n");
+    ecf::RegistraDriverEscECF();
+    paf.gModeloECF = ecf::ecfEscECF;
+    paf.gPortaECF = peer.SlavePath();
+    dm.BrioECF1->SetTimeOut(1);
+    dm.BrioECF1->SetExibeMensagem(false);
+    ASSERT_TRUE(paf.AbrePortaSerial());
+    const std::string arq = pasta.File("LMF.txt");
+    paf.MemoriaFiscal("41", "42", 0, 0, true, false, true, arq);
+    ASSERT_TRUE(rtl::FileExists(arq));
+    EXPECT_NE(rtl::ReadFileBytes(arq).find("CRZ 0041 A 0042"), std::string::npos);
+    // The Menu Fiscal signs it.
+    dm.BrioECF1->AssinaArquivoComEAD(arq);
+    EXPECT_TRUE(EADConfere(arq));
+    // The reduction range by dates, printed: the command carries the dates.
+    impressora.LimpaRegistro();
+    paf.MemoriaFiscal("", "", rtl::EncodeDate(2026, 12, 1), rtl::EncodeDate(2026, 12, 16), false, true, false, "");
+    const auto cmds = impressora.Comandos();
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds.back().CMD, 22);
+    EXPECT_EQ(cmds.back().BRC, "0|1|1|01122026|16122026|");
+    // A counter that is no number fails with the conversion error.
+    EXPECT_THROW(paf.MemoriaFiscal("abc", "42", 0, 0, true, false, true, arq), rtl::EConvertError);
+    // The dumps the printer cannot make: the mirror fails silently, the binary files say why.
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    EXPECT_FALSE(paf.EspelhoMFD(pasta.File("espelho.txt"), "1", "9", 0, 0, false));
+    EXPECT_TRUE(dialogs->Calls().empty());
+    EXPECT_FALSE(paf.ArquivoMFD(pasta.File("mfd.bin")));
+    EXPECT_EQ(dialogs->Calls().size(), 1u);
+}
+
+// ---------------------------------------------------------------- detail-memory files
+
+// A printer that dumps its detail memory into the files asked for.
+class ECFMemorias : public ecf::TBrioECFClass {
+public:
+    using TBrioECFClass::TBrioECFClass;
+    std::vector<std::string> pedidos;
+    void Ativar() override {
+        fpAtivo = true;
+        fpMFD = true;
+    }
+    void Desativar() override { fpAtivo = false; }
+    void EspelhoMFD_DLL(rtl::TDateTime di, rtl::TDateTime df, const std::string& arq,
+                        ecf::TBrioECFTipoDocumentoSet) override {
+        pedidos.push_back("espelho " + rtl::FormatDateTime("dd/mm/yyyy hh:nn", di) + " " +
+                          rtl::FormatDateTime("dd/mm/yyyy hh:nn", df));
+        rtl::WriteFileBytes(arq, "ESPELHO MFD\r\n");
+    }
+    void EspelhoMFD_DLL(int de, int ate, const std::string& arq, ecf::TBrioECFTipoDocumentoSet) override {
+        pedidos.push_back("espelho " + std::to_string(de) + " " + std::to_string(ate));
+        rtl::WriteFileBytes(arq, "ESPELHO MFD\r\n");
+    }
+    void ArquivoMFD_DLL(int de, int ate, const std::string& arq, ecf::TBrioECFTipoDocumentoSet,
+                        ecf::TBrioECFFinalizaArqMFD fin, ecf::TBrioECFTipoContador tipo) override {
+        pedidos.push_back("cotepe " + std::to_string(de) + " " + std::to_string(ate) + " " +
+                          std::to_string(fin == ecf::finMFD) + std::to_string(tipo == ecf::tpcCOO));
+        rtl::WriteFileBytes(arq, "E00|COTEPE\r\n");
+    }
+    void ArquivoMFD_Binario_DLL(ecf::TBrioECFTipoDownloadMFD, const std::string& arq, const std::string& de,
+                                const std::string& ate) override {
+        pedidos.push_back("binario " + de + " " + ate);
+        rtl::WriteFileBytes(arq, std::string("\x00\x01\x02MFD", 6));
+    }
+};
+
+TEST_F(ArquivosPAF, ArquivosDaMemoriaDeFitaDetalheComSeusNomesEAssinados) {
+    ecf::TBrioECF::RegistraDriver(ecf::ecfQuattro, [](ecf::TBrioECF* o) -> std::unique_ptr<ecf::TBrioECFClass> {
+        return std::make_unique<ECFMemorias>(o);
+    });
+    paf.gModeloECF = ecf::ecfQuattro;
+    paf.gPortaECF = peer.SlavePath();
+    ASSERT_TRUE(paf.AbrePortaSerial());
+    auto* ecf = dynamic_cast<ECFMemorias*>(dm.BrioECF1->ECF());
+    ASSERT_NE(ecf, nullptr);
+
+    const std::string espelho = pasta.File("ESPELHO.TXT");
+    EXPECT_TRUE(paf.EspelhoMFD(espelho, "", "", rtl::EncodeDateTime(2026, 12, 1, 10, 30, 0, 0),
+                               rtl::EncodeDateTime(2026, 12, 16, 18, 0, 0, 0), true));
+    EXPECT_TRUE(EADConfere(espelho));
+    EXPECT_TRUE(paf.EspelhoMFD(espelho, "100", "120", 0, 0, false));
+    EXPECT_TRUE(EADConfere(espelho));
+    EXPECT_EQ(rtl::ReadFileBytes(espelho).substr(0, 13), "ESPELHO MFD\r\n");
+    const std::string cotepe = pasta.File("COTEPE.TXT");
+    EXPECT_TRUE(paf.ArqAC1704(cotepe, "100", "120", 0, 0, false));
+    EXPECT_TRUE(EADConfere(cotepe));
+    const std::string bin = pasta.File("MFD.BIN");
+    EXPECT_TRUE(paf.ArquivoMFD(bin));
+    EXPECT_EQ(rtl::ReadFileBytes(bin), std::string("\x00\x01\x02MFD", 6));
+    const std::string assinatura = rtl::ReadFileBytes(pasta.File("MFD.TXT"));
+    EXPECT_EQ(assinatura.substr(0, 3), "EAD");
+    // The signature file holds the signature of the binary file.
+    EXPECT_TRUE(AssinaturaConfere(rtl::ReadFileBytes(bin), assinatura.substr(3)));
+    EXPECT_EQ(ecf->pedidos, (std::vector<std::string>{"espelho 01/12/2026 00:00 16/12/2026 00:00",
+                                                      "espelho 100 120", "cotepe 100 120 11",
+                                                      "binario 30121899 30121899"}));
+}
+
+TEST_F(ArquivosPAF, ArquivosXMLDoBlocoXNaPasta) {
+    paf.gPathArqMenu = pasta.File("menu") + "/";
+    EXPECT_EQ(paf.RetornaQuantArqXML(0), 0);  // a missing folder
+    mkdir(pasta.File("menu").c_str(), 0755);
+    EXPECT_EQ(paf.RetornaQuantArqXML(0), 0);
+    rtl::WriteFileBytes(pasta.File("menu/REDUCAO_16122026.xml"), "x");
+    rtl::WriteFileBytes(pasta.File("menu/reducao_15122026.XML"), "x");
+    rtl::WriteFileBytes(pasta.File("menu/ESTOQUE_30112026.xml"), "x");
+    rtl::WriteFileBytes(pasta.File("menu/REDUCAO_16122026.txt"), "x");
+    mkdir(pasta.File("menu/REDUCAO_pasta.xml").c_str(), 0755);
+    EXPECT_EQ(paf.RetornaQuantArqXML(0), 2);
+    EXPECT_EQ(paf.RetornaQuantArqXML(1), 1);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The single-instance lock, the application-wide input block and the typed
+// input of a script.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/ui/BloqueioEntrada.h"
+#include "platform/ui/EntradaRoteiro.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/InstanciaUnica.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// XDG_RUNTIME_DIR pointed at a folder of the test for its lifetime.
+class PastaDeTravas {
+public:
+    PastaDeTravas() {
+        const char* antes = std::getenv("XDG_RUNTIME_DIR");
+        FAntes = antes ? antes : "";
+        setenv("XDG_RUNTIME_DIR", FPasta.Path().c_str(), 1);
+    }
+    ~PastaDeTravas() {
+        if (FAntes.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", FAntes.c_str(), 1);
+    }
+
+private:
+    testsupport::TempDir FPasta;
+    std::string FAntes;
+};
+
+// A child process that takes the lock and holds it until killed; returns once it holds it.
+pid_t FilhoComTrava(const std::string& titulo) {
+    int canal[2];
+    if (pipe(canal) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(canal[0]);
+        ui::TInstanciaUnica trava(titulo);
+        const char c = trava.Adquirida() ? '1' : '0';
+        [[maybe_unused]] ssize_t n = write(canal[1], &c, 1);
+        for (;;) pause();
+    }
+    close(canal[1]);
+    char c = 0;
+    [[maybe_unused]] ssize_t n = read(canal[0], &c, 1);
+    close(canal[0]);
+    EXPECT_EQ(c, '1');
+    return pid;
+}
+
+}  // namespace
+
+TEST(InstanciaUnica, UmaCopiaPorTituloETravaDeProcessoMortoNaoImpede) {
+    PastaDeTravas pasta;
+    const std::string titulo = "Emissor de Documento Fiscal";
+    {
+        ui::TInstanciaUnica primeira(titulo);
+        ASSERT_TRUE(primeira.Adquirida());
+        EXPECT_FALSE(ui::TInstanciaUnica(titulo).Adquirida());
+        EXPECT_TRUE(ui::TInstanciaUnica("Outro aplicativo").Adquirida());
+    }
+    // Released with the object.
+    EXPECT_TRUE(ui::TInstanciaUnica(titulo).Adquirida());
+
+    // Another process holds it; once that process is killed its lock file stays but blocks nothing.
+    const pid_t filho = FilhoComTrava(titulo);
+    EXPECT_FALSE(ui::TInstanciaUnica(titulo).Adquirida());
+    kill(filho, SIGKILL);
+    waitpid(filho, nullptr, 0);
+    EXPECT_TRUE(access(ui::TInstanciaUnica::ArquivoTrava(titulo).c_str(), F_OK) == 0);
+    EXPECT_TRUE(ui::TInstanciaUnica(titulo).Adquirida());
+}
+
+TEST(InstanciaUnica, ArquivoDeOutroDonoOuLigacaoNaoSaoTomados) {
+    PastaDeTravas pasta;
+    const std::string arquivo = ui::TInstanciaUnica::ArquivoTrava("Ligado");
+    testsupport::TempDir alvo;
+    ASSERT_EQ(symlink(alvo.File("x").c_str(), arquivo.c_str()), 0);
+    EXPECT_FALSE(ui::TInstanciaUnica("Ligado").Adquirida());
+    EXPECT_NE(access(alvo.File("x").c_str(), F_OK), 0);
+}
+
+class Bloqueio : public testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::QtApp();
+        janelaDono = std::make_unique<ui::TForm>();
+        auto* layout = new QVBoxLayout(&janela());  // owned by the window
+        edit = new QLineEdit(&janela());
+        botao = new QPushButton("OK", &janela());
+        layout->addWidget(edit);
+        layout->addWidget(botao);
+        QObject::connect(botao, &QPushButton::clicked, [this] { ++cliques; });
+        janela().Show();
+        QApplication::setActiveWindow(&janela());
+        edit->setFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        ui::BlockInput(false);
+        janelaDono.reset();
+    }
+    ui::TForm& janela() { return *janelaDono; }
+    void Clica() {
+        const QPointF centro(botao->width() / 2.0, botao->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, centro, botao->mapToGlobal(centro), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(botao, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, centro, botao->mapToGlobal(centro), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(botao, &release);
+    }
+    std::unique_ptr<ui::TForm> janelaDono;
+    QLineEdit* edit = nullptr;
+    QPushButton* botao = nullptr;
+    int cliques = 0;
+};
+
+TEST_F(Bloqueio, TeclaECliqueNaoChegamDuranteOBloqueioEChegamDepois) {
+    {
+        ui::TBloqueioEntrada bloqueio;
+        EXPECT_TRUE(ui::EntradaBloqueada());
+        ui::DigitaTexto("abc", false);
+        Clica();
+        EXPECT_EQ(edit->text(), "");
+        EXPECT_EQ(cliques, 0);
+    }
+    EXPECT_FALSE(ui::EntradaBloqueada());
+    ui::DigitaTexto("abc", false);
+    Clica();
+    EXPECT_EQ(edit->text(), "abc");
+    EXPECT_EQ(cliques, 1);
+}
+
+TEST_F(Bloqueio, LiberadoTambemQuandoOEscopoSaiPorExcecao) {
+    try {
+        ui::TBloqueioEntrada bloqueio;
+        throw std::runtime_error("impressora");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(ui::EntradaBloqueada());
+    // A second block call while blocked and a lift while free do nothing.
+    ui::BlockInput(true);
+    ui::BlockInput(true);
+    ui::BlockInput(false);
+    ui::BlockInput(false);
+    ui::DigitaTexto("x", false);
+    EXPECT_EQ(edit->text(), "x");
+}
+
+TEST_F(Bloqueio, RoteiroDigitaNoCampoComFocoEEspera) {
+    QObject::connect(edit, &QLineEdit::returnPressed, [this] { botao->setFocus(); });
+    botao->setAutoDefault(true);  // Enter presses the focused button
+    ui::TEntradaRoteiro roteiro({"@" + std::string("Janela"), "PRIMEIRO", "<ENTER>"});
+    janela().SetCaption("Janela");
+    for (int i = 0; i < 100 && !roteiro.Terminado(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        usleep(20000);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(roteiro.Terminado());
+    EXPECT_EQ(edit->text(), "PRIMEIRO");
+    EXPECT_EQ(cliques, 1);
+}

@@ -1,0 +1,183 @@
+// The main window's start-up sequence over the stand-in printer and a fresh
+// data base, with the login typed into the real login window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <fstream>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "ecf/BrioECF.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/ui/EntradaRoteiro.h"
+#include "pos/uFrmPrincipalECF.h"
+#include "sim/PtyPeer.h"
+#include "tests/pos/PosTeste.h"
+
+namespace {
+
+class Inicio : public testing::Test {
+protected:
+    void SetUp() override {
+        m.InsereUsuario(10, "OPERADOR", "s3nh4", 1);
+        m.dialogs->AcknowledgeMessages();
+        // The stand-in printer's legal notice was answered before.
+        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
+        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
+        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");  // the till's row of dados_pdv
+    }
+    void Configura(const std::string& porta) {
+        ini::TIniFile ini(paf::ArquivoArqVerifica());
+        ini.WriteString("PAFECF", "CAIXA", "001");
+        ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
+        ini.WriteString("PAFECF", "Porta", porta);
+        ini.WriteString("PAFECF", "PATHMENUFISCAL", m.pasta.Path());
+        // The printer this till knows, with its grand total.
+        ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
+        ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
+    }
+    // Creates the main window and runs its start-up with the operator's login typed in.
+    void Inicia(std::deque<std::string> roteiro = {"@Login", "operador", "s3nh4", "<ENTER>"}) {
+        janela = std::make_unique<TFrmPrincipalECF>();
+        janela->Timer1->stop();
+        janela->Show();
+        ui::TEntradaRoteiro digitacao(std::move(roteiro));
+        janela->Timer1Timer();
+        login = digitacao.Terminado();
+    }
+    std::vector<std::string> Textos() const { return m.dialogs->Texts(); }
+    bool Contem(const std::string& texto) const {
+        for (const auto& t : Textos())
+            if (t == texto) return true;
+        return false;
+    }
+    bool Terminado() const { return ui::Application()->Terminated(); }
+    paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
+
+    postest::Modulos m;
+    std::unique_ptr<TFrmPrincipalECF> janela;
+    bool login = false;
+};
+
+TEST_F(Inicio, ImpressoraQueNaoRespondeDeixaApenasConsultaEOLoginRoda) {
+    Configura("/dev/nao-existe-impressora");
+    m.dialogs->CancelFile();  // the NCM table to import
+    Inicia();
+    EXPECT_TRUE(login);
+    EXPECT_FALSE(Terminado());
+    EXPECT_EQ(PAF().sControleECFAtivo, 1);
+    EXPECT_EQ(PAF().gOperador, "OPERADOR");
+    EXPECT_EQ(janela->Panels[2]->text().toStdString(), "NOME OPERADOR");
+    EXPECT_EQ(janela->Panels[3]->text().toStdString(), "AUTO POSTO QUENDOR LTDA");
+    EXPECT_EQ(janela->Panels[5]->text().toStdString(), "Ctrl+Alt+M - Menu Fiscal ");
+
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    janela->SpeedButtons[0]->click();  // "Abrir o Caixa"
+    janela->ActVendaNFCe->trigger();
+    EXPECT_EQ(Textos(), (std::vector<std::string>{"Sistema habilitado apenas para consultas!",
+                                                  "Sistema habilitado apenas para consultas!"}));
+    EXPECT_EQ(TipoEmissor, 1);  // a refused entry still sets the mode
+}
+
+TEST_F(Inicio, SemDadosDoCaixaParaASerieDaImpressoraTerminaSemLogin) {
+    sim::TPtyPeer peer;
+    Configura(peer.SlavePath());
+    m.Exec("update dados_pdv set serial_ecf = 'OUTRA SERIE'");
+    Inicia();
+    EXPECT_FALSE(login);
+    EXPECT_TRUE(Terminado());
+    EXPECT_TRUE(Contem("É necessário vincular o caixa a empresa. Entre em contato com o suporte técnico!"));
+}
+
+TEST_F(Inicio, TresSenhasErradasTerminam) {
+    Configura("/dev/nao-existe-impressora");
+    Inicia({"@Login", "OPERADOR", "x", "<ENTER>", "OPERADOR", "y", "<ENTER>", "OPERADOR", "z", "<ENTER>"});
+    EXPECT_TRUE(login);
+    EXPECT_TRUE(Terminado());
+    EXPECT_EQ(PAF().gOperador, "");
+}
+
+TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
+    sim::TPtyPeer peer;
+    Configura(peer.SlavePath());
+    // The printer's movement day is yesterday: it asks for a Z.
+    const rtl::TDateTime ontem = DataAtual() - 1;
+    ini::TIniFile(m.pasta.File("BrioECF001.INI")).WriteDate("Variaveis", "DiaMovimento", ontem);
+    std::string publica, privada;
+    m.brio->BrioEAD1->GerarChaves(publica, privada);
+    m.brio->BrioEAD1->ChavePrivadaPadrao = privada;
+    m.dialogs->CancelFile();
+    janela = std::make_unique<TFrmPrincipalECF>();
+    janela->Timer1->stop();
+    std::vector<std::string> etapas;
+    rtl::TDateTime dataDoArquivo = 0;
+    janela->Etapas.GravaDadosUltimaReducaoZ = [&](bool automatica) {
+        etapas.push_back(automatica ? "Z automatica" : "Z gravada");
+        return true;
+    };
+    janela->Etapas.RegistrosMovimento = [&](const std::string& arquivo, rtl::TDateTime data) {
+        etapas.push_back("movimento " + rtl::ExtractFileName(arquivo));
+        dataDoArquivo = data;
+        std::ofstream(arquivo) << "U1" << std::string(20, ' ') << "\r\n";
+        return true;
+    };
+    janela->Etapas.ReducaoZGravada = [&](int, const std::string&) { return true; };
+    janela->Show();
+    ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4", "<ENTER>"});
+    janela->Timer1Timer();
+    ASSERT_TRUE(digitacao.Terminado());
+    EXPECT_TRUE(janela->ZEmitida());
+    EXPECT_TRUE(Contem("Há redução Z pendente e será Emitida agora!"));
+    const std::string arquivo = TFrmPrincipalECF::NomeArquivoMovimento(m.pasta.Path(), PAF().gCodNacional,
+                                                                      "NAOFISCAL0000001", ontem);
+    EXPECT_EQ(etapas, (std::vector<std::string>{"Z gravada", "movimento " + rtl::ExtractFileName(arquivo)}));
+    EXPECT_EQ(dataDoArquivo, rtl::DateOf(ontem));
+    EXPECT_TRUE(Contem("Arquivo de movimento criado em: " + arquivo));
+    m.brio->BrioEAD1->OnGetChavePublica = [publica](std::string& chave) { chave = publica; };
+    EXPECT_TRUE(m.brio->BrioEAD1->VerificarEADArquivo(arquivo));
+}
+
+TEST_F(Inicio, DiaFechadoAbreComLeituraXESuprimentoEFechaEAbreOCaixaAutomaticamente) {
+    sim::TPtyPeer peer;
+    Configura(peer.SlavePath());
+    // The printer waits for the day's opening.
+    ini::TIniFile(m.pasta.File("BrioECF001.INI"))
+        .WriteInteger("Variaveis", "Estado", static_cast<int>(ecf::estRequerX));
+    const std::string ontem = rtl::FormatDateTime("yyyy-mm-dd", DataAtual() - 1);
+    m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, caixa, "
+           "idoperador) values (900, '" + ontem + "', '" + ontem + " 08:00:00', 10, 1, 'N', 1, '001', 10)");
+    m.Exec("insert into caixa_mov (id, id_caixa, data_mov, historico, origem, dc, valor, idfunc) values "
+           "(900, 900, '" + ontem + "', 'VENDA', 'MOVIMENTO', 'C', 25, 1)");
+    m.dialogs->CancelFile();
+    Inicia();
+    ASSERT_TRUE(login) << testing::PrintToString(Textos());
+    EXPECT_FALSE(Terminado());
+    EXPECT_EQ(PAF().sControleECFAtivo, 0) << testing::PrintToString(Textos());
+    EXPECT_EQ(m.Valor("select historico || '/' || dc || '/' || cast(valor as numeric(9,2)) from caixa_mov "
+                      "where id_caixa = 900 and id <> 900"),
+              "FECHAMENTO AUTOMATICO/D/0.00");
+    EXPECT_EQ(m.Valor("select fechado || '/' || cast(valor_fechamento as numeric(9,2)) from caixa where id = 900"),
+              "S/25.00");
+    EXPECT_EQ(m.Valor("select count(*) from caixa where fechado = 'N' and cast(data_abertura as date) = current_date "
+                      "and valor_abertura = 0.01 and idoperador = 10 and caixa = '001'"),
+              "1");
+    EXPECT_EQ(m.Valor("select historico || '/' || dc || '/' || cast(valor as numeric(9,2)) from caixa_mov m "
+                      "join caixa c on c.id = m.id_caixa where c.fechado = 'N'"),
+              "ABERTURA AUTOMATICA/C/0.01");
+    // The day opened with the supply of 0.01 on the printer, before the till rows.
+    EXPECT_EQ(m.Valor("select count(*) from controledocecf where sigla = 'CN'"), "1");
+    EXPECT_LT(std::stoi(m.Valor("select id from controledocecf where sigla = 'CN'")), 1000);
+    EXPECT_TRUE(PAF().VerificaJornadaFiscal());
+}
+
+TEST(MovimentoZ, NomeDoArquivoDoCodigoNacionalSerieEDataDoMovimento) {
+    EXPECT_EQ(TFrmPrincipalECF::NomeArquivoMovimento("/saida/", "12", "XX10100011250431",
+                                                     rtl::EncodeDate(2016, 3, 5)),
+              "/saida/0000121010001125043105032016.TXT");
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// The till's data modules over a fresh data base and a folder of their own,
+// as the program creates them, for the front-end tests.
+#include <memory>
+#include <string>
+
+#include "core/uDMClientes.h"
+#include "core/uDmProdutos.h"
+#include "core/uDmQuendor.h"
+#include "core/uLibrary.h"
+#include "fuel/uDmPosto.h"
+#include "paf/uDmBrio.h"
+#include "paf/uFuncoesPAFECF.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/rtl/Files.h"
+#include "platform/ui/Application.h"
+#include "tests/support/FbTestDb.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+
+namespace postest {
+
+class Modulos {
+public:
+    Modulos() {
+        testsupport::QtApp().ClearTerminated();
+        antes = rtl::ApplicationPath();
+        rtl::SetApplicationPath(pasta.Path());
+        ConexaoGlobal = &base.Connection();
+        IdEmpresa = 1;
+        TipoEmissor = 0;
+        quendor = std::make_unique<TDmQuendor>();
+        DmQuendor = quendor.get();
+        posto = std::make_unique<TDmPosto>();
+        DmPosto = posto.get();
+        clientes = std::make_unique<TDmClientes>();
+        produtos = std::make_unique<TDmProdutos>();
+        DmProdutos = produtos.get();
+        brio = std::make_unique<paf::TDmBrio>();
+        posto->BrioECF = brio->BrioECF1.get();
+        // The installation's signing key, for the program-file list and the movement files.
+        std::string publica;
+        brio->BrioEAD1->GerarChaves(publica, chavePrivada);
+        brio->BrioEAD1->ChavePrivadaPadrao = chavePrivada;
+    }
+    ~Modulos() {
+        brio->BrioECF1->Desativar();
+        brio.reset();
+        produtos.reset();
+        clientes.reset();
+        posto.reset();
+        quendor.reset();
+        DmQuendor = nullptr;
+        DmPosto = nullptr;
+        DmProdutos = nullptr;
+        ConexaoGlobal = nullptr;
+        rtl::SetApplicationPath(antes);
+        testsupport::QtApp().ClearTerminated();
+    }
+    std::string chavePrivada;
+    Modulos(const Modulos&) = delete;
+    Modulos& operator=(const Modulos&) = delete;
+
+    void Exec(const std::string& sql) { base.Connection().ExecuteDirect(sql); }
+    // A user with a password of its own (no first-login change), of the first profile.
+    void InsereUsuario(int id, const std::string& usuario, const std::string& senha, int tipo,
+                       const std::string& ativo = "T") {
+        Exec("insert into usuarios_perfil (id, descricao, ativo) select 1, 'ADMINISTRADOR', 'T' from rdb$database "
+             "where not exists (select 1 from usuarios_perfil where id = 1)");
+        db::TSQLQuery q(&base.Connection());
+        q.SQL.Add("insert into usuarios (id, usuario, senha, ativo, tipo_usuario, nome_usuaio, id_perfil)");
+        q.SQL.Add("values (:id, :u, :s, :a, :t, :n, 1)");
+        q.ParamByName("id").SetAsInteger(id);
+        q.ParamByName("u").SetAsString(usuario);
+        q.ParamByName("s").SetAsString(TDmClientes::CodificaSenha(senha));
+        q.ParamByName("a").SetAsString(ativo);
+        q.ParamByName("t").SetAsInteger(tipo);
+        q.ParamByName("n").SetAsString("NOME " + usuario);
+        q.ExecSQL();
+    }
+    std::string Valor(const std::string& sql) {
+        db::TSQLQuery q(&base.Connection());
+        q.SQL.Add(sql);
+        q.Open();
+        return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+    }
+
+    testsupport::TempDir pasta;
+    std::string antes;
+    testsupport::FbTestDb base;
+    testsupport::DialogsScript dialogs;
+    std::unique_ptr<TDmQuendor> quendor;
+    std::unique_ptr<TDmPosto> posto;
+    std::unique_ptr<TDmClientes> clientes;
+    std::unique_ptr<TDmProdutos> produtos;
+    std::unique_ptr<paf::TDmBrio> brio;
+};
+
+}  // namespace postest
