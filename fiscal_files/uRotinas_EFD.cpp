@@ -523,8 +523,9 @@ void TSPED_EFD::DadosBloco_C(db::TClientDataSet& CdsUFST, const std::string& /*N
                              int pPerfil) {
     sDebitos = sCreditos = sDebitosST = sCreditosST = 0;
     Sped().Bloco_C()->RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
-    if (sNotasEntrada) ComprasC(CodEmp, Datai, Dataf, VerificaSTIPI, CalcularIndiceDespesasAcessorias, CdsUFST);
-    VendasC(CodEmp, Datai, Dataf, VerificaSTIPI, CalcularIndiceDespesasAcessorias, CdsUFST);
+    if (sNotasEntrada)
+        DocumentosC(true, CodEmp, Datai, Dataf, VerificaSTIPI, CalcularIndiceDespesasAcessorias, CdsUFST);
+    DocumentosC(false, CodEmp, Datai, Dataf, VerificaSTIPI, CalcularIndiceDespesasAcessorias, CdsUFST);
     ModeloDois(pPerfil, Datai, Dataf);
     ImpressoraFiscal(pPerfil, CodEmp, Datai, Dataf);
 }
@@ -642,52 +643,76 @@ void Texto(db::TSQLQuery& q, const char* const* linhas, size_t n) {
 }  // namespace
 
 
-void TSPED_EFD::ComprasC(const std::string& CodEmp, rtl::TDateTime Datai, rtl::TDateTime Dataf, bool VerificaSTIPI,
-                         bool CalculaIndice, db::TClientDataSet& CdsUFST) {
-    TConsulta doc({"select distinct c.id, c.idfornecedor, c.nota, c.data_compra, c.tipo_frete, c.status_nfe,",
-                   "c.valor_total, c.desconto, c.valor, c.base_icms, c.valor_icms, c.base_icms_st, c.devolucao,",
-                   "c.valor_icms_st, c.valor_ipi, c.valor_pis, c.valor_cofins, c.chave_nfe, c.valor_frete,",
-                   "c.valor_outros, c.valor_seguro from compras c",
-                   "left outer join classificacao cl on cl.id = c.id_classificacao",
-                   "where c.data_compra between :pDatai and :pDataf and c.cancelado = 'N' and c.nota is not null",
-                   "and c.idempresa = :pEmpresa and cl.apropriar_icms_ap = 'N'"});
+void TSPED_EFD::DocumentosC(bool Compra, const std::string& CodEmp, rtl::TDateTime Datai, rtl::TDateTime Dataf,
+                            bool VerificaSTIPI, bool CalculaIndice, db::TClientDataSet& CdsUFST) {
+    // The purchases and the sales differ in their tables, their columns and
+    // a few rules; the frame of C100, C170 and C190 is one.
+    TConsulta doc(Compra ? std::initializer_list<const char*>{
+                               "select distinct c.id, c.idfornecedor as idcontato, c.nota as numero,",
+                               "c.data_compra as data_doc, c.tipo_frete, c.status_nfe, c.valor_total, c.desconto,",
+                               "c.valor, c.base_icms, c.valor_icms, c.base_icms_st, c.devolucao, c.valor_icms_st,",
+                               "c.valor_ipi, c.valor_pis, c.valor_cofins, c.chave_nfe, c.valor_frete, c.valor_outros,",
+                               "c.valor_seguro from compras c",
+                               "left outer join classificacao cl on cl.id = c.id_classificacao",
+                               "where c.data_compra between :pDatai and :pDataf and c.cancelado = 'N'",
+                               "and c.nota is not null and c.idempresa = :pEmpresa and cl.apropriar_icms_ap = 'N'"}
+                         : std::initializer_list<const char*>{
+                               "select distinct p.id, p.idcliente as idcontato, p.status_nfe, p.numero_doc as numero,",
+                               "p.data_entrega as data_doc, p.tipo_frete, p.valor_total, p.desconto, p.valor,",
+                               "p.base_icms, p.valor_icms, p.base_icms_st, p.valor_icms_st, p.valor_ipi, p.valor_pis,",
+                               "p.valor_cofins, p.chave_nfe, p.valor_frete, p.valor_seguro, p.valor_outros",
+                               "from pedido p left outer join classificacao cl on cl.id = p.id_classificacao",
+                               "where p.data_entrega between :pDatai and :pDataf and p.cancelado = 'N'",
+                               "and p.numero_doc is not null and p.idempresa = :pEmpresa",
+                               "and cl.apropriar_icms_ap = 'N'"});
     Periodo(doc, Datai, Dataf);
     doc.P("pEmpresa").SetAsInteger(rtl::StrToInt(rtl::Trim(CodEmp)));
+    const char* const param = Compra ? "pCD_Entrada" : "pCD_Saida";
     db::TSQLQuery itens(ConexaoGlobal), analitico(ConexaoGlobal);
-    Texto(itens, kItensCompra, std::size(kItensCompra));
+    if (Compra) Texto(itens, kItensCompra, std::size(kItensCompra));
+    else Texto(itens, kItensVenda, std::size(kItensVenda));
     analitico.SQL.Add("select cst, cfop, aliq_icms, sum(valor_total) as total_produto, sum(base_icms) as val_base_icms,");
     analitico.SQL.Add("sum(valor_icms) as val_icms, sum(base_icms_st) as val_base_icms_sub,");
-    analitico.SQL.Add("sum(valor_icms_st) as val_icms_sub, sum(valor_ipi) as val_ipi from compras_itens");
-    analitico.SQL.Add("where idcompra = :pCD_Entrada group by cst, cfop, aliq_icms");
+    analitico.SQL.Add(Compra ? "sum(valor_icms_st) as val_icms_sub, sum(valor_ipi) as val_ipi from compras_itens"
+                             : "sum(valor_icms_st) as val_icms_sub, sum(valor_ipi) as val_ipi from pedido_itens");
+    analitico.SQL.Add(Compra ? "where idcompra = :pCD_Entrada group by cst, cfop, aliq_icms"
+                             : "where idpedido = :pCD_Saida group by cst, cfop, aliq_icms");
     TBloco_C& b = *Sped().Bloco_C();
     doc.q.Open();
-    IniciaEtapa("Registros de Entrada", ContaRegistros(doc.q));
+    IniciaEtapa(Compra ? "Registros de Entrada" : "Registros de Saidas", ContaRegistros(doc.q));
     for (; !doc.q.Eof(); doc.q.Next()) {
+        // A purchase without status was typed in by hand; a sale must be authorised.
         const std::string status = T(doc.q, "STATUS_NFE");
-        if (status != "100" && !status.empty()) {
+        if (status != "100" && !(Compra && status.empty())) {
             Passo();
             continue;
         }
         const int id = I(doc.q, "ID");
+        const int contato = I(doc.q, "IDCONTATO");
         const std::string modelo = Modelo(S(doc.q, "CHAVE_NFE"));
+        const bool nfce = !Compra && modelo == "65";
         TDespesas desp{D(doc.q, "VALOR_FRETE"), D(doc.q, "VALOR_SEGURO"), D(doc.q, "VALOR_OUTROS")};
-        const double indice = Indice(CalculaIndice, doc.q, "VALOR_TOTAL");
+        const double indice = Indice(CalculaIndice, doc.q, Compra ? "VALOR_TOTAL" : "VALOR");
         TRegistroC100* r = b.RegistroC100New();
-        r->IND_OPER = TBrioIndOper::tpEntradaAquisicao;
-        r->IND_EMIT = T(doc.q, "DEVOLUCAO") == "N" ? TBrioIndEmit::edTerceiros : TBrioIndEmit::edEmissaoPropria;
-        r->COD_PART = CodigoFornecedor(I(doc.q, "IDFORNECEDOR"));
-        r->NUM_DOC = Num(Inteiro(S(doc.q, "NOTA")));
-        r->DT_DOC = r->DT_E_S = doc.q.FieldByName("DATA_COMPRA").AsDateTime();
-        PreencheC100(r, doc.q, modelo, false, VerificaSTIPI, VerificaSTIPI && DocumentoTemST(id, 0),
-                     VerificaSTIPI && DocumentoTemIPI(id, 0));
+        r->IND_OPER = Compra ? TBrioIndOper::tpEntradaAquisicao : TBrioIndOper::tpSaidaPrestacao;
+        r->IND_EMIT = Compra && T(doc.q, "DEVOLUCAO") == "N" ? TBrioIndEmit::edTerceiros
+                                                             : TBrioIndEmit::edEmissaoPropria;
+        r->COD_PART = Compra ? CodigoFornecedor(contato) : nfce ? std::string() : CodigoCliente(contato);
+        r->NUM_DOC = Num(Inteiro(S(doc.q, "NUMERO")));
+        r->DT_DOC = r->DT_E_S = doc.q.FieldByName("DATA_DOC").AsDateTime();
+        const int tipo = Compra ? 0 : 1;
+        PreencheC100(r, doc.q, modelo, nfce, VerificaSTIPI, VerificaSTIPI && DocumentoTemST(id, tipo),
+                     VerificaSTIPI && DocumentoTemIPI(id, tipo));
 
-        if (T(doc.q, "CHAVE_NFE").empty() || r->IND_EMIT == TBrioIndEmit::edTerceiros) {
+        // Items only for documents the till did not issue electronically.
+        const bool comItens = T(doc.q, "CHAVE_NFE").empty() || (Compra && r->IND_EMIT == TBrioIndEmit::edTerceiros);
+        if (comItens) {
             itens.Close();
-            itens.ParamByName("pCD_Entrada").SetAsInteger(id);
+            itens.ParamByName(param).SetAsInteger(id);
             int n = 0;
             for (itens.Open(); !itens.Eof(); itens.Next()) {
-                PreencheC170(b.RegistroC170New(), itens, ++n, true, indice);
-                if (T(itens, "COMBUSTIVEL") == "S") {
+                PreencheC170(b.RegistroC170New(), itens, ++n, Compra, indice);
+                if (Compra && T(itens, "COMBUSTIVEL") == "S") {
                     TRegistroC171* t = b.RegistroC171New();
                     t->NUM_TANQUE = TanqueProduto(I(itens, "IDPRODUTO"));
                     t->QTDE = D(itens, "QTD_PRODUTO");
@@ -696,89 +721,16 @@ void TSPED_EFD::ComprasC(const std::string& CodEmp, rtl::TDateTime Datai, rtl::T
         }
 
         analitico.Close();
-        analitico.ParamByName("pCD_Entrada").SetAsInteger(id);
+        analitico.ParamByName(param).SetAsInteger(id);
         for (analitico.Open(); !analitico.Eof(); analitico.Next()) {
             const std::string cst = S(analitico, "CST");
             TRegistroC190* a = b.RegistroC190New();
-            const double oper = D(analitico, "TOTAL_PRODUTO") + D(analitico, "VAL_BASE_ICMS_SUB") + desp.Tira();
+            const double st = D(analitico, Compra ? "VAL_BASE_ICMS_SUB" : "VAL_ICMS_SUB");
             a->CST_ICMS = cst;
             a->CFOP = S(analitico, "CFOP");
-            a->VL_OPR = oper * indice;
-            a->ALIQ_ICMS = D(analitico, "ALIQ_ICMS");
-            a->VL_BC_ICMS = D(analitico, "VAL_BASE_ICMS") * indice;
-            a->VL_ICMS = D(analitico, "VAL_ICMS") * indice;
-            a->VL_BC_ICMS_ST = D(analitico, "VAL_BASE_ICMS_SUB");
-            a->VL_ICMS_ST = D(analitico, "VAL_ICMS_SUB");
-            a->VL_RED_BC = 0.0;
-            a->VL_IPI = D(analitico, "VAL_IPI");
-            if (Tributada(cst)) sCreditos += D(analitico, "VAL_ICMS") * indice;
-            if (ComST(cst)) {
-                sCreditosST += D(analitico, "VAL_ICMS_SUB");
-                STporUF(CdsUFST, UFContato(I(doc.q, "IDFORNECEDOR")), 0, D(analitico, "VAL_ICMS_SUB"));
-            }
-        }
-        Passo();
-    }
-}
-
-void TSPED_EFD::VendasC(const std::string& CodEmp, rtl::TDateTime Datai, rtl::TDateTime Dataf, bool VerificaSTIPI,
-                        bool CalculaIndice, db::TClientDataSet& CdsUFST) {
-    TConsulta doc({"select distinct p.id, p.idcliente, p.status_nfe, p.numero_doc, p.data_entrega, p.tipo_frete,",
-                   "p.valor_total, p.desconto, p.valor, p.base_icms, p.valor_icms, p.base_icms_st, p.valor_icms_st,",
-                   "p.valor_ipi, p.valor_pis, p.valor_cofins, p.chave_nfe, p.valor_frete, p.valor_seguro,",
-                   "p.valor_outros from pedido p left outer join classificacao cl on cl.id = p.id_classificacao",
-                   "where p.data_entrega between :pDatai and :pDataf and p.cancelado = 'N'",
-                   "and p.numero_doc is not null and p.idempresa = :pEmpresa and cl.apropriar_icms_ap = 'N'"});
-    Periodo(doc, Datai, Dataf);
-    doc.P("pEmpresa").SetAsInteger(rtl::StrToInt(rtl::Trim(CodEmp)));
-    db::TSQLQuery itens(ConexaoGlobal), analitico(ConexaoGlobal);
-    Texto(itens, kItensVenda, std::size(kItensVenda));
-    analitico.SQL.Add("select cst, cfop, aliq_icms, sum(valor_total) as total_produto, sum(base_icms) as val_base_icms,");
-    analitico.SQL.Add("sum(valor_icms) as val_icms, sum(base_icms_st) as val_base_icms_sub,");
-    analitico.SQL.Add("sum(valor_icms_st) as val_icms_sub, sum(valor_ipi) as val_ipi from pedido_itens");
-    analitico.SQL.Add("where idpedido = :pCD_Saida group by cst, cfop, aliq_icms");
-    TBloco_C& b = *Sped().Bloco_C();
-    doc.q.Open();
-    IniciaEtapa("Registros de Saidas", ContaRegistros(doc.q));
-    for (; !doc.q.Eof(); doc.q.Next()) {
-        if (T(doc.q, "STATUS_NFE") != "100") {
-            Passo();
-            continue;
-        }
-        const int id = I(doc.q, "ID");
-        const std::string modelo = Modelo(S(doc.q, "CHAVE_NFE"));
-        const bool nfce = modelo == "65";
-        TDespesas desp{D(doc.q, "VALOR_FRETE"), D(doc.q, "VALOR_SEGURO"), D(doc.q, "VALOR_OUTROS")};
-        const double indice = Indice(CalculaIndice, doc.q, "VALOR");
-        TRegistroC100* r = b.RegistroC100New();
-        r->IND_OPER = TBrioIndOper::tpSaidaPrestacao;
-        r->IND_EMIT = TBrioIndEmit::edEmissaoPropria;
-        r->COD_PART = nfce ? std::string() : CodigoCliente(I(doc.q, "IDCLIENTE"));
-        r->NUM_DOC = Num(Inteiro(S(doc.q, "NUMERO_DOC")));
-        r->DT_DOC = r->DT_E_S = doc.q.FieldByName("DATA_ENTREGA").AsDateTime();
-        PreencheC100(r, doc.q, modelo, nfce, VerificaSTIPI, VerificaSTIPI && DocumentoTemST(id, 1),
-                     VerificaSTIPI && DocumentoTemIPI(id, 1));
-
-        if (T(doc.q, "CHAVE_NFE").empty()) {
-            itens.Close();
-            itens.ParamByName("pCD_Saida").SetAsInteger(id);
-            int n = 0;
-            for (itens.Open(); !itens.Eof(); itens.Next()) {
-                PreencheC170(b.RegistroC170New(), itens, ++n, false, indice);
-            }
-        }
-
-        analitico.Close();
-        analitico.ParamByName("pCD_Saida").SetAsInteger(id);
-        for (analitico.Open(); !analitico.Eof(); analitico.Next()) {
-            const std::string cst = S(analitico, "CST");
-            TRegistroC190* a = b.RegistroC190New();
-            const double oper = D(analitico, "TOTAL_PRODUTO") + D(analitico, "VAL_ICMS_SUB") + desp.Tira();
-            a->CST_ICMS = cst;
-            a->CFOP = S(analitico, "CFOP");
-            a->VL_OPR = oper * indice;
-            a->COD_OBS.clear();
+            a->VL_OPR = (D(analitico, "TOTAL_PRODUTO") + st + desp.Tira()) * indice;
             if (nfce) {
+                // An NFC-e states only its operation value and adds nothing to the assessment.
                 a->ALIQ_ICMS = a->VL_BC_ICMS = a->VL_ICMS = a->VL_BC_ICMS_ST = a->VL_ICMS_ST = a->VL_RED_BC =
                     a->VL_IPI = 0.0;
                 continue;
@@ -790,10 +742,11 @@ void TSPED_EFD::VendasC(const std::string& CodEmp, rtl::TDateTime Datai, rtl::TD
             a->VL_ICMS_ST = D(analitico, "VAL_ICMS_SUB");
             a->VL_RED_BC = 0.0;
             a->VL_IPI = D(analitico, "VAL_IPI");
-            if (Tributada(cst)) sDebitos += D(analitico, "VAL_ICMS") * indice;
+            const double icms = D(analitico, "VAL_ICMS") * indice, icmsST = D(analitico, "VAL_ICMS_SUB");
+            if (Tributada(cst)) (Compra ? sCreditos : sDebitos) += icms;
             if (ComST(cst)) {
-                sDebitosST += D(analitico, "VAL_ICMS_SUB");
-                STporUF(CdsUFST, UFContato(I(doc.q, "IDCLIENTE")), D(analitico, "VAL_ICMS_SUB"), 0);
+                (Compra ? sCreditosST : sDebitosST) += icmsST;
+                STporUF(CdsUFST, UFContato(contato), Compra ? 0 : icmsST, Compra ? icmsST : 0);
             }
         }
         Passo();

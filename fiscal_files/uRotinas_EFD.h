@@ -100,10 +100,8 @@ private:
               const std::string& Ncm, double Aliq);
     void Participante(const std::string& Cod, db::TDataSet& q, bool Corta60);
 
-    void ComprasC(const std::string& CodEmp, rtl::TDateTime Datai, rtl::TDateTime Dataf, bool VerificaSTIPI,
-                  bool Indice, db::TClientDataSet& CdsUFST);
-    void VendasC(const std::string& CodEmp, rtl::TDateTime Datai, rtl::TDateTime Dataf, bool VerificaSTIPI,
-                 bool Indice, db::TClientDataSet& CdsUFST);
+    void DocumentosC(bool Compra, const std::string& CodEmp, rtl::TDateTime Datai, rtl::TDateTime Dataf,
+                     bool VerificaSTIPI, bool Indice, db::TClientDataSet& CdsUFST);
     void ModeloDois(int pPerfil, rtl::TDateTime Datai, rtl::TDateTime Dataf);
     void ImpressoraFiscal(int pPerfil, const std::string& CodEmp, rtl::TDateTime Datai, rtl::TDateTime Dataf);
 
