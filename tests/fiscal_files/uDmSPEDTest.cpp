@@ -9,29 +9,23 @@
 #include "paf/uDmBrio.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/rtl/Files.h"
-#include "tests/support/FbTestDb.h"
+#include "tests/fiscal_files/FiscalTeste.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-class DmSPEDTeste : public ::testing::Test {
+class DmSPEDTeste : public FiscalTeste {
 protected:
     void SetUp() override {
-        testsupport::QtApp();
-        rtl::SetApplicationPath(pasta.Path());
-        ConexaoGlobal = &base.Connection();
-        IdEmpresa = 1;
+        FiscalTeste::SetUp();
         dm = std::make_unique<TDmSPED>();
     }
     void TearDown() override {
         dm.reset();
-        ConexaoGlobal = nullptr;
-        rtl::SetApplicationPath("");
+        FiscalTeste::TearDown();
     }
     std::string Ini() const { return pasta.File("config.ini"); }
-    testsupport::TempDir pasta;
-    testsupport::FbTestDb base;
     std::unique_ptr<TDmSPED> dm;
 };
 

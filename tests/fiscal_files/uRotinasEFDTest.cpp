@@ -24,7 +24,7 @@
 #include "platform/rtl/Files.h"
 #include "sped/BrioSpedFiscal.h"
 #include "tests/core/ColunaSQL.h"
-#include "tests/support/FbTestDb.h"
+#include "tests/fiscal_files/FiscalTeste.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 
@@ -65,13 +65,10 @@ std::string Verificador(const std::string& arquivo, const std::string& extra, in
     return saida;
 }
 
-class EFDTeste : public ::testing::Test {
+class EFDTeste : public FiscalTeste {
 protected:
     void SetUp() override {
-        testsupport::QtApp();
-        rtl::SetApplicationPath(pasta.Path());
-        ConexaoGlobal = &base.Connection();
-        IdEmpresa = 1;
+        FiscalTeste::SetUp();
         dm = std::make_unique<TDmSPED>();
         ASSERT_TRUE(dm->Dados_Empresa(1));
         ASSERT_TRUE(dm->Dados_Contador(1));
@@ -87,8 +84,7 @@ protected:
     }
     void TearDown() override {
         dm.reset();
-        ConexaoGlobal = nullptr;
-        rtl::SetApplicationPath("");
+        FiscalTeste::TearDown();
     }
     std::string Final() const { return p.Path + p.Arquivo; }
     void Gera() { GeraArquivoEFD(*dm->oSpedEFD, sped, inventario, ufst, dm->CdsEmpresa, dm->CdsContabil, p); }
@@ -108,8 +104,6 @@ protected:
     }
     double Soma(const std::string& sql) { return std::stod(ColunaSQL(base.Connection(), sql).at(0)); }
 
-    testsupport::TempDir pasta;
-    testsupport::FbTestDb base;
     std::unique_ptr<TDmSPED> dm;
     sped::TBrioSPEDFiscal sped;
     db::TClientDataSet inventario, ufst;
