@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "core/uDmQuendor.h"
+#include "core/uMensagem.h"
+#include "ecf/BrioECF.h"
 #include "core/uLibrary.h"
 #include "fiscal_files/uDmSPED.h"
 #include "fiscal_files/uRotinas_EFD.h"
@@ -39,6 +41,15 @@ QDate ParaQDate(rtl::TDateTime d) {
 rtl::TDateTime DeQDate(const QDate& d) { return rtl::EncodeDate(d.year(), d.month(), d.day()); }
 
 paf::TFuncoesPAF& Paf() { return *DmQuendor->PAFECF; }
+ecf::TBrioECF& ECF() { return *paf::DmBrio->BrioECF1; }
+
+std::string Carimbo() {
+    return rtl::FormatDateTime("ddmmyyyy", DataAtual()) + "_" + rtl::FormatDateTime("hhnnss", HoraAtual());
+}
+
+void Apaga(const std::string& caminho) {
+    if (rtl::FileExists(caminho)) rtl::DeleteFile(caminho);
+}
 
 const char* const kMeses[] = {"JANEIRO", "FEVEREIRO", "MARÇO",    "ABRIL",   "MAIO",     "JUNHO",
                               "JULHO",   "AGOSTO",    "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
@@ -157,6 +168,23 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent) : TFrmPadrao(parent) {
     QObject::connect(ChData, &QCheckBox::clicked, [this] { ChDataClick(); });
     QObject::connect(ChCOO, &QCheckBox::clicked, [this] { ChCOOClick(); });
     QObject::connect(BtnVendas, &QPushButton::clicked, [this] { BtnVendasClick(); });
+    const auto liga = [this](QPushButton* b, void (TFrmMenuFiscal::*h)()) {
+        QObject::connect(b, &QPushButton::clicked, [this, h] {
+            // A failing printer, file or data base ends the handler with its message.
+            try {
+                (this->*h)();
+            } catch (const std::exception& e) {
+                Erro(e.what());
+            }
+        });
+    };
+    liga(BtnLeituraX, &TFrmMenuFiscal::BtnLeituraXClick);
+    liga(BtnLMF, &TFrmMenuFiscal::BtnLMFClick);
+    liga(BtnArqMF, &TFrmMenuFiscal::BtnArqMFClick);
+    liga(BtnArquivo, &TFrmMenuFiscal::BtnArquivoClick);
+    liga(BtnArq1704, &TFrmMenuFiscal::BtnArq1704Click);
+    liga(BtnEspelho, &TFrmMenuFiscal::BtnEspelhoClick);
+    liga(BtnTransfMesa, &TFrmMenuFiscal::BtnTransfMesaClick);
     QObject::connect(BtnFiscoRedZ, &QPushButton::clicked, [this] { BtnFiscoRedZClick(); });
     QObject::connect(BtnFiscoEst, &QPushButton::clicked, [this] { BtnFiscoEstClick(); });
     QObject::connect(BtnTabIndTec, &QPushButton::clicked, [this] { BtnTabIndTecClick(); });
@@ -284,6 +312,77 @@ void TFrmMenuFiscal::ChCOOClick() {
         EdInicio->setMaxLength(6);
         EdFim->setMaxLength(6);
     }
+}
+
+bool TFrmMenuFiscal::EstadoPermite(bool AceitaBloqueada) {
+    const ecf::TBrioECFEstado e = ECF().Estado();
+    if (e == ecf::estLivre || (AceitaBloqueada && e == ecf::estBloqueada)) return true;
+    Aviso("Existe um cupom aberto na ECF. Verifique!");
+    return false;
+}
+
+void TFrmMenuFiscal::BtnLeituraXClick() {
+    if (!EstadoPermite(true)) return;
+    NomeArquivo = Paf().gPathArqMenu + "LeituraX.txt";
+    Apaga(NomeArquivo);
+    Paf().LeituraX(false, "");
+    // A fuel station in normal mode follows with its totalizer control
+    // report, which the commerce module does not offer yet.
+    if (Paf().gPosto && Paf().sControleECFAtivo == 0) return;
+    if (ECF().Estado() != ecf::estBloqueada) Aviso("Existe dados incoerentes na configuração do sistema!");
+}
+
+void TFrmMenuFiscal::BtnLMFClick() {
+    if (!EstadoPermite(true)) return;
+    const bool simplificada = RdLMFSimplificada->isChecked();
+    if (!simplificada && !RdLMFCompleta->isChecked()) return;
+    const bool porData = ChData->isChecked();
+    NomeArquivo = Paf().gPathArqMenu + (simplificada ? "LMFS_" : "LMFC_") + (porData ? "DATA.TXT" : "CRZ.TXT");
+    Apaga(NomeArquivo);
+    Paf().MemoriaFiscal(EdInicio->text().toStdString(), EdFim->text().toStdString(), DeQDate(Datai->date()),
+                        DeQDate(Dataf->date()), false, porData, simplificada, NomeArquivo);
+}
+
+void TFrmMenuFiscal::ArquivoMemoria(bool MFD) {
+    TAguarde aguarde(MFD ? "Aguarde... Criando arquivo MFD!" : "Aguarde... Criando arquivo MF!");
+    const std::string carimbo = Carimbo();
+    NomeArquivo = Paf().gPathArqMenu + ECF().NumSerie() + "_" + carimbo + (MFD ? ".MFD" : ".MF");
+    const std::string texto = rtl::ChangeFileExt(NomeArquivo, ".TXT");
+    Apaga(NomeArquivo);
+    if (MFD) Paf().ArquivoMFD(NomeArquivo);
+    else Paf().ArquivoMF(NomeArquivo);
+    if (rtl::FileExists(NomeArquivo))
+        Aviso(std::string(MFD ? "Arquivo MFD " : "Arquivo MF ") + NomeArquivo + " e \r\nArquivo TXT " + texto +
+              "\r\ngerado com sucesso!!!");
+    else
+        Aviso("Erro ao gerar o arquivo. Verifique a DLL.");
+}
+
+void TFrmMenuFiscal::BtnArqMFClick() { ArquivoMemoria(false); }
+void TFrmMenuFiscal::BtnArquivoClick() { ArquivoMemoria(true); }
+
+void TFrmMenuFiscal::ArquivoTexto(bool Espelho) {
+    TAguarde aguarde(Espelho ? "Aguarde... Criando arquivo de espelho MFD!" : "Aguarde... Criando arquivo AC 17/04!");
+    const bool porData = ChData->isChecked();
+    NomeArquivo = Espelho ? Paf().gPathArqMenu + (porData ? "ESPELHO_MFD_DATA.TXT" : "ESPELHO_MFD_COO.TXT")
+                          : Paf().gPathArqMenu + "MFD" + ECF().NumSerie() + "_" + Carimbo() + ".TXT";
+    Apaga(NomeArquivo);
+    const std::string ini = EdInicio->text().toStdString(), fim = EdFim->text().toStdString();
+    if (Espelho)
+        Paf().EspelhoMFD(NomeArquivo, ini, fim, DeQDate(Datai->date()), DeQDate(Dataf->date()), porData);
+    else
+        Paf().ArqAC1704(NomeArquivo, ini, fim, DeQDate(Datai->date()), DeQDate(Dataf->date()), porData);
+    RemoveAssinaturaEAD(NomeArquivo);
+    paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(NomeArquivo, false);
+    Aviso("Arquivo " + NomeArquivo + "\r\ngerado com sucesso!!!");
+}
+
+void TFrmMenuFiscal::BtnArq1704Click() { ArquivoTexto(false); }
+void TFrmMenuFiscal::BtnEspelhoClick() { ArquivoTexto(true); }
+
+void TFrmMenuFiscal::BtnTransfMesaClick() {
+    if (!EstadoPermite(false)) return;
+    Paf().MesasTransferidas();
 }
 
 void TFrmMenuFiscal::BtnVendasClick() {

@@ -45,6 +45,13 @@ public:
     void FormShow();
     void ChDataClick();
     void ChCOOClick();
+    void BtnLeituraXClick();
+    void BtnLMFClick();
+    void BtnArqMFClick();
+    void BtnArquivoClick();
+    void BtnArq1704Click();
+    void BtnEspelhoClick();
+    void BtnTransfMesaClick();
     void BtnVendasClick();
     void BtnFiscoRedZClick();
     void BtnFiscoEstClick();
@@ -56,5 +63,8 @@ private:
     void VendasPeriodo(const std::string& Tipo, rtl::TDateTime pDatai, rtl::TDateTime pDataf);
     void PreencheAnos();
     void ArquivosXML(int Tipo);
+    bool EstadoPermite(bool AceitaBloqueada);
+    void ArquivoMemoria(bool MFD);
+    void ArquivoTexto(bool Espelho);
     void Gerando(bool Ativo);
 };

@@ -3,6 +3,8 @@
 // shared connection of company 1, and a temporary folder as the program's.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/uLibrary.h"
 #include "platform/rtl/Files.h"
 #include "tests/support/FbTestDb.h"
@@ -16,6 +18,11 @@ protected:
         rtl::SetApplicationPath(pasta.Path());
         ConexaoGlobal = &base.Connection();
         IdEmpresa = 1;
+    }
+    // The month of sales of the fiscal files: November 2026 at the till.
+    void MesDeVendas() {
+        base.Connection().ExecuteDirect(
+            rtl::ReadFileBytes(std::string(QUENDOR_SOURCE_DIR) + "/tests/fiscal_files/data/novembro_2026.sql"));
     }
     void TearDown() override {
         ConexaoGlobal = nullptr;

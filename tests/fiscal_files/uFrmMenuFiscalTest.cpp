@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <chrono>
+#include <thread>
 
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
@@ -23,7 +25,10 @@
 #include "paf/BrioEAD.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
+#include "ecf/BrioECF.h"
+#include "platform/ini/IniFiles.h"
 #include "platform/rtl/Files.h"
+#include "sim/PtyPeer.h"
 #include "tests/fiscal_files/FiscalTeste.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -35,6 +40,8 @@ class MenuFiscalTeste : public FiscalTeste {
 protected:
     void SetUp() override {
         FiscalTeste::SetUp();
+        MesDeVendas();
+        AntesDosModulos();
         brio = std::make_unique<paf::TDmBrio>();
         std::string publica, privada;
         brio->BrioEAD1->GerarChaves(publica, privada);
@@ -50,7 +57,9 @@ protected:
         frm = std::make_unique<TFrmMenuFiscal>();
         frm->FormShow();
     }
+    virtual void AntesDosModulos() {}
     void TearDown() override {
+        if (brio) brio->BrioECF1->Desativar();
         frm.reset();
         sped.reset();
         DmQuendor = nullptr;
@@ -175,6 +184,50 @@ TEST_F(MenuFiscalTeste, GeracaoCanceladaNaMetadeNaoDeixaArquivo) {
     passos = 100;
     frm->BtnVendas->click();
     EXPECT_EQ(Arquivos().size(), 1u);
+}
+
+// The same window with the non-fiscal stand-in printer on a pseudo-terminal.
+class MenuFiscalImpressora : public MenuFiscalTeste {
+protected:
+    void AntesDosModulos() override {
+        ini::TIniFile ini(paf::ArquivoArqVerifica());
+        ini.WriteString("PAFECF", "Serial", CodificaTexto("0000000001", paf::ChaveArqVerifica));
+        ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
+        ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
+        ini.WriteString("PAFECF", "Porta", peer.SlavePath());
+        ini.WriteString("PAFECF", "CAIXA", "001");
+    }
+    void Ativa() {
+        dialogs->Answer(ui::mrYes);
+        ASSERT_TRUE(q->PAFECF->AbrePortaSerial());
+        brio->BrioECF1->SetIntervaloAposComando(0);
+        dialogs->Clear();
+        dialogs->AcknowledgeMessages();
+    }
+    // Whether the printer got a text, waiting at most two seconds for it.
+    bool Imprimiu(const std::string& texto) {
+        for (int i = 0; i < 100 && peer.Received().find(texto) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return peer.Received().find(texto) != std::string::npos;
+    }
+    sim::TPtyPeer peer;
+};
+
+TEST_F(MenuFiscalImpressora, LeituraXImpressaEArquivoMFSemBibliotecaDoFabricante) {
+    Ativa();
+    q->PAFECF->gPosto = false;
+    frm->BtnLeituraX->click();
+    EXPECT_TRUE(Imprimiu("LEITURA X"));
+    EXPECT_EQ(frm->NomeArquivo, saida + "LeituraX.txt");
+    ASSERT_FALSE(dialogs->Texts().empty());
+    EXPECT_EQ(dialogs->Texts().back(), "Existe dados incoerentes na configuração do sistema!");
+    // The stand-in has no maker's library: no memory file, and the window says so.
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    frm->BtnArqMF->click();
+    ASSERT_FALSE(dialogs->Texts().empty());
+    EXPECT_EQ(dialogs->Texts().back(), "Erro ao gerar o arquivo. Verifique a DLL.");
+    EXPECT_TRUE(Arquivos().empty());
 }
 
 }  // namespace

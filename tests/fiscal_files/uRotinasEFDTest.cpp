@@ -69,6 +69,7 @@ class EFDTeste : public FiscalTeste {
 protected:
     void SetUp() override {
         FiscalTeste::SetUp();
+        MesDeVendas();
         dm = std::make_unique<TDmSPED>();
         ASSERT_TRUE(dm->Dados_Empresa(1));
         ASSERT_TRUE(dm->Dados_Contador(1));
