@@ -186,6 +186,27 @@ TEST_F(MenuFiscalTeste, GeracaoCanceladaNaMetadeNaoDeixaArquivo) {
     EXPECT_EQ(Arquivos().size(), 1u);
 }
 
+TEST_F(MenuFiscalTeste, TabelaDeIndiceTecnicoEArquivosDoBlocoXPendentes) {
+    frm->BtnTabIndTec->click();
+    const std::string tabela = saida + "TAB.IND.TEC.PRODUCAO.TXT";
+    ASSERT_TRUE(rtl::FileExists(tabela));
+    EXPECT_TRUE(brio->BrioEAD1->VerificarEADArquivo(tabela));
+    EXPECT_EQ(rtl::ReadFileBytes(tabela).rfind("|001|", 0), 0u);
+    EXPECT_EQ(dialogs->Last().text, "Arquivo \"" + tabela + "\",\r\ngerado com sucesso!!!");
+    // Nothing waiting: no message; two Z files waiting: their count.
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    frm->BtnFiscoRedZ->click();
+    EXPECT_TRUE(dialogs->Calls().empty());
+    rtl::WriteFileBytes(saida + "REDUCAO_1.xml", "<x/>");
+    rtl::WriteFileBytes(saida + "REDUCAO_2.xml", "<x/>");
+    rtl::WriteFileBytes(saida + "ESTOQUE_1.xml", "<x/>");
+    frm->BtnFiscoRedZ->click();
+    frm->BtnFiscoEst->click();
+    EXPECT_EQ(dialogs->Texts(),
+              (std::vector<std::string>{"Arquivo pendentes de envio: 2", "Arquivo pendentes de envio: 1"}));
+}
+
 // The same window with the non-fiscal stand-in printer on a pseudo-terminal.
 class MenuFiscalImpressora : public MenuFiscalTeste {
 protected:
