@@ -249,6 +249,14 @@ TEST_F(MenuFiscalImpressora, LeituraXImpressaEArquivoMFSemBibliotecaDoFabricante
     ASSERT_FALSE(dialogs->Texts().empty());
     EXPECT_EQ(dialogs->Texts().back(), "Erro ao gerar o arquivo. Verifique a DLL.");
     EXPECT_TRUE(Arquivos().empty());
+    // No mirror from the stand-in: the signing of the missing file fails and
+    // no success is claimed.
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    frm->BtnEspelho->click();
+    EXPECT_EQ(frm->NomeArquivo, saida + "ESPELHO_MFD_DATA.TXT");
+    for (const std::string& t : dialogs->Texts()) EXPECT_EQ(t.find("gerado com sucesso"), std::string::npos) << t;
+    EXPECT_FALSE(dialogs->Texts().empty());
 }
 
 }  // namespace
