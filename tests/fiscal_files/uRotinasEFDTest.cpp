@@ -178,11 +178,15 @@ TEST_F(EFDTeste, ArquivoDoMesPassaNoVerificadorEFechaOsTotais) {
         EXPECT_NEAR(docs[1].first, docs[1].second, 0.005);
     }
     // The NFC-e: no participant, no items, analytic rows without ICMS.
+    int nfce = 0;
     for (const auto& r : c100) {
-        if (r[5] == "65") {
+        if (r[4] == "65") {
+            ++nfce;
             EXPECT_TRUE(r[3].empty());
+            EXPECT_EQ(r[21], "0,00");  // VL_ICMS
         }
     }
+    EXPECT_EQ(nfce, 30);
 
     // Fiscal printer: one C400, a C405 per Z agreeing with registro60m, C420 from registro60a.
     ASSERT_EQ(Registros(l, "C400").size(), 1u);
@@ -271,6 +275,76 @@ TEST_F(EFDTeste, GeracaoCanceladaNaoDeixaArquivoEOComponenteSegueUsavel) {
     int codigo = -1;
     EXPECT_EQ(Verificador(Final(), "", codigo), "OK\n");
     EXPECT_EQ(Registros(Linhas(), "0000").size(), 1u);
+}
+
+TEST_F(EFDTeste, VendasEletronicasParticipantesEDocumentosRecusados) {
+    auto& c = base.Connection();
+    for (const char* id : {"654321", "654329"})
+        c.ExecuteDirect(std::string("insert into contato (id, nome, cnpj_cpf, insc_rg, uf_end, codcidade, ativo, "
+                                    "tipo_contato) values (") +
+                        id + ", 'CLIENTE " + id + "', '529.982.247-25', 'ISENTO', 'SP', '3550308', 'T', 'C')");
+    // An invoice typed at the till (no key), an NF-e of the second customer,
+    // and a sale without status, which does not enter the file.
+    const auto pedido = [&](int id, int cliente, const std::string& status, const std::string& chave,
+                            const std::string& doc) {
+        const std::string n = std::to_string(id);
+        c.ExecuteDirect("insert into pedido (id, idcliente, id_vendedor, data_entrega, id_classificacao, valor, "
+                        "desconto, valor_total, cancelado, idempresa, status_nfe, chave_nfe, numero_doc, base_icms, "
+                        "valor_icms) values (" + n + ", " + std::to_string(cliente) +
+                        ", 1, '2026-11-15', 1, 59.80, 0, 59.80, 'N', 1, " + status + ", " + chave + ", '" + doc +
+                        "', 59.80, 10.76)");
+        c.ExecuteDirect("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, "
+                        "valor_total, cancelado, cst, cfop, aliq_icms, base_icms, valor_icms, cst_pis, cst_cofins) "
+                        "values (" + n + "0, " + n + ", 3, 'OLEO', 2, 29.90, 0, 59.80, 'N', '000', '5102', 18, "
+                        "59.80, 10.76, '8', '57')");
+    };
+    pedido(5001, 654321, "'100'", "null", "77");
+    pedido(5002, 654329, "'100'", "'35261111222333000181550010000000781000000785'", "78");
+    pedido(5003, 654321, "null", "null", "79");
+    // A purchase refused by the tax authority does not enter either.
+    c.ExecuteDirect("insert into compras (id, idempresa, idfornecedor, id_classificacao, nota, data_compra, "
+                    "status_nfe, cancelado, valor_total, valor) values (9, 1, 3, 4, '999', '2026-11-20', '101', 'N', "
+                    "10, 10)");
+    Gera();
+    const std::vector<std::string> l = Linhas();
+    int codigo = -1;
+    EXPECT_EQ(Verificador(Final(), "", codigo), "OK\n");
+
+    // Both ids cut to the same five digits: one participant, the first.
+    const auto r0150 = Registros(l, "0150");
+    std::vector<std::vector<std::string>> clientes;
+    for (const auto& r : r0150)
+        if (r[1][0] == 'C') clientes.push_back(r);
+    ASSERT_EQ(clientes.size(), 1u);
+    EXPECT_EQ(clientes[0][1], "C65432");
+    EXPECT_EQ(clientes[0][4], "");             // CNPJ
+    EXPECT_EQ(clientes[0][5], "52998224725");  // CPF: the digits
+    EXPECT_EQ(clientes[0][6], "");             // ISENTO gives no IE
+
+    std::map<std::string, std::vector<std::string>> vendas;  // NUM_DOC of the sales
+    std::map<std::string, int> itens;
+    std::string atual;
+    for (const std::string& linha : l) {
+        const auto f = Campos(linha);
+        if (f.empty()) continue;
+        if (f[0] == "C100") atual = f[1] == "1" ? f[7] : "";
+        if (f[0] == "C100" && f[1] == "1" && f[4] != "65") vendas[f[7]] = f;
+        if (f[0] == "C170" && !atual.empty()) {
+            ++itens[atual];
+            EXPECT_EQ(f[24], "08");  // CST_PIS: situation 8 in two digits
+            EXPECT_EQ(f[30], "");    // CST_COFINS: 57 has no code
+        }
+    }
+    ASSERT_EQ(vendas.size(), 2u);
+    EXPECT_EQ(vendas["77"][4], "01");
+    EXPECT_EQ(vendas["77"][3], "C65432");
+    EXPECT_EQ(vendas["78"][4], "55");
+    EXPECT_EQ(itens["77"], 1);
+    EXPECT_EQ(itens.count("78"), 0u);
+    EXPECT_EQ(vendas.count("79"), 0u);
+    for (const auto& r : Registros(l, "C100")) EXPECT_NE(r[7], "999");
+    // Both invoices' ICMS join the coupons' in the debits.
+    EXPECT_NEAR(Valor(Registros(l, "E110")[0][1]), 30 * 5.38 + 2 * 10.76, 0.005);
 }
 
 TEST(EFDCodigos, TotalizadoresParticipantesESituacoes) {
