@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "platform/ui/Application.h"
+
 namespace {
 constexpr int kLarguraPadrao = 350;
 constexpr int kAlturaPadrao = 35;
@@ -79,3 +81,11 @@ void TFormMensagem::destruir() {
 void TFormMensagem::setLargura(int pLargura) { largura = pLargura == 0 ? kLarguraPadrao : pLargura; }
 
 void TFormMensagem::setAltura(int pAltura) { altura = pAltura == 0 ? kAlturaPadrao : pAltura; }
+
+TAguarde::TAguarde(const std::string& texto, int altura)
+    : FJanela(texto, 550, altura, ui::clBlack, ui::clSilver, false) {
+    FJanela.mostrar();
+    ui::ProcessMessages();
+}
+
+TAguarde::~TAguarde() { FJanela.destruir(); }

@@ -48,3 +48,16 @@ private:
     ui::TColor corPainel = ui::clSilver;
     ui::TColor corFonte = ui::clBlack;
 };
+
+// The wait window of a long step, shown at once and closed on every way out
+// of the scope.
+class TAguarde {
+public:
+    explicit TAguarde(const std::string& texto, int altura = 150);
+    ~TAguarde();
+    TAguarde(const TAguarde&) = delete;
+    TAguarde& operator=(const TAguarde&) = delete;
+
+private:
+    TFormMensagem FJanela;
+};

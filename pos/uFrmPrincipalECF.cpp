@@ -47,22 +47,6 @@ void Aviso(const std::string& texto, ui::TMsgDlgType tipo = ui::TMsgDlgType::mtW
     ui::MessageDlg(texto, tipo, ui::mbOK);
 }
 
-// The wait window of the start-up, closed on every way out of its step.
-class TAguarde {
-public:
-    explicit TAguarde(const std::string& texto, int altura = 150)
-        : FJanela(texto, 550, altura, ui::clBlack, ui::clSilver, false) {
-        FJanela.mostrar();
-        ui::ProcessMessages();
-    }
-    ~TAguarde() { FJanela.destruir(); }
-    TAguarde(const TAguarde&) = delete;
-    TAguarde& operator=(const TAguarde&) = delete;
-
-private:
-    TFormMensagem FJanela;
-};
-
 void Termina() {
     if (ui::TApplication* app = ui::Application()) app->Terminate();
 }

@@ -1,0 +1,262 @@
+// The Menu Fiscal under the offscreen platform: range and restricted modes,
+// the SPED EFD file of a period signed in the output folder, and a
+// generation cancelled halfway.
+#include "fiscal_files/uFrmMenuFiscal.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <chrono>
+#include <thread>
+
+#include "core/uDmQuendor.h"
+#include "core/uLibrary.h"
+#include "fiscal_files/uDmSPED.h"
+#include "paf/BrioEAD.h"
+#include "paf/uDmBrio.h"
+#include "paf/uFuncoesPAFECF.h"
+#include "ecf/BrioECF.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/rtl/Files.h"
+#include "sim/PtyPeer.h"
+#include "tests/fiscal_files/FiscalTeste.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class MenuFiscalTeste : public FiscalTeste {
+protected:
+    void SetUp() override {
+        FiscalTeste::SetUp();
+        MesDeVendas();
+        AntesDosModulos();
+        brio = std::make_unique<paf::TDmBrio>();
+        std::string publica, privada;
+        brio->BrioEAD1->GerarChaves(publica, privada);
+        brio->BrioEAD1->ChavePrivadaPadrao = privada;
+        brio->BrioEAD1->OnGetChavePublica = [publica](std::string& c) { c = publica; };
+        q = std::make_unique<TDmQuendor>();
+        DmQuendor = q.get();
+        sped = std::make_unique<TDmSPED>();
+        saida = pasta.Path() + "menu/";
+        std::filesystem::create_directories(saida);
+        q->PAFECF->gPathArqMenu = saida;
+        dialogs->AcknowledgeMessages();
+        frm = std::make_unique<TFrmMenuFiscal>();
+        frm->FormShow();
+    }
+    virtual void AntesDosModulos() {}
+    void TearDown() override {
+        if (brio) brio->BrioECF1->Desativar();
+        frm.reset();
+        sped.reset();
+        DmQuendor = nullptr;
+        q.reset();
+        brio.reset();
+        FiscalTeste::TearDown();
+    }
+    std::vector<std::string> Arquivos() const {
+        std::vector<std::string> a;
+        for (const auto& e : std::filesystem::directory_iterator(saida)) a.push_back(e.path().filename().string());
+        return a;
+    }
+    void Novembro() {
+        frm->Datai->setDate(QDate(2026, 11, 1));
+        frm->Dataf->setDate(QDate(2026, 11, 30));
+    }
+
+    testsupport::DialogsScript dialogs;
+    std::unique_ptr<paf::TDmBrio> brio;
+    std::unique_ptr<TDmQuendor> q;
+    std::unique_ptr<TDmSPED> sped;
+    std::unique_ptr<TFrmMenuFiscal> frm;
+    std::string saida;
+};
+
+TEST_F(MenuFiscalTeste, ModosDeFaixa) {
+    if (const char* png = std::getenv("MENU_FISCAL_PNG")) {  // a look at the window, on request
+        frm->show();
+        frm->grab().save(png);
+    }
+    EXPECT_EQ(frm->GrpFaixa->title().toStdString(), " Faixa de Dados - Data ");
+    EXPECT_FALSE(frm->ChCOO->isEnabled());
+    EXPECT_TRUE(frm->EdInicio->isHidden());
+    frm->ChData->setChecked(false);
+    frm->ChDataClick();
+    EXPECT_EQ(frm->GrpFaixa->title().toStdString(), " Faixa de Dados - CRZ ");
+    EXPECT_EQ(frm->EdInicio->maxLength(), 4);
+    EXPECT_TRUE(frm->Datai->isHidden());
+    frm->ChCOO->setChecked(true);
+    frm->ChCOOClick();
+    EXPECT_EQ(frm->GrpFaixa->title().toStdString(), " Faixa de Dados - COO ");
+    EXPECT_EQ(frm->EdFim->maxLength(), 6);
+    EXPECT_EQ(frm->StatusBar1->text().toStdString(), "Pasta de gravação de arquivos: " + saida);
+}
+
+TEST_F(MenuFiscalTeste, ModoRestritoDesligaOQueAImpressoraNaoDa) {
+    const auto desligados = [&] {
+        std::set<std::string> d;
+        for (QPushButton* b : frm->findChildren<QPushButton*>())
+            if (!b->isEnabled() && b != frm->BtnCancelar) d.insert(b->objectName().toStdString());
+        return d;
+    };
+    const std::set<std::string> semImpressora{"BtnLeituraX",   "BtnLMF",         "BtnIdentifica", "BtnParamentros",
+                                              "BtnTransfMesa", "BtnEncerrantes", "BtnAbastecPend"};
+    const std::set<std::string> diaFechado{"BtnIdentifica", "BtnParamentros", "BtnTransfMesa", "BtnEncerrantes",
+                                           "BtnAbastecPend"};
+    const std::pair<int, std::set<std::string>> casos[] = {
+        {0, {}}, {1, semImpressora}, {2, diaFechado}, {3, diaFechado}, {0, {}}};
+    for (const auto& [valor, esperado] : casos) {
+        q->PAFECF->sControleECFAtivo = valor;
+        frm->FormShow();
+        EXPECT_EQ(desligados(), esperado) << valor;
+    }
+}
+
+TEST_F(MenuFiscalTeste, VendasDoPeriodoRecusaSemDataOuTipoInvalido) {
+    frm->ChData->setChecked(false);
+    frm->ChDataClick();
+    frm->BtnVendas->click();
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Apenas por intervado de data!"});
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    frm->ChData->setChecked(true);
+    frm->ChDataClick();
+    dialogs->CancelInput();
+    frm->BtnVendas->click();
+    dialogs->Input("x");
+    frm->BtnVendas->click();
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"S - Sintegra / E - SPED EFD", "S - Sintegra / E - SPED EFD",
+                                                          "O tipo de relatório selecionado é inválido!"}));
+    EXPECT_TRUE(Arquivos().empty());
+}
+
+TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoEFDAssinado) {
+    Novembro();
+    dialogs->Input(" e ");
+    frm->BtnVendas->click();
+    const std::vector<std::string> a = Arquivos();
+    ASSERT_EQ(a.size(), 1u);
+    // Report number, start date, time of the generation.
+    EXPECT_EQ(a[0].substr(0, 18), "QND001202601112026");
+    EXPECT_EQ(a[0].size(), 18u + 6u + 4u);
+    EXPECT_EQ(frm->NomeArquivo, saida + a[0]);
+    EXPECT_EQ(dialogs->Last().text, "Arquios gerados em: " + frm->NomeArquivo);
+    EXPECT_TRUE(brio->BrioEAD1->VerificarEADArquivo(frm->NomeArquivo));
+    const std::string texto = rtl::ReadFileBytes(frm->NomeArquivo);
+    EXPECT_EQ(texto.rfind("|0000|", 0), 0u);
+    EXPECT_NE(texto.find("\r\nEAD"), std::string::npos);
+    EXPECT_TRUE(frm->BtnVendas->isEnabled());
+    EXPECT_TRUE(frm->BtnCancelar->isHidden());
+}
+
+TEST_F(MenuFiscalTeste, GeracaoCanceladaNaMetadeNaoDeixaArquivo) {
+    Novembro();
+    int passos = 0;
+    QObject::connect(frm->ProgressBar1, &QProgressBar::valueChanged, [&](int) {
+        if (++passos == 15) {
+            EXPECT_FALSE(frm->BtnCancelar->isHidden());
+            EXPECT_FALSE(frm->BtnVendas->isEnabled());
+            frm->BtnCancelar->click();
+        }
+    });
+    dialogs->Input("E");
+    frm->BtnVendas->click();
+    EXPECT_GE(passos, 15);
+    EXPECT_EQ(dialogs->Last().text, "Geração do arquivo cancelada. Nenhum arquivo foi gravado.");
+    EXPECT_TRUE(Arquivos().empty());
+    // The window stays usable: the next generation writes its file.
+    EXPECT_TRUE(frm->BtnVendas->isEnabled());
+    EXPECT_TRUE(frm->BtnCancelar->isHidden());
+    dialogs->Input("E");
+    passos = 100;
+    frm->BtnVendas->click();
+    EXPECT_EQ(Arquivos().size(), 1u);
+}
+
+TEST_F(MenuFiscalTeste, TabelaDeIndiceTecnicoEArquivosDoBlocoXPendentes) {
+    frm->BtnTabIndTec->click();
+    const std::string tabela = saida + "TAB.IND.TEC.PRODUCAO.TXT";
+    ASSERT_TRUE(rtl::FileExists(tabela));
+    EXPECT_TRUE(brio->BrioEAD1->VerificarEADArquivo(tabela));
+    EXPECT_EQ(rtl::ReadFileBytes(tabela).rfind("|001|", 0), 0u);
+    EXPECT_EQ(dialogs->Last().text, "Arquivo \"" + tabela + "\",\r\ngerado com sucesso!!!");
+    // Nothing waiting: no message; two Z files waiting: their count.
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    frm->BtnFiscoRedZ->click();
+    EXPECT_TRUE(dialogs->Calls().empty());
+    rtl::WriteFileBytes(saida + "REDUCAO_1.xml", "<x/>");
+    rtl::WriteFileBytes(saida + "REDUCAO_2.xml", "<x/>");
+    rtl::WriteFileBytes(saida + "ESTOQUE_1.xml", "<x/>");
+    frm->BtnFiscoRedZ->click();
+    frm->BtnFiscoEst->click();
+    EXPECT_EQ(dialogs->Texts(),
+              (std::vector<std::string>{"Arquivo pendentes de envio: 2", "Arquivo pendentes de envio: 1"}));
+}
+
+// The same window with the non-fiscal stand-in printer on a pseudo-terminal.
+class MenuFiscalImpressora : public MenuFiscalTeste {
+protected:
+    void AntesDosModulos() override {
+        ini::TIniFile ini(paf::ArquivoArqVerifica());
+        ini.WriteString("PAFECF", "Serial", CodificaTexto("0000000001", paf::ChaveArqVerifica));
+        ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
+        ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
+        ini.WriteString("PAFECF", "Porta", peer.SlavePath());
+        ini.WriteString("PAFECF", "CAIXA", "001");
+    }
+    void Ativa() {
+        dialogs->Answer(ui::mrYes);
+        ASSERT_TRUE(q->PAFECF->AbrePortaSerial());
+        brio->BrioECF1->SetIntervaloAposComando(0);
+        dialogs->Clear();
+        dialogs->AcknowledgeMessages();
+    }
+    // Whether the printer got a text, waiting at most two seconds for it.
+    bool Imprimiu(const std::string& texto) {
+        for (int i = 0; i < 100 && peer.Received().find(texto) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return peer.Received().find(texto) != std::string::npos;
+    }
+    sim::TPtyPeer peer;
+};
+
+TEST_F(MenuFiscalImpressora, LeituraXImpressaEArquivoMFSemBibliotecaDoFabricante) {
+    Ativa();
+    q->PAFECF->gPosto = false;
+    frm->BtnLeituraX->click();
+    EXPECT_TRUE(Imprimiu("LEITURA X"));
+    EXPECT_EQ(frm->NomeArquivo, saida + "LeituraX.txt");
+    ASSERT_FALSE(dialogs->Texts().empty());
+    EXPECT_EQ(dialogs->Texts().back(), "Existe dados incoerentes na configuração do sistema!");
+    // The stand-in has no maker's library: no memory file, and the window says so.
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    frm->BtnArqMF->click();
+    ASSERT_FALSE(dialogs->Texts().empty());
+    EXPECT_EQ(dialogs->Texts().back(), "Erro ao gerar o arquivo. Verifique a DLL.");
+    EXPECT_TRUE(Arquivos().empty());
+    // No mirror from the stand-in: the signing of the missing file fails and
+    // no success is claimed.
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    frm->BtnEspelho->click();
+    EXPECT_EQ(frm->NomeArquivo, saida + "ESPELHO_MFD_DATA.TXT");
+    for (const std::string& t : dialogs->Texts()) EXPECT_EQ(t.find("gerado com sucesso"), std::string::npos) << t;
+    EXPECT_FALSE(dialogs->Texts().empty());
+}
+
+}  // namespace
