@@ -5,15 +5,19 @@
 #include <memory>
 
 #include "core/uDMClientes.h"
+#include "core/uDmAuxiliar.h"
 #include "core/uDmConexao.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uFrmSplash.h"
 #include "ecf/BrioECFEscECF.h"
 #include "ecf_drivers/BrioECFDrivers.h"
+#include "fiscal_files/uDmSPED.h"
+#include "fiscal_files/uFrmMenuFiscal.h"
 #include "fuel/uDmPosto.h"
 #include "paf/BrioEAD.h"
 #include "paf/uDmBrio.h"
+#include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -55,11 +59,13 @@ int main(int argc, char** argv) {
     application.ProcessMessages();
     application.SetTitle(kTitulo);
 
-    // The data modules, each once and in this order: connection, auxiliary stagings (when it
-    // lands), commerce, fuel, contacts and users, products, reports (when it lands), the
-    // Brio components, SPED settings (when it lands).
+    // The data modules, each once and in this order: connection, auxiliary stagings, commerce,
+    // fuel, contacts and users, products, reports (when it lands), the Brio components, SPED
+    // settings.
     auto conexao = std::make_unique<TDmConexao>();
     if (application.Terminated()) return 1;
+    auto auxiliar = std::make_unique<TDmAuxiliar>();
+    DmAuxiliar = auxiliar.get();
     auto quendor = std::make_unique<TDmQuendor>();
     DmQuendor = quendor.get();
     auto posto = std::make_unique<TDmPosto>();
@@ -69,11 +75,20 @@ int main(int argc, char** argv) {
     DmProdutos = produtos.get();
     auto brio = std::make_unique<paf::TDmBrio>();
     posto->BrioECF = brio->BrioECF1.get();
+    auto sped = std::make_unique<TDmSPED>();
 
     auto principal = std::make_unique<TFrmPrincipalECF>();
     principal->Etapas.TelaVenda = [] {
         TFrmEmiCupom venda;
         venda.ShowModal();
+    };
+    principal->Etapas.MenuFiscal = [] {
+        TFrmMenuFiscal menu;
+        menu.ShowModal();
+    };
+    // A TEF transaction left pending by the last order of the till is resolved at start-up.
+    principal->Etapas.PendenciaTEF = [](int) {
+        DmQuendor->PAFECF->VerificaResolvePendenciaTEF(DmQuendor->CdsPedidoFP, false, true);
     };
     principal->Show();
     splash.hide();
@@ -82,6 +97,7 @@ int main(int argc, char** argv) {
     // Windows first, then the data modules in the reverse order of their creation.
     roteiro.reset();
     principal.reset();
+    sped.reset();
     brio.reset();
     produtos.reset();
     clientes.reset();
@@ -90,6 +106,8 @@ int main(int argc, char** argv) {
     DmQuendor = nullptr;
     DmPosto = nullptr;
     DmProdutos = nullptr;
+    DmAuxiliar = nullptr;
+    auxiliar.reset();
     conexao.reset();
     return resultado;
 }
