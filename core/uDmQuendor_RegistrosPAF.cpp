@@ -162,6 +162,7 @@ void TDmQuendor::CriaRegistroZ9(int TotalReg) {
 
 bool TDmQuendor::RegistrosECF(const std::string& fNomeArquivo, rtl::TDateTime fDatai, rtl::TDateTime fDataf,
                               bool ApenasProdMovto) {
+    if (!DmAuxiliar) throw rtl::Exception("Módulo de dados auxiliar não criado");
     sArquivo = std::make_shared<TArquivoTexto>(fNomeArquivo);
     // The file is closed with what was written, whatever the outcome; errors reach the caller.
     struct Fecha {
@@ -232,8 +233,9 @@ void TDmQuendor::CriaRegistroE2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bo
         GravaLinha("E2" + cnpj + T(Txt(p, "EAN13"), 14) + T(Txt(p, "DESCRICAO"), 50) + Marca(Txt(p, "UNIDADE"), 6, ok) +
                    (quantidade > 0 ? "+" : "-") + Q(std::abs(quantidade), 9));
     };
-    db::TClientDataSet& lista = DmAuxiliar->CdsListaEstoque;
-    if (lista.Active() && !lista.IsEmpty()) {
+    // The partial-stock list of the auxiliary module, when there is one: its products only.
+    if (DmAuxiliar && DmAuxiliar->CdsListaEstoque.Active() && !DmAuxiliar->CdsListaEstoque.IsEmpty()) {
+        db::TClientDataSet& lista = DmAuxiliar->CdsListaEstoque;
         for (lista.First(); !lista.Eof(); lista.Next())
             if (DmProdutos->Dados_Produto(Int(lista, "IDPRODUTO"))) linha(DmProdutos->CdsProdutos);
         return;

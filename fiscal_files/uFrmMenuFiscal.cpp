@@ -13,11 +13,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/uDmAuxiliar.h"
 #include "core/uDmQuendor.h"
 #include "core/uMensagem.h"
 #include "ecf/BrioECF.h"
 #include "core/uLibrary.h"
 #include "fiscal_files/uDmSPED.h"
+#include "fiscal_files/uFrmSelListaEstoque.h"
 #include "fiscal_files/uRotinas_EFD.h"
 #include "fiscal_files/uVendasPeriodo.h"
 #include "paf/BrioEAD.h"
@@ -188,6 +190,8 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent) : TFrmPadrao(parent) {
     QObject::connect(BtnFiscoRedZ, &QPushButton::clicked, [this] { BtnFiscoRedZClick(); });
     QObject::connect(BtnFiscoEst, &QPushButton::clicked, [this] { BtnFiscoEstClick(); });
     QObject::connect(BtnTabIndTec, &QPushButton::clicked, [this] { BtnTabIndTecClick(); });
+    QObject::connect(BtnMovimento, &QPushButton::clicked, [this] { BtnMovimentoClick(); });
+    QObject::connect(BtnVendasIdent, &QPushButton::clicked, [this] { BtnVendasIdentClick(); });
     QObject::connect(BtnEncerrar, &QPushButton::clicked, [this] { BtnEncerrarClick(); });
     QObject::connect(BtnCancelar, &QPushButton::clicked, [] {
         if (DmSPED && DmSPED->oSpedEFD) DmSPED->oSpedEFD->sCancelar = true;
@@ -460,6 +464,54 @@ void TFrmMenuFiscal::BtnTabIndTecClick() {
     if (!DmQuendor->GeraRelatorioEstoqueComposto(caminho)) return;
     paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(caminho, false);
     Aviso("Arquivo \"" + caminho + "\",\r\ngerado com sucesso!!!");
+}
+
+void TFrmMenuFiscal::BtnMovimentoClick() {
+    if (!ChData->isChecked()) {
+        Aviso("Apenas por intervado de data!");
+        return;
+    }
+    // The partial stock is the list of products the operator picks; the total stock an empty list.
+    if (DmAuxiliar) {
+        DmAuxiliar->CdsListaEstoque.EmptyDataSet();
+        if (RdEstoqueParcial->isChecked()) {
+            TFrmSelListaEstoque lista;
+            lista.ShowModal();
+        }
+    }
+    std::string serie = ECF().NumSerie();
+    if (serie.size() > 14) serie = serie.substr(serie.size() - 14);
+    const std::string caminho = Paf().gPathArqMenu + ZerosEsquerda(rtl::Trim(Paf().gCodNacional), 6) + serie +
+                                rtl::FormatDateTime("ddmmyyyy", DeQDate(Datai->date())) + ".TXT";
+    try {
+        bool gerado = false;
+        {
+            TAguarde aguarde("Aguarde... Criando arquivo de registros do PAF-ECF!");
+            if (rtl::FileExists(caminho)) rtl::DeleteFile(caminho);
+            gerado = DmQuendor->RegistrosECF(caminho, DeQDate(Datai->date()), DeQDate(Dataf->date()), false);
+        }
+        if (!gerado) return;
+        paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(caminho, false);
+    } catch (const std::exception& e) {
+        Erro(e.what());
+        return;
+    }
+    Informa("Arquivo gerado em: " + caminho);
+}
+
+void TFrmMenuFiscal::BtnVendasIdentClick() {
+    const std::string caminho = Paf().gPathArqMenu + "Vendas_Identifidacadas.txt";
+    if (rtl::FileExists(caminho)) rtl::DeleteFile(caminho);
+    const int mes = CbxMes->currentIndex() + 1;
+    const int ano = rtl::StrToIntDef(CbxAno->currentText().toStdString(), 0);
+    try {
+        if (!DmQuendor->VendasIdentificadas(caminho, EdtCNPJCPF->text().toStdString(), mes, ano)) return;
+        paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(caminho, false);
+    } catch (const std::exception& e) {
+        Erro(e.what());
+        return;
+    }
+    Informa("Arquivo gerado em: " + caminho);
 }
 
 void TFrmMenuFiscal::BtnEncerrarClick() { Close(); }

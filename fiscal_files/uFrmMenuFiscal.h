@@ -56,6 +56,8 @@ public:
     void BtnFiscoRedZClick();
     void BtnFiscoEstClick();
     void BtnTabIndTecClick();
+    void BtnMovimentoClick();
+    void BtnVendasIdentClick();
     void BtnEncerrarClick();
     std::string GeraNomeArquivo(bool pExtensao);
 

@@ -19,7 +19,10 @@
 #include <chrono>
 #include <thread>
 
+#include "core/uDmAuxiliar.h"
+#include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
+#include "fuel/uDmPosto.h"
 #include "core/uLibrary.h"
 #include "fiscal_files/uDmSPED.h"
 #include "paf/BrioEAD.h"
@@ -42,6 +45,8 @@ protected:
         FiscalTeste::SetUp();
         MesDeVendas();
         AntesDosModulos();
+        auxiliar = std::make_unique<TDmAuxiliar>();
+        DmAuxiliar = auxiliar.get();
         brio = std::make_unique<paf::TDmBrio>();
         std::string publica, privada;
         brio->BrioEAD1->GerarChaves(publica, privada);
@@ -49,6 +54,10 @@ protected:
         brio->BrioEAD1->OnGetChavePublica = [publica](std::string& c) { c = publica; };
         q = std::make_unique<TDmQuendor>();
         DmQuendor = q.get();
+        posto = std::make_unique<TDmPosto>();
+        DmPosto = posto.get();
+        produtos = std::make_unique<TDmProdutos>();
+        DmProdutos = produtos.get();
         sped = std::make_unique<TDmSPED>();
         saida = pasta.Path() + "menu/";
         std::filesystem::create_directories(saida);
@@ -62,9 +71,15 @@ protected:
         if (brio) brio->BrioECF1->Desativar();
         frm.reset();
         sped.reset();
+        DmProdutos = nullptr;
+        produtos.reset();
+        DmPosto = nullptr;
+        posto.reset();
         DmQuendor = nullptr;
         q.reset();
         brio.reset();
+        DmAuxiliar = nullptr;
+        auxiliar.reset();
         FiscalTeste::TearDown();
     }
     std::vector<std::string> Arquivos() const {
@@ -80,6 +95,9 @@ protected:
     testsupport::DialogsScript dialogs;
     std::unique_ptr<paf::TDmBrio> brio;
     std::unique_ptr<TDmQuendor> q;
+    std::unique_ptr<TDmPosto> posto;
+    std::unique_ptr<TDmAuxiliar> auxiliar;
+    std::unique_ptr<TDmProdutos> produtos;
     std::unique_ptr<TDmSPED> sped;
     std::unique_ptr<TFrmMenuFiscal> frm;
     std::string saida;
@@ -260,3 +278,28 @@ TEST_F(MenuFiscalImpressora, LeituraXImpressaEArquivoMFSemBibliotecaDoFabricante
 }
 
 }  // namespace
+
+// The PAF-ECF registers of the period and the sales of a month by buyer, each signed.
+TEST_F(MenuFiscalImpressora, RegistrosDoPAFEVendasIdentificadas) {
+    Ativa();
+    Novembro();
+    frm->ChData->setChecked(false);
+    frm->ChDataClick();
+    frm->BtnMovimento->click();
+    EXPECT_EQ(dialogs->Last().text, "Apenas por intervado de data!");
+    frm->ChData->setChecked(true);
+    frm->ChDataClick();
+    frm->BtnMovimento->click();
+    const std::string registros = dialogs->Last().text;
+    ASSERT_EQ(registros.rfind("Arquivo gerado em: " + saida, 0), 0u) << registros;
+    const std::string arquivo = registros.substr(std::string("Arquivo gerado em: ").size());
+    EXPECT_EQ(arquivo.substr(arquivo.size() - 4), ".TXT");
+    EXPECT_TRUE(brio->BrioEAD1->VerificarEADArquivo(arquivo));
+    EXPECT_NE(rtl::ReadFileBytes(arquivo).find("\r\nR01"), std::string::npos);
+
+    frm->BtnVendasIdent->click();
+    const std::string vendas = saida + "Vendas_Identifidacadas.txt";
+    EXPECT_EQ(dialogs->Last().text, "Arquivo gerado em: " + vendas);
+    EXPECT_TRUE(brio->BrioEAD1->VerificarEADArquivo(vendas));
+    EXPECT_EQ(rtl::ReadFileBytes(vendas).rfind("Z1", 0), 0u);
+}
