@@ -30,6 +30,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uFrmAbreCaixa.h"
 #include "pos/uFrmLiberacao.h"
 #include "pos/uFrmLoginUsuario.h"
 
@@ -100,7 +101,8 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     ActAbrirJornada = NovaAcao(this, "ActAbrirJornada", "Abrir Jornada");
     ActFecharJornada = NovaAcao(this, "ActFecharJornada", "Fechar Jornada");
     // The till operations and the fiscal day need the printer.
-    for (QAction* a : {ActAbrirCaixa, ActFecharCaixa, ActSuprimento, ActSangria, ActRelFechamento, ActAbrirJornada})
+    QObject::connect(ActAbrirCaixa, &QAction::triggered, this, [this] { ActAbreCaixaExecute(); });
+    for (QAction* a : {ActFecharCaixa, ActSuprimento, ActSangria, ActRelFechamento, ActAbrirJornada})
         QObject::connect(a, &QAction::triggered, this, [this] { ApenasConsulta(); });
     QObject::connect(ActFecharJornada, &QAction::triggered, this, [this] { btFimDiaClick(); });
     // The Z data of the commerce module, for the start-up's pending or unrecorded Z.
@@ -630,6 +632,37 @@ void TFrmPrincipalECF::EntradaVenda(int tipo) {
     } else {
         Aviso("É necessário abrir a jornada fiscal!!!");
     }
+}
+
+// ---------------------------------------------------------------- till commands
+
+void TFrmPrincipalECF::ActAbreCaixaExecute() {
+    paf::TFuncoesPAF& p = PAF();
+    if (ApenasConsulta()) return;
+    const bool cupom = TipoEmissor == 0;
+    try {
+        if (cupom && !p.VerificaJornadaFiscal()) {
+            Aviso("A jornada fiscal esta fechada no ECF. Favor abrir caixa pela opção!", ui::TMsgDlgType::mtInformation);
+            return;
+        }
+    } catch (const rtl::EAbort&) {
+        return;
+    }
+    std::string usuario;
+    rtl::TDateTime abertura = 0;
+    if (CaixaAberto(usuario, abertura)) {
+        Aviso("O caixa esta aberto para " + usuario + " na data " + rtl::DateToStr(abertura) + ". Proceda o fechamento!",
+              ui::TMsgDlgType::mtInformation);
+        return;
+    }
+    DmClientes->Dados_Funcionario();
+    DmQuendor->Dados_Caixa(DataAtual(), true);
+    auto frm = std::make_unique<TFrmAbreCaixa>(this);
+    frm->ShowModal();
+    if (!(frm->sValor > 0)) return;  // a till opened with 0 has no movement
+    if (cupom) p.EfetuaSuprimento(rtl::FloatToStr(frm->sValor));
+    DmQuendor->LancaMovimentoCaixa("SUPRIMENTO DE CAIXA", "C", frm->sValor, 0);
+    p.AtualizaINI(false);
 }
 
 // ---------------------------------------------------------------- end of the fiscal day

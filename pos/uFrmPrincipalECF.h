@@ -54,6 +54,10 @@ public:
     void AbreCaixaAutomatico();
     void FechaCaixaAutomatico();
 
+    // "Abrir o Caixa": refused while the fiscal day is closed (coupon mode) or a
+    // till is open; the opening value is a supply on the printer (coupon mode)
+    // and a credit movement of the new till.
+    void ActAbreCaixaExecute();
     void btVendasClick();
     void ActVendaNFCeExecute();
     void ActCupomFiscalExecute();
