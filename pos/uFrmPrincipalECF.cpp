@@ -33,6 +33,7 @@
 #include "pos/uFrmAbreCaixa.h"
 #include "pos/uFrmLiberacao.h"
 #include "pos/uFrmLoginUsuario.h"
+#include "pos/uFrmValSupSangria.h"
 
 TFrmPrincipalECF* FrmPrincipalECF = nullptr;
 std::string PastaTemp;
@@ -102,7 +103,9 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     ActFecharJornada = NovaAcao(this, "ActFecharJornada", "Fechar Jornada");
     // The till operations and the fiscal day need the printer.
     QObject::connect(ActAbrirCaixa, &QAction::triggered, this, [this] { ActAbreCaixaExecute(); });
-    for (QAction* a : {ActFecharCaixa, ActSuprimento, ActSangria, ActRelFechamento, ActAbrirJornada})
+    QObject::connect(ActSangria, &QAction::triggered, this, [this] { btSangriaClick(); });
+    QObject::connect(ActSuprimento, &QAction::triggered, this, [this] { btSuprimentoClick(); });
+    for (QAction* a : {ActFecharCaixa, ActRelFechamento, ActAbrirJornada})
         QObject::connect(a, &QAction::triggered, this, [this] { ApenasConsulta(); });
     QObject::connect(ActFecharJornada, &QAction::triggered, this, [this] { btFimDiaClick(); });
     // The Z data of the commerce module, for the start-up's pending or unrecorded Z.
@@ -664,6 +667,70 @@ void TFrmPrincipalECF::ActAbreCaixaExecute() {
     DmQuendor->LancaMovimentoCaixa("SUPRIMENTO DE CAIXA", "C", frm->sValor, 0);
     p.AtualizaINI(false);
 }
+
+bool TFrmPrincipalECF::CaixaDoOperador(rtl::TDateTime& abertura) {
+    paf::TFuncoesPAF& p = PAF();
+    if (ApenasConsulta()) return false;
+    std::string mensagem;
+    if (!p.VerificacoesPAFECF(mensagem)) {
+        Aviso(mensagem);
+        p.sControleECFAtivo = 2;
+        return false;
+    }
+    if (!p.VerificaImpressoraLigada()) p.sControleECFAtivo = 1;
+    std::string usuario;
+    if (!CaixaAberto(usuario, abertura)) {
+        Aviso("Não há caixa aberto para realização do procedimento!", ui::TMsgDlgType::mtInformation);
+        return false;
+    }
+    if (rtl::Trim(usuario) != rtl::Trim(p.gOperador)) {
+        Aviso("Operador atual difere do operador do caixa aberto!");
+        return false;
+    }
+    if (!DmQuendor->Dados_Caixa(abertura, true)) return false;
+    try {
+        if (TipoEmissor == 0 && !p.VerificaJornadaFiscal()) {
+            Aviso("É necessário abrir a jornada fiscal!!!");
+            return false;
+        }
+    } catch (const rtl::EAbort&) {
+        return false;
+    }
+    return true;
+}
+
+void TFrmPrincipalECF::MovimentoCaixa(bool sangria) {
+    paf::TFuncoesPAF& p = PAF();
+    rtl::TDateTime abertura = 0;
+    if (!CaixaDoOperador(abertura)) return;
+    double valor = 0;
+    {
+        TFrmValSupSangria frm(this);
+        frm.ShowModal();
+        valor = frm.sValor;
+    }
+    if (!(valor > 0)) return;
+    // Printed and stored as the two decimals the printer takes.
+    const std::string texto = rtl::FormatFloat("0.00", valor);
+    valor = rtl::StrToFloat(texto);
+    if (sangria && valor > p.RetornaSaldoCaixa(p.gCaixa, abertura) + 0.001) {
+        Aviso("Valor da sangria maior que o saldo do caixa!");
+        return;
+    }
+    if (TipoEmissor == 0) {
+        if (sangria) {
+            p.EfetuaSangria(texto);
+            p.EmiteGerencialSangria(p.gCaixa, p.gOperador, rtl::Now(), valor);
+        } else {
+            p.EfetuaSuprimento(texto);
+        }
+        p.AtualizaINI(false);
+    }
+    DmQuendor->LancaMovimentoCaixa(sangria ? "SANGRIA DE CAIXA" : "SUPRIMENTO DE CAIXA", sangria ? "D" : "C", valor, 0);
+}
+
+void TFrmPrincipalECF::btSangriaClick() { MovimentoCaixa(true); }
+void TFrmPrincipalECF::btSuprimentoClick() { MovimentoCaixa(false); }
 
 // ---------------------------------------------------------------- end of the fiscal day
 

@@ -58,6 +58,12 @@ public:
     // till is open; the opening value is a supply on the printer (coupon mode)
     // and a credit movement of the new till.
     void ActAbreCaixaExecute();
+    // "Registrar Sangria" and "Registrar suprimento", by the operator of the
+    // open till: the value on the printer (coupon mode, the withdrawal with its
+    // management report) and a movement of the till. A withdrawal above the
+    // till's balance is refused.
+    void btSangriaClick();
+    void btSuprimentoClick();
     void btVendasClick();
     void ActVendaNFCeExecute();
     void ActCupomFiscalExecute();
@@ -113,6 +119,10 @@ private:
     void ArquivoMovimento(rtl::TDateTime dataMovimento);
     // The open shift of this till: its operator's login name and its opening date.
     bool CaixaAberto(std::string& usuario, rtl::TDateTime& abertura);
+    // The checks of a money movement: not only consultation, the PAF-ECF checks, the
+    // operator's own open till and, in coupon mode, the fiscal day open.
+    bool CaixaDoOperador(rtl::TDateTime& abertura);
+    void MovimentoCaixa(bool sangria);
     bool FZEmitida = false;
     bool FEstoqueTirado = false;
 };

@@ -6,11 +6,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <chrono>
+#include <thread>
 
 #include "ecf/BrioECF.h"
 #include "platform/rtl/DateUtils.h"
 #include "pos/uFrmAbreCaixa.h"
 #include "pos/uFrmPrincipalECF.h"
+#include "pos/uFrmValSupSangria.h"
 #include "sim/PtyPeer.h"
 #include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
@@ -41,10 +44,14 @@ protected:
         ASSERT_TRUE(p.AbrePortaSerial());
         ecf::TBrioECF& e = *m.brio->BrioECF1;
         e.SetIntervaloAposComando(0);
+        p.CapturaDadosECF();
         std::string dinheiro = "DINHEIRO";
         e.ProgramaFormaPagamento(dinheiro);
         e.OnDepoisSuprimento = [this](double valor, const std::string&, const std::string&, const std::string& fpg) {
             suprimentos.push_back(rtl::FormatFloat("0.00", valor) + " " + fpg);
+        };
+        e.OnDepoisSangria = [this](double valor, const std::string&, const std::string&, const std::string& fpg) {
+            sangrias.push_back(rtl::FormatFloat("0.00", valor) + " " + fpg);
         };
         p.gOperador = "MARIA";
         p.gIDOperador = 20;
@@ -67,7 +74,7 @@ protected:
             d.CbFuncionario->setCurrentIndex(d.CbFuncionario->findData(funcionario));
             d.EdtValor->setText(QString::fromStdString(valor));
             if (valor != "<ESC>") d.Confirma();
-            if (d.isVisible()) {
+            if (d.ModalResult() == ui::mrNone) {
                 ficouAberta = true;
                 if (depoisCancela || valor == "<ESC>") d.Cancela();
             }
@@ -76,12 +83,28 @@ protected:
         *vivo = false;
         return m.dialogs->Texts();
     }
+    // A withdrawal or supply with the value typed and confirmed (cancelled when refused).
+    std::vector<std::string> Movimento(QAction* acao, const std::string& valor) {
+        m.dialogs->Clear();
+        m.dialogs->AcknowledgeMessages();
+        auto vivo = std::make_shared<bool>(true);
+        postest::QuandoAbrir<TFrmValSupSangria>([=, this](TFrmValSupSangria& d) {
+            if (!*vivo) return;
+            captionAberta = d.windowTitle().toStdString();
+            d.EdtValor->setText(QString::fromStdString(valor));
+            d.Confirma();
+            if (d.ModalResult() == ui::mrNone) d.Cancela();
+        });
+        acao->trigger();
+        *vivo = false;
+        return m.dialogs->Texts();
+    }
     std::vector<std::string> Linhas(const std::string& sql) { return testsupport::Rows(ConexaoGlobal, sql); }
 
     postest::Modulos m;
     sim::TPtyPeer peer;
     std::unique_ptr<TFrmPrincipalECF> janela;
-    std::vector<std::string> suprimentos;
+    std::vector<std::string> suprimentos, sangrias;
     std::string captionAberta;
     bool ficouAberta = false;
 };
@@ -165,6 +188,55 @@ TEST_F(Caixa, RecusasAntesDoDialogo) {
               (std::vector<std::string>{"A jornada fiscal esta fechada no ECF. Favor abrir caixa pela opção!"}));
     EXPECT_EQ(captionAberta, "");
     EXPECT_EQ(m.Valor("select count(*) from caixa"), "0");
+}
+
+TEST_F(Caixa, SangriaESuprimentoDoCaixaAberto) {
+    ASSERT_EQ(Abre(7, "100,00"), std::vector<std::string>{});
+    suprimentos.clear();
+    EXPECT_EQ(Movimento(janela->ActSuprimento, "10"), std::vector<std::string>{});
+    EXPECT_EQ(captionAberta, "Movimento Caixa");
+    EXPECT_EQ(Movimento(janela->ActSangria, "12,345"), std::vector<std::string>{});
+    EXPECT_EQ(suprimentos, (std::vector<std::string>{"10,00 DINHEIRO"}));
+    EXPECT_EQ(sangrias, (std::vector<std::string>{"12,35 DINHEIRO"}));
+    // The withdrawal's management report follows it on the paper.
+    bool relatorio = false;
+    for (int i = 0; i < 100 && !relatorio; ++i) {
+        relatorio = peer.Received().find("SANGRIA DE CAIXA") != std::string::npos;
+        if (!relatorio) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(relatorio);
+    // Above the till's balance (100 + 10 - 12.35), not a number, nothing or negative: nothing happens.
+    struct Caso {
+        const char* valor;
+        std::vector<std::string> textos;
+    };
+    const std::vector<Caso> casos = {{"97,66", {"Valor da sangria maior que o saldo do caixa!"}},
+                                     {"abc", {"Valor inválido!"}},
+                                     {"0", {}},
+                                     {"-5", {}}};
+    for (const Caso& c : casos) EXPECT_EQ(Movimento(janela->ActSangria, c.valor), c.textos) << c.valor;
+    EXPECT_EQ(Movimento(janela->ActSuprimento, "-5"), std::vector<std::string>{});
+    EXPECT_EQ(suprimentos.size(), 1u);
+    EXPECT_EQ(sangrias.size(), 1u);
+    EXPECT_EQ(Linhas("select historico, dc, valor from caixa_mov order by id"),
+              (std::vector<std::string>{"SUPRIMENTO DE CAIXA C 100", "SUPRIMENTO DE CAIXA C 10",
+                                        "SANGRIA DE CAIXA D 12,35"}));
+    // The whole balance may be withdrawn.
+    EXPECT_EQ(Movimento(janela->ActSangria, "97,65"), std::vector<std::string>{});
+    EXPECT_EQ(m.Valor("select count(*) from caixa_mov"), "4");
+}
+
+TEST_F(Caixa, MovimentoSoPeloOperadorDoCaixaAberto) {
+    captionAberta.clear();
+    EXPECT_EQ(Movimento(janela->ActSangria, "10"),
+              (std::vector<std::string>{"Não há caixa aberto para realização do procedimento!"}));
+    ASSERT_EQ(Abre(7, "100,00"), std::vector<std::string>{});
+    captionAberta.clear();
+    PAF().gOperador = "JOAO";
+    EXPECT_EQ(Movimento(janela->ActSuprimento, "10"),
+              (std::vector<std::string>{"Operador atual difere do operador do caixa aberto!"}));
+    EXPECT_EQ(captionAberta, "");
+    EXPECT_EQ(m.Valor("select count(*) from caixa_mov"), "1");
 }
 
 }  // namespace
