@@ -1,13 +1,14 @@
 #include "sim/BlocoXSimulado.h"
 
 #include <libxml/parser.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "platform/crypto/Gzip.h"
 
 namespace sim {
 
@@ -43,16 +44,13 @@ std::string Escapa(const std::string& s) {
 }
 
 bool DeBase64(const std::string& texto, std::string& bytes) {
-    if (texto.empty() || texto.size() % 4 != 0) return false;
-    bytes.assign(texto.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                  reinterpret_cast<const unsigned char*>(texto.data()), static_cast<int>(texto.size()));
-    if (n < 0) return false;
-    size_t tam = static_cast<size_t>(n);
-    if (texto.back() == '=') --tam;
-    if (texto.size() > 1 && texto[texto.size() - 2] == '=') --tam;
-    bytes.resize(tam);
-    return true;
+    if (texto.empty()) return false;
+    try {
+        bytes = crypto::Base64DecodeStrict(texto);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 unsigned Le16(const std::string& s, size_t p) {
