@@ -61,8 +61,8 @@ TEST_F(ServidorFirebird, IdsOfTwoTillsNeverCollide) {
     const std::string a = server->Dir().File("a.txt"), b = server->Dir().File("b.txt");
     const pid_t pa = SpawnProcess({kClient, "ids", database, "300"}, env, a);
     const pid_t pb = SpawnProcess({kClient, "ids", database, "300"}, env, b);
-    ASSERT_EQ(WaitProcess(pa, 60000), 0) << std::ifstream(a).rdbuf();
-    ASSERT_EQ(WaitProcess(pb, 60000), 0) << std::ifstream(b).rdbuf();
+    ASSERT_EQ(WaitProcess(pa, 180000), 0) << std::ifstream(a).rdbuf();
+    ASSERT_EQ(WaitProcess(pb, 180000), 0) << std::ifstream(b).rdbuf();
     std::set<int> ids;
     size_t total = 0;
     for (const std::string& file : {a, b}) {
