@@ -258,9 +258,14 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
                                                    numDoc, CdsPedidos.FieldByName("DATA_ENTREGA").AsDateTime(),
                                                    CdsPedidos.FieldByName("HORA_ENTREGA").AsDateTime());
             }
-            PAFECF->IniciaFechamentoCupom("D", "0,00");
-            PAFECF->RegistraFormaPagtoCupom(PAFECF->gDINHEIRO,
-                                            TruncaDecimais(PAFECF->gDecimais, Num(CdsPedidos, "VALOR_TOTAL")).ToDouble());
+            // The printer knows the cash form by its index.
+            std::string dinheiro = PAFECF->gDINHEIRO;
+            if (paf::DmBrio && paf::DmBrio->BrioECF1)
+                if (auto* f = paf::DmBrio->BrioECF1->AchaFPGDescricao(dinheiro)) dinheiro = f->Indice;
+            if (!PAFECF->IniciaFechamentoCupom("D", "0,00") ||
+                !PAFECF->RegistraFormaPagtoCupom(
+                    dinheiro, TruncaDecimais(PAFECF->gDecimais, Num(CdsPedidos, "VALOR_TOTAL")).ToDouble()))
+                return false;
             std::string msg;
             const std::string numDoc = rtl::Trim(Txt(CdsPedidos, "NUMERO_DOC"));
             if (!numDoc.empty()) msg += "NF: " + numDoc + "\r\n";
@@ -276,7 +281,7 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
                    rtl::FormatFloat(mascara, Num(CdsPedidos, "VAL_CARGA_EST")) + " Mun. R$" +
                    rtl::FormatFloat(mascara, Num(CdsPedidos, "VAL_CARGA_MUN")) + " Fonte IBPT" + "\r\n";
             msg += "Obrigado! Volte sempre!!!";
-            PAFECF->TerminaFechamentoCupom(msg);
+            if (!PAFECF->TerminaFechamentoCupom(msg)) return false;
             PAFECF->AtualizaINI(false);
             Dados_Pedido(idPedido, 0);
             CdsPedidos.Edit();

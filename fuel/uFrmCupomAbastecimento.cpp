@@ -65,7 +65,6 @@ const std::pair<const char*, const char*> kColunas[] = {
     {"DATA", "Data"},   {"HORA", "Hora"},         {"NUM_BICO", "BICO"},        {"DESCRICAO", "Descrição"},
     {"LITROS", "Litros"}, {"PRECO_UNIT", "Valor unit."}, {"VALOR_TOTAL", "Valor Total"}, {"NOTAFISCAL_NUM", "NF"}};
 
-double T3(double v) { return TruncaDecimais(3, v).ToDouble(); }
 
 }  // namespace
 
