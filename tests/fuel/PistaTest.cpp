@@ -12,13 +12,17 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <QPixmap>
+
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "ecf/BrioECF.h"
 #include "fuel/uFrmCadPlacasAbastec.h"
 #include "fuel/uFrmCupomAbastecimento.h"
+#include "fuel/uFrmEstoqueFisico.h"
 #include "fuel/uFuncoesVarnelis.h"
 #include "sim/PtyPeer.h"
 #include "tests/pos/PosTeste.h"
@@ -163,6 +167,15 @@ TEST_F(PistaTest, ADispensingAppearsAtTheNextPollIsRecordedAndSoldInACoupon) {
     EXPECT_DOUBLE_EQ(AbastecimentoAtual.Litros, 20.5);
     EXPECT_DOUBLE_EQ(AbastecimentoAtual.Encerrante, 123477.289);
     AbastecimentoAtual = TAbastecimento{};
+    // A look at the window (QUENDOR_CAPTURA names a folder for the picture).
+    if (const char* pasta = std::getenv("QUENDOR_CAPTURA")) {
+        tela->resize(1024, 600);
+        tela->grab().save(QString::fromStdString(std::string(pasta) + "/abastecimentos.png"));
+        TFrmCadPlacasAbastec placas;
+        placas.PnDados->setVisible(true);
+        placas.resize(1000, 700);
+        placas.grab().save(QString::fromStdString(std::string(pasta) + "/placas.png"));
+    }
 
     // Its coupon: the item carries the dispensing's totalizers; the dispensing is sold (status 4).
     ASSERT_TRUE(m.quendor->LocalizaEmiteAbastecPendente(0));
@@ -400,6 +413,40 @@ TEST_F(PistaTest, BadInputIsRefusedWithAMessageAndNothingIsRecordedTwice) {
     ASSERT_FALSE(m.dialogs->Texts().empty());
     EXPECT_NE(m.dialogs->Texts().back().find("COMPANYTEC.DLL"), std::string::npos) << m.dialogs->Texts().back();
     EXPECT_EQ(V("select count(*) from abastecimentos"), "0");
+}
+
+TEST_F(PistaTest, ThePhysicalStockOfEveryTankIsRequiredAndItsDifferencesAreTankLosses) {
+    DmPosto->LimpaEstoqueFisicoAnterior();
+    TFrmEstoqueFisico janela;
+    janela.Show();
+    janela.GridTanques->selectRow(0);
+    m.dialogs->Input("-1");
+    janela.InformaEstoque();
+    EXPECT_TRUE(Mostrou("O Estoque não pode ser negativo!"));
+    m.dialogs->Input("15000");
+    janela.InformaEstoque();
+    bool pode = true;
+    janela.OnCloseQuery(nullptr, pode);
+    EXPECT_FALSE(pode);
+    EXPECT_TRUE(Mostrou("O(s) tanque(s) 2,  estão sem informação.\r\nÉ obrigatorio o preenchimento do estoque de todos os tanques."));
+    janela.GridTanques->selectRow(1);
+    m.dialogs->Input("11990,5");
+    janela.InformaEstoque();
+    pode = false;
+    janela.OnCloseQuery(nullptr, pode);
+    EXPECT_TRUE(pode);
+    // Tank 1 matches its book stock; each nozzle of tank 2 gets its loss, once.
+    EXPECT_EQ(V("select count(*) from tanque_perdas"), "2");
+    EXPECT_EQ(V("select quantidade from tanque_perdas where num_bico = '04'"), "9,5");
+    DmPosto->ConfrontaEstoqueFisico();
+    EXPECT_EQ(V("select count(*) from tanque_perdas"), "2");
+    ASSERT_TRUE(DmPosto->Dados_TanquePerda());
+    Impresso();
+    PAF().RelatorioPerdaCombustive(DmPosto->CdsTanquePerda);
+    const std::string rel = Impresso();
+    EXPECT_NE(rel.find("#PE:TQ=02 VOL=00.009,500 ETANOL HIDRATADO"), std::string::npos) << rel;
+    EXPECT_EQ(V("select count(*) from tanque_perdas where impresso = 1"), "2");
+    janela.hide();
 }
 
 TEST(FuncoesVarnelis, NumberFormats) {
