@@ -103,6 +103,9 @@ public:
     bool RegistraAbastTemporario(const std::string& NumBico, const std::string& Data, const std::string& Hora,
                                  double Encerrante, double Litros, double ValUnit, double Total, bool Remanecente,
                                  bool Automatico, const std::string& NumNota);
+    // The product's stock, its day stock and its stock movement: TipoMov 0 takes
+    // the litres out (a dispensing), 1 puts them back (a calibration).
+    void MovimentaEstoqueCombustivel(int IDProduto, double Litros, int TipoMov);
     void AdicionaPerdaBico(const std::string& NumBico, const std::string& Trava, double Volume, double EF, double EA);
     void ResolveDescontinuidade(const std::string& NumBico);
     void MoveAbastecimentosTemporarios(const std::string& NumBico);

@@ -78,23 +78,25 @@ bool TDmPosto::RegistraAbastecimentos(const std::string& NumBico, const std::str
         CdsAbastecimentos.CancelUpdates();
         return false;
     }
-    if (produto > 0) {
-        const double novo = RetornaEstoque(produto) - Litros;
-        if (DmProdutos && DmProdutos->Dados_Produto(produto)) {
-            db::TClientDataSet& p = DmProdutos->CdsProdutos;
-            p.Edit();
-            p.FieldByName("ESTOQUE").SetAsFloat(novo);
-            p.FieldByName("DATA_ESTOQUE").SetAsDateTime(DataAtual());
-            p.FieldByName("HORA_ESTOQUE").SetAsDateTime(HoraAtual());
-            GravaDataSet(p);
-        }
-        AtualizaEstoque(produto, novo);
-        if (DmProdutos) {
-            DmProdutos->Grava_EstoqueDia(produto);
-            DmProdutos->Grava_TabMovEst(0, produto, Litros);
-        }
-    }
+    if (produto > 0) MovimentaEstoqueCombustivel(produto, Litros, 0);
     return true;
+}
+
+void TDmPosto::MovimentaEstoqueCombustivel(int IDProduto, double Litros, int TipoMov) {
+    const double novo = RetornaEstoque(IDProduto) + (TipoMov == 0 ? -Litros : Litros);
+    if (DmProdutos && DmProdutos->Dados_Produto(IDProduto)) {
+        db::TClientDataSet& p = DmProdutos->CdsProdutos;
+        p.Edit();
+        p.FieldByName("ESTOQUE").SetAsFloat(novo);
+        p.FieldByName("DATA_ESTOQUE").SetAsDateTime(DataAtual());
+        p.FieldByName("HORA_ESTOQUE").SetAsDateTime(HoraAtual());
+        GravaDataSet(p);
+    }
+    AtualizaEstoque(IDProduto, novo);
+    if (DmProdutos) {
+        DmProdutos->Grava_EstoqueDia(IDProduto);
+        DmProdutos->Grava_TabMovEst(TipoMov, IDProduto, Litros);
+    }
 }
 
 bool TDmPosto::RegistraAbastTemporario(const std::string& NumBico, const std::string& Data, const std::string& Hora,

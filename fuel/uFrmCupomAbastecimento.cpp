@@ -156,6 +156,7 @@ void TFrmCupomAbastecimento::ConfiguraGrade() {
         const int i = f->Index();
         GridAbastecimentos->setColumnHidden(i, false);
         h->moveSection(h->visualIndex(i), visual++);
+        GridAbastecimentos->setColumnWidth(i, std::string(campo) == "DESCRICAO" ? 240 : 90);
     }
     FModelo->Refresh();
     if (!ds.IsEmpty()) GridAbastecimentos->selectRow(std::max(0, FFonte->CurrentRecord()));
@@ -558,21 +559,7 @@ void TFrmCupomAbastecimento::ActAfericaoExecute() {
     DmPosto->AlteraStatusAbastecimento(id, 2, 0, "", 0, 0);
     // The calibrated volume goes back into the tank.
     if (DmPosto->Dados_Bicos(bico) && DmPosto->Dados_Tanque(DmPosto->CdsBicos.FieldByName("ID_TANQUE").AsInteger())) {
-        const int idProduto = DmPosto->CdsTanques.FieldByName("ID_PRODUTO").AsInteger();
-        const double novo = RetornaEstoque(idProduto) + litros;
-        if (DmProdutos && DmProdutos->Dados_Produto(idProduto)) {
-            db::TClientDataSet& p = DmProdutos->CdsProdutos;
-            p.Edit();
-            p.FieldByName("ESTOQUE").SetAsFloat(novo);
-            p.FieldByName("DATA_ESTOQUE").SetAsDateTime(DataAtual());
-            p.FieldByName("HORA_ESTOQUE").SetAsDateTime(HoraAtual());
-            GravaDataSet(p);
-        }
-        AtualizaEstoque(idProduto, novo);
-        if (DmProdutos) {
-            DmProdutos->Grava_EstoqueDia(idProduto);
-            DmProdutos->Grava_TabMovEst(1, idProduto, litros);
-        }
+        DmPosto->MovimentaEstoqueCombustivel(DmPosto->CdsTanques.FieldByName("ID_PRODUTO").AsInteger(), litros, 1);
     }
     ActAtualizarExecute();
 }

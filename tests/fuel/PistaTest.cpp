@@ -25,8 +25,7 @@
 #include "fuel/uFrmEstoqueFisico.h"
 #include "fuel/uFuncoesVarnelis.h"
 #include "sim/PtyPeer.h"
-#include "tests/pos/PosTeste.h"
-#include "tests/support/TextoImpresso.h"
+#include "tests/fuel/TillPosto.h"
 
 namespace {
 
@@ -62,40 +61,8 @@ struct Pista {
 class PistaTest : public testing::Test {
 protected:
     void SetUp() override {
-        m.dialogs->AcknowledgeMessages();
-        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
-        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
-        {
-            ini::TIniFile ini(paf::ArquivoArqVerifica());
-            ini.WriteString("PAFECF", "CAIXA", "001");
-            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
-            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-            ini.WriteString("PAFECF", "PATHMENUFISCAL", m.pasta.Path());
-            ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
-            ini.WriteInteger("GERAL", "DECIMAIS", 3);
-            ini.WriteString("FORMAPAGTO", "DINHEIRO", "DINHEIRO");
-            ini.WriteBool("GERAL", "POSTO", true);
-        }
-        m.Exec("update produtos set preco_venda = 5.899 where id = 1");
-        m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, "
-               "caixa, idoperador) values (1, current_date, current_timestamp, 0, 1, 'N', 1, '001', 1)");
-        m.quendor->Dados_Empresa(1);
-        m.quendor->CarregaDadosEmpresa();
-        DmPosto->GravaArquivoConfigPosto();
-        PAF().LeArquivoINI();
-        PAF().gDecimais = 3;
-        ASSERT_TRUE(PAF().AbrePortaSerial());
-        m.brio->BrioECF1->SetIntervaloAposComando(0);
-        // The station's prices have three decimals, on the printer too.
-        m.brio->BrioECF1->SetDecimaisPreco(3);
-        PAF().CapturaDadosECF();
-        m.brio->BrioECF1->ProgramaAliquota(18, 'T');
-        for (std::string fpg : {"DINHEIRO"}) m.brio->BrioECF1->ProgramaFormaPagamento(fpg);
+        testposto::PreparaTill(m, peer);
         Impresso();
-        DataDocumentoECF = DataAtual();
-        HoraDocumentoECF = rtl::Now();
         tela = std::make_unique<TFrmCupomAbastecimento>();
         tela->sEspera = 0;
     }
@@ -105,18 +72,7 @@ protected:
     }
     paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
     std::string V(const std::string& sql) { return m.Valor(sql); }
-    std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        const std::string r = peer.Received().substr(vistos);
-        vistos = peer.Received().size();
-        return testsupport::ComoTexto(r);
-    }
+    std::string Impresso() { return testposto::Impresso(peer, vistos); }
     bool Mostrou(const std::string& texto) {
         for (const auto& t : m.dialogs->Texts())
             if (t.find(texto) != std::string::npos) return true;

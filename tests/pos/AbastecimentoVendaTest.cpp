@@ -11,42 +11,14 @@
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "sim/PtyPeer.h"
-#include "tests/pos/PosTeste.h"
-#include "tests/support/TextoImpresso.h"
+#include "tests/fuel/TillPosto.h"
 
 namespace {
 
 class VendaCombustivel : public testing::Test {
 protected:
     void SetUp() override {
-        m.dialogs->AcknowledgeMessages();
-        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
-        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
-        {
-            ini::TIniFile ini(paf::ArquivoArqVerifica());
-            ini.WriteString("PAFECF", "CAIXA", "001");
-            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
-            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-            ini.WriteString("PAFECF", "PATHMENUFISCAL", m.pasta.Path());
-            ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
-            ini.WriteInteger("GERAL", "DECIMAIS", 3);
-        }
-        m.Exec("update produtos set preco_venda = 5.899 where id = 1");
-        m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, "
-               "caixa, idoperador) values (1, current_date, current_timestamp, 0, 1, 'N', 1, '001', 1)");
-        m.quendor->Dados_Empresa(1);
-        m.quendor->CarregaDadosEmpresa();
-        PAF().LeArquivoINI();
-        ASSERT_TRUE(PAF().AbrePortaSerial());
-        m.brio->BrioECF1->SetIntervaloAposComando(0);
-        m.brio->BrioECF1->SetDecimaisPreco(3);
-        PAF().CapturaDadosECF();
-        m.brio->BrioECF1->ProgramaAliquota(18, 'T');
-        for (std::string fpg : {"DINHEIRO"}) m.brio->BrioECF1->ProgramaFormaPagamento(fpg);
-        DataDocumentoECF = DataAtual();
-        HoraDocumentoECF = rtl::Now();
+        testposto::PreparaTill(m, peer);
         tela = std::make_unique<TFrmEmiCupom>();
         tela->PausaEntreItens = 0;
         tela->FormShow(nullptr);
@@ -55,14 +27,8 @@ protected:
     paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
     std::string V(const std::string& sql) { return m.Valor(sql); }
     std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        return testsupport::ComoTexto(peer.Received());
+        size_t vistos = 0;
+        return testposto::Impresso(peer, vistos);
     }
 
     sim::TPtyPeer peer;
@@ -96,7 +62,11 @@ TEST_F(VendaCombustivel, TheChosenDispensingIsTheCouponsFuelItem) {
     EXPECT_EQ(V("select ei from pedido_itens"), "123456,789");
     EXPECT_EQ(V("select status_abastec from abastecimentos"), "4");
     EXPECT_EQ(V("select abastecimento from pedido"), "S");
-    // A second fuel item is allowed (ABAST_CUPOM 2), a third refused.
+    // With ABAST_CUPOM 1 the next fuel item is refused before the window opens.
+    {
+        ini::TIniFile ini(paf::ArquivoArqVerifica());
+        ini.WriteInteger("GERAL", "ABAST_CUPOM", 1);
+    }
     PAF().gAbastCupom = 1;
     tela->MostraAbastecimentos = [] { ADD_FAILURE() << "the window must not open"; };
     m.dialogs->Clear();
