@@ -74,6 +74,18 @@ public:
     int sIDFPCompra = 0;
     std::string sCNPJContador;
 
+    // ---------------------------------------------------------------- fuel station (uDmQuendor_Posto.cpp)
+    // The "CONTROLE DE ENCERRANTES" report; failures reach the caller.
+    void EmiteControleEncerranteReducaoZ();
+    // The "ABASTECIMENTOS PENDENTES" report; false when a step raised.
+    bool AbastecimentosPendentes();
+    // A coupon for each pending dispensing; false when a step raised or a
+    // coupon could not be opened (those issued before stay).
+    bool LocalizaEmiteAbastecPendente(int pNumBomba);
+    int RegistraCupomAbastPendente();
+    double RetornaVolNotasDescontinuidade(int pIDPerda);
+    std::string RetornaBicoProduto(int pIDProd);
+
     // ---------------------------------------------------------------- record digests
     // Whether the stored MD5REGISTRO of a row equals the digest of the row as
     // the data base holds it (kinds of VerificaMD5RegistroTabela; kind 4 is the

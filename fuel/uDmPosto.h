@@ -92,6 +92,80 @@ public:
     void GravaEncerranteBico(const std::string& NumBico, double Encerrante);
     void AtivaDesativaBicos(const std::string& Ativo);
 
+    // ---------------------------------------------------------------- recording (uDmPosto_Abastecimentos.cpp)
+    // Stores a dispensing with the till's date and time and a computed total,
+    // and takes the litres out of stock; false, with nothing stored, when the
+    // nozzle is not registered, the volume is not positive or the save failed.
+    bool RegistraAbastecimentos(const std::string& NumBico, const std::string& Data, const std::string& Hora,
+                                double Encerrante, double Litros, double ValUnit, double Total, bool Remanecente,
+                                bool Automatico, const std::string& NumNota);
+    // The same into the held-back dispensings, with the date and time given, no stock movement.
+    bool RegistraAbastTemporario(const std::string& NumBico, const std::string& Data, const std::string& Hora,
+                                 double Encerrante, double Litros, double ValUnit, double Total, bool Remanecente,
+                                 bool Automatico, const std::string& NumNota);
+    // The product's stock, its day stock and its stock movement: TipoMov 0 takes
+    // the litres out (a dispensing), 1 puts them back (a calibration).
+    void MovimentaEstoqueCombustivel(int IDProduto, double Litros, int TipoMov);
+    void AdicionaPerdaBico(const std::string& NumBico, const std::string& Trava, double Volume, double EF, double EA);
+    void ResolveDescontinuidade(const std::string& NumBico);
+    void MoveAbastecimentosTemporarios(const std::string& NumBico);
+    // A dispensing read from the first controller through its continuity check
+    // (plain reading or with identification).
+    void AceitaAbastecimento(const TDadosAbastecimentoCBC& Registro, bool Identificacao);
+
+    // ---------------------------------------------------------------- communication losses
+    void GravaPerdaComunicacaoBico(int Comunica, const std::string& NumBico, double EI);
+    bool VerificaComunicacaoBicos(bool ReducaoZ, bool SemComunicacao, rtl::TDateTime DataMov);
+    bool VerificaRetornoComunicacaoBico(bool ReducaoZ);
+    bool VerificaRegistroSemComunicacao(const std::string& NumBico);
+    bool VerificaPerdaComunicacaoBicos();
+    bool VerificaPerdaComunicacaoGeral();
+    bool VerificaPermissaoImprimirCupomLivre(std::string& Mensagem);
+    void VerificaComunicacaoBicosAtivos();
+    // The moment the loss check compares with (tests set it; 0: the clock).
+    rtl::TDateTime AgoraComunicacao = 0;
+
+    // ---------------------------------------------------------------- interventions
+    bool Gera_Registro_Manutencao_Bomba(int IDBomba, int IDTanque, double EncerranteOut, double EncerranteIn,
+                                        int IDBico, rtl::TDateTime Data, rtl::TDateTime Hora, const std::string& CNPJ,
+                                        const std::string& CPF, const std::string& LacreOld,
+                                        const std::string& LacreNew, const std::string& Motivo,
+                                        const std::string& Motivo1, const std::string& Motivo2,
+                                        const std::string& Justificativa, const std::string& Justificativa1,
+                                        const std::string& Justificativa2, const std::string& Medidas,
+                                        const std::string& Medidas1, const std::string& Medidas2);
+    bool Grava_Encerrante_Manutencao_Bomba(int IDPlaca, double Vespeb, double Encerrante);
+
+    // ---------------------------------------------------------------- tank stock, LMC book, remaining balances
+    void LimpaEstoqueFisicoAnterior();
+    void GravaEstoqueFisico(int IDTanque, double Estoque);
+    bool VerificaInformacaoEstFisico(std::string& Tanques);
+    void ConfrontaEstoqueFisico();
+    void GravaPerdaCombustivel(const std::string& NumBico, double Quantidade);
+    bool VerificaBicoLiberadoEstoque(const std::string& NumBico);
+    void ResolvePendenciaEstoqueCombustivel(const std::string& NumBico);
+    void VerificaResolvePennciaEstoqueCombustivel(db::TDataSet& Itens);
+    void Grava_RegistroLivroLMC(int Pagina, int Livro, int IDGerente, int IDConferente, int IDResponsavel,
+                                rtl::TDateTime DataFechamento, rtl::TDateTime DataAbertura, int QuantPag);
+    // The page of the date of the open book: one row per fuel product with its
+    // stock at the close; false when there is no open book or the date has a page.
+    bool GravaPaginaLivroLMC(rtl::TDateTime Data);
+    void GravaArquivoConfigPosto();
+    void GeraCupomSaldoRemanescente(bool FechamentoDia);
+    // Gap searches of the remaining-balance run: the closing totalizer of the
+    // gap (0: none) and its litres in Q.
+    double GeraAbastecimentoSaldoRemanecente(double& Q, rtl::TDateTime& DataAbast, rtl::TDateTime Data,
+                                             const std::string& NumBico, double Vespeb);
+    double GeraAbastecimentoSaldoRemanecentePeriodo(double& Q, rtl::TDateTime& DataAbast, rtl::TDateTime Data,
+                                                    const std::string& NumBico, double Vespeb, int Tipo,
+                                                    const std::string& HoraBase);
+    bool VerificaDescontinuidadeRegistrada(int IDBico, double Vespeb, rtl::TDateTime Data);
+    // The movement date of the run (the printer's; the till's date without a printer).
+    rtl::TDateTime DataMovimento();
+
+    // The second controller (ControlTech32.dll), driven by the dispensing screen.
+    TControlTech32 ConcentradorCT;
+
     // The first controller (COMPANYTEC.DLL).
     TCompanytec Concentrador;
     bool ConectaConcentrador();

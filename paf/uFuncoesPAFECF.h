@@ -46,6 +46,12 @@ std::string NomeSemCaixa(const std::string& pasta, const std::string& nome);
 // at its end.
 std::string PastaTEF(const std::string& valor);
 
+// The fuel queries of the printer layer that need no printer: the nozzle's
+// last closing totalizer (proc_retorna_enc_final_real) and whether it has an
+// intervention on the date.
+double UltimoEncerranteBico(const std::string& pBico);
+bool IntervencaoRegistrada(const std::string& pBico, rtl::TDateTime pData);
+
 class TFuncoesPAF {
 public:
     TFuncoesPAF();
@@ -225,6 +231,33 @@ public:
     void MesasAbertas(db::TClientDataSet& pCdsMesas);
     void EmiteGerencialVidaLink(const std::string& Texto, const std::string& pCOO, const std::string& pFormaPag,
                                 double pValor);
+
+    // ---------------------------------------------------------------- fuel reports (uFuncoesPAFECF_Posto.cpp)
+    // Each a management report on its index; the data-set ones walk their set
+    // from its current row and mark the rows printed where the report does.
+    void RelatorioAfericao(int Codigo, const std::string& Bico, const std::string& Combustivel, double quantiade,
+                           double EI, double EF);
+    void RelatorioDescontinuidadeEncerrante(const std::string& Bomba, const std::string& Bico,
+                                            const std::string& Motivo, const std::string& Justifica,
+                                            const std::string& Justifica1, const std::string& Justifica2,
+                                            const std::string& Medidas, const std::string& Medidas1,
+                                            const std::string& Medidas2, rtl::TDateTime Data, rtl::TDateTime hora,
+                                            double EI, double EF);
+    void RelatorioEstoqueCombustivel(db::TClientDataSet& CdsTanqueEstoque);
+    void RelatorioPerdaCombustive(db::TClientDataSet& CdsTanquePerda);
+    void RelatorioPerdaComunicacao(db::TClientDataSet& CdsBicoComunica);
+    void RelatorioRetornoComunicacao(db::TClientDataSet& CdsBicoComunica);
+    void RelatorioSemComunicacao(db::TClientDataSet& CdsBicoComunica);
+    void GravaPerdaCombustivelImpresso(int pID);
+    void GravaRegistrodePerdaImpresso(int pID, int pImpresso);
+    void LimpaInformacaoPerdaComunicacao();
+    double RetornaUltimoEncerranteBico(const std::string& pBico);
+    double RetornaVolPerdaPendente(const std::string& pBico);
+    bool VerificaRegistro1320(const std::string& pBico, rtl::TDateTime pData);
+    int RetornaTotalAbastcimentoCupom(int pIDCupom);
+    // The elapsed time of a loss still open, as the no-communication report prints it.
+    static std::string TempoSemComunicacao(rtl::TDateTime DataMovimento, rtl::TDateTime DataPerda,
+                                           rtl::TDateTime Inicio, rtl::TDateTime HoraDocumento);
 
     // ---------------------------------------------------------------- NFC-e receipts (plain receipt printer)
     // True when the printer took every byte.

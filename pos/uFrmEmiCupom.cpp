@@ -155,6 +155,8 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     ActCancelarItem = acao("Cancelar Item", QKeySequence(Qt::Key_F6), [this] { ActCancelarItemExecute(); });
     ActAtivarDesconto = acao("Ativar Desconto/Acrescimo no Item", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D),
                              [this] { ActAtivarDescontoExecute(); });
+    ActAbastecimento = acao("Emitir Abastecimentos", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P),
+                            [this] { ActAbastecimentoExecute(); });
 
     TimerItens = new QTimer(this);
     TimerItens->setInterval(500);

@@ -67,6 +67,7 @@ public:
     QAction* ActCancelarCupom;
     QAction* ActCancelarItem;
     QAction* ActAtivarDesconto;
+    QAction* ActAbastecimento;  // "Emitir Abastecimentos", Ctrl+Alt+P
 
     // ---------------------------------------------------------------- handlers
     void FormShow(QObject* Sender);
@@ -81,6 +82,8 @@ public:
     void ActCancelarItemExecute();
     void ActCancelarCupomExecute();
     void ActAtivarDescontoExecute();
+    // The dispensing window; the chosen dispensing joins the queue as a fuel item.
+    void ActAbastecimentoExecute();
 
     // Appends a code to the queue (as the product edit does on leaving it).
     void EnfileiraCodigo(const std::string& codigo, bool automatico);
@@ -109,6 +112,8 @@ public:
     std::function<bool(int& idUsuario)> Liberacao;
     std::function<bool(double& desconto, double& acrescimo, bool& percentual)> DescontoAcrescimo;
     std::function<bool()> IdentificacaoCliente;
+    // The dispensing window shown modally (it leaves its choice in AbastecimentoAtual).
+    std::function<void()> MostraAbastecimentos;
 
 private:
     void Notifica(const std::string& texto);

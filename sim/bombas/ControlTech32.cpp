@@ -1,6 +1,7 @@
 // Stand-in of ControlTech32.dll: positions with their nozzle codes, a status
 // text per nozzle and the controller's dispensing records. Tests script it
 // through the SimCT* functions.
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -14,6 +15,7 @@ constexpr int32_t kErro = 1;
 struct Registro {
     std::string texto;  // 91 characters as GetAbastecimento gives them
     bool apagado = false;
+    int bico = 0;  // 0: any nozzle (scripted texts)
 };
 
 struct Estado {
@@ -23,11 +25,25 @@ struct Estado {
     std::map<int, std::string> status, display, precos;
     std::vector<Registro> registros;
     std::vector<int> autorizados;
+    bool recusaPreco = false;  // the controller refuses price changes
+    std::map<int, double> encerrantes;  // totalizer of each nozzle
+    int proximoRegistro = 1;
+    int bicoConsultado = 0;  // the nozzle of the last GetStatusBico
 };
+
 
 Estado& E() {
     static Estado e;
     return e;
+}
+
+void AtualizaStatus(int bico) {
+    int pendentes = 0;
+    for (const Registro& r : E().registros)
+        if (!r.apagado && r.bico == bico) ++pendentes;
+    char st[8];
+    std::snprintf(st, sizeof st, "L%04d", pendentes);
+    E().status[bico] = st;
 }
 
 bool Pronto() { return E().aberto && !E().falha; }
@@ -87,6 +103,7 @@ SIM_EXPORT int32_t GetStatusBico(int32_t bico, char16_t* status) {
     if (!Pronto()) return kErro;
     const auto it = E().status.find(bico);
     if (it == E().status.end()) return kErro;
+    E().bicoConsultado = bico;
     simbombas::Para16(it->second, status, 5);
     return 0;
 }
@@ -99,12 +116,13 @@ SIM_EXPORT int32_t GetDisplay(int32_t bico, char16_t* display) {
     return 0;
 }
 
-// The first record neither recorded nor deleted.
+// The first record not deleted of the nozzle last asked about (a scripted
+// text belongs to any nozzle).
 SIM_EXPORT int32_t GetAbastecimento(char16_t* abastecimento) {
     std::lock_guard<std::mutex> g(E().m);
     if (!Pronto()) return kErro;
     for (const Registro& r : E().registros)
-        if (!r.apagado) {
+        if (!r.apagado && (r.bico == 0 || r.bico == E().bicoConsultado)) {
             simbombas::Para16(r.texto, abastecimento, 91);
             return 0;
         }
@@ -117,6 +135,7 @@ SIM_EXPORT int32_t ApagaAbastecimento(int32_t registro) {
     for (Registro& r : E().registros)
         if (!r.apagado && Numero(r.texto, 6, 4) == registro) {
             r.apagado = true;
+            if (r.bico > 0) AtualizaStatus(r.bico);
             return 0;
         }
     return kErro;
@@ -131,7 +150,7 @@ SIM_EXPORT int32_t AutorizaAbastecimento(int32_t bico) {
 
 SIM_EXPORT int32_t AlteraPreco(int32_t bico, const char16_t* preco) {
     std::lock_guard<std::mutex> g(E().m);
-    if (!Pronto()) return kErro;
+    if (!Pronto() || E().recusaPreco || bico <= 0) return kErro;
     E().precos[bico] = simbombas::De16(preco);
     return 0;
 }
@@ -147,6 +166,49 @@ SIM_EXPORT void SimCTReinicia() {
     E().precos.clear();
     E().registros.clear();
     E().autorizados.clear();
+    E().recusaPreco = false;
+    E().encerrantes.clear();
+    E().proximoRegistro = 1;
+}
+
+SIM_EXPORT void SimCTRecusaPreco(int32_t ligada) {
+    std::lock_guard<std::mutex> g(E().m);
+    E().recusaPreco = ligada != 0;
+}
+
+SIM_EXPORT void SimCTDefineEncerrante(int32_t bico, double encerrante) {
+    std::lock_guard<std::mutex> g(E().m);
+    E().encerrantes[bico] = encerrante;
+}
+
+// A finished dispensing of the nozzle: its totalizer advances, the record (price
+// and volume with 3 decimals) joins the controller's memory and the nozzle's
+// status counts it. The register number given, 0 when the volume is not positive.
+SIM_EXPORT int32_t SimCTAbastece(int32_t bico, double litros, double preco, int32_t dd, int32_t mm, int32_t aa,
+                                 int32_t h, int32_t mi, int32_t s) {
+    std::lock_guard<std::mutex> g(E().m);
+    if (!(litros > 0) || bico <= 0) return 0;
+    double& enc = E().encerrantes[bico];
+    enc += litros;
+    const int reg = E().proximoRegistro++;
+    char t[128];
+    std::snprintf(t, sizeof t, "o0000 %04d00%02d%02d%02d%02d%02d%02d33%04lld%08lld%08lld%08lld", reg % 10000, h, mi, s,
+                  dd, mm, aa % 100, static_cast<long long>(preco * 1000 + 0.5),
+                  static_cast<long long>(litros * 1000 + 0.5), static_cast<long long>(litros * preco * 100 + 0.5),
+                  static_cast<long long>(enc * 100 + 0.5));
+    std::string texto = t;
+    texto.append(91 - texto.size(), '0');
+    E().registros.push_back({texto, false, bico});
+    AtualizaStatus(bico);
+    return reg;
+}
+
+SIM_EXPORT const char* SimCTAutorizados() {
+    static std::string copia;
+    std::lock_guard<std::mutex> g(E().m);
+    copia.clear();
+    for (int b : E().autorizados) copia += std::to_string(b) + ";";
+    return copia.c_str();
 }
 
 SIM_EXPORT void SimCTFalhaComunicacao(int32_t ligada) {

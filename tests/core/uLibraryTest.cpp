@@ -354,13 +354,13 @@ TEST_F(Library, OrderTableAndServiceLookups) {
 }
 
 TEST_F(Library, FuelLookupsTakeTheirValuesAsParameters) {
-    EXPECT_EQ(RetornaQtdeBicos(), 2);
+    EXPECT_EQ(RetornaQtdeBicos(), 4);
     EXPECT_TRUE(VerificaBicoCadastrado("01"));
-    EXPECT_FALSE(VerificaBicoCadastrado("03"));
+    EXPECT_FALSE(VerificaBicoCadastrado("05"));
     EXPECT_FALSE(VerificaBicoCadastrado("1'"));
     EXPECT_THROW(VerificaBicoCadastrado("0' or '1'='1"), db::EFirebirdError);  // longer than the column
     EXPECT_TRUE(VerificaBombaCadastrada(1));
-    EXPECT_FALSE(VerificaBombaCadastrada(2));
+    EXPECT_FALSE(VerificaBombaCadastrada(3));
     EXPECT_TRUE(VerificaTanqueCadastrado(2));
     EXPECT_EQ(BicoProduto(2), "02");
     EXPECT_EQ(BicoProduto(3), "");

@@ -1,5 +1,6 @@
 // The fuel data module over a fresh embedded data base built from db/ (demo
-// nozzles "01" tank 1 and "02" tank 2, both on pump 1).
+// nozzles "01" tank 1 and "02" tank 2 on pump 1, "03" tank 1 and "04" tank 2
+// on pump 2).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -175,10 +176,12 @@ TEST_F(DmPostoTest, DispensingListsLeaveOutWhatIsSoldOrInALiveOrder) {
 
 TEST_F(DmPostoTest, NozzlesAndLossesByTheirFilters) {
     EXPECT_TRUE(dm->Dados_Bicos(0, 0));
-    EXPECT_EQ(dm->CdsBicos.RecordCount(), 2);
+    EXPECT_EQ(dm->CdsBicos.RecordCount(), 4);
     EXPECT_TRUE(dm->Dados_Bicos(0, 2));
-    EXPECT_EQ(Ids(dm->CdsBicos), (std::vector<int>{2}));
-    EXPECT_FALSE(dm->Dados_Bicos(2, 0));
+    EXPECT_EQ(Ids(dm->CdsBicos), (std::vector<int>{2, 4}));
+    EXPECT_TRUE(dm->Dados_Bicos(2, 1));
+    EXPECT_EQ(Ids(dm->CdsBicos), (std::vector<int>{3}));
+    EXPECT_FALSE(dm->Dados_Bicos(3, 0));
     EXPECT_TRUE(dm->Dados_Bicos("02"));
     EXPECT_FALSE(dm->Dados_Bicos("09"));
     EXPECT_EQ(dm->RetornaIDBico(2, 1), 2);

@@ -402,7 +402,7 @@ TEST_F(VerificacaoPAF, BicosDoPostoConferidosComOCadastro) {
     EXPECT_EQ(DataSetBicos->RecordCount(), 1);
 
     // Two unknown pumps: the message names the last one.
-    Exec("insert into bicos_abastec (id, id_tanque, id_bomba, bico_concentrador) values (3, 1, 1, '03')");
+    // Nozzle 03 is on the seed station.
     posto(2, "00001", "00007", "02");
     posto(3, "00001", "00008", "03");
     msg.clear();
