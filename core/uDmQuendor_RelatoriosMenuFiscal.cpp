@@ -9,6 +9,7 @@
 #include "fuel/uDmPosto.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 
