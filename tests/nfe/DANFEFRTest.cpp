@@ -332,6 +332,20 @@ TEST_F(DANFEFR, PDFDeDuasFolhasComCodigoDeBarrasEPropriedades) {
         EXPECT_NE(std::string::npos, info.find(s)) << s << "\n" << info;
 }
 
+TEST_F(DANFEFR, ColecaoInteiraNumSoRelatorioOuNada) {
+    danfe.ImprimirDANFEPDF();  // an empty collection: nothing prepared, no file, no error
+    EXPECT_FALSE(rtl::DirectoryExists(danfe.PathPDF()));
+    Nota(1);
+    TNFe& segunda = Nota(1);
+    segunda.Dest.xNome = "SEGUNDO CLIENTE";
+    danfe.ImprimirDANFEPDF();
+    const std::string arq = PDF();
+    EXPECT_EQ((std::vector<std::string>{"210 x 297", "210 x 297"}), testsupport::PaginasPDF(arq));
+    EXPECT_NE(std::string::npos, testsupport::TextoPaginaPDF(arq, 1).find("TRANSPORTES ALFA LTDA"));
+    EXPECT_NE(std::string::npos, testsupport::TextoPaginaPDF(arq, 2).find("SEGUNDO CLIENTE"));
+    EXPECT_EQ("Via Consumidor", danfe.DescricaoViaEstabelec);
+}
+
 TEST_F(DANFEFR, MensagemDeStatusEContingenciaNaPagina) {
     TNFe& n = Nota(1);
     n.Ide.tpEmis = teContingencia;
