@@ -229,6 +229,23 @@ std::string RemoveAcentosDANFE(const std::string& s) {
     return r.toStdString();
 }
 
+namespace {
+// The address fields that the issuer and the recipient share.
+void CarregaEndereco(TClientDataSet& ds, const TEndereco& a) {
+    Txt(ds, "XLgr", a.xLgr);
+    Txt(ds, "Nro", a.nro);
+    Txt(ds, "XCpl", a.xCpl);
+    Txt(ds, "XBairro", a.xBairro);
+    Txt(ds, "CMun", Dec(a.cMun));
+    Txt(ds, "XMun", RemoveAcentosDANFE(a.xMun));
+    Txt(ds, "UF", a.UF);
+    Txt(ds, "CEP", FormatarCEP(a.CEP));
+    Txt(ds, "CPais", Dec(a.cPais));
+    Txt(ds, "XPais", a.xPais);
+    Txt(ds, "Fone", FormatarFone(a.fone));
+}
+}  // namespace
+
 // ---------------------------------------------------------------- report stand-in
 
 TfrxReport::TfrxReport() = default;
@@ -349,17 +366,7 @@ void TBrioNFeFRClass::CarregaEmitente() {
     Txt(ds, "CNPJ", FormatarCNPJ(e.CNPJCPF));
     Txt(ds, "XNome", FOwner->ManterNomeImpresso(e.xNome, e.xFant));
     Txt(ds, "XFant", e.xFant);
-    Txt(ds, "XLgr", a.xLgr);
-    Txt(ds, "Nro", a.nro);
-    Txt(ds, "XCpl", a.xCpl);
-    Txt(ds, "XBairro", a.xBairro);
-    Txt(ds, "CMun", Dec(a.cMun));
-    Txt(ds, "XMun", RemoveAcentosDANFE(a.xMun));
-    Txt(ds, "UF", a.UF);
-    Txt(ds, "CEP", FormatarCEP(a.CEP));
-    Txt(ds, "CPais", Dec(a.cPais));
-    Txt(ds, "XPais", a.xPais);
-    Txt(ds, "Fone", FormatarFone(a.fone));
+    CarregaEndereco(ds, a);
     Txt(ds, "IE", e.IE);
     Txt(ds, "IM", e.IM);
     Txt(ds, "IEST", e.IEST);
@@ -385,17 +392,7 @@ void TBrioNFeFRClass::CarregaDestinatario() {
     ds.Append();
     Txt(ds, "CNPJCPF", !d.idEstrangeiro.empty() ? d.idEstrangeiro : FormatarCNPJouCPF(d.CNPJCPF));
     Txt(ds, "XNome", d.xNome);
-    Txt(ds, "XLgr", a.xLgr);
-    Txt(ds, "Nro", a.nro);
-    Txt(ds, "XCpl", a.xCpl);
-    Txt(ds, "XBairro", a.xBairro);
-    Txt(ds, "CMun", Dec(a.cMun));
-    Txt(ds, "XMun", RemoveAcentosDANFE(a.xMun));
-    Txt(ds, "UF", a.UF);
-    Txt(ds, "CEP", FormatarCEP(a.CEP));
-    Txt(ds, "CPais", Dec(a.cPais));
-    Txt(ds, "XPais", a.xPais);
-    Txt(ds, "Fone", FormatarFone(a.fone));
+    CarregaEndereco(ds, a);
     Txt(ds, "IE", d.IE);
     if (DataSet("Identificacao")->FieldByName("Mod_").AsString() == "65") {
         auto campo = [&](const char* n) { return rtl::Trim(ds.FieldByName(n).AsString()); };
