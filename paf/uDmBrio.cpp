@@ -3,6 +3,7 @@
 #include "core/uLibrary.h"
 #include "nfe/component/BrioNFe.h"
 #include "nfe/danfe/BrioNFeDANFCeFortes.h"
+#include "nfe/danfe/BrioNFeDANFEFR.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/validador/BrioValidador.h"
 #include "sped/BrioSintegra.h"
@@ -25,7 +26,8 @@ TDmBrio::TDmBrio()
       BrioSintegra1(std::make_unique<::TBrioSintegra>()),
       BrioValidador1(std::make_unique<validador::TBrioValidador>()),
       BrioNFe1(std::make_unique<nfe::TBrioNFe>()),
-      BrioNFeDANFCeFortes1(std::make_unique<nfe::TBrioNFeDANFCeFortes>()) {
+      BrioNFeDANFCeFortes1(std::make_unique<nfe::TBrioNFeDANFCeFortes>()),
+      BrioNFeDANFEFR1(std::make_unique<nfe::TBrioNFeDANFEFR>()) {
     BrioSPEDFiscal1->SetDelimitador("|");
     BrioSPEDFiscal1->SetTrimString(true);
     BrioSPEDFiscal1->SetCurMascara("#0.00");
@@ -52,6 +54,8 @@ TDmBrio::TDmBrio()
         BrioNFe1->OnStatusChange = [this](void* Sender) { BrioNFe1StatusChange(Sender); };
         BrioNFeDANFCeFortes1->CasasDecimais()._Mask_qCom = "###,###,###,##0.00";
         BrioNFeDANFCeFortes1->CasasDecimais()._Mask_vUnCom = "###,###,###,##0.00";
+        BrioNFeDANFEFR1->CasasDecimais()._Mask_qCom = "###,###,###,##0.00";
+        BrioNFeDANFEFR1->CasasDecimais()._Mask_vUnCom = "###,###,###,##0.00";
     }
     BrioCNIEE1->ProxyPort = "8080";
     BrioCNIEE1->URLDownload = "http://www.fazenda.mg.gov.br/empresas/ecf/files/Tabela_CNIEE.bin";

@@ -22,6 +22,7 @@ class TBrioValidador;
 namespace nfe {
 class TBrioNFe;
 class TBrioNFeDANFCeFortes;
+class TBrioNFeDANFEFR;
 }
 
 namespace paf {
@@ -67,6 +68,8 @@ public:
     std::unique_ptr<nfe::TBrioNFe> BrioNFe1;
     // Its NFC-e receipt, linked to it by the till (after it: it goes first).
     std::unique_ptr<nfe::TBrioNFeDANFCeFortes> BrioNFeDANFCeFortes1;
+    // The DANFE on A4, hosted beside it for NF-e.
+    std::unique_ptr<nfe::TBrioNFeDANFEFR> BrioNFeDANFEFR1;
 
     // Handlers bound to BrioECF1.
     void BrioECF1DepoisAbreCupom(const std::string& CPF_CNPJ, const std::string& Nome, const std::string& Endereco);

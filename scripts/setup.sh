@@ -12,7 +12,7 @@ PACKAGES=(
   zlib1g-dev
   libp11-dev libp11-kit-dev softhsm2
   qt6-base-dev libqt6gui6 libjpeg62-turbo libqt6svg6 qt6-image-formats-plugins libgl-dev
-  libqrencode-dev zbar-tools
+  libqrencode-dev libzint-dev zbar-tools
   libcups2-dev cups cups-bsd
   poppler-utils python3 procps
   clang

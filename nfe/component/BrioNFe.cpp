@@ -6,6 +6,7 @@
 #include "dfe/pcnAuxiliar.h"
 #include "dfe/pcnLeitor.h"
 #include "nfe/messages/pcnEnvEventoNFe.h"
+#include "nfe/messages/pcnInutNFe.h"
 #include "nfe/services/NFeWebServices.h"
 #include "nfe/xml/pcnNFeR.h"
 #include "nfe/xml/pcnNFeW.h"
@@ -261,7 +262,8 @@ NotaFiscal* TNotasFiscais::PorChave(const std::string& chave) {
 // ---- component ----
 
 TBrioNFe::TBrioNFe()
-    : FNotasFiscais(std::make_unique<TNotasFiscais>(this)), FEventoNFe(std::make_unique<TEventoNFe>()) {
+    : FNotasFiscais(std::make_unique<TNotasFiscais>(this)), FEventoNFe(std::make_unique<TEventoNFe>()),
+      FInutNFe(std::make_unique<TinutNFe>()) {
     RegistrarServicosNFe();
 }
 

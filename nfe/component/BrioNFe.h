@@ -23,6 +23,7 @@ public:
 
 class TBrioNFe;
 class TEventoNFe;
+class TinutNFe;
 namespace cce {
 class TCCeNFe;
 }
@@ -212,6 +213,8 @@ public:
     TConfiguracoesNFe& Configuracoes() { return static_cast<TConfiguracoesNFe&>(dfe::TBrioDFe::Configuracoes()); }
     TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
     TEventoNFe& EventoNFe() { return *FEventoNFe; }
+    // The number-voiding request and its reply, for printing the voiding.
+    TinutNFe& InutNFe() { return *FInutNFe; }
     TCartaCorrecao& CartaCorrecao();
     TWebServices& WebServices();
 
@@ -281,6 +284,7 @@ protected:
 private:
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
     std::unique_ptr<TEventoNFe> FEventoNFe;
+    std::unique_ptr<TinutNFe> FInutNFe;
     std::unique_ptr<TWebServices> FWebServices;
     dfe::TStatusBrioNFe FStatus = dfe::stIdle;
     TBrioNFeDANFEClass* FDANFE = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/report/Relatorio.h"
 
 #include <qrencode.h>
+#include <zint.h>
 
 #include <QFile>
 #include <QFont>
@@ -14,6 +15,9 @@
 #include <QPrinterInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace report {
 
@@ -57,8 +61,9 @@ const QImage& Medidor() {
 }  // namespace
 
 struct TBanda::Item {
-    enum Tipo { Textos, Figura, Traco, Vazio } tipo = Textos;
+    enum Tipo { Textos, Figura, Traco, Vazio, Quadros } tipo = Textos;
     std::vector<TCelula> celulas;
+    std::vector<TCaixa> caixas;
     TFonte fonte;
     bool quebra = true;
     unsigned cor = 0;
@@ -117,6 +122,15 @@ TBanda& TBanda::Espaco(double altura) {
     return *this;
 }
 
+TBanda& TBanda::Caixas(const std::vector<TCaixa>& caixas, double altura) {
+    Item i;
+    i.tipo = Item::Quadros;
+    i.caixas = caixas;
+    i.altura = altura;
+    FItens.push_back(std::move(i));
+    return *this;
+}
+
 struct TRelatorio::Impl {
     std::vector<TBanda> bandas;
 };
@@ -125,6 +139,7 @@ TRelatorio::TRelatorio() : FImpl(std::make_unique<Impl>()) {}
 TRelatorio::~TRelatorio() = default;
 
 TBanda& TRelatorio::NovaBanda() { return FImpl->bandas.emplace_back(); }
+TBanda& TRelatorio::Adicionar(TBanda&& banda) { return FImpl->bandas.emplace_back(std::move(banda)); }
 
 void TRelatorio::Laco(int registros, const std::function<void(int, TBanda&)>& preencher) {
     for (int i = 0; i < registros; ++i) preencher(i, NovaBanda());
@@ -147,11 +162,47 @@ std::vector<double> Larguras(const std::vector<TCelula>& celulas, double largura
     return r;
 }
 
+// Inner padding of a box and the caption's font.
+const double kFolga = 0.6;
+TFonte FonteRotulo() { return TFonte{"Arial", 5}; }
+TFonte FonteCaixa(const TCaixa& c) { return TFonte{"Arial", c.TamanhoFonte, c.Negrito}; }
+
+std::vector<double> LargurasCaixas(const std::vector<TCaixa>& caixas, double largura) {
+    std::vector<TCelula> cel;
+    for (const auto& c : caixas) cel.push_back(TCelula{{}, c.Largura});
+    return Larguras(cel, largura);
+}
+
+double AlturaTexto(const TFonte& f, const std::string& texto, double largura, TAlinhamento al) {
+    const QFontMetricsF fm(Fonte(f), &Medidor());
+    if (texto.empty()) return 0;
+    const QRectF caixa(0, 0, std::max(1.0, largura * kPontosPorMm), 1e7);
+    return fm.boundingRect(caixa, Flags(al, true), Q(texto)).height() / kPontosPorMm;
+}
+
+double AlturaRotulo(const TCaixa& c, double largura) {
+    return c.Rotulo.empty() ? 0 : AlturaTexto(FonteRotulo(), c.Rotulo, largura - 2 * kFolga, TAlinhamento::Esquerda);
+}
+
+double AlturaCaixas(const TBanda::Item& i, double largura) {
+    const auto larg = LargurasCaixas(i.caixas, largura);
+    double h = i.altura;
+    for (size_t k = 0; k < i.caixas.size(); ++k) {
+        const TCaixa& c = i.caixas[k];
+        const double util = larg[k] - 2 * kFolga;
+        double a = AlturaRotulo(c, larg[k]) + 2 * kFolga;
+        if (!c.Imagem) a += AlturaTexto(FonteCaixa(c), c.Texto, util, c.Alinhamento);
+        h = std::max(h, a);
+    }
+    return h;
+}
+
 double AlturaItem(const TBanda::Item& i, double largura) {
     switch (i.tipo) {
         case TBanda::Item::Figura:
         case TBanda::Item::Vazio: return i.altura;
         case TBanda::Item::Traco: return std::max(i.altura, 0.1) + 0.6;
+        case TBanda::Item::Quadros: return AlturaCaixas(i, largura);
         case TBanda::Item::Textos: break;
     }
     const QFontMetricsF fm(Fonte(i.fonte), &Medidor());
@@ -177,6 +228,8 @@ double AlturaDe(const TBanda& b, double largura) {
 
 }  // namespace
 
+double TRelatorio::Medir(const TBanda& banda) const { return AlturaDe(banda, LarguraUtil(*this)); }
+
 double TRelatorio::AlturaBanda(int i) const { return AlturaDe(FImpl->bandas.at(static_cast<size_t>(i)), LarguraUtil(*this)); }
 
 double TRelatorio::AlturaConteudo() const {
@@ -196,8 +249,9 @@ int TRelatorio::Paginas() const {
     int paginas = 1;
     double y = 0;
     for (int i = 0; i < Bandas(); ++i) {
+        if (!FImpl->bandas[static_cast<size_t>(i)].Visivel) continue;
         const double h = AlturaBanda(i);
-        if (y > 0 && y + h > util) {
+        if (y > 0 && (y + h > util || FImpl->bandas[static_cast<size_t>(i)].NovaPagina)) {
             ++paginas;
             y = 0;
         }
@@ -216,7 +270,7 @@ void TRelatorio::Pintar(QPainter& p) const {
     for (const TBanda& b : FImpl->bandas) {
         if (!b.Visivel) continue;
         const double hb = AlturaDe(b, largura);
-        if (AlturaPagina > 0 && y > 0 && y + hb > util) {
+        if (AlturaPagina > 0 && y > 0 && (y + hb > util || b.NovaPagina)) {
             if (auto* pdf = dynamic_cast<QPagedPaintDevice*>(device)) pdf->newPage();
             y = 0;
         }
@@ -258,6 +312,38 @@ void TRelatorio::Pintar(QPainter& p) const {
                     p.drawLine(QPointF(x0, ym), QPointF(x0 + largura * kPontosPorMm, ym));
                     break;
                 }
+                case TBanda::Item::Quadros: {
+                    const auto larg = LargurasCaixas(i.caixas, largura);
+                    double x = x0;
+                    QPen caneta(Qt::black);
+                    caneta.setWidthF(0.2 * kPontosPorMm);
+                    for (size_t k = 0; k < i.caixas.size(); ++k) {
+                        const TCaixa& c = i.caixas[k];
+                        const double w = larg[k] * kPontosPorMm, h = hi * kPontosPorMm, folga = kFolga * kPontosPorMm;
+                        if (c.Borda) {
+                            p.setPen(caneta);
+                            p.setBrush(Qt::NoBrush);
+                            p.drawRect(QRectF(x, topo, w, h));
+                        }
+                        p.setPen(Qt::black);
+                        const double hr = AlturaRotulo(c, larg[k]) * kPontosPorMm;
+                        if (!c.Rotulo.empty()) {
+                            p.setFont(Fonte(FonteRotulo()));
+                            p.drawText(QRectF(x + folga, topo + folga, w - 2 * folga, hr + 1),
+                                       Flags(TAlinhamento::Esquerda, true), Q(c.Rotulo));
+                        }
+                        const QRectF resto(x + folga, topo + folga + hr, w - 2 * folga, h - 2 * folga - hr);
+                        if (c.Imagem && !c.Imagem->isNull()) {
+                            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                            p.drawImage(resto, *c.Imagem);
+                        } else if (!c.Texto.empty()) {
+                            p.setFont(Fonte(FonteCaixa(c)));
+                            p.drawText(resto, Flags(c.Alinhamento, true), Q(c.Texto));
+                        }
+                        x += w;
+                    }
+                    break;
+                }
                 case TBanda::Item::Vazio: break;
             }
             yi += hi;
@@ -271,6 +357,69 @@ QPageSize Pagina(const TRelatorio& r) {
     return QPageSize(QSizeF(r.LarguraPagina, r.AlturaUsada()), QPageSize::Millimeter, QString(),
                      QPageSize::ExactMatch);
 }
+}  // namespace
+
+namespace {
+
+// A PDF text string: UTF-16BE with its byte-order mark, in hexadecimal.
+std::string TextoPDF(const std::string& s) {
+    const QString q = Q(s);
+    std::string r = "<FEFF";
+    char buf[8];
+    for (QChar c : q) {
+        std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(c.unicode()));
+        r += buf;
+    }
+    return r + ">";
+}
+
+// The number after `chave` in the last trailer of the file, or -1.
+long long NumeroTrailer(const std::string& pdf, const std::string& chave) {
+    const size_t t = pdf.rfind("trailer");
+    if (t == std::string::npos) return -1;
+    const size_t k = pdf.find(chave, t);
+    if (k == std::string::npos) return -1;
+    return std::atoll(pdf.c_str() + k + chave.size());
+}
+
+// Adds the document properties to a written PDF as an incremental update: a new information
+// dictionary, its cross-reference section and a trailer pointing back to the previous one.
+bool GravarPropriedades(const std::string& arquivo, const TRelatorio& r) {
+    std::string pdf;
+    {
+        std::ifstream in(arquivo, std::ios::binary);
+        if (!in) return false;
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        pdf = ss.str();
+    }
+    const long long tamanho = NumeroTrailer(pdf, "/Size");
+    const long long raiz = NumeroTrailer(pdf, "/Root");
+    const size_t sx = pdf.rfind("startxref");
+    if (tamanho <= 0 || raiz <= 0 || sx == std::string::npos) return false;
+    const long long anterior = std::atoll(pdf.c_str() + sx + 9);
+    std::string info = "<<";
+    const std::pair<const char*, const std::string*> campos[] = {
+        {"/Title", &r.Titulo}, {"/Author", &r.Autor}, {"/Subject", &r.Assunto},
+        {"/Keywords", &r.PalavrasChave}, {"/Creator", &r.Criador}, {"/Producer", &r.Produtor}};
+    for (const auto& [nome, valor] : campos)
+        if (!valor->empty()) info += std::string(nome) + " " + TextoPDF(*valor) + " ";
+    info += ">>";
+    std::string extra = "\n";
+    const long long pos = static_cast<long long>(pdf.size() + extra.size());
+    extra += std::to_string(tamanho) + " 0 obj\n" + info + "\nendobj\n";
+    const long long xref = static_cast<long long>(pdf.size() + extra.size());
+    char linha[32];
+    std::snprintf(linha, sizeof linha, "%010lld 00000 n \n", pos);
+    extra += "xref\n" + std::to_string(tamanho) + " 1\n" + linha;
+    extra += "trailer\n<< /Size " + std::to_string(tamanho + 1) + " /Root " + std::to_string(raiz) + " 0 R /Info " +
+             std::to_string(tamanho) + " 0 R /Prev " + std::to_string(anterior) + " >>\nstartxref\n" +
+             std::to_string(xref) + "\n%%EOF\n";
+    std::ofstream out(arquivo, std::ios::binary | std::ios::app);
+    out << extra;
+    return static_cast<bool>(out.flush());
+}
+
 }  // namespace
 
 bool TRelatorio::SalvarPDF(const std::string& arquivo) const {
@@ -291,6 +440,12 @@ bool TRelatorio::SalvarPDF(const std::string& arquivo) const {
     }
     Pintar(p);
     p.end();
+    if (!Assunto.empty() || !PalavrasChave.empty() || !Criador.empty() || !Produtor.empty() || !Autor.empty()) {
+        if (!GravarPropriedades(arquivo, *this)) {
+            QFile::remove(Q(arquivo));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -343,6 +498,29 @@ QImage QRCode(const std::string& texto) {
         for (int x = 0; x < qr->width; ++x)
             if (qr->data[y * qr->width + x] & 1) img.setPixel(x + margem, y + margem, qRgb(0, 0, 0));
     QRcode_free(qr);
+    return img;
+}
+
+QImage Code128(const std::string& texto, int altura) {
+    zint_symbol* s = ZBarcode_Create();
+    if (!s) return QImage();
+    s->symbology = BARCODE_CODE128;
+    s->show_hrt = 0;
+    s->scale = 0.5f;  // one pixel per module
+    s->height = 1;
+    const int erro =
+        ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(texto.data()), static_cast<int>(texto.size()));
+    QImage img;
+    if (erro < ZINT_ERROR && ZBarcode_Buffer(s, 0) < ZINT_ERROR && s->bitmap && s->bitmap_width > 0) {
+        const int quieta = 10;
+        img = QImage(s->bitmap_width + 2 * quieta, std::max(1, altura), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        for (int x = 0; x < s->bitmap_width; ++x) {
+            if (s->bitmap[x * 3] >= 128) continue;  // first row: red channel of a light pixel
+            for (int y = 0; y < img.height(); ++y) img.setPixel(x + quieta, y, qRgb(0, 0, 0));
+        }
+    }
+    ZBarcode_Delete(s);
     return img;
 }
 

@@ -31,6 +31,19 @@ struct TCelula {
     TAlinhamento Alinhamento = TAlinhamento::Esquerda;
 };
 
+// A framed box of a form-like band: a small caption at its top and its text (or an image
+// stretched over the rest of the box) below.
+struct TCaixa {
+    std::string Rotulo;
+    std::string Texto;
+    double Largura = 1;  // share of the row
+    TAlinhamento Alinhamento = TAlinhamento::Esquerda;
+    double TamanhoFonte = 7;
+    bool Negrito = false;
+    bool Borda = true;
+    std::shared_ptr<QImage> Imagem;
+};
+
 class TBanda {
 public:
     TBanda();
@@ -40,6 +53,7 @@ public:
 
     bool Visivel = true;
     double AlturaMinima = 0;  // the band is at least this high
+    bool NovaPagina = false;  // starts a new page (pages of a fixed height)
 
     // A row of one label across the band.
     TBanda& Texto(const std::string& texto, const TFonte& fonte = {}, TAlinhamento al = TAlinhamento::Esquerda,
@@ -51,6 +65,8 @@ public:
     // A horizontal line across the band.
     TBanda& Linha(double espessura = 0.2);
     TBanda& Espaco(double altura);
+    // A row of framed boxes, as high as the highest of them and at least `altura`.
+    TBanda& Caixas(const std::vector<TCaixa>& caixas, double altura = 0);
 
     struct Item;
     const std::vector<Item>& Itens() const { return FItens; }
@@ -71,8 +87,13 @@ public:
     double AlturaMinima = 0;  // with AlturaPagina 0: the page is at least this high
     double MargemEsquerda = 0, MargemDireita = 0, MargemSuperior = 0, MargemInferior = 0;
     std::string Titulo, Autor;
+    // Further document properties of the PDF (written when not empty).
+    std::string Assunto, PalavrasChave, Criador, Produtor;
 
     TBanda& NovaBanda();
+    TBanda& Adicionar(TBanda&& banda);
+    // The height a band would take in this report.
+    double Medir(const TBanda& banda) const;
     // `registros` bands, each filled by `preencher` with the record's index from 0.
     void Laco(int registros, const std::function<void(int, TBanda&)>& preencher);
 
@@ -100,5 +121,8 @@ private:
 // The QR code of a text (UTF-8, error level M, quiet zone of one module) as an image of one
 // pixel per module, black on white; empty when it cannot be encoded.
 QImage QRCode(const std::string& texto);
+// The Code-128 bar code of a text as an image of one pixel per module and `altura` pixels high,
+// black bars on white with a quiet zone of ten modules; empty when it cannot be encoded.
+QImage Code128(const std::string& texto, int altura = 40);
 
 }  // namespace report

@@ -74,4 +74,26 @@ std::vector<std::string> QRCodesPDF(const std::string& arquivo) {
     return r;
 }
 
+std::string TextoPaginaPDF(const std::string& arquivo, int pagina) {
+    const std::string n = std::to_string(pagina);
+    int st = 0;
+    std::string r = Saida("pdftotext -layout -f " + n + " -l " + n + " " + Aspas(arquivo) + " - 2>/dev/null", &st);
+    return st == 0 ? r : std::string();
+}
+
+std::vector<std::string> CodigosPDF(const std::string& arquivo, int pagina) {
+    const std::string base = arquivo + "-codigos";
+    const std::string n = std::to_string(pagina);
+    Saida("pdftoppm -r 300 -f " + n + " -l " + n + " -png -singlefile " + Aspas(arquivo) + " " + Aspas(base) +
+          " 2>/dev/null");
+    std::vector<std::string> r;
+    std::istringstream in(Saida("zbarimg --quiet " + Aspas(base + ".png") + " 2>/dev/null"));
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) r.push_back(l);
+    std::filesystem::remove(base + ".png");
+    return r;
+}
+
+std::string InfoPDF(const std::string& arquivo) { return Saida("pdfinfo " + Aspas(arquivo) + " 2>/dev/null"); }
+
 }  // namespace testsupport

@@ -15,5 +15,11 @@ std::string TextoCorridoPDF(const std::string& arquivo);
 std::vector<std::string> PaginasPDF(const std::string& arquivo);
 // The first page rendered at 300 dpi and read by zbarimg: the decoded text of each QR code.
 std::vector<std::string> QRCodesPDF(const std::string& arquivo);
+// The text of one page (from 1), page layout kept.
+std::string TextoPaginaPDF(const std::string& arquivo, int pagina);
+// Every bar code zbarimg reads on a page rendered at 300 dpi, as "CODE-128:<text>".
+std::vector<std::string> CodigosPDF(const std::string& arquivo, int pagina = 1);
+// What pdfinfo says of the file (document properties, page size).
+std::string InfoPDF(const std::string& arquivo);
 
 }  // namespace testsupport
