@@ -18,8 +18,7 @@ TRegistroF550* TBloco_F::RegistroF550New() {
 }
 
 // F500 and F550 differ only in what their first amount means.
-template <typename R>
-std::string TBloco_F::Receita(const Currency& VL_REC, const R& r) const {
+std::string TBloco_F::Receita(const Currency& VL_REC, const TReceitaF5x0& r) const {
     return Valor(VL_REC) + Texto(CstPisToStr(r.CST_PIS)) + Valor(r.VL_DESC_PIS) + Valor(r.VL_BC_PIS) +
            Valor(r.ALIQ_PIS, 4) + Valor(r.VL_PIS) + Texto(CstCofinsToStr(r.CST_COFINS)) + Valor(r.VL_DESC_COFINS) +
            Valor(r.VL_BC_COFINS) + Valor(r.ALIQ_COFINS, 4) + Valor(r.VL_COFINS) + Texto(r.COD_MOD) +

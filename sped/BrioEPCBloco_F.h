@@ -8,9 +8,9 @@
 
 namespace sped::epc {
 
-class TRegistroF500 {
+// The fields of F500 and F550 after the revenue.
+class TReceitaF5x0 {
 public:
-    Currency VL_REC_CAIXA;
     TBrioCstPis CST_PIS = TBrioCstPis::stpisNenhum;
     Currency VL_DESC_PIS, VL_BC_PIS, ALIQ_PIS, VL_PIS;
     TBrioCstCofins CST_COFINS = TBrioCstCofins::stcofinsNenhum;
@@ -19,18 +19,16 @@ public:
     int CFOP = 0;
     std::string COD_CTA, INFO_COMPL;
 };
+
+class TRegistroF500 : public TReceitaF5x0 {
+public:
+    Currency VL_REC_CAIXA;
+};
 using TRegistroF500List = TRegistroLista<TRegistroF500>;
 
-class TRegistroF550 {
+class TRegistroF550 : public TReceitaF5x0 {
 public:
     Currency VL_REC_COMP;
-    TBrioCstPis CST_PIS = TBrioCstPis::stpisNenhum;
-    Currency VL_DESC_PIS, VL_BC_PIS, ALIQ_PIS, VL_PIS;
-    TBrioCstCofins CST_COFINS = TBrioCstCofins::stcofinsNenhum;
-    Currency VL_DESC_COFINS, VL_BC_COFINS, ALIQ_COFINS, VL_COFINS;
-    std::string COD_MOD;
-    int CFOP = 0;
-    std::string COD_CTA, INFO_COMPL;
 };
 using TRegistroF550List = TRegistroLista<TRegistroF550>;
 
@@ -78,8 +76,7 @@ protected:
     void NovosRegistros() override;
 
 private:
-    template <typename R>
-    std::string Receita(const Currency& VL_REC, const R& r) const;
+    std::string Receita(const Currency& VL_REC, const TReceitaF5x0& r) const;
     std::unique_ptr<TRegistroF001> FRegistroF001;
 };
 

@@ -116,16 +116,7 @@ void TBrioSPEDPisCofins::IniciaGeracao() {
         b.Conteudo().Clear();
     });
 
-    const TBrioTXTClass& txt = *FTXT;
-    txt.Check(rtl::DayOf(FDT_INI) == 1,
-              "CHECAGEM INICIAL: A data inicial deve corresponder ao primeiro dia do mês informado!");
-    txt.Check(rtl::DateOf(FDT_FIN) >= rtl::DateOf(FDT_INI),
-              "CHECAGEM INICIAL: A data final deve se maior que a data inicial!");
-    txt.Check(rtl::DateOf(FDT_FIN) <= rtl::Date(),
-              "CHECAGEM INICIAL: A data final \"%s\" não pode ser superior a data atual \"%s\"!",
-              {rtl::DateToStr(FDT_FIN), rtl::DateToStr(rtl::Date())});
-    txt.Check(rtl::DayOf(FDT_FIN) == rtl::DaysInMonth(FDT_FIN),
-              "CHECAGEM INICIAL: A data final deve corresponder ao último dia do mês informado!");
+    ChecaPeriodo(*FTXT, FDT_INI, FDT_FIN);
 
     FBloco_9->Registro9990()->QTD_LIN_9 = 0;
     FBloco_9->Registro9999()->QTD_LIN = 0;

@@ -115,7 +115,7 @@ protected:
         EXPECT_EQ(ini, bytes.size()) << "every line ends in CR LF";
         return r;
     }
-    double Soma(const std::string& sql) { return std::stod(ColunaSQL(base.Connection(), sql).at(0)); }
+    double Soma(const std::string& sql) { return Valor(ColunaSQL(base.Connection(), sql).at(0)); }
     static double Total(const std::vector<Linha>& linhas, size_t campo) {
         double t = 0;
         for (const Linha& l : linhas) t += Valor(l.at(campo));
