@@ -2,6 +2,7 @@
 
 #include "core/uLibrary.h"
 #include "fiscal_files/uRotinas_EFD.h"
+#include "fiscal_files/uRotinas_PisCofins.h"
 #include "paf/uDmBrio.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/rtl/Files.h"
@@ -48,6 +49,7 @@ std::string TDmSPED::SenhaPadraoCodificada() {
 
 void TDmSPED::DataModuleCreate() {
     oSpedEFD = std::make_unique<TSPED_EFD>();
+    oSpedPC = std::make_unique<TSPED_PC>();
     LigaCadeia(QryEmpresa, DspEmpresa, CdsEmpresa, "EMPRESA",
                {"select * from empresa", "left outer join config on empresa.id = config.id_empresa",
                 "where empresa.id = :pCdEmp"});
@@ -71,7 +73,10 @@ void TDmSPED::DataModuleCreate() {
                 "c.endereco,c.num_end,c.bairro_end,c.uf_end,cr.status_nfe"});
 }
 
-void TDmSPED::DataModuleDestroy() { oSpedEFD.reset(); }
+void TDmSPED::DataModuleDestroy() {
+    oSpedEFD.reset();
+    oSpedPC.reset();
+}
 
 bool TDmSPED::Dados_Empresa(int pCodEmpresa) {
     return Abre(CdsEmpresa, [&](db::TParams& p) { p.Add("pCdEmp").SetAsInteger(pCodEmpresa); });

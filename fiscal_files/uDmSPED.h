@@ -13,6 +13,7 @@ namespace ini {
 class TCustomIniFile;
 }
 class TSPED_EFD;
+class TSPED_PC;
 
 class TDmSPED {
 public:
@@ -33,6 +34,8 @@ public:
     int sIncidencia = 0, sAproCred = 0, sContrApur = 0, sEscrApur = 0;
 
     std::unique_ptr<TSPED_EFD> oSpedEFD;
+    // Ready from start-up; no command of the till runs it.
+    std::unique_ptr<TSPED_PC> oSpedPC;
     ini::TCustomIniFile* ArqIni = nullptr;  // open only during LeIni and GravaIni
 
     db::TSQLQuery QryEmpresa, QryContador, QryClientes, QryFornecedor;

@@ -6,6 +6,7 @@
 #include "nfe/danfe/BrioNFeDANFEFR.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/validador/BrioValidador.h"
+#include "sped/BrioSPEDPisCofins.h"
 #include "sped/BrioSintegra.h"
 #include "sped/BrioSpedFiscal.h"
 #include "platform/ui/Dialogs.h"
@@ -25,6 +26,7 @@ TDmBrio::TDmBrio()
       BrioSPEDFiscal1(std::make_unique<sped::TBrioSPEDFiscal>()),
       BrioSintegra1(std::make_unique<::TBrioSintegra>()),
       BrioValidador1(std::make_unique<validador::TBrioValidador>()),
+      BrioSPEDPisCofins1(std::make_unique<sped::epc::TBrioSPEDPisCofins>()),
       BrioNFe1(std::make_unique<nfe::TBrioNFe>()),
       BrioNFeDANFCeFortes1(std::make_unique<nfe::TBrioNFeDANFCeFortes>()),
       BrioNFeDANFEFR1(std::make_unique<nfe::TBrioNFeDANFEFR>()) {
@@ -32,6 +34,10 @@ TDmBrio::TDmBrio()
     BrioSPEDFiscal1->SetTrimString(true);
     BrioSPEDFiscal1->SetCurMascara("#0.00");
     BrioSPEDFiscal1->SetPath(cPathSPEDFiscal);
+    BrioSPEDPisCofins1->SetDelimitador("|");
+    BrioSPEDPisCofins1->SetTrimString(true);
+    BrioSPEDPisCofins1->SetCurMascara("#0.00");
+    BrioSPEDPisCofins1->SetPath(cPathSPEDFiscal);
     BrioSintegra1->VersaoValidador = vv524;
     BrioSintegra1->Informa88SME = false;
     BrioSintegra1->Informa88SMS = false;

@@ -15,7 +15,10 @@
 class TBrioSintegra;
 namespace sped {
 class TBrioSPEDFiscal;
+namespace epc {
+class TBrioSPEDPisCofins;
 }
+}  // namespace sped
 namespace validador {
 class TBrioValidador;
 }
@@ -44,6 +47,7 @@ public:
     std::unique_ptr<sped::TBrioSPEDFiscal> BrioSPEDFiscal1;
     std::unique_ptr<::TBrioSintegra> BrioSintegra1;
     std::unique_ptr<validador::TBrioValidador> BrioValidador1;
+    std::unique_ptr<sped::epc::TBrioSPEDPisCofins> BrioSPEDPisCofins1;
     // Hosted with their settings; the till drives none of them but the NCM list.
     TBrioMail BrioMail1;
     TBrioSAT BrioSAT1;

@@ -1,5 +1,7 @@
 #include "sped/BrioEFDBlocos.h"
 
+#include "platform/rtl/DateUtils.h"
+
 namespace sped {
 
 namespace {
@@ -149,6 +151,18 @@ TContagemRegistros TContadorRegistros::Linhas(std::initializer_list<const char*>
         if (c.QTD_REG_BLC > 0 || sempre) linhas.push_back(c);
     }
     return linhas;
+}
+
+void ChecaPeriodo(const TBrioTXTClass& Txt, rtl::TDateTime DT_INI, rtl::TDateTime DT_FIN) {
+    Txt.Check(rtl::DayOf(DT_INI) == 1,
+              "CHECAGEM INICIAL: A data inicial deve corresponder ao primeiro dia do mês informado!");
+    Txt.Check(rtl::DateOf(DT_FIN) >= rtl::DateOf(DT_INI),
+              "CHECAGEM INICIAL: A data final deve se maior que a data inicial!");
+    Txt.Check(rtl::DateOf(DT_FIN) <= rtl::Date(),
+              "CHECAGEM INICIAL: A data final \"%s\" não pode ser superior a data atual \"%s\"!",
+              {rtl::DateToStr(DT_FIN), rtl::DateToStr(rtl::Date())});
+    Txt.Check(rtl::DayOf(DT_FIN) == rtl::DaysInMonth(DT_FIN),
+              "CHECAGEM INICIAL: A data final deve corresponder ao último dia do mês informado!");
 }
 
 void ErroSemPai(const char* Registro, const char* Pai) {

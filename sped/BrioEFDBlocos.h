@@ -126,6 +126,10 @@ private:
     std::unordered_map<uint32_t, size_t> FIndice;
 };
 
+// The checks of a file's period at its start, reported through the writer's
+// error event: a whole month that has ended.
+void ChecaPeriodo(const TBrioTXTClass& Txt, rtl::TDateTime DT_INI, rtl::TDateTime DT_FIN);
+
 // rtl::EListError for an index outside a register list.
 [[noreturn]] void ErroIndice(int Index);
 

@@ -156,16 +156,7 @@ void TBrioSPEDFiscal::IniciaGeracao() {
         b.Conteudo().Clear();
     });
 
-    const TBrioTXTClass& txt = *FTXT;
-    txt.Check(rtl::DayOf(FDT_INI) == 1,
-              "CHECAGEM INICIAL: A data inicial deve corresponder ao primeiro dia do mês informado!");
-    txt.Check(rtl::DateOf(FDT_FIN) >= rtl::DateOf(FDT_INI),
-              "CHECAGEM INICIAL: A data final deve se maior que a data inicial!");
-    txt.Check(rtl::DateOf(FDT_FIN) <= rtl::Date(),
-              "CHECAGEM INICIAL: A data final \"%s\" não pode ser superior a data atual \"%s\"!",
-              {rtl::DateToStr(FDT_FIN), rtl::DateToStr(rtl::Date())});
-    txt.Check(rtl::DayOf(FDT_FIN) == rtl::DaysInMonth(FDT_FIN),
-              "CHECAGEM INICIAL: A data final deve corresponder ao último dia do mês informado!");
+    ChecaPeriodo(*FTXT, FDT_INI, FDT_FIN);
 
     FBloco_0->Registro0990()->QTD_LIN_0 = 0;
     FBloco_1->Registro1990()->QTD_LIN_1 = 0;

@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/validador/BrioValidador.h"
+#include "sped/BrioSPEDPisCofins.h"
 #include "sped/BrioSpedFiscal.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
@@ -71,6 +72,10 @@ TEST_F(DmBrioTeste, SettingsAndTheOneInstance) {
     // A fixed folder, whatever folder the program runs from.
     EXPECT_EQ(dm.BrioSPEDFiscal1->Path(), "/var/lib/quendor/sped/");
     EXPECT_NE(dm.BrioSPEDFiscal1->Path(), rtl::ApplicationPath());
+    EXPECT_EQ(dm.BrioSPEDPisCofins1->Delimitador(), "|");
+    EXPECT_TRUE(dm.BrioSPEDPisCofins1->TrimString());
+    EXPECT_EQ(dm.BrioSPEDPisCofins1->CurMascara(), "#0.00");
+    EXPECT_EQ(dm.BrioSPEDPisCofins1->Path(), "/var/lib/quendor/sped/");
     EXPECT_EQ(dm.BrioValidador1->TipoDocto, validador::docGTIN);
     auto& nfe = dm.BrioNFe1->Configuracoes();
     EXPECT_EQ(nfe.Geral().SSLLib(), dfe::libCapicomDelphiSoap);

@@ -1,0 +1,98 @@
+#pragma once
+// Value rules shared by the fillers of the EFD-Contribuições generator.
+#include <string>
+
+#include "core/uLibrary.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/StrUtils.h"
+#include "sped/BrioEPCBlocos.h"
+
+namespace rotinas_pc {
+
+using namespace sped::epc;
+using rtl::TDateTime;
+
+inline std::string S(db::TDataSet& q, const char* f) { return q.FieldByName(f).AsString(); }
+inline std::string T(db::TDataSet& q, const char* f) { return rtl::Trim(q.FieldByName(f).AsString()); }
+inline double D(db::TDataSet& q, const char* f) { return q.FieldByName(f).IsNull() ? 0 : q.FieldByName(f).AsFloat(); }
+inline int I(db::TDataSet& q, const char* f) { return q.FieldByName(f).IsNull() ? 0 : q.FieldByName(f).AsInteger(); }
+inline std::string Num(int n) { return std::to_string(n); }
+
+// A code column as an integer: empty gives 0; any other text must be a number.
+inline int Inteiro(const std::string& texto) {
+    const std::string t = rtl::Trim(texto);
+    return t.empty() ? 0 : rtl::StrToInt(t);
+}
+// A situation column (CST of PIS or COFINS): empty gives 0, a text that is
+// no number gives -1 (no situation).
+inline int Situacao(const std::string& texto) {
+    const std::string t = rtl::Trim(texto);
+    return t.empty() ? 0 : rtl::StrToIntDef(t, -1);
+}
+inline int CFOP(const std::string& texto) { return rtl::StrToIntDef(SomenteNumeros(texto), 0); }
+
+// The status rule: "100" or no status.
+inline bool StatusValido(db::TDataSet& q) {
+    const std::string s = T(q, "STATUS_NFE");
+    return s.empty() || s == "100";
+}
+
+// The PIS and COFINS situation of a code; zero takes the register's default.
+inline TBrioCstPis CstPis(int Codigo, int Padrao) {
+    TBrioCstPis v = TBrioCstPis::stpisNenhum;
+    CstPisDeCodigo(Codigo == 0 ? Padrao : Codigo, v);
+    return v;
+}
+inline TBrioCstCofins CstCofins(int Codigo, int Padrao) {
+    TBrioCstCofins v = TBrioCstCofins::stcofinsNenhum;
+    CstCofinsDeCodigo(Codigo == 0 ? Padrao : Codigo, v);
+    return v;
+}
+
+inline TBrioCstIcms CstIcms(int Codigo) {
+    switch (Codigo) {
+        case 0: return TBrioCstIcms::sticmsTributadaIntegralmente;
+        case 10: return TBrioCstIcms::sticmsTributadaComCobracaPorST;
+        case 20: return TBrioCstIcms::sticmsComReducao;
+        case 40: return TBrioCstIcms::sticmsIsenta;
+        case 41: return TBrioCstIcms::sticmsNaoTributada;
+        case 60: return TBrioCstIcms::sticmsCobradoAnteriormentePorST;
+        case 70: return TBrioCstIcms::sticmsComReducaoPorST;
+        default: return TBrioCstIcms::sticmsNenhum;
+    }
+}
+
+inline TBrioCstIpi CstIpi(int Codigo) {
+    switch (Codigo) {
+        case 0: return TBrioCstIpi::stipiEntradaRecuperacaoCredito;
+        case 1: return TBrioCstIpi::stipiEntradaTributradaZero;
+        case 2: return TBrioCstIpi::stipiEntradaIsenta;
+        case 3: return TBrioCstIpi::stipiEntradaNaoTributada;
+        case 4: return TBrioCstIpi::stipiEntradaImune;
+        case 5: return TBrioCstIpi::stipiEntradaComSuspensao;
+        case 49: return TBrioCstIpi::stipiOutrasEntradas;
+        case 50: return TBrioCstIpi::stipiSaidaTributada;
+        case 51: return TBrioCstIpi::stipiSaidaTributadaZero;
+        case 52: return TBrioCstIpi::stipiSaidaIsenta;
+        case 53: return TBrioCstIpi::stipiSaidaNaoTributada;
+        case 54: return TBrioCstIpi::stipiSaidaImune;
+        case 55: return TBrioCstIpi::stipiSaidaComSuspensao;
+        case 99: return TBrioCstIpi::stipiOutrasSaidas;
+        default: return TBrioCstIpi::stipiNenhum;
+    }
+}
+
+// The period of a query: both days whole.
+inline void Periodo(TConsulta& c, TDateTime Datai, TDateTime Dataf) {
+    c.P("pDatai").SetAsDateTime(rtl::DateOf(Datai));
+    c.P("pDataf").SetAsDateTime(rtl::EndOfTheDay(Dataf));
+}
+
+// Every row of a data set, from the first.
+template <typename F>
+inline void CadaLinha(db::TDataSet& q, F Acao) {
+    for (q.First(); !q.Eof(); q.Next()) Acao();
+}
+
+}  // namespace rotinas_pc

@@ -1,0 +1,234 @@
+#include "sped/BrioSPEDPisCofins.h"
+
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "sped/BrioEFDBloco_9.h"
+#include "sped/BrioEPCBloco_0.h"
+#include "sped/BrioEPCBloco_1.h"
+#include "sped/BrioEPCBloco_A.h"
+#include "sped/BrioEPCBloco_C.h"
+#include "sped/BrioEPCBloco_D.h"
+#include "sped/BrioEPCBloco_F.h"
+#include "sped/BrioEPCBloco_M.h"
+
+namespace sped::epc {
+
+TBrioSPEDPisCofins::TBrioSPEDPisCofins()
+    : FTXT(std::make_unique<TBrioTXTClass>()),
+      FBloco_0(std::make_unique<TBloco_0>()),
+      FBloco_A(std::make_unique<TBloco_A>()),
+      FBloco_C(std::make_unique<TBloco_C>()),
+      FBloco_D(std::make_unique<TBloco_D>()),
+      FBloco_F(std::make_unique<TBloco_F>()),
+      FBloco_M(std::make_unique<TBloco_M>()),
+      FBloco_1(std::make_unique<TBloco_1>()),
+      FBloco_9(std::make_unique<sped::TBloco_9>()),
+      FPath(rtl::ApplicationPath()) {
+    FTXT->SetLinhasBuffer(1000);
+    ParaCadaBloco([this](TBrioSPED& b) {
+        b.Delimitador = FDelimitador;
+        b.TrimString = FTrimString;
+        b.CurMascara = FCurMascara;
+    });
+}
+
+TBrioSPEDPisCofins::~TBrioSPEDPisCofins() = default;
+
+template <typename F>
+void TBrioSPEDPisCofins::ParaCadaBloco(F Acao) const {
+    // File order.
+    Acao(*FBloco_0);
+    Acao(*FBloco_A);
+    Acao(*FBloco_C);
+    Acao(*FBloco_D);
+    Acao(*FBloco_F);
+    Acao(*FBloco_M);
+    Acao(*FBloco_1);
+    Acao(*FBloco_9);
+}
+
+void TBrioSPEDPisCofins::SetPath(const std::string& Value) {
+    if (Value.empty()) throw EBrioSPEDPisCofinsException("Campo não pode ser vazio!");
+    FPath = rtl::Trim(Value);
+    if (!FPath.empty()) FPath = rtl::IncludeTrailingPathDelimiter(FPath);
+}
+
+void TBrioSPEDPisCofins::SetArquivo(const std::string& Value) {
+    const std::string pasta = rtl::ExtractFilePath(Value);
+    FArquivo = rtl::ExtractFileName(Value);
+    if (!pasta.empty()) SetPath(pasta);
+}
+
+int TBrioSPEDPisCofins::LinhasBuffer() const { return FTXT->LinhasBuffer(); }
+void TBrioSPEDPisCofins::SetLinhasBuffer(int Value) { FTXT->SetLinhasBuffer(Value); }
+
+void TBrioSPEDPisCofins::SetDelimitador(const std::string& Value) {
+    if (Value.empty()) throw EBrioSPEDPisCofinsException("Campo não pode ser vazio!");
+    FDelimitador = Value;
+    ParaCadaBloco([&](TBrioSPED& b) { b.Delimitador = Value; });
+}
+
+void TBrioSPEDPisCofins::SetTrimString(bool Value) {
+    FTrimString = Value;
+    ParaCadaBloco([&](TBrioSPED& b) { b.TrimString = Value; });
+}
+
+void TBrioSPEDPisCofins::SetCurMascara(const std::string& Value) {
+    if (Value.empty())
+        throw EBrioSPEDPisCofinsException("Campo não pode ser vazio! Para deixar sem mascara digite #");
+    FCurMascara = Value;
+    ParaCadaBloco([&](TBrioSPED& b) { b.CurMascara = Value; });
+}
+
+void TBrioSPEDPisCofins::SetOnError(TErrorEvent Value) {
+    FOnError = std::move(Value);
+    ParaCadaBloco([&](TBrioSPED& b) { b.OnError = FOnError; });
+    FTXT->OnError = FOnError;
+}
+
+void TBrioSPEDPisCofins::SetDT_INI(rtl::TDateTime Value) {
+    FDT_INI = Value;
+    ParaCadaBloco([&](TBrioSPED& b) { b.DT_INI = Value; });
+}
+
+void TBrioSPEDPisCofins::SetDT_FIN(rtl::TDateTime Value) {
+    FDT_FIN = Value;
+    ParaCadaBloco([&](TBrioSPED& b) { b.DT_FIN = Value; });
+}
+
+void TBrioSPEDPisCofins::IniciaGeracao() {
+    if (FInicializado) return;
+    if (FDT_INI == 0)
+        throw EBrioSPEDPisCofinsException("Informe a data inicial das informações contidas no arquivo!");
+    if (FDT_FIN == 0) throw EBrioSPEDPisCofinsException("Informe a data final das informações contidas no arquivo!");
+    if (rtl::Trim(FArquivo).empty() || rtl::Trim(FPath).empty())
+        throw EBrioSPEDPisCofinsException("Caminho ou nome do arquivo não informado!");
+
+    FTXT->NomeArquivo = FPath + FArquivo;
+    FTXT->Reset();  // an old file of the name goes at once
+    FTemporario = NomeTemporario(FTXT->NomeArquivo);
+    if (rtl::FileExists(FTemporario)) rtl::DeleteFile(FTemporario);
+    ParaCadaBloco([this](TBrioSPED& b) {
+        b.NomeArquivo = FTemporario;
+        b.SetLinhasBuffer(FTXT->LinhasBuffer());
+        b.Gravado = false;
+        b.Conteudo().Clear();
+    });
+
+    ChecaPeriodo(*FTXT, FDT_INI, FDT_FIN);
+
+    FBloco_9->Registro9990()->QTD_LIN_9 = 0;
+    FBloco_9->Registro9999()->QTD_LIN = 0;
+    FBloco_9->Registro9900()->Clear();
+    FInicializado = true;
+}
+
+void TBrioSPEDPisCofins::LimpaBlocos() {
+    ParaCadaBloco([](TBrioSPED& b) { b.LimpaRegistros(); });
+}
+
+void TBrioSPEDPisCofins::DescartaTemporario() {
+    if (!FTemporario.empty() && rtl::FileExists(FTemporario)) rtl::DeleteFile(FTemporario);
+    FTemporario.clear();
+}
+
+void TBrioSPEDPisCofins::CancelaGeracao() {
+    LimpaBlocos();
+    DescartaTemporario();
+    FInicializado = false;
+}
+
+template <typename F>
+void TBrioSPEDPisCofins::Protegido(F Acao) {
+    try {
+        Acao();
+    } catch (...) {
+        CancelaGeracao();
+        throw;
+    }
+}
+
+void TBrioSPEDPisCofins::SaveFileTXT() {
+    Protegido([this] { IniciaGeracao(); });
+    WriteBloco_9();
+}
+
+void TBrioSPEDPisCofins::Add9900(const std::string& REG_BLC, int QTD_REG_BLC) {
+    sped::TRegistro9900* r = FBloco_9->Registro9900()->New();
+    r->REG_BLC = REG_BLC;
+    r->QTD_REG_BLC = QTD_REG_BLC;
+}
+
+void TBrioSPEDPisCofins::EscreveBloco(TBlocoEPC& Bloco) {
+    if (Bloco.Gravado) return;
+    if (!FInicializado) throw EBrioSPEDPisCofinsException("Métodos \"IniciaGeracao\" não foi executado");
+    Protegido([&] {
+        Bloco.WriteBloco();
+        for (const TContagemRegistro& c : Bloco.Contagem9900()) Add9900(c.REG_BLC, c.QTD_REG_BLC);
+        Bloco.WriteBuffer();
+        Bloco.Conteudo().Clear();
+        Bloco.Gravado = true;
+    });
+}
+
+void TBrioSPEDPisCofins::WriteBloco_0() { EscreveBloco(*FBloco_0); }
+void TBrioSPEDPisCofins::WriteBloco_A() {
+    WriteBloco_0();
+    EscreveBloco(*FBloco_A);
+}
+void TBrioSPEDPisCofins::WriteBloco_C() {
+    WriteBloco_A();
+    EscreveBloco(*FBloco_C);
+}
+void TBrioSPEDPisCofins::WriteBloco_D() {
+    WriteBloco_C();
+    EscreveBloco(*FBloco_D);
+}
+void TBrioSPEDPisCofins::WriteBloco_F() {
+    WriteBloco_D();
+    EscreveBloco(*FBloco_F);
+}
+void TBrioSPEDPisCofins::WriteBloco_M() {
+    WriteBloco_F();
+    EscreveBloco(*FBloco_M);
+}
+void TBrioSPEDPisCofins::WriteBloco_1() {
+    WriteBloco_M();
+    EscreveBloco(*FBloco_1);
+}
+
+void TBrioSPEDPisCofins::WriteBloco_9() {
+    sped::TBloco_9& b = *FBloco_9;
+    if (b.Gravado) return;
+    WriteBloco_1();
+    Protegido([&] {
+        Add9900("9001", 1);
+        b.WriteRegistro9001();
+        sped::TRegistro9900List& linhas = *b.Registro9900();
+        Add9900("9900", linhas.Count() + 1 + 2);
+        Add9900("9990", 1);
+        Add9900("9999", 1);
+        b.WriteRegistro9900();
+        b.Registro9990()->QTD_LIN_9 += linhas.Count() + 2;
+        b.WriteRegistro9990();
+        int total = b.Registro9990()->QTD_LIN_9;
+        ParaCadaBloco([&](TBrioSPED& x) {
+            if (auto* bloco = dynamic_cast<TBlocoEPC*>(&x)) total += bloco->QTD_LIN();
+        });
+        b.Registro9999()->QTD_LIN = total;
+        b.WriteRegistro9999();
+        b.WriteBuffer();
+        b.Conteudo().Clear();
+        b.Gravado = true;
+        // On disk before it takes the final name, and the name on disk too.
+        if (!rtl::SyncFile(FTemporario) || !rtl::RenameFile(FTemporario, FTXT->NomeArquivo))
+            throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + FTXT->NomeArquivo + "\"");
+        rtl::SyncParentFolder(FTXT->NomeArquivo);
+        FTemporario.clear();
+    });
+    LimpaBlocos();
+    FInicializado = false;
+}
+
+}  // namespace sped::epc
