@@ -46,7 +46,16 @@ std::string Brancos(const std::string& s, int largura) {
 
 std::string Espacos(int largura) { return std::string(static_cast<size_t>(largura), ' '); }
 
-std::string X(const std::string& s, int largura) { return rtl::LeftStr(Brancos(s, largura), largura); }
+// Blanks on the right up to the width, cut at the width.
+std::string X(const std::string& s, int largura) {
+    const int n = static_cast<int>(rtl::Length(s));
+    if (n >= largura) return rtl::LeftStr(s, largura);
+    std::string r;
+    r.reserve(s.size() + static_cast<size_t>(largura - n));
+    r += s;
+    r.append(static_cast<size_t>(largura - n), ' ');
+    return r;
+}
 std::string Xt(const std::string& s, int largura) { return X(rtl::Trim(s), largura); }
 std::string Xp(const std::string& s, int largura) { return X(TiraPontuacao(s), largura); }
 std::string Xpt(const std::string& s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
@@ -230,8 +239,8 @@ private:
     TBrioSintegra& S;
     TArquivoSintegra& A;
 
-    void Linha(const std::string& l) { A.Grava(l, false); }
-    void LinhaSemTeste(const std::string& l) { A.Grava(l, true); }
+    void Linha(std::string l) { A.Grava(std::move(l), false); }
+    void LinhaSemTeste(std::string l) { A.Grava(std::move(l), true); }
 
     void Gera10() {
         const TRegistro10& r = S.Registro10();
