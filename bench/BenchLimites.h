@@ -1,7 +1,12 @@
 #pragma once
 // The physical limits the file benchmarks compare with, measured in the same run on the same
 // disk: the same bytes written through write(2) from this process, and `dd` of the same size
-// started directly (no shell), neither of them with fsync. Also the peak memory of the process.
+// started directly (no shell), without fsync and with conv=fsync. Also the peak memory of the
+// process.
+//
+// The writers sync their file before renaming it into place. A benchmark built with
+// BENCH_MEDE_FSYNC (and linked with --wrap=fsync) times those calls, so that the writer is
+// compared with dd as dd runs: without fsync against plain dd, with it against dd conv=fsync.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -21,6 +26,26 @@
 #include "platform/rtl/Files.h"
 
 extern char** environ;
+
+namespace benchlimites {
+
+// Seconds spent in fsync by this process since it started.
+inline double& SegundosEmFsync() {
+    static double segundos = 0;
+    return segundos;
+}
+
+}  // namespace benchlimites
+
+#ifdef BENCH_MEDE_FSYNC
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int r = __real_fsync(fd);
+    benchlimites::SegundosEmFsync() += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+}
+#endif
 
 namespace benchlimites {
 
@@ -47,17 +72,31 @@ inline double SegundosWrite(const std::string& bytes, const std::string& destino
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Seconds `dd` takes to copy `origem` (of the size measured) to `destino` in 1 MiB blocks.
-inline double SegundosDd(const std::string& origem, const std::string& destino) {
+inline double SegundosDe(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+// Seconds `dd` takes to copy `origem` (of the size measured) to `destino` in 1 MiB blocks; with
+// `sincroniza`, conv=fsync. `cpu` receives dd's processor seconds.
+inline double SegundosDd(const std::string& origem, const std::string& destino, bool sincroniza = false,
+                         double* cpu = nullptr) {
     const std::string se = "if=" + origem, so = "of=" + destino;
-    char a0[] = "dd", a3[] = "bs=1M", a4[] = "status=none";
-    char* argv[] = {a0, const_cast<char*>(se.c_str()), const_cast<char*>(so.c_str()), a3, a4, nullptr};
+    char a0[] = "dd", a3[] = "bs=1M", a4[] = "status=none", a5[] = "conv=fsync";
+    char* argv[] = {a0, const_cast<char*>(se.c_str()), const_cast<char*>(so.c_str()), a3, a4,
+                    sincroniza ? a5 : nullptr, nullptr};
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawnp(&pid, "dd", nullptr, nullptr, argv, environ) != 0) return -1;
     int estado = 0;
-    if (waitpid(pid, &estado, 0) != pid || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return -1;
+    rusage uso{};
+    if (wait4(pid, &estado, 0, &uso) != pid || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return -1;
+    if (cpu) *cpu = SegundosDe(uso.ru_utime) + SegundosDe(uso.ru_stime);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Processor seconds (user and system) of this process so far.
+inline double CpuDoProcesso() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return SegundosDe(u.ru_utime) + SegundosDe(u.ru_stime);
 }
 
 // Peak resident memory of this process, in MiB.
@@ -69,12 +108,27 @@ inline double PicoMemoriaMiB() {
 
 // Best times of one run, for the summary line.
 struct TMelhores {
-    double Gerar = 0, Write = 0, Dd = 0;
+    double Gerar = 0, GerarSemFsync = 0, Write = 0, Dd = 0, DdFsync = 0;
+    double CpuGerar = 0, CpuDd = 0;  // processor seconds of the best runs
     double Bytes = 0;  // size of the generated file
 };
 
 inline void Guarda(double& melhor, double segundos) {
     if (segundos > 0 && (melhor == 0 || segundos < melhor)) melhor = segundos;
+}
+
+// Times `Gera()`, the writer's whole work, into the run's bests (with and without its fsync
+// calls); returns the seconds with them.
+inline double MedeGeracao(const std::function<void()>& Gera, TMelhores& m) {
+    const double fsyncAntes = SegundosEmFsync();
+    const double cpuAntes = CpuDoProcesso();
+    const auto t0 = std::chrono::steady_clock::now();
+    Gera();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Guarda(m.CpuGerar, CpuDoProcesso() - cpuAntes);
+    Guarda(m.Gerar, s);
+    Guarda(m.GerarSemFsync, s - (SegundosEmFsync() - fsyncAntes));
+    return s;
 }
 
 // The two comparisons, over the file `Arquivo()` that the generation benchmark (run first) leaves.
@@ -89,12 +143,33 @@ inline void RegistraComparacoes(const std::function<std::string()>& Arquivo, con
     benchmark::RegisterBenchmark("BM_DdMesmoTamanho", [=, &m](benchmark::State& state) {
         const std::string destino = Pasta + "/dd.txt";
         for (auto _ : state) {
-            const double s = SegundosDd(Arquivo(), destino);
+            double cpu = 0;
+            const double s = SegundosDd(Arquivo(), destino, false, &cpu);
             if (s < 0) state.SkipWithError("dd falhou");
             Guarda(m.Dd, s);
+            Guarda(m.CpuDd, cpu);
         }
         state.SetBytesProcessed(state.iterations() * rtl::FileSize(Arquivo()));
     })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    benchmark::RegisterBenchmark("BM_DdFsyncMesmoTamanho", [=, &m](benchmark::State& state) {
+        const std::string destino = Pasta + "/ddfsync.txt";
+        for (auto _ : state) {
+            const double s = SegundosDd(Arquivo(), destino, true);
+            if (s < 0) state.SkipWithError("dd falhou");
+            Guarda(m.DdFsync, s);
+        }
+        state.SetBytesProcessed(state.iterations() * rtl::FileSize(Arquivo()));
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+}
+
+// The machine's load average over the last minute, printed beside the figures.
+inline double CargaDaMaquina() {
+    double carga = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &carga) != 1) carga = -1;
+        std::fclose(f);
+    }
+    return carga;
 }
 
 // `bench_x` runs the benchmarks and prints the ratios; `bench_x --memoria N` runs `Memoria(N)`.
@@ -105,9 +180,18 @@ inline int Principal(int argc, char** argv, const char* Nome, const TMelhores& m
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double mb = m.Bytes / 1e6;
-    if (m.Gerar > 0 && m.Write > 0 && m.Dd > 0)
-        std::printf("%s %.1f MB/s | write(2) %.1f MB/s | dd %.1f MB/s | %s/dd %.2f | %s/write %.2f (%.1f MB, melhor de 5)\n",
-                    Nome, mb / m.Gerar, mb / m.Write, mb / m.Dd, Nome, m.Dd / m.Gerar, Nome, m.Write / m.Gerar, mb);
+    if (m.Gerar > 0 && m.GerarSemFsync > 0 && m.Write > 0 && m.Dd > 0 && m.DdFsync > 0) {
+        std::printf("%.1f MB, melhor de 5, carga da máquina %.1f\n", mb, CargaDaMaquina());
+        std::printf("sem fsync: %s %.1f MB/s | write(2) %.1f MB/s | dd %.1f MB/s | %s/dd %.2f | %s/write %.2f\n",
+                    Nome, mb / m.GerarSemFsync, mb / m.Write, mb / m.Dd, Nome, m.Dd / m.GerarSemFsync, Nome,
+                    m.Write / m.GerarSemFsync);
+        std::printf("com fsync: %s %.1f MB/s | dd conv=fsync %.1f MB/s | %s/dd %.2f\n", Nome, mb / m.Gerar,
+                    mb / m.DdFsync, Nome, m.DdFsync / m.Gerar);
+        // On a busy machine the wall clock is mostly the wait for a processor: the processor time
+        // of each side is the figure the load does not move.
+        std::printf("processador: %s %.0f ms | dd %.0f ms | %s/dd %.2f\n", Nome, m.CpuGerar * 1e3, m.CpuDd * 1e3,
+                    Nome, m.CpuDd / m.CpuGerar);
+    }
     return 0;
 }
 

@@ -1,9 +1,10 @@
 // A Sintegra file of 100,000 records (2,000 products in register 75, 9,000 notes of register 50
 // with 9 items each in register 54, 30 days of the fiscal printer in 60M and 60A), compared in
 // the same run with the same bytes written through write(2) from this process and with `dd` of
-// the same size on the same disk (no fsync anywhere).
+// the same size on the same disk (dd without fsync against the writer less its own fsync of the
+// finished file, dd conv=fsync against the whole writer).
 //
-//   bench_sintegra                      the three timings and the ratios
+//   bench_sintegra                      the four timings and the ratios
 //   bench_sintegra --memoria 1000000    peak memory of filling and writing that many records
 #include <benchmark/benchmark.h>
 
@@ -139,11 +140,7 @@ void BM_SintegraMes(benchmark::State& state) {
         TBrioSintegra s;
         Preenche(s, 100000);
         // Only the writing is timed: filling the records is the generator's work.
-        const auto t0 = std::chrono::steady_clock::now();
-        s.GeraArquivo();
-        const double seg = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seg);
-        benchlimites::Guarda(gMelhores.Gerar, seg);
+        state.SetIterationTime(benchlimites::MedeGeracao([&] { s.GeraArquivo(); }, gMelhores));
     }
     gMelhores.Bytes = static_cast<double>(rtl::FileSize(ArquivoGerado()));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(gMelhores.Bytes));

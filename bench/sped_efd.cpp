@@ -1,9 +1,10 @@
 // The EFD ICMS/IPI file of a busy month (2,000 products, 200 suppliers, 100,000 C170 purchase
 // items under 1,000 C100 notes, and the fiscal printer's days C400 to C490 of 30 days), compared
 // in the same run with the same bytes written through write(2) from this process and with `dd`
-// of the same size on the same disk (no fsync anywhere).
+// of the same size on the same disk (dd without fsync against the writer less its own fsync of the
+// finished file, dd conv=fsync against the whole writer).
 //
-//   bench_sped_efd                      the three timings and the ratios
+//   bench_sped_efd                      the four timings and the ratios
 //   bench_sped_efd --memoria 1000000    peak memory of filling and writing a month of that many items
 #include <benchmark/benchmark.h>
 
@@ -211,11 +212,7 @@ void BM_EFDMes(benchmark::State& state) {
         efd.Bloco_C()->SetLimiteFatia(0);
         Prepara(efd, 100000);
         // Only the writing is timed: filling the registers is the generator's work.
-        const auto t0 = std::chrono::steady_clock::now();
-        efd.SaveFileTXT();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(s);
-        benchlimites::Guarda(gMelhores.Gerar, s);
+        state.SetIterationTime(benchlimites::MedeGeracao([&] { efd.SaveFileTXT(); }, gMelhores));
     }
     gMelhores.Bytes = static_cast<double>(rtl::FileSize(ArquivoGerado()));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(gMelhores.Bytes));

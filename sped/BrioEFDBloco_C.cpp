@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "platform/rtl/Files.h"
@@ -285,7 +286,16 @@ void TBloco_C::Escreve(const Lista& L, const char* REG, FLinha Linha, FFilhos Fi
                        const TWriteRegistroEvent& Evento) {
     for (int i = 0; i < L.Count(); ++i) {
         auto& r = *L.Items(i);
-        AddLinha(LFill(std::string(REG)) + Linha(r), Evento);
+        if constexpr (std::is_invocable_v<FLinha, std::string&, decltype(r)>) {
+            // A line that appends its fields to the register's code.
+            std::string linha;
+            linha.reserve(256);
+            AnexaLFill(linha, std::string(REG));
+            Linha(linha, r);
+            AddLinha(std::move(linha), Evento);
+        } else {
+            AddLinha(LFill(std::string(REG)) + Linha(r), Evento);
+        }
         Filhos(r);
     }
     FContador[REG] += L.Count();
@@ -476,21 +486,40 @@ void TBloco_C::WriteRegistroC110(const TRegistroC100& Pai) {
 
 void TBloco_C::WriteRegistroC170(const TRegistroC100& Pai) {
     const std::string mascaraPerc = Desde(DT_INI, 2012, 1, 1) ? "#0.0000" : "#0.00";
-    auto numero = [&](double v, const char* mascara, bool nulo) { return LFill(v, 0, 2, nulo, '0', mascara); };
-    auto linha = [&](const TRegistroC170& r) {
-        const std::string apuracao = r.IND_APUR == TBrioApuracaoIPI::iaNenhum ? " " : std::to_string(Ord(r.IND_APUR));
-        return Texto(r.NUM_ITEM) + Texto(r.COD_ITEM) + Texto(r.DESCR_COMPL) + numero(r.QTD, "#0.00000", false) +
-               Texto(r.UNID) + Valores({r.VL_ITEM, r.VL_DESC}) + Inteiro(Ord(r.IND_MOV)) + Texto(r.CST_ICMS, 3) +
-               Texto(r.CFOP, 4) + Texto(r.COD_NAT) +
-               Valores({r.VL_BC_ICMS, r.ALIQ_ICMS, r.VL_ICMS, r.VL_BC_ICMS_ST, r.ALIQ_ST, r.VL_ICMS_ST}) +
-               Texto(apuracao) + Texto(r.CST_IPI, 2, true) + Texto(r.COD_ENQ) +
-               Valores({r.VL_BC_IPI, r.ALIQ_IPI, r.VL_IPI}) + Texto(r.CST_PIS, 2, true) + Valor(r.VL_BC_PIS, true) +
-               numero(r.ALIQ_PIS_PERC.ToDouble(), mascaraPerc.c_str(), true) +
-               numero(r.QUANT_BC_PIS, "#0.000", true) + numero(r.ALIQ_PIS_R, "#0.0000", true) +
-               Valor(r.VL_PIS, true) + Texto(r.CST_COFINS, 2, true) + Valor(r.VL_BC_COFINS, true) +
-               numero(r.ALIQ_COFINS_PERC.ToDouble(), mascaraPerc.c_str(), true) +
-               numero(r.QUANT_BC_COFINS, "#0.000", true) + numero(r.ALIQ_COFINS_R, "#0.0000", true) +
-               Valor(r.VL_COFINS, true) + Texto(r.COD_CTA);
+    static const std::string kQtd = "#0.00000", kQuant = "#0.000", kAliqR = "#0.0000";
+    auto numero = [&](std::string& l, double v, const std::string& mascara, bool nulo) {
+        AnexaLFill(l, v, 0, 2, nulo, '0', mascara);
+    };
+    // One line per item of every note: its fields go straight into the line.
+    auto linha = [&](std::string& l, const TRegistroC170& r) {
+        AnexaTexto(l, r.NUM_ITEM);
+        AnexaTexto(l, r.COD_ITEM);
+        AnexaTexto(l, r.DESCR_COMPL);
+        numero(l, r.QTD, kQtd, false);
+        AnexaTexto(l, r.UNID);
+        AnexaValores(l, {r.VL_ITEM, r.VL_DESC});
+        AnexaInteiro(l, Ord(r.IND_MOV));
+        AnexaTexto(l, r.CST_ICMS, 3);
+        AnexaTexto(l, r.CFOP, 4);
+        AnexaTexto(l, r.COD_NAT);
+        AnexaValores(l, {r.VL_BC_ICMS, r.ALIQ_ICMS, r.VL_ICMS, r.VL_BC_ICMS_ST, r.ALIQ_ST, r.VL_ICMS_ST});
+        AnexaTexto(l, r.IND_APUR == TBrioApuracaoIPI::iaNenhum ? std::string(" ") : std::to_string(Ord(r.IND_APUR)));
+        AnexaTexto(l, r.CST_IPI, 2, true);
+        AnexaTexto(l, r.COD_ENQ);
+        AnexaValores(l, {r.VL_BC_IPI, r.ALIQ_IPI, r.VL_IPI});
+        AnexaTexto(l, r.CST_PIS, 2, true);
+        AnexaValor(l, r.VL_BC_PIS, true);
+        numero(l, r.ALIQ_PIS_PERC.ToDouble(), mascaraPerc, true);
+        numero(l, r.QUANT_BC_PIS, kQuant, true);
+        numero(l, r.ALIQ_PIS_R, kAliqR, true);
+        AnexaValor(l, r.VL_PIS, true);
+        AnexaTexto(l, r.CST_COFINS, 2, true);
+        AnexaValor(l, r.VL_BC_COFINS, true);
+        numero(l, r.ALIQ_COFINS_PERC.ToDouble(), mascaraPerc, true);
+        numero(l, r.QUANT_BC_COFINS, kQuant, true);
+        numero(l, r.ALIQ_COFINS_R, kAliqR, true);
+        AnexaValor(l, r.VL_COFINS, true);
+        AnexaTexto(l, r.COD_CTA);
     };
     auto filhos = [&](const TRegistroC170& p) {
         Escreve(p.RegistroC171, "C171",

@@ -44,9 +44,35 @@ std::string Brancos(const std::string& s, int largura) {
     return n >= largura ? s : s + std::string(static_cast<size_t>(largura - n), ' ');
 }
 
+// Zeros and X appended to the line being built, for the busiest records.
+void AnexaZeros(std::string& l, const std::string& s, int largura) {
+    const int n = static_cast<int>(rtl::Length(s));
+    if (n < largura) l.append(static_cast<size_t>(largura - n), '0');
+    l += s;
+}
+
+void AnexaX(std::string& l, const std::string& s, int largura) {
+    const int n = static_cast<int>(rtl::Length(s));
+    if (n >= largura) {
+        l += rtl::LeftStr(s, largura);
+        return;
+    }
+    l += s;
+    l.append(static_cast<size_t>(largura - n), ' ');
+}
+
 std::string Espacos(int largura) { return std::string(static_cast<size_t>(largura), ' '); }
 
-std::string X(const std::string& s, int largura) { return rtl::LeftStr(Brancos(s, largura), largura); }
+// Blanks on the right up to the width, cut at the width.
+std::string X(const std::string& s, int largura) {
+    const int n = static_cast<int>(rtl::Length(s));
+    if (n >= largura) return rtl::LeftStr(s, largura);
+    std::string r;
+    r.reserve(s.size() + static_cast<size_t>(largura - n));
+    r += s;
+    r.append(static_cast<size_t>(largura - n), ' ');
+    return r;
+}
 std::string Xt(const std::string& s, int largura) { return X(rtl::Trim(s), largura); }
 std::string Xp(const std::string& s, int largura) { return X(TiraPontuacao(s), largura); }
 std::string Xpt(const std::string& s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
@@ -147,8 +173,7 @@ public:
     }
 
     int Linhas(const std::string& tipo) const {
-        auto it = FContagem.find(Tipo(tipo));
-        return it == FContagem.end() ? 0 : it->second;
+        return FContagem[Tipo(tipo)];
     }
     int Total() const { return FTotal; }
 
@@ -162,7 +187,8 @@ private:
     }
     std::FILE* FArquivo = nullptr;
     std::string FBytes;
-    std::unordered_map<unsigned, int> FContagem;
+    // Lines by type, indexed by the packed type.
+    std::vector<int> FContagem = std::vector<int>(1 << 16, 0);
     int FTotal = 0;
 };
 
@@ -230,8 +256,8 @@ private:
     TBrioSintegra& S;
     TArquivoSintegra& A;
 
-    void Linha(const std::string& l) { A.Grava(l, false); }
-    void LinhaSemTeste(const std::string& l) { A.Grava(l, true); }
+    void Linha(std::string l) { A.Grava(std::move(l), false); }
+    void LinhaSemTeste(std::string l) { A.Grava(std::move(l), true); }
 
     void Gera10() {
         const TRegistro10& r = S.Registro10();
@@ -279,10 +305,26 @@ private:
         for (const auto& v : S.Registros56())
             veiculos[chave(v.Cfop, v.Modelo, v.Serie, v.Numero, v.NumeroItem)].push_back(&v);
         for (const auto& r : S.Registros54()) {
-            Linha("54" + N(r.CPFCNPJ, 14) + Z(r.Modelo, 2) + X(r.Serie, 3) + Zr(r.Numero, 6) + Xp(r.CFOP, 4) +
-                  X(r.CST, 3) + I(r.NumeroItem, 3) + (r.NumeroItem > 990 ? Espacos(14) : X(r.Codigo, 14)) +
-                  V3(r.Quantidade, 11) + V2(r.Valor, 12) + V2(r.ValorDescontoDespesa, 12) +
-                  V2(r.BasedeCalculo, 12) + V2(r.BaseST, 12) + V2(r.ValorIpi, 12) + V2(r.Aliquota, 4));
+            // The most numerous record: its fields go straight into the line.
+            std::string l;
+            l.reserve(TamanhoRegistro + 2);
+            l += "54";
+            AnexaZeros(l, TiraPontuacao(r.CPFCNPJ), 14);
+            AnexaZeros(l, r.Modelo, 2);
+            AnexaX(l, r.Serie, 3);
+            AnexaZeros(l, rtl::RightStr(r.Numero, 6), 6);
+            AnexaX(l, TiraPontuacao(r.CFOP), 4);
+            AnexaX(l, r.CST, 3);
+            l += I(r.NumeroItem, 3);
+            if (r.NumeroItem > 990)
+                l.append(14, ' ');
+            else
+                AnexaX(l, r.Codigo, 14);
+            AnexaZeros(l, rtl::ImpliedDecimals(r.Quantidade, 3, false), 11);
+            for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi})
+                AnexaZeros(l, rtl::ImpliedDecimals(v, 2, false), 12);
+            AnexaZeros(l, rtl::ImpliedDecimals(r.Aliquota, 2, false), 4);
+            Linha(std::move(l));
             if (veiculos.empty()) continue;
             const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
             if (it != veiculos.end())

@@ -1,5 +1,7 @@
 #include "sped/BrioTXTClass.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,10 +54,14 @@ TMascara LeMascara(const std::string& mask) {
 
 const TMascara& Mascara(const std::string& mask) {
     thread_local std::vector<TMascara> lidas;
-    for (const TMascara& m : lidas)
-        if (m.Texto == mask) return m;
+    // A line uses the same few masks over and over: the last one found is tried first.
+    thread_local size_t ultima = 0;
+    if (ultima < lidas.size() && lidas[ultima].Texto == mask) return lidas[ultima];
+    for (size_t i = 0; i < lidas.size(); ++i)
+        if (lidas[i].Texto == mask) return lidas[ultima = i];
     if (lidas.size() >= 16) lidas.erase(lidas.begin());
     lidas.push_back(LeMascara(mask));
+    ultima = lidas.size() - 1;
     return lidas.back();
 }
 
@@ -72,12 +78,14 @@ char* Digitos(uint64_t n, int minimo, char* fim) {
     return p;
 }
 
-}  // namespace
-
-std::string FormatMascara(const std::string& Mascara_, double Value) {
+// FormatMascara's text appended to `out`.
+void AppendMascara(std::string& out, const std::string& Mascara_, double Value) {
     const int64_t quatro = rtl::Round(Value * 10000.0);
     const TMascara& m = Mascara(Mascara_);
-    if (!m.Simples) return rtl::FormatFloat(Mascara_, static_cast<double>(quatro) / 10000.0);
+    if (!m.Simples) {
+        out += rtl::FormatFloat(Mascara_, static_cast<double>(quatro) / 10000.0);
+        return;
+    }
 
     const int casas = m.Casas;
     const bool negativo = quatro < 0;
@@ -97,31 +105,28 @@ std::string FormatMascara(const std::string& Mascara_, double Value) {
 
     char buf[96];
     char* const fimBuf = buf + sizeof buf;
-    char* fim = fimBuf;
-    if (casas > 0) {
-        // The decimals, less the trailing zeros the mask does not require.
-        char* ini = Digitos(parteDecimal, casas, fimBuf);
-        while (fim - ini > m.Obrigatorias && fim[-1] == '0') --fim;
-        if (fim > ini) {
-            // Move them right behind the integer part built below.
-            const size_t nd = static_cast<size_t>(fim - ini);
-            char frac[32];
-            std::memcpy(frac, ini, nd);
-            char* p = fimBuf - static_cast<std::ptrdiff_t>(nd);
-            std::memcpy(p, frac, nd);
-            *--p = rtl::FormatSettings().DecimalSeparator;
-            fim = fimBuf;
-            ini = p;
-            char* q = ini;
-            if (parteInteira != 0 || m.DigitosInteiros > 0) q = Digitos(parteInteira, m.DigitosInteiros, ini);
-            if (negativo && n != 0) *--q = '-';
-            return std::string(q, fimBuf);
-        }
-    }
     char* q = fimBuf;
     if (parteInteira != 0 || m.DigitosInteiros > 0) q = Digitos(parteInteira, m.DigitosInteiros, fimBuf);
     if (negativo && n != 0) *--q = '-';
-    return std::string(q, fimBuf);
+    out.append(q, fimBuf);
+    if (casas > 0) {
+        // The decimals, less the trailing zeros the mask does not require.
+        char* ini = Digitos(parteDecimal, casas, fimBuf);
+        char* fim = fimBuf;
+        while (fim - ini > m.Obrigatorias && fim[-1] == '0') --fim;
+        if (fim > ini) {
+            out += rtl::FormatSettings().DecimalSeparator;
+            out.append(ini, fim);
+        }
+    }
+}
+
+}  // namespace
+
+std::string FormatMascara(const std::string& Mascara_, double Value) {
+    std::string out;
+    AppendMascara(out, Mascara_, Value);
+    return out;
 }
 
 std::string FormatDecimaisImplicitos(double Value, int Decimal) { return rtl::ImpliedDecimals(Value, Decimal); }
@@ -200,11 +205,12 @@ void TBrioTXTClass::Check(bool Condicao, const std::string& Msg,
 
 // A delimiter or a line break inside a text would add a field or split the record: each becomes
 // a blank, and the writer's error event says which text was changed.
-std::string TBrioTXTClass::TextoDoCampo(const std::string& Value) const {
+const std::string& TBrioTXTClass::TextoDoCampo(const std::string& Value, std::string& Troca) const {
     const bool temQuebra = Value.find_first_of("\r\n") != std::string::npos;
     const bool temDelimitador = !Delimitador.empty() && Value.find(Delimitador) != std::string::npos;
     if (!temQuebra && !temDelimitador) return Value;
-    std::string texto = temDelimitador
+    std::string& texto = Troca;
+    texto = temDelimitador
                             ? rtl::StringReplace(Value, Delimitador, std::string(Delimitador.size(), ' '), rtl::rfReplaceAll)
                             : Value;
     for (char& c : texto)
@@ -216,8 +222,11 @@ std::string TBrioTXTClass::TextoDoCampo(const std::string& Value) const {
 
 std::string TBrioTXTClass::LFill(const std::string& AValue, int Size, bool Nulo, char Caracter) const {
     if (Nulo && AValue.empty()) return Delimitador;
-    const std::string Value = TextoDoCampo(AValue);
-    std::string campo = Delimitador;
+    std::string troca;
+    const std::string& Value = TextoDoCampo(AValue, troca);
+    std::string campo;
+    campo.reserve(Delimitador.size() + std::max(Value.size(), static_cast<size_t>(std::max(Size, 0))));
+    campo += Delimitador;
     if (Size > 0) {
         const int tamanho = static_cast<int>(rtl::Length(Value));
         if (tamanho > Size) {
@@ -236,7 +245,13 @@ std::string TBrioTXTClass::LFill(double Value, int Size, int Decimal, bool Nulo,
                                  const std::string& Mascara) const {
     const std::string& mascara = Mascara.empty() ? CurMascara : Mascara;
     if (Nulo && Value == 0) return Delimitador;
-    if (!mascara.empty() && mascara != "#") return Delimitador + FormatMascara(mascara, Value);
+    if (!mascara.empty() && mascara != "#") {
+        std::string campo;
+        campo.reserve(Delimitador.size() + 24);
+        campo += Delimitador;
+        AppendMascara(campo, mascara, Value);
+        return campo;
+    }
     const std::string digitos = FormatDecimaisImplicitos(Value, Decimal);
     if (Nulo) return LFill(rtl::StrToInt64(digitos), Size, Nulo, Caracter);
     return LFill(digitos, Size, false, Caracter);
@@ -252,8 +267,72 @@ std::string TBrioTXTClass::LFill(rtl::TDateTime Value, const std::string& Mask, 
     return Delimitador + rtl::FormatDateTime(Mask, Value);
 }
 
+bool TBrioTXTClass::CampoDireto(const std::string& Value) const {
+    if (Delimitador.empty()) return false;
+    for (char c : Delimitador)
+        if (static_cast<unsigned char>(c) <= ' ') return false;
+    if (Delimitador.size() == 1) {
+        const char d = Delimitador[0];
+        for (char c : Value)
+            if (c == d || c == '\r' || c == '\n') return false;
+        return true;
+    }
+    return Value.find_first_of("\r\n") == std::string::npos && Value.find(Delimitador) == std::string::npos;
+}
+
+void TBrioTXTClass::AnexaLFill(std::string& Linha, const std::string& Value, int Size, bool Nulo,
+                               char Caracter) const {
+    if (Nulo && Value.empty()) {
+        Linha += Delimitador;
+        return;
+    }
+    const size_t tamanho = Size > 0 ? rtl::Length(Value) : 0;
+    if (!CampoDireto(Value) || tamanho > static_cast<size_t>(std::max(Size, 0))) {
+        Linha += LFill(Value, Size, Nulo, Caracter);
+        return;
+    }
+    const size_t inicio = Linha.size();
+    Linha += Delimitador;
+    if (Size > 0) Linha.append(static_cast<size_t>(Size) - tamanho, Caracter);
+    Linha += Value;
+    // Trimming the field: the delimiter in front stops it on the left.
+    if (TrimString)
+        while (Linha.size() > inicio && static_cast<unsigned char>(Linha.back()) <= ' ') Linha.pop_back();
+}
+
+void TBrioTXTClass::AnexaLFill(std::string& Linha, double Value, int Size, int Decimal, bool Nulo, char Caracter,
+                               const std::string& Mascara) const {
+    const std::string& mascara = Mascara.empty() ? CurMascara : Mascara;
+    if (Nulo && Value == 0) {
+        Linha += Delimitador;
+        return;
+    }
+    if (!mascara.empty() && mascara != "#") {
+        Linha += Delimitador;
+        AppendMascara(Linha, mascara, Value);
+        return;
+    }
+    Linha += LFill(Value, Size, Decimal, Nulo, Caracter, Mascara);
+}
+
+void TBrioTXTClass::AnexaLFill(std::string& Linha, int64_t Value, int Size, bool Nulo, char Caracter) const {
+    if (Nulo && Value == 0) {
+        Linha += Delimitador;
+        return;
+    }
+    char buf[24];
+    const std::string digitos(buf, std::to_chars(buf, buf + sizeof buf, Value).ptr);
+    if (Size > 0 || !CampoDireto(digitos)) {
+        Linha += LFill(digitos, Size, false, Caracter);
+        return;
+    }
+    Linha += Delimitador;
+    Linha += digitos;
+}
+
 std::string TBrioTXTClass::RFill(const std::string& AValue, int Size, char Caracter) const {
-    const std::string Value = TextoDoCampo(AValue);
+    std::string troca;
+    const std::string& Value = TextoDoCampo(AValue, troca);
     std::string valor;
     const int tamanho = static_cast<int>(rtl::Length(Value));
     if (Size > 0 && tamanho > Size) {

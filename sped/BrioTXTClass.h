@@ -85,6 +85,13 @@ public:
     }
     // Date: DT, DT[m]. The mask is required so that a date never passes for a number.
     std::string LFill(rtl::TDateTime Value, const std::string& Mask, bool Nulo) const;
+    // The same LFill fields appended to the line being built, with no string of their own: the
+    // writers' busiest lines go through these.
+    void AnexaLFill(std::string& Linha, const std::string& Value, int Size = 0, bool Nulo = false,
+                    char Caracter = '0') const;
+    void AnexaLFill(std::string& Linha, double Value, int Size, int Decimal = 2, bool Nulo = false,
+                    char Caracter = '0', const std::string& Mascara = {}) const;
+    void AnexaLFill(std::string& Linha, int64_t Value, int Size, bool Nulo = false, char Caracter = '0') const;
     std::string RFill(const std::string& Value, int Size = 0, char Caracter = ' ') const;
     std::string DFill(double Value, int Decimal = 2, bool Nulo = false) const;
     std::string VDFill(const TVariant& Value, int Decimal = 2) const;
@@ -93,7 +100,11 @@ public:
 
 private:
     std::string Trimmed(std::string s) const;
-    std::string TextoDoCampo(const std::string& Value) const;
+    // Whether `Value` goes into a field as it stands: no delimiter or line break inside, and a
+    // delimiter that trimming cannot reach past.
+    bool CampoDireto(const std::string& Value) const;
+    // `Value`, or `Troca` holding it with its delimiters and line breaks blanked.
+    const std::string& TextoDoCampo(const std::string& Value, std::string& Troca) const;
     rtl::TStringList FConteudo;
     int FLinhasBuffer = 0;
 };

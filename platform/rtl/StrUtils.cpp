@@ -20,6 +20,18 @@ std::vector<size_t> CharStarts(std::string_view s) {
     return starts;
 }
 
+// Byte offset `chars` characters after the byte offset `i` (the end when fewer are left).
+size_t Avanca(std::string_view s, size_t i, size_t chars) {
+    while (chars > 0 && i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80)
+            ++i;
+        else
+            NextCodePoint(s, i);
+        --chars;
+    }
+    return i;
+}
+
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -98,17 +110,26 @@ bool AppendAccentFree(std::string& out, uint32_t cp) {
 
 }  // namespace
 
-size_t Length(std::string_view s) { return CharStarts(s).size() - 1; }
+// Called for every field of the fiscal files: no allocation, plain ASCII a byte at a time.
+size_t Length(std::string_view s) {
+    size_t n = 0, i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80)
+            ++i;
+        else
+            NextCodePoint(s, i);
+        ++n;
+    }
+    return n;
+}
 
 std::string Copy(std::string_view s, int index, int count) {
     if (count <= 0) return {};
     if (index < 1) index = 1;
-    const auto st = CharStarts(s);
-    const size_t n = st.size() - 1;
-    const size_t from = static_cast<size_t>(index - 1);
-    if (from >= n) return {};
-    const size_t to = std::min(n, from + static_cast<size_t>(count));
-    return std::string(s.substr(st[from], st[to] - st[from]));
+    const size_t inicio = Avanca(s, 0, static_cast<size_t>(index - 1));
+    if (inicio >= s.size()) return {};
+    const size_t fim = Avanca(s, inicio, static_cast<size_t>(count));
+    return std::string(s.substr(inicio, fim - inicio));
 }
 
 int Pos(std::string_view sub, std::string_view s, int offset) {

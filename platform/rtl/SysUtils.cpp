@@ -365,9 +365,42 @@ std::string FormatFloat(const std::string& format, double value, const TFormatSe
     return FormatDigits(format, detail::ToDecimal(value), RoundMode::HalfAway, fs);
 }
 
+namespace {
+
+// ImpliedDecimals without the decimal text, for the values of the fiscal files (amounts below
+// ten million at two decimals): the scaled value rounded in binary, which gives the same digits
+// as the decimal expansion whenever the scaled value is clearly away from a half. False when it
+// is not (or is too large to tell), and the decimal text decides.
+bool DecimaisImplicitosRapido(double value, int decimals, bool sign, std::string& out) {
+    static constexpr double kEscalas[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (decimals > 6 || !std::isfinite(value)) return false;
+    const double y = std::fabs(value) * kEscalas[decimals];
+    // Below 1e9 the product is off the exact one by less than 6e-8.
+    if (!(y < 1e9)) return false;
+    const double inteiro = std::floor(y);
+    const double resto = y - inteiro;
+    if (std::fabs(resto - 0.5) < 1e-6) return false;
+    const uint64_t n = static_cast<uint64_t>(inteiro) + (resto > 0.5 ? 1 : 0);
+    char buf[32];
+    char* fim = buf + sizeof buf;
+    char* p = fim;
+    uint64_t m = n;
+    for (int k = 0; k < decimals; ++k, m /= 10) *--p = static_cast<char>('0' + m % 10);
+    do {
+        *--p = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (sign && value < 0 && n != 0) *--p = '-';
+    out.assign(p, fim);
+    return true;
+}
+
+}  // namespace
+
 std::string ImpliedDecimals(double value, int decimals, bool sign) {
     if (decimals < 0) decimals = 0;
     std::string out;
+    if (DecimaisImplicitosRapido(value, decimals, sign, out)) return out;
     if (!std::isfinite(value) || std::fabs(value) >= 1e18) {
         const char sep = FormatSettings().DecimalSeparator;
         for (char c : FormatFloat(decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : "0", value))

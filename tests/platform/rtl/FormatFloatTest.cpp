@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -144,6 +145,30 @@ TEST(ImpliedDecimals, DigitsOfTheFixedPattern) {
         {2.675, 2, true, "267"},     {1e19, 2, true, "1E19"},     {123456.789, 3, false, "123456789"},
     };
     for (const auto& c : casos) EXPECT_EQ(ImpliedDecimals(c.v, c.casas, c.sinal), c.esperado) << c.v;
+}
+
+// The same digits as the decimal expansion rounded half away from zero, near ties and far from
+// them, for the amounts, quantities and rates the fiscal files write.
+TEST(ImpliedDecimals, AgreesWithTheDecimalExpansion) {
+    auto esperado = [](double v, int casas, bool sinal) {
+        detail::DecimalDigits d = detail::ToDecimal(v);
+        detail::RoundAtDecimals(d, casas, detail::RoundMode::HalfAway);
+        std::string s = sinal && d.negative && !d.IsZero() ? "-" : "";
+        const std::string inteira = detail::IntegerDigits(d);
+        return s + (inteira.empty() ? "0" : inteira) + detail::FractionDigits(d, casas);
+    };
+    for (int casas = 0; casas <= 4; ++casas)
+        for (int64_t k = -20000; k <= 20000; k += 7) {
+            // Ties of the place after the last (x.xx5), their neighbours one unit of the
+            // 15th digit away, and products as the writers compute them.
+            const double base = static_cast<double>(k) / 1000.0 + 0.0005;
+            for (double v : {base, std::nextafter(base, 1e9), std::nextafter(base, -1e9), base * 1.0000000000001,
+                             static_cast<double>(k) * 0.0165, static_cast<double>(k) * 3.75 * 0.18,
+                             static_cast<double>(k) * 1234.5675, 9999999.995 - static_cast<double>(k)}) {
+                ASSERT_EQ(ImpliedDecimals(v, casas, true), esperado(v, casas, true)) << v << " " << casas;
+                ASSERT_EQ(ImpliedDecimals(v, casas, false), esperado(v, casas, false)) << v << " " << casas;
+            }
+        }
 }
 
 TEST(IntToHex, UpperCaseZeroPadded) {

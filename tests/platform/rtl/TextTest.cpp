@@ -27,6 +27,16 @@ TEST(Text, PositionsCountCharactersNotBytes) {
     EXPECT_EQ(Delete("Ação", 9, 2), "Ação");
 }
 
+// A byte that starts no valid sequence counts as one character, as the encoding edge reads it.
+TEST(Text, MalformedBytesCountOneEach) {
+    const std::string s = "a\xff\xc3(b\xc3\xa7";  // a, stray byte, cut sequence, (, b, ç
+    EXPECT_EQ(Length(s), 6u);
+    EXPECT_EQ(Copy(s, 2, 2), "\xff\xc3");
+    EXPECT_EQ(Copy(s, 6, 1), "\xc3\xa7");
+    EXPECT_EQ(RightStr(s, 3), "(b\xc3\xa7");
+    EXPECT_EQ(LeftStr(s, 6), s);
+}
+
 TEST(Text, TrimAndCase) {
     EXPECT_EQ(Trim("\t a b \r\n"), "a b");
     EXPECT_EQ(TrimLeft("  a "), "a ");
