@@ -187,6 +187,7 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent) : TFrmPadrao(parent) {
     liga(BtnArq1704, &TFrmMenuFiscal::BtnArq1704Click);
     liga(BtnEspelho, &TFrmMenuFiscal::BtnEspelhoClick);
     liga(BtnTransfMesa, &TFrmMenuFiscal::BtnTransfMesaClick);
+    liga(BtnParamentros, &TFrmMenuFiscal::BtnParamentrosClick);
     QObject::connect(BtnFiscoRedZ, &QPushButton::clicked, [this] { BtnFiscoRedZClick(); });
     QObject::connect(BtnFiscoEst, &QPushButton::clicked, [this] { BtnFiscoEstClick(); });
     QObject::connect(BtnTabIndTec, &QPushButton::clicked, [this] { BtnTabIndTecClick(); });
@@ -453,6 +454,11 @@ void TFrmMenuFiscal::ArquivosXML(int Tipo) {
     } catch (const std::exception& e) {
         ui::ShowMessage(e.what());
     }
+}
+
+void TFrmMenuFiscal::BtnParamentrosClick() {
+    if (!EstadoPermite(false)) return;
+    DmQuendor->Imprime_ParametrosPAFECF();
 }
 
 void TFrmMenuFiscal::BtnFiscoRedZClick() { ArquivosXML(0); }

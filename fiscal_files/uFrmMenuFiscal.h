@@ -52,6 +52,8 @@ public:
     void BtnArq1704Click();
     void BtnEspelhoClick();
     void BtnTransfMesaClick();
+    // The configuration parameters report, on a free printer.
+    void BtnParamentrosClick();
     void BtnVendasClick();
     void BtnFiscoRedZClick();
     void BtnFiscoEstClick();
