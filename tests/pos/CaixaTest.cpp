@@ -352,7 +352,12 @@ TEST_F(Caixa, DiaCompletoAteOFechamentoEORelatorio) {
     ASSERT_EQ(Abre(7, "100,00"), std::vector<std::string>{});
     VendaDe50EmDinheiro();
     ASSERT_EQ(m.Valor("select confirmada from pedido"), "S") << testing::PrintToString(m.dialogs->Texts());
+    Impresso();
     ASSERT_EQ(Movimento(janela->ActSangria, "30"), std::vector<std::string>{});
+    // The withdrawal, then its slip.
+    EXPECT_TRUE(EmOrdem(Impresso(), {"SANGRIA", "DINHEIRO", "30,00", "              SANGRIA DE CAIXA              ",
+                                     "CAIXA: 001", "OPERADOR: MARIA",
+                                     "DATA: " + rtl::FormatDateTime("dd/mm/yyyy", DataAtual()), "VALOR: 30,00"}));
     ASSERT_EQ(Movimento(janela->ActSuprimento, "10"), std::vector<std::string>{});
     Impresso();
     m.dialogs->Clear();
@@ -386,16 +391,23 @@ TEST_F(Caixa, DiaCompletoAteOFechamentoEORelatorio) {
     m.dialogs->Clear();
     janela->ActRelFechamento->trigger();
     const std::string relatorio = Impresso();
+    // Cash informed is what the sales received in it (the stand-in printer's cash total adds
+    // every receipt paid in cash, withdrawals included); the supplies (opening and one) and
+    // the withdrawals (one and the closing's) on both sides.
     EXPECT_TRUE(EmOrdem(relatorio, {"--------------------------------------------",
                                     "      RELATORIO DE FECHAMENTO DE CAIXA      ",
-                                    "--------------------------------------------", "Descrição: DINHEIRO",
-                                    "Informado: 50,00 - Impressora: "}))
+                                    "--------------------------------------------", "Descricao: DINHEIRO",
+                                    "Informado: 50,00 - Impressora: 320,00 - Divergen", "te: -270,00",
+                                    "Descricao: SUPRIMENTO", "Informado: 110,00 - Impressora: 110,00 - Diverge",
+                                    "nte: 0,00", "Descricao: SANGRIA", "Informado: 160,00 - Impressora: 160,00 - Diverge",
+                                    "nte: 0,00", "--------------------------------------------"}))
         << relatorio;
-    ADD_FAILURE() << relatorio;
-    // The printer's non-sale documents are in the document control: the supplies and
-    // withdrawals (CN) and the management reports (RG).
+    EXPECT_EQ(m.quendor->xCdsRelCaixa.RecordCount(), 3);
+    // The printer's documents other than the coupon are in the document control: the
+    // supplies and withdrawals (CN) and the management reports (RG: the withdrawal's slip,
+    // the closing slip and the report).
     EXPECT_EQ(Linhas("select sigla, count(*) from controledocecf group by sigla"),
-              (std::vector<std::string>{"CN 4", "RG 3"}));
+              (std::vector<std::string>{"CN 4", "RG 3", "RV 1"}));
 }
 
 TEST_F(Caixa, FechamentoDeOutroOperadorEDeOutroDia) {
@@ -501,7 +513,7 @@ TEST_F(Caixa, VendaAvisaQuandoOCaixaPassaDoLimiteDeSangria) {
     const std::vector<std::pair<double, std::vector<std::string>>> casos = {
         {100, {}}, {99.99, {"É necessário a realização de sangria no caixa!"}}};
     for (const auto& [limite, textos] : casos) {
-        PAF().gValorSangria = limite;
+        ini::TIniFile(paf::ArquivoArqVerifica()).WriteFloat("GERAL", "VALOR_SANGRIA", limite);
         m.dialogs->Clear();
         m.dialogs->AcknowledgeMessages();
         janela->btVendasClick();

@@ -205,12 +205,12 @@ std::string ArquivoEFD(const std::string& arquivo) {
 
 TEST_F(Utilitarios, LeAsReducoesDoArquivoSPEDDestaImpressora) {
     const std::string arquivo = ArquivoEFD(m.pasta.File("efd.txt"));
-    ASSERT_NE(rtl::ReadFileBytes(arquivo).find("|C405|16122026|2|41|120|"), std::string::npos)
+    ASSERT_NE(rtl::ReadFileBytes(arquivo).find("|C405|16122026|002|000041|000000120|1234567,89|153,50|"), std::string::npos)
         << rtl::ReadFileBytes(arquivo);
     m.dialogs->File(arquivo);
     janela->LerreduoArqSPED1Click();
     EXPECT_EQ(m.dialogs->Calls().at(0).filter, "Arquivos TXT|*.txt|Todos os arquivos|*.*");
-    EXPECT_EQ(Textos(), (std::vector<std::string>{"Este procedimento irá importar apenas as reduções da ECF vinculada ao caixa!",
+    EXPECT_EQ(Textos(), (std::vector<std::string>{"", "Este procedimento irá importar apenas as reduções da ECF vinculada ao caixa!",
                                                   "Procedimento concluído com sucesso!"}));
     EXPECT_EQ(Linhas("select data_movimento, seriaecf, contador_reinicio, contador_reducao, coo_final, grande_total, "
                      "venda_bruta from registro60m"),
