@@ -168,6 +168,20 @@ public:
     // Writes one movement into this till's open shift of today; false when
     // there is none or the save failed.
     bool LancaMovimentoCaixa(const std::string& Historico, const std::string& DC, double Valor, int IDPedido);
+    // The open shift of this till (uDmQuendor_Caixa.cpp): its operator's login name and
+    // opening date; false, with both empty, when none is open.
+    bool VerificaCaixaAberto(std::string& NomeOperador, rtl::TDateTime& DataCaixa);
+    // True when no till of any number is open.
+    bool VerificaUltimoCaixaAberto();
+    // Closes the open shift opened on the date (0: today) with the counted amounts; false
+    // when there is none or it could not be saved (the shift stays open).
+    bool GravaFechamentoCaixaDiario(rtl::TDateTime DataFechamento, double Dinheiro, double Cartao, double Cheque,
+                                    double Outros);
+    // The closing report of the tills opened on the date, as a management report: per
+    // payment form and supply and withdrawal, the amount of the data base beside the
+    // printer's total (xCdsRelCaixa); false when nothing was printed.
+    bool RelatorioFechamentoCaixa(rtl::TDateTime pData);
+    db::TClientDataSet xCdsRelCaixa;
 
     // ---------------------------------------------------------------- document control and technical data
     bool Dados_DocECF(int pID);
@@ -344,6 +358,7 @@ private:
     void LigaRegistros();
     void LigaContas();
     void LigaReducao();
+    void CriaDataSetRelCaixa();
     bool ContatoExiste(int pID);
     void ConfiguraFormatos();
     std::string Mascara() const;

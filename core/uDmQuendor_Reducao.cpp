@@ -390,6 +390,7 @@ bool TDmQuendor::GravaDadosReducaoArqSPED(const std::string& pArquivo) {
         linhas.LoadFromFile(pArquivo);
         std::string serie;
         bool temC400 = false;
+        bool gravada = false;  // the reduction of the last C405 is stored already: its totalisers too
         for (int i = 0; i < linhas.Count(); ++i) {
             const std::string& l = linhas[i];
             const std::string reg = l.size() >= 5 ? l.substr(1, 4) : std::string();
@@ -401,6 +402,9 @@ bool TDmQuendor::GravaDadosReducaoArqSPED(const std::string& pArquivo) {
             }
             if (!temC400 || rtl::Trim(serie) != serieECF) continue;
             if (reg == "C405") {
+                // A file read again stores no reduction twice.
+                gravada = VerificaReducaoZGravada(rtl::Trim(campo(5)), rtl::Trim(serie));
+                if (gravada) continue;
                 const std::string d = campo(3);
                 if (d.size() != 8) throw rtl::EConvertError("'" + d + "' is not a valid date");
                 const rtl::TDateTime data = rtl::StrToDate(d.substr(0, 2) + "/" + d.substr(2, 2) + "/" + d.substr(4, 4));
@@ -416,7 +420,7 @@ bool TDmQuendor::GravaDadosReducaoArqSPED(const std::string& pArquivo) {
                 Campo(Cds60M, "GRANDE_TOTAL").SetAsFloat(rtl::StrToFloat(campo(7)));
                 Campo(Cds60M, "VENDA_BRUTA").SetAsFloat(rtl::StrToFloat(campo(8)));
                 GravaDataSet(Cds60M);
-            } else if (reg == "C420") {
+            } else if (reg == "C420" && !gravada) {
                 Cds60A.Append();
                 Campo(Cds60A, "ALIQUOTA_TRIB").SetAsString(campo(3));
                 Campo(Cds60A, "TOTALIZADOR").SetAsFloat(rtl::StrToFloat(campo(4)));

@@ -533,6 +533,7 @@ void TFrmMenuFiscal::ArquivosXML(int Tipo) {
     }
 }
 
+
 void TFrmMenuFiscal::BtnFiscoRedZClick() { ArquivosXML(0); }
 void TFrmMenuFiscal::BtnFiscoEstClick() { ArquivosXML(1); }
 

@@ -31,6 +31,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "pos/uFrmAbreCaixa.h"
+#include "pos/uFrmFechaCaixa.h"
 #include "pos/uFrmLiberacao.h"
 #include "pos/uFrmLoginUsuario.h"
 #include "pos/uFrmValSupSangria.h"
@@ -105,8 +106,10 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     QObject::connect(ActAbrirCaixa, &QAction::triggered, this, [this] { ActAbreCaixaExecute(); });
     QObject::connect(ActSangria, &QAction::triggered, this, [this] { btSangriaClick(); });
     QObject::connect(ActSuprimento, &QAction::triggered, this, [this] { btSuprimentoClick(); });
-    for (QAction* a : {ActFecharCaixa, ActRelFechamento, ActAbrirJornada})
-        QObject::connect(a, &QAction::triggered, this, [this] { ApenasConsulta(); });
+    QObject::connect(ActFecharCaixa, &QAction::triggered, this, [this] { ActFechaCaixaExecute(); });
+    QObject::connect(ActRelFechamento, &QAction::triggered, this, [this] { Emitirorelatoriodefechamentodecaixa1Click(); });
+    QObject::connect(ActLerArqSPED, &QAction::triggered, this, [this] { LerreduoArqSPED1Click(); });
+    QObject::connect(ActAbrirJornada, &QAction::triggered, this, [this] { ApenasConsulta(); });
     QObject::connect(ActFecharJornada, &QAction::triggered, this, [this] { btFimDiaClick(); });
     // The Z data of the commerce module, for the start-up's pending or unrecorded Z.
     Etapas.GravaDadosUltimaReducaoZ = [](bool automatica) { return DmQuendor->GravaDadosUltimaReducaoZ(automatica); };
@@ -217,16 +220,16 @@ void TFrmPrincipalECF::CriaMenu() {
     QMenu* uti = MainMenu1->addMenu(QString::fromUtf8("Utilitários"));
     uti->menuAction()->setObjectName("Utilitrios1");
     // The printer utilities.
-    const auto utilitario = [this, uti](const char* nome, const char* texto) {
-        QObject::connect(Item(uti, nome, texto, nullptr), &QAction::triggered, this, [this] { ApenasConsulta(); });
+    const auto utilitario = [this, uti](const char* nome, const char* texto, void (TFrmPrincipalECF::*comando)()) {
+        QObject::connect(Item(uti, nome, texto, nullptr), &QAction::triggered, this, [this, comando] { (this->*comando)(); });
     };
-    utilitario("CancelarCupomPendente1", "Cancelar Cupom Pendente");
-    utilitario("CadastrarAliquotasnoECF1", "Cadastrar Aliquotas no ECF");
-    utilitario("FormasdePagamentonoECF1", "Formas de Pagamento no ECF");
+    utilitario("CancelarCupomPendente1", "Cancelar Cupom Pendente", &TFrmPrincipalECF::CancelarCupomPendente1Click);
+    utilitario("CadastrarAliquotasnoECF1", "Cadastrar Aliquotas no ECF", &TFrmPrincipalECF::CadastrarAliquotasnoECF1Click);
+    utilitario("FormasdePagamentonoECF1", "Formas de Pagamento no ECF", &TFrmPrincipalECF::FormasdePagamentonoECF1Click);
     Item(uti, "LerreduoArqSPED1", "Ler redução Arq. SPED", ActLerArqSPED);
     QObject::connect(Item(uti, "EmitirZPendente1", "Emitir Z Pendente", nullptr), &QAction::triggered, this,
                      [this] { EmitirZPendente1Click(); });
-    utilitario("CadastrarIndiceGerencial1", "Cadastrar Indice  Gerencial");
+    utilitario("CadastrarIndiceGerencial1", "Cadastrar Indice  Gerencial", &TFrmPrincipalECF::CadastrarIndiceGerencial1Click);
     Item(uti, "Registrodenotamanual1", "Registro de nota manual", nullptr);
     QAction* encerrar = MainMenu1->addAction("Encerrar");
     encerrar->setObjectName("Encerrar2");
@@ -522,14 +525,7 @@ void TFrmPrincipalECF::GravaUltimaReducaoZ(const std::string& aguarde) {
 // ---------------------------------------------------------------- automatic till routines
 
 bool TFrmPrincipalECF::CaixaAberto(std::string& usuario, rtl::TDateTime& abertura) {
-    TConsulta c({"select c.data_abertura, u.usuario from caixa c", "left join usuarios u on u.id = c.idoperador",
-                 "where c.caixa = :pCaixa", "and c.data_fechamento is null", "order by c.id desc"});
-    c.P("pCaixa").SetAsString(PAF().gCaixa);
-    c.q.Open();
-    if (c.q.IsEmpty()) return false;
-    abertura = c.F("DATA_ABERTURA").AsDateTime();
-    usuario = c.F("USUARIO").AsString();
-    return true;
+    return DmQuendor->VerificaCaixaAberto(usuario, abertura);
 }
 
 void TFrmPrincipalECF::AbreCaixaAutomatico() {
@@ -731,6 +727,142 @@ void TFrmPrincipalECF::MovimentoCaixa(bool sangria) {
 
 void TFrmPrincipalECF::btSangriaClick() { MovimentoCaixa(true); }
 void TFrmPrincipalECF::btSuprimentoClick() { MovimentoCaixa(false); }
+
+void TFrmPrincipalECF::ActFechaCaixaExecute() {
+    paf::TFuncoesPAF& p = PAF();
+    std::string usuario;
+    rtl::TDateTime abertura = 0;
+    if (!CaixaAberto(usuario, abertura)) {
+        Aviso("Não há caixa aberto para o fechamento!", ui::TMsgDlgType::mtInformation);
+        return;
+    }
+    if (ApenasConsulta()) return;
+    if (rtl::Trim(usuario) != rtl::Trim(p.gOperador) &&
+        ui::MessageDlg("Operador atual difere do operador do caixa aberto. Prosseguir mesmo assim?",
+                       ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
+        return;
+    if (!DmQuendor->Dados_Caixa(abertura, true)) return;
+    {
+        auto liberacao = std::make_unique<TFrmLiberacao>(this);
+        liberacao->ShowModal();
+        if (!liberacao->sOk) return;
+    }
+    double dinheiro = 0, cartao = 0, cheque = 0, outros = 0;
+    {
+        TFrmFechaCaixa frm(this);
+        frm.ShowModal();
+        dinheiro = frm.sDinheiro;
+        cartao = frm.sCartao;
+        cheque = frm.sCheque;
+        outros = frm.sOutros;
+    }
+    // Printed and stored with the two decimals the printer takes.
+    const std::string texto = rtl::FormatFloat("0.00", dinheiro + cartao + cheque + outros);
+    const double total = rtl::StrToFloat(texto);
+    if (!(total > 0)) return;  // nothing counted: the till stays open
+    if (ui::MessageDlg("Confirma o fechamento do caixa aberto para " + usuario, ui::TMsgDlgType::mtConfirmation,
+                       ui::mbYes | ui::mbNo) != ui::mrYes)
+        return;
+    const bool cupom = TipoEmissor == 0;
+    if (cupom) {
+        p.EfetuaSangria(texto);
+        if (p.gGerFechaCaixa) p.ImprimirFechamentoCaixa(p.gOperador, usuario, total);
+    }
+    // The closing withdrawal goes to the shift being closed, whatever day it was opened.
+    if (!DmQuendor->Dados_Caixa(abertura, true)) return;
+    DmQuendor->Dados_CaixaMov(0);
+    db::TClientDataSet& mov = DmQuendor->CdsCaixaMov;
+    mov.Append();
+    mov.FieldByName("HISTORICO").SetAsString("SANGRIA DE CAIXA");
+    mov.FieldByName("ORIGEM").SetAsString("MOVIMENTO");
+    mov.FieldByName("DC").SetAsString("D");
+    mov.FieldByName("VALOR").SetAsFloat(total);
+    mov.Post();
+    if (!GravaDataSet(mov)) {
+        mov.CancelUpdates();
+        return;
+    }
+    DmQuendor->GravaFechamentoCaixaDiario(abertura, dinheiro, cartao, cheque, outros);
+    if (cupom && p.gLXFechaCaixa) p.LeituraX(false, "");
+}
+
+void TFrmPrincipalECF::Emitirorelatoriodefechamentodecaixa1Click() {
+    TAguarde aguarde("Aguarde... Emitindo relatorio de caixa!");
+    DmQuendor->RelatorioFechamentoCaixa(DataAtual());
+}
+
+// ---------------------------------------------------------------- printer utilities
+
+void TFrmPrincipalECF::CancelarCupomPendente1Click() {
+    if (!MensagemConfirmacao("Confirma o cancelamento do documento em aberto?")) return;
+    paf::TFuncoesPAF& p = PAF();
+    try {
+        ecf::TBrioECF& e = ECF();
+        const ecf::TBrioECFEstado estado = e.Estado();
+        if (estado == ecf::estVenda || estado == ecf::estPagamento) p.CancelaCupomECF();
+        if (e.Estado() == ecf::estNaoFiscal) p.CancelarCupomNaoFiscal();
+        if (e.Estado() == ecf::estRelatorio) p.FechaRelatorioGerencial(0);
+    } catch (const std::exception&) {
+        Aviso("Erro ao tentar cancelar documento na ECF!");
+    }
+}
+
+void TFrmPrincipalECF::CadastrarAliquotasnoECF1Click() {
+    std::string texto;
+    if (!ui::InputQuery("Cadastrar aliquota", "Aliquota", texto)) return;
+    try {
+        const double aliquota = rtl::StrToFloat(rtl::Trim(texto));
+        if (!(aliquota > 0) || aliquota >= 100) throw rtl::EConvertError("'" + texto + "' is not a valid rate");
+        // A rate the printer already has takes no second place in its table, which cannot
+        // be undone.
+        ECF().CarregaAliquotas();
+        if (ECF().AchaICMSAliquota(aliquota, 'T')) {
+            Aviso("Aliquota " + rtl::FormatFloat("0.00", aliquota) + " já cadastrada no ECF!",
+                  ui::TMsgDlgType::mtInformation);
+            return;
+        }
+        PAF().AdicionarAliquotaECF(rtl::FormatFloat("0.00", aliquota), 0);
+    } catch (const std::exception&) {
+        Aviso("Erro ao cadastrar aliquota!!!");
+    }
+}
+
+void TFrmPrincipalECF::FormasdePagamentonoECF1Click() {
+    std::string texto;
+    if (!ui::InputQuery("Cadastrar Forma de Pagamento", "Descricao", texto) || rtl::Trim(texto).empty()) return;
+    try {
+        PAF().AdicionarFormaPagtoECF(texto);
+    } catch (const std::exception&) {
+        Aviso("Erro ao cadastrar forma de pagamento!!!");
+    }
+}
+
+void TFrmPrincipalECF::CadastrarIndiceGerencial1Click() {
+    std::string texto;
+    if (!ui::InputQuery("Cadastrar Relatório Gerencial", "Descricao", texto) || rtl::Trim(texto).empty()) return;
+    try {
+        PAF().AdicionarRelatorioGerencialECF(texto);
+    } catch (const std::exception&) {
+        Aviso("Erro ao cadastrar Relatório Gerencial!!!");
+    }
+}
+
+void TFrmPrincipalECF::LerreduoArqSPED1Click() {
+    std::string arquivo;
+    if (!ui::Dialogs().OpenFile("Abrir", "Arquivos TXT|*.txt|Todos os arquivos|*.*", arquivo)) return;
+    if (rtl::Trim(arquivo).empty()) return;
+    Aviso("Este procedimento irá importar apenas as reduções da ECF vinculada ao caixa!",
+          ui::TMsgDlgType::mtInformation);
+    bool ok = false;
+    {
+        TAguarde aguarde("Aguarde... enquanto e realizado o processo de importação!");
+        ok = DmQuendor->GravaDadosReducaoArqSPED(rtl::Trim(arquivo));
+    }
+    if (ok)
+        Aviso("Procedimento concluído com sucesso!", ui::TMsgDlgType::mtInformation);
+    else
+        Aviso("Erro ao processar os dados do arquivo!");
+}
 
 // ---------------------------------------------------------------- end of the fiscal day
 

@@ -64,6 +64,19 @@ public:
     // till's balance is refused.
     void btSangriaClick();
     void btSuprimentoClick();
+    // "Fechar o Caixa": the till's user, or another after a question, with a
+    // supervisor's release; the counted total is withdrawn on the printer (coupon
+    // mode), debited to the till, and the till is closed with the four amounts.
+    void ActFechaCaixaExecute();
+    // "Relatorio de fechamento de caixa": today's closing report on the printer.
+    void Emitirorelatoriodefechamentodecaixa1Click();
+    // The printer utilities: the document left open on it, a tax rate, a payment
+    // form, a management report title, and the Z reductions of a SPED EFD file.
+    void CancelarCupomPendente1Click();
+    void CadastrarAliquotasnoECF1Click();
+    void FormasdePagamentonoECF1Click();
+    void CadastrarIndiceGerencial1Click();
+    void LerreduoArqSPED1Click();
     void btVendasClick();
     void ActVendaNFCeExecute();
     void ActCupomFiscalExecute();

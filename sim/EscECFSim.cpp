@@ -59,7 +59,11 @@ struct TEscECFSim::State {
         std::string s = std::to_string(n);
         return std::string(s.size() < 6 ? 6 - s.size() : 0, '0') + s;
     }
-    // The data of a coupon command (empty for the rest).
+    static std::string Posicao(const std::vector<std::string>& f) {
+        const std::string n = std::to_string(Num(f, 0));
+        return n.size() < 2 ? "0" + n : n;
+    }
+    // The data of a coupon or programming command (empty for the rest).
     std::string Cupom(const TComando& c) {
         const std::vector<std::string> f = Campos(c.BRC);
         switch (c.CMD) {
@@ -95,6 +99,19 @@ struct TEscECFSim::State {
                 return Num(f, 0) == 1 ? std::string("LEITURA X\r\n|TOTAL 12,00\r\n|") : std::string();
             case 31:
                 registros["16|5"] = "0|";
+                return {};
+            // Programming a table: the new entry is listed by its register from then on (rates with
+            // a total of zero).
+            case 81:
+                registros["5|0"] += Posicao(f) + "|" + (f.size() > 1 ? f[1] : "T") + "|" + (f.size() > 2 ? f[2] : "") +
+                                    "|0|";
+                return {};
+            case 84:
+                registros["14|0"] += Posicao(f) + "|" + (f.size() > 1 ? f[1] : "") + "|" + (f.size() > 2 ? f[2] : "0") +
+                                     "|";
+                return {};
+            case 86:
+                registros["13|0"] += Posicao(f) + "|" + (f.size() > 1 ? f[1] : "") + "|";
                 return {};
             default:
                 return {};

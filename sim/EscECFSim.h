@@ -3,8 +3,9 @@
 // sequence, checks the frames (a bad checksum is refused with NAK, category 15
 // reason 2), acknowledges the rest with ACK and sends the reply blocks one by
 // one as ENQ + block number asks for them. Register queries (command 26) are
-// answered from a table; other commands succeed with no data. Faults can be
-// set for the next command.
+// answered from a table, which the programming of a rate, a payment form or a
+// management report (81, 84, 86) extends; other commands succeed with no data.
+// Faults can be set for the next command.
 //
 //   sim::TPtyPeer peer;
 //   sim::TEscECFSim impressora(peer);

@@ -12,11 +12,16 @@
 #include "ecf/BrioECF.h"
 #include "platform/rtl/DateUtils.h"
 #include "pos/uFrmAbreCaixa.h"
+#include "pos/uFrmEmiCupom.h"
+#include "pos/uFrmFechaCaixa.h"
+#include "pos/uFrmFecharCupom.h"
+#include "pos/uFrmLiberacao.h"
 #include "pos/uFrmPrincipalECF.h"
 #include "pos/uFrmValSupSangria.h"
 #include "sim/PtyPeer.h"
 #include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
+#include "tests/support/TextoImpresso.h"
 
 namespace {
 
@@ -25,6 +30,7 @@ protected:
     void SetUp() override {
         m.InsereUsuario(20, "MARIA", "s3nh4", 2);
         m.InsereUsuario(21, "JOAO", "s3nh4", 2);
+        m.InsereUsuario(22, "GERENTE", "g3r3nt3", 1);
         m.Exec("insert into funcionario (id, nome, ativo) values (7, 'ANA CAIXA', 'S')");
         m.dialogs->AcknowledgeMessages();
         {
@@ -99,6 +105,92 @@ protected:
         *vivo = false;
         return m.dialogs->Texts();
     }
+    // "Fechar o Caixa": the supervisor's release (user and password; empty: closed
+    // refused), then the four amounts typed and confirmed (none: the dialog cancelled).
+    // Questions are answered from the dialogs' script.
+    std::vector<std::string> Fecha(const std::vector<std::string>& valores, const std::string& supervisor = "GERENTE",
+                                   const std::string& senha = "g3r3nt3") {
+        m.dialogs->Clear();
+        m.dialogs->AcknowledgeMessages();
+        return FechaComRespostas(valores, supervisor, senha);
+    }
+    std::vector<std::string> FechaComRespostas(const std::vector<std::string>& valores,
+                                               const std::string& supervisor = "GERENTE",
+                                               const std::string& senha = "g3r3nt3") {
+        auto vivo = std::make_shared<bool>(true);
+        liberacaoAberta = fechaAberta = false;
+        postest::QuandoAbrir<TFrmLiberacao>([=, this](TFrmLiberacao& l) {
+            if (!*vivo) return;
+            liberacaoAberta = true;
+            if (supervisor.empty()) {
+                l.Close();
+                return;
+            }
+            l.EdtUsuario->setText(QString::fromStdString(supervisor));
+            l.EdtSenha->setText(QString::fromStdString(senha));
+            l.ConfereLiberacao();
+        });
+        postest::QuandoAbrir<TFrmFechaCaixa>([=, this](TFrmFechaCaixa& d) {
+            if (!*vivo) return;
+            fechaAberta = true;
+            captionAberta = d.windowTitle().toStdString();
+            if (valores.empty()) {
+                d.Cancela();
+                return;
+            }
+            QLineEdit* campos[4] = {d.EdtDinheiro, d.EdtCartao, d.EdtCheque, d.EdtOutros};
+            for (size_t i = 0; i < valores.size() && i < 4; ++i) campos[i]->setText(QString::fromStdString(valores[i]));
+            d.Confirma();
+            if (d.ModalResult() == ui::mrNone) d.Cancela();
+        });
+        janela->ActFecharCaixa->trigger();
+        *vivo = false;
+        return m.dialogs->Texts();
+    }
+    // A coupon of 5 x 10.00 paid with 50.00 in cash through the sale screen.
+    void VendaDe50EmDinheiro() {
+        m.Exec("update produtos set preco_venda = 10 where id = 3");
+        m.quendor->Dados_Empresa(1);
+        m.quendor->CarregaDadosEmpresa();
+        m.brio->BrioECF1->ProgramaAliquota(18, 'T');
+        DataDocumentoECF = DataAtual();
+        HoraDocumentoECF = rtl::Now();
+        auto tela = std::make_unique<TFrmEmiCupom>();
+        tela->PausaEntreItens = 0;
+        tela->Liberacao = [](int& id) {
+            id = 22;
+            return true;
+        };
+        tela->FormShow(nullptr);
+        tela->TimerItens->stop();
+        tela->EnfileiraCodigo("5X7891234567895", false);
+        while (!tela->CdsListaProd.empty()) tela->TimerItensTimer();
+        tela->TimerItens->stop();
+        tela->MostraFechamento = [](TFrmFecharCupom& f) {
+            f.FormShow(nullptr);
+            f.PerguntaValor = [](const std::string&, double& x) {
+                x = 50;
+                return true;
+            };
+            f.IncluiForma(0);
+            if (!f.sOK) f.ActConfirmarExecute();
+            return f.sOK;
+        };
+        tela->ActFechamentoCupomExecute();
+    }
+    // What the printer printed since the last call, as text.
+    std::string Impresso() {
+        size_t tamanho = peer.Received().size();
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const size_t agora = peer.Received().size();
+            if (agora == tamanho && i > 2) break;
+            tamanho = agora;
+        }
+        const std::string r = peer.Received().substr(vistos);
+        vistos = peer.Received().size();
+        return testsupport::ComoTexto(r);
+    }
     std::vector<std::string> Linhas(const std::string& sql) { return testsupport::Rows(ConexaoGlobal, sql); }
 
     postest::Modulos m;
@@ -107,7 +199,21 @@ protected:
     std::vector<std::string> suprimentos, sangrias;
     std::string captionAberta;
     bool ficouAberta = false;
+    bool liberacaoAberta = false, fechaAberta = false;
+    size_t vistos = 0;
 };
+
+::testing::AssertionResult EmOrdem(const std::string& texto, const std::vector<std::string>& partes) {
+    size_t pos = 0;
+    for (const std::string& p : partes) {
+        const size_t achou = texto.find(p, pos);
+        if (achou == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << p << "\" não vem depois da posição " << pos << " em:\n"
+                                                 << texto;
+        pos = achou + p.size();
+    }
+    return ::testing::AssertionSuccess();
+}
 
 TEST_F(Caixa, AberturaGravaOCaixaEOSuprimentoNaImpressora) {
     EXPECT_EQ(Abre(7, "100,00"), std::vector<std::string>{});
@@ -239,4 +345,183 @@ TEST_F(Caixa, MovimentoSoPeloOperadorDoCaixaAberto) {
     EXPECT_EQ(m.Valor("select count(*) from caixa_mov"), "1");
 }
 
+// ---------------------------------------------------------------- the day of a till
+
+TEST_F(Caixa, DiaCompletoAteOFechamentoEORelatorio) {
+    PAF().gGerFechaCaixa = true;
+    ASSERT_EQ(Abre(7, "100,00"), std::vector<std::string>{});
+    VendaDe50EmDinheiro();
+    ASSERT_EQ(m.Valor("select confirmada from pedido"), "S") << testing::PrintToString(m.dialogs->Texts());
+    Impresso();
+    ASSERT_EQ(Movimento(janela->ActSangria, "30"), std::vector<std::string>{});
+    // The withdrawal, then its slip.
+    EXPECT_TRUE(EmOrdem(Impresso(), {"SANGRIA", "DINHEIRO", "30,00", "              SANGRIA DE CAIXA              ",
+                                     "CAIXA: 001", "OPERADOR: MARIA",
+                                     "DATA: " + rtl::FormatDateTime("dd/mm/yyyy", DataAtual()), "VALOR: 30,00"}));
+    ASSERT_EQ(Movimento(janela->ActSuprimento, "10"), std::vector<std::string>{});
+    Impresso();
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    EXPECT_EQ(FechaComRespostas({"130,00", "0", "0", "0"}),
+              (std::vector<std::string>{"Confirma o fechamento do caixa aberto para MARIA"}));
+    EXPECT_EQ(captionAberta, "Fechamento de Caixa");
+    EXPECT_TRUE(liberacaoAberta);
+    const std::string coo = m.Valor("select coo from pedido");
+    EXPECT_EQ(Linhas("select historico, origem, dc, valor from caixa_mov order by id"),
+              (std::vector<std::string>{"SUPRIMENTO DE CAIXA MOVIMENTO C 100",
+                                        "EMISSAO DE CUPOM FISCAL No: " + coo + " MOVIMENTO C 50",
+                                        "SANGRIA DE CAIXA MOVIMENTO D 30", "SUPRIMENTO DE CAIXA MOVIMENTO C 10",
+                                        "SANGRIA DE CAIXA MOVIMENTO D 130"}));
+    // Closed today with what was counted; nothing left over.
+    EXPECT_EQ(Linhas("select fechado, valor_fechamento, valor_dinheiro, valor_cartao, valor_cheque, valor_outros, "
+                     "iif(data_fechamento = current_date, 'HOJE', 'OUTRO') from caixa"),
+              (std::vector<std::string>{"S 0 130 0 0 0 HOJE"}));
+    EXPECT_EQ(Linhas("select descricao, cod_tipo, valor from paf_registro_a2"),
+              (std::vector<std::string>{"Dinheiro 1 50"}));
+    // The counted total withdrawn, then the closing slip.
+    EXPECT_EQ(sangrias, (std::vector<std::string>{"30,00 DINHEIRO", "130,00 DINHEIRO"}));
+    const std::string fechamento = Impresso();
+    EXPECT_TRUE(EmOrdem(fechamento, {"Relatorio de fechamento de caixa",
+                                     "Data Fechamento: " + rtl::FormatDateTime("dd/mm/yyyy", DataAtual()),
+                                     "Hora Fechamento: ", "Operador Atual: MARIA", "Caixa aberto para: MARIA",
+                                     "Valor informado na sangria: 130,00"}));
+
+    // The report of the day: the data base beside the printer.
+    m.dialogs->Clear();
+    janela->ActRelFechamento->trigger();
+    const std::string relatorio = Impresso();
+    // Cash informed is what the sales received in it (the stand-in printer's cash total adds
+    // every receipt paid in cash, withdrawals included); the supplies (opening and one) and
+    // the withdrawals (one and the closing's) on both sides.
+    EXPECT_TRUE(EmOrdem(relatorio, {"--------------------------------------------",
+                                    "      RELATORIO DE FECHAMENTO DE CAIXA      ",
+                                    "--------------------------------------------", "Descricao: DINHEIRO",
+                                    "Informado: 50,00 - Impressora: 320,00 - Divergen", "te: -270,00",
+                                    "Descricao: SUPRIMENTO", "Informado: 110,00 - Impressora: 110,00 - Diverge",
+                                    "nte: 0,00", "Descricao: SANGRIA", "Informado: 160,00 - Impressora: 160,00 - Diverge",
+                                    "nte: 0,00", "--------------------------------------------"}))
+        << relatorio;
+    EXPECT_EQ(m.quendor->xCdsRelCaixa.RecordCount(), 3);
+    // The printer's documents other than the coupon are in the document control: the
+    // supplies and withdrawals (CN) and the management reports (RG: the withdrawal's slip,
+    // the closing slip and the report).
+    EXPECT_EQ(Linhas("select sigla, count(*) from controledocecf group by sigla"),
+              (std::vector<std::string>{"CN 4", "RG 3", "RV 1"}));
+}
+
+TEST_F(Caixa, FechamentoDeOutroOperadorEDeOutroDia) {
+    ASSERT_EQ(Abre(7, "100,00"), std::vector<std::string>{});
+    m.Exec("update caixa set data_abertura = current_date - 1");
+    m.Exec("update caixa_mov set data_mov = current_date - 1");
+    PAF().gOperador = "JOAO";
+    PAF().gIDOperador = 21;
+    // Not going on with another operator's till, a release refused, nothing counted, the
+    // confirmation denied: the till stays open.
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrNo);
+    EXPECT_EQ(FechaComRespostas({"100,00"}),
+              (std::vector<std::string>{"Operador atual difere do operador do caixa aberto. Prosseguir mesmo assim?"}));
+    EXPECT_FALSE(liberacaoAberta);
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    FechaComRespostas({"100,00"}, "");
+    EXPECT_TRUE(liberacaoAberta);
+    EXPECT_FALSE(fechaAberta);
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    EXPECT_EQ(FechaComRespostas({"0", "0", "0", "0"}),
+              (std::vector<std::string>{"Operador atual difere do operador do caixa aberto. Prosseguir mesmo assim?"}));
+    EXPECT_TRUE(fechaAberta);
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes).Answer(ui::mrNo);
+    FechaComRespostas({"60"});
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    FechaComRespostas({});
+    EXPECT_EQ(m.Valor("select fechado from caixa"), "N");
+    EXPECT_EQ(m.Valor("select count(*) from caixa_mov"), "1");
+    EXPECT_TRUE(sangrias.empty());
+
+    // Yesterday's till closed today by another operator: its own withdrawal and amounts.
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes).Answer(ui::mrYes);
+    EXPECT_EQ(FechaComRespostas({"60", "30,50", "", "9,5"}),
+              (std::vector<std::string>{"Operador atual difere do operador do caixa aberto. Prosseguir mesmo assim?",
+                                        "Confirma o fechamento do caixa aberto para MARIA"}));
+    EXPECT_EQ(Linhas("select fechado, valor_fechamento, valor_dinheiro, valor_cartao, valor_cheque, valor_outros, "
+                     "iif(data_fechamento = current_date, 'HOJE', 'OUTRO') from caixa"),
+              (std::vector<std::string>{"S 0 60 30,5 0 9,5 HOJE"}));
+    EXPECT_EQ(Linhas("select m.historico, m.dc, m.valor from caixa_mov m join caixa c on c.id = m.id_caixa "
+                     "order by m.id"),
+              (std::vector<std::string>{"SUPRIMENTO DE CAIXA C 100", "SANGRIA DE CAIXA D 100"}));
+    EXPECT_EQ(sangrias, (std::vector<std::string>{"100,00 DINHEIRO"}));
+    // Nothing open any more.
+    EXPECT_EQ(Fecha({"1"}), (std::vector<std::string>{"Não há caixa aberto para o fechamento!"}));
+    EXPECT_TRUE(m.quendor->VerificaUltimoCaixaAberto());
+}
+
+TEST_F(Caixa, FechamentoRecusaValorRuimENoModoNFCeNaoImprime) {
+    ASSERT_EQ(Abre(7, "20,00"), std::vector<std::string>{});
+    EXPECT_FALSE(m.quendor->VerificaUltimoCaixaAberto());
+    TipoEmissor = 1;
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    EXPECT_EQ(FechaComRespostas({"abc"}), (std::vector<std::string>{"Valor inválido!"}));
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    EXPECT_EQ(FechaComRespostas({"10", "-5"}), (std::vector<std::string>{"Valor inválido!"}));
+    EXPECT_EQ(m.Valor("select fechado from caixa"), "N");
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    FechaComRespostas({"20"});
+    TipoEmissor = 0;
+    EXPECT_EQ(m.Valor("select fechado from caixa"), "S");
+    EXPECT_TRUE(sangrias.empty());
+    EXPECT_EQ(m.Valor("select count(*) from caixa_mov where dc = 'D'"), "1");
+}
+
 }  // namespace
+
+namespace {
+
+TEST_F(Caixa, ParametrosDeConfiguracaoPorEstado) {
+    const std::vector<std::pair<const char*, const char*>> casos = {
+        {"GO", "W"}, {"RJ", "W"}, {"MS", "V"}, {"ES", "Y"}, {"SP", "ND"}};
+    Impresso();
+    for (const auto& [uf, perfil] : casos) {
+        m.Exec(std::string("update empresa set uf = '") + uf + "' where id = 1");
+        m.quendor->Imprime_ParametrosPAFECF();
+        EXPECT_TRUE(EmOrdem(Impresso(), {std::string("UF: ") + uf,
+                                         std::string("PERFIL DE REQUISITO CONFIGURADO: ") + perfil}))
+            << uf;
+    }
+    EXPECT_EQ(Linhas("select sigla, count(*) from controledocecf group by sigla"), (std::vector<std::string>{"RG 5"}));
+}
+
+TEST_F(Caixa, VendaAvisaQuandoOCaixaPassaDoLimiteDeSangria) {
+    ASSERT_EQ(Abre(7, "100,00"), std::vector<std::string>{});
+    int telas = 0;
+    janela->Etapas.TelaVenda = [&telas] { ++telas; };
+    const std::vector<std::pair<double, std::vector<std::string>>> casos = {
+        {100, {}}, {99.99, {"É necessário a realização de sangria no caixa!"}}};
+    for (const auto& [limite, textos] : casos) {
+        ini::TIniFile(paf::ArquivoArqVerifica()).WriteFloat("GERAL", "VALOR_SANGRIA", limite);
+        m.dialogs->Clear();
+        m.dialogs->AcknowledgeMessages();
+        janela->btVendasClick();
+        EXPECT_EQ(m.dialogs->Texts(), textos) << limite;
+    }
+    // The sale screen opens after the notice.
+    EXPECT_EQ(telas, 2);
+}
+
+}  // namespace
+
