@@ -2,11 +2,16 @@
 // orders that wait for their coupon.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
 #include <chrono>
 #include <thread>
 
 #include "ecf/BrioECF.h"
 #include "platform/rtl/Files.h"
+#include "pos/uFrmCupomDAVPV.h"
 #include "sim/PtyPeer.h"
 #include "tests/pos/PosTeste.h"
 #include "tests/support/TextoImpresso.h"
@@ -88,6 +93,52 @@ TEST_F(Dav, OMesmoArquivoDuasVezesAvisaEApaga) {
     EXPECT_EQ(m.dialogs->Last().text, "O pedido número: D'1, já foi importado anteriormente. Verifique!");
     EXPECT_FALSE(rtl::FileExists(arquivo));
     EXPECT_EQ(m.Valor("select count(*) from pedido"), "1");
+}
+
+// The window of the waiting orders: the folder watched when automatic, a
+// DAV not cancelled as a pre-sale, Enter asking before it issues.
+TEST_F(Dav, JanelaPegaOArquivoDaPastaEConfirmaAntesDeEmitir) {
+    m.quendor->PAFECF->gArqTXTDav = true;
+    m.quendor->PAFECF->gTXTAutomatico = true;
+    {
+        TFrmCupomDAVPV janela;
+        EXPECT_TRUE(janela.Timer1->isActive());
+        EXPECT_FALSE(janela.BtnImpTXTDav->isHidden());
+        janela.Timer1Timer();  // nothing in the folder yet
+        EXPECT_EQ(janela.sIDPedido, 0);
+        EXPECT_TRUE(janela.Timer1->isActive());
+        ASSERT_EQ(std::system(("mkdir -p '" + TFrmCupomDAVPV::PastaTXT() + "'").c_str()), 0);
+        const std::string arquivo = TFrmCupomDAVPV::PastaTXT() + "/dav1.txt";
+        rtl::WriteFileBytes(arquivo, Arquivo("7", "D1"));
+        janela.Timer1Timer();
+        EXPECT_GT(janela.sIDPedido, 0);
+        EXPECT_FALSE(janela.sCancelado);
+        EXPECT_EQ(m.Valor("select numdav from pedido where id = " + std::to_string(janela.sIDPedido)), "D1");
+        EXPECT_FALSE(rtl::FileExists(arquivo));
+    }
+    m.quendor->PAFECF->gTXTAutomatico = false;
+    m.Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, confirmada, "
+           "cancelado, abastecimento, coo, valor_total, numpv) values (900, 1, 1, 1, 1, current_date, 'S', 'N', 'N', 0, "
+           "3, 'PV9')");
+    TFrmCupomDAVPV janela;
+    EXPECT_FALSE(janela.Timer1->isActive());
+    janela.FormShow();
+    ASSERT_EQ(janela.Grid->rowCount(), 2);
+    EXPECT_EQ(janela.Grid->item(0, 4)->text().toStdString(), "D1");
+    janela.Grid->selectRow(0);
+    janela.ActCancelarExecute();
+    EXPECT_EQ(m.dialogs->Last().text, "O registro selecionado não é uma Pré-venda!!!");
+    EXPECT_EQ(janela.sIDPedido, 0);
+    m.dialogs->Answer(ui::mrNo);
+    janela.ActImprimirExecute();
+    EXPECT_EQ(m.dialogs->Last().text, "Confirma a emissão do cupom deste registro?");
+    EXPECT_EQ(janela.sIDPedido, 0);
+    janela.Grid->selectRow(1);
+    m.dialogs->Answer(ui::mrYes);
+    janela.ActCancelarExecute();
+    EXPECT_EQ(m.dialogs->Last().text, "Confirma o cancelamento desta Pré-Venda?");
+    EXPECT_EQ(janela.sIDPedido, 900);
+    EXPECT_TRUE(janela.sCancelado);
 }
 
 // Pre-sales left open: printed as a coupon and cancelled at once when dated
