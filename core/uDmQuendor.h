@@ -349,6 +349,19 @@ public:
     // Σ (refund + subsidy) × quantity over the items of the order.
     double RetornaReembolsoVidaLink(int pID);
 
+    // ---------------------------------------------------------------- pre-sales and DAVs (uDmQuendor_DAV.cpp)
+    // The orders that wait for their coupon: 0 DAVs and pre-sales, 1 DAVs, 2 pre-sales, other kinds all.
+    db::TSQLQuery QryDavPV;
+    db::TDataSetProvider DspDavPV;
+    db::TClientDataSet CdsDavPV;
+    bool Dados_DavPrevendaAbertos(int pTipo);
+    bool VerificaExistenciaDAV(const std::string& pNumDAV);
+    // Imports the DAV text file ("|" fields: N header, I item, P payment); true when an order came in.
+    bool CarregaDadosClientDataSet(const std::string& ArquivoTXT);
+    // Prints and cancels the pre-sales dated up to pData; always false.
+    bool LocalizaCancelaPrevendaPendente(rtl::TDateTime pData);
+    int RetornaUltimaVenda();
+
 private:
     // The fiscal text file being written (one at a time): its lines go out as they are made.
     struct TArquivoTexto;

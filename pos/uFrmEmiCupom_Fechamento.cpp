@@ -11,6 +11,7 @@
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
+#include "core/uMensagemCupom.h"
 #include "core/uMensagem.h"
 #include "ecf/BrioECF.h"
 #include "fuel/uDmPosto.h"
@@ -40,13 +41,6 @@ std::string NomeFormaECF(int tipo) {
     if (tipo < 0 || tipo > 6) tipo = 6;
     const std::string n = rtl::Trim(*nomes[tipo].first);
     return n.empty() ? nomes[tipo].second : n;
-}
-std::string CodigoFormaECF(const std::string& nome) {
-    try {
-        if (auto* f = paf::DmBrio->BrioECF1->AchaFPGDescricao(nome)) return f->Indice;
-    } catch (const std::exception&) {
-    }
-    return nome;
 }
 // The pauses of the TEF exchange, at the printer layer's scale.
 void EsperaTEF(int ms) {
@@ -273,30 +267,10 @@ std::string TFrmEmiCupom::MensagemFechamento() {
                              rtl::FormatFloat("0.000", ef - ei) + (Txt(e, "AUTO") == "S" ? "A" : ""));
         }
     }
-    const db::TClientDataSet& emp = DmQuendor->CdsEmpresa;
-    const std::string uf = TemLinha(emp) ? Txt(emp, "UF") : "";
-    const std::string cnpj = TemLinha(emp) ? SomenteNumeros(Txt(emp, "CNPJ_CPF")) : "";
-    const std::string data = rtl::FormatDateTime("ddmmyyyy", Pedido().FieldByName("DATA_ENTREGA").AsDateTime());
-    const double total = Num(Pedido(), "VALOR_TOTAL");
-    if (uf == "MG") {
-        linhas.push_back("MINAS LEGAL: " + cnpj.substr(0, 8) + data + rtl::IntToStr(static_cast<int64_t>(total)));
-    } else if (uf == "DF") {
-        linhas.push_back("ESTABELECIMENTO INCLUIDO NO PROGRAMA DE");
-        linhas.push_back("CONCESSAO DE CREDITOS - LEI Nº 4.159/08");
-        linhas.push_back("NOTA LEGAL: ICMS: " +
-                         rtl::FormatFloat("0.00", total > 0 ? Num(Pedido(), "VALOR_CARGA_TRIB") * 100 / total : 0));
-    } else if (uf == "PB") {
-        linhas.push_back("PARAIBA LEGAL - RECEITA CIDADÃ");
-        linhas.push_back("TORPEDO PREMIADO: " + cnpj.substr(0, 14) + " " + data + " " +
-                         SomenteNumeros(rtl::FormatFloat("0.00", total)) + " " +
-                         SomenteNumeros(Txt(Pedido(), "CNPJ_CPF")));
-    }
+    for (const std::string& l : LinhasProgramaEstadual(DmQuendor->CdsEmpresa, Pedido())) linhas.push_back(l);
     if (!Txt(Pedido(), "PLACA_VEIC").empty())
         linhas.push_back("Placa: " + Txt(Pedido(), "PLACA_VEIC") + " - Hodometro: " + Txt(Pedido(), "ODOMETRO"));
-    const std::string fmt = FormatoDec();
-    linhas.push_back("Val Aprox trib. Fed. R$" + rtl::FormatFloat(fmt, Num(Pedido(), "VAL_CARGA_FED")) + " Est. R$" +
-                     rtl::FormatFloat(fmt, Num(Pedido(), "VAL_CARGA_EST")) + " Mun. R$" +
-                     rtl::FormatFloat(fmt, Num(Pedido(), "VAL_CARGA_MUN")) + " Fonte IBPT");
+    linhas.push_back(LinhaIBPT(Pedido(), FormatoDec()));
     linhas.push_back("Obrigado! Volte sempre!!!");
     std::string texto;
     for (size_t i = 0; i < linhas.size(); ++i) texto += (i ? "\r\n" : "") + linhas[i];

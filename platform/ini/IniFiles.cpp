@@ -9,19 +9,30 @@ namespace ini {
 
 namespace {
 
+// Names are compared trimmed and without case; each name keeps its folded
+// form, so that a search folds only the name it looks for.
+std::string Fold(const std::string& name) {
+    std::string t = rtl::Trim(name);
+    for (const char c : t)
+        if (static_cast<unsigned char>(c) >= 0x80) return rtl::AnsiLowerCase(t);
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return t;
+}
+
 struct Line {
+    Line(std::string k, std::string v) : key(std::move(k)), value(std::move(v)), fold(Fold(key)) {}
     std::string key;    // empty for a comment line
     std::string value;  // the comment text when key is empty
+    std::string fold;
 };
 
 struct Section {
+    explicit Section(std::string n) : name(std::move(n)), fold(Fold(name)) {}
     std::string name;
     std::vector<Line> lines;
+    std::string fold;
 };
-
-bool SameName(const std::string& a, const std::string& b) {
-    return rtl::AnsiLowerCase(rtl::Trim(a)) == rtl::AnsiLowerCase(rtl::Trim(b));
-}
 
 // Values written between matching quotes lose them, as the system's INI reader does.
 std::string Unquote(std::string v) {
@@ -37,21 +48,23 @@ struct TCustomIniFile::Data {
     std::vector<Section> sections;
 
     Section* Find(const std::string& name) {
+        const std::string f = Fold(name);
         for (auto& s : sections)
-            if (SameName(s.name, name)) return &s;
+            if (s.fold == f) return &s;
         return nullptr;
     }
     const Section* Find(const std::string& name) const { return const_cast<Data*>(this)->Find(name); }
 
     Section& Get(const std::string& name) {
         if (Section* s = Find(name)) return *s;
-        sections.push_back(Section{rtl::Trim(name), {}});
+        sections.push_back(Section(rtl::Trim(name)));
         return sections.back();
     }
 
     static const Line* FindKey(const Section& s, const std::string& key) {
+        const std::string f = Fold(key);
         for (const auto& l : s.lines)
-            if (!l.key.empty() && SameName(l.key, key)) return &l;
+            if (!l.key.empty() && l.fold == f) return &l;
         return nullptr;
     }
 
@@ -71,12 +84,12 @@ struct TCustomIniFile::Data {
             const bool comment = t.front() == ';' || t.front() == '#';
             const size_t eq = t.find('=');
             if (comment || eq == std::string::npos || eq == 0) {
-                if (current) current->lines.push_back(Line{{}, t});
+                if (current) current->lines.push_back(Line({}, t));
                 else header.push_back(t);
                 continue;
             }
             if (!current) current = &Get("");
-            current->lines.push_back(Line{rtl::Trim(t.substr(0, eq)), rtl::Trim(t.substr(eq + 1))});
+            current->lines.push_back(Line(rtl::Trim(t.substr(0, eq)), rtl::Trim(t.substr(eq + 1))));
         }
     }
 
@@ -151,14 +164,15 @@ rtl::TDateTime TCustomIniFile::ReadTime(const std::string& section, const std::s
 void TCustomIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     Section& s = FData->Get(section);
     bool found = false;
+    const std::string f = Fold(key);
     for (auto& l : s.lines) {
-        if (!l.key.empty() && SameName(l.key, key)) {
+        if (!l.key.empty() && l.fold == f) {
             l.value = value;
             found = true;
             break;
         }
     }
-    if (!found) s.lines.push_back(Line{rtl::Trim(key), value});
+    if (!found) s.lines.push_back(Line(rtl::Trim(key), value));
     Changed();
 }
 
@@ -216,7 +230,7 @@ void TCustomIniFile::EraseSection(const std::string& section) {
     auto& v = FData->sections;
     bool erased = false;
     for (auto it = v.begin(); it != v.end();) {
-        if (SameName(it->name, section)) {
+        if (it->fold == Fold(section)) {
             it = v.erase(it);
             erased = true;
         } else {
@@ -230,7 +244,7 @@ void TCustomIniFile::DeleteKey(const std::string& section, const std::string& ke
     Section* s = FData->Find(section);
     if (!s) return;
     for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
-        if (!it->key.empty() && SameName(it->key, key)) {
+        if (!it->key.empty() && it->fold == Fold(key)) {
             s->lines.erase(it);
             Changed();
             return;

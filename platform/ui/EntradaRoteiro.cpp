@@ -1,36 +1,121 @@
 #include "platform/ui/EntradaRoteiro.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace ui {
 
 namespace {
 
-void EnviaTecla(int tecla, const QString& texto) {
+void EnviaTecla(int tecla, const QString& texto, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QWidget* alvo = QApplication::focusWidget();
     if (!alvo) alvo = QApplication::activeWindow();
     if (!alvo) return;
-    QKeyEvent press(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
+    QKeyEvent press(QEvent::KeyPress, tecla, mods, texto);
     QApplication::sendEvent(alvo, &press);
     if (QWidget* depois = QApplication::focusWidget()) alvo = depois;
-    QKeyEvent release(QEvent::KeyRelease, tecla, Qt::NoModifier, texto);
+    QKeyEvent release(QEvent::KeyRelease, tecla, mods, texto);
     QApplication::sendEvent(alvo, &release);
 }
 
-int TeclaDoNome(const std::string& nome) {
-    if (nome == "<ENTER>") return Qt::Key_Return;
-    if (nome == "<ESC>") return Qt::Key_Escape;
-    if (nome == "<TAB>") return Qt::Key_Tab;
-    if (nome == "<F10>") return Qt::Key_F10;
-    return 0;
+struct Tecla {
+    int codigo = 0;
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
+};
+
+// "<CTRL+ALT+D>", "<F4>", "<ENTER>"; no key for anything else.
+Tecla TeclaDoNome(const std::string& nome) {
+    Tecla t;
+    if (nome.size() < 3 || nome.front() != '<' || nome.back() != '>') return t;
+    QString resto = QString::fromStdString(nome.substr(1, nome.size() - 2)).toUpper();
+    const std::pair<const char*, Qt::KeyboardModifier> prefixos[] = {
+        {"CTRL+", Qt::ControlModifier}, {"ALT+", Qt::AltModifier}, {"SHIFT+", Qt::ShiftModifier}};
+    for (bool achou = true; achou;) {
+        achou = false;
+        for (const auto& [prefixo, mod] : prefixos)
+            if (resto.startsWith(prefixo) && resto.size() > static_cast<int>(std::strlen(prefixo))) {
+                t.mods |= mod;
+                resto.remove(0, static_cast<int>(std::strlen(prefixo)));
+                achou = true;
+            }
+    }
+    const std::pair<const char*, int> nomes[] = {{"ENTER", Qt::Key_Return}, {"ESC", Qt::Key_Escape},
+                                                 {"TAB", Qt::Key_Tab},      {"DEL", Qt::Key_Delete},
+                                                 {"UP", Qt::Key_Up},        {"DOWN", Qt::Key_Down}};
+    for (const auto& [n, k] : nomes)
+        if (resto == n) t.codigo = k;
+    if (!t.codigo && resto.size() >= 2 && resto[0] == 'F') {
+        bool ok = false;
+        const int n = resto.mid(1).toInt(&ok);
+        if (ok && n >= 1 && n <= 12) t.codigo = Qt::Key_F1 + n - 1;
+    }
+    if (!t.codigo && resto.size() == 1 && resto[0].isLetterOrNumber() && t.mods != Qt::NoModifier)
+        t.codigo = resto[0].unicode();
+    if (!t.codigo) t.mods = Qt::NoModifier;
+    return t;
 }
+
+// The enabled action of the window whose shortcut is the key, as the shortcut map would find it.
+QAction* AcaoDoAtalho(QWidget* janela, const Tecla& t) {
+    if (!janela) return nullptr;
+    const QKeySequence tecla(QKeyCombination(t.mods, static_cast<Qt::Key>(t.codigo)));
+    for (QAction* a : janela->findChildren<QAction*>())
+        if (a->isEnabled() && a->shortcuts().contains(tecla)) return a;
+    for (QAction* a : janela->actions())
+        if (a->isEnabled() && a->shortcuts().contains(tecla)) return a;
+    return nullptr;
+}
+
+QString TextoDoBotao(const QAbstractButton* b) {
+    QString texto = b->text();
+    texto.replace('\n', ' ');
+    texto.remove('&');
+    return texto.simplified();
+}
+
+QAbstractButton* BotaoDoTexto(QWidget* janela, const std::string& texto) {
+    if (!janela) return nullptr;
+    const QString procurado = QString::fromStdString(texto).simplified();
+    for (QAbstractButton* b : janela->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && TextoDoBotao(b) == procurado) return b;
+    return nullptr;
+}
+
+// A press and a release of the left button at its centre, as the mouse gives them.
+void Clica(QAbstractButton* botao) {
+    const QPointF centro(botao->width() / 2.0, botao->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, centro, botao->mapToGlobal(centro), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(botao, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centro, botao->mapToGlobal(centro), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(botao, &release);
+}
+
+bool MostraTexto(QWidget* janela, const std::string& texto) {
+    if (!janela) return false;
+    const QString procurado = QString::fromStdString(texto).simplified();
+    for (QLabel* l : janela->findChildren<QLabel*>())
+        if (l->isVisible() && l->text().simplified() == procurado) return true;
+    for (QLineEdit* e : janela->findChildren<QLineEdit*>())
+        if (e->isVisible() && e->text().simplified() == procurado) return true;
+    return false;
+}
+
+bool EhClique(const std::string& passo) { return passo.size() > 2 && passo.front() == '[' && passo.back() == ']'; }
 
 }  // namespace
 
@@ -76,13 +161,22 @@ void TEntradaRoteiro::Passo() {
     if (FPassos.empty()) return;
     const std::string passo = FPassos.front();
     QWidget* janela = QApplication::activeWindow();
-    bool pronto = janela && QApplication::focusWidget();
+    const bool clique = EhClique(passo);
+    bool pronto = janela && (clique || QApplication::focusWidget());
     if (pronto && passo[0] == '@') pronto = janela->windowTitle().toStdString() == passo.substr(1);
+    if (pronto && passo[0] == '?') pronto = MostraTexto(janela, passo.substr(1));
+    QAbstractButton* botao = nullptr;
+    if (pronto && clique) pronto = (botao = BotaoDoTexto(janela, passo.substr(1, passo.size() - 2))) != nullptr;
     if (!pronto) {
         if (++FEsperas > 150) {
             std::string ativa = janela ? janela->windowTitle().toStdString() : std::string("(nenhuma)");
             // A box in the way says what it says.
             if (auto* caixa = qobject_cast<QMessageBox*>(janela)) ativa += ": " + caixa->text().toStdString();
+            // And where the typing goes.
+            if (QWidget* foco = QApplication::focusWidget()) {
+                ativa += ", foco: " + foco->objectName().toStdString();
+                if (auto* e = qobject_cast<QLineEdit*>(foco)) ativa += " \"" + e->text().toStdString() + "\"";
+            }
             std::fprintf(stderr, "roteiro de entrada parado em: %s (janela ativa: %s)\n", passo.c_str(),
                          ativa.c_str());
             FPassos.clear();
@@ -93,11 +187,19 @@ void TEntradaRoteiro::Passo() {
     FEsperas = 0;
     FPassos.pop_front();
     Agenda();
-    if (passo[0] == '@') return;
-    if (const int tecla = TeclaDoNome(passo))
-        EnviaTecla(tecla, tecla == Qt::Key_Return ? "\r" : "");
-    else
+    if (passo[0] == '@' || passo[0] == '?') return;
+    if (botao) {
+        Clica(botao);
+        return;
+    }
+    const Tecla t = TeclaDoNome(passo);
+    if (!t.codigo) {
         DigitaTexto(passo, true);
+    } else if (QAction* acao = AcaoDoAtalho(janela, t)) {
+        acao->trigger();
+    } else {
+        EnviaTecla(t.codigo, t.codigo == Qt::Key_Return ? QStringLiteral("\r") : QString(), t.mods);
+    }
 }
 
 }  // namespace ui

@@ -5,7 +5,12 @@
 // focus, as an operator would type it. One step per line:
 //   text        the characters of the text, then Enter
 //   @Caption    waits until the active window's caption is Caption
-//   <ENTER> <ESC> <TAB> <F10>   one key
+//   <ENTER> <ESC> <TAB> <DEL> <UP> <DOWN> <F1> ... <F12>   one key, also with
+//               modifiers: <CTRL+ALT+D>, <SHIFT+TAB>; a key that is the shortcut of
+//               an enabled action of the active window triggers that action
+//   ?Text       waits until a label or box of the active window shows Text
+//   [Text]      clicks the enabled button of the active window whose text is
+//               Text (a line break of the button's text read as a space)
 //   # ...       a comment
 // Between two steps the typist waits for the program to settle (a pause of
 // 200 ms with a focused widget). A step that cannot run within 30 s ends the

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QColor>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -128,6 +129,12 @@ void TForm::Show() {
 }
 
 int TForm::ShowModal() {
+    // The window that was active gets the focus back once this one closes,
+    // also where no window manager gives it back.
+    QPointer<QWidget> antes = QApplication::activeWindow();
+    if (!antes)  // a box that has just closed may have left none active yet
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && dynamic_cast<TForm*>(w)) antes = w;
     FModalResult = mrNone;
     setWindowModality(Qt::ApplicationModal);
     Show();
@@ -139,6 +146,7 @@ int TForm::ShowModal() {
     }
     hide();
     setWindowModality(Qt::NonModal);
+    if (antes && antes != this && antes->isVisible()) antes->activateWindow();
     return FModalResult;
 }
 

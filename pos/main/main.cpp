@@ -19,6 +19,7 @@
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EntradaRoteiro.h"
@@ -89,6 +90,13 @@ int main(int argc, char** argv) {
     // A TEF transaction left pending by the last order of the till is resolved at start-up.
     principal->Etapas.PendenciaTEF = [](int) {
         DmQuendor->PAFECF->VerificaResolvePendenciaTEF(DmQuendor->CdsPedidoFP, false, true);
+    };
+    // A new fiscal day prints and cancels the pre-sales left open since the limit.
+    principal->Etapas.PendenciasDoDia = [](rtl::TDateTime limite) {
+        try {
+            DmQuendor->LocalizaCancelaPrevendaPendente(limite);
+        } catch (const rtl::EAbort&) {
+        }
     };
     principal->Show();
     splash.hide();

@@ -1,6 +1,7 @@
 // The real program, headless, on a fresh data base and the demo till's files:
 // the operator's name and passwords are typed into the real login window
-// through a script file, the main window comes up and F10 ends the program.
+// through a script file, the main window comes up and F10 ends the program;
+// a second run opens the till, sells two items, pays cash and closes the coupon.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -101,6 +102,58 @@ TEST_F(Quendor, LoginDoOperadorChegaAJanelaPrincipalETerminaLimpo) {
     EXPECT_EQ(r.codigo, 0) << r.erros;
     EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
     EXPECT_EQ(Valor("select senha from usuarios where usuario = 'ADMIN'"), TDmClientes::CodificaSenha("n0v4s3nh4"));
+}
+
+TEST_F(Quendor, AbreOCaixaVendeDoisItensEFechaOCupomEmDinheiro) {
+    const Resultado r = Executa(pasta, Roteiro("@Login\n"
+                                               "admin\n"
+                                               "864\n"
+                                               "<ENTER>\n"
+                                               "<ENTER>\n"
+                                               "n0v4s3nh4\n"
+                                               "n0v4s3nh4\n"
+                                               "<ESC>\n"
+                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                               "# the till, opened by its first employee with 100.00\n"
+                                               "[Abrir o Caixa]\n"
+                                               "@Abre caixa\n"
+                                               "<DOWN>\n"
+                                               "<TAB>\n"
+                                               "100\n"
+                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                               "[Emitir Doc. Fiscal]\n"
+                                               "# the till holds more than the withdrawal limit: a notice\n"
+                                               "@Informação\n"
+                                               "<ENTER>\n"
+                                               "@Emissão de Cupom Fiscal\n"
+                                               "# two waters by their id and the oil by its EAN-13: 5.00 + 29.90\n"
+                                               "2X4\n"
+                                               "7891234567895\n"
+                                               "?34,90\n"
+                                               "<F4>\n"
+                                               "@Fechamento do Cupom\n"
+                                               "<F1>\n"
+                                               "@Valor da Forma de Pagamento\n"
+                                               "50\n"
+                                               "@Emissão de Cupom Fiscal\n"
+                                               "?Caixa Livre\n"
+                                               "<ESC>\n"
+                                               "<ENTER>\n"
+                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                               "<F10>\n"));
+    EXPECT_EQ(r.codigo, 0) << r.erros;
+    EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
+    EXPECT_EQ(Valor("select count(*) from pedido where confirmada = 'S'"), "1");
+    EXPECT_EQ(Valor("select count(*) from pedido_itens"), "2");
+    EXPECT_EQ(Valor("select valor_troco from pedido"), "15,1");
+    EXPECT_EQ(Valor("select quantidade from estoque where idproduto = 4"), "238");
+    const std::string coo = Valor("select coo from pedido");
+    EXPECT_EQ(Valor("select valor from caixa_mov where historico = 'EMISSAO DE CUPOM FISCAL No: " + coo + "'"),
+              "34,9");
+    std::ifstream f(pasta.File("impressora.txt"));
+    std::stringstream impresso;
+    impresso << f.rdbuf();
+    EXPECT_NE(impresso.str().find("Obrigado! Volte sempre!!!"), std::string::npos) << impresso.str();
 }
 
 TEST_F(Quendor, SenhaErradaTresVezesTerminaSemAJanelaPrincipal) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -175,5 +176,37 @@ TEST_F(Bloqueio, RoteiroDigitaNoCampoComFocoEEspera) {
     QApplication::processEvents();
     EXPECT_TRUE(roteiro.Terminado());
     EXPECT_EQ(edit->text(), "PRIMEIRO");
+    EXPECT_EQ(cliques, 1);
+}
+
+// The other steps: a key that is an action's shortcut triggers it, a key with
+// modifiers, a wait for a text, and a click on a button by its text (the
+// button's line break read as a space).
+TEST_F(Bloqueio, RoteiroAtalhoEsperaTextoEClique) {
+    auto* acao = new QAction(&janela());
+    acao->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    janela().addAction(acao);
+    int disparos = 0;
+    QObject::connect(acao, &QAction::triggered, [&] { ++disparos; });
+    auto* f4 = new QAction(&janela());
+    f4->setShortcut(QKeySequence(Qt::Key_F4));
+    f4->setEnabled(false);  // a disabled action lets the key through to the control
+    janela().addAction(f4);
+    int teclasF4 = 0;
+    janela().OnKeyDown = [&](QObject*, int& Key, Qt::KeyboardModifiers) {
+        if (Key == Qt::Key_F4) ++teclasF4;
+    };
+    janela().SetKeyPreview(true);
+    botao->setText("Emitir Doc.\nFiscal");
+    ui::TEntradaRoteiro roteiro({"<CTRL+ALT+D>", "<F4>", "digitado", "?pronto", "[Emitir Doc. Fiscal]"});
+    for (int i = 0; i < 100 && !roteiro.Terminado(); ++i) {
+        if (edit->text() == "digitado") edit->setText("pronto");
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        usleep(20000);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(roteiro.Terminado());
+    EXPECT_EQ(disparos, 1);
+    EXPECT_EQ(teclasF4, 1);
     EXPECT_EQ(cliques, 1);
 }
