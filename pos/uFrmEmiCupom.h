@@ -67,6 +67,8 @@ public:
     QAction* ActCancelarCupom;
     QAction* ActCancelarItem;
     QAction* ActAtivarDesconto;
+    QAction* ActReenviarNFCe;
+    QAction* ActContingenciaNFCe;
 
     // ---------------------------------------------------------------- handlers
     void FormShow(QObject* Sender);
@@ -81,6 +83,10 @@ public:
     void ActCancelarItemExecute();
     void ActCancelarCupomExecute();
     void ActAtivarDescontoExecute();
+    // The pending NFC-e chosen from its list is loaded back so that F4 issues it again.
+    void ActReenviarNFCeExecute();
+    // The list of the NFC-e issued in contingency (with the normal emission form only).
+    void ActContingenciaNFCeExecute();
 
     // Appends a code to the queue (as the product edit does on leaving it).
     void EnfileiraCodigo(const std::string& codigo, bool automatico);
@@ -109,6 +115,8 @@ public:
     std::function<bool(int& idUsuario)> Liberacao;
     std::function<bool(double& desconto, double& acrescimo, bool& percentual)> DescontoAcrescimo;
     std::function<bool()> IdentificacaoCliente;
+    // The pending NFC-e chooser; returns the order chosen, 0 for none.
+    std::function<int()> EscolhePendente;
 
 private:
     void Notifica(const std::string& texto);
