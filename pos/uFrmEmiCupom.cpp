@@ -159,6 +159,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     ActReenviarNFCe = acao("Reenviar NFCe com pendentes", QKeySequence(), [this] { ActReenviarNFCeExecute(); });
     ActContingenciaNFCe =
         acao("Emitir NFCe em contingência", QKeySequence(), [this] { ActContingenciaNFCeExecute(); });
+    ActGerarPDFNFCe = acao("Gerar Arquivo PDF", QKeySequence(), [this] { ActGerarPDFNFCeExecute(); });
 
     TimerItens = new QTimer(this);
     TimerItens->setInterval(500);
@@ -261,6 +262,7 @@ void TFrmEmiCupom::FormShow(QObject*) {
     }
     ActReenviarNFCe->setVisible(TipoEmissor != 0);
     ActContingenciaNFCe->setVisible(TipoEmissor != 0);
+    ActGerarPDFNFCe->setVisible(TipoEmissor != 0);
     sDAV = false;
     sMesa = false;
     xFechamento = false;

@@ -69,6 +69,7 @@ public:
     QAction* ActAtivarDesconto;
     QAction* ActReenviarNFCe;
     QAction* ActContingenciaNFCe;
+    QAction* ActGerarPDFNFCe;
 
     // ---------------------------------------------------------------- handlers
     void FormShow(QObject* Sender);
@@ -87,6 +88,8 @@ public:
     void ActReenviarNFCeExecute();
     // The list of the NFC-e issued in contingency (with the normal emission form only).
     void ActContingenciaNFCeExecute();
+    // The receipt of a chosen XML file as a PDF in the NF-e folder ("<key>-nfe.pdf").
+    void ActGerarPDFNFCeExecute();
 
     // Appends a code to the queue (as the product edit does on leaving it).
     void EnfileiraCodigo(const std::string& codigo, bool automatico);

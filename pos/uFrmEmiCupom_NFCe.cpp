@@ -5,6 +5,10 @@
 
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
+#include "nfe/component/BrioNFe.h"
+#include "paf/uDmBrio.h"
+#include "platform/rtl/Files.h"
+#include "platform/ui/Dialogs.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmNFCeListas.h"
 #include "pos/uVendaComum.h"
@@ -44,5 +48,28 @@ void TFrmEmiCupom::ActContingenciaNFCeExecute() {
     DmQuendor->Dados_Pedido(0, 0);
     DmQuendor->Dados_PedidoItens(0);
     DmQuendor->Dados_PedidoFP(0, false);
+    EdtProduto->setFocus();
+}
+
+void TFrmEmiCupom::ActGerarPDFNFCeExecute() {
+    if (TipoEmissor == 0) return;
+    nfe::TBrioNFe& comp = *paf::DmBrio->BrioNFe1;
+    std::string arquivo = comp.Configuracoes().Arquivos().PathSalvar();
+    if (!ui::Dialogs().OpenFile("Selecione a NFE",
+                                "Arquivos NFE (*-nfe.XML)|*-nfe.XML|Arquivos XML (*.XML)|*.XML|"
+                                "Todos os Arquivos (*.*)|*.*",
+                                arquivo) ||
+        !rtl::FileExists(arquivo))
+        return;
+    try {
+        comp.NotasFiscais().Clear();
+        if (!comp.NotasFiscais().LoadFromFile(arquivo) || comp.NotasFiscais().Count() == 0) {
+            Aviso("O arquivo " + arquivo + " não contém uma NFCe.");
+            return;
+        }
+        comp.NotasFiscais().ImprimirPDF();
+    } catch (const std::exception& e) {
+        ui::MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+    }
     EdtProduto->setFocus();
 }
