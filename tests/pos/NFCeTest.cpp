@@ -298,15 +298,16 @@ TEST_F(ListasNFCe, PendentesEmitidasEContingenciaComSuasAcoes) {
 
     TFrmNFCeEmitida emitida;
     emitida.OnShow(nullptr);
-    ASSERT_EQ(2, emitida.CdsLista.RecordCount());
+    ASSERT_EQ(3, emitida.CdsLista.RecordCount());  // the contingency one too
     std::map<int, int> linhas;
-    for (int r = 0; r < 2; ++r) {
+    for (int r = 0; r < 3; ++r) {
         emitida.GridDados->selectRow(r);
         emitida.LinhaAtual();
         linhas[emitida.CdsLista.FieldByName("ID").AsInteger()] = r;
     }
     ASSERT_EQ(1u, linhas.count(904));
     ASSERT_EQ(1u, linhas.count(905));
+    ASSERT_EQ(1u, linhas.count(907));
     auto cor = [&](int id) {
         return emitida.GridDados->model()->data(emitida.GridDados->model()->index(linhas[id], 0), Qt::ForegroundRole)
             .value<QBrush>()
@@ -314,6 +315,7 @@ TEST_F(ListasNFCe, PendentesEmitidasEContingenciaComSuasAcoes) {
     };
     EXPECT_EQ(QColor(0, 128, 0), cor(904));
     EXPECT_EQ(QColor(255, 0, 0), cor(905));
+    EXPECT_EQ(QColor(0, 0, 0), cor(907));
     // a cancelled one is refused, the other chosen
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
