@@ -98,19 +98,7 @@ struct TillNFCe {
         tela->FormShow(nullptr);
         tela->TimerItens->stop();
         // What a test station adds to the till's settings.
-        nfe::TBrioNFe& c = *brio->BrioNFe1;
-        auto& cfg = c.Configuracoes();
-        cfg.Geral().SetSSLLib(dfe::libOpenSSL);
-        cfg.Certificados().SetDadosPFX(Ler(pasta + "cliente.pfx"));
-        cfg.Certificados().SetSenha(nfetest::kSenhaCliente);
-        cfg.WebServices().SetTimeOut(3000);
-        cfg.WebServices().SetIntervaloTentativas(1000);
-        cfg.WebServices().AjustaAguardaConsultaRet = false;
-        cfg.WebServices().AguardarConsultaRet = 0;
-        cfg.Arquivos().SetPathSchemas(nfetest::SchemasNFe("PL_008i2"));
-        c.SSL().ArquivoCA = pasta + "ac.pem";
-        nfetest::UsarTabela(c, tabela, url, {"NFCe_SP_H"},
-                            {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo", "NfeStatusServico"});
+        nfetest::ConfigurarTill(*brio->BrioNFe1, tabela, url, Ler(pasta + "cliente.pfx"), pasta + "ac.pem");
     }
     ~TillNFCe() {
         tela.reset();

@@ -16,6 +16,7 @@
 #include <QBrush>
 #include <QColor>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <filesystem>
 #include <thread>
@@ -94,19 +95,9 @@ protected:
     // certificate file, the schemas of the configured layout, the simulated authority.
     void Configura() {
         m.quendor->AtualizaConfigBrio();
-        auto& cfg = Comp().Configuracoes();
-        cfg.Geral().SetSSLLib(dfe::libOpenSSL);
-        cfg.Certificados().SetDadosPFX(nfetest::Credenciais().cliente.PFX(nfetest::kSenhaCliente));
-        cfg.Certificados().SetSenha(nfetest::kSenhaCliente);
-        cfg.WebServices().SetTimeOut(3000);
-        cfg.WebServices().SetIntervaloTentativas(1000);
-        cfg.WebServices().AjustaAguardaConsultaRet = false;
-        cfg.WebServices().AguardarConsultaRet = 0;
         sefaz.Processando = 0;
-        cfg.Arquivos().SetPathSchemas(SchemasPL008());
-        Comp().SSL().ArquivoCA = m.pasta.Write("ac.pem", nfetest::Credenciais().ac.CertificadoPem);
-        nfetest::UsarTabela(Comp(), m.pasta, sefaz.Url(), {"NFCe_SP_H"},
-                            {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo", "NfeStatusServico"});
+        nfetest::ConfigurarTill(Comp(), m.pasta, sefaz.Url(), nfetest::Credenciais().cliente.PFX(nfetest::kSenhaCliente),
+                                m.pasta.Write("ac.pem", nfetest::Credenciais().ac.CertificadoPem));
     }
     // Two items (2 × water and oil) paid with 50.00 cash; the closing run.
     int VendeEFecha() {
@@ -335,6 +326,14 @@ TEST_F(ListasNFCe, PendentesEmitidasEContingenciaComSuasAcoes) {
     EXPECT_FALSE(lista.PnAjuste->isHidden());
     EXPECT_EQ("CONT.OFFLINE", lista.EdtProtocolo->text().toStdString());
     EXPECT_EQ(8, lista.TipoEmissaoEscolhido());
+    if (const char* pasta = std::getenv("QUENDOR_CAPTURA")) {  // a look at the windows as shown
+        for (ui::TForm* j : {static_cast<ui::TForm*>(&emitida), static_cast<ui::TForm*>(&lista)}) {
+            j->Show();
+            QApplication::processEvents();
+            j->grab().save(QString::fromStdString(std::string(pasta) + "/" +
+                                                  (j == &lista ? "contingencia" : "emitidas") + ".png"));
+        }
+    }
     lista.EdtRecibo->clear();
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
