@@ -19,6 +19,7 @@
 #include "paf/BrioBlocoX.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
+#include "platform/ini/IniFiles.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -94,6 +95,9 @@ void TDmQuendor::AtualizaConfigBrio() {
     cfg.WebServices().SetProxyPort(sPorta);
     cfg.WebServices().SetProxyUser(sUsuario);
     cfg.WebServices().SetProxyPass(sSenhaWS);
+    // Authorities trusted besides the system's (the demo's simulated one), section [NFCE] of
+    // ArqVerifica.ini.
+    c.SSL().ArquivoCA = ini::TIniFile(paf::ArquivoArqVerifica()).ReadString("NFCE", "ARQUIVO_CA", "");
 
     nfe::TBrioNFeDANFCeFortes& danfce = *paf::DmBrio->BrioNFeDANFCeFortes1;
     danfce.SetBrioNFe(&c);

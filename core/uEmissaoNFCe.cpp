@@ -183,6 +183,37 @@ bool EmitirNFCeFechamento(int idPedido) {
     return true;
 }
 
+namespace {
+
+// Sends one loaded document again and stores its authorisation on the order; `arquivo` names
+// the XML file stored with it (empty: the file name the component gives the document).
+bool EnviaCarregada(int idPedido, const std::string& arquivo) {
+    TDmQuendor& q = *DmQuendor;
+    nfe::TBrioNFe& comp = *paf::DmBrio->BrioNFe1;
+    nfe::NotaFiscal& n = comp.NotasFiscais()[0];
+    // The document goes as it was issued and printed: a new issue time would change its
+    // signature and the digest the consumer's QR code carries.
+    const std::string lote = rtl::FormatDateTime("hhnn", rtl::Now());
+    comp.WebServices().Enviar().Clear();
+    if (!comp.Enviar(lote, false, false)) return false;
+    const nfe::TProcNFe& prot = n.NFe().procNFe;
+    q.GravaArquivoXML(n.NFe().infNFe.ID, n.XMLOriginal());
+    q.GravaChaveNFEPedido(prot.chNFe, prot.nProt, comp.WebServices().Enviar().Recibo(), lote,
+                          arquivo.empty() ? n.NomeArq : arquivo, std::to_string(prot.cStat), q.sFormas, idPedido,
+                          prot.dhRecbto, prot.dhRecbto);
+    return true;
+}
+
+rtl::TDateTime DataHora(const db::TDataSet& ds, const char* data, const char* hora) {
+    const db::TField& d = ds.FieldByName(data);
+    const db::TField& h = ds.FieldByName(hora);
+    const rtl::TDateTime dia = d.IsNull() ? 0 : std::floor(d.AsDateTime());
+    const rtl::TDateTime tempo = h.IsNull() ? 0 : h.AsDateTime() - std::floor(h.AsDateTime());
+    return dia + tempo;
+}
+
+}  // namespace
+
 bool EnviarNFCeContingencia(int idPedido, const std::string& chave, bool* semXML) {
     TDmQuendor& q = *DmQuendor;
     nfe::TBrioNFe& comp = *paf::DmBrio->BrioNFe1;
@@ -194,14 +225,71 @@ bool EnviarNFCeContingencia(int idPedido, const std::string& chave, bool* semXML
         if (q.TestaNotaJaEnviada(idPedido, chave)) return true;
         comp.NotasFiscais().Clear();
         comp.NotasFiscais().LoadFromString(xml);
+        return EnviaCarregada(idPedido, {});
+    } catch (const std::exception& e) {
+        Erro(e.what());
+        return false;
+    }
+}
+
+bool EnviarNFCeArquivo(int idPedido, const std::string& chave, const std::string& arquivo) {
+    TDmQuendor& q = *DmQuendor;
+    nfe::TBrioNFe& comp = *paf::DmBrio->BrioNFe1;
+    if (!rtl::FileExists(arquivo)) return false;
+    try {
+        comp.NotasFiscais().Clear();
+        if (!comp.NotasFiscais().LoadFromFile(arquivo) || comp.NotasFiscais().Count() == 0) {
+            Erro("O arquivo " + arquivo + " não contém uma NFCe.");
+            return false;
+        }
+        const std::string id = comp.NotasFiscais()[0].NFe().infNFe.ID;
+        if (SomenteNumeros(id) != SomenteNumeros(chave)) {
+            // Another document's file would store another sale's authorisation on this order.
+            Erro("O arquivo escolhido é da NFCe " + id + ", não da NFCe " + chave + ".");
+            return false;
+        }
+        if (q.TestaNotaJaEnviada(idPedido, chave)) return true;
+        comp.NotasFiscais().Clear();
+        comp.NotasFiscais().LoadFromFile(arquivo);
+        return EnviaCarregada(idPedido, arquivo);
+    } catch (const std::exception& e) {
+        Erro(e.what());
+        return false;
+    }
+}
+
+bool RegerarXMLNFCe(int idPedido, const std::string& chave) {
+    TDmQuendor& q = *DmQuendor;
+    nfe::TBrioNFe& comp = *paf::DmBrio->BrioNFe1;
+    const std::string digitos = SomenteNumeros(chave);
+    if (digitos.size() != 44) {
+        Erro("Chave da NFCe inválida: " + chave);
+        return false;
+    }
+    // The key holds the emission type (35th digit) and the numeric code (36th to 43rd).
+    const int tipo = digitos[34] - '0';
+    const int formaAntes = q.sFormas;
+    if (tipo != 9) q.sFormas = tipo;
+    const bool gerada = q.GerarNFe(idPedido, false, true, tipo == 9);
+    q.sFormas = formaAntes;
+    if (!gerada) return false;
+    try {
         nfe::NotaFiscal& n = comp.NotasFiscais()[0];
-        n.NFe().Ide.dEmi = rtl::Now();
-        const std::string lote = rtl::FormatDateTime("hhnn", rtl::Now());
-        if (!comp.Enviar(lote, false, false)) return false;
-        const nfe::TProcNFe& prot = n.NFe().procNFe;
-        q.GravaArquivoXML(n.NFe().infNFe.ID, xml);
-        q.GravaChaveNFEPedido(prot.chNFe, prot.nProt, comp.WebServices().Enviar().Recibo(), lote, n.NomeArq,
-                              std::to_string(prot.cStat), q.sFormas, idPedido, prot.dhRecbto, prot.dhRecbto);
+        db::TDataSet& p = q.CdsPedidos;
+        n.NFe().Ide.cNF = std::stoi(digitos.substr(35, 8));
+        n.NFe().Ide.dEmi = DataHora(p, "DATA_ENTREGA", "HORA_ENTREGA");
+        n.NFe().Ide.dSaiEnt = DataHora(p, "DATA_PEDIDO", "HORA_PEDIDO");
+        if (tipo == 9) n.NFe().Ide.dhCont = n.NFe().Ide.dEmi;
+        comp.NotasFiscais().Assinar();
+        if (SomenteNumeros(n.NFe().infNFe.ID) != digitos) {
+            Erro("O XML gerado tem a chave " + n.NFe().infNFe.ID + ", diferente da chave da NFCe " + chave +
+                 ". Ele não foi guardado.");
+            comp.NotasFiscais().Clear();
+            return false;
+        }
+        n.GravarXML();
+        comp.NotasFiscais().Validar();
+        q.GravaArquivoXML(n.NFe().infNFe.ID, n.XMLOriginal());
         return true;
     } catch (const std::exception& e) {
         Erro(e.what());

@@ -17,3 +17,13 @@ bool EmitirNFCeFechamento(int idPedido);
 // batch "hhmm") and the authorisation stored. False, with the message shown, when nothing
 // was sent or accepted; `semXML` tells that the data base holds no XML for the key.
 bool EnviarNFCeContingencia(int idPedido, const std::string& chave, bool* semXML = nullptr);
+
+// The contingency list's send of a document the operator found as a file: refused when the
+// file holds another key; otherwise as above, the file's name stored with the order.
+bool EnviarNFCeArquivo(int idPedido, const std::string& chave, const std::string& arquivo);
+
+// The contingency list's rebuild of a document whose XML the data base lost: the order's
+// document built again with the emission type and numeric code of its key and its first issue
+// and exit times, signed, saved, validated and stored. True when the rebuilt document has the
+// key; false, with the message shown, otherwise (nothing stored then).
+bool RegerarXMLNFCe(int idPedido, const std::string& chave);

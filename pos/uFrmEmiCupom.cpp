@@ -157,6 +157,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
                              [this] { ActAtivarDescontoExecute(); });
     ActAbastecimento = acao("Emitir Abastecimentos", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P),
                             [this] { ActAbastecimentoExecute(); });
+    // "Opções de NFCe", in NFC-e mode only.
+    ActReenviarNFCe = acao("Reenviar NFCe com pendentes", QKeySequence(), [this] { ActReenviarNFCeExecute(); });
+    ActContingenciaNFCe =
+        acao("Emitir NFCe em contingência", QKeySequence(), [this] { ActContingenciaNFCeExecute(); });
+    ActGerarPDFNFCe = acao("Gerar Arquivo PDF", QKeySequence(), [this] { ActGerarPDFNFCeExecute(); });
 
     TimerItens = new QTimer(this);
     TimerItens->setInterval(500);
@@ -243,6 +248,23 @@ void TFrmEmiCupom::FormShow(QObject*) {
     DmQuendor->Dados_FormaPagto();
     DmProdutos->Dados_NCM();
     DmQuendor->Dados_Config(IdEmpresa);
+    if (TipoEmissor != 0) {
+        static const char* const modos[] = {"MODO: Normal", "MODO: Contingência", "MODO: SCAN",
+                                            "MODO: DPEC",   "MODO: FSDA",         "MODO: SVCAN",
+                                            "MODO: SVCRS",  "MODO: SVCSP",        "MODO: OffLine"};
+        const int forma = DmQuendor->sFormas;
+        if (forma >= 1 && forma <= 9) Panels[4]->setText(QString::fromUtf8(modos[forma - 1]));
+        if (forma != 1)
+            Aviso("É importante ressaltar que a utilização de contingência off-line\r\n"
+                  "deve se restringir as situações de efetiva impossibilidade de\r\n"
+                  "autorização da NFC-e em tempo real, haja vista que pode vir a\r\n"
+                  "representar custos e riscos adicionais ao contribuinte.");
+        DmQuendor->AtualizaConfigBrio();
+        VerificaContingenciaPendente();
+    }
+    ActReenviarNFCe->setVisible(TipoEmissor != 0);
+    ActContingenciaNFCe->setVisible(TipoEmissor != 0);
+    ActGerarPDFNFCe->setVisible(TipoEmissor != 0);
     sDAV = false;
     sMesa = false;
     xFechamento = false;
@@ -308,7 +330,7 @@ void TFrmEmiCupom::RecuperaCupomAberto(int idPedido) {
         AtualizaValores(false);
         PAF().AtualizaINI(false);
         if (Txt(Itens(), "CANCELADO") == "S") {
-            PAF().CancelarItemCupom(Tres(Int(Itens(), "NUM_ITEM")));
+            if (TipoEmissor == 0) PAF().CancelarItemCupom(Tres(Int(Itens(), "NUM_ITEM")));
             Memo->appendPlainText(QString::fromStdString("Item cancelado: " + Tres(Int(Itens(), "NUM_ITEM"))));
         }
     }
@@ -327,7 +349,8 @@ void TFrmEmiCupom::DesconfirmaPagamentos(int idPedido) {
 bool TFrmEmiCupom::IdentificaCliente() { return !IdentificacaoCliente || IdentificacaoCliente(); }
 
 void TFrmEmiCupom::VerificaContingenciaPendente() {
-    // Contingency documents exist only once the NFC-e issue of the closing is built.
+    if (TipoEmissor == 0 || DmQuendor->sFormas != 1) return;
+    if (DmQuendor->VerificaNFeContingencia()) Notifica("Existe notas emitidas em contingência pendente de envio!");
 }
 
 // ============================================================== actions on and off, values

@@ -68,6 +68,9 @@ public:
     QAction* ActCancelarItem;
     QAction* ActAtivarDesconto;
     QAction* ActAbastecimento;  // "Emitir Abastecimentos", Ctrl+Alt+P
+    QAction* ActReenviarNFCe;
+    QAction* ActContingenciaNFCe;
+    QAction* ActGerarPDFNFCe;
 
     // ---------------------------------------------------------------- handlers
     void FormShow(QObject* Sender);
@@ -84,6 +87,12 @@ public:
     void ActAtivarDescontoExecute();
     // The dispensing window; the chosen dispensing joins the queue as a fuel item.
     void ActAbastecimentoExecute();
+    // The pending NFC-e chosen from its list is loaded back so that F4 issues it again.
+    void ActReenviarNFCeExecute();
+    // The list of the NFC-e issued in contingency (with the normal emission form only).
+    void ActContingenciaNFCeExecute();
+    // The receipt of a chosen XML file as a PDF in the NF-e folder ("<key>-nfe.pdf").
+    void ActGerarPDFNFCeExecute();
 
     // Appends a code to the queue (as the product edit does on leaving it).
     void EnfileiraCodigo(const std::string& codigo, bool automatico);
@@ -114,6 +123,8 @@ public:
     std::function<bool()> IdentificacaoCliente;
     // The dispensing window shown modally (it leaves its choice in AbastecimentoAtual).
     std::function<void()> MostraAbastecimentos;
+    // The pending NFC-e chooser; returns the order chosen, 0 for none.
+    std::function<int()> EscolhePendente;
 
 private:
     void Notifica(const std::string& texto);

@@ -1,5 +1,5 @@
-// The closing of a sale in coupon mode and the cancelling of items and
-// documents, with the discount or surcharge of the next item.
+// The closing of a sale (the coupon printed, or the NFC-e issued) and the
+// cancelling of items and documents, with the discount or surcharge of the next item.
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +10,7 @@
 
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
+#include "core/uEmissaoNFCe.h"
 #include "core/uLibrary.h"
 #include "core/uMensagemCupom.h"
 #include "core/uMensagem.h"
@@ -69,18 +70,13 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
         Notifica("Aguarde o registro de todos os itens!");
         return;
     }
-    if (TipoEmissor != 0) {
-        // The NFC-e issue of the closing is not part of this till yet.
-        Aviso("A emissão de NFC-e no fechamento ainda não está disponível neste terminal. "
-              "Use o cupom fiscal.");
-        return;
-    }
+    const bool nfce = TipoEmissor != 0;
     TimerItens->stop();
     auto reinicia = [this] {
         xFechamento = false;
         TimerItens->start();
     };
-    if (PAF().gVerEstadoECF) {
+    if (!nfce && PAF().gVerEstadoECF) {
         bool ligada = false;
         {
             TFormMensagem aguarde("Aguarde... Verificando estado atual da ECFl!", 550, 100, ui::clWhite,
@@ -101,7 +97,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
             return;
         }
     }
-    if (Estado() != ecf::estVenda) {
+    if (!nfce && Estado() != ecf::estVenda) {
         Aviso("Não há cupom aberto na impressora!");
         reinicia();
         return;
@@ -134,11 +130,21 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
     FPonteiroPagto = 1;
     FDescontoTEF = 0;
     FDescontoSomado = false;
-    if (!ImprimeFechamento(fechamento, sucesso)) return;  // the operator gave up; already reset
+    if (nfce) {
+        // The document is issued, and stored with the order, before the sale is booked: a
+        // closing cut short leaves the order pending with its signed document in the data base.
+        if (bloqueia) ui::BlockInput(false);
+        sucesso = EmitirNFCeFechamento(idPedido);
+    } else if (!ImprimeFechamento(fechamento, sucesso)) {
+        return;  // the operator gave up; already reset
+    }
 
     Status("Concluindo o fechamento. Aguarde...");
     if (sucesso) ContabilizaVenda(sucesso);
-    if (!sucesso) {
+    if (!sucesso && nfce) {
+        Notifica("Erro ao emitir a NFCe. Use a opção de pendentes!");
+        xFechamento = false;
+    } else if (!sucesso) {
         ui::MessageDlg("O Cupom fiscal será cancelado!", ui::TMsgDlgType::mtError, ui::mbOK);
         if (PAF().VerificaImpressoraLigada())
             CancelaDocumento(true, 0);
@@ -279,6 +285,7 @@ std::string TFrmEmiCupom::MensagemFechamento() {
 
 // The bookkeeping of an issued coupon: order, stock, receivables, till, digests.
 void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
+    const bool nfce = TipoEmissor != 0;
     const int idPedido = Int(Pedido(), "ID");
     const std::string coo = rtl::IntToStr(COOImpressora());
     DmQuendor->Dados_Pedido(idPedido, 0);
@@ -310,12 +317,20 @@ void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
             DmQuendor->LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: " + coo, "C",
                                            Num(Linhas(), "VALOR") - Num(Linhas(), "TROCO"), idPedido);
     }
+    // The payment means of the day's NFC-e (kind 3), once per sale: the document may have
+    // been built more than once (contingency, a pending one issued again).
+    if (nfce)
+        for (Linhas().First(); !Linhas().Eof(); Linhas().Next())
+            DmQuendor->GravaRegistroA2(DataAtual(), Txt(Linhas(), "DESCRICAO"), 3,
+                                       Num(Linhas(), "VALOR") - Num(Linhas(), "TROCO"), true);
     // The order is confirmed once its stock, receivables and till movement
     // stand, so that a sale cut short is never confirmed by half.
     DmQuendor->Dados_Pedido(idPedido, 0);
     Edita(Pedido());
+    if (nfce && DmQuendor->sGerencal_NFCe == "S" && Int(Pedido(), "COO") == 0)
+        Pedido().FieldByName("COO").SetAsInteger(COOImpressora());
     Pedido().FieldByName("CONFIRMADA").SetAsString("S");
-    Pedido().FieldByName("MODELO").SetAsString("2D");
+    Pedido().FieldByName("MODELO").SetAsString(nfce ? "65" : "2D");
     if (Txt(Pedido(), "ABASTECIMENTO") == "S") Pedido().FieldByName("STATUS_ABASTEC").SetAsInteger(4);
     GravaDataSet(Pedido());
     if (Int(Pedido(), "ID_MESA") > 0) AlteraStatusMesa(Int(Pedido(), "ID_MESA"), 3);
@@ -350,7 +365,11 @@ void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
     }
     for (Linhas().First(); !Linhas().Eof(); Linhas().Next()) {
         const int tipo = Int(Linhas(), "TIPO_DOCUMENTO");
-        if (tipo >= 3 && tipo <= 5 && Txt(Linhas(), "VINCULAR") == "S")
+        if (!(tipo >= 3 && tipo <= 5 && Txt(Linhas(), "VINCULAR") == "S")) continue;
+        if (nfce)
+            PAF().EmiteGerencialVendaPrazoNFCe(Pedido().FieldByName("DATA_PEDIDO").AsDateTime(),
+                                               Num(Pedido(), "VALOR_TOTAL"), Txt(Pedido(), "CLIENTE"));
+        else
             PAF().EmiteGerencialVendaPrazo(Pedido().FieldByName("DATA_PEDIDO").AsDateTime(),
                                            Num(Pedido(), "VALOR_TOTAL"), Txt(Pedido(), "CLIENTE"));
     }
@@ -633,7 +652,10 @@ bool TFrmEmiCupom::ImprimeComprovanteTEF(const std::string& formaPag, const std:
     bool reimpressao = false;
     for (;;) {
         if (bloqueia) ui::BlockInput(true);
-        const bool impresso = p.ImprimeTransacaoTEF(reimpressao ? 1 : 0, vias, controle, formaPag, p.gNumeroCupom, valor);
+        const bool impresso =
+            TipoEmissor != 0
+                ? p.ImprimeTransacaoTEFNFCe(reimpressao ? 1 : 0, vias, controle, formaPag, p.gNumeroCupom, valor)
+                : p.ImprimeTransacaoTEF(reimpressao ? 1 : 0, vias, controle, formaPag, p.gNumeroCupom, valor);
         if (bloqueia) ui::BlockInput(false);
         if (impresso) {
             EsperaTEF(2000);
@@ -645,7 +667,7 @@ bool TFrmEmiCupom::ImprimeComprovanteTEF(const std::string& formaPag, const std:
             return false;
         }
         if (bloqueia) ui::BlockInput(true);
-        p.FechaCupomNaoFiscalECF();
+        if (TipoEmissor == 0) p.FechaCupomNaoFiscalECF();
         reimpressao = true;
     }
 }

@@ -28,6 +28,12 @@ void PreparaPastaDemo(const std::string& pasta) {
         ini.WriteString("PAFECF", "PATHMENUFISCAL", p);
         ini.WriteString("FORMAPAGTO", "DINHEIRO", "DINHEIRO");
     }
+    // The simulated tax authority of the demo (quendor-sefaz) is trusted through the
+    // certificate it writes beside the program.
+    {
+        ini::TIniFile ini(pafIni);
+        if (ini.ReadString("NFCE", "ARQUIVO_CA", "").empty()) ini.WriteString("NFCE", "ARQUIVO_CA", p + "sefaz-ac.pem");
+    }
     // The demo till signs its files (the program-file list, the movement files) with a key of
     // its own, made once and readable by its user only.
     const std::string chave = p + "BrioEAD.pem";

@@ -10,3 +10,7 @@ execute_process(COMMAND "${DEMO}" "${PASTA}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "quendor-demo falhou: ${rc}")
 endif()
+# The NFC-e schemas of the configured layout (3.10) beside the program, from the shared folder.
+if(SCHEMAS AND EXISTS "${SCHEMAS}" AND NOT EXISTS "${PASTA}/Schemas")
+  file(CREATE_LINK "${SCHEMAS}" "${PASTA}/Schemas" SYMBOLIC)
+endif()

@@ -108,19 +108,9 @@ protected:
     // schemas of the configured layout and the simulated authority as every service.
     void Configura() {
         q->AtualizaConfigBrio();
-        auto& cfg = Comp().Configuracoes();
-        cfg.Geral().SetSSLLib(libOpenSSL);
-        cfg.Certificados().SetDadosPFX(nfetest::Credenciais().cliente.PFX(nfetest::kSenhaCliente));
-        cfg.Certificados().SetSenha(nfetest::kSenhaCliente);
-        cfg.WebServices().SetTimeOut(3000);
-        cfg.WebServices().SetIntervaloTentativas(1000);
-        cfg.WebServices().AjustaAguardaConsultaRet = false;
-        cfg.WebServices().AguardarConsultaRet = 0;  // the till's 15 s before the first receipt query
         sefaz.Processando = 0;
-        cfg.Arquivos().SetPathSchemas(SchemasPL008());
-        Comp().SSL().ArquivoCA = pasta.Write("ac.pem", nfetest::Credenciais().ac.CertificadoPem);
-        nfetest::UsarTabela(Comp(), pasta, sefaz.Url(), {"NFCe_SP_H"},
-                            {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo", "NfeStatusServico"});
+        nfetest::ConfigurarTill(Comp(), pasta, sefaz.Url(), nfetest::Credenciais().cliente.PFX(nfetest::kSenhaCliente),
+                                pasta.Write("ac.pem", nfetest::Credenciais().ac.CertificadoPem));
     }
 
     // A confirmed sale of two bottles of water (5,00), paid with 10,00 cash, 5,00 change.

@@ -57,4 +57,20 @@ void CarregarTabela(nfe::TBrioNFe& nfe, const testsupport::TempDir& tmp, const s
     nfe.CarregarParametros(false);
 }
 
+void ConfigurarTill(nfe::TBrioNFe& nfe, const testsupport::TempDir& tmp, const std::string& url,
+                    const std::string& pfx, const std::string& arquivoCA) {
+    auto& cfg = nfe.Configuracoes();
+    cfg.Geral().SetSSLLib(libOpenSSL);
+    cfg.Certificados().SetDadosPFX(pfx);
+    cfg.Certificados().SetSenha(kSenhaCliente);
+    cfg.WebServices().SetTimeOut(3000);
+    cfg.WebServices().SetIntervaloTentativas(1000);
+    cfg.WebServices().AjustaAguardaConsultaRet = false;
+    cfg.WebServices().AguardarConsultaRet = 0;  // the till's 15 s before the first receipt query
+    cfg.Arquivos().SetPathSchemas(SchemasNFe("PL_008i2"));
+    nfe.SSL().ArquivoCA = arquivoCA;
+    UsarTabela(nfe, tmp, url, {"NFCe_SP_H"},
+               {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo", "NfeStatusServico"});
+}
+
 }  // namespace nfetest

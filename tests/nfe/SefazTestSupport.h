@@ -38,4 +38,10 @@ void CarregarTabela(nfe::TBrioNFe& nfe, const testsupport::TempDir& tmp, const s
 void UsarTabela(nfe::TBrioNFe& nfe, const testsupport::TempDir& tmp, const std::string& url,
                 std::initializer_list<const char*> sessoes, std::initializer_list<const char*> servicos);
 
+// What a test station adds to the till's NF-e settings: signing with the station's PKCS#12
+// (OpenSSL), the 3.10 schemas, trust in `arquivoCA`, 3 s timeouts, no wait before the receipt
+// query, and every NFC-e service of SP homologation at `url`.
+void ConfigurarTill(nfe::TBrioNFe& nfe, const testsupport::TempDir& tmp, const std::string& url,
+                    const std::string& pfx, const std::string& arquivoCA);
+
 }  // namespace nfetest

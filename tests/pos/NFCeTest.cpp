@@ -1,0 +1,382 @@
+// The sale in NFC-e mode through the sale screen, the payment window and the
+// closing, against the simulated tax authority, with the non-fiscal stand-in
+// printer on a pseudo-terminal for the receipt as a management report; the
+// pending, issued and contingency lists over orders of the data base.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QGroupBox>
+#include <QTableView>
+#include <QTimer>
+#include <QBrush>
+#include <QColor>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <filesystem>
+#include <thread>
+
+#include "core/uEmissaoNFCe.h"
+#include "dfe/pcnConversao.h"
+#include "ecf/BrioECF.h"
+#include "nfe/component/BrioNFe.h"
+#include "nfe/services/NFeWebServices.h"
+#include "platform/rtl/StrUtils.h"
+#include "pos/uFrmEmiCupom.h"
+#include "pos/uFrmFecharCupom.h"
+#include "pos/uFrmNFCeListas.h"
+#include "sim/PtyPeer.h"
+#include "sim/SefazSimulada.h"
+#include "tests/nfe/SefazTestSupport.h"
+#include "tests/pos/PosTeste.h"
+#include "tests/support/TextoImpresso.h"
+
+namespace {
+
+// The station of the test certificate.
+const char* const kCNPJ = "58716523000119";
+
+std::string SchemasPL008() { return nfetest::SchemasNFe("PL_008i2"); }
+
+void Tecla(QWidget* w, int tecla) {
+    QKeyEvent e(QEvent::KeyPress, tecla, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+class VendaNFCe : public testing::Test {
+protected:
+    void SetUp() override {
+        m.dialogs->AcknowledgeMessages();
+        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
+        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
+        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
+        {
+            ini::TIniFile ini(paf::ArquivoArqVerifica());
+            ini.WriteString("PAFECF", "CAIXA", "001");
+            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
+            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
+            ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
+            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
+        }
+        m.Exec("update produtos set preco_venda = 10, preco_compra = 5 where id = 3");
+        m.Exec(std::string("update empresa set cnpj_cpf = '") + kCNPJ + "' where id = 1");
+        m.Exec("update config set nfe_path_arquivo = '" + m.pasta.Path() + "nfe', nfe_idtoken = '1', "
+               "nfe_token = '0123456789ABCDEF0123456789ABCDEF', nfe_forma_emiss = 1, gerencial_nfce = ''");
+        m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, "
+               "caixa, idoperador) values (1, current_date, current_timestamp, 0, 1, 'N', 1, '001', 1)");
+        TipoEmissor = 1;
+        m.quendor->Dados_Empresa(1);
+        m.quendor->CarregaDadosEmpresa();
+        PAF().LeArquivoINI();
+        ASSERT_TRUE(PAF().AbrePortaSerial());
+        m.brio->BrioECF1->SetIntervaloAposComando(0);
+        PAF().CapturaDadosECF();
+        PAF().gNomeOperador = "MARIA";
+        sefaz.Iniciar();
+        tela = std::make_unique<TFrmEmiCupom>();
+        tela->PausaEntreItens = 0;
+        tela->FormShow(nullptr);
+        tela->TimerItens->stop();
+        Configura();
+    }
+    void TearDown() override {
+        tela.reset();
+        TipoEmissor = 0;
+    }
+    paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
+    nfe::TBrioNFe& Comp() { return *m.brio->BrioNFe1; }
+
+    // The till's settings (copied by the screen), then what a test station adds: the
+    // certificate file, the schemas of the configured layout, the simulated authority.
+    void Configura() {
+        m.quendor->AtualizaConfigBrio();
+        sefaz.Processando = 0;
+        nfetest::ConfigurarTill(Comp(), m.pasta, sefaz.Url(), nfetest::Credenciais().cliente.PFX(nfetest::kSenhaCliente),
+                                m.pasta.Write("ac.pem", nfetest::Credenciais().ac.CertificadoPem));
+    }
+    // Two items (2 × water and oil) paid with 50.00 cash; the closing run.
+    int VendeEFecha() {
+        for (const char* c : {"2X4", "3"}) tela->EnfileiraCodigo(c, false);
+        while (!tela->CdsListaProd.empty()) tela->TimerItensTimer();
+        tela->TimerItens->stop();
+        const int id = m.quendor->CdsPedidos.FieldByName("ID").AsInteger();
+        Fecha();
+        return id;
+    }
+    void Fecha() {
+        tela->MostraFechamento = [](TFrmFecharCupom& f) {
+            f.FormShow(nullptr);
+            f.PerguntaValor = [](const std::string&, double& v) {
+                v = 50;
+                return true;
+            };
+            f.IncluiForma(0);
+            if (!f.sOK) f.ActConfirmarExecute();
+            return f.sOK;
+        };
+        tela->ActFechamentoCupomExecute();
+    }
+    std::string V(const std::string& sql) { return rtl::Trim(m.Valor(sql)); }
+    std::string P(int id, const char* coluna) {
+        return V(std::string("select ") + coluna + " from pedido where id = " + std::to_string(id));
+    }
+    bool Mostrou(const std::string& texto) {
+        for (const auto& t : m.dialogs->Texts())
+            if (t.find(texto) != std::string::npos) return true;
+        return false;
+    }
+    std::string Impresso() {
+        size_t tamanho = peer.Received().size();
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const size_t agora = peer.Received().size();
+            if (agora == tamanho && i > 2) break;
+            tamanho = agora;
+        }
+        return testsupport::ComoTexto(peer.Received());
+    }
+
+    sim::TPtyPeer peer;
+    postest::Modulos m;
+    sim::TSefazSimulada sefaz{nfetest::Credenciais().servidor, nfetest::Credenciais().ac.CertificadoPem,
+                              SchemasPL008() + ";" + nfetest::SchemasNFe("PL_009_V4")};
+    std::unique_ptr<TFrmEmiCupom> tela;
+};
+
+TEST_F(VendaNFCe, FechamentoAutorizaConfirmaEGuardaOResultado) {
+    const int id = VendaNFCe::VendeEFecha();
+    const std::string chave = P(id, "chave_nfe");
+    ASSERT_EQ(44u, chave.size()) << chave << " / " << (m.dialogs->Texts().empty() ? "" : m.dialogs->Texts().back());
+    EXPECT_EQ("S", P(id, "confirmada"));
+    EXPECT_EQ("65", P(id, "modelo"));
+    EXPECT_EQ("100", P(id, "status_nfe"));
+    EXPECT_EQ(sefaz.Protocolo(chave), P(id, "protocolo_nfe"));
+    EXPECT_EQ("1", P(id, "nfe_tipoemiss"));
+    EXPECT_FALSE(P(id, "recibo_nfe").empty());
+    EXPECT_EQ(sefaz.Log().at(0).idLote, P(id, "num_lote"));
+    EXPECT_EQ(4u, P(id, "num_lote").size());
+    EXPECT_NE("", P(id, "data_autoriza"));
+    // the authorised text is kept, and the sale is booked: the till's movement of the cash
+    std::string xml;
+    ASSERT_TRUE(m.quendor->LocalizaXMLBanco(xml, chave));
+    EXPECT_NE(std::string::npos, xml.find("<nProt>" + sefaz.Protocolo(chave) + "</nProt>"));
+    EXPECT_EQ("1", V("select count(*) from caixa_mov where idpedido = " + std::to_string(id)));
+    // the day's payment means of NF-e/NFC-e (kind 3), once
+    EXPECT_EQ(P(id, "valor_total"), V("select valor from paf_registro_a2 where cod_tipo = 3"));
+    EXPECT_EQ("0", V("select count(*) from paf_registro_a2 where cod_tipo = 1"));
+    EXPECT_EQ("Caixa Livre", tela->PnInforma->text().toStdString());
+    // no receipt asked for (GERENCIAL_NFCE empty): the stand-in printer printed nothing
+    EXPECT_EQ(std::string::npos, Impresso().find("RELATORIO GERENCIAL"));
+}
+
+TEST_F(VendaNFCe, ReciboComoGerencialNaImpressoraEOCOODoRelatorioNoPedido) {
+    m.quendor->sGerencal_NFCe = "S";
+    const int id = VendeEFecha();
+    const std::string chave = P(id, "chave_nfe");
+    ASSERT_EQ(44u, chave.size());
+    const std::string impresso = Impresso();
+    EXPECT_NE(std::string::npos, impresso.find("RELATORIO GERENCIAL")) << impresso;
+    EXPECT_NE(std::string::npos, impresso.find(chave)) << impresso;
+    EXPECT_NE("0", P(id, "coo"));
+    EXPECT_EQ(std::to_string(std::stoi(m.brio->BrioECF1->NumCupom())), P(id, "coo"));
+}
+
+TEST_F(VendaNFCe, AutoridadeForaDoArVendaEmContingenciaEAListaEnviaDepois) {
+    sefaz.Parar();
+    const int id = VendeEFecha();
+    const std::string chave = P(id, "chave_nfe");
+    ASSERT_EQ(47u, chave.size()) << chave;
+    EXPECT_EQ('9', chave[37]);
+    EXPECT_EQ("S", P(id, "confirmada"));
+    EXPECT_EQ("CONT.OFFLINE", P(id, "protocolo_nfe"));
+    EXPECT_EQ("CONT.OFFLINE", P(id, "recibo_nfe"));
+    EXPECT_EQ("9", P(id, "nfe_tipoemiss"));
+    // the screen reminds the operator after the closing
+    EXPECT_TRUE(Mostrou("Existe notas emitidas em contingência pendente de envio!"));
+
+    // the authority back: the contingency list sends it
+    sefaz.Iniciar();
+    Configura();
+    TFrmListaContigencia lista;
+    lista.OnShow(nullptr);
+    ASSERT_EQ(1, lista.CdsLista.RecordCount());
+    EXPECT_EQ(chave, rtl::Trim(lista.CdsLista.FieldByName("CHAVE_NFE").AsString()));
+    EXPECT_FALSE(lista.GridDados->isColumnHidden(lista.CdsLista.FieldByName("ID").Index()));
+    EXPECT_TRUE(lista.GridDados->isColumnHidden(lista.CdsLista.FieldByName("CLIENTE").Index()));
+    EXPECT_EQ("Código", lista.GridDados->model()->headerData(0, Qt::Horizontal).toString().toStdString());
+    Tecla(lista.GridDados, Qt::Key_Return);
+    EXPECT_EQ(chave.substr(3), P(id, "chave_nfe"));
+    EXPECT_EQ("100", P(id, "status_nfe"));
+    EXPECT_EQ(sefaz.Protocolo(chave.substr(3)), P(id, "protocolo_nfe"));
+    EXPECT_EQ("1", P(id, "nfe_tipoemiss"));
+    EXPECT_EQ(0, lista.CdsLista.RecordCount());  // read again after the send
+    // what was sent is the document issued and printed in contingency, as it was signed
+    std::string xml;
+    ASSERT_TRUE(m.quendor->LocalizaXMLBanco(xml, chave));
+    EXPECT_NE(std::string::npos, xml.find("<nProt>"));
+}
+
+TEST_F(VendaNFCe, RejeicaoDeixaOPedidoPendenteEAListaDePendentesOReabre) {
+    // a sale under the number of an authorised one: the authority answers 539 (duplicity)
+    const int primeira = VendeEFecha();
+    ASSERT_EQ("100", P(primeira, "status_nfe"));
+    for (const char* c : {"2X4"}) tela->EnfileiraCodigo(c, false);
+    while (!tela->CdsListaProd.empty()) tela->TimerItensTimer();
+    const int id = m.quendor->CdsPedidos.FieldByName("ID").AsInteger();
+    m.Exec("update pedido set numero_doc = '" + P(primeira, "numero_doc") + "' where id = " + std::to_string(id));
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    Fecha();
+    EXPECT_TRUE(Mostrou("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+    EXPECT_EQ("N", P(id, "confirmada"));
+    EXPECT_EQ("", V("select coalesce(chave_nfe, '') from pedido where id = " + std::to_string(id)));
+    EXPECT_EQ("0", V("select coalesce(nfe_tipoemiss, 0) from pedido where id = " + std::to_string(id)));
+    EXPECT_EQ("0", V("select count(*) from caixa_mov where idpedido = " + std::to_string(id)));
+
+    // the pending list offers it; chosen, it comes back to the screen and F4 issues it
+    m.Exec("update pedido set numero_doc = null where id = " + std::to_string(id));
+    TFrmNFCePendente pendente;
+    pendente.OnShow(nullptr);
+    ASSERT_EQ(1, pendente.CdsLista.RecordCount());
+    Tecla(pendente.GridDados, Qt::Key_Return);
+    EXPECT_EQ(id, pendente.sIDPedido);
+    tela->EscolhePendente = [id] { return id; };
+    tela->ActReenviarNFCeExecute();
+    EXPECT_EQ("Caixa Ocupado!", tela->PnInforma->text().toStdString());
+    Fecha();
+    EXPECT_EQ("S", P(id, "confirmada"));
+    EXPECT_EQ("100", P(id, "status_nfe"));
+    pendente.OnShow(nullptr);
+    EXPECT_EQ(0, pendente.CdsLista.RecordCount());
+}
+
+// Orders of the three lists, as a till leaves them.
+class ListasNFCe : public VendaNFCe {
+protected:
+    void Pedido(int id, const std::string& confirmada, const std::string& cancelado, const std::string& chave,
+                const std::string& status, const std::string& tipo, const std::string& entrega = "current_timestamp") {
+        m.Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, hora_pedido, "
+               "data_entrega, hora_entrega, confirmada, cancelado, valor_total, cliente, coo, chave_nfe, status_nfe, "
+               "nfe_tipoemiss, protocolo_nfe, recibo_nfe) values (" +
+               std::to_string(id) + ", 1, 1, 3, 1, current_timestamp, current_timestamp, " + entrega +
+               ", current_timestamp, '" + confirmada + "', '" + cancelado + "', 12.5, 'CONSUMIDOR', 0, " +
+               (chave.empty() ? "null" : "'" + chave + "'") + ", " + (status.empty() ? "null" : "'" + status + "'") +
+               ", " + (tipo.empty() ? "null" : tipo) + ", " + (tipo == "9" ? "'CONT.OFFLINE', 'CONT.OFFLINE'" : "null, null") +
+               ")");
+    }
+};
+
+TEST_F(ListasNFCe, PendentesEmitidasEContingenciaComSuasAcoes) {
+    Pedido(901, "N", "N", "", "", "");                                      // pending
+    Pedido(902, "N", "N", "", "", "9");                                     // not pending: has an emission type
+    Pedido(903, "S", "N", "", "", "");                                      // confirmed: not pending
+    Pedido(904, "S", "N", std::string(44, '1'), "100", "1");                // issued today
+    Pedido(905, "S", "S", std::string(44, '2'), "135", "1");                // issued, cancelled
+    Pedido(906, "S", "N", std::string(44, '3'), "100", "1", "current_timestamp - 2");  // another day
+    Pedido(907, "S", "N", "NFe" + std::string(44, '4'), "", "9");           // contingency
+
+    TFrmNFCePendente pendente;
+    pendente.OnShow(nullptr);
+    ASSERT_EQ(1, pendente.CdsLista.RecordCount());
+    EXPECT_EQ(901, pendente.CdsLista.FieldByName("ID").AsInteger());
+    Tecla(pendente.GridDados, Qt::Key_Escape);
+    EXPECT_EQ(0, pendente.sIDPedido);
+
+    TFrmNFCeEmitida emitida;
+    emitida.OnShow(nullptr);
+    ASSERT_EQ(3, emitida.CdsLista.RecordCount());  // the contingency one too
+    std::map<int, int> linhas;
+    for (int r = 0; r < 3; ++r) {
+        emitida.GridDados->selectRow(r);
+        emitida.LinhaAtual();
+        linhas[emitida.CdsLista.FieldByName("ID").AsInteger()] = r;
+    }
+    ASSERT_EQ(1u, linhas.count(904));
+    ASSERT_EQ(1u, linhas.count(905));
+    ASSERT_EQ(1u, linhas.count(907));
+    auto cor = [&](int id) {
+        return emitida.GridDados->model()->data(emitida.GridDados->model()->index(linhas[id], 0), Qt::ForegroundRole)
+            .value<QBrush>()
+            .color();
+    };
+    EXPECT_EQ(QColor(0, 128, 0), cor(904));
+    EXPECT_EQ(QColor(255, 0, 0), cor(905));
+    EXPECT_EQ(QColor(0, 0, 0), cor(907));
+    // a cancelled one is refused, the other chosen
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    emitida.GridDados->selectRow(linhas[905]);
+    Tecla(emitida.GridDados, Qt::Key_Return);
+    EXPECT_EQ(0, emitida.sIDPedido);
+    EXPECT_TRUE(Mostrou("A NFCe selecionada já esta cancelada!"));
+    emitida.GridDados->selectRow(linhas[904]);
+    Tecla(emitida.GridDados, Qt::Key_Return);
+    EXPECT_EQ(904, emitida.sIDPedido);
+
+    // the contingency list and its manual adjustment
+    TFrmListaContigencia lista;
+    lista.OnShow(nullptr);
+    ASSERT_EQ(1, lista.CdsLista.RecordCount());
+    lista.ActAjustarExecute();
+    EXPECT_FALSE(lista.PnAjuste->isHidden());
+    EXPECT_EQ("CONT.OFFLINE", lista.EdtProtocolo->text().toStdString());
+    EXPECT_EQ(8, lista.TipoEmissaoEscolhido());
+    if (const char* pasta = std::getenv("QUENDOR_CAPTURA")) {  // a look at the windows as shown
+        for (ui::TForm* j : {static_cast<ui::TForm*>(&emitida), static_cast<ui::TForm*>(&lista)}) {
+            j->Show();
+            QApplication::processEvents();
+            j->grab().save(QString::fromStdString(std::string(pasta) + "/" +
+                                                  (j == &lista ? "contingencia" : "emitidas") + ".png"));
+        }
+    }
+    lista.EdtRecibo->clear();
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    lista.BtnConfirmarClick();
+    EXPECT_TRUE(Mostrou("É necessário informar o protocolo e número do recibo."));
+    EXPECT_EQ("CONT.OFFLINE", P(907, "recibo_nfe"));
+    lista.EdtProtocolo->setText("135200000000001");
+    lista.EdtRecibo->setText("351000000000001");
+    lista.TiposEmissao[0]->setChecked(true);
+    m.dialogs->Answer(ui::mrYes);
+    lista.BtnConfirmarClick();
+    EXPECT_TRUE(Mostrou("Confira novamente os dados para evitar problemas na geração do SPED Fiscal!"));
+    EXPECT_EQ("100", P(907, "status_nfe"));
+    EXPECT_EQ("135200000000001", P(907, "protocolo_nfe"));
+    EXPECT_EQ("351000000000001", P(907, "recibo_nfe"));
+    EXPECT_EQ("1", P(907, "nfe_tipoemiss"));
+    EXPECT_TRUE(lista.PnAjuste->isHidden());
+    EXPECT_EQ(0, lista.CdsLista.RecordCount());  // left the list with its new type
+}
+
+TEST_F(VendaNFCe, XMLPerdidoDaContingenciaRefeitoComAMesmaChaveEEnviado) {
+    sefaz.Parar();
+    const int id = VendeEFecha();
+    const std::string chave = P(id, "chave_nfe");
+    ASSERT_EQ(47u, chave.size());
+    m.Exec("delete from nfe_xml");
+    sefaz.Iniciar();
+    Configura();
+    TFrmListaContigencia lista;
+    lista.OnShow(nullptr);
+    ASSERT_EQ(1, lista.CdsLista.RecordCount());
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);  // "Gerar um novo XML?"
+    lista.ActEnviarExecute();
+    EXPECT_TRUE(Mostrou("XML gerado e salvo com sucesso. Tente enviar novamente!"))
+        << (m.dialogs->Texts().empty() ? "" : m.dialogs->Texts().back());
+    std::string xml;
+    ASSERT_TRUE(m.quendor->LocalizaXMLBanco(xml, chave));
+    EXPECT_EQ("9", P(id, "nfe_tipoemiss"));
+    lista.ActEnviarExecute();
+    EXPECT_EQ("100", P(id, "status_nfe"));
+    EXPECT_EQ(sefaz.Protocolo(chave.substr(3)), P(id, "protocolo_nfe"));
+}
+
+}  // namespace
