@@ -166,7 +166,8 @@ bool TDmQuendor::RelatorioFechamentoCaixa(rtl::TDateTime pData) {
 
 void TDmQuendor::Imprime_ParametrosPAFECF() {
     Dados_Empresa(IdEmpresa);
-    const std::string uf = rtl::UpperCase(rtl::Trim(CdsEmpresa.Active() && !CdsEmpresa.IsEmpty() ? CdsEmpresa.FieldByName("UF").AsString() : std::string()));
+    const bool empresa = CdsEmpresa.Active() && !CdsEmpresa.IsEmpty();
+    const std::string uf = rtl::UpperCase(rtl::Trim(empresa ? CdsEmpresa.FieldByName("UF").AsString() : std::string()));
     std::string perfil = "ND";
     if (uf == "GO" || uf == "RJ")
         perfil = "W";
