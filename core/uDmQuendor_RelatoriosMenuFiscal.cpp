@@ -14,7 +14,8 @@
 
 void TDmQuendor::Imprime_ParametrosPAFECF() {
     Dados_Empresa(IdEmpresa);
-    const std::string uf = rtl::UpperCase(rtl::Trim(CdsEmpresa.FieldByName("UF").AsString()));
+    const bool empresa = CdsEmpresa.Active() && !CdsEmpresa.IsEmpty();
+    const std::string uf = rtl::UpperCase(rtl::Trim(empresa ? CdsEmpresa.FieldByName("UF").AsString() : std::string()));
     std::string perfil = "ND";
     if (uf == "GO" || uf == "RJ") perfil = "W";
     else if (uf == "MS") perfil = "V";

@@ -107,7 +107,8 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     QObject::connect(ActSangria, &QAction::triggered, this, [this] { btSangriaClick(); });
     QObject::connect(ActSuprimento, &QAction::triggered, this, [this] { btSuprimentoClick(); });
     QObject::connect(ActFecharCaixa, &QAction::triggered, this, [this] { ActFechaCaixaExecute(); });
-    QObject::connect(ActRelFechamento, &QAction::triggered, this, [this] { Emitirorelatoriodefechamentodecaixa1Click(); });
+    QObject::connect(ActRelFechamento, &QAction::triggered, this,
+                     [this] { Emitirorelatoriodefechamentodecaixa1Click(); });
     QObject::connect(ActLerArqSPED, &QAction::triggered, this, [this] { LerreduoArqSPED1Click(); });
     QObject::connect(ActAbrirJornada, &QAction::triggered, this, [this] { ApenasConsulta(); });
     QObject::connect(ActFecharJornada, &QAction::triggered, this, [this] { btFimDiaClick(); });
@@ -220,16 +221,21 @@ void TFrmPrincipalECF::CriaMenu() {
     QMenu* uti = MainMenu1->addMenu(QString::fromUtf8("Utilitários"));
     uti->menuAction()->setObjectName("Utilitrios1");
     // The printer utilities.
-    const auto utilitario = [this, uti](const char* nome, const char* texto, void (TFrmPrincipalECF::*comando)()) {
-        QObject::connect(Item(uti, nome, texto, nullptr), &QAction::triggered, this, [this, comando] { (this->*comando)(); });
+    using TComando = void (TFrmPrincipalECF::*)();
+    const auto utilitario = [this, uti](const char* nome, const char* texto, TComando comando) {
+        QObject::connect(Item(uti, nome, texto, nullptr), &QAction::triggered, this,
+                         [this, comando] { (this->*comando)(); });
     };
     utilitario("CancelarCupomPendente1", "Cancelar Cupom Pendente", &TFrmPrincipalECF::CancelarCupomPendente1Click);
-    utilitario("CadastrarAliquotasnoECF1", "Cadastrar Aliquotas no ECF", &TFrmPrincipalECF::CadastrarAliquotasnoECF1Click);
-    utilitario("FormasdePagamentonoECF1", "Formas de Pagamento no ECF", &TFrmPrincipalECF::FormasdePagamentonoECF1Click);
+    utilitario("CadastrarAliquotasnoECF1", "Cadastrar Aliquotas no ECF",
+               &TFrmPrincipalECF::CadastrarAliquotasnoECF1Click);
+    utilitario("FormasdePagamentonoECF1", "Formas de Pagamento no ECF",
+               &TFrmPrincipalECF::FormasdePagamentonoECF1Click);
     Item(uti, "LerreduoArqSPED1", "Ler redução Arq. SPED", ActLerArqSPED);
     QObject::connect(Item(uti, "EmitirZPendente1", "Emitir Z Pendente", nullptr), &QAction::triggered, this,
                      [this] { EmitirZPendente1Click(); });
-    utilitario("CadastrarIndiceGerencial1", "Cadastrar Indice  Gerencial", &TFrmPrincipalECF::CadastrarIndiceGerencial1Click);
+    utilitario("CadastrarIndiceGerencial1", "Cadastrar Indice  Gerencial",
+               &TFrmPrincipalECF::CadastrarIndiceGerencial1Click);
     Item(uti, "Registrodenotamanual1", "Registro de nota manual", nullptr);
     QAction* encerrar = MainMenu1->addAction("Encerrar");
     encerrar->setObjectName("Encerrar2");

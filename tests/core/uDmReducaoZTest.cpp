@@ -194,7 +194,7 @@ TEST_F(ReducaoZ, ImportaDoArquivoEFDSoAsReducoesDaImpressoraConectada) {
               (std::vector<std::string>{"16/12/2026 " + std::string(kSerial) + " 3 41 120 1234567,89 153,5"}));
     EXPECT_EQ(Totalizadores(), (std::vector<std::string>{"01T1800 100", "F1 3"}));
     EXPECT_TRUE(q->GravaDadosReducaoArqSPED(pasta.File("nao_existe.txt")));
-    rtl::WriteFileBytes(arq, "|C400|2D|MODELO|" + std::string(kSerial) + "|001|\r\n|C405|31132026|3|41|1|1|1|\r\n");
+    rtl::WriteFileBytes(arq, "|C400|2D|MODELO|" + std::string(kSerial) + "|001|\r\n|C405|31132026|3|42|1|1|1|\r\n");
     EXPECT_FALSE(q->GravaDadosReducaoArqSPED(arq));
 }
 

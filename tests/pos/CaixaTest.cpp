@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "ecf/BrioECF.h"
@@ -134,6 +135,7 @@ protected:
             if (!*vivo) return;
             fechaAberta = true;
             captionAberta = d.windowTitle().toStdString();
+            if (const char* png = std::getenv("FECHA_CAIXA_PNG")) d.grab().save(png);  // a look, on request
             if (valores.empty()) {
                 d.Cancela();
                 return;
@@ -399,7 +401,8 @@ TEST_F(Caixa, DiaCompletoAteOFechamentoEORelatorio) {
                                     "--------------------------------------------", "Descricao: DINHEIRO",
                                     "Informado: 50,00 - Impressora: 320,00 - Divergen", "te: -270,00",
                                     "Descricao: SUPRIMENTO", "Informado: 110,00 - Impressora: 110,00 - Diverge",
-                                    "nte: 0,00", "Descricao: SANGRIA", "Informado: 160,00 - Impressora: 160,00 - Diverge",
+                                    "nte: 0,00", "Descricao: SANGRIA",
+                                    "Informado: 160,00 - Impressora: 160,00 - Diverge",
                                     "nte: 0,00", "--------------------------------------------"}))
         << relatorio;
     EXPECT_EQ(m.quendor->xCdsRelCaixa.RecordCount(), 3);

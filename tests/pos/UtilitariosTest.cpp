@@ -152,6 +152,7 @@ TEST_F(Utilitarios, CancelaODocumentoEmAberto) {
     const std::vector<Caso> casos = {
         {"10|", ui::mrYes, {{31, ""}}},  // a coupon being sold
         {"12|", ui::mrYes, {{31, ""}}},  // a coupon being paid
+        {"20|", ui::mrYes, {{31, ""}}},   // a non-fiscal receipt
         {"10|", ui::mrNo, {}},
         {"0|", ui::mrYes, {}},  // a free printer
     };
@@ -205,18 +206,20 @@ std::string ArquivoEFD(const std::string& arquivo) {
 
 TEST_F(Utilitarios, LeAsReducoesDoArquivoSPEDDestaImpressora) {
     const std::string arquivo = ArquivoEFD(m.pasta.File("efd.txt"));
-    ASSERT_NE(rtl::ReadFileBytes(arquivo).find("|C405|16122026|002|000041|000000120|1234567,89|153,50|"), std::string::npos)
-        << rtl::ReadFileBytes(arquivo);
+    const std::string texto = rtl::ReadFileBytes(arquivo);
+    ASSERT_NE(texto.find("|C405|16122026|002|000041|000000120|1234567,89|153,50|"), std::string::npos) << texto;
     m.dialogs->File(arquivo);
     janela->LerreduoArqSPED1Click();
     EXPECT_EQ(m.dialogs->Calls().at(0).filter, "Arquivos TXT|*.txt|Todos os arquivos|*.*");
-    EXPECT_EQ(Textos(), (std::vector<std::string>{"", "Este procedimento irá importar apenas as reduções da ECF vinculada ao caixa!",
+    EXPECT_EQ(Textos(), (std::vector<std::string>{"",
+                                                  "Este procedimento irá importar apenas as reduções da ECF "
+                                                  "vinculada ao caixa!",
                                                   "Procedimento concluído com sucesso!"}));
     EXPECT_EQ(Linhas("select data_movimento, seriaecf, contador_reinicio, contador_reducao, coo_final, grande_total, "
                      "venda_bruta from registro60m"),
               (std::vector<std::string>{"16/12/2026 " + std::string(kSerie) + " 2 41 120 1234567,89 153,5"}));
-    EXPECT_EQ(Linhas("select a.aliquota_trib, a.totalizador from registro60a a join registro60m m on m.id = a.id_reg60m "
-                     "order by a.id"),
+    EXPECT_EQ(Linhas("select a.aliquota_trib, a.totalizador from registro60a a "
+                     "join registro60m m on m.id = a.id_reg60m order by a.id"),
               (std::vector<std::string>{"01T1800 150,5", "F1 3"}));
     // Read again: the reduction already stored is not stored twice.
     m.dialogs->File(arquivo);
