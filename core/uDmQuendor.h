@@ -185,6 +185,12 @@ public:
     void CdsContasNewRecord(db::TDataSet& DataSet);
     // The composite products with their components and stock ("TAB.IND.TEC.PRODUCAO.TXT").
     bool GeraRelatorioEstoqueComposto(const std::string& fNomeArquivo);
+    // Management reports of the Menu Fiscal (uDmQuendor_RelatoriosMenuFiscal.cpp): the state's
+    // configuration parameters, the nozzles' totalizer control and the pending dispensings
+    // (false when a step failed).
+    void Imprime_ParametrosPAFECF();
+    void EmiteControleEncerranteReducaoZ();
+    bool AbastecimentosPendentes();
 
     // ---------------------------------------------------------------- tills and printers (uDmQuendor_Reducao.cpp)
     bool Dados_PDV();

@@ -23,8 +23,10 @@
 #include "fiscal_files/uRotinas_EFD.h"
 #include "fiscal_files/uVendasPeriodo.h"
 #include "paf/BrioEAD.h"
+#include "paf/BrioPAFClass.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -187,6 +189,10 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent) : TFrmPadrao(parent) {
     liga(BtnArq1704, &TFrmMenuFiscal::BtnArq1704Click);
     liga(BtnEspelho, &TFrmMenuFiscal::BtnEspelhoClick);
     liga(BtnTransfMesa, &TFrmMenuFiscal::BtnTransfMesaClick);
+    liga(BtnIdentifica, &TFrmMenuFiscal::BtnIdentificaClick);
+    liga(BtnParamentros, &TFrmMenuFiscal::BtnParamentrosClick);
+    liga(BtnEncerrantes, &TFrmMenuFiscal::BtnEncerrantesClick);
+    liga(BtnAbastecPend, &TFrmMenuFiscal::BtnAbastecPendClick);
     QObject::connect(BtnFiscoRedZ, &QPushButton::clicked, [this] { BtnFiscoRedZClick(); });
     QObject::connect(BtnFiscoEst, &QPushButton::clicked, [this] { BtnFiscoEstClick(); });
     QObject::connect(BtnTabIndTec, &QPushButton::clicked, [this] { BtnTabIndTecClick(); });
@@ -330,9 +336,11 @@ void TFrmMenuFiscal::BtnLeituraXClick() {
     NomeArquivo = Paf().gPathArqMenu + "LeituraX.txt";
     Apaga(NomeArquivo);
     Paf().LeituraX(false, "");
-    // A fuel station in normal mode follows with its totalizer control
-    // report, which the commerce module does not offer yet.
-    if (Paf().gPosto && Paf().sControleECFAtivo == 0) return;
+    // A fuel station in normal mode follows with its totalizer control report.
+    if (Paf().gPosto && Paf().sControleECFAtivo == 0) {
+        DmQuendor->EmiteControleEncerranteReducaoZ();
+        return;
+    }
     if (ECF().Estado() != ecf::estBloqueada) Aviso("Existe dados incoerentes na configuração do sistema!");
 }
 
@@ -389,6 +397,75 @@ void TFrmMenuFiscal::BtnTransfMesaClick() {
     Paf().MesasTransferidas();
 }
 
+void TFrmMenuFiscal::BtnIdentificaClick() {
+    if (!EstadoPermite(false)) return;
+    paf::TBrioECFIdentificacaoPAF id;
+    db::TDataSet& dt = DmQuendor->CdsDadosTecnicos;
+    if (!dt.Active()) DmQuendor->Dados_DadosTecnicos();
+    const auto campo = [&dt](const char* nome) { return dt.FieldByName(nome).AsString(); };
+    id.NumeroLaudo = campo("NR_LAUDO_TECNICO");
+    id.VersaoER = campo("VERSAO_ERPAFECF");
+    paf::TBrioECFEmpresa& emp = id.Empresa();
+    emp.RazaoSocial = campo("EMPRESA");
+    emp.SetCNPJ(campo("CNPJ"));
+    emp.Endereco = campo("ENDERECO");
+    emp.Cidade = campo("CIDADE");
+    emp.Uf = campo("UF");
+    emp.Cep = campo("CEP");
+    emp.Telefone = campo("TELEFONE");
+    emp.Contato = campo("CONTATO");
+    emp.Email = campo("EMAIL");
+    // The program's files as its authenticated list gives them: the main program and the others.
+    const std::string lista = rtl::ApplicationPath() + "ArqMD5.txt";
+    if (rtl::FileExists(lista)) {
+        id.ArquivoListaAutenticados().SetNome("ArqMD5.txt");
+        id.ArquivoListaAutenticados().SetMD5(Paf().gMD5);
+        const std::string principal = rtl::UpperCase(rtl::Trim(campo("PAFECF")));
+        rtl::TStringList linhas;
+        linhas.LoadFromFile(lista, rtl::TCodePage::CP1252);
+        for (int i = 0; i < linhas.Count(); ++i) {
+            const std::string& l = linhas[i];
+            if (l.compare(0, 2, "N3") != 0) continue;
+            const std::string nome = rtl::Trim(l.substr(2, 50));
+            const std::string md5 = l.size() > 52 ? l.substr(52, 32) : "";
+            if (rtl::UpperCase(nome) == principal) {
+                id.Paf().Nome = campo("DENOMINACAO");
+                id.Paf().SetVersao(campo("VERSAO"));
+                id.Paf().PrincipalExe().SetNome(campo("PAFECF"));
+                id.Paf().PrincipalExe().SetMD5(md5);
+            } else {
+                id.OutrosArquivos().Items(id.OutrosArquivos().Add(nome)).SetMD5(md5);
+            }
+        }
+    }
+    id.ECFsAutorizados().Clear();
+    id.ECFsAutorizados().New().NumeroSerie = ECF().NumSerie();
+    ECF().PafMF_RelIdentificacaoPafECF(&id, Paf().gIndiceIdentifica >= 1 ? Paf().gIndiceIdentifica : 0);
+    DataDocumentoECF = rtl::DateOf(ECF().DataHora());
+    const rtl::TDateTime relogio = ECF().DataHora();
+    HoraDocumentoECF = rtl::IncMilliSecond(rtl::TimeOf(relogio), -rtl::MilliSecondOf(relogio));
+    Paf().GravaDadosDocECF("RG", 1);
+}
+
+void TFrmMenuFiscal::BtnParamentrosClick() {
+    if (!EstadoPermite(false)) return;
+    DmQuendor->Imprime_ParametrosPAFECF();
+}
+
+void TFrmMenuFiscal::BtnEncerrantesClick() {
+    if (!EstadoPermite(false)) return;
+    if (!ChData->isChecked()) {
+        Aviso("Apenas por intervado de data!");
+        return;
+    }
+    DmQuendor->EmiteControleEncerranteReducaoZ();
+}
+
+void TFrmMenuFiscal::BtnAbastecPendClick() {
+    if (!EstadoPermite(false)) return;
+    if (!DmQuendor->AbastecimentosPendentes()) Erro("Erro ao emitir relatorio de abastecimentos pendentes!!!");
+}
+
 void TFrmMenuFiscal::BtnVendasClick() {
     if (!ChData->isChecked()) {
         Aviso("Apenas por intervado de data!");
@@ -418,8 +495,9 @@ void TFrmMenuFiscal::VendasPeriodo(const std::string& Tipo, rtl::TDateTime pData
         DmQuendor->CdsDadosTecnicos.FieldByName("NR_LAUDO_TECNICO").AsString(), pDatai, rtl::Now());
     NomeArquivo = Paf().gPathArqMenu + arquivo;
     if (Tipo == "S") {
-        // The Sintegra registers of the commerce module are not part of this build.
-        Aviso("A geração do arquivo Sintegra não está disponível nesta instalação.");
+        GeraArquivoSintegra(*DmQuendor, *paf::DmBrio->BrioSintegra1, NomeArquivo, pDatai, pDataf);
+        paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(NomeArquivo, false);
+        Informa("Arquios gerados em: " + NomeArquivo);
         return;
     }
     TParametrosEFD p;

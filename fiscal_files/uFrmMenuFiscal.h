@@ -52,6 +52,10 @@ public:
     void BtnArq1704Click();
     void BtnEspelhoClick();
     void BtnTransfMesaClick();
+    void BtnIdentificaClick();
+    void BtnParamentrosClick();
+    void BtnEncerrantesClick();
+    void BtnAbastecPendClick();
     void BtnVendasClick();
     void BtnFiscoRedZClick();
     void BtnFiscoEstClick();

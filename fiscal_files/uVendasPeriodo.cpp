@@ -1,8 +1,10 @@
 #include "fiscal_files/uVendasPeriodo.h"
 
+#include "core/uDmQuendor.h"
 #include "fiscal_files/uRotinas_EFD.h"
 #include "platform/db/DBClient.h"
 #include "platform/rtl/Files.h"
+#include "sped/BrioSintegra.h"
 #include "sped/BrioSpedFiscal.h"
 
 void GeraArquivoEFD(TSPED_EFD& Gerador, sped::TBrioSPEDFiscal& Componente, db::TClientDataSet& CdsInventario,
@@ -39,6 +41,27 @@ void GeraArquivoEFD(TSPED_EFD& Gerador, sped::TBrioSPEDFiscal& Componente, db::T
         throw;
     }
     Gerador.Componente = anterior;
+}
+
+void GeraArquivoSintegra(TDmQuendor& Dm, TBrioSintegra& Componente, const std::string& NomeArquivo,
+                         rtl::TDateTime Datai, rtl::TDateTime Dataf) {
+    if (rtl::FileExists(NomeArquivo)) rtl::DeleteFile(NomeArquivo);
+    Componente.FileName = NomeArquivo;
+    Componente.VersaoValidador = vv524;
+    try {
+        // Register 10 first: the product registers 75 take their dates from it.
+        Dm.GerarRegistro10(Datai, Dataf, "3", "3", "1");
+        Dm.GerarRegistro11();
+        Dm.GerarRegistro50(Datai, Dataf);
+        Dm.GerarRegistro54(Datai, Dataf);
+        Dm.GerarRegistro60M(Datai, Dataf, true, true, true);
+        Dm.GerarRegistro61(Datai, Dataf);
+    } catch (...) {
+        // Records of a failed generation must not reach the next file.
+        Componente.LimparRegistros();
+        throw;
+    }
+    Componente.GeraArquivo();
 }
 
 std::string NomeArquivoPeriodo(const std::string& Laudo, rtl::TDateTime Datai, rtl::TDateTime Agora) {

@@ -28,6 +28,15 @@ void GeraArquivoEFD(TSPED_EFD& Gerador, sped::TBrioSPEDFiscal& Componente, db::T
                     db::TClientDataSet& CdsUFST, db::TDataSet& CdsEmpresa, db::TDataSet& CdsContabil,
                     const TParametrosEFD& P);
 
+// The Sintegra file of a period, as the same button produces it: registers
+// 10 and 11 from the company row, then 50, 54 (with 75), 60 and 61 from the
+// data base, written by the Sintegra writer under NomeArquivo. A failing
+// step leaves the writer's lists empty.
+class TDmQuendor;
+class TBrioSintegra;
+void GeraArquivoSintegra(TDmQuendor& Dm, TBrioSintegra& Componente, const std::string& NomeArquivo,
+                         rtl::TDateTime Datai, rtl::TDateTime Dataf);
+
 // The name of a period file: the technical report number, the start date as
 // DDMMYYYY, the time as HHMMSS and ".TXT".
 std::string NomeArquivoPeriodo(const std::string& Laudo, rtl::TDateTime Datai, rtl::TDateTime Agora);

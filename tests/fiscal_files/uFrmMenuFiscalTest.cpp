@@ -180,6 +180,40 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoEFDAssinado) {
     EXPECT_TRUE(frm->BtnCancelar->isHidden());
 }
 
+TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoSintegraAssinado) {
+    Novembro();
+    dialogs->Input(" s ");
+    frm->BtnVendas->click();
+    const std::vector<std::string> a = Arquivos();
+    ASSERT_EQ(a.size(), 1u) << dialogs->Last().text;
+    // The same naming as the SPED file: report number, start date, time.
+    EXPECT_EQ(a[0].substr(0, 18), "QND001202601112026");
+    EXPECT_EQ(a[0].size(), 18u + 6u + 4u);
+    EXPECT_EQ(frm->NomeArquivo, saida + a[0]);
+    EXPECT_EQ(dialogs->Last().text, "Arquios gerados em: " + frm->NomeArquivo);
+    EXPECT_TRUE(brio->BrioEAD1->VerificarEADArquivo(frm->NomeArquivo));
+    // Without its signature line the file is a Sintegra file the validator takes.
+    const std::string texto = rtl::ReadFileBytes(frm->NomeArquivo);
+    const size_t ead = texto.rfind("EAD");
+    ASSERT_NE(ead, std::string::npos);
+    const std::string semEad = pasta.Path() + "sintegra.txt";
+    rtl::WriteFileBytes(semEad, texto.substr(0, ead));
+    const std::string comando = std::string("python3 '") + QUENDOR_SHARED_DIR + "/oracles/sped/check_sintegra.py' '" +
+                                semEad + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(comando.c_str()), 0);
+    EXPECT_EQ(texto.rfind("10", 0), 0u);
+    // One 60M per Z of the month, with its totalizers.
+    size_t z = 0;
+    for (size_t p = texto.find("\r\n60M"); p != std::string::npos; p = texto.find("\r\n60M", p + 1)) ++z;
+    EXPECT_GE(z, 28u);
+    EXPECT_NE(texto.find("\r\n60A"), std::string::npos);
+    EXPECT_NE(texto.find("\r\n75"), std::string::npos);
+    // The writer is empty again: a second generation does not repeat the registers.
+    dialogs->Input("S");
+    frm->BtnVendas->click();
+    EXPECT_EQ(rtl::ReadFileBytes(frm->NomeArquivo).size(), texto.size());
+}
+
 TEST_F(MenuFiscalTeste, GeracaoCanceladaNaMetadeNaoDeixaArquivo) {
     Novembro();
     int passos = 0;
@@ -303,3 +337,93 @@ TEST_F(MenuFiscalImpressora, RegistrosDoPAFEVendasIdentificadas) {
     EXPECT_TRUE(brio->BrioEAD1->VerificarEADArquivo(vendas));
     EXPECT_EQ(rtl::ReadFileBytes(vendas).rfind("Z1", 0), 0u);
 }
+
+namespace {
+
+std::string Md5Linha(const std::string& nome, const std::string& md5) {
+    std::string l = "N3" + nome;
+    l.resize(52, ' ');
+    return l + md5 + "\r\n";
+}
+
+// The identification of the program and the parameters of the state, printed
+// as management reports; the identification recorded as a document "RG".
+TEST_F(MenuFiscalImpressora, IdentificacaoDoPAFEParametrosDeConfiguracao) {
+    Ativa();
+    rtl::WriteFileBytes(pasta.Path() + "ArqMD5.txt",
+                        "N1...\r\n" + Md5Linha("quendor", "0123456789ABCDEF0123456789ABCDEF") +
+                            Md5Linha("libbrio.so", "FEDCBA9876543210FEDCBA9876543210") + "N9...\r\n");
+    q->PAFECF->gMD5 = "11112222333344445555666677778888";
+    const auto rgs = [&] {
+        return testsupport::Rows(&base.Connection(), "select count(*) from controledocecf where sigla = 'RG'");
+    };
+    const std::vector<std::string> antes = rgs();
+    frm->BtnIdentifica->click();
+    EXPECT_TRUE(Imprimiu("IDENTIFICACAO DO PAF-ECF"));
+    for (const char* t : {"QND0012026", "11444777000161", "QUENDOR SISTEMAS LTDA", "QUENDOR PDV", "1.0.0",
+                          "0123456789ABCDEF0123456789ABCDEF", "libbrio.so", "FEDCBA9876543210FEDCBA9876543210",
+                          "ArqMD5.txt", "11112222333344445555666677778888", "ER-PAF-ECF..: 02.06"})
+        EXPECT_TRUE(Imprimiu(t)) << t;
+    EXPECT_TRUE(Imprimiu(brio->BrioECF1->NumSerie()));
+    EXPECT_NE(rgs(), antes);
+    EXPECT_TRUE(dialogs->Texts().empty()) << dialogs->Texts().front();
+
+    frm->BtnParamentros->click();
+    EXPECT_TRUE(Imprimiu("UF: SP"));
+    EXPECT_TRUE(Imprimiu("PERFIL DE REQUISITO CONFIGURADO: ND"));
+    // Another state, another profile.
+    base.Connection().ExecuteDirect("update empresa set uf = 'MS' where id = 1");
+    frm->BtnParamentros->click();
+    EXPECT_TRUE(Imprimiu("PERFIL DE REQUISITO CONFIGURADO: V"));
+    EXPECT_TRUE(dialogs->Texts().empty());
+}
+
+// The fuel station's reports: the totalizer control after the X reading and
+// from its own button, and the dispensings not yet on a coupon.
+TEST_F(MenuFiscalImpressora, EncerrantesEAbastecimentosPendentesDoPosto) {
+    Ativa();
+    q->PAFECF->gPosto = true;
+    q->PAFECF->sControleECFAtivo = 0;
+    frm->FormShow();
+    EXPECT_FALSE(frm->BtnEncerrantes->isHidden());
+    EXPECT_FALSE(frm->BtnAbastecPend->isHidden());
+
+    frm->BtnAbastecPend->click();
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Não há abastecimentos pendentes!!"});
+    EXPECT_FALSE(Imprimiu("ABASTECIMENTOS PENDENTES"));
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    base.Connection().ExecuteDirect(
+        "insert into abastecimentos (id, num_bico, data, hora, encerrante, litros, preco_unit, valor_total, "
+        "status_abastec, remanecente) values (9001, '01', current_date, current_time, 123500.250, 20.5, 5.79, "
+        "118.70, 1, 'N')");
+    frm->BtnAbastecPend->click();
+    EXPECT_TRUE(Imprimiu("ABASTECIMENTOS PENDENTES"));
+    EXPECT_TRUE(Imprimiu("#AP:B01 EI0123479,750 EF0123500,250 V20,500 "));
+    EXPECT_TRUE(dialogs->Texts().empty());
+
+    frm->ChData->setChecked(false);
+    frm->ChDataClick();
+    frm->BtnEncerrantes->click();
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Apenas por intervado de data!"});
+    EXPECT_FALSE(Imprimiu("CONTROLE DE ENCERRANTES"));
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    frm->ChData->setChecked(true);
+    frm->ChDataClick();
+    frm->BtnEncerrantes->click();
+    EXPECT_TRUE(Imprimiu("CONTROLE DE ENCERRANTES"));
+    // One line for each nozzle of the station, whatever its movement.
+    EXPECT_TRUE(Imprimiu("#CE:B01  EI"));
+    EXPECT_TRUE(Imprimiu("#CE:B02  EI"));
+    EXPECT_TRUE(dialogs->Texts().empty()) << dialogs->Texts().front();
+
+    // The X reading of a station in normal mode ends with the same report.
+    peer.ClearReceived();
+    frm->BtnLeituraX->click();
+    EXPECT_TRUE(Imprimiu("LEITURA X"));
+    EXPECT_TRUE(Imprimiu("CONTROLE DE ENCERRANTES"));
+    EXPECT_TRUE(dialogs->Texts().empty());
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFClass.h"
 #include "ecf/BrioECFEscECF.h"
+#include "ecf_drivers/BrioECFBematech.h"
 #include "paf/BrioEAD.h"
 #include "paf/BrioPAFClass.h"
 #include "paf/uDmBrio.h"
@@ -26,6 +27,7 @@
 #include "tests/ecf/EscECFTestSupport.h"
 #include "tests/support/FbTestDb.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/BibliotecaSim.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -287,6 +289,68 @@ TEST_F(ArquivosPAF, ArquivosDaMemoriaDeFitaDetalheComSeusNomesEAssinados) {
     EXPECT_EQ(ecf->pedidos, (std::vector<std::string>{"espelho 01/12/2026 00:00 16/12/2026 00:00",
                                                       "espelho 100 120", "cotepe 100 120 11",
                                                       "binario 30121899 30121899"}));
+}
+
+// The same files from an ESC/ECF printer of a brand whose maker's library
+// makes them: the component's files reach the library, come back signed and
+// the ESC/ECF driver is active again after each.
+TEST_F(ArquivosPAF, ArquivosDaMemoriaDeFitaDetalheNaESCECFPelaBibliotecaDoFabricante) {
+    sim::TEscECFSim impressora(peer);
+    impressora.SetRegistrador("15|0", escecftest::Identificacao("BEMATECH"));
+    ecf::RegistraDriverEscECF();
+    ecf::RegistraDriverBematech();
+    paf.gModeloECF = ecf::ecfEscECF;
+    paf.gPortaECF = peer.SlavePath();
+    dm.BrioECF1->SetTimeOut(1);
+    dm.BrioECF1->SetExibeMensagem(false);
+    ASSERT_TRUE(paf.AbrePortaSerial());
+    testsupport::TBibliotecaSim lib("Bemafi32.dll", "Bemafi32Sim", pasta.Path());
+    lib.Memoria("15|01122026|1|1|CUPOM FISCAL COO 15\n16|01122026|1|2|REDUCAO Z CRZ 1\n"
+                "17|02122026|2|1|CUPOM FISCAL COO 17\n");
+    lib.Arquivos(1, true);
+    rtl::WriteFileBytes(pasta.File("BemaFi32.INI"), "[Sistema]\r\n");
+    dm.BrioECF1->ECF()->SetPathDLL(pasta.Path());
+
+    const std::string espelhoData = pasta.File("ESPELHO_MFD_DATA.TXT");
+    ASSERT_TRUE(paf.EspelhoMFD(espelhoData, "", "", rtl::EncodeDate(2026, 12, 1), rtl::EncodeDate(2026, 12, 1), true));
+    EXPECT_EQ(rtl::ReadFileBytes(espelhoData).substr(0, 63),
+              "ESPELHO MFD BEMATECH\r\nCUPOM FISCAL COO 15\r\nREDUCAO Z CRZ 1\r\nEAD");
+    EXPECT_TRUE(EADConfere(espelhoData));
+    EXPECT_TRUE(dm.BrioECF1->Ativo());
+    const std::string espelhoCOO = pasta.File("ESPELHO_MFD_COO.TXT");
+    ASSERT_TRUE(paf.EspelhoMFD(espelhoCOO, "17", "17", 0, 0, false));
+    EXPECT_EQ(rtl::ReadFileBytes(espelhoCOO).substr(0, 45), "ESPELHO MFD BEMATECH\r\nCUPOM FISCAL COO 17\r\nEAD");
+    EXPECT_TRUE(EADConfere(espelhoCOO));
+    EXPECT_NE(lib.Chamadas().find("EspelhoMFD(000017,000017,C,"), std::string::npos) << lib.Chamadas();
+
+    // The Cotepe 17/04 file of a range of COOs: every kind of document, counted by COO.
+    const std::string cotepe = pasta.File("MFDBE0123456789_17122026_101010.TXT");
+    ASSERT_TRUE(paf.ArqAC1704(cotepe, "15", "16", 0, 0, false));
+    const std::string texto = rtl::ReadFileBytes(cotepe);
+    EXPECT_NE(texto.find("CUPOM FISCAL COO 15\r\nREDUCAO Z CRZ 1\r\nEAD"), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("COO 17"), std::string::npos);
+    EXPECT_TRUE(EADConfere(cotepe));
+    EXPECT_NE(lib.Chamadas().find("ArquivoMFDPath("), std::string::npos);
+    EXPECT_TRUE(dm.BrioECF1->Ativo());
+
+    // The binary dump, with the signature of its bytes in the text file beside it.
+    const std::string bin = pasta.File("BE0123456789_17122026_101010.MFD");
+    ASSERT_TRUE(paf.ArquivoMFD(bin));
+    const std::string assinatura = rtl::ReadFileBytes(pasta.File("BE0123456789_17122026_101010.TXT"));
+    ASSERT_EQ(assinatura.substr(0, 3), "EAD");
+    EXPECT_TRUE(AssinaturaConfere(rtl::ReadFileBytes(bin), assinatura.substr(3)));
+    EXPECT_NE(lib.Chamadas().find("DownloadMFD("), std::string::npos);
+    EXPECT_TRUE(dm.BrioECF1->Ativo());
+
+    // A library that fails: no file, nothing signed, the error shown.
+    lib.Arquivos(-6, true);
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    const std::string falho = pasta.File("MFDFALHO.TXT");
+    EXPECT_FALSE(paf.ArqAC1704(falho, "15", "16", 0, 0, false));
+    EXPECT_FALSE(rtl::FileExists(falho));
+    EXPECT_EQ(dialogs->Calls().size(), 1u);
+    EXPECT_TRUE(dm.BrioECF1->Ativo());
 }
 
 TEST_F(ArquivosPAF, ArquivoBinarioSemArquivoGeradoEAssinadorProprio) {
