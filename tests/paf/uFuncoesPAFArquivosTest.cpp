@@ -319,7 +319,7 @@ TEST_F(ArquivosPAF, ArquivosDaMemoriaDeFitaDetalheNaESCECFPelaBibliotecaDoFabric
     EXPECT_TRUE(dm.BrioECF1->Ativo());
     const std::string espelhoCOO = pasta.File("ESPELHO_MFD_COO.TXT");
     ASSERT_TRUE(paf.EspelhoMFD(espelhoCOO, "17", "17", 0, 0, false));
-    EXPECT_EQ(rtl::ReadFileBytes(espelhoCOO).substr(0, 45), "ESPELHO MFD BEMATECH\r\nCUPOM FISCAL COO 17\r\nEAD");
+    EXPECT_EQ(rtl::ReadFileBytes(espelhoCOO).substr(0, 46), "ESPELHO MFD BEMATECH\r\nCUPOM FISCAL COO 17\r\nEAD");
     EXPECT_TRUE(EADConfere(espelhoCOO));
     EXPECT_NE(lib.Chamadas().find("EspelhoMFD(000017,000017,C,"), std::string::npos) << lib.Chamadas();
 
