@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -91,6 +92,24 @@ protected:
         frm->Datai->setDate(QDate(2026, 11, 1));
         frm->Dataf->setDate(QDate(2026, 11, 30));
     }
+    // The sales of November in the format answered: one file, named by the report number,
+    // the start date and the time of the generation, signed; its text.
+    std::string ArquivoDoPeriodo(const std::string& resposta) {
+        Novembro();
+        dialogs->Input(resposta);
+        frm->BtnVendas->click();
+        const std::vector<std::string> a = Arquivos();
+        if (a.size() != 1u) {
+            ADD_FAILURE() << a.size() << " arquivos; " << dialogs->Last().text;
+            return {};
+        }
+        EXPECT_EQ(a[0].substr(0, 18), "QND001202601112026");
+        EXPECT_EQ(a[0].size(), 18u + 6u + 4u);
+        EXPECT_EQ(frm->NomeArquivo, saida + a[0]);
+        EXPECT_EQ(dialogs->Last().text, "Arquios gerados em: " + frm->NomeArquivo);
+        EXPECT_TRUE(brio->BrioEAD1->VerificarEADArquivo(frm->NomeArquivo));
+        return rtl::ReadFileBytes(frm->NomeArquivo);
+    }
 
     testsupport::DialogsScript dialogs;
     std::unique_ptr<paf::TDmBrio> brio;
@@ -162,18 +181,7 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoRecusaSemDataOuTipoInvalido) {
 }
 
 TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoEFDAssinado) {
-    Novembro();
-    dialogs->Input(" e ");
-    frm->BtnVendas->click();
-    const std::vector<std::string> a = Arquivos();
-    ASSERT_EQ(a.size(), 1u);
-    // Report number, start date, time of the generation.
-    EXPECT_EQ(a[0].substr(0, 18), "QND001202601112026");
-    EXPECT_EQ(a[0].size(), 18u + 6u + 4u);
-    EXPECT_EQ(frm->NomeArquivo, saida + a[0]);
-    EXPECT_EQ(dialogs->Last().text, "Arquios gerados em: " + frm->NomeArquivo);
-    EXPECT_TRUE(brio->BrioEAD1->VerificarEADArquivo(frm->NomeArquivo));
-    const std::string texto = rtl::ReadFileBytes(frm->NomeArquivo);
+    const std::string texto = ArquivoDoPeriodo(" e ");
     EXPECT_EQ(texto.rfind("|0000|", 0), 0u);
     EXPECT_NE(texto.find("\r\nEAD"), std::string::npos);
     EXPECT_TRUE(frm->BtnVendas->isEnabled());
@@ -181,26 +189,20 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoEFDAssinado) {
 }
 
 TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoSintegraAssinado) {
-    Novembro();
-    dialogs->Input(" s ");
-    frm->BtnVendas->click();
-    const std::vector<std::string> a = Arquivos();
-    ASSERT_EQ(a.size(), 1u) << dialogs->Last().text;
-    // The same naming as the SPED file: report number, start date, time.
-    EXPECT_EQ(a[0].substr(0, 18), "QND001202601112026");
-    EXPECT_EQ(a[0].size(), 18u + 6u + 4u);
-    EXPECT_EQ(frm->NomeArquivo, saida + a[0]);
-    EXPECT_EQ(dialogs->Last().text, "Arquios gerados em: " + frm->NomeArquivo);
-    EXPECT_TRUE(brio->BrioEAD1->VerificarEADArquivo(frm->NomeArquivo));
+    const std::string texto = ArquivoDoPeriodo(" s ");
     // Without its signature line the file is a Sintegra file the validator takes.
-    const std::string texto = rtl::ReadFileBytes(frm->NomeArquivo);
     const size_t ead = texto.rfind("EAD");
     ASSERT_NE(ead, std::string::npos);
     const std::string semEad = pasta.Path() + "sintegra.txt";
     rtl::WriteFileBytes(semEad, texto.substr(0, ead));
-    const std::string comando = std::string("python3 '") + QUENDOR_SHARED_DIR + "/oracles/sped/check_sintegra.py' '" +
-                                semEad + "' > /dev/null 2>&1";
-    EXPECT_EQ(std::system(comando.c_str()), 0);
+    const std::string comando =
+        std::string("python3 '") + QUENDOR_SHARED_DIR + "/oracles/sped/check_sintegra.py' '" + semEad + "' 2>&1";
+    std::string saida;
+    std::FILE* p = popen(comando.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) saida.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << saida;
     EXPECT_EQ(texto.rfind("10", 0), 0u);
     // One 60M per Z of the month, with its totalizers.
     size_t z = 0;
@@ -211,7 +213,7 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoSintegraAssinado) {
     // The writer is empty again: a second generation does not repeat the registers.
     dialogs->Input("S");
     frm->BtnVendas->click();
-    EXPECT_EQ(rtl::ReadFileBytes(frm->NomeArquivo).size(), texto.size());
+    EXPECT_EQ(rtl::ReadFileBytes(frm->NomeArquivo).size(), texto.size()) << dialogs->Last().text;
 }
 
 TEST_F(MenuFiscalTeste, GeracaoCanceladaNaMetadeNaoDeixaArquivo) {
