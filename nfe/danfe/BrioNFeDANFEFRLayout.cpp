@@ -106,6 +106,18 @@ std::vector<TBanda> Cabecalho(TBrioNFeFRClass& dm, int folha, int folhas) {
         if (!contID.empty()) c = Barras(contID, 10);
         b.Caixas({c}, contID.empty() ? 0 : 10);
     }
+    // An NFC-e: its QR code beside the consultation page, the consumer and the fiscal message.
+    const TfrxObjeto* qr = dm.frxReport().FindObject("ImgQrCode");
+    if (L("Identificacao", "Mod_") == "65" && qr && qr->Picture && !qr->Picture->isNull()) {
+        TCaixa c;
+        c.Largura = 1.5;
+        c.Imagem = qr->Picture;
+        b.Caixas({c, Cx("CONSULTA VIA LEITOR DE QR CODE",
+                        L("Identificacao", "URL") + "\n" + Linhas(L("Destinatario", "Consumidor")) + "\n" +
+                            L("Identificacao", "MensagemFiscal"),
+                        8.5, TAlinhamento::Esquerda, 7)},
+                 30);
+    }
     const TfrxObjeto* memo5 = dm.frxReport().FindObject("Memo5");
     const bool mostraValor = !memo5 || memo5->Visible;
     b.Caixas({Cx("NATUREZA DA OPERAÇÃO", L("Identificacao", "NatOp"), 6),

@@ -401,7 +401,8 @@ bool GravarPropriedades(const std::string& arquivo, const TRelatorio& r) {
     std::string info = "<<";
     const std::pair<const char*, const std::string*> campos[] = {
         {"/Title", &r.Titulo}, {"/Author", &r.Autor}, {"/Subject", &r.Assunto},
-        {"/Keywords", &r.PalavrasChave}, {"/Creator", &r.Criador}, {"/Producer", &r.Produtor}};
+        {"/Keywords", &r.PalavrasChave}, {"/Creator", r.Criador.empty() ? &r.Autor : &r.Criador},
+        {"/Producer", &r.Produtor}};
     for (const auto& [nome, valor] : campos)
         if (!valor->empty()) info += std::string(nome) + " " + TextoPDF(*valor) + " ";
     info += ">>";
@@ -440,7 +441,7 @@ bool TRelatorio::SalvarPDF(const std::string& arquivo) const {
     }
     Pintar(p);
     p.end();
-    if (!Assunto.empty() || !PalavrasChave.empty() || !Criador.empty() || !Produtor.empty() || !Autor.empty()) {
+    if (!Assunto.empty() || !PalavrasChave.empty() || !Criador.empty() || !Produtor.empty()) {
         if (!GravarPropriedades(arquivo, *this)) {
             QFile::remove(Q(arquivo));
             return false;

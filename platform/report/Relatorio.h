@@ -87,7 +87,8 @@ public:
     double AlturaMinima = 0;  // with AlturaPagina 0: the page is at least this high
     double MargemEsquerda = 0, MargemDireita = 0, MargemSuperior = 0, MargemInferior = 0;
     std::string Titulo, Autor;
-    // Further document properties of the PDF (written when not empty).
+    // Further document properties of the PDF (written when not empty; the creator is Autor
+    // unless Criador is given).
     std::string Assunto, PalavrasChave, Criador, Produtor;
 
     TBanda& NovaBanda();

@@ -19,6 +19,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Files.h"
+#include "tests/nfe/NFeTestSupport.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
@@ -368,6 +369,31 @@ TEST_F(DANFEFR, MensagemDeStatusEContingenciaNaPagina) {
     EXPECT_NE(std::string::npos, t.find("PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO")) << t;
 }
 
+TEST_F(DANFEFR, NFCeResumidaSemItensEQRCodeCalculado) {
+    nfe.Configuracoes().Geral().SetIdCSC("1");
+    nfe.Configuracoes().Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
+    TNFe& n = nfe.NotasFiscais().Add().NFe();
+    nfetest::PreencherNFCe(n);
+    nfe.NotasFiscais()[0].GerarXML();  // the key
+    danfe.Detalhado = false;  // as the summary print has it
+    ASSERT_TRUE(danfe.PrepareReport(&n));
+    TBrioNFeFRClass& dm = danfe.dmDanfe();
+    EXPECT_TRUE(dm.DataSet("DadosProdutos")->IsEmpty());
+    EXPECT_EQ("CONSUMIDOR NÃO IDENTIFICADO", dm.DataSet("Destinatario")->FieldByName("Consumidor").AsString());
+    EXPECT_EQ("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL",
+              dm.DataSet("Identificacao")->FieldByName("MensagemFiscal").AsString());
+    EXPECT_EQ(nfe.GetURLConsultaNFCe(35, taHomologacao), dm.DataSet("Identificacao")->FieldByName("URL").AsString());
+    danfe.Detalhado = true;
+    danfe.ImprimirDANFEPDF(&n);
+    EXPECT_EQ(1, dm.DataSet("DadosProdutos")->RecordCount());
+    const std::string arq = danfe.PathPDF() + ExtrairDigitos(n.infNFe.ID) + "-nfe.pdf";
+    const std::string esperado = nfe.GetURLQRCode(n.Ide.cUF, n.Ide.tpAmb, ExtrairDigitos(n.infNFe.ID), "", n.Ide.dEmi,
+                                                  n.Total.ICMSTot.vNF, n.Total.ICMSTot.vICMS, n.signature.DigestValue);
+    EXPECT_EQ(std::vector<std::string>{esperado}, testsupport::QRCodesPDF(arq));
+    // the margins of the settings are an NF-e's only
+    EXPECT_EQ(5, dm.frxReport().Prepared->MargemSuperior);
+}
+
 // ---------------------------------------------------------------- events and voidings
 
 TEST_F(DANFEFR, CartaDeCorrecaoECancelamento) {
@@ -423,32 +449,36 @@ TEST_F(DANFEFR, CartaDeCorrecaoECancelamento) {
 }
 
 TEST_F(DANFEFR, InutilizacaoDeSaoPaulo) {
+    // A voiding record as the voiding service saves it, read back into the component.
+    const std::string id = "35265871652300011955001000000010000000020";
+    ASSERT_TRUE(nfe.InutNFe().LerXMLFromString(
+        "<ProcInutNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><inutNFe versao=\"4.00\">"
+        "<infInut Id=\"ID" + id + "\"><tpAmb>1</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>26</ano>"
+        "<CNPJ>58716523000119</CNPJ><mod>55</mod><serie>1</serie><nNFIni>10</nNFIni><nNFFin>20</nNFFin>"
+        "<xJust>NUMERACAO PULADA POR FALHA DO SISTEMA</xJust></infInut></inutNFe>"
+        "<retInutNFe versao=\"4.00\"><infInut><tpAmb>1</tpAmb><verAplic>SP_NFE_PL</verAplic><cStat>102</cStat>"
+        "<xMotivo>Inutilizacao de numero homologado</xMotivo><cUF>35</cUF><ano>26</ano>"
+        "<CNPJ>58716523000119</CNPJ><mod>55</mod><serie>1</serie><nNFIni>10</nNFIni><nNFFin>20</nNFFin>"
+        "<dhRecbto>2026-12-12T08:00:00-03:00</dhRecbto><nProt>135260000077777</nProt></infInut></retInutNFe>"
+        "</ProcInutNFe>"));
     TRetInutNFe& r = nfe.InutNFe().RetInutNFe();
-    r.Id = "ID355871652300011955001000000010000000020";
-    r.CNPJ = "58716523000119";
-    r.nProt = "135260000077777";
-    r.Modelo = 55;
-    r.Serie = 1;
-    r.ano = 26;
-    r.nNFIni = 10;
-    r.nNFFin = 20;
-    r.xJust = "NUMERACAO PULADA POR FALHA DO SISTEMA";
-    r.cUF = 35;
-    r.cStat = 102;
-    r.xMotivo = "Inutilizacao de numero homologado";
-    r.tpAmb = taProducao;
-    r.dhRecbto = rtl::EncodeDateTime(2026, 12, 12, 8, 0, 0, 0);
     danfe.ImprimirINUTILIZACAOPDF();
     db::TClientDataSet& ds = *danfe.dmDanfe().DataSet("Inutilizacao");
     EXPECT_EQ("SP", ds.FieldByName("cUF").AsString());
     EXPECT_EQ("58.716.523/0001-19", ds.FieldByName("CNPJ").AsString());
     EXPECT_EQ("PRODUÇÃO", ds.FieldByName("TpAmb").AsString());
-    EXPECT_EQ("355871652300011955001000000010000000020", ds.FieldByName("ID").AsString());
-    const std::string arq = danfe.PathPDF() + "355871652300011955001000000010000000020-ped-inu.pdf";
+    EXPECT_EQ(id, ds.FieldByName("ID").AsString());
+    EXPECT_EQ("NUMERACAO PULADA POR FALHA DO SISTEMA", ds.FieldByName("xJust").AsString());
+    EXPECT_EQ("102", ds.FieldByName("cStat").AsString());
+    const std::string arq = danfe.PathPDF() + id + "-ped-inu.pdf";
     ASSERT_TRUE(rtl::FileExists(arq));
     const std::string t = testsupport::TextoPaginaPDF(arq, 1);
-    for (const char* s : {"INUTILIZAÇÃO DE NUMERAÇÃO", "SP", "NUMERACAO PULADA POR FALHA DO SISTEMA", "135260000077777"})
+    for (const char* s : {"INUTILIZAÇÃO DE NUMERAÇÃO", "NUMERACAO PULADA POR FALHA DO SISTEMA", "135260000077777"})
         EXPECT_NE(std::string::npos, t.find(s)) << s << "\n" << t;
+    // the state's letters in their box, after its caption
+    const size_t uf = t.find("UF");
+    ASSERT_NE(std::string::npos, uf) << t;
+    EXPECT_NE(std::string::npos, t.find(" SP ", uf)) << t;
     EXPECT_NE(std::string::npos, testsupport::InfoPDF(arq).find("Keywords:        Inutilização de Numeração"));
     r.cUF = 99;  // outside the table
     danfe.PrepareReportInutilizacao();

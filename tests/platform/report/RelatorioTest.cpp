@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <memory>
 
 #include "platform/report/Relatorio.h"
 #include "tests/support/PdfTools.h"
@@ -65,6 +66,50 @@ TEST(Relatorio, QRCodeDesenhadoDecodificaNoTextoExato) {
     r.NovaBanda().Texto("Consulta via leitor de QR Code", TFonte{}, TAlinhamento::Centro).Imagem(qr, 40);
     ASSERT_TRUE(r.SalvarPDF(tmp.File("q.pdf")));
     EXPECT_EQ(std::vector<std::string>{url}, testsupport::QRCodesPDF(tmp.File("q.pdf")));
+}
+
+TEST(Relatorio, CaixasQuebraForcadaCode128EPropriedadesDoPDF) {
+    testsupport::QtApp();
+    testsupport::TempDir tmp;
+    TRelatorio r;
+    r.LarguraPagina = 210;
+    r.AlturaPagina = 297;
+    r.MargemEsquerda = r.MargemDireita = r.MargemSuperior = r.MargemInferior = 5;
+    TCaixa barras;
+    barras.Largura = 2;
+    barras.Imagem = std::make_shared<QImage>(Code128("35261258716523000119550010000012341123456786"));
+    ASSERT_FALSE(barras.Imagem->isNull());
+    TCaixa nome;
+    nome.Rotulo = "NOME / RAZÃO SOCIAL";
+    nome.Texto = "POSTO QUENDOR LTDA\nSEGUNDA LINHA";
+    r.NovaBanda().Caixas({nome, barras}, 15);
+    TBanda b;
+    b.Texto("SEGUNDA FOLHA");
+    b.NovaPagina = true;
+    // a band measured before it joins the report is as high as in it
+    const double h = r.Medir(b);
+    r.Adicionar(std::move(b));
+    EXPECT_DOUBLE_EQ(h, r.AlturaBanda(1));
+    EXPECT_GE(r.AlturaBanda(0), 15);
+    EXPECT_EQ(2, r.Paginas());
+    r.Titulo = "Nota Fiscal Eletrônica";
+    r.Autor = "Quendor";
+    r.Assunto = "Assunto";
+    r.PalavrasChave = "chave";
+    r.Produtor = "Produtor";
+    const std::string arq = tmp.File("c.pdf");
+    ASSERT_TRUE(r.SalvarPDF(arq));
+    EXPECT_EQ((std::vector<std::string>{"210 x 297", "210 x 297"}), testsupport::PaginasPDF(arq));
+    const std::string p1 = testsupport::TextoPaginaPDF(arq, 1);
+    EXPECT_NE(std::string::npos, p1.find("NOME / RAZÃO SOCIAL")) << p1;
+    EXPECT_NE(std::string::npos, p1.find("SEGUNDA LINHA")) << p1;
+    EXPECT_NE(std::string::npos, testsupport::TextoPaginaPDF(arq, 2).find("SEGUNDA FOLHA"));
+    EXPECT_EQ(std::vector<std::string>{"CODE-128:35261258716523000119550010000012341123456786"},
+              testsupport::CodigosPDF(arq));
+    const std::string info = testsupport::InfoPDF(arq);
+    for (const char* s : {"Title:           Nota Fiscal Eletrônica", "Author:          Quendor", "Subject:         Assunto",
+                          "Keywords:        chave", "Creator:         Quendor", "Producer:        Produtor"})
+        EXPECT_NE(std::string::npos, info.find(s)) << s << "\n" << info;
 }
 
 }  // namespace
