@@ -128,6 +128,47 @@ TEST(TBrioTXTClassCampos, SeparadorEQuebraDeLinhaNoTexto) {
     EXPECT_EQ(fixo.RFill("A|B\nC", 6), "A|B C ");
 }
 
+// The appending forms write what LFill returns, under every setting of the engine.
+TEST(TBrioTXTClassCampos, AnexarDaOMesmoQueLFill) {
+    const char* const textos[] = {"", "ABC", "AB  ", "  AB", "ÇÃO", "ABCDE", "MOUSE|USB", "UM\nDOIS", " "};
+    const double numeros[] = {0, 12.345, -0.004, 1.5, 100000.125, -7};
+    const int64_t inteiros[] = {0, 7, -12, 1234567};
+    for (const char* delimitador : {"|", "", ";|", " |"})
+        for (bool trim : {false, true}) {
+            TBrioTXTClass txt;
+            txt.Delimitador = delimitador;
+            txt.TrimString = trim;
+            txt.CurMascara = "#0.00";
+            int erros = 0, errosAnexando = 0;
+            const std::string quem = std::string("delimitador \"") + delimitador + "\" trim " + (trim ? "1" : "0");
+            for (const char* t : textos)
+                for (int tamanho : {0, 2, 4})
+                    for (bool nulo : {false, true}) {
+                        txt.OnError = [&](const std::string&) { ++erros; };
+                        const std::string esperado = txt.LFill(t, tamanho, nulo, '0');
+                        txt.OnError = [&](const std::string&) { ++errosAnexando; };
+                        std::string linha = "|C170";
+                        txt.AnexaLFill(linha, t, tamanho, nulo, '0');
+                        EXPECT_EQ(linha, "|C170" + esperado) << quem << " texto \"" << t << "\" " << tamanho;
+                    }
+            EXPECT_EQ(errosAnexando, erros) << quem;
+            for (double v : numeros)
+                for (const char* mascara : {"", "#0.00000", "#", "#,##0.00"})
+                    for (bool nulo : {false, true}) {
+                        std::string linha = "x";
+                        txt.AnexaLFill(linha, v, 5, 3, nulo, '0', mascara);
+                        EXPECT_EQ(linha, "x" + txt.LFill(v, 5, 3, nulo, '0', mascara)) << quem << " " << v << mascara;
+                    }
+            for (int64_t v : inteiros)
+                for (int tamanho : {0, 3})
+                    for (bool nulo : {false, true}) {
+                        std::string linha = "x";
+                        txt.AnexaLFill(linha, v, tamanho, nulo);
+                        EXPECT_EQ(linha, "x" + txt.LFill(v, tamanho, nulo)) << quem << " " << v;
+                    }
+        }
+}
+
 TEST(TBrioTXTClassCampos, CamposDeLarguraFixa) {
     TBrioTXTClass txt;
     EXPECT_EQ(txt.RFill("AB", 5), "AB   ");
