@@ -383,6 +383,8 @@ TEST_F(MenuFiscalImpressora, IdentificacaoDoPAFEParametrosDeConfiguracao) {
 // The fuel station's reports: the totalizer control after the X reading and
 // from its own button, and the dispensings not yet on a coupon.
 TEST_F(MenuFiscalImpressora, EncerrantesEAbastecimentosPendentesDoPosto) {
+    // No controller is connected here: the totalizers come from the data base alone.
+    base.Connection().ExecuteDirect("delete from config_posto");
     Ativa();
     q->PAFECF->gPosto = true;
     q->PAFECF->sControleECFAtivo = 0;
