@@ -440,7 +440,10 @@ void TFrmPrincipalECF::SequenciaInicial() {
             AbreCaixaAutomatico();
             p.AtualizaINI(false);
             if (Etapas.PendenciasDoDia) Etapas.PendenciasDoDia(DataAtual() - 2);
-            if (p.gPosto) p.ZeraContadorCER();
+            if (p.gPosto) {
+                RotinasPosto(false, rtl::DateOf(ECF().DataMovimento()), FEstoqueTirado);
+                p.ZeraContadorCER();
+            }
         }
     }
 
@@ -477,6 +480,7 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
         }
     }
     ECF().ReducaoZ(0);
+    GravaPaginaLMC(dataMovimento);
     DmQuendor->AtualizaEstoquedoDia();
     const bool gravou = Etapas.GravaDadosUltimaReducaoZ ? Etapas.GravaDadosUltimaReducaoZ(false) : true;
     if (!gravou) {
@@ -900,7 +904,9 @@ void TFrmPrincipalECF::btFimDiaClick() {
 
     const rtl::TDateTime movimento = rtl::DateOf(ECF().DataMovimento());
     const bool pendente = ECF().Estado() == ecf::estRequerZ;
+    if (!pendente) RotinasPosto(true, movimento, true);
     p.FecharAbreJornadaFiscal(0);
+    GravaPaginaLMC(movimento);
     if (!DmQuendor->GravaDadosUltimaReducaoZ(pendente))
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
     if (Etapas.XMLReducao) {
@@ -922,6 +928,7 @@ void TFrmPrincipalECF::btFimDiaClick() {
         AbreCaixaAutomatico();
         p.AtualizaINI(false);
         if (Etapas.PendenciasDoDia) Etapas.PendenciasDoDia(DataAtual() - 2);
+        RotinasPosto(false, rtl::DateOf(ECF().DataMovimento()), true);
         p.ZeraContadorCER();
         DmQuendor->GravaReducaoZNaoAutomatica();
     }

@@ -129,6 +129,12 @@ private:
     void EntradaVenda(int tipo);
     void ZPendente(rtl::TDateTime dataMovimento);
     void GravaUltimaReducaoZ(const std::string& aguarde);
+    // At a fuel station: the fuel reports, the pending and remaining-balance
+    // dispensings (of the day at its close, of the period since the last Z at
+    // its opening) and the totalizer control; the month's tank stock on the
+    // month's last day when estoqueMes. After a Z, the day's LMC book page.
+    void RotinasPosto(bool fechamentoDia, rtl::TDateTime movimento, bool estoqueMes);
+    void GravaPaginaLMC(rtl::TDateTime movimento);
     void ArquivoMovimento(rtl::TDateTime dataMovimento);
     // The open shift of this till: its operator's login name and its opening date.
     bool CaixaAberto(std::string& usuario, rtl::TDateTime& abertura);
