@@ -359,7 +359,35 @@ public:
     bool LocalizaCancelaPrevendaPendente(rtl::TDateTime pData);
     int RetornaUltimaVenda();
 
+    // ---------------------------------------------------------------- restaurant tables (uDmQuendor_Mesa.cpp)
+    // The open tables (mesas_abertas) and the items of the current one (mesas_itens).
+    db::TSQLQuery QryMesasAbertas, QryMesasItens;
+    db::TDataSetProvider DspMesasAbertas, DspMesasItens;
+    db::TClientDataSet CdsMesasAbertas, CdsMesasItens;
+    // The open tables; with pDataBase above 0 only those opened on or before it.
+    bool Dados_MesasAbertas(rtl::TDateTime pDataBase);
+    bool Dados_MesasItens(int pID);
+    void CdsMesasAbertasNewRecord(db::TDataSet& DataSet);
+    void CdsMesasAbertasAfterScroll(db::TDataSet& DataSet);
+    void CdsMesasItensNewRecord(db::TDataSet& DataSet);
+    void CdsMesasItensCalcFields(db::TDataSet& DataSet);
+    // The table conference as a management report, or as raw text on the receipt printer.
+    void EmitirConferenciaMesa(int pID);
+    void EmitirConferenciaMesaNFCe(int pID);
+    // Turns the open table into an order; its id, 0 when the table does not exist.
+    int RegistraFechamentoMesa(int pIDMesa);
+    // Issues the coupons of the tables opened up to pData; always false.
+    bool LocalizaEmiteMesaAberta(rtl::TDateTime pData);
+    // Moves an item of an open table to another open table; false, with the reason shown, when refused.
+    bool TransfereItemMesa(int pIDItem, int pIDMesaDestino);
+    // The current contact of DmClientes into the order (0) or the service order (1) being edited.
+    void PreencheDadosCliente(int pTipo);
+    // ClienteCupom from the configuration's default customer.
+    void PreencheClientPadraoRegistro();
+
 private:
+    void LigaMesas();
+    void IncluiItensMesa(int pIDMesa);
     // The fiscal text file being written (one at a time): its lines go out as they are made.
     struct TArquivoTexto;
     std::shared_ptr<TArquivoTexto> sArquivo;

@@ -12,5 +12,8 @@ class TDataSet;
 std::vector<std::string> LinhasProgramaEstadual(const db::TDataSet& empresa, const db::TDataSet& pedido);
 // "Val Aprox trib. Fed. R$... Est. R$... Mun. R$... Fonte IBPT", the values in the format given.
 std::string LinhaIBPT(const db::TDataSet& pedido, const std::string& formato);
+// The line of an order made of a restaurant table: its conference (CER and COO) on till `caixa`, or
+// that none was printed; empty for an order of no table.
+std::string LinhaMesa(const db::TDataSet& pedido, const std::string& caixa);
 // The printer's code of the payment form of that name; the name itself when the printer has none such.
 std::string CodigoFormaECF(const std::string& nome);

@@ -263,6 +263,7 @@ std::string TFrmEmiCupom::MensagemFechamento() {
     if (!rtl::Trim(sNotaEletronica).empty()) linhas.push_back("NF: " + sNotaEletronica);
     if (!Txt(Pedido(), "NAUTORIZA_VIDALINK").empty())
         linhas.push_back("Autorização No.: " + Txt(Pedido(), "NAUTORIZA_VIDALINK"));
+    if (Int(Pedido(), "ID_MESA") > 0) linhas.push_back(LinhaMesa(Pedido(), PAF().gCaixa));
     if (Txt(Pedido(), "ABASTECIMENTO") == "S" && DataSetEncerrantes) {
         CarregaEncerrantesPedido(*DataSetEncerrantes, Int(Pedido(), "ID"), true);
         db::TClientDataSet& e = *DataSetEncerrantes;

@@ -91,11 +91,19 @@ int main(int argc, char** argv) {
     principal->Etapas.PendenciaTEF = [](int) {
         DmQuendor->PAFECF->VerificaResolvePendenciaTEF(DmQuendor->CdsPedidoFP, false, true);
     };
-    // A new fiscal day prints and cancels the pre-sales left open since the limit.
+    // A new fiscal day prints and cancels the pre-sales left open since the limit and,
+    // in a restaurant, issues the tables left open since then.
     principal->Etapas.PendenciasDoDia = [](rtl::TDateTime limite) {
         try {
             DmQuendor->LocalizaCancelaPrevendaPendente(limite);
         } catch (const rtl::EAbort&) {
+        }
+        if (!DmQuendor->PAFECF->gRestaurante) return;
+        try {
+            DmQuendor->LocalizaEmiteMesaAberta(limite);
+        } catch (const rtl::EAbort&) {
+        } catch (const std::exception& e) {
+            ui::ShowMessage(e.what());
         }
     };
     principal->Show();
