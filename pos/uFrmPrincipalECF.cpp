@@ -902,6 +902,8 @@ void TFrmPrincipalECF::btFimDiaClick() {
     liberacao->ShowModal();
     if (!liberacao->sOk) return;
 
+    // With no till of any number open, what is left of yesterday is issued before the Z.
+    if (Etapas.PendenciasDoDia && DmQuendor->VerificaUltimoCaixaAberto()) Etapas.PendenciasDoDia(DataAtual() - 1);
     const rtl::TDateTime movimento = rtl::DateOf(ECF().DataMovimento());
     const bool pendente = ECF().Estado() == ecf::estRequerZ;
     if (!pendente) RotinasPosto(true, movimento, true);
