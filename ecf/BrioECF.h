@@ -26,6 +26,7 @@ class QFont;
 
 namespace paf {
 class TBrioECFIdentificacaoPAF;
+class TBrioECFDAVs;
 }
 
 namespace ecf {
@@ -387,6 +388,9 @@ public:
                               bool Assinar);
     // The management report that identifies the program (IndiceRelatorio 0 or less: with a title of its own).
     void PafMF_RelIdentificacaoPafECF(paf::TBrioECFIdentificacaoPAF* IdentificacaoPaf, int IndiceRelatorio = 0);
+    // The management report of the DAVs issued: the list is sorted first (by day, then number),
+    // then each DAV with its day, title, COOs and value, and the count and accumulated total.
+    void PafMF_RelDAVEmitidos(paf::TBrioECFDAVs* DAVsEmitidos, int IndiceRelatorio = 0);
 
     // --- Tables -----------------------------------------------------------
     TBrioECFAliquotas& Aliquotas();

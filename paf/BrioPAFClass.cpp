@@ -75,16 +75,4 @@ TBrioECFIdentificacaoPAF::~TBrioECFIdentificacaoPAF() {
     fsArquivoListaAutenticados.reset();
 }
 
-void TBrioECFDAVs::Ordenar() {
-    auto chave = [](const TBrioECFDAV& d) { return rtl::FormatDateTime("yyyymmdd", d.DtEmissao) + rtl::Trim(d.Numero); };
-    std::stable_sort(FItens.begin(), FItens.end(),
-                     [&](const auto& a, const auto& b) { return chave(*a) < chave(*b); });
-}
-
-double TBrioECFDAVs::ValorTotalAcumulado() const {
-    double total = 0;
-    for (const auto& d : FItens) total += d->Valor;
-    return total;
-}
-
 }  // namespace paf

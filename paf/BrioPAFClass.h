@@ -2,12 +2,14 @@
 // The facts of the PAF-ECF identification report and the list of issued DAVs,
 // as the Menu Fiscal hands them to the printer component. Plain records that
 // hold and normalise data; owning lists of them.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "paf/BrioPAFLista.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace paf {
@@ -123,10 +125,22 @@ public:
     void Assign(const TBrioECFDAV& Source) { *this = Source; }
 };
 
+// Inline: the printer component's report of issued DAVs uses them without this library.
 class TBrioECFDAVs : public TBrioPAFLista<TBrioECFDAV> {
 public:
-    void Ordenar();  // by emission day, then by number as text
-    double ValorTotalAcumulado() const;
+    // By emission day, then by number as text.
+    void Ordenar() {
+        auto chave = [](const TBrioECFDAV& d) {
+            return rtl::FormatDateTime("yyyymmdd", d.DtEmissao) + rtl::Trim(d.Numero);
+        };
+        std::stable_sort(FItens.begin(), FItens.end(),
+                         [&](const auto& a, const auto& b) { return chave(*a) < chave(*b); });
+    }
+    double ValorTotalAcumulado() const {
+        double total = 0;
+        for (const auto& d : FItens) total += d->Valor;
+        return total;
+    }
 };
 
 }  // namespace paf

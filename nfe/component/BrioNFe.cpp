@@ -5,8 +5,11 @@
 
 #include "dfe/pcnAuxiliar.h"
 #include "dfe/pcnLeitor.h"
+#include "nfe/messages/pcnDownloadNFe.h"
 #include "nfe/messages/pcnEnvEventoNFe.h"
 #include "nfe/messages/pcnInutNFe.h"
+#include "nfe/messages/pcnRetDistDFeInt.h"
+#include "nfe/messages/pcnRetDownloadNFe.h"
 #include "nfe/services/NFeWebServices.h"
 #include "nfe/xml/pcnNFeR.h"
 #include "nfe/xml/pcnNFeW.h"
@@ -263,7 +266,9 @@ NotaFiscal* TNotasFiscais::PorChave(const std::string& chave) {
 
 TBrioNFe::TBrioNFe()
     : FNotasFiscais(std::make_unique<TNotasFiscais>(this)), FEventoNFe(std::make_unique<TEventoNFe>()),
-      FInutNFe(std::make_unique<TinutNFe>()) {
+      FInutNFe(std::make_unique<TinutNFe>()), FDownloadNFe(std::make_unique<TDownload>()),
+      FRetDistDFeInt(std::make_unique<distdfe::TRetDistDFeInt>()),
+      FRetDownloadNFe(std::make_unique<TRetDownloadNFe>()) {
     RegistrarServicosNFe();
 }
 

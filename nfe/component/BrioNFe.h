@@ -24,6 +24,11 @@ public:
 class TBrioNFe;
 class TEventoNFe;
 class TinutNFe;
+class TDownloadNFe;
+class TRetDownloadNFe;
+namespace distdfe {
+class TRetDistDFeInt;
+}
 namespace cce {
 class TCCeNFe;
 }
@@ -38,6 +43,19 @@ public:
 private:
     std::unique_ptr<cce::TCCeNFe> FCCe;
 };
+// The request of document downloads: the CNPJ and keys that the download service sends.
+class TDownload {
+public:
+    TDownload();
+    ~TDownload();
+    TDownload(const TDownload&) = delete;
+    TDownload& operator=(const TDownload&) = delete;
+    TDownloadNFe& Download() { return *FDownload; }
+
+private:
+    std::unique_ptr<TDownloadNFe> FDownload;
+};
+
 class TWebServices;
 class TConfiguracoesNFe;
 
@@ -216,6 +234,12 @@ public:
     // The number-voiding request and its reply, for printing the voiding.
     TinutNFe& InutNFe() { return *FInutNFe; }
     TCartaCorrecao& CartaCorrecao();
+    // Filled by the caller before Download.
+    TDownload& DownloadNFe() { return *FDownloadNFe; }
+    // Replies of the distribution and download services, for a reply the caller reads itself
+    // (a saved file, for instance); each service keeps the reply it received in its own object.
+    distdfe::TRetDistDFeInt& RetDistDFeInt() { return *FRetDistDFeInt; }
+    TRetDownloadNFe& RetDownloadNFe() { return *FRetDownloadNFe; }
     TWebServices& WebServices();
 
     dfe::TStatusBrioNFe Status() const { return FStatus; }
@@ -249,6 +273,19 @@ public:
     bool Consultar(const std::string& AChave = {});
     bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
                     int ANumInicial, int ANumFinal);
+    // The services of the national authority and the CSC administration: each fills its
+    // service's request and runs it; a refusal raises the authority's reason.
+    bool ConsultaNFeDest(const std::string& CNPJ, dfe::TpcnIndicadorNFe IndNFe, dfe::TpcnIndicadorEmissor IndEmi,
+                         const std::string& ultNSU);
+    // The keys of DownloadNFe().Download().
+    bool Download();
+    bool AdministrarCSC(const std::string& ARaizCNPJ, dfe::TpcnIndOperacao AIndOP, int AIdCSC,
+                        const std::string& ACodigoCSC);
+    bool DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                         const std::string& ANSU);
+    bool DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU);
+    bool DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU);
+    bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe);
     // Mails through the linked mail component, the status showing it meanwhile.
     void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const rtl::TStringList* sMensagem,
                      const rtl::TStringList* sCC, const rtl::TStringList* Anexos, std::istream* StreamNFe,
@@ -285,7 +322,10 @@ private:
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
     std::unique_ptr<TEventoNFe> FEventoNFe;
     std::unique_ptr<TinutNFe> FInutNFe;
+    std::unique_ptr<TDownload> FDownloadNFe;  // before the services, which use its request
+    std::unique_ptr<distdfe::TRetDistDFeInt> FRetDistDFeInt;
     std::unique_ptr<TWebServices> FWebServices;
+    std::unique_ptr<TRetDownloadNFe> FRetDownloadNFe;
     dfe::TStatusBrioNFe FStatus = dfe::stIdle;
     TBrioNFeDANFEClass* FDANFE = nullptr;
     std::unique_ptr<TCartaCorrecao> FCartaCorrecao;

@@ -1206,9 +1206,9 @@ TWebServices::TWebServices(TBrioNFe* AOwner)
       FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
       FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)),
       FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner->EventoNFe())),
-      FDownload(std::make_unique<TDownloadNFe>()),
       FConsNFeDest(std::make_unique<TNFeConsNFeDest>(AOwner)),
-      FDownloadNFe(std::make_unique<TNFeDownloadNFe>(AOwner, *FDownload)),
+      // the component's download request, which outlives the services
+      FDownloadNFe(std::make_unique<TNFeDownloadNFe>(AOwner, AOwner->DownloadNFe().Download())),
       FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>(AOwner)),
       FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>(AOwner)),
       FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)) {}

@@ -375,8 +375,6 @@ public:
     TAdministrarCSCNFCe& AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
     TDistribuicaoDFe& DistribuicaoDFe() { return *FDistribuicaoDFe; }
     TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
-    // The download request that DownloadNFe sends: its CNPJ and keys.
-    TDownloadNFe& Download() { return *FDownload; }
 
     bool Envia(int ALote, bool ASincrono = false);
     bool Envia(const std::string& ALote, bool ASincrono = false);
@@ -393,7 +391,6 @@ private:
     std::unique_ptr<TNFeInutilizacao> FInutilizacao;
     std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
     std::unique_ptr<TNFeEnvEvento> FEnvEvento;
-    std::unique_ptr<TDownloadNFe> FDownload;
     std::unique_ptr<TNFeConsNFeDest> FConsNFeDest;
     std::unique_ptr<TNFeDownloadNFe> FDownloadNFe;
     std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/nfe/DistribuicaoTestSupport.h"
 
@@ -219,7 +220,7 @@ TEST_F(ServicosNacionais, DownloadSavesTheReturnedDocumentInBothForms) {
         std::filesystem::remove_all(tmp.Path() + "down");
         sefaz.DownloadEmGrupo = grupo;
         nfe.Configuracoes().Arquivos().Salvar = false;
-        TDownloadNFe& pedido = nfe.WebServices().Download();
+        TDownloadNFe& pedido = nfe.DownloadNFe().Download();
         pedido.CNPJ = "58716523000119";
         pedido.Chaves().Clear();
         pedido.Chaves().Add().chNFe = chave;
@@ -259,8 +260,8 @@ TEST_F(ServicosNacionais, DownloadRefusesAReplyKeyThatIsNoKey) {
     };
     falso.Iniciar();
     UsarTabela(falso.Url("/ws/nfe.asmx"));
-    nfe.WebServices().Download().CNPJ = "58716523000119";
-    nfe.WebServices().Download().Chaves().Add().chNFe = kChave;
+    nfe.DownloadNFe().Download().CNPJ = "58716523000119";
+    nfe.DownloadNFe().Download().Chaves().Add().chNFe = kChave;
     TNFeDownloadNFe& d = nfe.WebServices().DownloadNFe();
     ASSERT_TRUE(d.Executar()) << d.Msg();
     EXPECT_EQ(std::vector<std::string>{kChave + "-nfe.xml"}, Arquivos("down"));
@@ -352,4 +353,148 @@ TEST(PastaDownload, StartsAtTheSavingFolderAndNamesTheIssuersFolderSafely) {
     for (const char* nome : {"..", "../..", "/"}) EXPECT_EQ(tmp.Path() + "docs/", arq.GetPathDownload(nome)) << nome;
     EXPECT_EQ(tmp.Path() + "docs/Sao Joao Comercio", arq.GetPathDownload("São João: Comércio\\"));
     EXPECT_TRUE(rtl::DirectoryExists(tmp.Path() + "docs/Sao Joao Comercio"));
+}
+
+// ---- the component's operations on these services ----
+
+namespace {
+
+// A distribution call of the component and the group of the request it sends.
+struct Chamada {
+    const char* nome;
+    std::function<bool(TBrioNFe&)> chamar;
+    const char* grupo;
+};
+
+}  // namespace
+
+TEST_F(ServicosNacionais, ComponentDistributionAsksByLastNSUByNSUOrByKey) {
+    sefaz.Distribuir("resNFe_v1.01.xsd", ResNFe(kChave));
+    std::vector<TStatusBrioNFe> status;
+    nfe.OnStatusChange = [&](void*) { status.push_back(nfe.Status()); };
+    // the fields a call does not give are emptied, whatever the call before left
+    TDistribuicaoDFe& d = nfe.WebServices().DistribuicaoDFe();
+    const std::vector<Chamada> casos = {
+        {"ultNSU e NSU", [](TBrioNFe& c) { return c.DistribuicaoDFe(35, "58716523000119", "0", " 1 "); },
+         "<consNSU><NSU>000000000000001</NSU></consNSU>"},
+        {"ultNSU", [](TBrioNFe& c) { return c.DistribuicaoDFePorUltNSU(35, "58716523000119", " 0 "); },
+         "<distNSU><ultNSU>000000000000000</ultNSU></distNSU>"},
+        {"NSU", [](TBrioNFe& c) { return c.DistribuicaoDFePorNSU(35, "58716523000119", "1"); },
+         "<consNSU><NSU>000000000000001</NSU></consNSU>"},
+        {"chave", [](TBrioNFe& c) { return c.DistribuicaoDFePorChaveNFe(35, "58716523000119", " " + kChave + " "); },
+         "<consChNFe><chNFe>"},
+    };
+    for (const Chamada& c : casos) {
+        SCOPED_TRACE(c.nome);
+        d.ultNSU = d.NSU = "999";
+        d.chNFe = kChave;
+        status.clear();
+        ASSERT_TRUE(c.chamar(nfe)) << d.Msg();
+        const sim::TEntradaSefaz e = sefaz.Log().back();
+        EXPECT_EQ("NFeDistribuicaoDFe", e.Servico);
+        EXPECT_TRUE(Contem(e.Mensagem, c.grupo)) << e.Mensagem;
+        EXPECT_TRUE(Contem(e.Mensagem, "<cUFAutor>35</cUFAutor><CNPJ>58716523000119</CNPJ>")) << e.Mensagem;
+        EXPECT_EQ(138, e.cStat);  // valid against the schema and answered
+        EXPECT_EQ(1, d.retDistDFeInt().docZip().Count());
+        EXPECT_EQ((std::vector<TStatusBrioNFe>{stDistDFeInt, stIdle}), status);
+    }
+    EXPECT_EQ(std::vector<std::string>{kChave + "-resNFe.xml"}, Arquivos("down"));
+}
+
+TEST_F(ServicosNacionais, ComponentRaisesTheAuthoritysReasonOfARefusal) {
+    std::vector<std::string> log;
+    bool tratar = false;
+    nfe.OnGerarLog = [&](const std::string& linha, bool& tratado) {
+        log.push_back(linha);
+        tratado = tratar;
+    };
+    TWebServices& ws = nfe.WebServices();
+    struct Recusa {
+        const char* nome;
+        std::function<bool(TBrioNFe&)> chamar;
+        std::function<std::string()> motivo;  // the reply's reason, as the service keeps it
+        int cStat;
+    };
+    const std::vector<Recusa> casos = {
+        {"distribuicao", [](TBrioNFe& c) { return c.DistribuicaoDFePorUltNSU(35, "11222333000181", "0"); },
+         [&] { return ws.DistribuicaoDFe().retDistDFeInt().xMotivo; }, 593},
+        {"destinadas", [](TBrioNFe& c) { return c.ConsultaNFeDest("11222333000181", inTodas, ieTodos, "0"); },
+         [&] { return ws.ConsNFeDest().retConsNFeDest().xMotivo; }, 593},
+        {"csc", [](TBrioNFe& c) { return c.AdministrarCSC("58716523", ioRevogaCSC, 1, "0000000000000000"); },
+         [&] { return ws.AdministrarCSCNFCe().retAdmCSCNFCe().xMotivo; }, 464},
+    };
+    for (const Recusa& c : casos) {
+        SCOPED_TRACE(c.nome);
+        log.clear();
+        tratar = false;
+        std::string mensagem = "(nenhuma exceção)";
+        try {
+            c.chamar(nfe);
+        } catch (const EBrioDFeException& e) {
+            mensagem = e.Message();
+        }
+        EXPECT_EQ(c.cStat, sefaz.Log().back().cStat);
+        EXPECT_FALSE(c.motivo().empty());
+        EXPECT_EQ(c.motivo(), mensagem);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ("ERRO: " + c.motivo(), log.back());
+        // a log handler that takes the error over gets the refusal as the result
+        tratar = true;
+        EXPECT_FALSE(c.chamar(nfe));
+        EXPECT_EQ("ERRO: " + c.motivo(), log.back());
+    }
+}
+
+TEST_F(ServicosNacionais, ComponentConsultsTheRecipientsDocuments) {
+    ASSERT_TRUE(nfe.ConsultaNFeDest("58716523000119", inSemManifestacaoSemCiencia, ieRaizCNPJDiferente, "12"));
+    EXPECT_EQ(137, nfe.WebServices().ConsNFeDest().retConsNFeDest().cStat);
+    const sim::TEntradaSefaz e = sefaz.Log().back();
+    EXPECT_EQ("NfeConsultaDest", e.Servico);
+    EXPECT_TRUE(Contem(e.Mensagem, "<CNPJ>58716523000119</CNPJ><indNFe>2</indNFe><indEmi>1</indEmi><ultNSU>12"
+                                   "</ultNSU>"))
+        << e.Mensagem;
+}
+
+TEST_F(ServicosNacionais, ComponentDownloadsTheKeysOfItsDownloadRequest) {
+    const std::string chave = Autorizada();
+    std::filesystem::remove_all(tmp.Path() + "down");
+    TDownloadNFe& pedido = nfe.DownloadNFe().Download();
+    pedido.CNPJ = "58716523000119";
+    pedido.Chaves().Add().chNFe = chave;
+    ASSERT_TRUE(nfe.Download());
+    EXPECT_EQ(139, nfe.WebServices().DownloadNFe().retDownloadNFe().cStat);
+    EXPECT_EQ(std::vector<std::string>{chave + "-nfe.xml"}, Arquivos("down"));
+    EXPECT_TRUE(Contem(sefaz.Log().back().Mensagem, "<chNFe>" + chave + "</chNFe>"));
+    // the request stays for the next call
+    EXPECT_EQ(1, nfe.DownloadNFe().Download().Chaves().Count());
+}
+
+TEST_F(ServicosNacionais, ComponentAsksForAndRevokesTheCsc) {
+    // the service makes its reply object anew on each run
+    const auto resposta = [&]() -> TRetAdmCSCNFCe& { return nfe.WebServices().AdministrarCSCNFCe().retAdmCSCNFCe(); };
+    ASSERT_TRUE(nfe.AdministrarCSC("58716523", ioNovoCSC, 0, ""));
+    ASSERT_EQ(1, resposta().dadosCsc().Count());
+    const std::string codigo = resposta().dadosCsc()[0].codigoCsc;
+    EXPECT_EQ(codigo, sefaz.CSCs("58716523").at(1));
+    ASSERT_TRUE(nfe.AdministrarCSC("58716523", ioRevogaCSC, 1, codigo));
+    EXPECT_EQ(152, resposta().cStat);
+    EXPECT_TRUE(sefaz.CSCs("58716523").empty());
+}
+
+TEST_F(ServicosNacionais, ComponentsOwnReplyObjectsReadSavedReplies) {
+    sefaz.Distribuir("resNFe_v1.01.xsd", ResNFe(kChave));
+    nfe.Configuracoes().Geral().Salvar = true;
+    ASSERT_TRUE(nfe.DistribuicaoDFePorUltNSU(35, "58716523000119", "0"));
+    std::string salvo;
+    for (const std::string& f : Arquivos("docs"))
+        if (rtl::EndsText("-dist-dfe.xml", f)) salvo = tmp.Path() + "docs/" + f;
+    ASSERT_FALSE(salvo.empty());
+    // apart from the service's reply, which the next call replaces
+    distdfe::TRetDistDFeInt& r = nfe.RetDistDFeInt();
+    EXPECT_EQ(0, r.docZip().Count());
+    ASSERT_TRUE(r.LerXMLFromFile(salvo));
+    EXPECT_EQ(138, r.cStat);
+    ASSERT_EQ(1, r.docZip().Count());
+    EXPECT_EQ(kChave, r.docZip()[0].resNFe.chNFe);
+    EXPECT_EQ(0, nfe.RetDownloadNFe().retNFe().Count());
 }
