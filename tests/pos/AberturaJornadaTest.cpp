@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <memory>
 
@@ -54,6 +56,11 @@ protected:
             if (!*vivo) return;
             dialogo = true;
             d.CbFuncionario->setCurrentIndex(d.CbFuncionario->findData(1));
+            // Enter on the employee moves to the value.
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QWidget* foco = QApplication::focusWidget();
+            QApplication::sendEvent(foco ? foco : &d, &enter);
+            enterNoValor = d.focusWidget() == d.EdtValor;
             d.EdtValor->setText(QString::fromStdString(valor));
             d.Confirma();
         });
@@ -67,6 +74,7 @@ protected:
     std::unique_ptr<TFrmPrincipalECF> janela;
     size_t vistos = 0;
     bool dialogo = false;
+    bool enterNoValor = false;
 };
 
 TEST_F(AberturaJornada, Refusals) {
@@ -91,6 +99,7 @@ TEST_F(AberturaJornada, AnOpeningValueOf0LeavesTheDayClosedWithTheTillRow) {
     DiaFechado();
     EXPECT_EQ(Abre("0"), std::vector<std::string>{});
     EXPECT_TRUE(dialogo);
+    EXPECT_TRUE(enterNoValor);
     EXPECT_FALSE(PAF().VerificaJornadaFiscal());
     EXPECT_EQ(V("select count(*) from caixa where fechado = 'N' and valor_abertura = 0 and idfunc = 1"), "1");
     EXPECT_EQ(V("select count(*) from caixa_mov"), "0");
