@@ -355,9 +355,12 @@ void TFrmCadReg61::Habilita() {
                                                       {ActExcluir, "BtnExcluir"},
                                                       {ActConfirmar, "BtnConfirmar"},
                                                       {ActCancelar, "BtnCancelar"}};
+    const bool editando = DataWork && EmEdicao(*DataWork);
+    // A note being typed is confirmed or cancelled, not deleted.
+    if (editando) PnBotoes->findChild<QPushButton*>("BtnExcluir")->setEnabled(false);
     for (const auto& [acao, nome] : acoes)
         if (auto* b = PnBotoes->findChild<QPushButton*>(nome)) acao->setEnabled(b->isEnabled());
-    BtnProduto->setEnabled(DataWork && EmEdicao(*DataWork));
+    BtnProduto->setEnabled(editando);
 }
 
 void TFrmCadReg61::LocalizarRegistros() {

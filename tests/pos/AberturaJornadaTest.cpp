@@ -130,6 +130,7 @@ TEST_F(AberturaJornada, TheDayOpensWithItsSupplyAndTheFuelStepsInOrder) {
     ASSERT_NE(cupom, std::string::npos) << impresso;
     ASSERT_NE(controle, std::string::npos) << impresso;
     EXPECT_LT(leitura, suprimento);
+    EXPECT_LT(impresso.find("50,00", suprimento), semComunicacao) << impresso;  // the opening value
     EXPECT_LT(suprimento, semComunicacao);
     EXPECT_LT(semComunicacao, cupom);
     EXPECT_LT(cupom, controle);

@@ -68,6 +68,7 @@ TEST_F(NotaManual, AFuelNoteInContingencyIsTheNozzlesDispensingWithTheNoteNumber
     EXPECT_EQ(T(f, "MODELO"), "02");
     EXPECT_EQ(T(f, "DATA_EMISSAO"), rtl::FormatDateTime("dd/mm/yyyy", DataAtual()));
     EXPECT_FALSE(f.ActIncluir->isEnabled());
+    EXPECT_FALSE(f.ActExcluir->isEnabled());
     EXPECT_TRUE(f.ActConfirmar->isEnabled());
     // The fuel list: an active nozzle without a pending loss is refused, the nozzle that is off is picked.
     bool recusou = false;
