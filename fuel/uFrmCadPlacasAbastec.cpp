@@ -1,5 +1,6 @@
 #include "fuel/uFrmCadPlacasAbastec.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
 #include "fuel/uDmPosto.h"
+#include "fuel/uFrmCupomAbastecimento.h"
 #include "fuel/uFrmProdPosto.h"
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/StrUtils.h"
@@ -118,6 +120,14 @@ TFrmCadPlacasAbastec::TFrmCadPlacasAbastec(QWidget* parent) : TFrmPadrao(parent)
     QObject::connect(confirma, &QPushButton::clicked, this, [this] { Confirmar(); });
     QObject::connect(cancela, &QPushButton::clicked, this, [this] { Cancelar(); });
 
+    // Ctrl+Alt+M: the Menu Fiscal, as on the dispensing screen.
+    auto* menuFiscal = new QAction("Menu Fiscal", this);
+    menuFiscal->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    menuFiscal->setShortcutContext(Qt::WindowShortcut);
+    addAction(menuFiscal);
+    QObject::connect(menuFiscal, &QAction::triggered, this, [] {
+        if (TFrmCupomAbastecimento::MostraMenuFiscal) TFrmCupomAbastecimento::MostraMenuFiscal();
+    });
     EscolhePerda = [this] {
         TFrmDescontinuidade lista(this);
         lista.ShowModal();

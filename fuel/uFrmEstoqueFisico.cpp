@@ -1,7 +1,9 @@
 #include "fuel/uFrmEstoqueFisico.h"
 
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -22,11 +24,17 @@ TFrmEstoqueFisico::TFrmEstoqueFisico(QWidget* parent) : TFrmPadrao(parent) {
     GridTanques->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridTanques->setSelectionMode(QAbstractItemView::SingleSelection);
     GridTanques->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridTanques->horizontalHeader()->setStretchLastSection(true);
+    GridTanques->horizontalHeader()->setStretchLastSection(false);
+    GridTanques->setWordWrap(false);
+    GridTanques->verticalHeader()->setVisible(false);
     GridTanques->installEventFilter(this);
     raiz->addWidget(GridTanques, 1);
+    auto* rodape = new QHBoxLayout;
+    rodape->addWidget(new QLabel(QString::fromUtf8("Enter - informar o estoque do tanque    Esc - fechar"), this), 1);
     auto* fechar = new QPushButton("Fechar", this);
-    raiz->addWidget(fechar, 0, Qt::AlignRight);
+    fechar->setAutoDefault(false);
+    rodape->addWidget(fechar);
+    raiz->addLayout(rodape);
     QObject::connect(fechar, &QPushButton::clicked, this, [this] { Close(); });
     FFonte = std::make_unique<db::TDataSource>(DmPosto->CdsTanques);
     FModelo = std::make_unique<ui::TDataGridModel>(*FFonte);
@@ -55,6 +63,9 @@ void TFrmEstoqueFisico::Reabre() {
                                                          visual++);
         }
     FModelo->Refresh();
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        GridTanques->horizontalHeader()->setSectionResizeMode(
+            i, ds.Fields(i).FieldName() == "DESCRICAO" ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     if (!ds.IsEmpty()) GridTanques->selectRow(0);
 }
 
@@ -66,18 +77,19 @@ void TFrmEstoqueFisico::InformaEstoque() {
     std::string texto = "0";
     if (!ui::InputQuery("Estoque Fsico", "Quantidade", texto)) return;
     double valor = 0;
-    try {
-        valor = rtl::StrToFloat(rtl::Trim(texto));
-    } catch (const std::exception& e) {
-        ui::ShowMessage(e.what());
+    if (!rtl::TryStrToFloat(rtl::Trim(texto), valor)) {
+        ui::ShowMessage("\"" + rtl::Trim(texto) + "\" não é uma quantidade válida!");
         return;
     }
     if (valor < 0) {
         ui::MessageDlg("O Estoque não pode ser negativo!", ui::TMsgDlgType::mtWarning, ui::mbOK);
         return;
     }
+    const int linha = GridTanques->currentIndex().isValid() ? GridTanques->currentIndex().row() : 0;
     DmPosto->GravaEstoqueFisico(id, valor);
     Reabre();
+    // The grid stays on the tank just typed.
+    if (linha < static_cast<int>(ds.RecordCount())) GridTanques->selectRow(linha);
 }
 
 bool TFrmEstoqueFisico::PodeFechar() {
@@ -101,6 +113,10 @@ bool TFrmEstoqueFisico::eventFilter(QObject* watched, QEvent* event) {
         const int k = static_cast<QKeyEvent*>(event)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
             InformaEstoque();
+            return true;
+        }
+        if (k == Qt::Key_Escape) {
+            Close();  // refused, with its message, while a tank has no stock
             return true;
         }
     }

@@ -24,6 +24,8 @@ TFrmListaPosto::TFrmListaPosto(const char* titulo, std::vector<std::string> sql,
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->setWordWrap(false);
+    Grid->verticalHeader()->setVisible(false);
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->installEventFilter(this);
     raiz->addWidget(Grid, 1);
@@ -39,12 +41,26 @@ TFrmListaPosto::TFrmListaPosto(const char* titulo, std::vector<std::string> sql,
             if (db::TField* f = Cds.FindField(campo)) f->DisplayLabel = titulo;
         FModelo->Refresh();
         Grid->setModel(FModelo.get());
+        AjustaColunas();
         Grid->setFocus();
         if (!Cds.IsEmpty()) Grid->selectRow(0);
     };
 }
 
 TFrmListaPosto::~TFrmListaPosto() { Grid->setModel(nullptr); }
+
+// Only the listed columns, in one line each; the description takes the room left.
+void TFrmListaPosto::AjustaColunas() {
+    QHeaderView* h = Grid->horizontalHeader();
+    h->setStretchLastSection(false);
+    for (int i = 0; i < Cds.FieldCount(); ++i) {
+        const std::string campo = Cds.Fields(i).FieldName();
+        bool listada = false;
+        for (const auto& c : FColunas) listada = listada || c.first == campo;
+        Grid->setColumnHidden(i, !listada);
+        h->setSectionResizeMode(i, campo == "DESCRICAO" ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+}
 
 void TFrmListaPosto::Escolhe() {
     if (!Cds.Active() || Cds.IsEmpty()) {

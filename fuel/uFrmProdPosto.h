@@ -39,6 +39,7 @@ protected:
     virtual void NadaEscolhido() = 0;
 
 private:
+    void AjustaColunas();
     std::vector<std::string> FSql;
     std::vector<std::pair<std::string, std::string>> FColunas;
     std::unique_ptr<db::TDataSource> FFonte;

@@ -128,6 +128,9 @@ bool TFuncoesPAF::AbrePortaSerial() {
             d.SetHardFlow(gHardFlowECF);
             d.SetSoftFlow(gSoftFlowECF);
         }
+        // Unit prices go to the printer with the decimals the till keeps them in
+        // (a fuel station's three), so the printed item is the till's item.
+        e.SetDecimaisPreco(gDecimais >= 3 ? 3 : 2);
         e.Ativar();
         return true;
     } catch (const std::exception&) {

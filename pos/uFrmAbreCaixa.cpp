@@ -77,8 +77,11 @@ void TFrmAbreCaixa::FormKeyDown(int& Key) {
     } else if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && focusWidget() == EdtValor) {
         Key = 0;
         Confirma();
-    } else {
-        EnterComoTab(this, Key);
+    } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+        // Enter moves to the next field.
+        int k = 13;
+        EnterComoTab(this, k);
+        if (k == 0) Key = 0;
     }
 }
 

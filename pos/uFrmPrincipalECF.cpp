@@ -110,7 +110,7 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     QObject::connect(ActRelFechamento, &QAction::triggered, this,
                      [this] { Emitirorelatoriodefechamentodecaixa1Click(); });
     QObject::connect(ActLerArqSPED, &QAction::triggered, this, [this] { LerreduoArqSPED1Click(); });
-    QObject::connect(ActAbrirJornada, &QAction::triggered, this, [this] { ApenasConsulta(); });
+    QObject::connect(ActAbrirJornada, &QAction::triggered, this, [this] { btJornadaClick(); });
     QObject::connect(ActFecharJornada, &QAction::triggered, this, [this] { btFimDiaClick(); });
     // The Z data of the commerce module, for the start-up's pending or unrecorded Z.
     Etapas.GravaDadosUltimaReducaoZ = [](bool automatica) { return DmQuendor->GravaDadosUltimaReducaoZ(automatica); };
@@ -214,7 +214,8 @@ void TFrmPrincipalECF::CriaMenu() {
     Item(opc, "EfetuarSangria1", "Efetuar Sangria", ActSangria);
     Item(opc, "PDV1", "PDV", ActCupomFiscal);
     Item(opc, "MenuFiscal1", "Menu Fiscal", ActMenuFiscal);
-    Item(opc, "Ajustededescontinuidade1", "Ajuste de descontinuidade", nullptr);
+    QObject::connect(Item(opc, "Ajustededescontinuidade1", "Ajuste de descontinuidade", nullptr), &QAction::triggered,
+                     this, [this] { Ajustededescontinuidade1Click(); });
     QMenu* sis = Submenu(paf, "OpesdoSistema1", "Opções do Sistema");
     Item(sis, "SobreoAplicativo1", "Sobre o Aplicativo", ActSobre);
     Item(sis, "Encerrar1", "Encerrar", ActEncerrar);
@@ -236,7 +237,8 @@ void TFrmPrincipalECF::CriaMenu() {
                      [this] { EmitirZPendente1Click(); });
     utilitario("CadastrarIndiceGerencial1", "Cadastrar Indice  Gerencial",
                &TFrmPrincipalECF::CadastrarIndiceGerencial1Click);
-    Item(uti, "Registrodenotamanual1", "Registro de nota manual", nullptr);
+    QObject::connect(Item(uti, "Registrodenotamanual1", "Registro de nota manual", nullptr), &QAction::triggered,
+                     this, [this] { Registrodenotamanual1Click(); });
     QAction* encerrar = MainMenu1->addAction("Encerrar");
     encerrar->setObjectName("Encerrar2");
     QObject::connect(encerrar, &QAction::triggered, ActEncerrar, &QAction::trigger);
@@ -872,6 +874,57 @@ void TFrmPrincipalECF::LerreduoArqSPED1Click() {
         Aviso("Procedimento concluído com sucesso!", ui::TMsgDlgType::mtInformation);
     else
         Aviso("Erro ao processar os dados do arquivo!");
+}
+
+// ---------------------------------------------------------------- opening of the fiscal day
+
+void TFrmPrincipalECF::btJornadaClick() {
+    paf::TFuncoesPAF& p = PAF();
+    if (ApenasConsulta()) return;
+    if (!p.VerificaImpressoraLigada()) p.sControleECFAtivo = 1;
+    std::string usuario;
+    rtl::TDateTime abertura = 0;
+    if (CaixaAberto(usuario, abertura)) {
+        Aviso("O caixa esta aberto para " + usuario + " na data " + rtl::DateToStr(abertura) + ". Proceda o fechamento!",
+              ui::TMsgDlgType::mtInformation);
+        return;
+    }
+    try {
+        if (p.VerificaJornadaFiscal()) {
+            Aviso("A jornada fiscal esta aberta no ECF. Para suprimento use a opção do menu!",
+                  ui::TMsgDlgType::mtInformation);
+            return;
+        }
+    } catch (const rtl::EAbort&) {
+        return;
+    }
+    p.ZeraContadorCER();
+    DmClientes->Dados_Funcionario();
+    DmQuendor->Dados_Caixa(DataAtual(), false);
+    auto frm = std::make_unique<TFrmAbreCaixa>(this);
+    frm->ShowModal();
+    // A till opened with 0 leaves the day closed; the till row stays.
+    if (!(frm->sValor > 0)) return;
+    {
+        TAguarde aguarde("Aguarde... realizando abertura da jornada fiscal!");
+        p.AbreJornadaFiscal(frm->sValor);
+        p.AtualizaINI(false);
+    }
+    TAguarde aguarde("Aguarde... Resolvendo pendentes!");
+    p.AtualizaINI(false);
+    try {
+        DmQuendor->LocalizaCancelaPrevendaPendente(DataAtual() - 2);
+    } catch (const rtl::EAbort&) {
+    }
+    if (p.gRestaurante) {
+        try {
+            DmQuendor->LocalizaEmiteMesaAberta(DataAtual() - 2);
+        } catch (const rtl::EAbort&) {
+        } catch (const std::exception& e) {
+            ui::ShowMessage(e.what());
+        }
+    }
+    if (p.gPosto) AberturaJornadaPosto();
 }
 
 // ---------------------------------------------------------------- end of the fiscal day

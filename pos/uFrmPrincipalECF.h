@@ -89,6 +89,14 @@ public:
     void btFimDiaClick();
     // "Emitir Z Pendente": the Z of an earlier day, without the chain.
     void EmitirZPendente1Click();
+    // "Abrir Jornada": with no till open and the day not open, the till opening
+    // dialog; a value above 0 opens the day on the printer (Leitura X and its
+    // supply), then the pending pre-sales and, at a fuel station, the fuel steps.
+    void btJornadaClick();
+    // "Ajuste de descontinuidade" (pump interventions) and "Registro de nota
+    // manual" (manual notes, from the fuel list at a fuel station).
+    void Ajustededescontinuidade1Click();
+    void Registrodenotamanual1Click();
 
     // The movement file of a Z reduction: the Menu Fiscal folder, the national
     // code of the printer padded to 6 digits, the last 14 characters of its
@@ -135,6 +143,9 @@ private:
     // month's last day when estoqueMes. After a Z, the day's LMC book page.
     void RotinasPosto(bool fechamentoDia, rtl::TDateTime movimento, bool estoqueMes);
     void GravaPaginaLMC(rtl::TDateTime movimento);
+    // The fuel steps of a day opened from the menu: the no-communication report,
+    // the pending and remaining-balance dispensings and the totalizer control.
+    void AberturaJornadaPosto();
     void ArquivoMovimento(rtl::TDateTime dataMovimento);
     // The open shift of this till: its operator's login name and its opening date.
     bool CaixaAberto(std::string& usuario, rtl::TDateTime& abertura);

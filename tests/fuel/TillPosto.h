@@ -42,8 +42,8 @@ inline void PreparaTill(postest::Modulos& m, sim::TPtyPeer& peer) {
     paf.LeArquivoINI();
     ASSERT_TRUE(paf.AbrePortaSerial());
     m.brio->BrioECF1->SetIntervaloAposComando(0);
-    // The station's prices have three decimals, on the printer too.
-    m.brio->BrioECF1->SetDecimaisPreco(3);
+    // The station's prices have three decimals (DECIMAIS 3), on the printer too.
+    EXPECT_EQ(m.brio->BrioECF1->DecimaisPreco(), 3);
     paf.CapturaDadosECF();
     m.brio->BrioECF1->ProgramaAliquota(18, 'T');
     for (std::string fpg : {"DINHEIRO"}) m.brio->BrioECF1->ProgramaFormaPagamento(fpg);
