@@ -357,6 +357,10 @@ public:
     bool CarregaDadosClientDataSet(const std::string& ArquivoTXT);
     // Prints and cancels the pre-sales dated up to pData; always false.
     bool LocalizaCancelaPrevendaPendente(rtl::TDateTime pData);
+    // The open coupon of the pre-sale in CdsPedidos paid in cash for its total (a
+    // cash row added) and closed with "PV" + its number, so that it can be
+    // cancelled at once; false when the printer refused a step.
+    bool FechaCupomPrevendaEmDinheiro();
     int RetornaUltimaVenda();
 
 private:
