@@ -17,6 +17,7 @@ class TFuncoesPAF;
 class TBrioBlocoX;
 }
 class TPBMVidaLink;
+struct TClienteCupom;
 
 class TDmQuendor {
 public:
@@ -361,6 +362,8 @@ public:
     // cash row added) and closed with "PV" + its number, so that it can be
     // cancelled at once; false when the printer refused a step.
     bool FechaCupomPrevendaEmDinheiro();
+    // The buyer's address, document and registration of a DAV or pre-sale order row.
+    static void EnderecoClientePedido(TClienteCupom& Cliente, const db::TDataSet& Pedido);
     int RetornaUltimaVenda();
 
 private:

@@ -369,15 +369,7 @@ bool TDmQuendor::LocalizaCancelaPrevendaPendente(rtl::TDateTime pData) {
             cliente.Cliente = Txt(c, "NOME");
         }
         cliente.ID = TemLinha(CdsConfig) ? Int(CdsConfig, "CLIENTE_PADRAO") : 0;
-        cliente.Endereco = Txt(CdsPedidos, "END_ENTREGA");
-        cliente.Numero = Txt(CdsPedidos, "NUM_END_ENTREGA");
-        cliente.Complemento = Txt(CdsPedidos, "COMPL_END_ENTREGA");
-        cliente.Bairro = Txt(CdsPedidos, "BAIRRO_END_ENTREGA");
-        cliente.Cidade = Txt(CdsPedidos, "CID_END_ENTREGA");
-        cliente.Cep = Txt(CdsPedidos, "CEP_END_ENTREGA");
-        cliente.UF = Txt(CdsPedidos, "UF_END_ENTREGA");
-        cliente.CPF = Txt(CdsPedidos, "CNPJCPF");
-        cliente.Identidade = Txt(CdsPedidos, "INSCEST");
+        EnderecoClientePedido(cliente, CdsPedidos);
         ClienteCupom = cliente;
 
         std::string mensagem;
@@ -429,4 +421,16 @@ bool TDmQuendor::FechaCupomPrevendaEmDinheiro() {
     std::string texto;
     for (const std::string& l : linhas) texto += l + "\r\n";
     return ok && PAFECF->TerminaFechamentoCupom(texto);
+}
+
+void TDmQuendor::EnderecoClientePedido(TClienteCupom& Cliente, const db::TDataSet& Pedido) {
+    Cliente.Endereco = Txt(Pedido, "END_ENTREGA");
+    Cliente.Numero = Txt(Pedido, "NUM_END_ENTREGA");
+    Cliente.Complemento = Txt(Pedido, "COMPL_END_ENTREGA");
+    Cliente.Bairro = Txt(Pedido, "BAIRRO_END_ENTREGA");
+    Cliente.Cidade = Txt(Pedido, "CID_END_ENTREGA");
+    Cliente.Cep = Txt(Pedido, "CEP_END_ENTREGA");
+    Cliente.UF = Txt(Pedido, "UF_END_ENTREGA");
+    Cliente.CPF = Txt(Pedido, "CNPJCPF");
+    Cliente.Identidade = Txt(Pedido, "INSCEST");
 }

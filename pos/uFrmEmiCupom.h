@@ -136,6 +136,9 @@ public:
     void EmitePedidoMesa(int idPedido);
     // The buyer of the document being opened; false when the operator gave up.
     bool ComandoIdentificaCliente();
+    // What follows a closed or cancelled document by itself: the dispensing window
+    // (coupon mode with ABRE_POSTO_AUTO) or else, with TXT_AUTOMATICO, the DAV issue.
+    void ContinuaAposDocumento();
 
     // Appends a code to the queue (as the product edit does on leaving it).
     void EnfileiraCodigo(const std::string& codigo, bool automatico);

@@ -302,15 +302,7 @@ void TFrmEmiCupom::ActImprimirDAVExecute() {
     TClienteCupom cliente;
     cliente.ID = Int(Pedido(), "IDCLIENTE");
     cliente.Cliente = Txt(Pedido(), "CLIENTE");
-    cliente.Endereco = Txt(Pedido(), "END_ENTREGA");
-    cliente.Numero = Txt(Pedido(), "NUM_END_ENTREGA");
-    cliente.Complemento = Txt(Pedido(), "COMPL_END_ENTREGA");
-    cliente.Bairro = Txt(Pedido(), "BAIRRO_END_ENTREGA");
-    cliente.Cidade = Txt(Pedido(), "CID_END_ENTREGA");
-    cliente.Cep = Txt(Pedido(), "CEP_END_ENTREGA");
-    cliente.UF = Txt(Pedido(), "UF_END_ENTREGA");
-    cliente.CPF = Txt(Pedido(), "CNPJCPF");
-    cliente.Identidade = Txt(Pedido(), "INSCEST");
+    TDmQuendor::EnderecoClientePedido(cliente, Pedido());
     ClienteCupom = cliente;
     sDAV = true;
     ActIncluirCupomExecute();
@@ -346,6 +338,14 @@ void TFrmEmiCupom::ActImprimirDAVExecute() {
     }
     DmQuendor->Dados_Pedido(id, 0);
     CancelaDocumento(true, 0);
+}
+
+void TFrmEmiCupom::ContinuaAposDocumento() {
+    if (TemLinha(Pedido())) return;
+    if (TipoEmissor == 0 && DmQuendor->sPostoAutomatico == "S")
+        ActAbastecimentoExecute();
+    else if (PAF().gTXTAutomatico)
+        ActImprimirDAVExecute();
 }
 
 void TFrmEmiCupom::ActFecharMesaExecute() {

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -138,6 +141,9 @@ protected:
                 if (listados) listados->push_back(dav + "/" + pv);
                 if (dav == numero || pv == numero) linha = r;
             }
+            // A look at the window (QUENDOR_CAPTURA names a folder for the picture).
+            if (const char* pasta = std::getenv("QUENDOR_CAPTURA"))
+                j.grab().save(QString::fromStdString(std::string(pasta) + "/cupom_dav_pv.png"));
             if (linha < 0) {
                 j.ActEncerrar->trigger();
                 return;
@@ -183,6 +189,10 @@ TEST_F(Comandos, PreVendaEscolhidaNaJanelaSaiComoCupomIgualAEla) {
     EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Ocupado!");
     EXPECT_TRUE(EmOrdem(tela->Memo->toPlainText().toStdString(),
                         {"001  7894900011517  AGUA MINERAL", "002  7891234567895  OLEO LUBRIFICANTE"}));
+    if (const char* pasta = std::getenv("QUENDOR_CAPTURA")) {
+        tela->resize(1024, 768);
+        tela->grab().save(QString::fromStdString(std::string(pasta) + "/venda_dav.png"));
+    }
     // F4: the pre-sale's own cash row pays it.
     tela->MostraFechamento = [](TFrmFecharCupom& f) {
         f.FormShow(nullptr);
@@ -205,6 +215,12 @@ TEST_F(Comandos, PreVendaEscolhidaNaJanelaSaiComoCupomIgualAEla) {
     EXPECT_EQ(V("select coo from pedido where id = 102"), "0");
     EXPECT_EQ(Estado(), ecf::estLivre);
     EXPECT_FALSE(tela->sDAV);
+    // With TXT_AUTOMATICO the window comes back by itself after the sale.
+    PAF().gTXTAutomatico = true;
+    listados.clear();
+    EscolheNaJanela("nenhum", false, &listados);
+    tela->ContinuaAposDocumento();
+    EXPECT_EQ(listados, std::vector<std::string>{"D7/"});
 }
 
 TEST_F(Comandos, PreVendaCanceladaNaJanelaSaiEmDinheiroEECanceladaNaHora) {
@@ -233,6 +249,48 @@ TEST_F(Comandos, JanelaFechadaSemEscolhaNaoAbreCupom) {
     EXPECT_EQ(Estado(), ecf::estLivre);
     EXPECT_EQ(V("select coo from pedido where id = 101"), "0");
     EXPECT_TRUE(Impresso().empty());
+}
+
+// A closed table's order: issued with its items for the table's customer, or
+// closed at once when it totals nothing.
+TEST_F(Comandos, PedidoDaMesaFechadaAbreOCupomComOCPFDoCliente) {
+    m.Exec("update contato set cnpj_cpf = '12345678909', nome = 'MARIA DA MESA' where id = 1");
+    m.Exec("insert into mesas_abertas (id, id_mesa, data, hora, valor, status, numero_mesa) values "
+           "(5, 1, current_date, current_timestamp, 15, 1, '05')");
+    PedidoPronto(201, "", "");
+    m.Exec("update pedido set id_mesa = 5, numpv = null, numdav = null where id = 201");
+    tela->EmitePedidoMesa(201);
+    EXPECT_TRUE(tela->sMesa);
+    EXPECT_EQ(Estado(), ecf::estVenda) << testing::PrintToString(m.dialogs->Texts());
+    const std::string impresso = Impresso();
+    EXPECT_TRUE(EmOrdem(impresso, {"CPF/CNPJ consumidor: 12345678909", "MARIA DA MESA", "AGUA MINERAL",
+                                   "OLEO LUBRIFICANTE"}))
+        << impresso;
+    tela->MostraFechamento = [](TFrmFecharCupom& f) {
+        f.FormShow(nullptr);
+        f.ActConfirmarExecute();
+        return f.sOK;
+    };
+    tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(V("select confirmada from pedido where id = 201"), "S");
+    EXPECT_EQ(V("select status from mesas_abertas where id = 5"), "3");
+
+    // Nothing to pay: confirmed, the table closed (2) and the coupon cancelled at once.
+    m.Exec("insert into mesas_abertas (id, id_mesa, data, hora, valor, status, numero_mesa) values "
+           "(6, 2, current_date, current_timestamp, 0, 1, '06')");
+    PedidoPronto(202, "", "");
+    m.Exec("update pedido set id_mesa = 6, valor_total = 0 where id = 202");
+    m.Exec("update pedido_itens set cancelado = 'S' where idpedido = 202");
+    tela->EmitePedidoMesa(202);
+    EXPECT_EQ(V("select confirmada || cancelado from pedido where id = 202"), "SS");
+    EXPECT_EQ(V("select status from mesas_abertas where id = 6"), "2");
+    EXPECT_EQ(Estado(), ecf::estLivre);
+    // An order that has its coupon already is not issued again.
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    tela->EmitePedidoMesa(201);
+    EXPECT_EQ(m.dialogs->Texts(), std::vector<std::string>{"Este pedido não pode ser impresso!!!"});
+    EXPECT_EQ(Estado(), ecf::estLivre);
 }
 
 // The scale on a pseudo-terminal: the weight read is the next item's quantity.
@@ -336,6 +394,12 @@ TEST_F(Comandos, RecusadosComAMensagemOndeOEstadoNaoPermite) {
         {"VidaLink bloqueado", bloqueado, [this] { tela->ActEmitirCupomVidaLinkExecute(); }, kBloqueado},
         {"TEF bloqueado", bloqueado, [this] { tela->ActTEFAdmExecute(); }, kBloqueado},
         {"sem balança", [this] { PAF().gModeloBal = 0; }, [this] { tela->ActLePesoBalancaExecute(); },
+         "Não há balança configurada no sistema. Verifique1"},
+        {"F11 no código do produto", [this] { PAF().gModeloBal = 0; },
+         [this] {
+             QKeyEvent tecla(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+             QApplication::sendEvent(tela->EdtProduto, &tecla);
+         },
          "Não há balança configurada no sistema. Verifique1"},
         {"balança que não abre",
          [this] {
