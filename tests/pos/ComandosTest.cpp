@@ -25,6 +25,7 @@
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "pos/uFrmPequenas.h"
+#include "pos/uFrmProdutos.h"
 #include "sim/BalancaSim.h"
 #include "sim/PtyPeer.h"
 #include "sim/TefSim.h"
@@ -364,6 +365,31 @@ TEST_F(Comandos, NotaManualComDigitosAbreOCupomComONumero) {
     EXPECT_EQ(Estado(), ecf::estVenda) << testing::PrintToString(m.dialogs->Texts());
     EXPECT_EQ(V("select numero_doc || notamanual from pedido"), "12AS");
     EXPECT_EQ(tela->sNotaManual, "12A");
+}
+
+// F3 after "3X": the product chosen on the list completes the code typed.
+TEST_F(Comandos, ConsultaDeProdutoCompletaOCodigoDigitado) {
+    tela->EdtProduto->setText("3X");
+    postest::QuandoAbrir<TFrmProdutos>([](TFrmProdutos& j) {
+        EXPECT_TRUE(j.sApenasConsulta);
+        j.sIDProd = 4;
+        j.Close();
+    });
+    tela->ActConsultaProdExecute();
+    EXPECT_EQ(tela->EdtProduto->text().toStdString(), "3X7894900011517");
+    EXPECT_TRUE(tela->CdsListaProd.empty());  // nothing queued while the list was open
+}
+
+// The Menu Fiscal opens only with the printer free.
+TEST_F(Comandos, MenuFiscalSoComAImpressoraLivre) {
+    int aberto = 0;
+    tela->MostraMenuFiscal = [&] { ++aberto; };
+    tela->ActMenuFiscalExecute();
+    EXPECT_EQ(aberto, 1);
+    Vende({"3"});
+    tela->ActMenuFiscalExecute();
+    EXPECT_EQ(aberto, 1);
+    EXPECT_EQ(PAF().sControleECFAtivo, 0);
 }
 
 TEST_F(Comandos, GavetaAbertaPelaImpressora) {
