@@ -17,6 +17,7 @@ class TFuncoesPAF;
 class TBrioBlocoX;
 }
 class TPBMVidaLink;
+struct TClienteCupom;
 
 class TDmQuendor {
 public:
@@ -357,6 +358,12 @@ public:
     bool CarregaDadosClientDataSet(const std::string& ArquivoTXT);
     // Prints and cancels the pre-sales dated up to pData; always false.
     bool LocalizaCancelaPrevendaPendente(rtl::TDateTime pData);
+    // The open coupon of the pre-sale in CdsPedidos paid in cash for its total (a
+    // cash row added) and closed with "PV" + its number, so that it can be
+    // cancelled at once; false when the printer refused a step.
+    bool FechaCupomPrevendaEmDinheiro();
+    // The buyer's address, document and registration of a DAV or pre-sale order row.
+    static void EnderecoClientePedido(TClienteCupom& Cliente, const db::TDataSet& Pedido);
     int RetornaUltimaVenda();
 
     // ---------------------------------------------------------------- restaurant tables (uDmQuendor_Mesa.cpp)

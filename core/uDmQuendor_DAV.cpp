@@ -369,15 +369,7 @@ bool TDmQuendor::LocalizaCancelaPrevendaPendente(rtl::TDateTime pData) {
             cliente.Cliente = Txt(c, "NOME");
         }
         cliente.ID = TemLinha(CdsConfig) ? Int(CdsConfig, "CLIENTE_PADRAO") : 0;
-        cliente.Endereco = Txt(CdsPedidos, "END_ENTREGA");
-        cliente.Numero = Txt(CdsPedidos, "NUM_END_ENTREGA");
-        cliente.Complemento = Txt(CdsPedidos, "COMPL_END_ENTREGA");
-        cliente.Bairro = Txt(CdsPedidos, "BAIRRO_END_ENTREGA");
-        cliente.Cidade = Txt(CdsPedidos, "CID_END_ENTREGA");
-        cliente.Cep = Txt(CdsPedidos, "CEP_END_ENTREGA");
-        cliente.UF = Txt(CdsPedidos, "UF_END_ENTREGA");
-        cliente.CPF = Txt(CdsPedidos, "CNPJCPF");
-        cliente.Identidade = Txt(CdsPedidos, "INSCEST");
+        EnderecoClientePedido(cliente, CdsPedidos);
         ClienteCupom = cliente;
 
         std::string mensagem;
@@ -396,25 +388,7 @@ bool TDmQuendor::LocalizaCancelaPrevendaPendente(rtl::TDateTime pData) {
                 PAFECF->CancelarItemCupom(ZerosEsquerda(rtl::IntToStr(Int(CdsPedidoItens, "NUM_ITEM")), 3));
         }
         Dados_Pedido(id, 0);
-        const double total = Num(CdsPedidos, "VALOR_TOTAL");
-        Dados_PedidoFP(id, false);
-        CdsPedidoFP.Append();
-        Campo(CdsPedidoFP, "TIPO_DOCUMENTO").SetAsInteger(0);
-        Campo(CdsPedidoFP, "DESCRICAO").SetAsString("Dinheiro");
-        Campo(CdsPedidoFP, "VALOR").SetAsFloat(total);
-        Campo(CdsPedidoFP, "TROCO").SetAsFloat(0);
-        Campo(CdsPedidoFP, "ID_FORMAPAG_CUPOM").SetAsInteger(Int(CdsPedidos, "ID_FORMAPAG"));
-        GravaDataSet(CdsPedidoFP);
-        PAFECF->IniciaFechamentoCupom("D", "0,00");
-        PAFECF->RegistraFormaPagtoCupom(CodigoFormaECF(rtl::Trim(PAFECF->gDINHEIRO).empty() ? "DINHEIRO" : rtl::Trim(PAFECF->gDINHEIRO)),
-                                        TruncaDecimais(PAFECF->gDecimais, total).ToDouble());
-        std::vector<std::string> linhas = {"PV" + Txt(CdsPedidos, "NUMPV")};
-        if (!CdsEmpresa.Active()) Dados_Empresa(IdEmpresa);
-        for (const std::string& l : LinhasProgramaEstadual(CdsEmpresa, CdsPedidos)) linhas.push_back(l);
-        linhas.push_back(LinhaIBPT(CdsPedidos, PAFECF->gMascaraDec.empty() ? "0.00" : PAFECF->gMascaraDec));
-        std::string texto;
-        for (const std::string& l : linhas) texto += l + "\r\n";
-        PAFECF->TerminaFechamentoCupom(texto);
+        FechaCupomPrevendaEmDinheiro();
         PAFECF->CancelaCupomECF();
         PAFECF->AtualizaINI(false);
         Dados_Pedido(id, 0);
@@ -423,4 +397,40 @@ bool TDmQuendor::LocalizaCancelaPrevendaPendente(rtl::TDateTime pData) {
         GravaDataSet(CdsPedidos);
     }
     return false;
+}
+
+bool TDmQuendor::FechaCupomPrevendaEmDinheiro() {
+    const int id = Int(CdsPedidos, "ID");
+    const double total = Num(CdsPedidos, "VALOR_TOTAL");
+    Dados_PedidoFP(id, false);
+    CdsPedidoFP.Append();
+    Campo(CdsPedidoFP, "TIPO_DOCUMENTO").SetAsInteger(0);
+    Campo(CdsPedidoFP, "DESCRICAO").SetAsString("Dinheiro");
+    Campo(CdsPedidoFP, "VALOR").SetAsFloat(total);
+    Campo(CdsPedidoFP, "TROCO").SetAsFloat(0);
+    Campo(CdsPedidoFP, "ID_FORMAPAG_CUPOM").SetAsInteger(Int(CdsPedidos, "ID_FORMAPAG"));
+    GravaDataSet(CdsPedidoFP);
+    const std::string dinheiro = rtl::Trim(PAFECF->gDINHEIRO).empty() ? "DINHEIRO" : rtl::Trim(PAFECF->gDINHEIRO);
+    bool ok = PAFECF->IniciaFechamentoCupom("D", "0,00");
+    ok = ok && PAFECF->RegistraFormaPagtoCupom(CodigoFormaECF(dinheiro),
+                                               TruncaDecimais(PAFECF->gDecimais, total).ToDouble());
+    std::vector<std::string> linhas = {"PV" + Txt(CdsPedidos, "NUMPV")};
+    if (!CdsEmpresa.Active()) Dados_Empresa(IdEmpresa);
+    for (const std::string& l : LinhasProgramaEstadual(CdsEmpresa, CdsPedidos)) linhas.push_back(l);
+    linhas.push_back(LinhaIBPT(CdsPedidos, PAFECF->gMascaraDec.empty() ? "0.00" : PAFECF->gMascaraDec));
+    std::string texto;
+    for (const std::string& l : linhas) texto += l + "\r\n";
+    return ok && PAFECF->TerminaFechamentoCupom(texto);
+}
+
+void TDmQuendor::EnderecoClientePedido(TClienteCupom& Cliente, const db::TDataSet& Pedido) {
+    Cliente.Endereco = Txt(Pedido, "END_ENTREGA");
+    Cliente.Numero = Txt(Pedido, "NUM_END_ENTREGA");
+    Cliente.Complemento = Txt(Pedido, "COMPL_END_ENTREGA");
+    Cliente.Bairro = Txt(Pedido, "BAIRRO_END_ENTREGA");
+    Cliente.Cidade = Txt(Pedido, "CID_END_ENTREGA");
+    Cliente.Cep = Txt(Pedido, "CEP_END_ENTREGA");
+    Cliente.UF = Txt(Pedido, "UF_END_ENTREGA");
+    Cliente.CPF = Txt(Pedido, "CNPJCPF");
+    Cliente.Identidade = Txt(Pedido, "INSCEST");
 }

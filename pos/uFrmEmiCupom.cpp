@@ -210,6 +210,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
             ActAtivarDescontoExecute();
         }
     };
+    CriaComandos();
 }
 
 TFrmEmiCupom::~TFrmEmiCupom() {
@@ -265,6 +266,7 @@ void TFrmEmiCupom::FormShow(QObject*) {
     ActReenviarNFCe->setVisible(TipoEmissor != 0);
     ActContingenciaNFCe->setVisible(TipoEmissor != 0);
     ActGerarPDFNFCe->setVisible(TipoEmissor != 0);
+    AtualizaComandos();
     sDAV = false;
     sMesa = false;
     xFechamento = false;

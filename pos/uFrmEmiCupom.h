@@ -71,6 +71,22 @@ public:
     QAction* ActReenviarNFCe;
     QAction* ActContingenciaNFCe;
     QAction* ActGerarPDFNFCe;
+    // The side commands (uFrmEmiCupom_Comandos.cpp).
+    QAction* ActAcionarGaveta;        // F7
+    QAction* ActConsultaProd;         // F3
+    QAction* ActConsultaPreco;        // Ctrl+P
+    QAction* ActLePesoBalanca;        // F11
+    QAction* ActImprimirDAV;          // F8
+    QAction* ActFecharMesa;           // Ctrl+Alt+R
+    QAction* ActEmitirCupomVidaLink;  // Ctrl+Alt+V
+    QAction* ActNotaManual;           // Ctrl+Alt+E
+    QAction* ActTEFAdm;               // F9
+    QAction* ActMenuFiscal;           // Ctrl+Alt+M
+    QAction* ActRecargaPre;
+    QAction* ActEncerrar;  // F10
+    QAction* ActPrevenda;
+    QAction* ActStatusServicoNFCe;
+    QAction* ActInutilizarNFCe;
 
     // ---------------------------------------------------------------- handlers
     void FormShow(QObject* Sender);
@@ -93,6 +109,36 @@ public:
     void ActContingenciaNFCeExecute();
     // The receipt of a chosen XML file as a PDF in the NF-e folder ("<key>-nfe.pdf").
     void ActGerarPDFNFCeExecute();
+
+    // ---------------------------------------------------------------- side commands
+    void ActAcionarGavetaExecute();
+    // The product list for lookup; the chosen product's code joins the text typed so far.
+    void ActConsultaProdExecute();
+    void ActConsultaPrecoExecute();
+    // The weight on the scale becomes the next item's quantity.
+    void ActLePesoBalancaExecute();
+    // A DAV or pre-sale chosen on its window opens as a coupon with its items
+    // (a cancelled pre-sale is issued and cancelled at once).
+    void ActImprimirDAVExecute();
+    void ActFecharMesaExecute();
+    // The VidaLink authorisation's order printed as a coupon.
+    void ActEmitirCupomVidaLinkExecute();
+    // A coupon for a hand-written note: its number is asked and goes with the order.
+    void ActNotaManualExecute();
+    void ActTEFAdmExecute();
+    void ActMenuFiscalExecute();
+    void ActRecargaPreExecute();
+    void ActStatusServicoNFCeExecute();
+    void ActInutilizarNFCeExecute();
+    // The restaurant tables' closing window; its order goes to EmitePedidoMesa.
+    void ComandoMesas();
+    // The order of a closed table opened as a coupon with its items (closed at once when it totals 0).
+    void EmitePedidoMesa(int idPedido);
+    // The buyer of the document being opened; false when the operator gave up.
+    bool ComandoIdentificaCliente();
+    // What follows a closed or cancelled document by itself: the dispensing window
+    // (coupon mode with ABRE_POSTO_AUTO) or else, with TXT_AUTOMATICO, the DAV issue.
+    void ContinuaAposDocumento();
 
     // Appends a code to the queue (as the product edit does on leaving it).
     void EnfileiraCodigo(const std::string& codigo, bool automatico);
@@ -125,8 +171,16 @@ public:
     std::function<void()> MostraAbastecimentos;
     // The pending NFC-e chooser; returns the order chosen, 0 for none.
     std::function<int()> EscolhePendente;
+    // The Menu Fiscal window (the program's, through its main window, by default).
+    std::function<void()> MostraMenuFiscal;
 
 private:
+    void CriaComandos();
+    bool BloqueadoOuFalhaPAF(bool verificaPAF);
+    // Prints the items of the order just opened (DAV, table, VidaLink); false when one was refused.
+    bool ImprimeItensPedido(bool porEAN);
+    // Which side commands the document mode and the company's profile show.
+    void AtualizaComandos();
     void Notifica(const std::string& texto);
     // The screen active again with the product edit focused (after a wait window).
     void RetomaFoco();

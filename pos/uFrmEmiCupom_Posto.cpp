@@ -15,16 +15,7 @@
 using namespace venda;
 
 void TFrmEmiCupom::ActAbastecimentoExecute() {
-    if (PAF().sControleECFAtivo > 0) {
-        Aviso("Sistema bloqueado. Tenter entrar novamente!");
-        return;
-    }
-    std::string mensagem;
-    if (!PAF().VerificacoesPAFECF(mensagem)) {
-        Aviso(mensagem);
-        PAF().sControleECFAtivo = 2;
-        return;
-    }
+    if (BloqueadoOuFalhaPAF(true)) return;
     if (TemLinha(Pedido()) && PAF().RetornaTotalAbastcimentoCupom(Int(Pedido(), "ID")) >= PAF().gAbastCupom) {
         Notifica("Total de abastecimentos permitidos já atingido!");
         return;

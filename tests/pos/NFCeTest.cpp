@@ -4,6 +4,7 @@
 // pending, issued and contingency lists over orders of the data base.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -147,6 +148,37 @@ protected:
                               SchemasPL008() + ";" + nfetest::SchemasNFe("PL_009_V4")};
     std::unique_ptr<TFrmEmiCupom> tela;
 };
+
+// "Opções de NFCe": the service status shown with the authority's reply, and a
+// range of numbers voided for the company's CNPJ.
+TEST_F(VendaNFCe, OpcoesDeNFCeConsultamOStatusEInutilizamNaSefaz) {
+    EXPECT_FALSE(tela->ActMenuFiscal->isVisible());
+    EXPECT_TRUE(tela->ActStatusServicoNFCe->isVisible());
+    const bool visualizar = Comp().Configuracoes().WebServices().Visualizar;
+    tela->ActStatusServicoNFCeExecute();
+    EXPECT_EQ(visualizar, Comp().Configuracoes().WebServices().Visualizar);
+    ASSERT_FALSE(sefaz.Log().empty());
+    EXPECT_EQ(sefaz.Log().back().Raiz, "consStatServ");
+    EXPECT_EQ(sefaz.Log().back().cStat, 107);
+    EXPECT_TRUE(Mostrou("107")) << testing::PrintToString(m.dialogs->Texts());
+
+    nfetest::UsarTabela(Comp(), m.pasta, sefaz.Url(), {"NFCe_SP_H"}, {"NfeStatusServico", "NfeInutilizacao"});
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    for (const char* v : {"26", "65", "1", "5", "7", "Numeracao pulada por falha do sistema"}) m.dialogs->Input(v);
+    tela->ActInutilizarNFCeExecute();
+    EXPECT_EQ(sefaz.Log().back().Raiz, "inutNFe") << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ(sefaz.Log().back().cStat, 102);
+    EXPECT_NE(sefaz.Log().back().Mensagem.find(kCNPJ), std::string::npos);
+    // A number that is not one stops before the authority is asked.
+    const size_t pedidos = sefaz.Log().size();
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Input("vinte");
+    tela->ActInutilizarNFCeExecute();
+    EXPECT_EQ(sefaz.Log().size(), pedidos);
+    EXPECT_EQ(m.dialogs->Calls().size(), 2u);
+}
 
 TEST_F(VendaNFCe, FechamentoAutorizaConfirmaEGuardaOResultado) {
     const int id = VendaNFCe::VendeEFecha();

@@ -1,0 +1,491 @@
+// The sale screen's side commands in coupon mode over the non-fiscal stand-in
+// printer on a pseudo-terminal: a pre-sale chosen on its window issued as a
+// coupon equal to it (or cancelled at once), the scale, the TEF manager's
+// administrative function, the VidaLink authorisation and the manual note
+// against their simulators, and each refusal where the state does not allow it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "core/unitVidaLink.h"
+#include "ecf/BrioECF.h"
+#include "platform/rtl/StrUtils.h"
+#include "pos/uFrmCupomDAVPV.h"
+#include "pos/uFrmEmiCupom.h"
+#include "pos/uFrmFecharCupom.h"
+#include "pos/uFrmPequenas.h"
+#include "pos/uFrmProdutos.h"
+#include "sim/BalancaSim.h"
+#include "sim/PtyPeer.h"
+#include "sim/TefSim.h"
+#include "sim/VidaLinkSim.h"
+#include "tests/pos/JanelaModal.h"
+#include "tests/pos/PosTeste.h"
+#include "tests/support/TextoImpresso.h"
+
+namespace {
+
+const char* const kBloqueado = "Sistema bloqueado. Tenter entrar novamente!";
+const char* const kCupomAberto =
+    "É necessário fechar ou cancelar o cupom em aberto \r\nantes de prosseguiur com esta operação!";
+
+class Comandos : public testing::Test {
+protected:
+    void SetUp() override {
+        m.dialogs->AcknowledgeMessages();
+        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
+        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
+        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
+        {
+            ini::TIniFile ini(paf::ArquivoArqVerifica());
+            ini.WriteString("PAFECF", "CAIXA", "001");
+            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
+            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
+            ini.WriteString("PAFECF", "PATHMENUFISCAL", m.pasta.Path());
+            ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
+            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
+            ini.WriteInteger("TEF", "NumCartoes", 1);
+            ini.WriteInteger("TEF", "TIPOTEF", 0);
+        }
+        m.Exec("update produtos set preco_venda = 10, preco_compra = 5 where id = 3");
+        m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, "
+               "caixa, idoperador) values (1, current_date, current_timestamp, 0, 1, 'N', 1, '001', 1)");
+        m.quendor->Dados_Empresa(1);
+        m.quendor->CarregaDadosEmpresa();
+        paf::TFuncoesPAF& p = PAF();
+        p.LeArquivoINI();
+        ASSERT_TRUE(p.AbrePortaSerial());
+        m.brio->BrioECF1->SetIntervaloAposComando(0);
+        p.CapturaDadosECF();
+        m.brio->BrioECF1->ProgramaAliquota(18, 'T');
+        for (std::string fpg : {"DINHEIRO", "CARTAO"}) m.brio->BrioECF1->ProgramaFormaPagamento(fpg);
+        p.gEscalaEsperaTEF = 0.05;
+        p.gLimiteRespostaTEF = 60;
+        p.ArqTemp = m.pasta.File("INTPOS.001");
+        DataDocumentoECF = DataAtual();
+        HoraDocumentoECF = rtl::Now();
+        tela = std::make_unique<TFrmEmiCupom>();
+        tela->PausaEntreItens = 0;
+        tela->Liberacao = [](int& id) {
+            id = 1;
+            return true;
+        };
+        tela->FormShow(nullptr);
+        tela->TimerItens->stop();
+        Impresso();
+    }
+    void TearDown() override { tela.reset(); }
+
+    paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
+    std::string V(const std::string& sql) { return m.Valor(sql); }
+    ecf::TBrioECFEstado Estado() { return m.brio->BrioECF1->Estado(); }
+    std::string Impresso() {
+        size_t tamanho = peer.Received().size();
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const size_t agora = peer.Received().size();
+            if (agora == tamanho && i > 2) break;
+            tamanho = agora;
+        }
+        const std::string r = peer.Received().substr(vistos);
+        vistos = peer.Received().size();
+        return testsupport::ComoTexto(r);
+    }
+    void Vende(const std::vector<std::string>& codigos, bool automatico = false) {
+        for (const auto& c : codigos) tela->EnfileiraCodigo(c, automatico);
+        while (!tela->CdsListaProd.empty()) tela->TimerItensTimer();
+        tela->TimerItens->stop();
+    }
+    bool Mostrou(const std::string& texto) {
+        for (const auto& t : m.dialogs->Texts())
+            if (t == texto) return true;
+        return false;
+    }
+    // A pre-sale (numpv) or DAV (numdav) confirmed in the back office: two waters
+    // and an oil for 15.00, paid with one cash row; fuel orders never show.
+    void PedidoPronto(int id, const std::string& numpv, const std::string& numdav, const char* abastecimento = "N") {
+        auto texto = [](const std::string& s) { return s.empty() ? std::string("null") : "'" + s + "'"; };
+        const std::string i = std::to_string(id);
+        m.Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, "
+               "hora_pedido, data_entrega, confirmada, entregue, cancelado, abastecimento, coo, valor, valor_total, "
+               "numpv, numdav, id_formapag, cliente, cnpjcpf) values (" + i +
+               ", 1, 1, 1, 1, current_date, current_timestamp, current_date, 'S', 'S', 'N', '" + abastecimento +
+               "', 0, 15, 15, " + texto(numpv) + ", " + texto(numdav) + ", 1, 'JOSE DA SILVA', '12345678909')");
+        m.Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+               "valor_total, cancelado, num_item, ean13) values (" + i + "1, " + i +
+               ", 4, 'AGUA MINERAL 500ML', 2, 2.5, 0, 0, 5, 'N', 1, '7894900011517')");
+        m.Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+               "valor_total, cancelado, num_item, ean13) values (" + i + "2, " + i +
+               ", 3, 'OLEO LUBRIFICANTE', 1, 10, 0, 0, 10, 'N', 2, '7891234567895')");
+        m.Exec("insert into pedido_formapag (id, idpedido, tipo_documento, descricao, valor, troco, "
+               "id_formapag_cupom, vincular, confirmado) values (" + i + ", " + i + ", 0, 'Dinheiro', 15, 0, 1, 'N', "
+               "'N')");
+    }
+    // The pre-sale window as the operator works it: the list checked, then a row chosen.
+    void EscolheNaJanela(const std::string& numero, bool cancela, std::vector<std::string>* listados) {
+        postest::QuandoAbrir<TFrmCupomDAVPV>([=, this](TFrmCupomDAVPV& j) {
+            int linha = -1;
+            for (int r = 0; r < j.Grid->rowCount(); ++r) {
+                const std::string dav = j.Grid->item(r, 4)->text().toStdString();
+                const std::string pv = j.Grid->item(r, 5)->text().toStdString();
+                if (listados) listados->push_back(dav + "/" + pv);
+                if (dav == numero || pv == numero) linha = r;
+            }
+            // A look at the window (QUENDOR_CAPTURA names a folder for the picture).
+            if (const char* pasta = std::getenv("QUENDOR_CAPTURA"))
+                j.grab().save(QString::fromStdString(std::string(pasta) + "/cupom_dav_pv.png"));
+            if (linha < 0) {
+                j.ActEncerrar->trigger();
+                return;
+            }
+            j.Grid->selectRow(linha);
+            m.dialogs->Answer(ui::mrYes);
+            if (cancela)
+                j.ActCancelarExecute();
+            else
+                j.ActImprimirExecute();
+        });
+    }
+
+    sim::TPtyPeer peer;
+    postest::Modulos m;
+    std::unique_ptr<TFrmEmiCupom> tela;
+    size_t vistos = 0;
+};
+
+::testing::AssertionResult EmOrdem(const std::string& texto, const std::vector<std::string>& partes) {
+    size_t pos = 0;
+    for (const std::string& p : partes) {
+        const size_t achou = texto.find(p, pos);
+        if (achou == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << p << "\" não vem depois da posição " << pos << " em:\n"
+                                                 << texto;
+        pos = achou + p.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Comandos, PreVendaEscolhidaNaJanelaSaiComoCupomIgualAEla) {
+    PedidoPronto(101, "PV1", "");
+    PedidoPronto(102, "", "D7");
+    PedidoPronto(103, "PV3", "", "S");  // a fuel order
+    std::vector<std::string> listados;
+    EscolheNaJanela("PV1", false, &listados);
+    tela->ActImprimirDAVExecute();
+    EXPECT_EQ(listados, (std::vector<std::string>{"/PV1", "D7/"}));
+    ASSERT_EQ(m.quendor->CdsPedidos.FieldByName("ID").AsInteger(), 101) << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_TRUE(tela->sDAV);
+    EXPECT_EQ(Estado(), ecf::estVenda);
+    EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Ocupado!");
+    EXPECT_TRUE(EmOrdem(tela->Memo->toPlainText().toStdString(),
+                        {"001  7894900011517  AGUA MINERAL", "002  7891234567895  OLEO LUBRIFICANTE"}));
+    if (const char* pasta = std::getenv("QUENDOR_CAPTURA")) {
+        tela->resize(1024, 768);
+        tela->grab().save(QString::fromStdString(std::string(pasta) + "/venda_dav.png"));
+    }
+    // F4: the pre-sale's own cash row pays it.
+    tela->MostraFechamento = [](TFrmFecharCupom& f) {
+        f.FormShow(nullptr);
+        f.ActConfirmarExecute();
+        return f.sOK;
+    };
+    tela->ActFechamentoCupomExecute();
+    const std::string cupom = Impresso();
+    EXPECT_TRUE(EmOrdem(cupom, {"AGUA MINERAL", "OLEO LUBRIFICANTE", "TOTAL  R$          15,00", "DINHEIRO",
+                                "15,00", "PVPV1"}));
+    EXPECT_EQ(V("select confirmada || cancelado from pedido where id = 101"), "SN");
+    EXPECT_NE(V("select coo from pedido where id = 101"), "0");
+    EXPECT_EQ(V("select count(*) || ' ' || cast(sum(valor_total) as numeric(9, 2)) from pedido_itens "
+                "where idpedido = 101"),
+              "2 15.00");
+    EXPECT_EQ(V("select count(*) || ' ' || cast(sum(valor) as numeric(9, 2)) from pedido_formapag "
+                "where idpedido = 101"),
+              "1 15.00");
+    EXPECT_EQ(V("select count(*) from pedido"), "3");  // no order of its own
+    EXPECT_EQ(V("select coo from pedido where id = 102"), "0");
+    EXPECT_EQ(Estado(), ecf::estLivre);
+    EXPECT_FALSE(tela->sDAV);
+    // With TXT_AUTOMATICO the window comes back by itself after the sale.
+    PAF().gTXTAutomatico = true;
+    listados.clear();
+    EscolheNaJanela("nenhum", false, &listados);
+    tela->ContinuaAposDocumento();
+    EXPECT_EQ(listados, std::vector<std::string>{"D7/"});
+}
+
+TEST_F(Comandos, PreVendaCanceladaNaJanelaSaiEmDinheiroEECanceladaNaHora) {
+    PedidoPronto(101, "PV1", "");
+    EscolheNaJanela("PV1", true, nullptr);
+    tela->ActImprimirDAVExecute();
+    const std::string impresso = Impresso();
+    EXPECT_TRUE(EmOrdem(impresso, {"AGUA MINERAL", "OLEO LUBRIFICANTE", "DINHEIRO", "15,00", "PVPV1"})) << impresso;
+    EXPECT_NE(impresso.find("*** CUPOM CANCELADO ***"), std::string::npos) << impresso;
+    EXPECT_EQ(V("select cancelado from pedido where id = 101"), "S");
+    EXPECT_NE(V("select coo from pedido where id = 101"), "0");
+    // The pre-sale's own cash row and the one the coupon was paid with; the day's means net nothing.
+    EXPECT_EQ(V("select count(*) || ' ' || cast(sum(valor) as numeric(9, 2)) from pedido_formapag "
+                "where idpedido = 101 and descricao = 'Dinheiro'"),
+              "2 30.00");
+    EXPECT_EQ(V("select sum(valor) from paf_registro_a2"), "0");
+    EXPECT_EQ(Estado(), ecf::estLivre);
+    EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Livre");
+    EXPECT_FALSE(m.quendor->CdsPedidos.Active() && !m.quendor->CdsPedidos.IsEmpty());
+}
+
+TEST_F(Comandos, JanelaFechadaSemEscolhaNaoAbreCupom) {
+    PedidoPronto(101, "PV1", "");
+    EscolheNaJanela("nenhum", false, nullptr);
+    tela->ActImprimirDAVExecute();
+    EXPECT_EQ(Estado(), ecf::estLivre);
+    EXPECT_EQ(V("select coo from pedido where id = 101"), "0");
+    EXPECT_TRUE(Impresso().empty());
+}
+
+// A closed table's order: issued with its items for the table's customer, or
+// closed at once when it totals nothing.
+TEST_F(Comandos, PedidoDaMesaFechadaAbreOCupomComOCPFDoCliente) {
+    m.Exec("update contato set cnpj_cpf = '12345678909', nome = 'MARIA DA MESA' where id = 1");
+    m.Exec("insert into mesas_abertas (id, id_mesa, data, hora, valor, status, numero_mesa) values "
+           "(5, 1, current_date, current_timestamp, 15, 1, '05')");
+    PedidoPronto(201, "", "");
+    m.Exec("update pedido set id_mesa = 5, numpv = null, numdav = null where id = 201");
+    tela->EmitePedidoMesa(201);
+    EXPECT_TRUE(tela->sMesa);
+    EXPECT_EQ(Estado(), ecf::estVenda) << testing::PrintToString(m.dialogs->Texts());
+    const std::string impresso = Impresso();
+    EXPECT_TRUE(EmOrdem(impresso, {"CPF/CNPJ consumidor: 12345678909", "MARIA DA MESA", "AGUA MINERAL",
+                                   "OLEO LUBRIFICANTE"}))
+        << impresso;
+    tela->MostraFechamento = [](TFrmFecharCupom& f) {
+        f.FormShow(nullptr);
+        f.ActConfirmarExecute();
+        return f.sOK;
+    };
+    tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(V("select confirmada from pedido where id = 201"), "S");
+    EXPECT_EQ(V("select status from mesas_abertas where id = 5"), "3");
+
+    // Nothing to pay: confirmed, the table closed (2) and the coupon cancelled at once.
+    m.Exec("insert into mesas_abertas (id, id_mesa, data, hora, valor, status, numero_mesa) values "
+           "(6, 2, current_date, current_timestamp, 0, 1, '06')");
+    PedidoPronto(202, "", "");
+    m.Exec("update pedido set id_mesa = 6, valor_total = 0 where id = 202");
+    m.Exec("update pedido_itens set cancelado = 'S' where idpedido = 202");
+    tela->EmitePedidoMesa(202);
+    EXPECT_EQ(V("select confirmada || cancelado from pedido where id = 202"), "SS");
+    EXPECT_EQ(V("select status from mesas_abertas where id = 6"), "2");
+    EXPECT_EQ(Estado(), ecf::estLivre);
+    // An order that has its coupon already is not issued again.
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    tela->EmitePedidoMesa(201);
+    EXPECT_EQ(m.dialogs->Texts(), std::vector<std::string>{"Este pedido não pode ser impresso!!!"});
+    EXPECT_EQ(Estado(), ecf::estLivre);
+}
+
+// The scale on a pseudo-terminal: the weight read is the next item's quantity.
+TEST_F(Comandos, PesoDaBalancaViraAQuantidadeDoProximoItem) {
+    sim::TPtyPeer pino;
+    sim::TBalancaSim balanca(pino, sim::TBalancaSim::kToledo);
+    balanca.SetPeso(1.25);
+    m.Exec("update produtos set fracionado = 'S' where id = 3");
+    paf::TFuncoesPAF& p = PAF();
+    p.gModeloBal = paf::balToledo;
+    p.gPortaBal = pino.SlavePath();
+    p.gBaudRate = 9600;
+    p.gDataBits = 8;
+    tela->ActLePesoBalancaExecute();
+    EXPECT_TRUE(m.dialogs->Texts().empty()) << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ(tela->Panels[2]->text().toStdString(), "O peso capturado da balança é: 1,250");
+    EXPECT_FALSE(m.brio->BrioBAL1->Ativo());
+    Vende({"3"});
+    EXPECT_EQ(V("select quantidade from pedido_itens"), "1,25");
+    Vende({"3"});
+    EXPECT_EQ(V("select quantidade from pedido_itens where num_item = 2"), "1");
+}
+
+// The TEF manager's administrative function with the voucher printed and the transaction confirmed.
+TEST_F(Comandos, TEFAdministrativoImprimeOComprovanteEConfirma) {
+    sim::TTefSim gp(rtl::IncludeTrailingPathDelimiter(m.pasta.Path()) + "Tef_Dial/", 0);
+    tela->ActTEFAdmExecute();
+    bool adm = false;
+    for (const std::string& pedido : gp.Pedidos()) adm = adm || pedido.find("000-000 = ADM") != std::string::npos;
+    EXPECT_TRUE(adm) << testing::PrintToString(gp.Pedidos());
+    EXPECT_NE(Impresso().find("COMPROVANTE"), std::string::npos);
+    ASSERT_EQ(gp.Transacoes().size(), 1u);
+    EXPECT_EQ(gp.Transacoes()[0].estado, "confirmada");
+    EXPECT_EQ(Estado(), ecf::estLivre);
+    EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Livre");
+}
+
+TEST_F(Comandos, TEFAdministrativoRecusadoMostraAMensagemENadaImprime) {
+    sim::TTefSim gp(rtl::IncludeTrailingPathDelimiter(m.pasta.Path()) + "Tef_Dial/", 0);
+    gp.Proxima({sim::TTefSim::kRecusa, "OPERACAO CANCELADA", 0});
+    tela->ActTEFAdmExecute();
+    EXPECT_TRUE(Mostrou("OPERACAO CANCELADA")) << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_TRUE(gp.Transacoes().empty());
+    EXPECT_EQ(Impresso().find("COMPROVANTE"), std::string::npos);
+}
+
+// The order the VidaLink authorisation prepares is printed whole; nothing more may be typed.
+TEST_F(Comandos, CupomVidaLinkImprimeOPedidoDaAutorizacao) {
+    TPBMVidaLink& vl = *m.quendor->PBMVidaLink1;
+    vl.IntervaloMs = 20;
+    sim::TVidaLinkSim programa(vl.PastaEnvio(), vl.PastaResposta());
+    programa.Autoriza("000000000777", {"JOAO", {{"7894900011517", 3, 250, 50, 20, 0}}});
+    postest::QuandoAbrir<TFrmAutorizaVidaLink>([](TFrmAutorizaVidaLink& j) {
+        j.EdtAutorizacao->setText("777");
+        j.ActConsultarExecute();
+        j.ActConfirmarExecute();
+    });
+    tela->ActEmitirCupomVidaLinkExecute();
+    EXPECT_EQ(Estado(), ecf::estVenda) << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_NE(Impresso().find("AGUA MINERAL"), std::string::npos);
+    EXPECT_EQ(V("select nautoriza_vidalink from pedido where coo <> 0"), "000000000777");
+    EXPECT_EQ(V("select count(*) from pedido_itens"), "1");
+    Vende({"3"});
+    EXPECT_TRUE(Mostrou("Não é permitido inserir itens em cupom de autorização VidaLink!!!"));
+    EXPECT_EQ(V("select count(*) from pedido_itens"), "1");
+}
+
+TEST_F(Comandos, NotaManualComDigitosAbreOCupomComONumero) {
+    m.dialogs->Input("12A");
+    tela->ActNotaManualExecute();
+    EXPECT_EQ(Estado(), ecf::estVenda) << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ(V("select numero_doc || notamanual from pedido"), "12AS");
+    EXPECT_EQ(tela->sNotaManual, "12A");
+}
+
+// F3 after "3X": the product chosen on the list completes the code typed.
+TEST_F(Comandos, ConsultaDeProdutoCompletaOCodigoDigitado) {
+    tela->EdtProduto->setText("3X");
+    postest::QuandoAbrir<TFrmProdutos>([](TFrmProdutos& j) {
+        EXPECT_TRUE(j.sApenasConsulta);
+        j.sIDProd = 4;
+        j.Close();
+    });
+    tela->ActConsultaProdExecute();
+    EXPECT_EQ(tela->EdtProduto->text().toStdString(), "3X7894900011517");
+    EXPECT_TRUE(tela->CdsListaProd.empty());  // nothing queued while the list was open
+}
+
+// The Menu Fiscal opens only with the printer free.
+TEST_F(Comandos, MenuFiscalSoComAImpressoraLivre) {
+    int aberto = 0;
+    tela->MostraMenuFiscal = [&] { ++aberto; };
+    tela->ActMenuFiscalExecute();
+    EXPECT_EQ(aberto, 1);
+    Vende({"3"});
+    tela->ActMenuFiscalExecute();
+    EXPECT_EQ(aberto, 1);
+    EXPECT_EQ(PAF().sControleECFAtivo, 0);
+}
+
+TEST_F(Comandos, GavetaAbertaPelaImpressora) {
+    const size_t antes = peer.Received().size();
+    tela->ActAcionarGavetaExecute();
+    Impresso();
+    EXPECT_GT(peer.Received().size(), antes);
+    EXPECT_TRUE(m.dialogs->Texts().empty()) << testing::PrintToString(m.dialogs->Texts());
+}
+
+// Every refusal where the till's state does not allow the command.
+TEST_F(Comandos, RecusadosComAMensagemOndeOEstadoNaoPermite) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        std::function<void()> comando;
+        std::string mensagem;
+        bool testaImpressora = false;  // the printer is tested (and so sent its start) before the refusal
+    };
+    const auto bloqueado = [this] { PAF().sControleECFAtivo = 1; };
+    const auto vendaAberta = [this] { Vende({"3"}); };
+    const std::vector<Caso> casos = {
+        {"gaveta bloqueada", bloqueado, [this] { tela->ActAcionarGavetaExecute(); }, kBloqueado},
+        {"balança bloqueada", bloqueado, [this] { tela->ActLePesoBalancaExecute(); }, kBloqueado},
+        {"DAV bloqueado", bloqueado, [this] { tela->ActImprimirDAVExecute(); }, kBloqueado},
+        {"mesas bloqueadas", bloqueado, [this] { tela->ActFecharMesaExecute(); }, kBloqueado},
+        {"abastecimentos bloqueados", bloqueado, [this] { tela->ActAbastecimentoExecute(); }, kBloqueado},
+        {"VidaLink bloqueado", bloqueado, [this] { tela->ActEmitirCupomVidaLinkExecute(); }, kBloqueado},
+        {"TEF bloqueado", bloqueado, [this] { tela->ActTEFAdmExecute(); }, kBloqueado},
+        {"sem balança", [this] { PAF().gModeloBal = 0; }, [this] { tela->ActLePesoBalancaExecute(); },
+         "Não há balança configurada no sistema. Verifique1"},
+        {"F11 no código do produto", [this] { PAF().gModeloBal = 0; },
+         [this] {
+             QKeyEvent tecla(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+             QApplication::sendEvent(tela->EdtProduto, &tecla);
+         },
+         "Não há balança configurada no sistema. Verifique1"},
+        {"balança que não abre",
+         [this] {
+             PAF().gModeloBal = paf::balToledo;
+             PAF().gPortaBal = m.pasta.File("nao/existe/ttyS9");
+         },
+         [this] { tela->ActLePesoBalancaExecute(); }, "Erro ao inicializar a balança. Verifique a configuração!!!"},
+        {"DAV com venda aberta", vendaAberta, [this] { tela->ActImprimirDAVExecute(); }, kCupomAberto},
+        {"VidaLink com venda aberta", vendaAberta, [this] { tela->ActEmitirCupomVidaLinkExecute(); }, kCupomAberto},
+        {"mesas com venda aberta", vendaAberta, [this] { tela->ActFecharMesaExecute(); }, kCupomAberto},
+        {"mesas", [] {}, [this] { tela->ActFecharMesaExecute(); }, "Mesas: em construção"},
+        {"terceiro abastecimento", [this] { Vende({"1", "1"}, true); },
+         [this] { tela->ActAbastecimentoExecute(); }, "Total de abastecimentos permitidos já atingido!"},
+        {"TEF com cupom aberto", vendaAberta, [this] { tela->ActTEFAdmExecute(); },
+         "Existe um cupom fiscal aberto e deverá se cancelado!", true},
+        {"nota manual em branco", [this] { m.dialogs->Input("  "); }, [this] { tela->ActNotaManualExecute(); },
+         "É necessário informar um numero!"},
+        {"nota manual sem dígitos", [this] { m.dialogs->Input("ABC"); }, [this] { tela->ActNotaManualExecute(); },
+         "O número informado não é valido. Verifique!"},
+        {"nota manual já emitida",
+         [this] {
+             m.Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, "
+                    "confirmada, cancelado, abastecimento, coo, numero_doc, notamanual) values (900, 1, 1, 1, 1, "
+                    "current_date, 'S', 'N', 'N', 5, '77', 'S')");
+             m.dialogs->Input("77");
+         },
+         [this] { tela->ActNotaManualExecute(); }, "O nota informada já esta emitida. Verifique!"},
+        {"nota manual com venda aberta", vendaAberta, [this] { tela->ActNotaManualExecute(); },
+         "Já existe um documento fiscal em aberto. Verifique!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m.dialogs->Clear();
+        m.dialogs->AcknowledgeMessages();
+        c.prepara();
+        const int pedidos = std::stoi(V("select count(*) from pedido"));
+        Impresso();
+        const size_t antes = m.dialogs->Calls().size();
+        c.comando();
+        // One message, the case's own (an input box comes before it for the manual note).
+        std::vector<std::string> mensagens;
+        for (size_t i = antes; i < m.dialogs->Calls().size(); ++i)
+            if (m.dialogs->Calls()[i].kind == testsupport::DialogCall::kMessage)
+                mensagens.push_back(m.dialogs->Calls()[i].text);
+        EXPECT_EQ(mensagens, std::vector<std::string>{c.mensagem});
+        EXPECT_EQ(std::stoi(V("select count(*) from pedido")), pedidos);
+        const std::string impresso = Impresso();
+        if (!c.testaImpressora) {
+            EXPECT_EQ(impresso, "");
+        }
+        // The till as it was before the case.
+        PAF().sControleECFAtivo = 0;
+        PAF().gModeloBal = 0;
+        if (m.quendor->CdsPedidos.Active() && !m.quendor->CdsPedidos.IsEmpty()) {
+            m.dialogs->Answer(ui::mrYes);
+            tela->ActCancelarCupomExecute();
+            m.dialogs->Clear();
+        }
+        ASSERT_EQ(Estado(), ecf::estLivre);
+    }
+}
+
+}  // namespace
