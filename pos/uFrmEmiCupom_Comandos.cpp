@@ -28,6 +28,8 @@
 #include "platform/ui/Dialogs.h"
 #include "pos/uFrmCupomDAVPV.h"
 #include "pos/uFrmEmiCupom.h"
+#include "pos/uFrmFechaMesa.h"
+#include "pos/uFrmIdenticaCliente.h"
 #include "pos/uFrmPequenas.h"
 #include "pos/uFrmPrincipalECF.h"
 #include "pos/uFrmProdutos.h"
@@ -101,7 +103,7 @@ void TFrmEmiCupom::CriaComandos() {
     ActInutilizarNFCe = acao("ActInutilizarNFCe", "Inutilizar numeração", QKeySequence(),
                              [this] { ActInutilizarNFCeExecute(); });
 
-    // The buyer's identification window comes with the consumer identification.
+    // Each document but a DAV's asks who the buyer is.
     IdentificacaoCliente = [this] { return ComandoIdentificaCliente(); };
     MostraMenuFiscal = [] {
         if (FrmPrincipalECF && FrmPrincipalECF->Etapas.MenuFiscal) FrmPrincipalECF->Etapas.MenuFiscal();
@@ -357,10 +359,14 @@ void TFrmEmiCupom::ActFecharMesaExecute() {
     ComandoMesas();
 }
 
-// The window of the restaurant tables comes with the table closing: it is
-// shown here and its sIDPedido handed to EmitePedidoMesa.
+// The table closing window: the order made from the table it closed, if
+// any, is issued at once; otherwise the screen is left empty.
 void TFrmEmiCupom::ComandoMesas() {
-    Informa("Mesas: em construção");
+    const int idPedido = TFrmFechaMesa::Executa();
+    if (idPedido > 0)
+        EmitePedidoMesa(idPedido);
+    else
+        EsvaziaDados();
     EdtProduto->setFocus();
 }
 
@@ -408,11 +414,7 @@ void TFrmEmiCupom::EmitePedidoMesa(int idPedido) {
     EdtProduto->setFocus();
 }
 
-bool TFrmEmiCupom::ComandoIdentificaCliente() {
-    // Until the identification window is bound here, the document goes out
-    // for the buyer already known (or none).
-    return true;
-}
+bool TFrmEmiCupom::ComandoIdentificaCliente() { return TFrmIdenticaCliente::Executa(); }
 
 void TFrmEmiCupom::ActEmitirCupomVidaLinkExecute() {
     if (BloqueadoOuFalhaPAF(true)) return;

@@ -126,6 +126,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
     if (bloqueia) ui::BlockInput(true);
 
     bool sucesso = true;
+    bool continuado = false;
     FPassoFechamento = 1;
     FPonteiroPagto = 1;
     FDescontoTEF = 0;
@@ -146,14 +147,16 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
         xFechamento = false;
     } else if (!sucesso) {
         ui::MessageDlg("O Cupom fiscal será cancelado!", ui::TMsgDlgType::mtError, ui::mbOK);
-        if (PAF().VerificaImpressoraLigada())
+        if (PAF().VerificaImpressoraLigada()) {
             CancelaDocumento(true, 0);
-        else
+            continuado = true;  // the cancel went on by itself
+        } else
             Aviso("Não foi possível cancelar o cupom. ECF esta desligado!");
         xFechamento = false;
     }
     if (bloqueia) ui::BlockInput(false);
     ResetaVenda();
+    if (!continuado) ContinuaAposDocumento();
     VerificaContingenciaPendente();
     xFechamento = false;
     EdtProduto->setFocus();
@@ -543,6 +546,7 @@ void TFrmEmiCupom::CancelaDocumento(bool automatico, int idUsuario) {
     if (Txt(Pedido(), "ABASTECIMENTO") == "S" && DmPosto) DmPosto->RetornaStatusAbastecCupom(idPedido);
     ResetaVenda();
     PAF().AtualizaINI(false);
+    ContinuaAposDocumento();
     EdtProduto->setFocus();
 }
 

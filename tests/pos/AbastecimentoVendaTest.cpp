@@ -28,6 +28,7 @@ protected:
         testposto::PreparaTill(m, peer);
         tela = std::make_unique<TFrmEmiCupom>();
         tela->PausaEntreItens = 0;
+        tela->IdentificacaoCliente = [] { return true; };
         tela->FormShow(nullptr);
         tela->TimerItens->stop();
     }

@@ -159,6 +159,7 @@ protected:
         HoraDocumentoECF = rtl::Now();
         auto tela = std::make_unique<TFrmEmiCupom>();
         tela->PausaEntreItens = 0;
+        tela->IdentificacaoCliente = [] { return true; };
         tela->Liberacao = [](int& id) {
             id = 22;
             return true;

@@ -23,6 +23,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "pos/uFrmCupomDAVPV.h"
 #include "pos/uFrmEmiCupom.h"
+#include "pos/uFrmFechaMesa.h"
 #include "pos/uFrmFecharCupom.h"
 #include "pos/uFrmPequenas.h"
 #include "pos/uFrmProdutos.h"
@@ -77,6 +78,7 @@ protected:
         HoraDocumentoECF = rtl::Now();
         tela = std::make_unique<TFrmEmiCupom>();
         tela->PausaEntreItens = 0;
+        tela->IdentificacaoCliente = [] { return true; };
         tela->Liberacao = [](int& id) {
             id = 1;
             return true;
@@ -436,7 +438,14 @@ TEST_F(Comandos, RecusadosComAMensagemOndeOEstadoNaoPermite) {
         {"DAV com venda aberta", vendaAberta, [this] { tela->ActImprimirDAVExecute(); }, kCupomAberto},
         {"VidaLink com venda aberta", vendaAberta, [this] { tela->ActEmitirCupomVidaLinkExecute(); }, kCupomAberto},
         {"mesas com venda aberta", vendaAberta, [this] { tela->ActFecharMesaExecute(); }, kCupomAberto},
-        {"mesas", [] {}, [this] { tela->ActFecharMesaExecute(); }, "Mesas: em construção"},
+        {"mesas sem mesa aberta",
+         [] {
+             postest::QuandoAbrir<TFrmFechaMesa>([](TFrmFechaMesa& j) {
+                 j.ActFecharExecute();
+                 j.ActEncerrar->trigger();
+             });
+         },
+         [this] { tela->ActFecharMesaExecute(); }, "Não itens para conferencia!!!"},
         {"terceiro abastecimento", [this] { Vende({"1", "1"}, true); },
          [this] { tela->ActAbastecimentoExecute(); }, "Total de abastecimentos permitidos já atingido!"},
         {"TEF com cupom aberto", vendaAberta, [this] { tela->ActTEFAdmExecute(); },

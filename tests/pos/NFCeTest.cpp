@@ -81,6 +81,7 @@ protected:
         sefaz.Iniciar();
         tela = std::make_unique<TFrmEmiCupom>();
         tela->PausaEntreItens = 0;
+        tela->IdentificacaoCliente = [] { return true; };
         tela->FormShow(nullptr);
         tela->TimerItens->stop();
         Configura();

@@ -90,6 +90,7 @@ protected:
         HoraDocumentoECF = rtl::Now();
         tela = std::make_unique<TFrmEmiCupom>();
         tela->PausaEntreItens = 0;
+        tela->IdentificacaoCliente = [] { return true; };
         tela->Liberacao = [](int& id) {
             id = 1;
             return true;
@@ -416,6 +417,7 @@ TEST_F(Venda, TelaReabertaComCupomAbertoRecuperaOPedido) {
     m.quendor->Dados_Pedido(0, 0);
     tela = std::make_unique<TFrmEmiCupom>();
     tela->PausaEntreItens = 0;
+    tela->IdentificacaoCliente = [] { return true; };
     tela->FormShow(nullptr);
     tela->TimerItens->stop();
     EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Ocupado!");
