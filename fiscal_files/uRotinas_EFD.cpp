@@ -819,10 +819,11 @@ void TSPED_EFD::ModeloDois(int pPerfil, rtl::TDateTime Datai, rtl::TDateTime Dat
         c.P("pEmpresa").SetAsInteger(IdEmpresa);
         TConsulta it({"select r.idproduto, r.quantidade, pr.unidade, r.valor from registro61 r",
                       "left outer join produtos pr on pr.id = r.idproduto where r.num_ordem = :numordem"});
+        // The analytic rows of each note: its own rows, those its C350 sums.
         TConsulta an({"select cst, cfop, aliq_icms, sum(total) as total, sum(base_icms) as base_icms,",
                       "sum(valor_icms) as valor_icms, sum(total - base_icms) as red_bc from registro61",
-                      "where data_emissao between :pDatai and :pDataf and idempresa = :pEmpresa",
-                      "group by cst, cfop, aliq_icms"});
+                      "where num_ordem = :numordem and coalesce(serie, '') = :serie and data_emissao = :pData",
+                      "and idempresa = :pEmpresa group by cst, cfop, aliq_icms"});
         for (c.q.Open(); !c.q.Eof(); c.q.Next()) {
             TRegistroC350* r = b.RegistroC350New();
             r->SER = S(c.q, "SERIE");
@@ -846,7 +847,9 @@ void TSPED_EFD::ModeloDois(int pPerfil, rtl::TDateTime Datai, rtl::TDateTime Dat
                 i->VL_DESC = 0.0;
             }
             an.q.Close();
-            Periodo(an, Datai, Dataf);
+            an.P("numordem").SetAsString(S(c.q, "NUM_ORDEM"));
+            an.P("serie").SetAsString(S(c.q, "SERIE"));
+            an.P("pData").SetAsDate(c.q.FieldByName("DATA_EMISSAO").AsDateTime());
             an.P("pEmpresa").SetAsInteger(IdEmpresa);
             for (an.q.Open(); !an.q.Eof(); an.q.Next()) {
                 TRegistroC390* a = b.RegistroC390New();
@@ -871,9 +874,9 @@ void TSPED_EFD::ModeloDois(int pPerfil, rtl::TDateTime Datai, rtl::TDateTime Dat
         m.P("pEmpresa").SetAsInteger(IdEmpresa);
         TConsulta mi({"select pi.idproduto, pi.quantidade, pr.unidade, pi.valor_total from pedido_itens pi",
                       "left outer join produtos pr on pr.id = pi.idproduto where pi.idpedido = :pID"});
-        TConsulta ma({"select pi.cst, pi.aliq_icms, sum(pi.valor_total) as total from pedido p",
-                      "join pedido_itens pi on pi.idpedido = p.id", condicao[0], condicao[1],
-                      "group by pi.cst, pi.aliq_icms"});
+        // The analytic rows of each order: its own items.
+        TConsulta ma({"select pi.cst, pi.aliq_icms, sum(pi.valor_total) as total from pedido_itens pi",
+                      "where pi.idpedido = :pID group by pi.cst, pi.aliq_icms"});
         for (m.q.Open(); !m.q.Eof(); m.q.Next()) {
             TRegistroC350* r = b.RegistroC350New();
             r->SER = "D";
@@ -898,8 +901,7 @@ void TSPED_EFD::ModeloDois(int pPerfil, rtl::TDateTime Datai, rtl::TDateTime Dat
                 i->VL_DESC = 0.0;
             }
             ma.q.Close();
-            Periodo(ma, Datai, Dataf);
-            ma.P("pEmpresa").SetAsInteger(IdEmpresa);
+            ma.P("pID").SetAsInteger(I(m.q, "ID"));
             for (ma.q.Open(); !ma.q.Eof(); ma.q.Next()) {
                 TRegistroC390* a = b.RegistroC390New();
                 a->CST_ICMS = S(ma.q, "CST");

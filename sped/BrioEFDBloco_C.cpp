@@ -352,6 +352,12 @@ void TBloco_C::WriteRegistroC100() {
     const bool pgto2012 = Desde(DT_INI, 2012, 7, 1);
     bool abortar = false;
     int escritos = 0;
+    // Each note is freed as soon as it is written; after a failure the list keeps the notes not
+    // written yet.
+    struct TLiberados {
+        TRegistroC100List& Lista;
+        ~TLiberados() { Lista.RemoveLiberados(); }
+    } liberados{lista};
     for (int i = 0; i < lista.Count(); ++i) {
         TRegistroC100& r = *lista.Items(i);
         if (checa) checa(r, abortar);
@@ -377,6 +383,7 @@ void TBloco_C::WriteRegistroC100() {
                  Valor(r.VL_PIS_ST, true) + Valor(r.VL_COFINS_ST, true));
         WriteFilhosC100(r);
         ++escritos;
+        lista.Libera(i);
     }
     FContador["C100"] += escritos;
     lista.Clear();

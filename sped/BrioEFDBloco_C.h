@@ -151,7 +151,7 @@ private:
     void AnexaTexto(std::string& L, const std::string& V, int Tamanho = 0, bool Nulo = false) const {
         AnexaLFill(L, V, Tamanho, Nulo);
     }
-    void AnexaValor(std::string& L, Currency V, bool Nulo = false) const { AnexaLFill(L, V.ToDouble(), 0, 2, Nulo); }
+    void AnexaValor(std::string& L, Currency V, bool Nulo = false) const { AnexaLFill(L, V, 0, 2, Nulo); }
     void AnexaValores(std::string& L, std::initializer_list<Currency> V) const {
         for (Currency c : V) AnexaValor(L, c);
     }

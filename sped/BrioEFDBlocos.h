@@ -147,6 +147,10 @@ public:
     }
     int Count() const { return static_cast<int>(FItens.size()); }
     void Clear() { FItens.clear(); }
+    // The record at Index freed once written, while it is still in the processor's cache; its
+    // place stays empty until Clear or RemoveLiberados.
+    void Libera(int Index) { FItens.at(static_cast<size_t>(Index)).reset(); }
+    void RemoveLiberados() { std::erase(FItens, nullptr); }
 
 private:
     std::vector<std::unique_ptr<T>> FItens;

@@ -15,28 +15,20 @@
 namespace sped::epc {
 
 TBrioSPEDPisCofins::TBrioSPEDPisCofins()
-    : FTXT(std::make_unique<TBrioTXTClass>()),
-      FBloco_0(std::make_unique<TBloco_0>()),
+    : FBloco_0(std::make_unique<TBloco_0>()),
       FBloco_A(std::make_unique<TBloco_A>()),
       FBloco_C(std::make_unique<TBloco_C>()),
       FBloco_D(std::make_unique<TBloco_D>()),
       FBloco_F(std::make_unique<TBloco_F>()),
       FBloco_M(std::make_unique<TBloco_M>()),
       FBloco_1(std::make_unique<TBloco_1>()),
-      FBloco_9(std::make_unique<sped::TBloco_9>()),
-      FPath(rtl::ApplicationPath()) {
-    FTXT->SetLinhasBuffer(1000);
-    ParaCadaBloco([this](TBrioSPED& b) {
-        b.Delimitador = FDelimitador;
-        b.TrimString = FTrimString;
-        b.CurMascara = FCurMascara;
-    });
+      FBloco_9(std::make_unique<sped::TBloco_9>()) {
+    AplicaConfiguracao();
 }
 
 TBrioSPEDPisCofins::~TBrioSPEDPisCofins() = default;
 
-template <typename F>
-void TBrioSPEDPisCofins::ParaCadaBloco(F Acao) const {
+void TBrioSPEDPisCofins::ParaCadaBloco(const std::function<void(TBrioSPED&)>& Acao) const {
     // File order.
     Acao(*FBloco_0);
     Acao(*FBloco_A);
@@ -48,95 +40,15 @@ void TBrioSPEDPisCofins::ParaCadaBloco(F Acao) const {
     Acao(*FBloco_9);
 }
 
-void TBrioSPEDPisCofins::SetPath(const std::string& Value) {
-    if (Value.empty()) throw EBrioSPEDPisCofinsException("Campo não pode ser vazio!");
-    FPath = rtl::Trim(Value);
-    if (!FPath.empty()) FPath = rtl::IncludeTrailingPathDelimiter(FPath);
-}
-
-void TBrioSPEDPisCofins::SetArquivo(const std::string& Value) {
-    const std::string pasta = rtl::ExtractFilePath(Value);
-    FArquivo = rtl::ExtractFileName(Value);
-    if (!pasta.empty()) SetPath(pasta);
-}
-
-int TBrioSPEDPisCofins::LinhasBuffer() const { return FTXT->LinhasBuffer(); }
-void TBrioSPEDPisCofins::SetLinhasBuffer(int Value) { FTXT->SetLinhasBuffer(Value); }
-
-void TBrioSPEDPisCofins::SetDelimitador(const std::string& Value) {
-    if (Value.empty()) throw EBrioSPEDPisCofinsException("Campo não pode ser vazio!");
-    FDelimitador = Value;
-    ParaCadaBloco([&](TBrioSPED& b) { b.Delimitador = Value; });
-}
-
-void TBrioSPEDPisCofins::SetTrimString(bool Value) {
-    FTrimString = Value;
-    ParaCadaBloco([&](TBrioSPED& b) { b.TrimString = Value; });
-}
-
-void TBrioSPEDPisCofins::SetCurMascara(const std::string& Value) {
-    if (Value.empty())
-        throw EBrioSPEDPisCofinsException("Campo não pode ser vazio! Para deixar sem mascara digite #");
-    FCurMascara = Value;
-    ParaCadaBloco([&](TBrioSPED& b) { b.CurMascara = Value; });
-}
-
-void TBrioSPEDPisCofins::SetOnError(TErrorEvent Value) {
-    FOnError = std::move(Value);
-    ParaCadaBloco([&](TBrioSPED& b) { b.OnError = FOnError; });
-    FTXT->OnError = FOnError;
-}
-
-void TBrioSPEDPisCofins::SetDT_INI(rtl::TDateTime Value) {
-    FDT_INI = Value;
-    ParaCadaBloco([&](TBrioSPED& b) { b.DT_INI = Value; });
-}
-
-void TBrioSPEDPisCofins::SetDT_FIN(rtl::TDateTime Value) {
-    FDT_FIN = Value;
-    ParaCadaBloco([&](TBrioSPED& b) { b.DT_FIN = Value; });
-}
+void TBrioSPEDPisCofins::Erro(const std::string& Mensagem) const { throw EBrioSPEDPisCofinsException(Mensagem); }
 
 void TBrioSPEDPisCofins::IniciaGeracao() {
     if (FInicializado) return;
-    if (FDT_INI == 0)
-        throw EBrioSPEDPisCofinsException("Informe a data inicial das informações contidas no arquivo!");
-    if (FDT_FIN == 0) throw EBrioSPEDPisCofinsException("Informe a data final das informações contidas no arquivo!");
-    if (rtl::Trim(FArquivo).empty() || rtl::Trim(FPath).empty())
-        throw EBrioSPEDPisCofinsException("Caminho ou nome do arquivo não informado!");
-
-    FTXT->NomeArquivo = FPath + FArquivo;
-    FTXT->Reset();  // an old file of the name goes at once
-    FTemporario = NomeTemporario(FTXT->NomeArquivo);
-    if (rtl::FileExists(FTemporario)) rtl::DeleteFile(FTemporario);
-    ParaCadaBloco([this](TBrioSPED& b) {
-        b.NomeArquivo = FTemporario;
-        b.SetLinhasBuffer(FTXT->LinhasBuffer());
-        b.Gravado = false;
-        b.Conteudo().Clear();
-    });
-
-    ChecaPeriodo(*FTXT, FDT_INI, FDT_FIN);
-
+    PreparaArquivo();
     FBloco_9->Registro9990()->QTD_LIN_9 = 0;
     FBloco_9->Registro9999()->QTD_LIN = 0;
     FBloco_9->Registro9900()->Clear();
     FInicializado = true;
-}
-
-void TBrioSPEDPisCofins::LimpaBlocos() {
-    ParaCadaBloco([](TBrioSPED& b) { b.LimpaRegistros(); });
-}
-
-void TBrioSPEDPisCofins::DescartaTemporario() {
-    if (!FTemporario.empty() && rtl::FileExists(FTemporario)) rtl::DeleteFile(FTemporario);
-    FTemporario.clear();
-}
-
-void TBrioSPEDPisCofins::CancelaGeracao() {
-    LimpaBlocos();
-    DescartaTemporario();
-    FInicializado = false;
 }
 
 template <typename F>
@@ -221,11 +133,7 @@ void TBrioSPEDPisCofins::WriteBloco_9() {
         b.WriteBuffer();
         b.Conteudo().Clear();
         b.Gravado = true;
-        // On disk before it takes the final name, and the name on disk too.
-        if (!rtl::SyncFile(FTemporario) || !rtl::RenameFile(FTemporario, FTXT->NomeArquivo))
-            throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + FTXT->NomeArquivo + "\"");
-        rtl::SyncParentFolder(FTXT->NomeArquivo);
-        FTemporario.clear();
+        FechaArquivo();
     });
     LimpaBlocos();
     FInicializado = false;

@@ -3,11 +3,13 @@
 // written in turn to one file, block 9 tallying the lines of every register.
 // The file is built under a temporary name and takes its own name when
 // block 9 is complete.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
 #include "sped/BrioEFDBlocos.h"
+#include "sped/BrioSPEDArquivo.h"
 #include "sped/BrioTXTClass.h"
 
 namespace sped {
@@ -25,31 +27,12 @@ class TBloco_D;
 class TBloco_F;
 class TBloco_M;
 
-class TBrioSPEDPisCofins {
+class TBrioSPEDPisCofins : public sped::TBrioSPEDArquivo {
 public:
     TBrioSPEDPisCofins();
-    ~TBrioSPEDPisCofins();
+    ~TBrioSPEDPisCofins() override;
     TBrioSPEDPisCofins(const TBrioSPEDPisCofins&) = delete;
     TBrioSPEDPisCofins& operator=(const TBrioSPEDPisCofins&) = delete;
-
-    const std::string& Path() const { return FPath; }
-    void SetPath(const std::string& Value);
-    const std::string& Arquivo() const { return FArquivo; }
-    void SetArquivo(const std::string& Value);
-    int LinhasBuffer() const;
-    void SetLinhasBuffer(int Value);
-    const std::string& Delimitador() const { return FDelimitador; }
-    void SetDelimitador(const std::string& Value);
-    bool TrimString() const { return FTrimString; }
-    void SetTrimString(bool Value);
-    const std::string& CurMascara() const { return FCurMascara; }
-    void SetCurMascara(const std::string& Value);
-    const TErrorEvent& OnError() const { return FOnError; }
-    void SetOnError(TErrorEvent Value);
-    rtl::TDateTime DT_INI() const { return FDT_INI; }
-    void SetDT_INI(rtl::TDateTime Value);
-    rtl::TDateTime DT_FIN() const { return FDT_FIN; }
-    void SetDT_FIN(rtl::TDateTime Value);
 
     TBloco_0* Bloco_0() const { return FBloco_0.get(); }
     TBloco_A* Bloco_A() const { return FBloco_A.get(); }
@@ -75,20 +58,15 @@ public:
     void WriteBloco_M();
     void WriteBloco_1();
     void WriteBloco_9();
-    // Drops the registers and the file being built.
-    void CancelaGeracao();
 
 private:
-    template <typename F>
-    void ParaCadaBloco(F Acao) const;
+    void ParaCadaBloco(const std::function<void(sped::TBrioSPED&)>& Acao) const override;
+    [[noreturn]] void Erro(const std::string& Mensagem) const override;
     template <typename F>
     void Protegido(F Acao);
     void EscreveBloco(TBlocoEPC& Bloco);
     void Add9900(const std::string& REG_BLC, int QTD_REG_BLC);
-    void LimpaBlocos();
-    void DescartaTemporario();
 
-    std::unique_ptr<TBrioTXTClass> FTXT;
     std::unique_ptr<TBloco_0> FBloco_0;
     std::unique_ptr<TBloco_A> FBloco_A;
     std::unique_ptr<TBloco_C> FBloco_C;
@@ -97,17 +75,6 @@ private:
     std::unique_ptr<TBloco_M> FBloco_M;
     std::unique_ptr<TBloco_1> FBloco_1;
     std::unique_ptr<sped::TBloco_9> FBloco_9;
-
-    std::string FPath;
-    std::string FArquivo;
-    std::string FDelimitador = "|";
-    bool FTrimString = true;
-    std::string FCurMascara = "#0.00";
-    TErrorEvent FOnError;
-    rtl::TDateTime FDT_INI = 0;
-    rtl::TDateTime FDT_FIN = 0;
-    bool FInicializado = false;
-    std::string FTemporario;
 };
 
 }  // namespace sped::epc

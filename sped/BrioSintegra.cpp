@@ -125,7 +125,7 @@ public:
             if (!FArquivo && !rtl::FileExists(FTemporario)) break;
         }
         if (!FArquivo) throw rtl::EInOutError("Não foi possível criar o arquivo \"" + FNome + "\".");
-        std::setvbuf(FArquivo, nullptr, _IOFBF, 1 << 16);
+        std::setvbuf(FArquivo, nullptr, _IOFBF, 1 << 20);
     }
     ~TArquivoSintegra() {
         if (FArquivo) {

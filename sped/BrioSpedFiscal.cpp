@@ -36,8 +36,7 @@ struct TBrioSPEDFiscal::TQuadroBloco {
 };
 
 TBrioSPEDFiscal::TBrioSPEDFiscal()
-    : FTXT(std::make_unique<TBrioTXTClass>()),
-      FBloco_0(std::make_unique<TBloco_0>()),
+    : FBloco_0(std::make_unique<TBloco_0>()),
       FBloco_1(std::make_unique<TBloco_1>()),
       FBloco_9(std::make_unique<TBloco_9>()),
       FBloco_C(std::make_unique<TBloco_C>()),
@@ -50,8 +49,7 @@ TBrioSPEDFiscal::TBrioSPEDFiscal()
       FEventsBloco_0(std::make_unique<TEventsBloco_0>(this)),
       FEventsBloco_C(std::make_unique<TEventsBloco_C>(this)),
       FEventsBloco_D(std::make_unique<TEventsBloco_D>(this)),
-      FEventsBloco_E(std::make_unique<TEventsBloco_E>(this)),
-      FPath(rtl::ApplicationPath()) {
+      FEventsBloco_E(std::make_unique<TEventsBloco_E>(this)) {
     FBloco_1->Bloco_0 = FBloco_0.get();
     FBloco_C->Bloco_0 = FBloco_0.get();
     FBloco_C->Owner = this;
@@ -61,18 +59,12 @@ TBrioSPEDFiscal::TBrioSPEDFiscal()
     FBloco_G->Bloco_0 = FBloco_0.get();
     FBloco_H->Bloco_0 = FBloco_0.get();
     FBloco_K->Bloco_0 = FBloco_0.get();
-    FTXT->SetLinhasBuffer(1000);
-    ParaCadaBloco([this](TBrioSPED& b) {
-        b.Delimitador = FDelimitador;
-        b.TrimString = FTrimString;
-        b.CurMascara = FCurMascara;
-    });
+    AplicaConfiguracao();
 }
 
 TBrioSPEDFiscal::~TBrioSPEDFiscal() = default;
 
-template <typename F>
-void TBrioSPEDFiscal::ParaCadaBloco(F Acao) const {
+void TBrioSPEDFiscal::ParaCadaBloco(const std::function<void(TBrioSPED&)>& Acao) const {
     // File order.
     Acao(*FBloco_0);
     Acao(*FBloco_C);
@@ -85,78 +77,18 @@ void TBrioSPEDFiscal::ParaCadaBloco(F Acao) const {
     Acao(*FBloco_9);
 }
 
-void TBrioSPEDFiscal::SetPath(const std::string& Value) {
-    if (Value.empty()) throw EBrioSPEDFiscalException("Campo não pode ser vazio!");
-    FPath = rtl::Trim(Value);
-    if (!FPath.empty()) FPath = rtl::IncludeTrailingPathDelimiter(FPath);
-}
+void TBrioSPEDFiscal::Erro(const std::string& Mensagem) const { throw EBrioSPEDFiscalException(Mensagem); }
 
-void TBrioSPEDFiscal::SetArquivo(const std::string& Value) {
-    if (Value == FArquivo) return;
-    const std::string pasta = rtl::ExtractFilePath(Value);
-    FArquivo = rtl::ExtractFileName(Value);
-    if (!pasta.empty()) SetPath(pasta);
-}
-
-int TBrioSPEDFiscal::LinhasBuffer() const { return FTXT->LinhasBuffer(); }
-void TBrioSPEDFiscal::SetLinhasBuffer(int Value) { FTXT->SetLinhasBuffer(Value); }
-
-void TBrioSPEDFiscal::SetDelimitador(const std::string& Value) {
-    if (Value.empty()) throw EBrioSPEDFiscalException("Campo não pode ser vazio!");
-    FDelimitador = Value;
-    ParaCadaBloco([&](TBrioSPED& b) { b.Delimitador = Value; });
-}
-
-void TBrioSPEDFiscal::SetTrimString(bool Value) {
-    FTrimString = Value;
-    ParaCadaBloco([&](TBrioSPED& b) { b.TrimString = Value; });
-}
-
-void TBrioSPEDFiscal::SetCurMascara(const std::string& Value) {
-    if (Value.empty()) throw EBrioSPEDFiscalException("Campo não pode ser vazio! Para deixar sem mascara digite #");
-    FCurMascara = Value;
-    ParaCadaBloco([&](TBrioSPED& b) { b.CurMascara = Value; });
-}
-
-void TBrioSPEDFiscal::SetOnError(TErrorEvent Value) {
-    FOnError = std::move(Value);
-    ParaCadaBloco([&](TBrioSPED& b) { b.OnError = FOnError; });
-    FTXT->OnError = FOnError;
+void TBrioSPEDFiscal::PeriodoAlterado(bool Inicio) {
+    if (Inicio) FBloco_0->Registro0000()->DT_INI = FDT_INI;
+    else FBloco_0->Registro0000()->DT_FIN = FDT_FIN;
 }
 
 const rtl::TStringList& TBrioSPEDFiscal::Conteudo() const { return FTXT->Conteudo(); }
 
-void TBrioSPEDFiscal::SetDT_INI(rtl::TDateTime Value) {
-    FDT_INI = Value;
-    ParaCadaBloco([&](TBrioSPED& b) { b.DT_INI = Value; });
-    FBloco_0->Registro0000()->DT_INI = Value;
-}
-
-void TBrioSPEDFiscal::SetDT_FIN(rtl::TDateTime Value) {
-    FDT_FIN = Value;
-    ParaCadaBloco([&](TBrioSPED& b) { b.DT_FIN = Value; });
-    FBloco_0->Registro0000()->DT_FIN = Value;
-}
-
 void TBrioSPEDFiscal::IniciaGeracao() {
     if (FInicializado) return;
-    if (FDT_INI == 0) throw EBrioSPEDFiscalException("Informe a data inicial das informações contidas no arquivo!");
-    if (FDT_FIN == 0) throw EBrioSPEDFiscalException("Informe a data final das informações contidas no arquivo!");
-    if (rtl::Trim(FArquivo).empty() || rtl::Trim(FPath).empty())
-        throw EBrioSPEDFiscalException("Caminho ou nome do arquivo não informado!");
-
-    FTXT->NomeArquivo = FPath + FArquivo;
-    FTXT->Reset();
-    FTemporario = NomeTemporario(FTXT->NomeArquivo);
-    if (rtl::FileExists(FTemporario)) rtl::DeleteFile(FTemporario);
-    ParaCadaBloco([this](TBrioSPED& b) {
-        b.NomeArquivo = FTemporario;
-        b.SetLinhasBuffer(FTXT->LinhasBuffer());
-        b.Gravado = false;
-        b.Conteudo().Clear();
-    });
-
-    ChecaPeriodo(*FTXT, FDT_INI, FDT_FIN);
+    PreparaArquivo();
 
     FBloco_0->Registro0990()->QTD_LIN_0 = 0;
     FBloco_1->Registro1990()->QTD_LIN_1 = 0;
@@ -170,15 +102,6 @@ void TBrioSPEDFiscal::IniciaGeracao() {
     FBloco_9->Registro9999()->QTD_LIN = 0;
     FBloco_9->Registro9900()->Clear();
     FInicializado = true;
-}
-
-void TBrioSPEDFiscal::LimpaBlocos() {
-    ParaCadaBloco([](TBrioSPED& b) { b.LimpaRegistros(); });
-}
-
-void TBrioSPEDFiscal::DescartaTemporario() {
-    if (!FTemporario.empty() && rtl::FileExists(FTemporario)) rtl::DeleteFile(FTemporario);
-    FTemporario.clear();
 }
 
 void TBrioSPEDFiscal::SaveFileTXT() {
@@ -202,12 +125,6 @@ void TBrioSPEDFiscal::SaveFileTXT() {
     }
     LimpaBlocos();
     FTXT->Conteudo().Clear();
-    FInicializado = false;
-}
-
-void TBrioSPEDFiscal::CancelaGeracao() {
-    LimpaBlocos();
-    DescartaTemporario();
     FInicializado = false;
 }
 
@@ -345,13 +262,7 @@ void TBrioSPEDFiscal::WriteBloco_9() {
     b.WriteBuffer();
     b.Conteudo().Clear();
     b.Gravado = true;
-    if (!FTemporario.empty()) {
-        // On disk before it takes the final name, and the name on disk too.
-        if (!rtl::SyncFile(FTemporario) || !rtl::RenameFile(FTemporario, FTXT->NomeArquivo))
-            throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + FTXT->NomeArquivo + "\"");
-        rtl::SyncParentFolder(FTXT->NomeArquivo);
-        FTemporario.clear();
-    }
+    FechaArquivo();
 }
 
 }  // namespace sped

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "sped/BrioEFDBlocos.h"
+#include "sped/BrioSPEDArquivo.h"
 #include "sped/BrioTXTClass.h"
 
 namespace sped {
@@ -26,28 +27,14 @@ class TEventsBloco_C;
 class TEventsBloco_D;
 class TEventsBloco_E;
 
-class TBrioSPEDFiscal {
+class TBrioSPEDFiscal : public TBrioSPEDArquivo {
 public:
     TBrioSPEDFiscal();
-    ~TBrioSPEDFiscal();
+    ~TBrioSPEDFiscal() override;
     TBrioSPEDFiscal(const TBrioSPEDFiscal&) = delete;
     TBrioSPEDFiscal& operator=(const TBrioSPEDFiscal&) = delete;
 
     std::string About() const { return "BrioSpedFiscal Ver: 1.02"; }
-    const std::string& Path() const { return FPath; }
-    void SetPath(const std::string& Value);
-    const std::string& Arquivo() const { return FArquivo; }
-    void SetArquivo(const std::string& Value);
-    int LinhasBuffer() const;
-    void SetLinhasBuffer(int Value);
-    const std::string& Delimitador() const { return FDelimitador; }
-    void SetDelimitador(const std::string& Value);
-    bool TrimString() const { return FTrimString; }
-    void SetTrimString(bool Value);
-    const std::string& CurMascara() const { return FCurMascara; }
-    void SetCurMascara(const std::string& Value);
-    const TErrorEvent& OnError() const { return FOnError; }
-    void SetOnError(TErrorEvent Value);
 
     TChecksBloco_C* ChecksBloco_C() const { return FChecksBloco_C.get(); }
     TEventsBloco_0* EventsBloco_0() const { return FEventsBloco_0.get(); }
@@ -56,10 +43,6 @@ public:
     TEventsBloco_E* EventsBloco_E() const { return FEventsBloco_E.get(); }
 
     const rtl::TStringList& Conteudo() const;
-    rtl::TDateTime DT_INI() const { return FDT_INI; }
-    void SetDT_INI(rtl::TDateTime Value);
-    rtl::TDateTime DT_FIN() const { return FDT_FIN; }
-    void SetDT_FIN(rtl::TDateTime Value);
 
     TBloco_0* Bloco_0() const { return FBloco_0.get(); }
     TBloco_1* Bloco_1() const { return FBloco_1.get(); }
@@ -82,19 +65,16 @@ public:
     void WriteBloco_K();
     void WriteBloco_1();
     void WriteBloco_9();
-    void CancelaGeracao();
 
 private:
     struct TQuadroBloco;
     void EscreveBloco(const TQuadroBloco& Quadro);
     void Add9900(const std::string& REG_BLC, int QTD_REG_BLC);
     void Add9900(const TContagemRegistros& Linhas);
-    template <typename F>
-    void ParaCadaBloco(F Acao) const;
-    void LimpaBlocos();
-    void DescartaTemporario();
+    void ParaCadaBloco(const std::function<void(TBrioSPED&)>& Acao) const override;
+    [[noreturn]] void Erro(const std::string& Mensagem) const override;
+    void PeriodoAlterado(bool Inicio) override;
 
-    std::unique_ptr<TBrioTXTClass> FTXT;
     std::unique_ptr<TBloco_0> FBloco_0;
     std::unique_ptr<TBloco_1> FBloco_1;
     std::unique_ptr<TBloco_9> FBloco_9;
@@ -109,18 +89,6 @@ private:
     std::unique_ptr<TEventsBloco_C> FEventsBloco_C;
     std::unique_ptr<TEventsBloco_D> FEventsBloco_D;
     std::unique_ptr<TEventsBloco_E> FEventsBloco_E;
-
-    std::string FPath;
-    std::string FArquivo;
-    std::string FDelimitador = "|";
-    bool FTrimString = true;
-    std::string FCurMascara = "#0.00";
-    TErrorEvent FOnError;
-    rtl::TDateTime FDT_INI = 0;
-    rtl::TDateTime FDT_FIN = 0;
-    bool FInicializado = false;
-    // The file is built under this name and renamed when block 9 is complete.
-    std::string FTemporario;
 };
 
 }  // namespace sped

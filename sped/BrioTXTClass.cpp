@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <sys/file.h>
 
+#include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Math.h"
@@ -19,7 +21,28 @@ namespace sped {
 
 namespace {
 
+constexpr int64_t kPotencias10[] = {1,
+                                    10,
+                                    100,
+                                    1000,
+                                    10000,
+                                    100000,
+                                    1000000,
+                                    10000000,
+                                    100000000,
+                                    1000000000,
+                                    10000000000,
+                                    100000000000,
+                                    1000000000000,
+                                    10000000000000,
+                                    100000000000000,
+                                    1000000000000000,
+                                    10000000000000000,
+                                    100000000000000000,
+                                    1000000000000000000};
+
 int64_t Pow10(int n) {
+    if (n >= 0 && n < static_cast<int>(std::size(kPotencias10))) return kPotencias10[n];
     int64_t r = 1;
     while (n-- > 0) r *= 10;
     return r;
@@ -52,13 +75,21 @@ TMascara LeMascara(const std::string& mask) {
     return m;
 }
 
+// Masks are a few characters long: compared in place, without a library call.
+bool MesmaMascara(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 const TMascara& Mascara(const std::string& mask) {
     thread_local std::vector<TMascara> lidas;
     // A line uses the same few masks over and over: the last one found is tried first.
     thread_local size_t ultima = 0;
-    if (ultima < lidas.size() && lidas[ultima].Texto == mask) return lidas[ultima];
+    if (ultima < lidas.size() && MesmaMascara(lidas[ultima].Texto, mask)) return lidas[ultima];
     for (size_t i = 0; i < lidas.size(); ++i)
-        if (lidas[i].Texto == mask) return lidas[ultima = i];
+        if (MesmaMascara(lidas[i].Texto, mask)) return lidas[ultima = i];
     if (lidas.size() >= 16) lidas.erase(lidas.begin());
     lidas.push_back(LeMascara(mask));
     ultima = lidas.size() - 1;
@@ -67,22 +98,14 @@ const TMascara& Mascara(const std::string& mask) {
 
 // Decimal digits of `n`, at least `minimo` of them (zeros in front), into the end of `buf`;
 // returns where they start.
-char* Digitos(uint64_t n, int minimo, char* fim) {
-    char* p = fim;
-    do {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
-        --minimo;
-    } while (n != 0);
-    while (minimo-- > 0) *--p = '0';
-    return p;
-}
+char* Digitos(uint64_t n, int minimo, char* fim) { return rtl::detail::DecimalDigitsBefore(fim, n, minimo); }
 
-// FormatMascara's text appended to `out`.
-void AppendMascara(std::string& out, const std::string& Mascara_, double Value) {
-    const int64_t quatro = rtl::Round(Value * 10000.0);
+// FormatMascara's text of the value held at four decimals (`quatro` ten-thousandths) appended to
+// `out`.
+void AppendQuatroCasas(std::string& out, const std::string& Mascara_, int64_t quatro) {
     const TMascara& m = Mascara(Mascara_);
-    if (!m.Simples) {
+    // Past 18 decimals the digits would not fit in 64 bits.
+    if (!m.Simples || m.Casas > 18) {
         out += rtl::FormatFloat(Mascara_, static_cast<double>(quatro) / 10000.0);
         return;
     }
@@ -103,22 +126,37 @@ void AppendMascara(std::string& out, const std::string& Mascara_, double Value) 
     const uint64_t parteInteira = n / escala;
     const uint64_t parteDecimal = n % escala;
 
-    char buf[96];
-    char* const fimBuf = buf + sizeof buf;
-    char* q = fimBuf;
-    if (parteInteira != 0 || m.DigitosInteiros > 0) q = Digitos(parteInteira, m.DigitosInteiros, fimBuf);
+    // The integer part ends at `meio`, the separator and the decimals follow it: one append.
+    char buf[160];
+    char* const meio = buf + 32;
+    char* q = meio;
+    if (parteInteira != 0 || m.DigitosInteiros > 0) q = Digitos(parteInteira, m.DigitosInteiros, meio);
     if (negativo && n != 0) *--q = '-';
-    out.append(q, fimBuf);
+    char* fim = meio;
     if (casas > 0) {
         // The decimals, less the trailing zeros the mask does not require.
-        char* ini = Digitos(parteDecimal, casas, fimBuf);
-        char* fim = fimBuf;
-        while (fim - ini > m.Obrigatorias && fim[-1] == '0') --fim;
-        if (fim > ini) {
-            out += rtl::FormatSettings().DecimalSeparator;
-            out.append(ini, fim);
+        char* const ini = meio + 1;
+        Digitos(parteDecimal, casas, ini + casas);
+        char* ultimo = ini + casas;
+        while (ultimo - ini > m.Obrigatorias && ultimo[-1] == '0') --ultimo;
+        if (ultimo > ini) {
+            *meio = rtl::FormatSettings().DecimalSeparator;
+            fim = ultimo;
         }
     }
+    out.append(q, static_cast<size_t>(fim - q));
+}
+
+void AppendMascara(std::string& out, const std::string& Mascara_, double Value) {
+    AppendQuatroCasas(out, Mascara_, rtl::Round(Value * 10000.0));
+}
+
+// The ten-thousandths of an amount as AppendMascara finds them from its double: the amount's own
+// below 2^50, where the double's round trip cannot move them.
+int64_t QuatroCasas(rtl::Currency Value) {
+    constexpr int64_t kLimite = int64_t{1} << 50;
+    const int64_t raw = Value.Raw();
+    return raw > -kLimite && raw < kLimite ? raw : rtl::Round(Value.ToDouble() * 10000.0);
 }
 
 }  // namespace
@@ -313,6 +351,21 @@ void TBrioTXTClass::AnexaLFill(std::string& Linha, double Value, int Size, int D
         return;
     }
     Linha += LFill(Value, Size, Decimal, Nulo, Caracter, Mascara);
+}
+
+void TBrioTXTClass::AnexaLFill(std::string& Linha, rtl::Currency Value, int Size, int Decimal, bool Nulo,
+                               char Caracter, const std::string& Mascara) const {
+    const std::string& mascara = Mascara.empty() ? CurMascara : Mascara;
+    if (Nulo && Value.Raw() == 0) {
+        Linha += Delimitador;
+        return;
+    }
+    if (!mascara.empty() && mascara != "#") {
+        Linha += Delimitador;
+        AppendQuatroCasas(Linha, mascara, QuatroCasas(Value));
+        return;
+    }
+    Linha += LFill(Value.ToDouble(), Size, Decimal, Nulo, Caracter, Mascara);
 }
 
 void TBrioTXTClass::AnexaLFill(std::string& Linha, int64_t Value, int Size, bool Nulo, char Caracter) const {

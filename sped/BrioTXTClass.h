@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace sped {
@@ -92,6 +93,9 @@ public:
     void AnexaLFill(std::string& Linha, double Value, int Size, int Decimal = 2, bool Nulo = false,
                     char Caracter = '0', const std::string& Mascara = {}) const;
     void AnexaLFill(std::string& Linha, int64_t Value, int Size, bool Nulo = false, char Caracter = '0') const;
+    // An amount: the same text as its double's, from its own ten-thousandths.
+    void AnexaLFill(std::string& Linha, rtl::Currency Value, int Size, int Decimal = 2, bool Nulo = false,
+                    char Caracter = '0', const std::string& Mascara = {}) const;
     std::string RFill(const std::string& Value, int Size = 0, char Caracter = ' ') const;
     std::string DFill(double Value, int Decimal = 2, bool Nulo = false) const;
     std::string VDFill(const TVariant& Value, int Decimal = 2) const;

@@ -1,6 +1,7 @@
 #pragma once
 // Decimal digits of a double, and rounding on them: the ground of the number
 // formatting and of the decimal rounding routines.
+#include <cstdint>
 #include <string>
 
 namespace rtl::detail {
@@ -15,6 +16,10 @@ struct DecimalDigits {
 };
 
 enum class RoundMode { HalfAway, HalfEven, Truncate, ABNT };
+
+// The decimal digits of `n`, at least `minDigits` of them (zeros in front), written so that they
+// end just before `end`; returns where they start. The buffer must hold 20 digits or `minDigits`.
+char* DecimalDigitsBefore(char* end, uint64_t n, int minDigits = 1);
 
 // The value's decimal expansion taken to 18 significant digits, then rounded
 // half away from zero to `significant` digits (at most 18).

@@ -1,6 +1,7 @@
 #include "platform/rtl/Encoding.h"
 
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace rtl {
@@ -143,6 +144,11 @@ void AppendFromUtf8(std::string& out, std::string_view utf8, TCodePage page, cha
     while (i < utf8.size()) {
         // Plain ASCII goes through in runs: most fiscal text has no accent at all.
         size_t fim = i;
+        // Eight bytes at a time while none has its high bit set.
+        for (uint64_t bloco; fim + 8 <= utf8.size(); fim += 8) {
+            std::memcpy(&bloco, utf8.data() + fim, 8);
+            if (bloco & 0x8080808080808080ull) break;
+        }
         while (fim < utf8.size() && static_cast<unsigned char>(utf8[fim]) < 0x80) ++fim;
         if (fim > i) {
             out.append(utf8.data() + i, fim - i);

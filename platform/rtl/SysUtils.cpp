@@ -383,13 +383,8 @@ bool DecimaisImplicitosRapido(double value, int decimals, bool sign, std::string
     const uint64_t n = static_cast<uint64_t>(inteiro) + (resto > 0.5 ? 1 : 0);
     char buf[32];
     char* fim = buf + sizeof buf;
-    char* p = fim;
-    uint64_t m = n;
-    for (int k = 0; k < decimals; ++k, m /= 10) *--p = static_cast<char>('0' + m % 10);
-    do {
-        *--p = static_cast<char>('0' + m % 10);
-        m /= 10;
-    } while (m != 0);
+    // At least one digit more than the decimals.
+    char* p = detail::DecimalDigitsBefore(fim, n, decimals + 1);
     if (sign && value < 0 && n != 0) *--p = '-';
     out.assign(p, fim);
     return true;

@@ -347,6 +347,65 @@ TEST_F(EFDTeste, VendasEletronicasParticipantesEDocumentosRecusados) {
     EXPECT_NEAR(Valor(Registros(l, "E110")[0][1]), 30 * 5.38 + 2 * 10.76, 0.005);
 }
 
+TEST_F(EFDTeste, CadaNotaModelo2TemOResumoDosSeusItens) {
+    auto& c = base.Connection();
+    // Two manual notes typed into registro61: an oil and petrol, then a water.
+    const auto item = [&](const std::string& valores) {
+        c.ExecuteDirect("insert into registro61 (id, idempresa, data_emissao, num_ordem, serie, idproduto, "
+                        "quantidade, valor, total, cst, cfop, aliq_icms, base_icms, valor_icms, valor_pis, "
+                        "valor_cofins) values (" + valores + ", 0, 0)");
+    };
+    item("1, 1, '2026-11-10', '101', 'D', 3, 1, 29.90, 29.90, '000', '5102', 18, 29.90, 5.38");
+    item("2, 1, '2026-11-10', '101', 'D', 1, 20, 5.79, 115.80, '060', '5656', 0, 0, 0");
+    item("3, 1, '2026-11-12', '102', 'D', 4, 2, 2.50, 5.00, '000', '5102', 18, 5.00, 0.90");
+    // Two manual orders of model 2.
+    const auto pedido = [&](const std::string& id, const std::string& doc, const std::string& total) {
+        c.ExecuteDirect("insert into pedido (id, idcliente, id_vendedor, data_entrega, id_classificacao, valor, "
+                        "desconto, valor_total, cancelado, idempresa, numero_doc, modelo, notamanual, valor_pis, "
+                        "valor_cofins) values (" + id + ", 1, 1, '2026-11-20', 1, " + total + ", 0, " + total +
+                        ", 'N', 1, '" + doc + "', '2D', 'S', 0, 0)");
+    };
+    const auto itemPedido = [&](const std::string& valores) {
+        c.ExecuteDirect("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, "
+                        "valor_total, cancelado, cst, cfop, aliq_icms) values (" + valores + ")");
+    };
+    pedido("6001", "501", "87.80");
+    itemPedido("60011, 6001, 3, 'OLEO', 1, 29.90, 0, 29.90, 'N', '000', '5102', 18");
+    itemPedido("60012, 6001, 1, 'GASOLINA', 10, 5.79, 0, 57.90, 'N', '060', '5656', 0");
+    pedido("6002", "502", "12.00");
+    itemPedido("60021, 6002, 4, 'AGUA', 4, 3.00, 0, 12.00, 'N', '040', '5102', 0");
+    Gera();
+    const std::vector<std::string> l = Linhas();
+    int codigo = -1;
+    EXPECT_EQ(Verificador(Final(), "", codigo), "OK\n");
+
+    // Under each C350 the analytic rows of its own items, adding up to the note.
+    struct TNota {
+        double Valor = 0, Analitico = 0;
+        int Linhas = 0;
+    };
+    std::map<std::string, TNota> notas;
+    std::string atual;
+    for (const std::string& linha : l) {
+        const auto f = Campos(linha);
+        if (f.empty()) continue;
+        if (f[0] == "C350") notas[atual = f[3]].Valor = Valor(f[7]);
+        if (f[0] == "C390") {
+            notas[atual].Analitico += Valor(f[4]);
+            ++notas[atual].Linhas;
+        }
+    }
+    ASSERT_EQ(notas.size(), 4u);
+    const std::map<std::string, int> linhas = {{"101", 2}, {"102", 1}, {"501", 2}, {"502", 1}};
+    for (const auto& [doc, n] : linhas) {
+        EXPECT_EQ(notas[doc].Linhas, n) << doc;
+        EXPECT_NEAR(notas[doc].Analitico, notas[doc].Valor, 0.005) << doc;
+    }
+    EXPECT_NEAR(notas["101"].Valor, 145.70, 0.005);
+    // The notes' ICMS enters the debits once.
+    EXPECT_NEAR(Valor(Registros(l, "E110")[0][1]), 30 * 5.38 + 5.38 + 0.90, 0.005);
+}
+
 TEST(EFDCodigos, TotalizadoresParticipantesESituacoes) {
     int parcial = 1, tributado = 1;
     struct Caso {

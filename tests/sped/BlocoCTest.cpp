@@ -896,6 +896,27 @@ TEST_F(BlocoC, EventosDeEscrita) {
     EXPECT_EQ(c.RegistroC990()->QTD_LIN_C, 15);
 }
 
+// Notes are freed as they are written: a failure midway leaves the list with the notes not
+// written yet, every one of them whole.
+TEST_F(BlocoC, FalhaNoMeioGuardaAsNotasNaoEscritas) {
+    TEventsBloco_C& ev = *sped.EventsBloco_C();
+    ev.SetOnWriteRegistroC170([](std::string& l) {
+        if (l.rfind("|C170|2|", 0) == 0) throw rtl::Exception("falhou");
+    });
+    for (const char* n : {"1", "2", "3"}) {
+        c.RegistroC100New()->NUM_DOC = n;
+        c.RegistroC170New()->NUM_ITEM = n;
+    }
+    c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
+    EXPECT_THROW(c.WriteRegistroC001(), rtl::Exception);
+    const TRegistroC100List& notas = c.RegistroC001()->RegistroC100;
+    ASSERT_EQ(notas.Count(), 2);
+    EXPECT_EQ(notas.Items(0)->NUM_DOC, "2");
+    EXPECT_EQ(notas.Items(1)->NUM_DOC, "3");
+    ASSERT_EQ(notas.Items(1)->RegistroC170.Count(), 1);
+    EXPECT_EQ(notas.Items(1)->RegistroC170.Items(0)->NUM_ITEM, "3");
+}
+
 // A handler may unbind itself while it runs; the list under way keeps it.
 TEST_F(BlocoC, HandlerQueSeDesliga) {
     TEventsBloco_C& ev = *sped.EventsBloco_C();

@@ -159,6 +159,18 @@ TEST(TBrioTXTClassCampos, AnexarDaOMesmoQueLFill) {
                         txt.AnexaLFill(linha, v, 5, 3, nulo, '0', mascara);
                         EXPECT_EQ(linha, "x" + txt.LFill(v, 5, 3, nulo, '0', mascara)) << quem << " " << v << mascara;
                     }
+            // Amounts: the text of their double, ties at the mask's last place and past 2^50
+            // ten-thousandths included.
+            for (int64_t raw : {int64_t{0}, int64_t{123450}, int64_t{-125}, int64_t{5}, int64_t{15}, int64_t{-999999},
+                                int64_t{1} << 50, -(int64_t{1} << 51) - 7, int64_t{123456789012345678}})
+                for (const char* mascara : {"", "#0.00000", "#", "#,##0.00", "#0.0000", "0.#"})
+                    for (bool nulo : {false, true}) {
+                        const rtl::Currency c = rtl::Currency::FromRaw(raw);
+                        std::string linha = "x";
+                        txt.AnexaLFill(linha, c, 5, 3, nulo, '0', mascara);
+                        EXPECT_EQ(linha, "x" + txt.LFill(c.ToDouble(), 5, 3, nulo, '0', mascara))
+                            << quem << " " << raw << mascara;
+                    }
             for (int64_t v : inteiros)
                 for (int tamanho : {0, 3})
                     for (bool nulo : {false, true}) {
