@@ -373,6 +373,9 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     CamposAliquota.Adiciona(formAliquota, {{"UF", "UF"}, {"CST", "CST"}});
     CbxCFOP = new QComboBox(formAliquota);
     CbxCFOP->setObjectName("CbxCFOP");
+    // Long operation names must not widen the window.
+    CbxCFOP->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CbxCFOP->setMinimumContentsLength(40);
     qobject_cast<QFormLayout*>(formAliquota->layout())->addRow("CFOP", CbxCFOP);
     CamposAliquota.Adiciona(formAliquota,
                             {{"ALIQUOTA", "Alíquota"}, {"REDUCAO_BASE", "Redução da base"}, {"CSOSN", "CSOSN"}});
