@@ -197,6 +197,7 @@ void TDmQuendor::DataModuleCreate() {
     // 6.
     const std::string exe = rtl::ExtractFileName(rtl::ApplicationExeName());
     NomeAplicacao = exe.size() > 4 && exe[exe.size() - 4] == '.' ? exe.substr(0, exe.size() - 4) : exe;
+    LigaCodigos();
 }
 
 void TDmQuendor::DataModuleDestroy() {

@@ -347,6 +347,22 @@ public:
     // Σ (refund + subsidy) × quantity over the items of the order.
     double RetornaReembolsoVidaLink(int pID);
 
+    // ---------------------------------------------------------------- code lists and receivables (uDmQuendor_Codigos.cpp)
+    // CFOP, ICMS situation, Simples Nacional situation, countries and CNAE of the shared data base.
+    db::TSQLQuery QryCFOP, QryCST, QryCSOSN, QryPais, QryCNAE;
+    db::TDataSetProvider DspCFOP, DspCST, DspCSOSN, DspPais, DspCNAE;
+    db::TClientDataSet CdsCFOP, CdsCST, CdsCSOSN, CdsPais, CdsCNAE;
+    bool Dados_CFOP();
+    bool Dados_CST();
+    bool Dados_CSOSN();
+    void LigaCodigos();
+    // The receivable settled for pValor and the rest left open in a linked one; false when it failed.
+    bool GravaContaAdicionalPagtoParcial(int pIDConta, double pValor);
+    // The amount paid and today's date on the receivable; leaves the decimal separator a comma.
+    void GravaQuitacaoDocumento(int pIDConta, double pValor);
+    // The order as a quotation slip on the receipt printer; false when the printer did not take it.
+    bool ImprimirComprovanteNDorvel(int pIDPedido);
+
     // ---------------------------------------------------------------- pre-sales and DAVs (uDmQuendor_DAV.cpp)
     // The orders that wait for their coupon: 0 DAVs and pre-sales, 1 DAVs, 2 pre-sales, other kinds all.
     db::TSQLQuery QryDavPV;

@@ -154,6 +154,8 @@ public:
     void VerificaContingenciaPendente();
     // Cancels the open or last coupon and undoes its bookkeeping.
     void CancelaDocumento(bool automatico, int idUsuario);
+    // NFC-e mode: the order on the screen, or an NFC-e issued today through its cancellation event.
+    void CancelaNFCe(int idUsuario);
     // One TEF sale for the current payment row; true when approved.
     bool TransacaoTEF(int tipo, int controle);
     // The TEF voucher of one linked payment, then its confirmation; true when printed.

@@ -480,7 +480,7 @@ void TFrmEmiCupom::ActCancelarCupomExecute() {
     if (TipoEmissor == 0) {
         CancelaDocumento(false, usuario);
     } else {
-        Aviso("Para cancelamento de documentos emitidos use a opção de NFCe!!!");
+        CancelaNFCe(usuario);
     }
 }
 

@@ -32,6 +32,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/DataAware.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uFrameBotoes.h"
 #include "pos/uJanela.h"
 #include "platform/validador/BrioValidador.h"
 
@@ -44,6 +45,14 @@ using janela::Tecla;
 using janela::GradeSomenteLeitura;
 
 namespace {
+
+// The button frame of a registration window that offers neither search nor report.
+QWidget* FrameCadastro(TFrmCadPadrao& form) {
+    auto* frame = new TFrameBotaoHorizontal(form);
+    frame->BtnPesquisar->hide();
+    frame->BtnRelatorio->hide();
+    return frame;
+}
 
 // The digits of a code without its leading zeros.
 std::string SemZerosEsquerda(const std::string& s) {
@@ -361,8 +370,15 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     PnAliquota = new QWidget(aliquotas);
     auto* pa = new QVBoxLayout(PnAliquota);
     auto* formAliquota = new QWidget(PnAliquota);
-    CamposAliquota.Adiciona(formAliquota, {{"UF", "UF"}, {"CST", "CST"}, {"CFOP", "CFOP"}, {"ALIQUOTA", "Alíquota"},
-                                           {"REDUCAO_BASE", "Redução da base"}, {"CSOSN", "CSOSN"}});
+    CamposAliquota.Adiciona(formAliquota, {{"UF", "UF"}, {"CST", "CST"}});
+    CbxCFOP = new QComboBox(formAliquota);
+    CbxCFOP->setObjectName("CbxCFOP");
+    // Long operation names must not widen the window.
+    CbxCFOP->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CbxCFOP->setMinimumContentsLength(40);
+    qobject_cast<QFormLayout*>(formAliquota->layout())->addRow("CFOP", CbxCFOP);
+    CamposAliquota.Adiciona(formAliquota,
+                            {{"ALIQUOTA", "Alíquota"}, {"REDUCAO_BASE", "Redução da base"}, {"CSOSN", "CSOSN"}});
     pa->addWidget(formAliquota);
     auto* botoesAliquota = new QHBoxLayout;
     pa->addLayout(botoesAliquota);
@@ -545,6 +561,9 @@ void TFrmCadProdutos::FormShow() {
     CbxUnidade->clear();
     for (const std::string& u : UnidadesProduto()) CbxUnidade->addItem(Q(u));
     PgProduto->setCurrentIndex(0);
+    CarregaCFOP();
+    DmQuendor->Dados_CST();
+    DmQuendor->Dados_CSOSN();
     const bool achou = DmProdutos->Dados_Produto(sIDProduto);
     if (!achou) {
         DataWork->Append();
@@ -720,12 +739,36 @@ void TFrmCadProdutos::ActFornecedorExecute() {
     fornecedores.ShowModal();
 }
 
+// The pick list of the rate rows: every CFOP of the table as "code - name".
+void TFrmCadProdutos::CarregaCFOP() {
+    CbxCFOP->clear();
+    CbxCFOP->addItem("", QString());
+    if (!DmQuendor->Dados_CFOP()) return;
+    db::TDataSet& c = DmQuendor->CdsCFOP;
+    for (c.First(); !c.Eof(); c.Next()) {
+        const std::string cod = rtl::Trim(c.FieldByName("CFCOD").AsString());
+        CbxCFOP->addItem(Q(cod + " - " + rtl::Trim(c.FieldByName("CFNOME").AsString())), Q(cod));
+    }
+}
+
+// A code the table does not hold (kept by an older row) stays selectable as it is.
+void TFrmCadProdutos::MostraCFOP(const db::TDataSet& aliquota) {
+    const std::string cod = rtl::Trim(aliquota.FieldByName("CFOP").AsString());
+    int i = cod.empty() ? 0 : CbxCFOP->findData(Q(cod));
+    if (i < 0) {
+        CbxCFOP->addItem(Q(cod), Q(cod));
+        i = CbxCFOP->count() - 1;
+    }
+    CbxCFOP->setCurrentIndex(i);
+}
+
 void TFrmCadProdutos::InsereAliquota() {
     if (!ProdutoCarregado()) return;
     db::TClientDataSet& a = DmProdutos->CdsProduto_Aliquota;
     a.Append();
     a.FieldByName("IDPRODUTO").SetAsInteger(DataWork->FieldByName("ID").AsInteger());
     CamposAliquota.Carrega(a);
+    MostraCFOP(a);
     PnAliquota->setEnabled(true);
     CamposAliquota["UF"]->setFocus();
 }
@@ -736,6 +779,7 @@ void TFrmCadProdutos::EditaAliquota() {
     if (GridAliquotas->currentIndex().isValid()) FFonteAliquotas->MoveTo(GridAliquotas->currentIndex().row());
     a.Edit();
     CamposAliquota.Carrega(a);
+    MostraCFOP(a);
     PnAliquota->setEnabled(true);
     CamposAliquota["UF"]->setFocus();
 }
@@ -753,6 +797,11 @@ void TFrmCadProdutos::ConfirmaAliquota() {
     db::TClientDataSet& a = DmProdutos->CdsProduto_Aliquota;
     if (EmEdicao(a)) {
         CamposAliquota.Grava(a);
+        const std::string cfop = S(CbxCFOP->currentData().toString());
+        if (cfop.empty())
+            a.FieldByName("CFOP").Clear();
+        else
+            a.FieldByName("CFOP").SetAsString(cfop);
         a.FieldByName("UF").SetAsString(rtl::UpperCase(rtl::Trim(a.FieldByName("UF").AsString())));
     }
     GravaDataSet(a);
@@ -887,7 +936,7 @@ TFrmCadGrupo::TFrmCadGrupo(QWidget* parent) : TFrmCadPadrao(parent) {
     QObject::connect(incluiSub, &QPushButton::clicked, this, [this] { IncluiSubGrupo(); });
     QObject::connect(confirmaSub, &QPushButton::clicked, this, [this] { ConfirmaSubGrupos(); });
     PgGrupos->addTab(sub, "&SubGrupo");
-    raiz->addLayout(BarraBotoes(this, {ActIncluir, ActExcluir, ActConfirmar, ActCancelar, ActEncerrar}));
+    raiz->addWidget(FrameCadastro(*this));
 
     FFonteGrupos = std::make_unique<db::TDataSource>(DmProdutos->CdsGrupo);
     FModeloGrupos = std::make_unique<ui::TDataGridModel>(*FFonteGrupos);
@@ -1007,7 +1056,7 @@ TFrmCadProdFornecedor::TFrmCadProdFornecedor(QWidget* parent) : TFrmCadPadrao(pa
     f->addRow("Fornecedor", CbxFornecedor);
     f->addRow("Valor de compra", EdtValorCompra);
     PgFornecedor->addTab(cadastro, "Cadastrar");
-    raiz->addLayout(BarraBotoes(this, {ActIncluir, ActExcluir, ActConfirmar, ActCancelar, ActEncerrar}));
+    raiz->addWidget(FrameCadastro(*this));
     FFonte = std::make_unique<db::TDataSource>(DmProdutos->CdsProdutoFornecedor);
     FModelo = std::make_unique<ui::TDataGridModel>(*FFonte);
     GridFornecedor->setModel(FModelo.get());
@@ -1075,7 +1124,7 @@ TFrmProdComposto::TFrmProdComposto(QWidget* parent) : TFrmCadPadrao(parent) {
     f->addRow("Componente", CbxComponente);
     f->addRow("Quantidade", EdtQuantidade);
     PgComposicao->addTab(cadastro, "Cadastro");
-    raiz->addLayout(BarraBotoes(this, {ActIncluir, ActExcluir, ActConfirmar, ActCancelar, ActEncerrar}));
+    raiz->addWidget(FrameCadastro(*this));
     FFonte = std::make_unique<db::TDataSource>(DmProdutos->CdsProdutoComposto);
     FModelo = std::make_unique<ui::TDataGridModel>(*FFonte);
     GridComposicao->setModel(FModelo.get());

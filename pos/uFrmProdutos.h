@@ -19,6 +19,7 @@ class QTabWidget;
 class QTableView;
 
 namespace db {
+class TDataSet;
 class TDataSource;
 }
 namespace ui {
@@ -101,6 +102,9 @@ public:
     // Tab "Aliquotas para NFe e NFCe": the rates of the product by state.
     QTableView* GridAliquotas;
     QWidget* PnAliquota;  // the edit panel of one rate row
+    QComboBox* CbxCFOP;   // the rate row's CFOP, from the cfop table (code as the item's data)
+    void CarregaCFOP();
+    void MostraCFOP(const db::TDataSet& aliquota);
     TCamposTela CamposAliquota;
     void InsereAliquota();
     void EditaAliquota();

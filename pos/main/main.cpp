@@ -24,6 +24,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EntradaRoteiro.h"
 #include "platform/ui/InstanciaUnica.h"
+#include "pos/uDmRelatorios.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmPrincipalECF.h"
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     application.SetTitle(kTitulo);
 
     // The data modules, each once and in this order: connection, auxiliary stagings, commerce,
-    // fuel, contacts and users, products, reports (when it lands), the Brio components, SPED
+    // fuel, contacts and users, products, reports, the Brio components, SPED
     // settings.
     auto conexao = std::make_unique<TDmConexao>();
     if (application.Terminated()) return 1;
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     auto clientes = std::make_unique<TDmClientes>();
     auto produtos = std::make_unique<TDmProdutos>();
     DmProdutos = produtos.get();
+    auto relatorios = std::make_unique<TDmRelatorios>();
+    DmRelatorios = relatorios.get();
     auto brio = std::make_unique<paf::TDmBrio>();
     posto->BrioECF = brio->BrioECF1.get();
     auto sped = std::make_unique<TDmSPED>();
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
     principal.reset();
     sped.reset();
     brio.reset();
+    relatorios.reset();
     produtos.reset();
     clientes.reset();
     posto.reset();

@@ -70,7 +70,7 @@ void ConfigurarTill(nfe::TBrioNFe& nfe, const testsupport::TempDir& tmp, const s
     cfg.Arquivos().SetPathSchemas(SchemasNFe("PL_008i2"));
     nfe.SSL().ArquivoCA = arquivoCA;
     UsarTabela(nfe, tmp, url, {"NFCe_SP_H"},
-               {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo", "NfeStatusServico"});
+               {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo", "NfeStatusServico", "RecepcaoEvento"});
 }
 
 }  // namespace nfetest

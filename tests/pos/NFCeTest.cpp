@@ -24,8 +24,10 @@
 
 #include "core/uEmissaoNFCe.h"
 #include "dfe/pcnConversao.h"
+#include "dfe/pcnConversaoNFe.h"
 #include "ecf/BrioECF.h"
 #include "nfe/component/BrioNFe.h"
+#include "nfe/messages/pcnEnvEventoNFe.h"
 #include "nfe/services/NFeWebServices.h"
 #include "platform/rtl/StrUtils.h"
 #include "pos/uFrmEmiCupom.h"
@@ -34,6 +36,7 @@
 #include "sim/PtyPeer.h"
 #include "sim/SefazSimulada.h"
 #include "tests/nfe/SefazTestSupport.h"
+#include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
 #include "tests/support/TextoImpresso.h"
 
@@ -410,6 +413,139 @@ TEST_F(VendaNFCe, XMLPerdidoDaContingenciaRefeitoComAMesmaChaveEEnviado) {
     lista.ActEnviarExecute();
     EXPECT_EQ("100", P(id, "status_nfe"));
     EXPECT_EQ(sefaz.Protocolo(chave.substr(3)), P(id, "protocolo_nfe"));
+}
+
+// ---------------------------------------------------------------- F5 in NFC-e mode
+
+class CancelaNFCe : public VendaNFCe {
+protected:
+    void SetUp() override {
+        VendaNFCe::SetUp();
+        tela->Liberacao = [](int& usuario) {
+            usuario = 1;
+            return true;
+        };
+        // The station's schema folder holds the layout's package and the cancellation
+        // event's, as a shop installs them.
+        namespace fs = std::filesystem;
+        const fs::path pasta = m.pasta.Path() + "schemas";
+        fs::create_directories(pasta);
+        for (const auto& e : fs::directory_iterator(SchemasPL008())) fs::copy(e.path(), pasta / e.path().filename());
+        for (const auto& e : fs::directory_iterator(nfetest::SchemasNFe("PL_009_V4"))) {
+            const std::string nome = e.path().filename().string();
+            if (nome.find("Evento_v") != std::string::npos || nome.find("EventoCancNFe_v") != std::string::npos ||
+                nome == "tiposBasico_v1.03.xsd")
+                fs::copy(e.path(), pasta / nome, fs::copy_options::skip_existing);
+        }
+        Comp().Configuracoes().Arquivos().SetPathSchemas(pasta.string() + "/");
+    }
+    // F5 choosing the first NFC-e issued today (none: the list is left with Esc).
+    void F5EscolhendoAEmitida(bool escolhe = true) {
+        postest::QuandoAbrir<TFrmNFCeEmitida>([escolhe](TFrmNFCeEmitida& lista) {
+            if (escolhe) lista.Escolhe();
+            else lista.Close();
+        });
+        tela->ActCancelarCupomExecute();
+    }
+    int Eventos() const {
+        int n = 0;
+        for (const auto& e : sefaz.Log()) n += e.Raiz == "envEvento";
+        return n;
+    }
+};
+
+TEST_F(CancelaNFCe, NFCeEmitidaCanceladaPeloEventoNaAutoridade) {
+    const int id = VendeEFecha();
+    const std::string chave = P(id, "chave_nfe");
+    ASSERT_EQ(44u, chave.size());
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    F5EscolhendoAEmitida();
+    EXPECT_TRUE(Mostrou("Confirma o cancelamento da NFCe Chave Nº: \r\n" + chave));
+    EXPECT_EQ("S", P(id, "cancelado")) << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ("135", P(id, "status_nfe"));
+    ASSERT_EQ(1, Eventos());
+    const sim::TEntradaSefaz evento = sefaz.Log().back();
+    for (const std::string& parte :
+         {std::string("<tpEvento>110111</tpEvento>"), std::string("<chNFe>") + chave + "</chNFe>",
+          std::string("<CNPJ>") + kCNPJ + "</CNPJ>", std::string("<cOrgao>35</cOrgao>"),
+          std::string("<tpAmb>2</tpAmb>"), std::string("<xJust>DESISTENCIA DO CLIENTE</xJust>"),
+          "<nProt>" + sefaz.Protocolo(chave) + "</nProt>"})
+        EXPECT_NE(std::string::npos, evento.Mensagem.find(parte)) << parte;
+    EXPECT_LT(std::stoi(evento.idLote), 6000);  // minutes and seconds
+    EXPECT_EQ("Caixa Livre", tela->PnInforma->text().toStdString());
+    EXPECT_TRUE(m.quendor->CdsPedidos.IsEmpty());
+
+    // Cancelled, it cannot be chosen again: nothing more goes to the authority.
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    postest::QuandoAbrir<TFrmNFCeEmitida>([](TFrmNFCeEmitida& lista) {
+        lista.Escolhe();
+        lista.Close();
+    });
+    tela->ActCancelarCupomExecute();
+    EXPECT_TRUE(Mostrou("A NFCe selecionada já esta cancelada!"));
+    EXPECT_EQ(1, Eventos());
+}
+
+TEST_F(CancelaNFCe, RecusaOuFalhaDaAutoridadeDeixaOPedidoComoEstava) {
+    const int id = VendeEFecha();
+    const std::string chave = P(id, "chave_nfe");
+    ASSERT_EQ(44u, chave.size());
+    // Answered No, or the list left without a choice: nothing is sent.
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrNo);
+    F5EscolhendoAEmitida();
+    F5EscolhendoAEmitida(false);
+    EXPECT_EQ(0, Eventos());
+    // The authority refuses the event (a cancellation it already holds, made elsewhere).
+    m.brio->BrioNFe1->NotasFiscais().Clear();
+    std::string xml;
+    ASSERT_TRUE(m.quendor->LocalizaXMLBanco(xml, chave));
+    m.brio->BrioNFe1->NotasFiscais().LoadFromString(xml);
+    m.brio->BrioNFe1->EventoNFe().Evento().Clear();
+    auto& ev = m.brio->BrioNFe1->EventoNFe().Evento().Add().InfEvento;
+    ev.chNFe = chave;
+    ev.dhEvento = rtl::Now();
+    ev.tpEvento = dfe::teCancelamento;
+    ev.nSeqEvento = 1;
+    ev.tpAmb = dfe::taHomologacao;
+    ev.detEvento.xJust = "Cancelada pela retaguarda";
+    ASSERT_TRUE(m.brio->BrioNFe1->EnviarEvento(1));
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    F5EscolhendoAEmitida();
+    EXPECT_TRUE(Mostrou("Não foi possível cancelar a NFCe: 573 - Rejeicao: Duplicidade de evento"));
+    EXPECT_EQ("N", P(id, "cancelado"));
+    EXPECT_EQ("100", P(id, "status_nfe"));
+    // The authority out of reach: its error is shown, the order stays.
+    sefaz.Parar();
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    F5EscolhendoAEmitida();
+    EXPECT_GE(m.dialogs->Texts().size(), 2u);
+    EXPECT_EQ("N", P(id, "cancelado"));
+    EXPECT_EQ("Caixa Livre", tela->PnInforma->text().toStdString());
+}
+
+TEST_F(CancelaNFCe, PedidoAbertoNaTelaSoMarcadoCanceladoSemEvento) {
+    for (const char* c : {"2X4", "3"}) tela->EnfileiraCodigo(c, false);
+    while (!tela->CdsListaProd.empty()) tela->TimerItensTimer();
+    tela->TimerItens->stop();
+    const int id = m.quendor->CdsPedidos.FieldByName("ID").AsInteger();
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    tela->ActCancelarCupomExecute();
+    EXPECT_EQ("S", P(id, "cancelado"));
+    EXPECT_EQ("1", P(id, "idusuariocanc"));
+    EXPECT_EQ("", P(id, "chave_nfe"));
+    EXPECT_EQ(0, Eventos());
+    EXPECT_FALSE(Mostrou("use a opção de NFCe"));
+    EXPECT_TRUE(m.quendor->CdsPedidos.IsEmpty());
+    EXPECT_EQ("Caixa Livre", tela->PnInforma->text().toStdString());
 }
 
 }  // namespace

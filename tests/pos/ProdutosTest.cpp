@@ -236,13 +236,31 @@ TEST_F(Produtos, AliquotasPorEstadoEImagem) {
     EXPECT_TRUE(cad.PnAliquota->isEnabled());
     cad.CamposAliquota["UF"]->setText("rj");
     cad.CamposAliquota["CST"]->setText("000");
-    cad.CamposAliquota["CFOP"]->setText("6102");
+    // The CFOP is picked from the cfop table, shown with its name, stored as its code.
+    EXPECT_EQ(cad.CbxCFOP->currentIndex(), 0);
+    const int i = cad.CbxCFOP->findData(QString("6102"));
+    ASSERT_GT(i, 0);
+    EXPECT_EQ(cad.CbxCFOP->itemText(i).toStdString(), "6102 - Venda de mercadoria adquirida ou recebida de terceiros");
+    EXPECT_EQ(cad.CbxCFOP->count(), 1 + std::stoi(m.Valor("select count(*) from cfop")));
+    EXPECT_EQ(cad.CbxCFOP->itemData(1).toString().toStdString(), m.Valor("select min(cfcod) from cfop"));
+    cad.CbxCFOP->setCurrentIndex(i);
     cad.CamposAliquota["ALIQUOTA"]->setText("12");
     cad.ConfirmaAliquota();
     EXPECT_FALSE(cad.PnAliquota->isEnabled());
     EXPECT_EQ(m.Valor("select uf || '|' || cst || '|' || cfop || '|' || aliquota from produto_aliquota "
                       "where idproduto = 4"),
               "RJ|000|6102|12.00000000000000");
+    // A row whose code the table lacks keeps it when edited; no CFOP stays empty.
+    m.Exec("update produto_aliquota set cfop = '5999' where idproduto = 4");
+    DmProdutos->Dados_Produto_Aliquota(4, "");
+    cad.EditaAliquota();
+    EXPECT_EQ(cad.CbxCFOP->currentText().toStdString(), "5999");
+    cad.ConfirmaAliquota();
+    EXPECT_EQ(m.Valor("select cfop from produto_aliquota where idproduto = 4"), "5999");
+    cad.EditaAliquota();
+    cad.CbxCFOP->setCurrentIndex(0);
+    cad.ConfirmaAliquota();
+    EXPECT_EQ(m.Valor("select coalesce(cfop, 'nulo') from produto_aliquota where idproduto = 4"), "nulo");
     m.dialogs->Answer(ui::mrYes);
     cad.ExcluiAliquota();
     cad.ConfirmaAliquota();

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
+#include "pos/uFrameBotoes.h"
 #include "pos/uFrmCadPadrao.h"
 #include "pos/uFrmConsPadrao.h"
 #include "tests/pos/PosTeste.h"
@@ -125,6 +127,78 @@ TEST_F(Templates, ConsultaComecaVaziaOrdenaPeloTituloEMarcaOGrid) {
     EXPECT_EQ(cons.GridTag(), 0);
     cons.ActFechar->trigger();
     EXPECT_FALSE(cons.CdsConsulta.Active());
+}
+
+// ---------------------------------------------------------------- button frames
+
+// Incluir, Excluir, Confirmar, Cancelar enabled now.
+std::string Estado(const TFrameBotao& f) {
+    std::string r;
+    for (const QPushButton* b : {f.BtnIncluir, f.BtnExcluir, f.BtnConfirmar, f.BtnCancelar})
+        r += b->isEnabled() ? '1' : '0';
+    return r;
+}
+
+TEST_F(Templates, FrameDeBotoesDasAcoesAcompanhaAEdicao) {
+    auto* frame = new TFrameBotaoHorizontal(*cad);
+    frame->show();
+    struct Botao {
+        QPushButton* b;
+        const char* nome;
+        QAction* acao;
+    } botoes[] = {{frame->BtnIncluir, "BtnIncluir", cad->ActIncluir},
+                  {frame->BtnExcluir, "BtnExcluir", cad->ActExcluir},
+                  {frame->BtnConfirmar, "BtnConfirmar", cad->ActConfirmar},
+                  {frame->BtnCancelar, "BtnCancelar", cad->ActCancelar},
+                  {frame->BtnPesquisar, "BtnPesquisar", cad->ActPesquisar},
+                  {frame->BtnRelatorio, "BtnRelatorio", cad->ActRelatorio},
+                  {frame->BtnEncerrar, "BtnEncerrar", cad->ActEncerrar}};
+    for (const Botao& b : botoes) {
+        EXPECT_EQ(b.b->objectName().toStdString(), b.nome);
+        EXPECT_EQ(b.b->text(), b.acao->text()) << b.nome;
+        EXPECT_EQ(b.b->toolTip(), b.acao->toolTip()) << b.nome;
+    }
+    EXPECT_EQ(frame->BtnRelatorio->text().toStdString(), "F7 - &Relatorio");
+    // Shown on an empty table: only Incluir.
+    EXPECT_EQ(Estado(*frame), "1000");
+
+    frame->BtnIncluir->click();
+    EXPECT_EQ(cds.State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(Estado(*frame), "0111");  // the row being inserted counts
+
+    cds.FieldByName("DESCRICAO").SetAsString("GERENTE");
+    frame->BtnConfirmar->click();
+    EXPECT_EQ(m.Valor("select descricao from usuarios_perfil"), "GERENTE");
+    EXPECT_EQ(Estado(*frame), "1100");
+
+    // A key runs the same action, and the frame follows it.
+    cad->ActIncluir->trigger();
+    EXPECT_EQ(Estado(*frame), "0111");
+    m.dialogs->Answer(ui::mrYes);
+    frame->BtnCancelar->click();
+    EXPECT_EQ(cds.State(), db::TDataSetState::dsBrowse);
+    EXPECT_EQ(Estado(*frame), "1100");
+
+    frame->BtnEncerrar->click();
+    EXPECT_FALSE(cad->isVisible());
+}
+
+TEST_F(Templates, FrameVerticalEmColunaHorizontalEmLinha) {
+    auto* vertical = new TFrameBotaoVertical(*cad);
+    auto* horizontal = new TFrameBotaoHorizontal(*cad);
+    for (TFrameBotao* f : {static_cast<TFrameBotao*>(vertical), static_cast<TFrameBotao*>(horizontal)}) {
+        f->adjustSize();
+        f->show();
+    }
+    EXPECT_GT(vertical->BtnEncerrar->y(), vertical->BtnIncluir->y());
+    EXPECT_EQ(vertical->BtnEncerrar->x(), vertical->BtnIncluir->x());
+    EXPECT_GT(horizontal->BtnEncerrar->x(), horizontal->BtnIncluir->x());
+    EXPECT_EQ(horizontal->BtnEncerrar->y(), horizontal->BtnIncluir->y());
+    // Both frames of one window follow its data set.
+    cad->ActIncluir->trigger();
+    EXPECT_EQ(Estado(*vertical), "0111");
+    EXPECT_EQ(Estado(*horizontal), "0111");
+    cds.Cancel();
 }
 
 }  // namespace

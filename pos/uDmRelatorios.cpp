@@ -1,0 +1,9 @@
+#include "pos/uDmRelatorios.h"
+
+TDmRelatorios* DmRelatorios = nullptr;
+
+TDmRelatorios::TDmRelatorios() = default;
+
+TDmRelatorios::~TDmRelatorios() {
+    if (DmRelatorios == this) DmRelatorios = nullptr;
+}
