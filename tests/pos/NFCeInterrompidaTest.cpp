@@ -95,6 +95,7 @@ struct TillNFCe {
         p.gNomeOperador = "MARIA";
         tela = std::make_unique<TFrmEmiCupom>();
         tela->PausaEntreItens = 0;
+        tela->IdentificacaoCliente = [] { return true; };
         tela->FormShow(nullptr);
         tela->TimerItens->stop();
         // What a test station adds to the till's settings.

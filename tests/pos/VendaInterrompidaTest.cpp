@@ -108,6 +108,7 @@ struct Till {
     TFrmEmiCupom& Tela() {
         tela = std::make_unique<TFrmEmiCupom>();
         tela->PausaEntreItens = 0;
+        tela->IdentificacaoCliente = [] { return true; };
         tela->FormShow(nullptr);
         tela->TimerItens->stop();
         return *tela;
