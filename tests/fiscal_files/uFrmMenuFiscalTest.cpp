@@ -190,11 +190,12 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoEFDAssinado) {
 
 TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoSintegraAssinado) {
     const std::string texto = ArquivoDoPeriodo(" s ");
-    // Without its signature line the file is a Sintegra file the validator takes.
-    const size_t ead = texto.rfind("EAD");
+    // Without its signature line the file is a Sintegra file the validator takes
+    // (the line starts the last line: its hex digits may hold "EAD" too).
+    const size_t ead = texto.rfind("\r\nEAD");
     ASSERT_NE(ead, std::string::npos);
     const std::string semEad = pasta.Path() + "sintegra.txt";
-    rtl::WriteFileBytes(semEad, texto.substr(0, ead));
+    rtl::WriteFileBytes(semEad, texto.substr(0, ead + 2));
     const std::string comando =
         std::string("python3 '") + QUENDOR_SHARED_DIR + "/oracles/sped/check_sintegra.py' '" + semEad + "' 2>&1";
     std::string saida;
