@@ -407,6 +407,8 @@ public:
     void PreencheDadosCliente(int pTipo);
     // ClienteCupom from the configuration's default customer.
     void PreencheClientPadraoRegistro();
+    // The buyer of a table's order: its contact's delivery address, under the default customer's id.
+    void ClienteEntregaPedido(int pIDContato, TClienteCupom& Cliente);
 
 private:
     void LigaMesas();

@@ -241,6 +241,25 @@ void TDmQuendor::PreencheClientPadraoRegistro() {
     ClienteCupom.Identidade = Txt(c, "INSC_RG");
 }
 
+void TDmQuendor::ClienteEntregaPedido(int pIDContato, TClienteCupom& Cliente) {
+    TClienteCupom cliente;
+    cliente.ID = TemLinha(CdsConfig) ? Int(CdsConfig, "CLIENTE_PADRAO") : 0;
+    if (DmClientes && DmClientes->Dados_Contato(pIDContato)) {
+        const db::TClientDataSet& c = DmClientes->CdsContatos;
+        cliente.Cliente = Txt(c, "NOME");
+        cliente.Endereco = Txt(c, "END_ENTREGA");
+        cliente.Numero = Txt(c, "NUM_END_ENTREGA");
+        cliente.Complemento = Txt(c, "COMPL_ENT");
+        cliente.Bairro = Txt(c, "BAIRRO_END_ENTREGA");
+        cliente.Cidade = Txt(c, "CID_END_ENTREGA");
+        cliente.Cep = Txt(c, "CEP_END_ENTREGA");
+        cliente.UF = Txt(c, "UF_END_ENT");
+        cliente.CPF = Txt(c, "CNPJ_CPF");
+        cliente.Identidade = Txt(c, "INSC_RG");
+    }
+    Cliente = cliente;
+}
+
 // ---------------------------------------------------------------- a table into an order
 
 int TDmQuendor::RegistraFechamentoMesa(int pIDMesa) {
@@ -358,22 +377,7 @@ bool TDmQuendor::LocalizaEmiteMesaAberta(rtl::TDateTime pData) {
         Dados_PedidoItens(id);
         Dados_PedidoFP(id, false);
 
-        TClienteCupom cliente;
-        cliente.ID = TemLinha(CdsConfig) ? Int(CdsConfig, "CLIENTE_PADRAO") : 0;
-        if (DmClientes && DmClientes->Dados_Contato(Int(CdsPedidos, "IDCLIENTE"))) {
-            const db::TClientDataSet& c = DmClientes->CdsContatos;
-            cliente.Cliente = Txt(c, "NOME");
-            cliente.Endereco = Txt(c, "END_ENTREGA");
-            cliente.Numero = Txt(c, "NUM_END_ENTREGA");
-            cliente.Complemento = Txt(c, "COMPL_ENT");
-            cliente.Bairro = Txt(c, "BAIRRO_END_ENTREGA");
-            cliente.Cidade = Txt(c, "CID_END_ENTREGA");
-            cliente.Cep = Txt(c, "CEP_END_ENTREGA");
-            cliente.UF = Txt(c, "UF_END_ENT");
-            cliente.CPF = Txt(c, "CNPJ_CPF");
-            cliente.Identidade = Txt(c, "INSC_RG");
-        }
-        ClienteCupom = cliente;
+        ClienteEntregaPedido(Int(CdsPedidos, "IDCLIENTE"), ClienteCupom);
 
         std::string mensagem;
         if (!IncluirCupomExecute(mensagem, true, false)) {

@@ -378,22 +378,7 @@ void TFrmEmiCupom::EmitePedidoMesa(int idPedido) {
         return;
     }
     DmQuendor->Dados_PedidoItens(idPedido);
-    TClienteCupom cliente;
-    cliente.ID = TemLinha(DmQuendor->CdsConfig) ? Int(DmQuendor->CdsConfig, "CLIENTE_PADRAO") : 0;
-    if (DmClientes && DmClientes->Dados_Contato(Int(Pedido(), "IDCLIENTE"))) {
-        const db::TClientDataSet& c = DmClientes->CdsContatos;
-        cliente.Cliente = Txt(c, "NOME");
-        cliente.Endereco = Txt(c, "END_ENTREGA");
-        cliente.Numero = Txt(c, "NUM_END_ENTREGA");
-        cliente.Complemento = Txt(c, "COMPL_ENT");
-        cliente.Bairro = Txt(c, "BAIRRO_END_ENTREGA");
-        cliente.Cidade = Txt(c, "CID_END_ENTREGA");
-        cliente.Cep = Txt(c, "CEP_END_ENTREGA");
-        cliente.UF = Txt(c, "UF_END_ENT");
-        cliente.CPF = Txt(c, "CNPJ_CPF");
-        cliente.Identidade = Txt(c, "INSC_RG");
-    }
-    ClienteCupom = cliente;
+    DmQuendor->ClienteEntregaPedido(Int(Pedido(), "IDCLIENTE"), ClienteCupom);
     sMesa = true;
     ActIncluirCupomExecute();
     if (PAF().sControleECFAtivo > 0 || !TemLinha(Pedido())) {
