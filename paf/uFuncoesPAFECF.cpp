@@ -763,6 +763,7 @@ void TFuncoesPAF::LeArquivoINI() {
 void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTotalizador,
                               const std::string& /*pMD5*/, int /*pModeloECF*/) {
     ini::TMemIniFile ini(NomeSemCaixa(rtl::ApplicationPath(), "ArqVerifica.INI"));
+    const std::string antes = ini.GetText();
     ini.WriteString("PAFECF", "Serial", CodificaTexto(pSerial, ChaveArqVerifica));
     ini.WriteString("PAFECF", "GTECF", CodificaTexto(pTotalizador, ChaveArqVerifica));
     ini.WriteInteger("PAFECF", "Modelo", gModeloECF);
@@ -839,7 +840,8 @@ void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTo
     ini.WriteBool("GERAL", "ARQ_TXT_DAV", gArqTXTDav);
     ini.WriteBool("GERAL", "TXT_AUTOMATICO", gTXTAutomatico);
     ini.WriteString("GERAL", "IMPRESSORA_NFCE", gImpressoraNFCe);
-    ini.UpdateFile();
+    // The file is rewritten (with its sync) only when something in it changed.
+    if (ini.GetText() != antes) ini.UpdateFile();
 }
 
 void TFuncoesPAF::AtualizaINI(bool CapturaMD5Atual) {

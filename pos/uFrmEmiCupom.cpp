@@ -300,6 +300,8 @@ void TFrmEmiCupom::FormShow(QObject*) {
             const ecf::TBrioECFEstado agora = Estado();
             if (agora == ecf::estRelatorio || agora == ecf::estNaoFiscal) PAF().CancelarCupomNaoFiscal();
             EdtProduto->setFocus();
+        } else {
+            CompletaCupomFechado();
         }
     }
     DmQuendor->Dados_Empresa(IdEmpresa);
