@@ -691,7 +691,7 @@ void TFrmEmiCupom::ActIncluirItemExecute() {
             PnProduto->setText(QString::fromStdString(Txt(Itens(), "DESCRICAO")));
             AdicionaItemMemo();
             AtualizaValores(false);
-            PAF().AtualizaINI(false);
+            PAF().AtualizaINI(false, true);
         }
     } catch (const std::exception&) {
         EdtProduto->setFocus();

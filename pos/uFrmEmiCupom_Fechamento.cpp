@@ -352,6 +352,8 @@ void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
     const int idPedido = Int(Pedido(), "ID");
     const std::string coo = rtl::IntToStr(COOImpressora());
     ContabilizaPedido(idPedido, coo);
+    // The coupon's grand total, which its items left for the end of the document.
+    PAF().AtualizaINI(false);
     DmQuendor->Dados_PedidoFP(idPedido, false);
     if (PAF().gCartoes > 0) {
         int controle = 0;
