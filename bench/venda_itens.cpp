@@ -4,6 +4,8 @@
 // printer's command and the settings file refreshed. The time the program
 // spends per item is set against the wire time of the item's bytes at 9600
 // baud (10 bits a byte), which a real printer's serial line would take.
+// The data base is made by the shipped tool, as a till gets it (forced writes
+// on), and once more with its --no-sync (forced writes off), for comparison.
 #include <benchmark/benchmark.h>
 
 #include <QTimer>
@@ -11,10 +13,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/uLibrary.h"
 #include "ecf/BrioECF.h"
+#include "paf/uFuncoesPAFECF.h"
 #include "pos/uFrmEmiCupom.h"
 #include "sim/PtyPeer.h"
-#include "tests/pos/PosTeste.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/caixa/CaixaEmArquivo.h"
 
 namespace {
 
@@ -35,39 +40,22 @@ size_t Lidos(sim::TPtyPeer& peer) {
 
 void BM_ItensDoCupom(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const bool escritaForcada = state.range(0) != 0;
     sim::TPtyPeer peer;
-    postest::Modulos m;
-    m.dialogs->AcknowledgeMessages();
-    m.dialogs.AllowLeftovers();
-    ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
-    impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-    impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
-    {
-        ini::TIniFile ini(paf::ArquivoArqVerifica());
-        ini.WriteString("PAFECF", "CAIXA", "001");
-        ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
-        ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-        ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-        ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
+    testsupport::TempDir pasta;
+    if (!testsupport::PreparaPastaCaixa(pasta.Path(), peer.SlavePath(), ecf::ecfNaoFiscal, escritaForcada)) {
+        state.SkipWithError("quendor-initdb falhou");
+        return;
     }
-    m.Exec("update estoque set quantidade = 100000 where idproduto = 4");
-    m.quendor->Dados_Empresa(1);
-    m.quendor->CarregaDadosEmpresa();
-    paf::TFuncoesPAF& paf = *m.quendor->PAFECF;
-    paf.LeArquivoINI();
-    if (!paf.AbrePortaSerial()) {
+    testsupport::CaixaEmArquivo caixa(pasta.Path(), 0, [](db::TSQLConnection& c) {
+        c.ExecuteDirect("update estoque set quantidade = 100000 where idproduto = 4");
+    });
+    if (!caixa.Aberta()) {
         state.SkipWithError("a impressora não abriu");
         return;
     }
-    m.brio->BrioECF1->SetIntervaloAposComando(0);
-    paf.CapturaDadosECF();
-    m.brio->BrioECF1->ProgramaAliquota(18, 'T');
-    DataDocumentoECF = DataAtual();
-    HoraDocumentoECF = rtl::Now();
-    TFrmEmiCupom tela;
-    tela.PausaEntreItens = 0;
-    tela.FormShow(nullptr);
-    tela.TimerItens->stop();
+    caixa.brio->BrioECF1->ProgramaAliquota(18, 'T');
+    TFrmEmiCupom& tela = caixa.Tela();
     auto item = [&] {
         tela.EnfileiraCodigo("4", false);
         tela.TimerItensTimer();
@@ -108,7 +96,13 @@ void BM_ItensDoCupom(benchmark::State& state) {
     state.counters["programa_ms_por_item"] = proprio * 1000;
     state.counters["programa_sobre_fio_pct"] = proprio / fio * 100;
 }
-BENCHMARK(BM_ItensDoCupom)->Iterations(kItens)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ItensDoCupom)
+    ->ArgName("escrita_forcada")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(kItens)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

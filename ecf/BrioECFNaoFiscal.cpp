@@ -1,5 +1,6 @@
 #include "ecf/BrioECFNaoFiscal.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -343,6 +344,10 @@ void TBrioECFNaoFiscal::ImprimeBuffer() {
     fsBuffer.clear();
     if (fsArqBuf) {
         std::fflush(fsArqBuf);
+        // Lines printed straight (an item, a payment) never went to the journal:
+        // an empty journal file needs no emptying.
+        struct stat st {};
+        if (::fstat(fileno(fsArqBuf), &st) == 0 && st.st_size == 0) return;
         if (::ftruncate(fileno(fsArqBuf), 0) != 0 || ::fdatasync(fileno(fsArqBuf)) != 0)
             GravaLog("Erro ao esvaziar o arquivo: " + fsNomeArqBuf, false);
     }
@@ -416,7 +421,8 @@ void TBrioECFNaoFiscal::LeArqINI() {
         return;
     }
 
-    ini::TMemIniFile ini(fsArqINI);
+    fsArquivo.reset();  // activation reads the file as it stands
+    const ini::TCustomIniFile& ini = ArquivoMemoria();
     fsAvisoLegal = ini.ReadString(kVariaveis, "Aviso_Legal", "SIM");
     if (fsAvisoLegal == "SIM") AvisoLegal();
     if (fsNumECF.empty()) fsNumECF = ini.ReadString(kVariaveis, "NumECF", fsNumECF);
@@ -453,6 +459,9 @@ void TBrioECFNaoFiscal::LeArqINI() {
     fs.fsTotalPago = ini.ReadFloat(kVariaveis, "TotalPago", fs.fsTotalPago);
     fs.fsCuponsCancelados = ini.ReadInteger(kVariaveis, "CuponsCancelados", fs.fsCuponsCancelados);
     fs.fsCuponsCanceladosTotal = ini.ReadFloat(kVariaveis, "CuponsCanceladosTotal", fs.fsCuponsCanceladosTotal);
+    const int ultimo = ini.ReadInteger(kVariaveis, "UltimoDocumento", static_cast<int>(docNenhum));
+    fs.fsUltimoDocumento =
+        ultimo >= docRZ && ultimo <= docNenhum ? static_cast<TBrioECFTipoDocumento>(ultimo) : docNenhum;
     SetOperador(ini.ReadString(kVariaveis, "Operador", Operador()));
 
     auto linhas = [&](const std::string& secao, std::vector<std::string>& destino) {
@@ -562,6 +571,7 @@ void TBrioECFNaoFiscal::EscreveVariaveis(ini::TCustomIniFile& ini) {
     ini.WriteFloat(kVariaveis, "TotalPago", fs.fsTotalPago);
     ini.WriteInteger(kVariaveis, "CuponsCancelados", fs.fsCuponsCancelados);
     ini.WriteFloat(kVariaveis, "CuponsCanceladosTotal", fs.fsCuponsCanceladosTotal);
+    ini.WriteInteger(kVariaveis, "UltimoDocumento", static_cast<int>(fs.fsUltimoDocumento));
     ini.WriteString(kVariaveis, "Operador", DecodificarPaginaDeCodigoECF(Operador()));
 }
 
@@ -662,16 +672,57 @@ void TBrioECFNaoFiscal::GravaParcial(const std::function<void(ini::TCustomIniFil
     // The whole file is written under a temporary name and renamed over the
     // old one, so a failure leaves the file as it was.
     try {
-        ini::TMemIniFile ini(fsArqINI);
+        ini::TCustomIniFile& ini = ArquivoMemoria();
         escreve(ini);
         ini.UpdateFile();
+        GuardaIdentidadeArquivo();
     } catch (const EBrioECFErro&) {
         fsItensCount = -1;
+        fsArquivo.reset();  // what was written in memory may not be on disk
         throw;
     } catch (const std::exception& e) {
         fsItensCount = -1;
+        fsArquivo.reset();
         throw EBrioECFErro("Erro ao gravar a memória do emulador no arquivo: " + fsArqINI + "\r\n" + e.what());
     }
+}
+
+namespace {
+
+bool IdentidadeDoArquivo(const std::string& nome, unsigned long long& dispositivo, unsigned long long& inode,
+                         long long& tamanho, long long& segundos, long long& nanos) {
+    struct stat st {};
+    if (::stat(nome.c_str(), &st) != 0) return false;
+    dispositivo = static_cast<unsigned long long>(st.st_dev);
+    inode = static_cast<unsigned long long>(st.st_ino);
+    tamanho = static_cast<long long>(st.st_size);
+    segundos = static_cast<long long>(st.st_mtim.tv_sec);
+    nanos = static_cast<long long>(st.st_mtim.tv_nsec);
+    return true;
+}
+
+}  // namespace
+
+void TBrioECFNaoFiscal::GuardaIdentidadeArquivo() {
+    TIdentidadeArquivo& i = fsIdentidade;
+    if (!IdentidadeDoArquivo(fsArqINI, i.dispositivo, i.inode, i.tamanho, i.segundos, i.nanos)) i = {};
+}
+
+ini::TCustomIniFile& TBrioECFNaoFiscal::ArquivoMemoria() {
+    if (fsArquivo) {
+        // Each save replaces the file by a new one (a new inode), so the same
+        // identity means the file is the one this driver wrote or read.
+        TIdentidadeArquivo agora;
+        if (!IdentidadeDoArquivo(fsArqINI, agora.dispositivo, agora.inode, agora.tamanho, agora.segundos,
+                                 agora.nanos) ||
+            !(agora == fsIdentidade))
+            fsArquivo.reset();
+    }
+    if (!fsArquivo) {
+        fsArquivo = std::make_unique<ini::TMemIniFile>(fsArqINI);
+        GuardaIdentidadeArquivo();
+    }
+    return *fsArquivo;
 }
 
 // ---------------------------------------------------------------------------
@@ -953,6 +1004,7 @@ void TBrioECFNaoFiscal::AbreCupom() {
     RegistraDocumento([&] {
         LimpaDocumento();
         fpEstado = TBrioECFEstado::estVenda;
+        fs.fsUltimoDocumento = docCF;
         ++fs.fsNumCCF;
         AbreDocumento(false);
     });
@@ -1218,6 +1270,10 @@ void TBrioECFNaoFiscal::CancelaCupom(int NumCOOCancelar) {
             fsBuffer.push_back(std::string());
             AdicionaRodape();
         }
+        // A receipt of non-fiscal items cancelled is no coupon cancelled.
+        fs.fsUltimoDocumento = fs.fsItensCupom.empty() && (!fs.fsCNFCupom.empty() || estado == estNaoFiscal)
+                                   ? docCNFCancelamento
+                                   : docCFCancelamento;
         ++fs.fsCuponsCancelados;
         fs.fsCuponsCanceladosTotal = Arredonda2(fs.fsCuponsCanceladosTotal + fs.fsSubTotal);
         for (const auto& it : fs.fsItensCupom)
@@ -1261,6 +1317,7 @@ void TBrioECFNaoFiscal::AbreNaoFiscal(const std::string& CPF_CNPJ, const std::st
     RegistraDocumento([&] {
         LimpaDocumento();
         fpEstado = TBrioECFEstado::estNaoFiscal;
+        fs.fsUltimoDocumento = docCNF;
         AbreDocumento(false);
     });
 }
@@ -1310,6 +1367,7 @@ void TBrioECFNaoFiscal::AbreRelatorioGerencial(int Indice) {
         fsBuffer.push_back(std::string());
         LimpaDocumento();
         fpEstado = TBrioECFEstado::estRelatorio;
+        fs.fsUltimoDocumento = docRG;
         AbreDocumento(false);
     });
 }
@@ -1351,6 +1409,7 @@ void TBrioECFNaoFiscal::AbreCupomVinculado(const std::string& COO, const std::st
         fsBuffer.push_back(std::string());
         LimpaDocumento();
         fpEstado = TBrioECFEstado::estRelatorio;
+        fs.fsUltimoDocumento = docCCD;
         AbreDocumento(false);
     });
 }
@@ -1384,6 +1443,7 @@ void TBrioECFNaoFiscal::LeituraX() {
         LimpaDocumento();
         ++fs.fsLeiturasX;
         fpEstado = TBrioECFEstado::estLivre;
+        fs.fsUltimoDocumento = docLX;
         AbreDocumento(novoDia);
     });
 }
@@ -1400,6 +1460,7 @@ void TBrioECFNaoFiscal::ReducaoZ(rtl::TDateTime DataHora) {
     RegistraDocumento([&] {
         LimpaDocumento();
         ++fs.fsReducoesZ;
+        fs.fsUltimoDocumento = docRZ;
         GuardaDadosReducaoZ();
         if (estado == TBrioECFEstado::estRequerZ) {
             fpEstado = TBrioECFEstado::estLivre;
@@ -1437,13 +1498,13 @@ std::string TBrioECFNaoFiscal::DadosUltimaReducaoZ() {
 
 void TBrioECFNaoFiscal::LeComandosGaveta() {
     if (!fsGavetaCmd.empty()) return;
-    ini::TMemIniFile ini(fsArqINI);
+    const ini::TCustomIniFile& ini = ArquivoMemoria();
     fsGavetaCmd = ComandoDoArquivo(ini, "Comando_Abrir_Gaveta", kGaveta);
 }
 
 void TBrioECFNaoFiscal::LeComandosCorte() {
     if (!fsCortaPapelCompletoCmd.empty() && !fsCortaPapelParcialCmd.empty()) return;
-    ini::TMemIniFile ini(fsArqINI);
+    const ini::TCustomIniFile& ini = ArquivoMemoria();
     fsCortaPapelCompletoCmd = ComandoDoArquivo(ini, "Comando_Corta_Papel_Completo", kCorteCompleto);
     fsCortaPapelParcialCmd = ComandoDoArquivo(ini, "Comando_Corta_Papel_Parcial", kCorteParcial);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ struct TBrioECFNaoFiscalMemoria {
     int32_t fsNumCCF = 0;
     double fsSubTotal = 0;
     double fsTotalPago = 0;
+    TBrioECFTipoDocumento fsUltimoDocumento = docNenhum;
     TBrioECFNaoFiscalAliquotas fsAliquotas;
     TBrioECFNaoFiscalFormasPagamento fsFormasPagamento;
     TBrioECFNaoFiscalComprovantesNaoFiscais fsComprovantesNaoFiscais;
@@ -142,6 +144,8 @@ public:
     double TotalNaoTributado() override;
     double TotalIsencao() override;
     TBrioECFEstado Estado() override;
+    // The kind of the last document opened, as the memory keeps it.
+    TBrioECFTipoDocumento TipoUltimoDocumento() override { return fs.fsUltimoDocumento; }
     bool HorarioVerao() override;
     bool Arredonda() override;
 
@@ -203,6 +207,10 @@ private:
     void LeArqINI();
     void GravaArqINI(bool criar = false);
     void GravaParcial(const std::function<void(ini::TCustomIniFile&)>& escreve);
+    // The settings file as last read or written, parsed; read again when the
+    // file on disk is no longer the one written (another program changed it).
+    ini::TCustomIniFile& ArquivoMemoria();
+    void GuardaIdentidadeArquivo();
     void EscreveVariaveis(ini::TCustomIniFile& ini);
     void EscreveListas(ini::TCustomIniFile& ini);
     void AvisoLegal();
@@ -247,6 +255,12 @@ private:
     void LeComandosCorte();
 
     std::string fsNomeArqINI;
+    std::unique_ptr<ini::TCustomIniFile> fsArquivo;
+    struct TIdentidadeArquivo {
+        unsigned long long dispositivo = 0, inode = 0;
+        long long tamanho = -1, segundos = 0, nanos = 0;
+        bool operator==(const TIdentidadeArquivo&) const = default;
+    } fsIdentidade;
     FILE* fsArqBuf = nullptr;
     std::string fsNomeArqBuf;
     std::vector<std::string> fsJornal;  // lines in the journal not yet printed

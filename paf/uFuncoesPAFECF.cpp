@@ -764,8 +764,10 @@ void TFuncoesPAF::LeArquivoINI() {
 }
 
 void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTotalizador,
-                              const std::string& /*pMD5*/, int /*pModeloECF*/) {
+                              const std::string& /*pMD5*/, int /*pModeloECF*/, bool gtEspera) {
     ini::TMemIniFile ini(NomeSemCaixa(rtl::ApplicationPath(), "ArqVerifica.INI"));
+    const std::string antes = ini.GetText();
+    const std::string gtAntes = ini.ReadString("PAFECF", "GTECF", "");
     ini.WriteString("PAFECF", "Serial", CodificaTexto(pSerial, ChaveArqVerifica));
     ini.WriteString("PAFECF", "GTECF", CodificaTexto(pTotalizador, ChaveArqVerifica));
     ini.WriteInteger("PAFECF", "Modelo", gModeloECF);
@@ -842,16 +844,23 @@ void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTo
     ini.WriteBool("GERAL", "ARQ_TXT_DAV", gArqTXTDav);
     ini.WriteBool("GERAL", "TXT_AUTOMATICO", gTXTAutomatico);
     ini.WriteString("GERAL", "IMPRESSORA_NFCE", gImpressoraNFCe);
+    // The file is rewritten (with its sync) only when something in it changed.
+    if (ini.GetText() == antes) return;
+    if (gtEspera && ini.SectionExists("PAFECF") && !gtAntes.empty()) {
+        ini.WriteString("PAFECF", "GTECF", gtAntes);
+        if (ini.GetText() == antes) return;  // only the grand total changed
+        ini.WriteString("PAFECF", "GTECF", CodificaTexto(pTotalizador, ChaveArqVerifica));
+    }
     ini.UpdateFile();
 }
 
-void TFuncoesPAF::AtualizaINI(bool CapturaMD5Atual) {
+void TFuncoesPAF::AtualizaINI(bool CapturaMD5Atual, bool gtEspera) {
     if (TipoEmissor != 0 || !rtl::FileExists(ArquivoArqVerifica())) return;
     CapturaDadosECF();
     gSerial = ECF().NumSerie();
     gGT = rtl::FormatFloat("0.00", ECF().GrandeTotal());
     if (CapturaMD5Atual) gMD5 = GeraMD5PAFECF();
-    GravaArqINI(gSerial, gGT, gMD5, gModeloECF);
+    GravaArqINI(gSerial, gGT, gMD5, gModeloECF, gtEspera);
 }
 
 namespace {

@@ -190,9 +190,14 @@ public:
 
     // ---------------------------------------------------------------- settings file ArqVerifica.ini
     void LeArquivoINI();
+    // The file is rewritten only when something in it changed; with `gtEspera`
+    // a change of the grand total alone waits for the next rewrite.
     void GravaArqINI(const std::string& pSerial, const std::string& pTotalizador, const std::string& pMD5,
-                     int pModeloECF);
-    void AtualizaINI(bool CapturaMD5Atual);
+                     int pModeloECF, bool gtEspera = false);
+    // `gtEspera`: from an item of an open coupon, whose grand total is written
+    // when the document ends (a grand total left behind by a stop is set right
+    // by the opening check against the last Z).
+    void AtualizaINI(bool CapturaMD5Atual, bool gtEspera = false);
     void ZeraContadorCER();
     void IncrementaContadorCER();
     void CapturaConfigECFBanco();

@@ -302,6 +302,8 @@ void TFrmEmiCupom::FormShow(QObject*) {
             const ecf::TBrioECFEstado agora = Estado();
             if (agora == ecf::estRelatorio || agora == ecf::estNaoFiscal) PAF().CancelarCupomNaoFiscal();
             EdtProduto->setFocus();
+        } else {
+            CompletaCupomFechado();
         }
     }
     DmQuendor->Dados_Empresa(IdEmpresa);
@@ -691,7 +693,7 @@ void TFrmEmiCupom::ActIncluirItemExecute() {
             PnProduto->setText(QString::fromStdString(Txt(Itens(), "DESCRICAO")));
             AdicionaItemMemo();
             AtualizaValores(false);
-            PAF().AtualizaINI(false);
+            PAF().AtualizaINI(false, true);
         }
     } catch (const std::exception&) {
         EdtProduto->setFocus();

@@ -193,6 +193,8 @@ private:
     void SomaCargaTributaria(double sinal);
     bool ImprimeFechamento(TFrmFecharCupom& fechamento, bool& sucesso);
     void ContabilizaVenda(bool& sucesso);
+    bool ContabilizaPedido(int idPedido, const std::string& coo);
+    void CompletaCupomFechado();
     bool PagamentosTEF();
     std::string MensagemFechamento();
     void CarregaImagem(const std::string& nome);

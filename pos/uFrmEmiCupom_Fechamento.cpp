@@ -287,11 +287,13 @@ std::string TFrmEmiCupom::MensagemFechamento() {
     return texto;
 }
 
-// The bookkeeping of an issued coupon: order, stock, receivables, till, digests.
-void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
+// Stock, receivables, till movement, the order confirmed and its digests, in one
+// transaction: a sale cut short (a crash, the program killed) is booked entirely
+// or not at all, and a sale booked is confirmed. False when the data base did
+// not take it (nothing booked; the order stays unconfirmed for the next opening).
+bool TFrmEmiCupom::ContabilizaPedido(int idPedido, const std::string& coo) {
     const bool nfce = TipoEmissor != 0;
-    const int idPedido = Int(Pedido(), "ID");
-    const std::string coo = rtl::IntToStr(COOImpressora());
+    db::TWorkUnit unidade(*ConexaoGlobal);
     DmQuendor->Dados_Pedido(idPedido, 0);
     DmQuendor->Dados_PedidoClassificacao(0, Int(Pedido(), "ID_CLASSIFICACAO"), false);
     if (TemLinha(DmQuendor->CdsPedidoClass) && Txt(DmQuendor->CdsPedidoClass, "BAIXAR_ESTOQUE") == "S") {
@@ -339,6 +341,23 @@ void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
     GravaDataSet(Pedido());
     if (Int(Pedido(), "ID_MESA") > 0) AlteraStatusMesa(Int(Pedido(), "ID_MESA"), 3);
     DmQuendor->AjustarMD5Pedido(idPedido);
+    try {
+        unidade.Commit();
+    } catch (const std::exception& e) {
+        Aviso("Não foi possível gravar a conclusão da venda do cupom " + coo + ":\r\n" + e.what());
+        return false;
+    }
+    return true;
+}
+
+// The bookkeeping of an issued coupon, then its TEF vouchers and credit-sale receipts.
+void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
+    const bool nfce = TipoEmissor != 0;
+    const int idPedido = Int(Pedido(), "ID");
+    const std::string coo = rtl::IntToStr(COOImpressora());
+    ContabilizaPedido(idPedido, coo);
+    // The coupon's grand total, which its items left for the end of the document.
+    PAF().AtualizaINI(false);
     DmQuendor->Dados_PedidoFP(idPedido, false);
     if (PAF().gCartoes > 0) {
         int controle = 0;
@@ -377,6 +396,42 @@ void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
             PAF().EmiteGerencialVendaPrazo(Pedido().FieldByName("DATA_PEDIDO").AsDateTime(),
                                            Num(Pedido(), "VALOR_TOTAL"), Txt(Pedido(), "CLIENTE"));
     }
+}
+
+// A coupon closed on the printer whose sale was never booked (the program
+// stopped between the two): the printer's last document is that coupon and its
+// order is neither confirmed nor cancelled, so the sale is booked now.
+void TFrmEmiCupom::CompletaCupomFechado() {
+    ecf::TBrioECF* impressora = paf::DmBrio ? paf::DmBrio->BrioECF1.get() : nullptr;
+    if (!impressora) return;
+    int coo = 0;
+    std::string serie;
+    try {
+        if (impressora->TipoUltimoDocumento() != ecf::docCF) return;
+        coo = COOImpressora();
+        serie = impressora->NumSerie();
+    } catch (const std::exception&) {
+        return;  // a printer that cannot say leaves the order as it is
+    }
+    if (coo <= 0) return;
+    db::TSQLQuery q(ConexaoGlobal);
+    q.SQL.Add("select first 1 pedido.id from pedido");
+    q.SQL.Add("where pedido.coo = :pCOO and pedido.numserieecf = :pSerie");
+    q.SQL.Add("and coalesce(pedido.confirmada, 'N') <> 'S' and coalesce(pedido.cancelado, 'N') <> 'S'");
+    q.SQL.Add("and coalesce(pedido.modelo, '') <> '65'");
+    q.SQL.Add("order by pedido.id desc");
+    q.ParamByName("pCOO").SetAsInteger(coo);
+    q.ParamByName("pSerie").SetAsString(serie);
+    q.Open();
+    if (q.IsEmpty()) return;
+    const int idPedido = q.Fields(0).AsInteger();
+    q.Close();
+    const std::string numero = ZerosEsquerda(rtl::IntToStr(coo), 6);
+    if (ContabilizaPedido(idPedido, rtl::IntToStr(coo)))
+        Informa("O cupom " + numero + " foi fechado na impressora antes da interrupção do sistema. A venda foi concluída.");
+    DmQuendor->Dados_Pedido(0, 0);
+    DmQuendor->Dados_PedidoItens(0);
+    DmQuendor->Dados_PedidoFP(0, false);
 }
 
 void TFrmEmiCupom::ResetaVenda() {

@@ -142,6 +142,10 @@ double Scaled(int64_t v, int scale) {
 struct TSQLConnection::Impl {
     IAttachment* Attachment = nullptr;
     std::vector<std::pair<uint32_t, ITransaction*>> Transactions;
+    // The transaction of an open unit of work; the transactions started within
+    // it are savepoints of it (listed with it as their transaction).
+    ITransaction* Unit = nullptr;
+    std::vector<uint32_t> Savepoints;
     std::map<std::string, IStatement*> Statements;
     std::map<std::string, std::vector<std::string>> Keys;
     bool Wait = true;
@@ -195,6 +199,7 @@ void TSQLConnection::SetConnected(bool connected) {
     if (connected == Connected()) return;
     if (!connected) {
         for (auto it = d.Transactions.rbegin(); it != d.Transactions.rend(); ++it) {
+            if (d.Unit && it->second == d.Unit && it + 1 != d.Transactions.rend()) continue;  // a savepoint
             try {
                 Call([&](ThrowStatusWrapper* st) { it->second->rollback(st); });
             } catch (...) {
@@ -202,6 +207,8 @@ void TSQLConnection::SetConnected(bool connected) {
             }
         }
         d.Transactions.clear();
+        d.Unit = nullptr;
+        d.Savepoints.clear();
         d.FreeStatements();
         d.Keys.clear();
         IAttachment* att = d.Attachment;
@@ -248,11 +255,33 @@ void TSQLConnection::SetConnected(bool connected) {
     });
 }
 
+namespace {
+
+// Transaction of a unit of work, outside the ids the program gives its own.
+constexpr uint32_t kUnitId = 0xFFFFFFF0u;
+
+std::string SavepointName(uint32_t id) { return "QSP_" + std::to_string(id); }
+
+void ExecuteIn(TSQLConnection::Impl& d, ITransaction* tra, const std::string& sql) {
+    Call([&](ThrowStatusWrapper* st) {
+        d.Attachment->execute(st, tra, static_cast<unsigned>(sql.size()), sql.c_str(), 3, nullptr, nullptr, nullptr,
+                              nullptr);
+    });
+}
+
+}  // namespace
+
 void TSQLConnection::StartTransaction(const TTransactionDesc& desc) {
     Impl& d = *FImpl;
     if (!d.Attachment) throw EDatabaseError("Connection is closed");
     for (auto& t : d.Transactions)
         if (t.first == desc.TransactionID) throw EDatabaseError("Transaction is already active");
+    if (d.Unit) {
+        ExecuteIn(d, d.Unit, "SAVEPOINT " + SavepointName(desc.TransactionID));
+        d.Transactions.emplace_back(desc.TransactionID, d.Unit);
+        d.Savepoints.push_back(desc.TransactionID);
+        return;
+    }
     ITransaction* tra = d.Start(desc.IsolationLevel == xilREPEATABLEREAD ? xilREPEATABLEREAD : xilREADCOMMITTED);
     d.Transactions.emplace_back(desc.TransactionID, tra);
 }
@@ -262,6 +291,19 @@ void EndTransaction(TSQLConnection::Impl& d, uint32_t id, bool commit) {
     auto it = std::find_if(d.Transactions.begin(), d.Transactions.end(), [id](const auto& t) { return t.first == id; });
     if (it == d.Transactions.end()) throw EDatabaseError("Transaction is not active");
     ITransaction* tra = it->second;
+    auto sp = std::find(d.Savepoints.begin(), d.Savepoints.end(), id);
+    if (sp != d.Savepoints.end()) {
+        // Within a unit of work: the savepoint is kept or undone, the unit goes on.
+        d.Savepoints.erase(sp);
+        d.Transactions.erase(it);
+        const std::string name = SavepointName(id);
+        if (commit)
+            ExecuteIn(d, tra, "RELEASE SAVEPOINT " + name + " ONLY");
+        else
+            ExecuteIn(d, tra, "ROLLBACK TO SAVEPOINT " + name);
+        return;
+    }
+    if (d.Unit && tra == d.Unit) throw EDatabaseError("A unit of work ends with EndUnit");
     if (commit) {
         Call([&](ThrowStatusWrapper* st) { tra->commit(st); });  // stays listed when the commit fails
     } else {
@@ -280,6 +322,47 @@ void EndTransaction(TSQLConnection::Impl& d, uint32_t id, bool commit) {
 void TSQLConnection::Commit(const TTransactionDesc& desc) { EndTransaction(*FImpl, desc.TransactionID, true); }
 void TSQLConnection::Rollback(const TTransactionDesc& desc) { EndTransaction(*FImpl, desc.TransactionID, false); }
 bool TSQLConnection::InTransaction() const { return !FImpl->Transactions.empty(); }
+
+void TSQLConnection::BeginUnit() {
+    Impl& d = *FImpl;
+    if (!d.Attachment) throw EDatabaseError("Connection is closed");
+    if (d.Unit || !d.Transactions.empty()) throw EDatabaseError("A unit of work begins outside any transaction");
+    d.Unit = d.Start(d.Isolation);
+    d.Transactions.emplace_back(kUnitId, d.Unit);
+}
+
+void TSQLConnection::EndUnit(bool commit) {
+    Impl& d = *FImpl;
+    if (!d.Unit) throw EDatabaseError("No unit of work is open");
+    ITransaction* tra = d.Unit;
+    // Savepoints left open end with the unit.
+    d.Transactions.erase(std::remove_if(d.Transactions.begin(), d.Transactions.end(),
+                                        [tra](const auto& t) { return t.second == tra; }),
+                         d.Transactions.end());
+    d.Savepoints.clear();
+    d.Unit = nullptr;
+    if (commit) {
+        try {
+            Call([&](ThrowStatusWrapper* st) { tra->commit(st); });
+        } catch (...) {
+            try {
+                Call([&](ThrowStatusWrapper* st) { tra->rollback(st); });
+            } catch (...) {
+                tra->release();
+            }
+            throw;
+        }
+        return;
+    }
+    try {
+        Call([&](ThrowStatusWrapper* st) { tra->rollback(st); });
+    } catch (...) {
+        tra->release();
+        throw;
+    }
+}
+
+bool TSQLConnection::InUnit() const { return FImpl->Unit != nullptr; }
 
 int64_t TSQLConnection::ExecuteDirect(const std::string& sql) {
     Impl& d = *FImpl;

@@ -57,6 +57,14 @@ public:
     void Rollback(const TTransactionDesc& desc);
     bool InTransaction() const;
 
+    // One unit of work over several saves: from BeginUnit to EndUnit the
+    // transactions started on the connection are savepoints of one transaction,
+    // so what they commit stands or falls together (a crash in between leaves
+    // none of it). Begins outside any transaction.
+    void BeginUnit();
+    void EndUnit(bool commit);
+    bool InUnit() const;
+
     // Runs one statement as it stands (no parameters); returns the rows it changed.
     int64_t ExecuteDirect(const std::string& sql);
 
@@ -65,6 +73,30 @@ public:
 
 private:
     std::unique_ptr<Impl> FImpl;
+};
+
+// A unit of work for a scope: rolled back unless committed.
+class TWorkUnit {
+public:
+    explicit TWorkUnit(TSQLConnection& connection) : FConnection(connection) { FConnection.BeginUnit(); }
+    ~TWorkUnit() {
+        if (!FEnded) {
+            try {
+                FConnection.EndUnit(false);
+            } catch (...) {
+            }
+        }
+    }
+    void Commit() {
+        FEnded = true;
+        FConnection.EndUnit(true);
+    }
+    TWorkUnit(const TWorkUnit&) = delete;
+    TWorkUnit& operator=(const TWorkUnit&) = delete;
+
+private:
+    TSQLConnection& FConnection;
+    bool FEnded = false;
 };
 
 // Creates an empty data base file (default charset WIN1252, dialect 3).

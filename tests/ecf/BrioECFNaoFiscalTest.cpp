@@ -354,6 +354,56 @@ TEST_F(NaoFiscal, CancelarOCupomFechadoImprimeUmNovoCabecalhoComOCOOCancelado) {
     EXPECT_EQ(FECF->NumCupom(), "000002");
 }
 
+// The kind of the last document stays in the memory, across activations: a coupon
+// closed and one cancelled can be told apart after a restart.
+TEST_F(NaoFiscal, OTipoDoUltimoDocumentoFicaNaMemoria) {
+    FECF->SetArredondaItemMFD(true);
+    Ativa();
+    EXPECT_EQ(FECF->TipoUltimoDocumento(), docNenhum);
+    const std::pair<const char*, std::function<TBrioECFTipoDocumento()>> passos[] = {
+        {"cupom fechado", [&] { VendeCupomExemplo(); return docCF; }},
+        {"cupom fechado e cancelado", [&] { FECF->CancelaCupom(); return docCFCancelamento; }},
+        {"cupom aberto", [&] { FECF->AbreCupom(); return docCF; }},
+        {"cupom aberto e cancelado", [&] { FECF->CancelaCupom(); return docCFCancelamento; }},
+        {"leitura X", [&] { FECF->LeituraX(); return docLX; }},
+        {"relatório gerencial", [&] { Driver().AbreRelatorioGerencial(); Driver().FechaRelatorio(); return docRG; }},
+        {"comprovante não fiscal cancelado",
+         [&] {
+             std::string suprimento = "SUPRIMENTO";
+             Driver().ProgramaComprovanteNaoFiscal(suprimento);
+             FECF->AbreNaoFiscal();
+             FECF->RegistraItemNaoFiscal("01", 25);
+             FECF->CancelaNaoFiscal();
+             return docCNFCancelamento;
+         }},
+        {"redução Z", [&] { FECF->ReducaoZ(); return docRZ; }},
+    };
+    for (const auto& [nome, passo] : passos) {
+        const TBrioECFTipoDocumento esperado = passo();
+        EXPECT_EQ(FECF->TipoUltimoDocumento(), esperado) << nome;
+        Reativa();
+        EXPECT_EQ(FECF->TipoUltimoDocumento(), esperado) << nome << ", ativado de novo";
+    }
+}
+
+// The driver keeps the memory file it read between commands; a file changed by
+// another program is read again before the next save, which keeps the change.
+TEST_F(NaoFiscal, AMemoriaMudadaPorOutroProgramaELidaDeNovoAntesDeGravar) {
+    Ativa();
+    FECF->AbreCupom();
+    FECF->VendeItem("1", "ITEM", "FF", 1, 10);
+    {
+        ini::TIniFile outro(ArqINI());
+        outro.WriteString("Anotacoes", "Quem", "outro programa");
+    }
+    FECF->VendeItem("2", "ITEM", "FF", 1, 5);
+    EXPECT_EQ(LeINI("Anotacoes", "Quem"), "outro programa");
+    EXPECT_EQ(LeINI("Item_Cupom001", "ValorUnit"), "5");
+    EXPECT_EQ(LeINI("Variaveis", "SubTotal"), "15");
+    Reativa();
+    EXPECT_DOUBLE_EQ(FECF->Subtotal(), 15);
+}
+
 // ---------------------------------------------------------------------------
 // Journal
 

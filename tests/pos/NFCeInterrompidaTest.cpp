@@ -6,38 +6,27 @@
 // the order, which the closing then issues (getting back, in the second case,
 // the document the authority already authorised).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <QLabel>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 
-#include "core/uDMClientes.h"
-#include "core/uDmProdutos.h"
-#include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
 #include "dfe/pcnConversaoNFe.h"
 #include "ecf/BrioECF.h"
-#include "fuel/uDmPosto.h"
 #include "nfe/component/BrioNFe.h"
-#include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
-#include "platform/ini/IniFiles.h"
 #include "platform/rtl/Files.h"
-#include "platform/rtl/StrUtils.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "pos/uFrmNFCeListas.h"
 #include "sim/PtyPeer.h"
 #include "sim/SefazSimulada.h"
 #include "tests/nfe/SefazTestSupport.h"
-#include "tests/support/FbTestDb.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ProcessoFilho.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/caixa/CaixaEmArquivo.h"
 
 namespace {
 
@@ -48,74 +37,30 @@ std::string Ler(const std::string& arquivo) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// The till's data modules in NFC-e mode over a data base file and a folder, as the program
-// makes them, and the NF-e component pointed at the simulated authority.
-struct TillNFCe {
+// The station's company, settings and open till, on a new data base.
+void PreparaEstacao(db::TSQLConnection& conn, const std::string& pasta) {
+    conn.ExecuteDirect(std::string("update empresa set cnpj_cpf = '") + kCNPJ + "' where id = 1");
+    conn.ExecuteDirect("update config set nfe_path_arquivo = '" + pasta +
+                       "nfe', nfe_idtoken = '1', nfe_token = '0123456789ABCDEF0123456789ABCDEF', "
+                       "nfe_forma_emiss = 1, gerencial_nfce = ''");
+    conn.ExecuteDirect("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, "
+                       "fechado, idempresa, caixa, idoperador) values (1, current_date, "
+                       "current_timestamp, 0, 1, 'N', 1, '001', 1)");
+}
+
+// The till in NFC-e mode over the folder's data base, its sale screen open, and the NF-e
+// component pointed at the simulated authority.
+struct TillNFCe : testsupport::CaixaEmArquivo {
     // `prepara`: the station's company, settings and open till first (a new data base).
-    TillNFCe(const std::string& pasta, const std::string& url, bool prepara = false) {
-        testsupport::QtApp();
-        testsupport::PrepareFirebird();
-        rtl::SetApplicationPath(pasta);
-        conn.Params.SetValues("Database", pasta + "DADOS.FDB");
-        conn.Params.SetValues("User_Name", "SYSDBA");
-        conn.Params.SetValues("Password", "masterkey");
-        conn.Open();
-        if (prepara) {
-            conn.ExecuteDirect(std::string("update empresa set cnpj_cpf = '") + kCNPJ + "' where id = 1");
-            conn.ExecuteDirect("update config set nfe_path_arquivo = '" + pasta +
-                               "nfe', nfe_idtoken = '1', nfe_token = '0123456789ABCDEF0123456789ABCDEF', "
-                               "nfe_forma_emiss = 1, gerencial_nfce = ''");
-            conn.ExecuteDirect("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, "
-                               "fechado, idempresa, caixa, idoperador) values (1, current_date, "
-                               "current_timestamp, 0, 1, 'N', 1, '001', 1)");
-        }
-        ConexaoGlobal = &conn;
-        IdEmpresa = 1;
-        TipoEmissor = 1;
-        dialogs->AcknowledgeMessages();
-        dialogs.AllowLeftovers();
-        quendor = std::make_unique<TDmQuendor>();
-        DmQuendor = quendor.get();
-        posto = std::make_unique<TDmPosto>();
-        DmPosto = posto.get();
-        clientes = std::make_unique<TDmClientes>();
-        DmClientes = clientes.get();
-        produtos = std::make_unique<TDmProdutos>();
-        DmProdutos = produtos.get();
-        brio = std::make_unique<paf::TDmBrio>();
-        posto->BrioECF = brio->BrioECF1.get();
-        quendor->Dados_Empresa(1);
-        quendor->CarregaDadosEmpresa();
-        paf::TFuncoesPAF& p = *quendor->PAFECF;
-        p.LeArquivoINI();
-        ok = p.AbrePortaSerial();
-        if (!ok) return;
-        brio->BrioECF1->SetIntervaloAposComando(0);
-        p.CapturaDadosECF();
-        p.gNomeOperador = "MARIA";
-        tela = std::make_unique<TFrmEmiCupom>();
-        tela->PausaEntreItens = 0;
-        tela->IdentificacaoCliente = [] { return true; };
-        tela->FormShow(nullptr);
-        tela->TimerItens->stop();
+    TillNFCe(const std::string& pasta, const std::string& url, bool prepara = false)
+        : CaixaEmArquivo(pasta, 1, [&](db::TSQLConnection& c) {
+              if (prepara) PreparaEstacao(c, pasta);
+          }) {
+        if (!Aberta()) return;
+        quendor->PAFECF->gNomeOperador = "MARIA";
+        Tela();
         // What a test station adds to the till's settings.
         nfetest::ConfigurarTill(*brio->BrioNFe1, tabela, url, Ler(pasta + "cliente.pfx"), pasta + "ac.pem");
-    }
-    ~TillNFCe() {
-        tela.reset();
-        brio->BrioECF1->Desativar();
-        brio.reset();
-        DmProdutos = nullptr;
-        produtos.reset();
-        DmClientes = nullptr;
-        clientes.reset();
-        DmPosto = nullptr;
-        posto.reset();
-        DmQuendor = nullptr;
-        quendor.reset();
-        conn.Close();
-        ConexaoGlobal = nullptr;
-        TipoEmissor = 0;
     }
     void Fecha() {
         tela->MostraFechamento = [](TFrmFecharCupom& f) {
@@ -129,23 +74,8 @@ struct TillNFCe {
         };
         tela->ActFechamentoCupomExecute();
     }
-    std::string Valor(const std::string& sql) {
-        db::TSQLQuery q(&conn);
-        q.SQL.Add(sql);
-        q.Open();
-        return q.IsEmpty() ? std::string() : rtl::Trim(q.Fields(0).AsString());
-    }
 
-    db::TSQLConnection conn;
-    testsupport::DialogsScript dialogs;
     testsupport::TempDir tabela;
-    std::unique_ptr<TDmQuendor> quendor;
-    std::unique_ptr<TDmPosto> posto;
-    std::unique_ptr<TDmClientes> clientes;
-    std::unique_ptr<TDmProdutos> produtos;
-    std::unique_ptr<paf::TDmBrio> brio;
-    std::unique_ptr<TFrmEmiCupom> tela;
-    bool ok = false;
 };
 
 // The child: sells two items, pays cash and closes; the NF-e component's status kills it at
@@ -156,7 +86,7 @@ TEST(NFCeInterrompidaFilho, Vende) {
     if (!pasta) GTEST_SKIP() << "só no processo filho";
     const std::string passo = std::getenv("QUENDOR_NFCE_PASSO");
     TillNFCe t(pasta, std::getenv("QUENDOR_NFCE_URL"), true);
-    ASSERT_TRUE(t.ok);
+    ASSERT_TRUE(t.Aberta());
     t.brio->BrioNFe1->OnStatusChange = [&t, passo](void*) {
         const dfe::TStatusBrioNFe s = t.brio->BrioNFe1->Status();
         if ((passo == "enviando" && s == dfe::stNFeRecepcao) || (passo == "autorizada" && s == dfe::stNFeRetRecepcao))
@@ -178,35 +108,14 @@ TEST_P(NFCeInterrompida, NenhumaVendaSemDocumentoENenhumDocumentoPerdido) {
                               nfetest::SchemasNFe("PL_008i2") + ";" + nfetest::SchemasNFe("PL_009_V4")};
     sefaz.Iniciar();
     sefaz.Processando = 0;
-    const std::string banco = pasta.File("DADOS.FDB");
-    {
-        const std::string initdb = std::string(QUENDOR_BINARY_DIR) + "/db/quendor-initdb";
-        ASSERT_EQ(std::system((initdb + " " + banco + " > /dev/null").c_str()), 0);
-        pasta.Write("cliente.pfx", nfetest::Credenciais().cliente.PFX(nfetest::kSenhaCliente));
-        pasta.Write("ac.pem", nfetest::Credenciais().ac.CertificadoPem);
-        ini::TIniFile impressora(pasta.File("BrioECF001.INI"));
-        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
-        ini::TIniFile ini(pasta.File("ArqVerifica.ini"));
-        ini.WriteString("PAFECF", "CAIXA", "001");
-        ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
-        ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-        ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-        ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
-    }
-    const pid_t filho = fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        setenv("QUENDOR_NFCE_PASTA", pasta.Path().c_str(), 1);
-        setenv("QUENDOR_NFCE_PASSO", passo.c_str(), 1);
-        setenv("QUENDOR_NFCE_URL", sefaz.Url().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl("/proc/self/exe", "test_pos", "--gtest_filter=NFCeInterrompidaFilho.Vende", nullptr);
-        _exit(127);
-    }
-    int estado = 0;
-    ASSERT_EQ(waitpid(filho, &estado, 0), filho);
-    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << "passo " << passo << ", estado " << estado;
+    pasta.Write("cliente.pfx", nfetest::Credenciais().cliente.PFX(nfetest::kSenhaCliente));
+    pasta.Write("ac.pem", nfetest::Credenciais().ac.CertificadoPem);
+    ASSERT_TRUE(testsupport::PreparaPastaCaixa(pasta.Path(), peer.SlavePath(), ecf::ecfNaoFiscal));
+    const int estado = testsupport::RodaTesteFilho("NFCeInterrompidaFilho.Vende",
+                                                   {{"QUENDOR_NFCE_PASTA", pasta.Path()},
+                                                    {"QUENDOR_NFCE_PASSO", passo},
+                                                    {"QUENDOR_NFCE_URL", sefaz.Url()}});
+    ASSERT_TRUE(testsupport::MortoPorSIGKILL(estado)) << "passo " << passo << ", estado " << estado;
     // What the authority holds: nothing yet, or the one document it authorised.
     const auto log = sefaz.Log();
     std::string autorizada;
@@ -220,10 +129,9 @@ TEST_P(NFCeInterrompida, NenhumaVendaSemDocumentoENenhumDocumentoPerdido) {
         EXPECT_FALSE(sefaz.Protocolo(autorizada).empty());
     }
 
-    const std::string antesPasta = rtl::ApplicationPath();
     {
         TillNFCe t(pasta.Path(), sefaz.Url());
-        ASSERT_TRUE(t.ok);
+        ASSERT_TRUE(t.Aberta());
         // no sale confirmed without its document, nothing booked
         EXPECT_EQ("N", t.Valor("select confirmada from pedido"));
         EXPECT_EQ("", t.Valor("select coalesce(chave_nfe, '') from pedido"));
@@ -252,7 +160,6 @@ TEST_P(NFCeInterrompida, NenhumaVendaSemDocumentoENenhumDocumentoPerdido) {
         pendente.OnShow(nullptr);
         EXPECT_EQ(0, pendente.CdsLista.RecordCount());
     }
-    rtl::SetApplicationPath(antesPasta);
 }
 
 INSTANTIATE_TEST_SUITE_P(Passos, NFCeInterrompida, testing::Values("enviando", "autorizada"));

@@ -1,38 +1,29 @@
-// A sale killed (SIGKILL) at each step from the first item to the closing
-// text, in a child process running the real sale path on its own data base
-// file and the stand-in printer on a pseudo-terminal; the till opened again
-// on the same data base and printer must find the order consistent: resumed
-// while the coupon is still open on the printer, cancelled when it was left
-// in its payment phase, never confirmed by half.
+// A sale killed (SIGKILL) at each step from the first item to the closing,
+// in a child process running the real sale path on its own data base file
+// and the stand-in printer on a pseudo-terminal; the till opened again on the
+// same data base and printer must find the order consistent: resumed while
+// the coupon is still open on the printer, cancelled when it was left in its
+// payment phase, booked when the printer had closed it, never booked by half.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QLabel>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 
-#include "core/uDMClientes.h"
-#include "core/uDmProdutos.h"
-#include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFNaoFiscal.h"
-#include "fuel/uDmPosto.h"
-#include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
-#include "platform/ini/IniFiles.h"
 #include "platform/rtl/Files.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "sim/PtyPeer.h"
-#include "tests/support/FbTestDb.h"
-#include "tests/support/QtApp.h"
+#include "tests/support/ProcessoFilho.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextoImpresso.h"
+#include "tests/support/caixa/CaixaEmArquivo.h"
 
 namespace {
 
@@ -62,74 +53,30 @@ void RegistraImpressora() {
     });
 }
 
-// The till's data modules over a data base file and a folder, as the program makes them.
-struct Till {
-    Till(const std::string& pasta, const std::string& banco) {
-        testsupport::QtApp();
-        testsupport::PrepareFirebird();
-        rtl::SetApplicationPath(pasta);
-        conn.Params.SetValues("Database", banco);
-        conn.Params.SetValues("User_Name", "SYSDBA");
-        conn.Params.SetValues("Password", "masterkey");
-        conn.Open();
-        ConexaoGlobal = &conn;
-        IdEmpresa = 1;
-        TipoEmissor = 0;
-        dialogs->AcknowledgeMessages();
-        dialogs.AllowLeftovers();
-        quendor = std::make_unique<TDmQuendor>();
-        posto = std::make_unique<TDmPosto>();
-        clientes = std::make_unique<TDmClientes>();
-        produtos = std::make_unique<TDmProdutos>();
-        brio = std::make_unique<paf::TDmBrio>();
-        posto->BrioECF = brio->BrioECF1.get();
-        quendor->Dados_Empresa(1);
-        quendor->CarregaDadosEmpresa();
-        paf::TFuncoesPAF& p = *quendor->PAFECF;
-        p.LeArquivoINI();
-        ok = p.AbrePortaSerial();
-        if (!ok) return;
-        brio->BrioECF1->SetIntervaloAposComando(0);
-        p.CapturaDadosECF();
-        DataDocumentoECF = DataAtual();
-        HoraDocumentoECF = rtl::Now();
+// The boxes of the child: a message carrying the data base's refusal of the
+// till movement ("contabilizando") kills it in the middle of the bookkeeping,
+// once the stock has been moved.
+const char* const kMorreNoCaixa = "MORRE NO LANCAMENTO DO CAIXA";
+class CaixasQueMatam : public testsupport::ScriptedDialogs {
+public:
+    CaixasQueMatam() { AcknowledgeMessages(); }
+    int MessageDlg(const std::string& caption, const std::string& text, ui::TMsgDlgType type,
+                   ui::TMsgDlgButtons buttons) override {
+        if (text.find(kMorreNoCaixa) != std::string::npos) raise(SIGKILL);
+        return ScriptedDialogs::MessageDlg(caption, text, type, buttons);
     }
-    ~Till() {
-        tela.reset();
-        brio->BrioECF1->Desativar();
-        brio.reset();
-        produtos.reset();
-        clientes.reset();
-        posto.reset();
-        quendor.reset();
-        conn.Close();
-        ConexaoGlobal = nullptr;
-    }
-    TFrmEmiCupom& Tela() {
-        tela = std::make_unique<TFrmEmiCupom>();
-        tela->PausaEntreItens = 0;
-        tela->IdentificacaoCliente = [] { return true; };
-        tela->FormShow(nullptr);
-        tela->TimerItens->stop();
-        return *tela;
-    }
-    std::string Valor(const std::string& sql) {
-        db::TSQLQuery q(&conn);
-        q.SQL.Add(sql);
-        q.Open();
-        return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
-    }
-
-    db::TSQLConnection conn;
-    testsupport::DialogsScript dialogs;
-    std::unique_ptr<TDmQuendor> quendor;
-    std::unique_ptr<TDmPosto> posto;
-    std::unique_ptr<TDmClientes> clientes;
-    std::unique_ptr<TDmProdutos> produtos;
-    std::unique_ptr<paf::TDmBrio> brio;
-    std::unique_ptr<TFrmEmiCupom> tela;
-    bool ok = false;
 };
+
+// The demo data base with the day's till open, as the operator leaves it; at "contabilizando",
+// the data base refuses every till movement.
+void AbreCaixaDoDia(db::TSQLConnection& c, const std::string& passo) {
+    c.ExecuteDirect("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, "
+                    "idempresa, caixa, idoperador) values (1, current_date, current_timestamp, 0, 1, 'N', 1, "
+                    "'001', 1)");
+    if (passo != "contabilizando") return;
+    c.ExecuteDirect(std::string("create exception e_morre_caixa '") + kMorreNoCaixa + "'");
+    c.ExecuteDirect("create trigger caixa_mov_morre for caixa_mov before insert as begin exception e_morre_caixa; end");
+}
 
 // The child: sells two items and pays cash, killed at the step of QUENDOR_VENDA_PASSO.
 TEST(VendaInterrompidaFilho, Vende) {
@@ -138,8 +85,9 @@ TEST(VendaInterrompidaFilho, Vende) {
     const std::string passo = std::getenv("QUENDOR_VENDA_PASSO");
     RegistraImpressora();
     NaoFiscalQueMorre::morreEm = passo;
-    Till t(pasta, std::string(pasta) + "/DADOS.FDB");
-    ASSERT_TRUE(t.ok);
+    testsupport::CaixaEmArquivo t(pasta, 0, [&](db::TSQLConnection& c) { AbreCaixaDoDia(c, passo); });
+    ASSERT_TRUE(t.Aberta());
+    const auto anteriores = ui::SetDialogs(std::make_unique<CaixasQueMatam>());
     t.brio->BrioECF1->ProgramaAliquota(18, 'T');
     TFrmEmiCupom& tela = t.Tela();
     for (const char* codigo : {"2X4", "3"}) {
@@ -167,85 +115,79 @@ TEST_P(VendaInterrompida, BancoEImpressoraConcordamAoReabrir) {
     const std::string passo = GetParam();
     testsupport::TempDir pasta;
     sim::TPtyPeer peer;
-    const std::string banco = pasta.File("DADOS.FDB");
-    {
-        const std::string initdb = std::string(QUENDOR_BINARY_DIR) + "/db/quendor-initdb";
-        ASSERT_EQ(std::system((initdb + " " + banco + " > /dev/null").c_str()), 0);
-        ini::TIniFile impressora(pasta.File("BrioECF001.INI"));
-        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
-        ini::TIniFile ini(pasta.File("ArqVerifica.ini"));
-        ini.WriteString("PAFECF", "CAIXA", "001");
-        ini.WriteInteger("PAFECF", "Modelo", ecf::ecfQuattro);
-        ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-        ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-        ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
-    }
-    const pid_t filho = fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        setenv("QUENDOR_VENDA_PASTA", pasta.Path().c_str(), 1);
-        setenv("QUENDOR_VENDA_PASSO", passo.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl("/proc/self/exe", "test_pos", "--gtest_filter=VendaInterrompidaFilho.Vende", nullptr);
-        _exit(127);
-    }
-    int estado = 0;
-    ASSERT_EQ(waitpid(filho, &estado, 0), filho);
-    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << "passo " << passo << ", estado " << estado;
+    ASSERT_TRUE(testsupport::PreparaPastaCaixa(pasta.Path(), peer.SlavePath(), ecf::ecfQuattro));
+    const int estado = testsupport::RodaTesteFilho(
+        "VendaInterrompidaFilho.Vende", {{"QUENDOR_VENDA_PASTA", pasta.Path()}, {"QUENDOR_VENDA_PASSO", passo}});
+    ASSERT_TRUE(testsupport::MortoPorSIGKILL(estado)) << "passo " << passo << ", estado " << estado;
     const std::string antes = testsupport::ComoTexto(peer.Received());
 
     RegistraImpressora();
     NaoFiscalQueMorre::morreEm.clear();
-    const std::string antesPasta = rtl::ApplicationPath();
-    {
-        Till t(pasta.Path(), banco);
-        ASSERT_TRUE(t.ok);
-        TFrmEmiCupom& tela = t.Tela();
-        const std::string confirmada = t.Valor("select confirmada from pedido");
-        const std::string cancelado = t.Valor("select cancelado from pedido");
-        const int itens = std::stoi(t.Valor("select count(*) from pedido_itens"));
-        // Never confirmed by half: a confirmed order has its till movement and stock.
-        if (confirmada == "S") {
-            EXPECT_EQ(t.Valor("select count(*) from caixa_mov"), "0") << "sem caixa aberto no banco de demonstração";
-        }
-        const ecf::TBrioECFEstado e = t.brio->BrioECF1->Estado();
-        if (passo == "item1" || passo == "item2" || passo == "subtotal") {
-            // The coupon is still open: the order is taken up again with its items on the screen.
-            EXPECT_EQ(e, ecf::estVenda) << passo;
-            EXPECT_EQ(confirmada, "N");
-            EXPECT_EQ(cancelado, "N");
-            EXPECT_EQ(tela.PnInforma->text().toStdString(), "Caixa Ocupado!");
-            EXPECT_EQ(itens, passo == "item1" ? 1 : 2);
-            // What the printer printed is what the data base holds.
-            EXPECT_NE(antes.find("AGUA MINERAL"), std::string::npos) << antes;
-            EXPECT_EQ(antes.find("OLEO LUBRIFICANTE") != std::string::npos, itens == 2) << antes;
-            // The sale goes on and closes.
-            tela.EnfileiraCodigo("4", false);
-            tela.TimerItensTimer();
-            tela.TimerItens->stop();
-            EXPECT_EQ(t.Valor("select max(num_item) from pedido_itens"), std::to_string(itens + 1));
-        } else if (passo == "fechado") {
-            // Closed on the printer, killed before the bookkeeping: nothing of it was written
-            // and the order keeps what the coupon printed.
-            EXPECT_EQ(e, ecf::estLivre);
-            EXPECT_EQ(confirmada, "N");
-            EXPECT_EQ(cancelado, "N");
-            EXPECT_EQ(itens, 2);
-            EXPECT_NE(antes.find("Obrigado! Volte sempre!!!"), std::string::npos) << antes;
-            EXPECT_EQ(t.Valor("select sum(valor) from pedido_formapag"), "50");
-            EXPECT_EQ(t.Valor("select quantidade from estoque where idproduto = 4"), "240");
-        } else {
-            // Left in its payment phase: the coupon and the order are cancelled.
-            EXPECT_EQ(e, ecf::estLivre) << passo;
-            EXPECT_EQ(confirmada, "N");
-            EXPECT_EQ(t.Valor("select cancelado from pedido"), "S");
-            EXPECT_EQ(tela.PnInforma->text().toStdString(), "Caixa Livre");
-        }
+    // The data base takes till movements again.
+    testsupport::CaixaEmArquivo t(pasta.Path(), 0, [&](db::TSQLConnection& c) {
+        if (passo == "contabilizando") c.ExecuteDirect("drop trigger caixa_mov_morre");
+    });
+    ASSERT_TRUE(t.Aberta());
+    // What the interrupted child left, before the screen opens.
+    const std::string estoqueAntes = t.Valor("select quantidade from estoque where idproduto = 4");
+    const std::string caixaAntes = t.Valor("select count(*) from caixa_mov");
+    const std::string confirmadaAntes = t.Valor("select confirmada from pedido");
+    const std::string coo = t.Valor("select coo from pedido");
+    TFrmEmiCupom& tela = t.Tela();
+    const std::string confirmada = t.Valor("select confirmada from pedido");
+    const std::string cancelado = t.Valor("select cancelado from pedido");
+    const int itens = std::stoi(t.Valor("select count(*) from pedido_itens"));
+    // Never booked by half: the stock moved and the till movement go with the confirmation.
+    EXPECT_EQ(confirmadaAntes, "N") << passo;
+    EXPECT_EQ(estoqueAntes, "240") << passo;
+    EXPECT_EQ(caixaAntes, "0") << passo;
+    const ecf::TBrioECFEstado e = t.brio->BrioECF1->Estado();
+    if (passo == "item1" || passo == "item2" || passo == "subtotal") {
+        // The coupon is still open: the order is taken up again with its items on the screen.
+        EXPECT_EQ(e, ecf::estVenda) << passo;
+        EXPECT_EQ(confirmada, "N");
+        EXPECT_EQ(cancelado, "N");
+        EXPECT_EQ(tela.PnInforma->text().toStdString(), "Caixa Ocupado!");
+        EXPECT_EQ(itens, passo == "item1" ? 1 : 2);
+        // What the printer printed is what the data base holds.
+        EXPECT_NE(antes.find("AGUA MINERAL"), std::string::npos) << antes;
+        EXPECT_EQ(antes.find("OLEO LUBRIFICANTE") != std::string::npos, itens == 2) << antes;
+        // The sale goes on and closes.
+        tela.EnfileiraCodigo("4", false);
+        tela.TimerItensTimer();
+        tela.TimerItens->stop();
+        EXPECT_EQ(t.Valor("select max(num_item) from pedido_itens"), std::to_string(itens + 1));
+    } else if (passo == "fechado" || passo == "contabilizando") {
+        // Closed on the printer, killed before its bookkeeping or in the middle of it: the
+        // printer's last document is that coupon, and the opening books the sale once.
+        EXPECT_EQ(e, ecf::estLivre);
+        EXPECT_EQ(t.brio->BrioECF1->TipoUltimoDocumento(), ecf::docCF);
+        EXPECT_NE(antes.find("Obrigado! Volte sempre!!!"), std::string::npos) << antes;
+        EXPECT_EQ(confirmada, "S") << passo;
+        EXPECT_EQ(cancelado, "N");
+        EXPECT_EQ(itens, 2);
+        EXPECT_EQ(t.Valor("select sum(valor) from pedido_formapag"), "50");
+        EXPECT_EQ(t.Valor("select quantidade from estoque where idproduto = 4"), "238");
+        EXPECT_EQ(t.Valor("select count(*) from caixa_mov"), "1");
+        EXPECT_EQ(t.Valor("select historico from caixa_mov"), "EMISSAO DE CUPOM FISCAL No: " + coo);
+        EXPECT_EQ(tela.PnInforma->text().toStdString(), "Caixa Livre");
+        // Opened again, the screen books nothing more.
+        t.Tela();
+        EXPECT_EQ(t.Valor("select quantidade from estoque where idproduto = 4"), "238");
+        EXPECT_EQ(t.Valor("select count(*) from caixa_mov"), "1");
+    } else {
+        // Left in its payment phase: the coupon and the order are cancelled.
+        EXPECT_EQ(e, ecf::estLivre) << passo;
+        EXPECT_EQ(t.brio->BrioECF1->TipoUltimoDocumento(), ecf::docCFCancelamento);
+        EXPECT_EQ(confirmada, "N");
+        EXPECT_EQ(cancelado, "S");
+        EXPECT_EQ(tela.PnInforma->text().toStdString(), "Caixa Livre");
+        EXPECT_EQ(t.Valor("select quantidade from estoque where idproduto = 4"), "240");
+        EXPECT_EQ(t.Valor("select count(*) from caixa_mov"), "0");
     }
-    rtl::SetApplicationPath(antesPasta);
 }
 
-INSTANTIATE_TEST_SUITE_P(Passos, VendaInterrompida, testing::Values("item1", "item2", "subtotal", "pagamento", "fechado"));
+INSTANTIATE_TEST_SUITE_P(Passos, VendaInterrompida,
+                         testing::Values("item1", "item2", "subtotal", "pagamento", "fechado", "contabilizando"));
 
 }  // namespace

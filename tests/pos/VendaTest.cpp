@@ -173,8 +173,15 @@ TEST_F(Venda, TresItensPagosEmDinheiroComTrocoFechamELancamTudo) {
     const std::string memo = tela->Memo->toPlainText().toStdString();
     EXPECT_TRUE(EmOrdem(memo, {"001  7891234567895  ÓLEO LUBRIFICANTE", "3,000  UN  10,00  30,00   T 18,00",
                                "003  0000000001234  PICANHA", "0,500  KG  25,00  12,50"}));
+    // A change of the grand total alone waits in the settings file for the end of the coupon.
+    auto gtDoArquivo = [] {
+        ini::TMemIniFile ini(paf::ArquivoArqVerifica());
+        return CodificaTexto(ini.ReadString("PAFECF", "GTECF", ""), paf::ChaveArqVerifica);
+    };
+    EXPECT_EQ(gtDoArquivo(), "30,00");  // the first item's rewrite brought the file's other keys
     Paga({{0, 100.0}});
     tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(gtDoArquivo(), "50,00");
     const std::string cupom = Impresso();
     EXPECT_TRUE(EmOrdem(cupom, {"OLEO LUBRIFICANTE", "QUEIJO MINAS", "PICANHA", "TOTAL  R$          50,00",
                                 "DINHEIRO                                  100,00", "TROCO  R$          50,00",

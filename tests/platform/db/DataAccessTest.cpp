@@ -180,6 +180,64 @@ TEST_F(DataAccess, StatementsOutsideATransactionCommitOnTheirOwn) {
     EXPECT_EQ(Count("select count(*) from pedido"), 1);
 }
 
+// Saves within a unit of work are savepoints: a save undone leaves the others,
+// and nothing is seen elsewhere or kept until the unit commits.
+TEST_F(DataAccess, AUnitOfWorkKeepsItsSavesTogether) {
+    auto other = base.Connect();
+    auto vistos = [&] {
+        db::TSQLQuery q(other.get());
+        q.SQL.Add("select count(*) from pedido");
+        q.Open();
+        return q.Fields(0).AsInteger();
+    };
+    auto salva = [&](uint32_t id, int pedido, bool confirma) {
+        db::TTransactionDesc td;
+        td.TransactionID = id;
+        conn().StartTransaction(td);
+        conn().ExecuteDirect("insert into pedido (id) values (" + std::to_string(pedido) + ")");
+        if (confirma)
+            conn().Commit(td);
+        else
+            conn().Rollback(td);
+    };
+    {
+        db::TWorkUnit unidade(conn());
+        EXPECT_TRUE(conn().InUnit());
+        EXPECT_THROW(conn().BeginUnit(), db::EDatabaseError);
+        salva(1, 1, true);
+        salva(2, 2, false);
+        salva(3, 3, true);
+        conn().ExecuteDirect("insert into pedido (id) values (4)");
+        EXPECT_EQ(Count("select count(*) from pedido"), 3);
+        EXPECT_EQ(vistos(), 0);
+    }  // not committed: undone
+    EXPECT_FALSE(conn().InUnit());
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(Count("select count(*) from pedido"), 0);
+
+    db::TWorkUnit unidade(conn());
+    salva(1, 1, true);
+    salva(2, 2, false);
+    salva(1, 3, true);  // an id used again once its save ended
+    unidade.Commit();
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(vistos(), 2);
+    EXPECT_EQ(Count("select count(*) from pedido where id in (1, 3)"), 2);
+
+    // A unit does not begin inside a transaction, and a closing connection drops an open one.
+    db::TTransactionDesc td;
+    td.TransactionID = 9;
+    conn().StartTransaction(td);
+    EXPECT_THROW(conn().BeginUnit(), db::EDatabaseError);
+    conn().Rollback(td);
+    conn().BeginUnit();
+    salva(5, 5, true);
+    conn().ExecuteDirect("insert into pedido (id) values (6)");
+    EXPECT_NO_THROW(conn().Close());
+    EXPECT_FALSE(conn().InUnit());
+    EXPECT_EQ(vistos(), 2);
+}
+
 TEST_F(DataAccess, ASchemaChangeAfterAQuery) {
     EXPECT_EQ(Count("select count(*) from pedido"), 0);
     conn().ExecuteDirect("drop table pedido");
