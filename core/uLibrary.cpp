@@ -433,7 +433,8 @@ std::string RetornaIPLocal() {
 // ---------------------------------------------------------------- windows and grids
 
 void EnterComoTab(QWidget* form, int& key) {
-    if (!form || key != 13) return;
+    // The key comes as the character (13) or as the window library's code.
+    if (!form || (key != 13 && key != Qt::Key_Return && key != Qt::Key_Enter)) return;
     QWidget* active = form->focusWidget();
     if (qobject_cast<QAbstractItemView*>(active)) return;
     key = 0;

@@ -60,6 +60,10 @@ TEST_F(Janelas, KeysOfTheForms) {
     EnterComoTab(&form, key);
     EXPECT_EQ(key, 0);
     EXPECT_TRUE(b->hasFocus() || form.focusWidget() == b);
+    key = Qt::Key_Return;  // as a window's key handler has it
+    EnterComoTab(&form, key);
+    EXPECT_EQ(key, 0);
+    EXPECT_TRUE(a->hasFocus() || form.focusWidget() == a);
     key = '.';
     AjustaSeparadorDecimal(&form, key);
     EXPECT_EQ(key, ',');
