@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/uCamposDados.h"
 #include "core/uDmProdutos.h"
 #include "core/uLibrary.h"
 #include "core/unitVidaLink.h"
@@ -27,17 +28,11 @@ void Aviso(const std::string& texto) { ui::MessageDlg(texto, ui::TMsgDlgType::mt
     rtl::Abort();
 }
 
-db::TField& Campo(db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome); }
-double Num(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0.0 : f.AsFloat();
-}
-int Int(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0 : f.AsInteger();
-}
-std::string Txt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
-bool TemLinha(const db::TDataSet& ds) { return ds.Active() && !ds.IsEmpty(); }
+using campos::Campo;
+using campos::Int;
+using campos::Num;
+using campos::TemLinha;
+using campos::Txt;
 
 void Zera(db::TDataSet& ds, std::initializer_list<const char*> nomes) {
     for (const char* n : nomes) Campo(ds, n).SetAsFloat(0);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <variant>
 
+#include "core/uCamposDados.h"
 #include "core/uDMClientes.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
@@ -22,20 +23,12 @@
 
 namespace {
 
-db::TField& Campo(db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome); }
-int Int(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0 : f.AsInteger();
-}
-double Num(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0 : f.AsFloat();
-}
-std::string Txt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
-bool TemLinha(const db::TDataSet& ds) { return ds.Active() && !ds.IsEmpty(); }
-void Edita(db::TDataSet& ds) {
-    if (ds.State() != db::TDataSetState::dsEdit && ds.State() != db::TDataSetState::dsInsert) ds.Edit();
-}
+using campos::Campo;
+using campos::Edita;
+using campos::Int;
+using campos::Num;
+using campos::TemLinha;
+using campos::Txt;
 
 // ---------------------------------------------------------------- the DAV text file
 

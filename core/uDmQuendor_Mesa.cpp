@@ -3,6 +3,7 @@
 // till prints a table's conference, moves items between tables, turns a table
 // into an order and issues the coupons of tables left open at the turn of the
 // fiscal day.
+#include "core/uCamposDados.h"
 #include "core/uDMClientes.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
@@ -18,20 +19,12 @@
 
 namespace {
 
-db::TField& Campo(db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome); }
-int Int(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0 : f.AsInteger();
-}
-double Num(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0 : f.AsFloat();
-}
-std::string Txt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
-bool TemLinha(const db::TDataSet& ds) { return ds.Active() && !ds.IsEmpty(); }
-void Edita(db::TDataSet& ds) {
-    if (ds.State() != db::TDataSetState::dsEdit && ds.State() != db::TDataSetState::dsInsert) ds.Edit();
-}
+using campos::Campo;
+using campos::Edita;
+using campos::Int;
+using campos::Num;
+using campos::TemLinha;
+using campos::Txt;
 
 const char* const kTracos = "----------------------------------------";
 

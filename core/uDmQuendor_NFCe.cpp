@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "core/uCamposDados.h"
 #include "core/uDMClientes.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
@@ -31,15 +32,9 @@ namespace {
 
 const char* const kJustificativaContingencia = "FALHA TECNICA - FALTA DE CONEXÃO INTERNET";
 
-double Num(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0.0 : f.AsFloat();
-}
-int Int(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0 : f.AsInteger();
-}
-std::string Txt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
+using campos::Int;
+using campos::Num;
+using campos::Txt;
 std::string Tr(const db::TDataSet& ds, const char* nome) { return rtl::Trim(Txt(ds, nome)); }
 // A column that must hold a whole number (a code, a postcode); conversion errors pass to the caller.
 int Inteiro(const db::TDataSet& ds, const char* nome) { return rtl::StrToInt(Tr(ds, nome)); }

@@ -3,6 +3,7 @@
 // pending dispensings and the small fuel lookups.
 #include <cmath>
 
+#include "core/uCamposDados.h"
 #include "core/uDMClientes.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
@@ -20,15 +21,9 @@ double T3(double v) { return TruncaDecimais(3, v).ToDouble(); }
 std::string Enc(double v) { return ZerosEsquerda(rtl::FormatFloat("0.000", v), 11); }
 std::string V3(double v) { return rtl::FormatFloat("0.000", v); }
 std::string Bico2(const std::string& b) { return ZerosEsquerda(rtl::Trim(b), 2); }
-int Int(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0 : f.AsInteger();
-}
-double Num(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0.0 : f.AsFloat();
-}
-std::string Txt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
+using campos::Int;
+using campos::Num;
+using campos::Txt;
 
 rtl::TDateTime DataMovimentoECF() {
     if (paf::DmBrio && paf::DmBrio->BrioECF1) {

@@ -264,6 +264,9 @@ TEST(ICashDriver, BuyerLinkedReceiptAndClockAdjustment) {
               (Cmds{"4701" + std::string("01") + Z(1000, 13) + "000201", "420Via" + Esp(45), "43", "39"}));
     c.Impressora.LimpaRegistro();
     c->ReducaoZ(rtl::IncSecond(c->DataHora(), 3));
-    EXPECT_EQ(c.Impressora.ComandosSemConsulta(), (Cmds{"7203"}));
+    // Three seconds ahead of the printer's clock, which may tick once between
+    // its reading and the reduction.
+    const Cmds z = c.Impressora.ComandosSemConsulta();
+    EXPECT_TRUE(z == Cmds{"7203"} || z == Cmds{"7202"}) << testing::PrintToString(z);
 }
 
