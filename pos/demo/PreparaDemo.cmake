@@ -10,7 +10,24 @@ execute_process(COMMAND "${DEMO}" "${PASTA}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "quendor-demo falhou: ${rc}")
 endif()
-# The NFC-e schemas of the configured layout (3.10) beside the program, from the shared folder.
-if(SCHEMAS AND EXISTS "${SCHEMAS}" AND NOT EXISTS "${PASTA}/Schemas")
-  file(CREATE_LINK "${SCHEMAS}" "${PASTA}/Schemas" SYMBOLIC)
+# The NFC-e schemas of the configured layout (3.10) beside the program, from the shared folder,
+# with the event schemas of the later package (cancellation), as a shop installs them. An older
+# demo folder had Schemas as one link to the layout's package: it is replaced.
+if(SCHEMAS AND EXISTS "${SCHEMAS}")
+  if(IS_SYMLINK "${PASTA}/Schemas")
+    file(REMOVE "${PASTA}/Schemas")
+  endif()
+  file(MAKE_DIRECTORY "${PASTA}/Schemas")
+  file(GLOB _xsd "${SCHEMAS}/*.xsd")
+  if(SCHEMAS_EVENTOS AND EXISTS "${SCHEMAS_EVENTOS}")
+    file(GLOB _eventos "${SCHEMAS_EVENTOS}/*Evento_v*.xsd" "${SCHEMAS_EVENTOS}/*EventoCancNFe_v*.xsd"
+         "${SCHEMAS_EVENTOS}/tiposBasico_v1.03.xsd")
+    list(APPEND _xsd ${_eventos})
+  endif()
+  foreach(_f IN LISTS _xsd)
+    get_filename_component(_nome "${_f}" NAME)
+    if(NOT EXISTS "${PASTA}/Schemas/${_nome}")
+      file(CREATE_LINK "${_f}" "${PASTA}/Schemas/${_nome}" SYMBOLIC)
+    endif()
+  endforeach()
 endif()

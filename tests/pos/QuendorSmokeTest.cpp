@@ -3,6 +3,7 @@
 // through a script file, the main window comes up and F10 ends the program;
 // a second run opens the till, sells two items, pays cash and closes the coupon.
 #include <gtest/gtest.h>
+#include <libxml/xmlschemas.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +184,20 @@ TEST_F(Quendor, SegundaInstanciaAvisaETermina) {
         unsetenv("XDG_RUNTIME_DIR");
     else
         setenv("XDG_RUNTIME_DIR", antes.c_str(), 1);
+}
+
+// The demo folder beside the program holds the layout's schemas and the
+// cancellation event's, each readable with what it includes, so the demo
+// till can issue and cancel an NFC-e.
+TEST(PastaDemo, SchemasDaNFCeEDoCancelamento) {
+    const std::string pasta = std::string(QUENDOR_BINARY_DIR) + "/pos/Schemas/";
+    for (const char* xsd : {"nfe_v3.10.xsd", "envEventoCancNFe_v1.00.xsd", "retEnvEvento_v1.00.xsd"}) {
+        xmlSchemaParserCtxtPtr contexto = xmlSchemaNewParserCtxt((pasta + xsd).c_str());
+        xmlSchemaPtr schema = xmlSchemaParse(contexto);
+        xmlSchemaFreeParserCtxt(contexto);
+        EXPECT_NE(schema, nullptr) << pasta << xsd;
+        if (schema) xmlSchemaFree(schema);
+    }
 }
 
 }  // namespace
