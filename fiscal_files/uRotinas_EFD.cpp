@@ -767,9 +767,12 @@ void TSPED_EFD::ModeloDois(int pPerfil, rtl::TDateTime Datai, rtl::TDateTime Dat
         TConsulta an({"select cst, cfop, aliq_icms, sum(total) as total, sum(base_icms) as base_icms,",
                       "sum(valor_icms) as valor_icms, sum(total - base_icms) as red_bc from registro61",
                       "where data_emissao = :pData and idempresa = :pEmpresa group by cst, cfop, aliq_icms"});
+        // The items of each analytic row: the rows of its date with its CST, CFOP and rate, those its
+        // C320 sums.
         TConsulta it({"select r.idproduto, r.quantidade, pr.unidade, r.valor, r.base_icms, r.valor_icms, r.valor_pis,",
                       "r.valor_cofins from registro61 r left outer join produtos pr on pr.id = r.idproduto",
-                      "where r.data_emissao = :pData and r.idempresa = :pEmpresa"});
+                      "where r.data_emissao = :pData and r.idempresa = :pEmpresa and coalesce(r.cst, '') = :pCST",
+                      "and coalesce(r.cfop, '') = :pCFOP and coalesce(r.aliq_icms, 0) = :pAliq"});
         for (c.q.Open(); !c.q.Eof(); c.q.Next()) {
             const rtl::TDateTime dia = c.q.FieldByName("DATA_EMISSAO").AsDateTime();
             TRegistroC300* r = b.RegistroC300New();
@@ -795,6 +798,9 @@ void TSPED_EFD::ModeloDois(int pPerfil, rtl::TDateTime Datai, rtl::TDateTime Dat
                 it.q.Close();
                 it.P("pData").SetAsDate(dia);
                 it.P("pEmpresa").SetAsInteger(IdEmpresa);
+                it.P("pCST").SetAsString(S(an.q, "CST"));
+                it.P("pCFOP").SetAsString(S(an.q, "CFOP"));
+                it.P("pAliq").SetAsFloat(D(an.q, "ALIQ_ICMS"));
                 for (it.q.Open(); !it.q.Eof(); it.q.Next()) {
                     TRegistroC321* i = b.RegistroC321New();
                     i->COD_ITEM = Num(I(it.q, "IDPRODUTO"));
@@ -817,9 +823,12 @@ void TSPED_EFD::ModeloDois(int pPerfil, rtl::TDateTime Datai, rtl::TDateTime Dat
                      "group by r.serie, r.num_ordem, r.data_emissao, ct.cnpj_cpf"});
         Periodo(c, Datai, Dataf);
         c.P("pEmpresa").SetAsInteger(IdEmpresa);
+        // The items and the analytic rows of each note: its own rows, those its C350 sums (a note
+        // number may come again in another series, month or company).
         TConsulta it({"select r.idproduto, r.quantidade, pr.unidade, r.valor from registro61 r",
-                      "left outer join produtos pr on pr.id = r.idproduto where r.num_ordem = :numordem"});
-        // The analytic rows of each note: its own rows, those its C350 sums.
+                      "left outer join produtos pr on pr.id = r.idproduto where r.num_ordem = :numordem",
+                      "and coalesce(r.serie, '') = :serie and r.data_emissao = :pData and r.idempresa = :pEmpresa",
+                      "order by r.id"});
         TConsulta an({"select cst, cfop, aliq_icms, sum(total) as total, sum(base_icms) as base_icms,",
                       "sum(valor_icms) as valor_icms, sum(total - base_icms) as red_bc from registro61",
                       "where num_ordem = :numordem and coalesce(serie, '') = :serie and data_emissao = :pData",
@@ -836,6 +845,9 @@ void TSPED_EFD::ModeloDois(int pPerfil, rtl::TDateTime Datai, rtl::TDateTime Dat
             r->VL_COFINS = D(c.q, "VALOR_COFINS");
             it.q.Close();
             it.P("numordem").SetAsString(S(c.q, "NUM_ORDEM"));
+            it.P("serie").SetAsString(S(c.q, "SERIE"));
+            it.P("pData").SetAsDate(c.q.FieldByName("DATA_EMISSAO").AsDateTime());
+            it.P("pEmpresa").SetAsInteger(IdEmpresa);
             int n = 0;
             for (it.q.Open(); !it.q.Eof(); it.q.Next()) {
                 TRegistroC370* i = b.RegistroC370New();
@@ -965,14 +977,18 @@ void TSPED_EFD::ImpressoraFiscal(int pPerfil, const std::string& CodEmp, rtl::TD
                   "group by id, seriaecf, caixa, data_movimento, coo_inicial, coo_final, contador_reducao,",
                   "contador_reinicio, grande_total, venda_bruta order by data_movimento, contador_reducao"});
     TConsulta tot({"select aliquota_trib, totalizador from registro60a where id_reg60m = :pID order by id"});
+    // The coupons and items of a Z reduction are its own printer's: the tills of a shop share the data
+    // base and their COO numbers meet. An order that does not say its printer is taken, as before.
     TConsulta c425({"select pi.idproduto, pi.unidade, sum(pi.quantidade) as qtd, sum(pi.valor_total) as total,",
                     "sum(pi.valor_pis) as valor_pis, sum(pi.valor_cofins) as valor_cofins from pedido p",
                     "join pedido_itens pi on pi.idpedido = p.id",
                     "where cast(p.data_entrega as date) = :pData and p.cancelado = 'N' and pi.cancelado = 'N'",
                     "and p.coo > 0 and p.idempresa = :pEmpresa and pi.cst = :pCST and pi.aliq_icms = :pAliq",
+                    "and (p.numserieecf = :pSerial or coalesce(p.numserieecf, '') = '')",
                     "group by pi.idproduto, pi.unidade"});
     TConsulta cupom({"select id, data_entrega, valor_total, valor_pis, valor_cofins, cnpjcpf, cliente, desconto,",
-                     "acrescimo from pedido where coo = :pCupom and cancelado = 'N' and ccf > 0"});
+                     "acrescimo from pedido where coo = :pCupom and cancelado = 'N' and ccf > 0",
+                     "and (numserieecf = :pSerial or coalesce(numserieecf, '') = '')"});
     TConsulta itens({"select pi.idproduto, pi.quantidade, pr.unidade, pi.valor_total, pi.cst, pi.cfop, pi.aliq_icms,",
                      "pi.valor_pis, pi.valor_cofins from pedido_itens pi join produtos pr on pr.id = pi.idproduto",
                      "where pi.idpedido = :pID and pi.cancelado = 'N' and pi.aliq_icms > 0 order by pi.id"});
@@ -1015,6 +1031,7 @@ void TSPED_EFD::ImpressoraFiscal(int pPerfil, const std::string& CodEmp, rtl::TD
                 c425.P("pEmpresa").SetAsInteger(emp);
                 c425.P("pCST").SetAsString(t.CST);
                 c425.P("pAliq").SetAsFloat(t.Aliq);
+                c425.P("pSerial").SetAsString(S(ecf.q, "SERIAECF"));
                 for (c425.q.Open(); !c425.q.Eof(); c425.q.Next()) {
                     TRegistroC425* i = b.RegistroC425New();
                     i->COD_ITEM = Num(I(c425.q, "IDPRODUTO"));
@@ -1031,6 +1048,7 @@ void TSPED_EFD::ImpressoraFiscal(int pPerfil, const std::string& CodEmp, rtl::TD
                 for (int coo = cooIni; coo <= cooFin; ++coo) {
                     cupom.q.Close();
                     cupom.P("pCupom").SetAsString(ZerosEsquerda(Num(coo), 6));
+                    cupom.P("pSerial").SetAsString(S(ecf.q, "SERIAECF"));
                     for (cupom.q.Open(); !cupom.q.Eof(); cupom.q.Next()) {
                         if (!PedidoTributado(I(cupom.q, "ID"))) continue;
                         TRegistroC460* d = b.RegistroC460New();

@@ -103,6 +103,37 @@ protected:
             if (l.rfind("|" + reg + "|", 0) == 0) r.push_back(Campos(l));
         return r;
     }
+    // Manual notes of model 2: two typed into registro61 (an oil and petrol, then a water; the number
+    // 101 also in October and in another company), and two manual orders.
+    void NotasModelo2() {
+        auto& c = base.Connection();
+        const auto item = [&](const std::string& valores) {
+            c.ExecuteDirect("insert into registro61 (id, idempresa, data_emissao, num_ordem, serie, idproduto, "
+                            "quantidade, valor, total, cst, cfop, aliq_icms, base_icms, valor_icms, valor_pis, "
+                            "valor_cofins) values (" + valores + ", 0, 0)");
+        };
+        item("1, 1, '2026-11-10', '101', 'D', 3, 1, 29.90, 29.90, '000', '5102', 18, 29.90, 5.38");
+        item("2, 1, '2026-11-10', '101', 'D', 1, 20, 5.79, 115.80, '060', '5656', 0, 0, 0");
+        item("3, 1, '2026-11-12', '102', 'D', 4, 2, 2.50, 5.00, '000', '5102', 18, 5.00, 0.90");
+        item("4, 1, '2026-10-03', '101', 'D', 4, 1, 2.50, 2.50, '000', '5102', 18, 2.50, 0.45");
+        item("5, 2, '2026-11-10', '101', 'D', 4, 1, 2.50, 2.50, '000', '5102', 18, 2.50, 0.45");
+        // Two manual orders of model 2.
+        const auto pedido = [&](const std::string& id, const std::string& doc, const std::string& total) {
+            c.ExecuteDirect("insert into pedido (id, idcliente, id_vendedor, data_entrega, id_classificacao, valor, "
+                            "desconto, valor_total, cancelado, idempresa, numero_doc, modelo, notamanual, valor_pis, "
+                            "valor_cofins) values (" + id + ", 1, 1, '2026-11-20', 1, " + total + ", 0, " + total +
+                            ", 'N', 1, '" + doc + "', '2D', 'S', 0, 0)");
+        };
+        const auto itemPedido = [&](const std::string& valores) {
+            c.ExecuteDirect("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, "
+                            "valor_total, cancelado, cst, cfop, aliq_icms) values (" + valores + ")");
+        };
+        pedido("6001", "501", "87.80");
+        itemPedido("60011, 6001, 3, 'OLEO', 1, 29.90, 0, 29.90, 'N', '000', '5102', 18");
+        itemPedido("60012, 6001, 1, 'GASOLINA', 10, 5.79, 0, 57.90, 'N', '060', '5656', 0");
+        pedido("6002", "502", "12.00");
+        itemPedido("60021, 6002, 4, 'AGUA', 4, 3.00, 0, 12.00, 'N', '040', '5102', 0");
+    }
     double Soma(const std::string& sql) { return std::stod(ColunaSQL(base.Connection(), sql).at(0)); }
 
     std::unique_ptr<TDmSPED> dm;
@@ -348,32 +379,7 @@ TEST_F(EFDTeste, VendasEletronicasParticipantesEDocumentosRecusados) {
 }
 
 TEST_F(EFDTeste, CadaNotaModelo2TemOResumoDosSeusItens) {
-    auto& c = base.Connection();
-    // Two manual notes typed into registro61: an oil and petrol, then a water.
-    const auto item = [&](const std::string& valores) {
-        c.ExecuteDirect("insert into registro61 (id, idempresa, data_emissao, num_ordem, serie, idproduto, "
-                        "quantidade, valor, total, cst, cfop, aliq_icms, base_icms, valor_icms, valor_pis, "
-                        "valor_cofins) values (" + valores + ", 0, 0)");
-    };
-    item("1, 1, '2026-11-10', '101', 'D', 3, 1, 29.90, 29.90, '000', '5102', 18, 29.90, 5.38");
-    item("2, 1, '2026-11-10', '101', 'D', 1, 20, 5.79, 115.80, '060', '5656', 0, 0, 0");
-    item("3, 1, '2026-11-12', '102', 'D', 4, 2, 2.50, 5.00, '000', '5102', 18, 5.00, 0.90");
-    // Two manual orders of model 2.
-    const auto pedido = [&](const std::string& id, const std::string& doc, const std::string& total) {
-        c.ExecuteDirect("insert into pedido (id, idcliente, id_vendedor, data_entrega, id_classificacao, valor, "
-                        "desconto, valor_total, cancelado, idempresa, numero_doc, modelo, notamanual, valor_pis, "
-                        "valor_cofins) values (" + id + ", 1, 1, '2026-11-20', 1, " + total + ", 0, " + total +
-                        ", 'N', 1, '" + doc + "', '2D', 'S', 0, 0)");
-    };
-    const auto itemPedido = [&](const std::string& valores) {
-        c.ExecuteDirect("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, "
-                        "valor_total, cancelado, cst, cfop, aliq_icms) values (" + valores + ")");
-    };
-    pedido("6001", "501", "87.80");
-    itemPedido("60011, 6001, 3, 'OLEO', 1, 29.90, 0, 29.90, 'N', '000', '5102', 18");
-    itemPedido("60012, 6001, 1, 'GASOLINA', 10, 5.79, 0, 57.90, 'N', '060', '5656', 0");
-    pedido("6002", "502", "12.00");
-    itemPedido("60021, 6002, 4, 'AGUA', 4, 3.00, 0, 12.00, 'N', '040', '5102', 0");
+    NotasModelo2();
     Gera();
     const std::vector<std::string> l = Linhas();
     int codigo = -1;
@@ -382,7 +388,7 @@ TEST_F(EFDTeste, CadaNotaModelo2TemOResumoDosSeusItens) {
     // Under each C350 the analytic rows of its own items, adding up to the note.
     struct TNota {
         double Valor = 0, Analitico = 0;
-        int Linhas = 0;
+        int Linhas = 0, NumItens = 0;
     };
     std::map<std::string, TNota> notas;
     std::string atual;
@@ -394,16 +400,71 @@ TEST_F(EFDTeste, CadaNotaModelo2TemOResumoDosSeusItens) {
             notas[atual].Analitico += Valor(f[4]);
             ++notas[atual].Linhas;
         }
+        if (f[0] == "C370") ++notas[atual].NumItens;
     }
     ASSERT_EQ(notas.size(), 4u);
     const std::map<std::string, int> linhas = {{"101", 2}, {"102", 1}, {"501", 2}, {"502", 1}};
     for (const auto& [doc, n] : linhas) {
         EXPECT_EQ(notas[doc].Linhas, n) << doc;
         EXPECT_NEAR(notas[doc].Analitico, notas[doc].Valor, 0.005) << doc;
+        // And its own items: not those of a note with the same number elsewhere.
+        EXPECT_EQ(notas[doc].NumItens, n) << doc;
     }
     EXPECT_NEAR(notas["101"].Valor, 145.70, 0.005);
     // The notes' ICMS enters the debits once.
     EXPECT_NEAR(Valor(Registros(l, "E110")[0][1]), 30 * 5.38 + 5.38 + 0.90, 0.005);
+}
+
+TEST_F(EFDTeste, NoPerfilBCadaResumoDoDiaTemOsSeusItens) {
+    NotasModelo2();
+    p.PERFIL = 1;
+    Gera();
+    const std::vector<std::string> l = Linhas();
+    int codigo = -1;
+    EXPECT_EQ(Verificador(Final(), "", codigo), "OK\n");
+    // 10 November: the oil (000, 5102, 18 %) and the petrol (060, 5656); 12 November: the water.
+    std::vector<std::pair<double, double>> resumos;  // C320's VL_OPR, its C321 items' VL_ITEM × QTD
+    std::vector<int> itens;
+    for (const std::string& linha : l) {
+        const auto f = Campos(linha);
+        if (f.empty()) continue;
+        if (f[0] == "C320") {
+            resumos.push_back({Valor(f[4]), 0});
+            itens.push_back(0);
+        }
+        if (f[0] == "C321" && !resumos.empty()) {
+            resumos.back().second += Valor(f[2]) * Valor(f[4]);
+            ++itens.back();
+        }
+    }
+    ASSERT_EQ(resumos.size(), 3u);
+    EXPECT_EQ(itens, (std::vector<int>{1, 1, 1}));
+    for (const auto& [opr, soma] : resumos) EXPECT_NEAR(soma, opr, 0.005);
+}
+
+TEST_F(EFDTeste, CuponsDeOutraImpressoraNaoEntramNaSuaReducao) {
+    // A second till's coupon with the COO of the first day's coupon, on another printer.
+    auto& c = base.Connection();
+    c.ExecuteDirect("insert into pedido (id, pedido_num, idcliente, id_vendedor, data_pedido, data_entrega, "
+                    "id_classificacao, confirmada, valor, desconto, acrescimo, valor_total, cancelado, cliente, coo, "
+                    "ccf, cnpjcpf, caixa, idempresa, numserieecf, valor_pis, valor_cofins, modelo) values (9001, "
+                    "9001, 1, 1, '2026-11-01', '2026-11-01', 1, 'S', 29.90, 0, 0, 29.90, 'N', 'CONSUMIDOR FINAL', "
+                    "100, 7, '', '002', 1, 'XX0000000000000002', 0, 0, '2D')");
+    c.ExecuteDirect("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, "
+                    "acrescimo, valor_total, cancelado, num_item, cst, cfop, aliq_icms, base_icms, valor_icms, "
+                    "unidade, coo, ccf, valor_pis, valor_cofins) values (90011, 9001, 3, 'OLEO', 1, 29.90, 0, 0, "
+                    "29.90, 'N', 1, '000', '5102', 18, 29.90, 5.38, 'UN', 100, 7, 0, 0)");
+    Gera();
+    std::vector<std::string> l = Linhas();
+    EXPECT_EQ(Registros(l, "C460").size(), 30u);
+    EXPECT_EQ(Registros(l, "C470").size(), 30u);
+    p.PERFIL = 1;
+    Gera();
+    l = Linhas();
+    double oleo = 0;
+    for (const auto& r : Registros(l, "C425"))
+        if (r[1] == "3") oleo += Valor(r[4]);
+    EXPECT_NEAR(oleo, 30 * 29.90, 0.005);  // the first printer's oils only
 }
 
 TEST(EFDCodigos, TotalizadoresParticipantesESituacoes) {
