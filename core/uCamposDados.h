@@ -17,6 +17,7 @@ inline double Num(const db::TDataSet& ds, const char* nome) {
     return f.IsNull() ? 0 : f.AsFloat();
 }
 inline std::string Txt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
+inline rtl::TDateTime Dt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsDateTime(); }
 inline bool TemLinha(const db::TDataSet& ds) { return ds.Active() && !ds.IsEmpty(); }
 // Edit mode, unless the data set is already being edited or filled.
 inline void Edita(db::TDataSet& ds) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/uDmProdutos.h"
+#include "core/uCamposDados.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
 #include "core/unitVidaLink.h"
@@ -15,12 +16,10 @@
 
 namespace {
 
-db::TField& Campo(db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome); }
-int Int(const db::TDataSet& ds, const char* nome) {
-    const db::TField& f = ds.FieldByName(nome);
-    return f.IsNull() ? 0 : f.AsInteger();
-}
-bool TemLinha(const db::TDataSet& ds) { return ds.Active() && !ds.IsEmpty(); }
+using campos::Campo;
+using campos::Int;
+using campos::TemLinha;
+
 void NovoID(db::TClientDataSet& cds, const char* gerador) {
     cds.OnNewRecord = [gerador](db::TDataSet& ds) { Campo(ds, "ID").SetAsInteger(GeraID(gerador)); };
 }

@@ -9,6 +9,7 @@
 
 #include "core/uDmAuxiliar.h"
 #include "core/uDmProdutos.h"
+#include "core/uCamposDados.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
 #include "ecf/BrioECF.h"
@@ -32,10 +33,10 @@ struct TDmQuendor::TArquivoTexto {
 
 namespace {
 
-std::string Txt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
-double Num(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsFloat(); }
-int Int(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsInteger(); }
-rtl::TDateTime Dt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsDateTime(); }
+using campos::Int;
+using campos::Num;
+using campos::Txt;
+using campos::Dt;
 
 // Text field: the value padded with blanks on the right (a longer value is kept whole).
 std::string T(const std::string& valor, int n) { return CompletaEspacos(valor, 1, n); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/uDmAuxiliar.h"
+#include "core/uCamposDados.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
 #include "paf/uDmBrio.h"
@@ -18,10 +19,10 @@ TBrioSintegra& Sintegra() {
     return *paf::DmBrio->BrioSintegra1;
 }
 
-std::string Txt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
-double Num(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsFloat(); }
-int Int(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsInteger(); }
-rtl::TDateTime Dt(const db::TDataSet& ds, const char* nome) { return ds.FieldByName(nome).AsDateTime(); }
+using campos::Int;
+using campos::Num;
+using campos::Txt;
+using campos::Dt;
 
 // One register 75 per product code (the list drops a code already listed), over the period of register 10.
 void Produto75(const std::string& codigo, const std::string& descricao, const std::string& unidade,
