@@ -236,8 +236,13 @@ bool TFuncoesPAF::AguardaStatusTEF(int Tentativas) {
 bool TFuncoesPAF::VerificaGerenciadorPadrao(const std::string& Identifica) {
     ExibeMensagem(0, "verifica GP ativo");
     gIdentifica = HoraIdentificacao();
-    EnviaRequisicaoTEF({"000-000 = ATV", "001-000 = " + gIdentifica, "999-999 = 0"}, true);
-    const bool ativo = VerificaArquivoSTS();
+    bool ativo = false;
+    try {
+        EnviaRequisicaoTEF({"000-000 = ATV", "001-000 = " + gIdentifica, "999-999 = 0"}, true);
+        ativo = VerificaArquivoSTS();
+    } catch (const std::exception&) {
+        // No request folder to write to: no manager is there to acknowledge.
+    }
     if (!Identifica.empty()) gIdentifica = Identifica;
     return ativo;
 }

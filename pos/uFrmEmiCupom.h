@@ -158,6 +158,9 @@ public:
     void CancelaNFCe(int idUsuario);
     // One TEF sale for the current payment row; true when approved.
     bool TransacaoTEF(int tipo, int controle);
+    // The TEF manager running, started once when it is not; false (after the warning falha) when it
+    // still does not answer.
+    bool GerenciadorTEFAtivo(const std::string& falha);
     // The TEF voucher of one linked payment, then its confirmation; true when printed.
     bool ImprimeComprovanteTEF(const std::string& formaPag, const std::string& coo, int controle, double valor);
 

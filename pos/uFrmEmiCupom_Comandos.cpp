@@ -498,15 +498,8 @@ void TFrmEmiCupom::ActTEFAdmExecute() {
     }
     p.ApagaArquivosTEF(1);
     p.CarregarDadosPathTEF();
-    if (!p.VerificaGerenciadorPadrao("")) {
-        p.RestauraAplicativo();
-        Informa("Gerenciador padrão desativado e será ativado automaticamente!");
-        p.AbreGerenciadorPadrao();
-        if (!p.VerificaGerenciadorPadrao("")) {
-            Aviso("Erro ao ativar o GP automaticamente. Proceda a ativação manual e tente novamente!");
-            return;
-        }
-    }
+    if (!GerenciadorTEFAtivo("Erro ao ativar o GP automaticamente. Proceda a ativação manual e tente novamente!"))
+        return;
     bool aprovado = false, cheque = false;
     std::string mensagem;
     if (p.FuncaoAdministrativaTEF()) p.AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, "");

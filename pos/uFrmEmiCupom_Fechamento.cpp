@@ -667,19 +667,22 @@ bool TFrmEmiCupom::PagamentosTEF() {
     return true;
 }
 
+bool TFrmEmiCupom::GerenciadorTEFAtivo(const std::string& falha) {
+    paf::TFuncoesPAF& p = PAF();
+    if (p.VerificaGerenciadorPadrao("")) return true;
+    p.RestauraAplicativo();
+    Informa("Gerenciador padrão desativado e será ativado automaticamente!");
+    p.AbreGerenciadorPadrao();
+    if (p.VerificaGerenciadorPadrao("")) return true;
+    Aviso(falha);
+    return false;
+}
+
 bool TFrmEmiCupom::TransacaoTEF(int tipo, int controle) {
     paf::TFuncoesPAF& p = PAF();
     p.ApagaArquivosTEF(controle);
     p.CarregarDadosPathTEF();
-    if (!p.VerificaGerenciadorPadrao("")) {
-        p.RestauraAplicativo();
-        Informa("Gerenciador padrão desativado e será ativado automaticamente!");
-        p.AbreGerenciadorPadrao();
-        if (!p.VerificaGerenciadorPadrao("")) {
-            Aviso("Erro ao ativar o GP automaticamente. Proceda a ativação manual!");
-            return false;
-        }
-    }
+    if (!GerenciadorTEFAtivo("Erro ao ativar o GP automaticamente. Proceda a ativação manual!")) return false;
     p.gValor = SomenteNumeros(rtl::FormatFloat("0.00", Num(Linhas(), "VALOR")));
     p.gNumeroCupom = ZerosEsquerda(rtl::IntToStr(Int(Pedido(), "COO")), 6);
     bool aprovado = false, cheque = false;

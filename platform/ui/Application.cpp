@@ -2,10 +2,34 @@
 
 #include <QApplication>
 
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+
 namespace ui {
 
 namespace {
 TApplication* gApplication = nullptr;
+
+// An error that escapes a window's handler is shown to the operator and the
+// program goes on, where it would otherwise end the event loop and the
+// program with it; an abort ends its operation silently.
+class TQtApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const rtl::EAbort&) {
+        } catch (const std::exception& e) {
+            try {
+                MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+};
+
 int gArgc = 1;
 char gArg0[] = "quendor";
 char* gArgv[] = {gArg0, nullptr};
@@ -19,7 +43,7 @@ void TApplication::Init(int& argc, char** argv) {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         FQt = existing;
     } else {
-        FOwned = std::make_unique<QApplication>(argc, argv);
+        FOwned = std::make_unique<TQtApplication>(argc, argv);
         FQt = FOwned.get();
     }
     if (!gApplication) gApplication = this;

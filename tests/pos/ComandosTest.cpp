@@ -340,6 +340,17 @@ TEST_F(Comandos, TEFAdministrativoRecusadoMostraAMensagemENadaImprime) {
     EXPECT_EQ(Impresso().find("COMPROVANTE"), std::string::npos);
 }
 
+// No TEF manager answering: it is started once, and when it still does not answer nothing is sent.
+TEST_F(Comandos, TEFAdministrativoSemGerenciadorAvisaENadaFaz) {
+    tela->ActTEFAdmExecute();
+    EXPECT_TRUE(Mostrou("Gerenciador padrão desativado e será ativado automaticamente!"))
+        << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_TRUE(Mostrou("Erro ao ativar o GP automaticamente. Proceda a ativação manual e tente novamente!"))
+        << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_FALSE(rtl::FileExists(rtl::IncludeTrailingPathDelimiter(m.pasta.Path()) + "Tef_Dial/req/intpos.001"));
+    EXPECT_EQ(Impresso().find("COMPROVANTE"), std::string::npos);
+}
+
 // The order the VidaLink authorisation prepares is printed whole; nothing more may be typed.
 TEST_F(Comandos, CupomVidaLinkImprimeOPedidoDaAutorizacao) {
     TPBMVidaLink& vl = *m.quendor->PBMVidaLink1;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/QtDialogs.h"
@@ -274,4 +275,37 @@ TEST(Application, ProcessMessagesRunsWhatIsWaiting) {
     QTimer::singleShot(0, [&] { ran = true; });
     app.ProcessMessages();
     EXPECT_TRUE(ran);
+}
+
+namespace {
+// A window object whose handler fails the way a till command can.
+class FalhaNoEvento : public QObject {
+public:
+    bool abortar = false;
+    int eventos = 0;
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        ++eventos;
+        if (abortar) throw rtl::EAbort();
+        throw rtl::Exception("Não foi possível gravar o arquivo");
+    }
+};
+}  // namespace
+
+// An error escaping a handler is shown and the event loop goes on; an abort is silent.
+TEST(Aplicacao, ErroQueEscapaDeUmEventoEMostradoEOProgramaSegue) {
+    testsupport::QtApp();
+    DialogsScript dialogs;
+    dialogs->AcknowledgeMessages();
+    FalhaNoEvento alvo;
+    QCoreApplication::postEvent(&alvo, new QEvent(QEvent::User));
+    EXPECT_NO_THROW(ProcessMessages());
+    EXPECT_EQ(alvo.eventos, 1);
+    ASSERT_EQ(dialogs->Texts(), (std::vector<std::string>{"Não foi possível gravar o arquivo"}));
+    EXPECT_EQ(dialogs->Last().type, TMsgDlgType::mtError);
+    alvo.abortar = true;
+    QCoreApplication::postEvent(&alvo, new QEvent(QEvent::User));
+    EXPECT_NO_THROW(ProcessMessages());
+    EXPECT_EQ(alvo.eventos, 2);
+    EXPECT_EQ(dialogs->Calls().size(), 1u);
 }
