@@ -48,7 +48,7 @@ bool EmEdicao(const db::TDataSet& ds) {
 }
 
 // Display and edit formats by data set, applied whenever the set is opened.
-enum class Formato { Data, HoraSemMascara, Hora, Mascara, MascaraEdicao, Fixo };
+enum class Formato { Data, HoraSemMascara, Hora, Mascara, MascaraEdicao, Fixo, FixoEdicao };
 struct RegraFormato {
     Formato formato;
     std::vector<const char*> campos;
@@ -93,6 +93,10 @@ void TDmQuendor::ConfiguraFormatos() {
                             f->EditFormat = Mascara();
                             break;
                         case F::Fixo: f->DisplayFormat = r.fixo; break;
+                        case F::FixoEdicao:
+                            f->DisplayFormat = r.fixo;
+                            f->EditFormat = r.fixo;
+                            break;
                     }
                 }
         };
@@ -113,6 +117,29 @@ void TDmQuendor::ConfiguraFormatos() {
     aplica(CdsCaixaMov, {{F::Mascara, {"VALOR"}}});
     aplica(CdsConfig, {{F::Fixo, {"INDICE_TIJOLO", "INDICE_ISOPOR", "INDICE_OUTROS"}, "##,##0.00"},
                        {F::Mascara, {"MARGEM_LUCRO"}}});
+    aplica(Cds60M, {{F::Data, {"DATA_EMISSAO", "DATA_MOVIMENTO"}},
+                    {F::Hora, {"HORA_EMISSAO"}},
+                    {F::Mascara, {"VENDA_BRUTA", "GRANDE_TOTAL"}}});
+    aplica(Cds60A, {{F::Mascara, {"TOTALIZADOR"}}});
+    aplica(CdsReg61, {{F::Data, {"DATA_EMISSAO"}},
+                      {F::MascaraEdicao,
+                       {"QUANTIDADE", "VALOR", "TOTAL", "ALIQ_ICMS", "BASE_ICMS", "VALOR_ICMS", "VALOR_PIS",
+                        "VALOR_COFINS"}}});
+    aplica(CdsPDV, {{F::Data, {"DATA_SB"}}, {F::Hora, {"HORA_SB"}}});
+    aplica(CdsMesasAbertas, {{F::Data, {"DATA"}}, {F::Hora, {"HORA"}}, {F::MascaraEdicao, {"VALOR"}}});
+    aplica(CdsMesasItens,
+           {{F::FixoEdicao, {"QUANT"}, "###,###,###0.000"}, {F::MascaraEdicao, {"PRECO_UNIT", "PRECO_TOTAL"}}});
+    aplica(CdsCompras, {{F::Data, {"DATA_COMPRA", "DATA_EMISSAO"}},
+                        {F::Hora, {"HORA_COMPRA", "HORA_EMISSAO"}},
+                        {F::MascaraEdicao, {"VALOR", "DESCONTO", "ACRESCIMO", "OUTRAS_DESPESAS", "VALOR_TOTAL"}}});
+    aplica(CdsComprasItens, {{F::Mascara, {"VALOR", "DESCONTO", "ACRESCIMO", "VALOR_TOTAL"}}});
+    aplica(CdsTabelaComissao,
+           {{F::Mascara, {"FAIXA_INI", "FAIXA_FIM"}}, {F::Fixo, {"COMISSAO"}, "##,##0.00"}});
+    aplica(CdsAgenda, {{F::Data, {"DATA"}}, {F::Hora, {"HORA"}}});
+    aplica(CdsOS, {{F::Data, {"DATA_OS", "DATA_INICIO", "DATA_FIM"}},
+                   {F::Hora, {"HORA_OS", "HORA_INICIO", "HORA_FIM", "TEMPO_GASTO"}},
+                   {F::Mascara, {"VALOR_COBRADO", "DESCONTO", "ACRESCIMO", "OUTROS", "VALOR_PAGO"}}});
+    aplica(CdsOSHoras, {{F::Data, {"DATA_OS", "DATA_TRAB"}}, {F::Hora, {"HORA_INICIO", "HORA_FIM", "TEMPO_GASTO"}}});
 }
 
 void TDmQuendor::DataModuleCreate() {

@@ -55,6 +55,11 @@ public:
     db::TSQLQuery QryTabelaComissao, QryRecargas, QryAgenda, QryBancos, QryOS, QryOSHoras;
     db::TDataSetProvider DspTabelaComissao, DspRecargas, DspAgenda, DspBancos, DspOS, DspOSHoras;
     db::TClientDataSet CdsTabelaComissao, CdsRecargas, CdsAgenda, CdsBancos, CdsOS, CdsOSHoras;
+    // The purchases and their items, the cost centres, the chart of accounts and its master
+    // accounts, as the back office keeps them (uDmQuendor_Registros.cpp).
+    db::TSQLQuery QryCompras, QryComprasItens, QryCentroCusto, QryPlanoConta, QryPNMaster;
+    db::TDataSetProvider DspCompras, DspComprasItens, DspCentroCusto, DspPlanoConta, DspPNMaster;
+    db::TClientDataSet CdsCompras, CdsComprasItens, CdsCentroCusto, CdsPlanoConta, CdsPNMaster;
 
     std::unique_ptr<paf::TFuncoesPAF> PAFECF;  // the till's printer layer, owned here
     // The pharmacy-benefit client; its folders come from the settings file.
@@ -383,10 +388,11 @@ public:
     int RetornaUltimaVenda();
 
     // ---------------------------------------------------------------- restaurant tables (uDmQuendor_Mesa.cpp)
-    // The open tables (mesas_abertas) and the items of the current one (mesas_itens).
-    db::TSQLQuery QryMesasAbertas, QryMesasItens;
-    db::TDataSetProvider DspMesasAbertas, DspMesasItens;
-    db::TClientDataSet CdsMesasAbertas, CdsMesasItens;
+    // The open tables (mesas_abertas), the items of the current one (mesas_itens) and the
+    // restaurant's tables by number (mesas).
+    db::TSQLQuery QryMesasAbertas, QryMesasItens, QryMesas;
+    db::TDataSetProvider DspMesasAbertas, DspMesasItens, DspMesas;
+    db::TClientDataSet CdsMesasAbertas, CdsMesasItens, CdsMesas;
     // The open tables; with pDataBase above 0 only those opened on or before it.
     bool Dados_MesasAbertas(rtl::TDateTime pDataBase);
     bool Dados_MesasItens(int pID);

@@ -79,23 +79,17 @@ void TDmQuendor::LigaMesas() {
                {"select * from mesas_abertas", "where mesas_abertas.status = 0"});
     LigaCadeia(QryMesasItens, DspMesasItens, CdsMesasItens, "MESAS_ITENS",
                {"select * from mesas_itens", "where mesas_itens.id_mesa = :pID"});
+    LigaCadeia(QryMesas, DspMesas, CdsMesas, "MESAS", {"select * from mesas", "order by mesas.numero_mesa"});
+    CdsMesas.OnNewRecord = [](db::TDataSet& ds) {
+        Campo(ds, "ID").SetAsInteger(GeraID("MESAS"));
+        Campo(ds, "ATIVO").SetAsString("S");
+    };
     CdsMesasItens.FieldDefs().AddCalculated("TRANSFERIDA", db::TFieldType::ftString, 30);
     CdsMesasItens.FieldDefs().AddCalculated("INFORMA", db::TFieldType::ftString, 50);
     CdsMesasAbertas.OnNewRecord = [this](db::TDataSet& ds) { CdsMesasAbertasNewRecord(ds); };
     CdsMesasAbertas.AfterScroll = [this](db::TDataSet& ds) { CdsMesasAbertasAfterScroll(ds); };
     CdsMesasItens.OnNewRecord = [this](db::TDataSet& ds) { CdsMesasItensNewRecord(ds); };
     CdsMesasItens.OnCalcFields = [this](db::TDataSet& ds) { CdsMesasItensCalcFields(ds); };
-    CdsMesasAbertas.AfterOpen = [this](db::TDataSet& ds) {
-        Campo(ds, "DATA").DisplayFormat = "dd/mm/yyyy";
-        Campo(ds, "HORA").DisplayFormat = "hh:nn:ss";
-        Campo(ds, "VALOR").DisplayFormat = Mascara().empty() ? "0.00" : Mascara();
-    };
-    CdsMesasItens.AfterOpen = [this](db::TDataSet& ds) {
-        const std::string mascara = Mascara().empty() ? "0.00" : Mascara();
-        Campo(ds, "QUANT").DisplayFormat = "0.000";
-        Campo(ds, "PRECO_UNIT").DisplayFormat = mascara;
-        Campo(ds, "PRECO_TOTAL").DisplayFormat = mascara;
-    };
 }
 
 bool TDmQuendor::Dados_MesasAbertas(rtl::TDateTime pDataBase) {

@@ -37,6 +37,16 @@ void TDmQuendor::LigaRegistros() {
     LigaCadeia(QryOS, DspOS, CdsOS, "ORD_SERVICO", {"select * from ord_servico", "where ord_servico.id = :pID"});
     LigaCadeia(QryOSHoras, DspOSHoras, CdsOSHoras, "OS_HORAS",
                {"select * from os_horas", "where os_horas.id_os = :pID"});
+    LigaCadeia(QryCompras, DspCompras, CdsCompras, "COMPRAS", {"select * from compras", "where compras.id = :pID"});
+    LigaCadeia(QryComprasItens, DspComprasItens, CdsComprasItens, "COMPRAS_ITENS",
+               {"select * from compras_itens", "where compras_itens.idcompra = :pID", "order by compras_itens.id"});
+    LigaCadeia(QryCentroCusto, DspCentroCusto, CdsCentroCusto, "CENTROCUSTO",
+               {"select * from centrocusto", "order by centrocusto.descricao"});
+    LigaCadeia(QryPlanoConta, DspPlanoConta, CdsPlanoConta, "PLANOCONTA",
+               {"select * from planoconta", "order by planoconta.codigo"});
+    LigaCadeia(QryPNMaster, DspPNMaster, CdsPNMaster, "PLANOCONTA",
+               {"select * from planoconta", "where coalesce(planoconta.idcontamaster, 0) = 0",
+                "order by planoconta.codigo"});
 
     CdsTabelaComissao.OnNewRecord = [](db::TDataSet& ds) {
         Campo(ds, "ID").SetAsInteger(GeraID("TABELA_COMISSAO"));
@@ -52,6 +62,21 @@ void TDmQuendor::LigaRegistros() {
         Campo(ds, "CONCLUIDO").SetAsString("N");
     };
     NovoID(CdsBancos, "BANCOS");
+    CdsCompras.OnNewRecord = [](db::TDataSet& ds) {
+        Campo(ds, "ID").SetAsInteger(GeraID("COMPRAS"));
+        Campo(ds, "IDEMPRESA").SetAsInteger(IdEmpresa);
+        Campo(ds, "DATA_COMPRA").SetAsDateTime(DataAtual());
+        Campo(ds, "HORA_COMPRA").SetAsDateTime(HoraAtual());
+        Campo(ds, "DEVOLUCAO").SetAsString("N");
+        Campo(ds, "CANCELADO").SetAsString("N");
+    };
+    CdsComprasItens.OnNewRecord = [this](db::TDataSet& ds) {
+        Campo(ds, "ID").SetAsInteger(GeraID("COMPRAS_ITENS"));
+        Campo(ds, "IDCOMPRA").SetAsInteger(TemLinha(CdsCompras) ? Int(CdsCompras, "ID") : 0);
+        Campo(ds, "CANCELADO").SetAsString("N");
+    };
+    NovoID(CdsCentroCusto, "CENTROCUSTO");
+    NovoID(CdsPlanoConta, "PLANOCONTA");
     NovoID(CdsContador, "CONTADOR");
     CdsOS.OnNewRecord = [](db::TDataSet& ds) {
         Campo(ds, "ID").SetAsInteger(GeraID("ORD_SERVICO"));

@@ -29,6 +29,59 @@ TEST_F(Comercio, CriacaoAbreControleVazioEDadosTecnicosEFormataComAsDecimaisDoPA
     EXPECT_EQ(q->CdsPedidos.FieldByName("HORA_PEDIDO").DisplayFormat, "hh:mm");
 }
 
+// Every data set of the module shows its amounts with the printer layer's mask, its dates and
+// times in the till's formats; the purchases and the chart of accounts open from their tables.
+TEST_F(Comercio, FormatosDosCamposEAsComprasEContas) {
+    Exec("insert into compras (id, idempresa, idfornecedor, id_classificacao, data_compra, hora_compra, valor, "
+         "acrescimo, outras_despesas, valor_total) values (901, 1, 1, 1, '2026-11-03', '14:30:00', 100, 2.5, 1, "
+         "103.5)");
+    Exec("insert into compras_itens (id, idcompra, idproduto, quantidade, valor, acrescimo, valor_total) values "
+         "(9011, 901, 3, 2, 50, 1.25, 101.25)");
+    Exec("insert into planoconta (id, idcontamaster, codigo, descricao) values (901, 0, '9', 'COMPENSACAO')");
+    Exec("insert into planoconta (id, idcontamaster, codigo, descricao) values (902, 901, '9.1', 'GARANTIAS')");
+    Exec("insert into centrocusto (id, descricao) values (901, 'LOJA 9')");
+    const auto abre = [](db::TClientDataSet& cds, int id) {
+        cds.Close();
+        if (db::TParam* p = cds.Provider->DataSet->Params().FindParam("pID")) p->SetAsInteger(id);
+        cds.Open();
+    };
+    abre(q->CdsCompras, 901);
+    EXPECT_EQ(q->CdsCompras.FieldByName("OUTRAS_DESPESAS").DisplayText(), "1,00");
+    EXPECT_EQ(q->CdsCompras.FieldByName("DATA_COMPRA").DisplayText(), "03/11/2026");
+    EXPECT_EQ(q->CdsCompras.FieldByName("HORA_COMPRA").DisplayText(), "14:30");
+    EXPECT_EQ(q->CdsCompras.FieldByName("HORA_COMPRA").EditMask, "!90:00;1;");
+    EXPECT_EQ(q->CdsCompras.FieldByName("VALOR_TOTAL").EditFormat, q->PAFECF->gMascaraDec);
+    abre(q->CdsComprasItens, 901);
+    EXPECT_EQ(q->CdsComprasItens.FieldByName("ACRESCIMO").DisplayText(), "1,25");
+    abre(q->CdsPlanoConta, 0);
+    EXPECT_EQ(std::to_string(q->CdsPlanoConta.RecordCount()), Valor("select count(*) from planoconta"));
+    abre(q->CdsPNMaster, 0);
+    EXPECT_EQ(std::to_string(q->CdsPNMaster.RecordCount()),
+              Valor("select count(*) from planoconta where coalesce(idcontamaster, 0) = 0"));
+    EXPECT_LT(q->CdsPNMaster.RecordCount(), q->CdsPlanoConta.RecordCount());
+    abre(q->CdsCentroCusto, 0);
+    EXPECT_TRUE(q->CdsCentroCusto.Locate("DESCRICAO", std::string("LOJA 9")));
+    // A new purchase takes its id from its generator and the item its purchase's.
+    q->CdsComprasItens.Append();
+    EXPECT_EQ(q->CdsComprasItens.FieldByName("IDCOMPRA").AsInteger(), 901);
+    EXPECT_GT(q->CdsComprasItens.FieldByName("ID").AsInteger(), 0);
+    q->CdsComprasItens.Cancel();
+
+    Exec("insert into mesas (id, numero_mesa, descricao) values (90, '90', 'MESA 90')");
+    Exec("insert into mesas_abertas (id, id_mesa, numero_mesa, data, hora, valor, status) values (91, 90, '90', "
+         "'2026-11-03', '2026-11-03 20:15:00', 1234.5, 0)");
+    Exec("insert into mesas_itens (id, id_mesa, id_produto, quant, preco_unit, preco_total) values (92, 91, 3, 1.5, "
+         "10, 15)");
+    ASSERT_TRUE(q->Dados_MesasAbertas(0));
+    abre(q->CdsMesas, 0);
+    EXPECT_EQ(q->CdsMesas.FieldByName("DESCRICAO").AsString(), "MESA 90");
+    EXPECT_EQ(q->CdsMesasAbertas.FieldByName("HORA").DisplayText(), "20:15");
+    EXPECT_EQ(q->CdsMesasAbertas.FieldByName("VALOR").DisplayText(), "1.234,50");
+    ASSERT_TRUE(q->Dados_MesasItens(91));
+    EXPECT_EQ(q->CdsMesasItens.FieldByName("QUANT").DisplayText(), "1,500");
+    EXPECT_EQ(q->CdsMesasItens.FieldByName("QUANT").EditFormat, "###,###,###0.000");
+}
+
 TEST_F(Comercio, CargaDaEmpresaCopiaAConfiguracao) {
     EXPECT_EQ(NumPedSeq, "S");
     EXPECT_EQ(EstoqueNegativo, "S");
