@@ -1,5 +1,7 @@
 #include "pos/uCEPWS.h"
 
+#include <map>
+
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/net/SoapRpc.h"
@@ -10,17 +12,27 @@ namespace {
 
 std::string SemPontas(const std::string& s) { return s.size() >= 2 ? s.substr(1, s.size() - 2) : std::string(); }
 
+// The remote-interface client of each service, on its endpoint.
+void Servico(net::THTTPRIO& rio, const std::string& url, const std::string& ca, int tempo, const char* ns,
+             const char* codificacao) {
+    rio.URL = url;
+    rio.ArquivoCA = ca;
+    rio.TimeOut = tempo;
+    rio.Namespace = ns;
+    rio.SoapAction = std::string(ns) + "#%operationName%";
+    rio.Encoding = codificacao;
+}
+
+std::string Resultado(std::map<std::string, std::string>& saida) {
+    return saida.count("return") ? saida["return"] : (saida.empty() ? std::string() : saida.begin()->second);
+}
+
 }  // namespace
 
 void cepwsdlPortType::ConsultarCEP(const std::string& user, const std::string& pass, const std::string& cep,
                                    std::string& endereco, std::string& bairro, std::string& cidade, std::string& uf) {
     net::THTTPRIO rio;
-    rio.URL = URL;
-    rio.ArquivoCA = ArquivoCA;
-    rio.TimeOut = TimeOut;
-    rio.Namespace = "urn:cepwsdl";
-    rio.SoapAction = "urn:cepwsdl#%operationName%";
-    rio.Encoding = "ISO-8859-1";
+    Servico(rio, URL, ArquivoCA, TimeOut, "urn:cepwsdl", "ISO-8859-1");
     auto saida = rio.Chama("ConsultarCEP", {{"user", user}, {"pass", pass}, {"cep", cep}});
     endereco = saida["endereco"];
     bairro = saida["bairro"];
@@ -28,18 +40,45 @@ void cepwsdlPortType::ConsultarCEP(const std::string& user, const std::string& p
     uf = saida["uf"];
 }
 
+cepwsdlPortType::TObterCEP cepwsdlPortType::ObterCEP(const std::string& user, const std::string& pass,
+                                                     const std::string& endereco, const std::string& cidade,
+                                                     const std::string& uf, int startrecord) {
+    net::THTTPRIO rio;
+    Servico(rio, URL, ArquivoCA, TimeOut, "urn:cepwsdl", "ISO-8859-1");
+    auto saida = rio.Chama("ObterCEP", {{"user", user},
+                                        {"pass", pass},
+                                        {"endereco", endereco},
+                                        {"cidade", cidade},
+                                        {"uf", uf},
+                                        {"startrecord", std::to_string(startrecord), "xsd:int"}});
+    TObterCEP r;
+    r.qtdrecords = rtl::StrToIntDef(rtl::Trim(saida["qtdrecords"]), 0);
+    r.cep_1 = saida["cep_1"];
+    r.bairro_1 = saida["bairro_1"];
+    r.endereco_1 = saida["endereco_1"];
+    r.cep_2 = saida["cep_2"];
+    r.bairro_2 = saida["bairro_2"];
+    r.endereco_2 = saida["endereco_2"];
+    r.cep_3 = saida["cep_3"];
+    r.bairro_3 = saida["bairro_3"];
+    r.endereco_3 = saida["endereco_3"];
+    return r;
+}
+
 std::string ICEP::LogradourosPorNome(const std::string& Descricao, const std::string& UF,
                                      const std::string& TotalRegistrosRetorno) {
     net::THTTPRIO rio;
-    rio.URL = URL;
-    rio.TimeOut = TimeOut;
-    rio.ArquivoCA = ArquivoCA;
-    rio.Namespace = "urn:CEPIntf-ICEP";
-    rio.SoapAction = "urn:CEPIntf-ICEP#%operationName%";
-    rio.Encoding = "utf-8";
+    Servico(rio, URL, ArquivoCA, TimeOut, "urn:CEPIntf-ICEP", "utf-8");
     auto saida = rio.Chama("LogradourosPorNome",
                            {{"Descricao", Descricao}, {"UF", UF}, {"TotalRegistrosRetorno", TotalRegistrosRetorno}});
-    return saida.count("return") ? saida["return"] : (saida.empty() ? std::string() : saida.begin()->second);
+    return Resultado(saida);
+}
+
+std::string ICEP::LogradourosPorCep(const std::string& CEP) {
+    net::THTTPRIO rio;
+    Servico(rio, URL, ArquivoCA, TimeOut, "urn:CEPIntf-ICEP", "utf-8");
+    auto saida = rio.Chama("LogradourosPorCep", {{"CEP", CEP}});
+    return Resultado(saida);
 }
 
 cepwsdlPortType GetcepwsdlPortType() {

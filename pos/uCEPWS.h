@@ -19,6 +19,14 @@ public:
     // The address of a postal code; an empty street when the service knows none.
     void ConsultarCEP(const std::string& user, const std::string& pass, const std::string& cep,
                       std::string& endereco, std::string& bairro, std::string& cidade, std::string& uf);
+    // The postal codes of a street, three at a time from startrecord; qtdrecords is how many the
+    // service has in all. Not called by the windows.
+    struct TObterCEP {
+        int qtdrecords = 0;
+        std::string cep_1, bairro_1, endereco_1, cep_2, bairro_2, endereco_2, cep_3, bairro_3, endereco_3;
+    };
+    TObterCEP ObterCEP(const std::string& user, const std::string& pass, const std::string& endereco,
+                       const std::string& cidade, const std::string& uf, int startrecord);
 };
 
 class ICEP {
@@ -29,6 +37,8 @@ public:
     // One address per line, "CEP - street - district - city - UF -".
     std::string LogradourosPorNome(const std::string& Descricao, const std::string& UF,
                                    const std::string& TotalRegistrosRetorno);
+    // The address of a postal code, in the same line form. Not called by the windows.
+    std::string LogradourosPorCep(const std::string& CEP);
 };
 
 // The services with the endpoints of the settings.

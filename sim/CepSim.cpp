@@ -61,6 +61,31 @@ struct TCepSim::Impl {
             return {200, Envelope("<NS1:LogradourosPorNomeResponse xmlns:NS1=\"urn:CEPIntf-ICEP\">" +
                                   Parte("return", linhas) + "</NS1:LogradourosPorNomeResponse>")};
         }
+        if (r.Corpo.find("LogradourosPorCep") != std::string::npos) {
+            const std::string cep = Elemento(r.Corpo, "CEP");
+            std::string linhas;
+            for (const Endereco& e : enderecos)
+                if (e.cep == cep)
+                    linhas += e.cep + " - " + e.endereco + " - " + e.bairro + " - " + e.cidade + " - " + e.uf + " -\n";
+            return {200, Envelope("<NS1:LogradourosPorCepResponse xmlns:NS1=\"urn:CEPIntf-ICEP\">" +
+                                  Parte("return", linhas) + "</NS1:LogradourosPorCepResponse>")};
+        }
+        if (r.Corpo.find("ObterCEP") != std::string::npos) {
+            const std::string rua = Elemento(r.Corpo, "endereco"), cidade = Elemento(r.Corpo, "cidade");
+            std::vector<const Endereco*> achados;
+            for (const Endereco& e : enderecos)
+                if (!rua.empty() && e.endereco.find(rua) != std::string::npos && (cidade.empty() || e.cidade == cidade))
+                    achados.push_back(&e);
+            const size_t inicio = static_cast<size_t>(std::max(0, std::atoi(Elemento(r.Corpo, "startrecord").c_str())));
+            std::string partes = "<qtdrecords xsi:type=\"xsd:int\">" + std::to_string(achados.size()) + "</qtdrecords>";
+            for (size_t i = 0; i < 3; ++i) {
+                const Endereco* e = inicio + i < achados.size() ? achados[inicio + i] : nullptr;
+                const std::string n = std::to_string(i + 1);
+                partes += Parte(("cep_" + n).c_str(), e ? e->cep : "") + Parte(("bairro_" + n).c_str(), e ? e->bairro : "") +
+                          Parte(("endereco_" + n).c_str(), e ? e->endereco : "");
+            }
+            return {200, Envelope("<ns1:ObterCEPResponse xmlns:ns1=\"urn:cepwsdl\">" + partes + "</ns1:ObterCEPResponse>")};
+        }
         const std::string cep = Elemento(r.Corpo, "cep");
         for (const std::string& f : falhas)
             if (f == cep)

@@ -2,7 +2,9 @@
 // The postal-code services on the loopback HTTPS server: "ConsultarCEP"
 // (rpc/encoded, answers the address of a known code, an empty address for an
 // unknown one, a SOAP fault for a code set to fail) and "LogradourosPorNome"
-// (the known addresses whose street contains the text, one per line).
+// (the known addresses whose street contains the text, one per line), and the
+// two operations the windows do not call: "ObterCEP" (the codes of a street,
+// three from "startrecord") and "LogradourosPorCep" (the line of one code).
 //
 //   sim::TCepSim cep;                    // knows "01310100", AVENIDA PAULISTA
 //   cep.Falha("99999999");               // a SOAP fault for this code

@@ -70,6 +70,27 @@ TEST_F(Cep, BuscaPorLogradouro) {
     EXPECT_THROW(icep.LogradourosPorNome("PRACA", "SP", "10"), std::exception);
 }
 
+// The operations no window calls answer through the same clients.
+TEST_F(Cep, CepsDeUmLogradouroELogradouroDeUmCep) {
+    sim.Adiciona({"01311000", "AVENIDA PAULISTA", "CERQUEIRA CESAR", "SAO PAULO", "SP"});
+    const cepwsdlPortType::TObterCEP r = ws.ObterCEP("", "", "PAULISTA", "SAO PAULO", "SP", 0);
+    EXPECT_EQ(r.qtdrecords, 2);
+    EXPECT_EQ(r.cep_1, "01310100");
+    EXPECT_EQ(r.bairro_2, "CERQUEIRA CESAR");
+    EXPECT_EQ(r.cep_3, "");
+    EXPECT_NE(sim.Pedidos().back().find("<startrecord xsi:type=\"xsd:int\">0</startrecord>"), std::string::npos);
+    EXPECT_EQ(ws.ObterCEP("", "", "PAULISTA", "SAO PAULO", "SP", 1).cep_1, "01311000");
+
+    ICEP icep;
+    icep.URL = sim.Url("/wscep/wsCEP.exe/soap/ICEP");
+    icep.TimeOut = 1000;
+    icep.ArquivoCA = ws.ArquivoCA;
+    const auto linhas = LeLogradouros(icep.LogradourosPorCep("01001000"));
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].Endereco, "PRACA DA SE");
+    EXPECT_NE(sim.Pedidos().back().find("urn:CEPIntf-ICEP"), std::string::npos);
+}
+
 TEST(LeLogradourosTest, CamposSeparadosPorHifen) {
     const auto r = LeLogradouros("01001000 - PRACA DA SE - SE - SAO PAULO - SP -\r\n"
                                  "01310100 - AVENIDA PAULISTA - BELA VISTA - SAO PAULO - SP\r\n"
