@@ -3,10 +3,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/xmldsig.h>
@@ -22,6 +18,7 @@
 #include "dfe/BrioDFeUtil.h"
 #include "dfe/pcnLeitor.h"
 #include "dfe/pcnSignature.h"
+#include "sim/SoapHttpsServer.h"
 
 using namespace dfe;
 
@@ -29,44 +26,16 @@ namespace {
 
 const char* const kId = "NFe35170358716523000119550010000000301000000300";
 
-std::string BioText(BIO* bio) {
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    return std::string(data, static_cast<size_t>(n));
-}
-
-// A throw-away RSA key and a self-signed certificate, both as PEM.
+// A throw-away RSA key and its certificate, both as PEM.
 struct Credencial {
     std::string chavePem;
     std::string certificadoPem;
 };
 
 Credencial GerarCredencial() {
-    Credencial c;
-    EVP_PKEY* chave = EVP_RSA_gen(2048);
-    X509* cert = X509_new();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, chave);
-    X509_NAME* nome = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("POSTO TESTE:58716523000119"), -1, -1, 0);
-    X509_set_issuer_name(cert, nome);
-    X509_sign(cert, chave, EVP_sha256());
-
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, chave, nullptr, nullptr, 0, nullptr, nullptr);
-    c.chavePem = BioText(bio);
-    BIO_free(bio);
-    bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
-    c.certificadoPem = BioText(bio);
-    BIO_free(bio);
-    X509_free(cert);
-    EVP_PKEY_free(chave);
-    return c;
+    const sim::TCertificadoTeste c =
+        sim::TCertificadoTeste::Gerar(sim::TCertificadoTeste::GerarAC("AC TESTE"), "POSTO TESTE:58716523000119", false);
+    return {c.ChavePem, c.CertificadoPem};
 }
 
 class XmlSec {

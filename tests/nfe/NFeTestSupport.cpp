@@ -3,10 +3,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/xmldsig.h>
@@ -18,6 +14,7 @@
 #include <sstream>
 
 #include "platform/rtl/SysUtils.h"
+#include "sim/SoapHttpsServer.h"
 
 using namespace nfe;
 using namespace dfe;
@@ -33,43 +30,17 @@ DocPtr Parse(const std::string& xml) {
                   xmlFreeDoc);
 }
 
-std::string BioText(BIO* bio) {
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    return std::string(data, static_cast<size_t>(n));
-}
-
 struct Credencial {
     std::string chavePem;
     std::string certificadoPem;
 };
 
+// A throw-away key with its certificate, made once for the whole test program.
 const Credencial& CredencialDoTeste() {
     static const Credencial c = [] {
-        Credencial r;
-        EVP_PKEY* chave = EVP_RSA_gen(2048);
-        X509* cert = X509_new();
-        X509_set_version(cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, chave);
-        X509_NAME* nome = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("POSTO QUENDOR:58716523000119"), -1, -1, 0);
-        X509_set_issuer_name(cert, nome);
-        X509_sign(cert, chave, EVP_sha256());
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(bio, chave, nullptr, nullptr, 0, nullptr, nullptr);
-        r.chavePem = BioText(bio);
-        BIO_free(bio);
-        bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_X509(bio, cert);
-        r.certificadoPem = BioText(bio);
-        BIO_free(bio);
-        X509_free(cert);
-        EVP_PKEY_free(chave);
-        return r;
+        const sim::TCertificadoTeste cert = sim::TCertificadoTeste::Gerar(
+            sim::TCertificadoTeste::GerarAC("AC TESTE"), "POSTO QUENDOR:58716523000119", false);
+        return Credencial{cert.ChavePem, cert.CertificadoPem};
     }();
     return c;
 }
