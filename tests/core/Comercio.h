@@ -22,6 +22,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "sim/PtyPeer.h"
 #include "tests/support/FbTestDb.h"
+#include "tests/support/ImpressoraPty.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -102,18 +103,7 @@ protected:
         Impresso();
     }
     // What the printer got since the last call, once nothing more comes for a moment.
-    std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        const std::string r = peer.Received().substr(vistos);
-        vistos = peer.Received().size();
-        return r;
-    }
+    std::string Impresso() { return testsupport::Recebido(peer, vistos); }
 
     // A new order saved, current in CdsPedidos.
     int NovoPedido() {

@@ -21,6 +21,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "sim/PtyPeer.h"
 #include "tests/support/FbTestDb.h"
+#include "tests/support/ImpressoraPty.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
@@ -106,18 +107,7 @@ public:
         Impresso();
     }
     // What the printer got since the last call, once nothing more comes for a moment.
-    std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        const std::string r = peer.Received().substr(vistos);
-        vistos = peer.Received().size();
-        return ComoTexto(r);
-    }
+    std::string Impresso() { return testsupport::Impresso(peer, vistos); }
     std::vector<Linha> Linhas() {
         db::TSQLQuery q(ConexaoGlobal);
         q.SQL.Add("select sigla, hora, coo, grg from controledocecf order by id");
@@ -146,17 +136,6 @@ public:
     size_t vistos = 0;
 };
 
-// Texts in `texto` in this order.
-inline ::testing::AssertionResult EmOrdem(const std::string& texto, const std::vector<std::string>& partes) {
-    size_t pos = 0;
-    for (const std::string& p : partes) {
-        const size_t achou = texto.find(p, pos);
-        if (achou == std::string::npos)
-            return ::testing::AssertionFailure() << "\"" << p << "\" não vem depois da posição " << pos << " em:\n"
-                                                 << texto;
-        pos = achou + p.size();
-    }
-    return ::testing::AssertionSuccess();
-}
+using testsupport::EmOrdem;
 
 }  // namespace paftest

@@ -22,6 +22,7 @@
 #include "sim/PtyPeer.h"
 #include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
+#include "tests/support/ImpressoraPty.h"
 #include "tests/support/TextoImpresso.h"
 
 namespace {
@@ -34,18 +35,7 @@ protected:
         m.InsereUsuario(22, "GERENTE", "g3r3nt3", 1);
         m.Exec("insert into funcionario (id, nome, ativo) values (7, 'ANA CAIXA', 'S')");
         m.dialogs->AcknowledgeMessages();
-        {
-            ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
-            impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-            impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
-            ini::TIniFile ini(paf::ArquivoArqVerifica());
-            ini.WriteString("PAFECF", "CAIXA", "001");
-            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
-            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-            ini.WriteString("PAFECF", "PATHMENUFISCAL", m.pasta.Path());
-            ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
-        }
+        postest::GravaNaoFiscal(m, peer.SlavePath());
         paf::TFuncoesPAF& p = PAF();
         p.LeArquivoINI();
         ASSERT_TRUE(p.AbrePortaSerial());
@@ -182,18 +172,7 @@ protected:
         tela->ActFechamentoCupomExecute();
     }
     // What the printer printed since the last call, as text.
-    std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        const std::string r = peer.Received().substr(vistos);
-        vistos = peer.Received().size();
-        return testsupport::ComoTexto(r);
-    }
+    std::string Impresso() { return testsupport::Impresso(peer, vistos); }
     std::vector<std::string> Linhas(const std::string& sql) { return testsupport::Rows(ConexaoGlobal, sql); }
 
     postest::Modulos m;
@@ -206,17 +185,7 @@ protected:
     size_t vistos = 0;
 };
 
-::testing::AssertionResult EmOrdem(const std::string& texto, const std::vector<std::string>& partes) {
-    size_t pos = 0;
-    for (const std::string& p : partes) {
-        const size_t achou = texto.find(p, pos);
-        if (achou == std::string::npos)
-            return ::testing::AssertionFailure() << "\"" << p << "\" não vem depois da posição " << pos << " em:\n"
-                                                 << texto;
-        pos = achou + p.size();
-    }
-    return ::testing::AssertionSuccess();
-}
+using testsupport::EmOrdem;
 
 TEST_F(Caixa, AberturaGravaOCaixaEOSuprimentoNaImpressora) {
     EXPECT_EQ(Abre(7, "100,00"), std::vector<std::string>{});

@@ -33,6 +33,7 @@
 #include "sim/VidaLinkSim.h"
 #include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
+#include "tests/support/ImpressoraPty.h"
 #include "tests/support/TextoImpresso.h"
 
 namespace {
@@ -45,29 +46,16 @@ class Comandos : public testing::Test {
 protected:
     void SetUp() override {
         m.dialogs->AcknowledgeMessages();
-        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
-        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
+        postest::GravaNaoFiscal(m, peer.SlavePath());
         {
             ini::TIniFile ini(paf::ArquivoArqVerifica());
-            ini.WriteString("PAFECF", "CAIXA", "001");
-            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
-            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-            ini.WriteString("PAFECF", "PATHMENUFISCAL", m.pasta.Path());
-            ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
             ini.WriteInteger("TEF", "NumCartoes", 1);
             ini.WriteInteger("TEF", "TIPOTEF", 0);
         }
         m.Exec("update produtos set preco_venda = 10, preco_compra = 5 where id = 3");
-        m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, "
-               "caixa, idoperador) values (1, current_date, current_timestamp, 0, 1, 'N', 1, '001', 1)");
-        m.quendor->Dados_Empresa(1);
-        m.quendor->CarregaDadosEmpresa();
+        postest::AbreCaixa(m);
+        ASSERT_TRUE(postest::AtivaImpressora(m));
         paf::TFuncoesPAF& p = PAF();
-        p.LeArquivoINI();
-        ASSERT_TRUE(p.AbrePortaSerial());
-        m.brio->BrioECF1->SetIntervaloAposComando(0);
         p.CapturaDadosECF();
         m.brio->BrioECF1->ProgramaAliquota(18, 'T');
         for (std::string fpg : {"DINHEIRO", "CARTAO"}) m.brio->BrioECF1->ProgramaFormaPagamento(fpg);
@@ -92,18 +80,7 @@ protected:
     paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
     std::string V(const std::string& sql) { return m.Valor(sql); }
     ecf::TBrioECFEstado Estado() { return m.brio->BrioECF1->Estado(); }
-    std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        const std::string r = peer.Received().substr(vistos);
-        vistos = peer.Received().size();
-        return testsupport::ComoTexto(r);
-    }
+    std::string Impresso() { return testsupport::Impresso(peer, vistos); }
     void Vende(const std::vector<std::string>& codigos, bool automatico = false) {
         for (const auto& c : codigos) tela->EnfileiraCodigo(c, automatico);
         while (!tela->CdsListaProd.empty()) tela->TimerItensTimer();
@@ -166,17 +143,7 @@ protected:
     size_t vistos = 0;
 };
 
-::testing::AssertionResult EmOrdem(const std::string& texto, const std::vector<std::string>& partes) {
-    size_t pos = 0;
-    for (const std::string& p : partes) {
-        const size_t achou = texto.find(p, pos);
-        if (achou == std::string::npos)
-            return ::testing::AssertionFailure() << "\"" << p << "\" não vem depois da posição " << pos << " em:\n"
-                                                 << texto;
-        pos = achou + p.size();
-    }
-    return ::testing::AssertionSuccess();
-}
+using testsupport::EmOrdem;
 
 TEST_F(Comandos, PreVendaEscolhidaNaJanelaSaiComoCupomIgualAEla) {
     PedidoPronto(101, "PV1", "");

@@ -147,23 +147,9 @@ class PrevendaPendente : public testing::Test {
 protected:
     void SetUp() override {
         m.dialogs->AcknowledgeMessages();
-        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
-        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
-        {
-            ini::TIniFile ini(paf::ArquivoArqVerifica());
-            ini.WriteString("PAFECF", "CAIXA", "001");
-            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
-            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-            ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
-        }
-        m.quendor->Dados_Empresa(1);
-        m.quendor->CarregaDadosEmpresa();
+        postest::GravaNaoFiscal(m, peer.SlavePath(), ecf::ecfNaoFiscal, false);
+        ASSERT_TRUE(postest::AtivaImpressora(m));
         paf::TFuncoesPAF& p = *m.quendor->PAFECF;
-        p.LeArquivoINI();
-        ASSERT_TRUE(p.AbrePortaSerial());
-        m.brio->BrioECF1->SetIntervaloAposComando(0);
         p.CapturaDadosECF();
         m.brio->BrioECF1->ProgramaAliquota(18, 'T');
         std::string dinheiro = "DINHEIRO";

@@ -21,50 +21,28 @@
 #include "sim/PtyPeer.h"
 #include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
+#include "tests/support/ImpressoraPty.h"
 #include "tests/support/TextoImpresso.h"
 
 namespace {
 
-::testing::AssertionResult EmOrdem(const std::string& texto, const std::vector<std::string>& partes) {
-    size_t pos = 0;
-    for (const std::string& p : partes) {
-        const size_t achou = texto.find(p, pos);
-        if (achou == std::string::npos)
-            return ::testing::AssertionFailure() << "\"" << p << "\" não vem depois da posição " << pos << " em:\n"
-                                                 << texto;
-        pos = achou + p.size();
-    }
-    return ::testing::AssertionSuccess();
-}
+using testsupport::EmOrdem;
 
 class Mesa : public testing::Test {
 protected:
     void SetUp() override {
         m.dialogs->AcknowledgeMessages();
-        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
-        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
+        postest::GravaNaoFiscal(m, peer.SlavePath());
         {
             ini::TIniFile ini(paf::ArquivoArqVerifica());
-            ini.WriteString("PAFECF", "CAIXA", "001");
-            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
-            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-            ini.WriteString("PAFECF", "PATHMENUFISCAL", m.pasta.Path());
-            ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
             ini.WriteBool("GERAL", "RESTAURANTE", true);
         }
         m.Exec("insert into ncm (codigo, excecao, aliq_nacional, aliq_estadual, aliq_municipal) "
                "values ('22011000', 0, 10, 18, 0)");
         m.Exec("insert into ncm (codigo, excecao, aliq_nacional, aliq_estadual, aliq_municipal) "
                "values ('27101932', 0, 10, 18, 0)");
-        m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, "
-               "caixa, idoperador) values (1, current_date, current_timestamp, 0, 1, 'N', 1, '001', 1)");
-        m.quendor->Dados_Empresa(1);
-        m.quendor->CarregaDadosEmpresa();
-        PAF().LeArquivoINI();
-        ASSERT_TRUE(PAF().AbrePortaSerial());
-        m.brio->BrioECF1->SetIntervaloAposComando(0);
+        postest::AbreCaixa(m);
+        ASSERT_TRUE(postest::AtivaImpressora(m));
         PAF().CapturaDadosECF();
         m.brio->BrioECF1->ProgramaAliquota(18, 'T');
         for (std::string fpg : {"DINHEIRO", "CARTAO"}) m.brio->BrioECF1->ProgramaFormaPagamento(fpg);
@@ -118,18 +96,7 @@ protected:
                            " and id_produto = " + std::to_string(produto)));
     }
     // What the printer printed since the last call.
-    std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        const std::string r = peer.Received().substr(vistos);
-        vistos = peer.Received().size();
-        return testsupport::ComoTexto(r);
-    }
+    std::string Impresso() { return testsupport::Impresso(peer, vistos); }
     // The row of the table window's grid that shows the table number.
     static int Linha(TFrmFechaMesa& janela, const std::string& numero) {
         const QAbstractItemModel* modelo = janela.GridMesas->model();

@@ -56,29 +56,14 @@ class VendaNFCe : public testing::Test {
 protected:
     void SetUp() override {
         m.dialogs->AcknowledgeMessages();
-        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
-        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
-        {
-            ini::TIniFile ini(paf::ArquivoArqVerifica());
-            ini.WriteString("PAFECF", "CAIXA", "001");
-            ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
-            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-            ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
-        }
+        postest::GravaNaoFiscal(m, peer.SlavePath(), ecf::ecfNaoFiscal, false);
         m.Exec("update produtos set preco_venda = 10, preco_compra = 5 where id = 3");
         m.Exec(std::string("update empresa set cnpj_cpf = '") + kCNPJ + "' where id = 1");
         m.Exec("update config set nfe_path_arquivo = '" + m.pasta.Path() + "nfe', nfe_idtoken = '1', "
                "nfe_token = '0123456789ABCDEF0123456789ABCDEF', nfe_forma_emiss = 1, gerencial_nfce = ''");
-        m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, "
-               "caixa, idoperador) values (1, current_date, current_timestamp, 0, 1, 'N', 1, '001', 1)");
+        postest::AbreCaixa(m);
         TipoEmissor = 1;
-        m.quendor->Dados_Empresa(1);
-        m.quendor->CarregaDadosEmpresa();
-        PAF().LeArquivoINI();
-        ASSERT_TRUE(PAF().AbrePortaSerial());
-        m.brio->BrioECF1->SetIntervaloAposComando(0);
+        ASSERT_TRUE(postest::AtivaImpressora(m));
         PAF().CapturaDadosECF();
         PAF().gNomeOperador = "MARIA";
         sefaz.Iniciar();

@@ -8,6 +8,8 @@
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
+#include "ecf/BrioECF.h"
+#include "ecf/BrioECFTipos.h"
 #include "fuel/uDmPosto.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
@@ -18,6 +20,7 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/caixa/NaoFiscal.h"
 
 namespace postest {
 
@@ -96,5 +99,31 @@ public:
     std::unique_ptr<TDmProdutos> produtos;
     std::unique_ptr<paf::TDmBrio> brio;
 };
+
+// The non-fiscal stand-in printer on `porta` as the till's printer `modelo`, its memory file and
+// the settings file in the test's folder; `menuFiscal` puts the fiscal menu's files there too.
+inline void GravaNaoFiscal(Modulos& m, const std::string& porta, int modelo = ecf::ecfNaoFiscal,
+                           bool menuFiscal = true) {
+    testsupport::GravaNaoFiscal(m.pasta.File("BrioECF001.INI"), paf::ArquivoArqVerifica(), porta, modelo,
+                                menuFiscal ? m.pasta.Path() : std::string());
+}
+
+// The till 001 open since today for the operator 1.
+inline void AbreCaixa(Modulos& m) {
+    m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, "
+           "caixa, idoperador) values (1, current_date, current_timestamp, 0, 1, 'N', 1, '001', 1)");
+}
+
+// The company loaded and the printer of the settings file opened, with no pause after its
+// commands; false when the printer did not open.
+inline bool AtivaImpressora(Modulos& m) {
+    m.quendor->Dados_Empresa(1);
+    m.quendor->CarregaDadosEmpresa();
+    paf::TFuncoesPAF& p = *m.quendor->PAFECF;
+    p.LeArquivoINI();
+    if (!p.AbrePortaSerial()) return false;
+    m.brio->BrioECF1->SetIntervaloAposComando(0);
+    return true;
+}
 
 }  // namespace postest

@@ -19,6 +19,7 @@
 #include "sim/PtyPeer.h"
 #include "sim/TefSim.h"
 #include "tests/pos/PosTeste.h"
+#include "tests/support/ImpressoraPty.h"
 #include "tests/support/TextoImpresso.h"
 
 namespace {
@@ -50,17 +51,9 @@ class Venda : public testing::Test {
 protected:
     void SetUp() override {
         m.dialogs->AcknowledgeMessages();
-        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
-        impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-        impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
+        postest::GravaNaoFiscal(m, peer.SlavePath(), Modelo());
         {
             ini::TIniFile ini(paf::ArquivoArqVerifica());
-            ini.WriteString("PAFECF", "CAIXA", "001");
-            ini.WriteInteger("PAFECF", "Modelo", Modelo());
-            ini.WriteString("PAFECF", "Porta", peer.SlavePath());
-            ini.WriteString("PAFECF", "PATHMENUFISCAL", m.pasta.Path());
-            ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-            ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
             ini.WriteString("BALANCA", "DIGITOVERIFICADOR", "2");
             ini.WriteInteger("BALANCA", "NUMDIGITOSCODIGO", 5);
         }
@@ -75,13 +68,8 @@ protected:
                "values ('27101932', 0, 10, 18, 0)");
         m.Exec("insert into estoque (id, idempresa, idprodutO, quantidade) values (57, 1, 57, 100)");
         m.Exec("insert into estoque (id, idempresa, idproduto, quantidade) values (1234, 1, 1234, 100)");
-        m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, "
-               "caixa, idoperador) values (1, current_date, current_timestamp, 0, 1, 'N', 1, '001', 1)");
-        m.quendor->Dados_Empresa(1);
-        m.quendor->CarregaDadosEmpresa();
-        PAF().LeArquivoINI();
-        ASSERT_TRUE(PAF().AbrePortaSerial());
-        m.brio->BrioECF1->SetIntervaloAposComando(0);
+        postest::AbreCaixa(m);
+        ASSERT_TRUE(postest::AtivaImpressora(m));
         PAF().CapturaDadosECF();
         m.brio->BrioECF1->ProgramaAliquota(18, 'T');
         for (std::string fpg : {"DINHEIRO", "CARTAO", "CHEQUE"}) m.brio->BrioECF1->ProgramaFormaPagamento(fpg);
@@ -103,18 +91,7 @@ protected:
 
     paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
     // What the printer printed since the last call.
-    std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        const std::string r = peer.Received().substr(vistos);
-        vistos = peer.Received().size();
-        return testsupport::ComoTexto(r);
-    }
+    std::string Impresso() { return testsupport::Impresso(peer, vistos); }
     // Types the codes and works the queue until it is empty.
     void Vende(const std::vector<std::string>& codigos) {
         for (const auto& c : codigos) tela->EnfileiraCodigo(c, false);
@@ -152,17 +129,7 @@ protected:
     size_t vistos = 0;
 };
 
-::testing::AssertionResult EmOrdem(const std::string& texto, const std::vector<std::string>& partes) {
-    size_t pos = 0;
-    for (const std::string& p : partes) {
-        const size_t achou = texto.find(p, pos);
-        if (achou == std::string::npos)
-            return ::testing::AssertionFailure() << "\"" << p << "\" não vem depois da posição " << pos << " em:\n"
-                                                 << texto;
-        pos = achou + p.size();
-    }
-    return ::testing::AssertionSuccess();
-}
+using testsupport::EmOrdem;
 
 TEST_F(Venda, TresItensPagosEmDinheiroComTrocoFechamELancamTudo) {
     Vende({"3X7891234567895", "0,5X57", "2012340012508"});

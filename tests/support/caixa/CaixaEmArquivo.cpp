@@ -12,6 +12,7 @@
 #include "pos/uFrmEmiCupom.h"
 #include "tests/support/FbTestDb.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/caixa/NaoFiscal.h"
 
 namespace testsupport {
 
@@ -19,15 +20,7 @@ bool PreparaPastaCaixa(const std::string& pasta, const std::string& porta, int m
     const std::string initdb = std::string(QUENDOR_BINARY_DIR) + "/db/quendor-initdb";
     const std::string opcao = escritaForcada ? " " : " --no-sync ";
     if (std::system((initdb + opcao + pasta + "DADOS.FDB > /dev/null").c_str()) != 0) return false;
-    ini::TIniFile impressora(pasta + "BrioECF001.INI");
-    impressora.WriteString("Variaveis", "Aviso_Legal", "NAO");
-    impressora.WriteString("Variaveis", "NumSerie", "NAOFISCAL0000001");
-    ini::TIniFile ini(pasta + "ArqVerifica.ini");
-    ini.WriteString("PAFECF", "CAIXA", "001");
-    ini.WriteInteger("PAFECF", "Modelo", modelo);
-    ini.WriteString("PAFECF", "Porta", porta);
-    ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
-    ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
+    GravaNaoFiscal(pasta + "BrioECF001.INI", pasta + "ArqVerifica.ini", porta, modelo);
     return true;
 }
 
