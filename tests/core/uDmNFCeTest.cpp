@@ -32,6 +32,7 @@
 #include "sim/SefazSimulada.h"
 #include "tests/nfe/SefazTestSupport.h"
 #include "tests/support/FbTestDb.h"
+#include "tests/support/ImpressoraPty.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -151,15 +152,10 @@ protected:
         c.Open();
         return c.IsEmpty() ? std::string("(nada)") : rtl::Trim(c.Fields(0).AsString());
     }
+    // Everything the printer printed, once it stops.
     std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        return peer.Received();
+        size_t desdeOInicio = 0;
+        return testsupport::Recebido(peer, desdeOInicio);
     }
 
     testsupport::TempDir pasta;

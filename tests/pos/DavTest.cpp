@@ -15,6 +15,7 @@
 #include "sim/PtyPeer.h"
 #include "tests/pos/PosTeste.h"
 #include "tests/support/TextoImpresso.h"
+#include "tests/support/ImpressoraPty.h"
 
 namespace {
 
@@ -169,15 +170,10 @@ protected:
                "valor_total, cancelado, num_item, ean13) values (" + std::to_string(id) + ", " + std::to_string(id) +
                ", 4, 'AGUA MINERAL 500ML', 2, 2.5, 0, 0, 5, 'N', 1, '7894900011517')");
     }
+    // Everything the printer printed, once it stops.
     std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        return testsupport::ComoTexto(peer.Received());
+        size_t desdeOInicio = 0;
+        return testsupport::Impresso(peer, desdeOInicio);
     }
     sim::TPtyPeer peer;
     postest::Modulos m;

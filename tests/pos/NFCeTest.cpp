@@ -39,6 +39,7 @@
 #include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
 #include "tests/support/TextoImpresso.h"
+#include "tests/support/ImpressoraPty.h"
 
 namespace {
 
@@ -120,15 +121,10 @@ protected:
             if (t.find(texto) != std::string::npos) return true;
         return false;
     }
+    // Everything the printer printed, once it stops.
     std::string Impresso() {
-        size_t tamanho = peer.Received().size();
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = peer.Received().size();
-            if (agora == tamanho && i > 2) break;
-            tamanho = agora;
-        }
-        return testsupport::ComoTexto(peer.Received());
+        size_t desdeOInicio = 0;
+        return testsupport::Impresso(peer, desdeOInicio);
     }
 
     sim::TPtyPeer peer;
