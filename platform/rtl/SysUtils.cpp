@@ -386,21 +386,20 @@ bool DecimaisImplicitosRapido(double value, int decimals, bool sign, std::string
     // At least one digit more than the decimals.
     char* p = detail::DecimalDigitsBefore(fim, n, decimals + 1);
     if (sign && value < 0 && n != 0) *--p = '-';
-    out.assign(p, fim);
+    out.append(p, fim);
     return true;
 }
 
 }  // namespace
 
-std::string ImpliedDecimals(double value, int decimals, bool sign) {
+void AppendImpliedDecimals(std::string& out, double value, int decimals, bool sign) {
     if (decimals < 0) decimals = 0;
-    std::string out;
-    if (DecimaisImplicitosRapido(value, decimals, sign, out)) return out;
+    if (DecimaisImplicitosRapido(value, decimals, sign, out)) return;
     if (!std::isfinite(value) || std::fabs(value) >= 1e18) {
         const char sep = FormatSettings().DecimalSeparator;
         for (char c : FormatFloat(decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : "0", value))
             if (c != sep && (sign || c != '-')) out += c;
-        return out;
+        return;
     }
     DecimalDigits d = detail::ToDecimal(value);
     detail::RoundAtDecimals(d, decimals, RoundMode::HalfAway);
@@ -408,6 +407,11 @@ std::string ImpliedDecimals(double value, int decimals, bool sign) {
     const std::string inteira = detail::IntegerDigits(d);
     out += inteira.empty() ? "0" : inteira;
     if (decimals > 0) out += detail::FractionDigits(d, decimals);
+}
+
+std::string ImpliedDecimals(double value, int decimals, bool sign) {
+    std::string out;
+    AppendImpliedDecimals(out, value, decimals, sign);
     return out;
 }
 
