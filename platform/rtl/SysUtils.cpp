@@ -386,7 +386,7 @@ bool DecimaisImplicitosRapido(double value, int decimals, bool sign, std::string
     // At least one digit more than the decimals.
     char* p = detail::DecimalDigitsBefore(fim, n, decimals + 1);
     if (sign && value < 0 && n != 0) *--p = '-';
-    out.append(p, fim);
+    out.append(p, static_cast<size_t>(fim - p));
     return true;
 }
 
