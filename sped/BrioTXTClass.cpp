@@ -111,12 +111,13 @@ const TFormaMascara& Mascara(const std::string& mask) {
 // returns where they start.
 char* Digitos(uint64_t n, int minimo, char* fim) { return rtl::detail::DecimalDigitsBefore(fim, n, minimo); }
 
-// The number's text written so that its integer part ends at `meio`, the separator and the
-// decimals the mask keeps after it (up to `fim`); returns where it starts. `n` is the absolute
-// value in ten-thousandths, taken to the mask's decimals with ties to the even neighbour. With
-// `Casas` given (not negative) the divisors are constants and no division instruction is left.
+// The number's text written forward from `p`: the sign, the integer part, the separator and the
+// decimals the mask keeps; returns its end. `n` is the absolute value in ten-thousandths, taken to
+// the mask's decimals with ties to the even neighbour. With `Casas` given (not negative) the
+// divisors are constants and no division instruction is left. The digits go straight to their
+// place: a number is never copied after it is written.
 template <int Casas>
-char* TextoQuatroCasas(const TFormaMascara& m, uint64_t n, bool negativo, char separador, char* meio, char*& fim) {
+char* TextoQuatroCasas(const TFormaMascara& m, uint64_t n, bool negativo, char separador, char* p) {
     const int casas = Casas >= 0 ? Casas : m.Casas;
     if (casas <= 4) {
         const uint64_t div = static_cast<uint64_t>(kPotencias10[4 - casas]);
@@ -131,72 +132,60 @@ char* TextoQuatroCasas(const TFormaMascara& m, uint64_t n, bool negativo, char s
     }
     const uint64_t escala = static_cast<uint64_t>(kPotencias10[casas]);
     const uint64_t parteInteira = n / escala;
-    char* q = meio;
-    if (parteInteira != 0 || m.DigitosInteiros > 0) q = Digitos(parteInteira, m.DigitosInteiros, meio);
-    if (negativo && n != 0) *--q = '-';
-    fim = meio;
+    if (negativo && n != 0) *p++ = '-';
+    if (parteInteira != 0 || m.DigitosInteiros > 0) {
+        int digitos = 1;
+        for (uint64_t t = parteInteira; t >= 10; t /= 10) ++digitos;
+        p += std::max(digitos, m.DigitosInteiros);
+        Digitos(parteInteira, m.DigitosInteiros, p);
+    }
     if (casas > 0) {
         // The decimals, less the trailing zeros the mask does not require.
-        char* const ini = meio + 1;
+        char* const ini = p + 1;
         Digitos(n - parteInteira * escala, casas, ini + casas);
         char* ultimo = ini + casas;
         while (ultimo - ini > m.Obrigatorias && ultimo[-1] == '0') --ultimo;
         if (ultimo > ini) {
-            *meio = separador;
-            fim = ultimo;
+            *p = separador;
+            p = ultimo;
         }
     }
-    return q;
+    return p;
 }
 
-// A buffer for one number's text: the integer part ends at kMeio, the separator and the
-// decimals follow it, a prefix of up to 16 characters fits in front.
-constexpr size_t kMeio = 64;
-using TBufNumero = char[128];
-
-// FormatMascara's text of the value held at four decimals (`quatro` ten-thousandths) under a
-// plain picture mask, written into `buf`: where it starts, and its end in `fim`. Null when the
-// mask is not one (the general formatter decides then).
 bool Formatavel(const TFormaMascara& m) { return m.Simples && m.Casas <= 18 && m.DigitosInteiros <= 40; }
 
-char* TextoMascara(TBufNumero& buf, const TFormaMascara& m, int64_t quatro, char separador, char*& fim) {
-    // Past 18 decimals the digits would not fit in 64 bits.
-    if (!Formatavel(m)) return nullptr;
+// FormatMascara's text of the value held at four decimals (`quatro` ten-thousandths) under a
+// plain picture mask, written forward from `p` (room for 64 characters); its end. The mask must
+// be Formatavel.
+char* TextoMascara(const TFormaMascara& m, int64_t quatro, char separador, char* p) {
     const bool negativo = quatro < 0;
     const uint64_t n = negativo ? static_cast<uint64_t>(-(quatro + 1)) + 1 : static_cast<uint64_t>(quatro);
-    char* const meio = buf + kMeio;
     switch (m.Casas) {
-        case 0: return TextoQuatroCasas<0>(m, n, negativo, separador, meio, fim);
-        case 1: return TextoQuatroCasas<1>(m, n, negativo, separador, meio, fim);
-        case 2: return TextoQuatroCasas<2>(m, n, negativo, separador, meio, fim);
-        case 3: return TextoQuatroCasas<3>(m, n, negativo, separador, meio, fim);
-        case 4: return TextoQuatroCasas<4>(m, n, negativo, separador, meio, fim);
-        case 5: return TextoQuatroCasas<5>(m, n, negativo, separador, meio, fim);
-        case 6: return TextoQuatroCasas<6>(m, n, negativo, separador, meio, fim);
-        default: return TextoQuatroCasas<-1>(m, n, negativo, separador, meio, fim);
+        case 0: return TextoQuatroCasas<0>(m, n, negativo, separador, p);
+        case 1: return TextoQuatroCasas<1>(m, n, negativo, separador, p);
+        case 2: return TextoQuatroCasas<2>(m, n, negativo, separador, p);
+        case 3: return TextoQuatroCasas<3>(m, n, negativo, separador, p);
+        case 4: return TextoQuatroCasas<4>(m, n, negativo, separador, p);
+        case 5: return TextoQuatroCasas<5>(m, n, negativo, separador, p);
+        case 6: return TextoQuatroCasas<6>(m, n, negativo, separador, p);
+        default: return TextoQuatroCasas<-1>(m, n, negativo, separador, p);
     }
 }
 
 // The same appended to `out`, after `Prefixo` (the field's delimiter), in one append.
 void AppendQuatroCasas(std::string& out, const std::string& Mascara_, int64_t quatro,
                        std::string_view Prefixo = {}) {
-    TBufNumero buf;
-    char* fim = nullptr;
-    char* q = Prefixo.size() <= 16
-                  ? TextoMascara(buf, Mascara(Mascara_), quatro, rtl::FormatSettings().DecimalSeparator, fim)
-                  : nullptr;
-    if (!q) {
+    const TFormaMascara& m = Mascara(Mascara_);
+    if (!Formatavel(m) || Prefixo.size() > 16) {
         out += Prefixo;
         out += rtl::FormatFloat(Mascara_, static_cast<double>(quatro) / 10000.0);
         return;
     }
-    if (Prefixo.size() == 1) {
-        *--q = Prefixo[0];
-    } else {
-        q -= Prefixo.size();
-        std::memcpy(q, Prefixo.data(), Prefixo.size());
-    }
-    out.append(q, static_cast<size_t>(fim - q));
+    char buf[96];
+    std::memcpy(buf, Prefixo.data(), Prefixo.size());
+    const char* fim = TextoMascara(m, quatro, rtl::FormatSettings().DecimalSeparator, buf + Prefixo.size());
+    out.append(buf, static_cast<size_t>(fim - buf));
 }
 
 void AppendMascara(std::string& out, const std::string& Mascara_, double Value) {
@@ -591,16 +580,9 @@ namespace {
 // The number's text with its delimiter at `destino` (room for 64 characters); its length, or 0
 // when the mask is not a plain picture.
 size_t EscreveNumero(char* destino, char d, const TFormaMascara& mascara, int64_t quatro, char separador) {
-    TBufNumero buf;
-    char* fim = nullptr;
-    char* q = TextoMascara(buf, mascara, quatro, separador, fim);
-    if (!q) return 0;
-    *--q = d;
-    const size_t n = static_cast<size_t>(fim - q);
-    // A fixed copy: the few characters of a number in two moves, with no library call.
-    if (n <= 32 && q + 32 <= buf + sizeof buf) std::memcpy(destino, q, 32);
-    else std::memcpy(destino, q, n);
-    return n;
+    if (!Formatavel(mascara)) return 0;
+    *destino = d;
+    return static_cast<size_t>(TextoMascara(mascara, quatro, separador, destino + 1) - destino);
 }
 
 }  // namespace
