@@ -76,12 +76,16 @@ bool SoAscii(const std::string& s) {
 // N and Xp of a text appended with no string of their own: on plain ASCII one character is one
 // byte, so the kept characters are counted as they are copied.
 void AnexaN(std::string& l, const std::string& s, int largura) {
-    if (!SoAscii(s)) {
+    int n = 0;
+    bool ascii = true;
+    for (char c : s) {
+        n += !Pontuacao(c);
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (!ascii) {
         AnexaZeros(l, TiraPontuacao(s), largura);
         return;
     }
-    int n = 0;
-    for (char c : s) n += !Pontuacao(c);
     if (n < largura) l.append(static_cast<size_t>(largura - n), '0');
     for (char c : s)
         if (!Pontuacao(c)) l += c;
@@ -126,11 +130,7 @@ void AnexaI(std::string& l, int64_t v, int largura) {
 
 // V2 and V3 appended: the amount's implied-decimal digits, zeros on the left.
 void AnexaV(std::string& l, double v, int decimais, int largura) {
-    // The digits of an amount fit in the string's own room: no allocation.
-    std::string digitos;
-    rtl::AppendImpliedDecimals(digitos, v, decimais, false);
-    if (digitos.size() < static_cast<size_t>(std::max(largura, 0))) l.append(static_cast<size_t>(largura) - digitos.size(), '0');
-    l += digitos;
+    rtl::AppendImpliedDecimals(l, v, decimais, false, largura);
 }
 
 std::string Espacos(int largura) { return std::string(static_cast<size_t>(largura), ' '); }

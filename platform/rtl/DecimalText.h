@@ -62,7 +62,8 @@ double RoundDecimal(double value, int decimals, RoundMode mode);
 namespace rtl {
 
 // ImpliedDecimals' digits appended to `out`, with no string of their own: the fixed-width file
-// writers build their lines field after field.
-void AppendImpliedDecimals(std::string& out, double value, int decimals, bool sign = true);
+// writers build their lines field after field. With `width`, zeros on the left of the text up to
+// that many characters.
+void AppendImpliedDecimals(std::string& out, double value, int decimals, bool sign = true, int width = 0);
 
 }  // namespace rtl
