@@ -60,7 +60,10 @@ void AnexaZeros(std::string& l, const std::string& s, int largura) {
 void AnexaX(std::string& l, const std::string& s, int largura) {
     const int n = static_cast<int>(rtl::Length(s));
     if (n >= largura) {
-        l += rtl::LeftStr(s, largura);
+        // Cut to the width; on plain ASCII the width is a count of bytes.
+        if (n == largura) l += s;
+        else if (n == static_cast<int>(s.size())) l.append(s, 0, static_cast<size_t>(std::max(largura, 0)));
+        else l += rtl::LeftStr(s, largura);
         return;
     }
     l += s;
@@ -82,13 +85,16 @@ void AnexaN(std::string& l, const std::string& s, int largura) {
         n += !Pontuacao(c);
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     }
-    if (!ascii) {
+    if (!ascii || s.size() > 64) {
         AnexaZeros(l, TiraPontuacao(s), largura);
         return;
     }
     if (n < largura) l.append(static_cast<size_t>(largura - n), '0');
+    char mantidos[64];
+    char* p = mantidos;
     for (char c : s)
-        if (!Pontuacao(c)) l += c;
+        if (!Pontuacao(c)) *p++ = c;
+    l.append(mantidos, static_cast<size_t>(p - mantidos));
 }
 
 void AnexaXp(std::string& l, const std::string& s, int largura) {

@@ -377,7 +377,8 @@ bool DecimaisImplicitosRapido(double value, int decimals, bool sign, int width, 
     const double y = std::fabs(value) * kEscalas[decimals];
     // Below 1e9 the product is off the exact one by less than 6e-8.
     if (!(y < 1e9)) return false;
-    const double inteiro = std::floor(y);
+    // Not negative and below 1e9: the conversion to an integer is the floor, with no library call.
+    const double inteiro = static_cast<double>(static_cast<uint64_t>(y));
     const double resto = y - inteiro;
     if (std::fabs(resto - 0.5) < 1e-6) return false;
     const uint64_t n = static_cast<uint64_t>(inteiro) + (resto > 0.5 ? 1 : 0);
