@@ -13,6 +13,7 @@
 #include "sped/BrioEFDBloco_0.h"
 #include "sped/BrioEFDBloco_C_Events.h"
 #include "sped/BrioSpedFiscal.h"
+#include "sped/BrioTXTLinha.h"
 #include "sped/BrioTXTUtils.h"
 
 namespace sped {
@@ -286,19 +287,23 @@ void TBloco_C::Escreve(const Lista& L, const char* REG, FLinha Linha, FFilhos Fi
                        const TWriteRegistroEvent& Evento) {
     for (int i = 0; i < L.Count(); ++i) {
         auto& r = *L.Items(i);
-        if constexpr (std::is_invocable_v<FLinha, std::string&, decltype(r)>) {
-            // A line that appends its fields to the register's code.
+        if constexpr (std::is_invocable_v<FLinha, TLinhaTXT&, decltype(r)>) {
+            // A line built field after field in the builder's own buffer.
             std::string linha;
             linha.reserve(256);
-            AnexaLFill(linha, std::string(REG));
-            Linha(linha, r);
+            {
+                TLinhaTXT campos(*this, linha);
+                campos.Texto(std::string(REG));
+                Linha(campos, r);
+            }
             AddLinha(std::move(linha), Evento);
         } else {
             AddLinha(LFill(std::string(REG)) + Linha(r), Evento);
         }
         Filhos(r);
     }
-    FContador[REG] += L.Count();
+    // Most child lists are empty: no lookup for them.
+    if (L.Count() > 0) FContador[REG] += L.Count();
 }
 
 template <typename Lista, typename FLinha>
@@ -494,39 +499,39 @@ void TBloco_C::WriteRegistroC110(const TRegistroC100& Pai) {
 void TBloco_C::WriteRegistroC170(const TRegistroC100& Pai) {
     const std::string mascaraPerc = Desde(DT_INI, 2012, 1, 1) ? "#0.0000" : "#0.00";
     static const std::string kQtd = "#0.00000", kQuant = "#0.000", kAliqR = "#0.0000";
-    auto numero = [&](std::string& l, double v, const std::string& mascara, bool nulo) {
-        AnexaLFill(l, v, 0, 2, nulo, '0', mascara);
-    };
+    static const std::string kBranco = " ";
     // One line per item of every note: its fields go straight into the line.
-    auto linha = [&](std::string& l, const TRegistroC170& r) {
-        AnexaTexto(l, r.NUM_ITEM);
-        AnexaTexto(l, r.COD_ITEM);
-        AnexaTexto(l, r.DESCR_COMPL);
-        numero(l, r.QTD, kQtd, false);
-        AnexaTexto(l, r.UNID);
-        AnexaValores(l, {r.VL_ITEM, r.VL_DESC});
-        AnexaInteiro(l, Ord(r.IND_MOV));
-        AnexaTexto(l, r.CST_ICMS, 3);
-        AnexaTexto(l, r.CFOP, 4);
-        AnexaTexto(l, r.COD_NAT);
-        AnexaValores(l, {r.VL_BC_ICMS, r.ALIQ_ICMS, r.VL_ICMS, r.VL_BC_ICMS_ST, r.ALIQ_ST, r.VL_ICMS_ST});
-        AnexaTexto(l, r.IND_APUR == TBrioApuracaoIPI::iaNenhum ? std::string(" ") : std::to_string(Ord(r.IND_APUR)));
-        AnexaTexto(l, r.CST_IPI, 2, true);
-        AnexaTexto(l, r.COD_ENQ);
-        AnexaValores(l, {r.VL_BC_IPI, r.ALIQ_IPI, r.VL_IPI});
-        AnexaTexto(l, r.CST_PIS, 2, true);
-        AnexaValor(l, r.VL_BC_PIS, true);
-        numero(l, r.ALIQ_PIS_PERC.ToDouble(), mascaraPerc, true);
-        numero(l, r.QUANT_BC_PIS, kQuant, true);
-        numero(l, r.ALIQ_PIS_R, kAliqR, true);
-        AnexaValor(l, r.VL_PIS, true);
-        AnexaTexto(l, r.CST_COFINS, 2, true);
-        AnexaValor(l, r.VL_BC_COFINS, true);
-        numero(l, r.ALIQ_COFINS_PERC.ToDouble(), mascaraPerc, true);
-        numero(l, r.QUANT_BC_COFINS, kQuant, true);
-        numero(l, r.ALIQ_COFINS_R, kAliqR, true);
-        AnexaValor(l, r.VL_COFINS, true);
-        AnexaTexto(l, r.COD_CTA);
+    auto linha = [&](TLinhaTXT& l, const TRegistroC170& r) {
+        l.Texto(r.NUM_ITEM);
+        l.Texto(r.COD_ITEM);
+        l.Texto(r.DESCR_COMPL);
+        l.Numero(r.QTD, kQtd);
+        l.Texto(r.UNID);
+        l.Valor(r.VL_ITEM);
+        l.Valor(r.VL_DESC);
+        l.Inteiro(Ord(r.IND_MOV));
+        l.Texto(r.CST_ICMS, 3);
+        l.Texto(r.CFOP, 4);
+        l.Texto(r.COD_NAT);
+        for (Currency v : {r.VL_BC_ICMS, r.ALIQ_ICMS, r.VL_ICMS, r.VL_BC_ICMS_ST, r.ALIQ_ST, r.VL_ICMS_ST}) l.Valor(v);
+        if (r.IND_APUR == TBrioApuracaoIPI::iaNenhum) l.Texto(kBranco);
+        else l.Inteiro(Ord(r.IND_APUR));
+        l.Texto(r.CST_IPI, 2, true);
+        l.Texto(r.COD_ENQ);
+        for (Currency v : {r.VL_BC_IPI, r.ALIQ_IPI, r.VL_IPI}) l.Valor(v);
+        l.Texto(r.CST_PIS, 2, true);
+        l.Valor(r.VL_BC_PIS, true);
+        l.Numero(r.ALIQ_PIS_PERC.ToDouble(), mascaraPerc, true);
+        l.Numero(r.QUANT_BC_PIS, kQuant, true);
+        l.Numero(r.ALIQ_PIS_R, kAliqR, true);
+        l.Valor(r.VL_PIS, true);
+        l.Texto(r.CST_COFINS, 2, true);
+        l.Valor(r.VL_BC_COFINS, true);
+        l.Numero(r.ALIQ_COFINS_PERC.ToDouble(), mascaraPerc, true);
+        l.Numero(r.QUANT_BC_COFINS, kQuant, true);
+        l.Numero(r.ALIQ_COFINS_R, kAliqR, true);
+        l.Valor(r.VL_COFINS, true);
+        l.Texto(r.COD_CTA);
     };
     auto filhos = [&](const TRegistroC170& p) {
         Escreve(p.RegistroC171, "C171",

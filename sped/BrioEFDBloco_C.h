@@ -147,15 +147,6 @@ private:
     std::string Valores(std::initializer_list<Currency> V) const;
     std::string Texto(const std::string& V, int Tamanho = 0, bool Nulo = false) const { return LFill(V, Tamanho, Nulo); }
     std::string Inteiro(int64_t V, int Tamanho = 0, bool Nulo = false) const { return LFill(V, Tamanho, Nulo); }
-    // The same fields appended to the line being built.
-    void AnexaTexto(std::string& L, const std::string& V, int Tamanho = 0, bool Nulo = false) const {
-        AnexaLFill(L, V, Tamanho, Nulo);
-    }
-    void AnexaValor(std::string& L, Currency V, bool Nulo = false) const { AnexaLFill(L, V, 0, 2, Nulo); }
-    void AnexaValores(std::string& L, std::initializer_list<Currency> V) const {
-        for (Currency c : V) AnexaValor(L, c);
-    }
-    void AnexaInteiro(std::string& L, int64_t V) const { AnexaLFill(L, V, 0); }
     // CST_ICMS, CFOP and ALIQ_ICMS of the analytic registers.
     std::string Analitico(const std::string& CST_ICMS, const std::string& CFOP, Currency ALIQ_ICMS) const;
 

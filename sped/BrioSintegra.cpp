@@ -1,12 +1,16 @@
 #include "sped/BrioSintegra.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
 
+#include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -24,11 +28,13 @@ const int TamanhoRegistro = 126;
 
 // ---- field forms ----------------------------------------------------------
 
+bool Pontuacao(char c) { return c == ' ' || c == '(' || c == ')' || c == ',' || c == '-' || c == '.' || c == '/'; }
+
 std::string TiraPontuacao(const std::string& s) {
     std::string r;
     r.reserve(s.size());
     for (char c : s)
-        if (c != ' ' && c != '(' && c != ')' && c != ',' && c != '-' && c != '.' && c != '/') r += c;
+        if (!Pontuacao(c)) r += c;
     return r;
 }
 
@@ -54,45 +60,131 @@ void AnexaZeros(std::string& l, const std::string& s, int largura) {
 void AnexaX(std::string& l, const std::string& s, int largura) {
     const int n = static_cast<int>(rtl::Length(s));
     if (n >= largura) {
-        l += rtl::LeftStr(s, largura);
+        // Cut to the width; on plain ASCII the width is a count of bytes.
+        if (n == largura) l += s;
+        else if (n == static_cast<int>(s.size())) l.append(s, 0, static_cast<size_t>(std::max(largura, 0)));
+        else l += rtl::LeftStr(s, largura);
         return;
     }
     l += s;
     l.append(static_cast<size_t>(largura - n), ' ');
 }
 
+bool SoAscii(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// N and Xp of a text appended with no string of their own: on plain ASCII one character is one
+// byte, so the kept characters are counted as they are copied.
+void AnexaN(std::string& l, const std::string& s, int largura) {
+    int n = 0;
+    bool ascii = true;
+    for (char c : s) {
+        n += !Pontuacao(c);
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (!ascii || s.size() > 64) {
+        AnexaZeros(l, TiraPontuacao(s), largura);
+        return;
+    }
+    if (n < largura) l.append(static_cast<size_t>(largura - n), '0');
+    char mantidos[64];
+    char* p = mantidos;
+    for (char c : s)
+        if (!Pontuacao(c)) *p++ = c;
+    l.append(mantidos, static_cast<size_t>(p - mantidos));
+}
+
+void AnexaXp(std::string& l, const std::string& s, int largura) {
+    if (!SoAscii(s)) {
+        AnexaX(l, TiraPontuacao(s), largura);
+        return;
+    }
+    int n = 0;
+    for (char c : s)
+        if (!Pontuacao(c) && n < largura) {
+            l += c;
+            ++n;
+        }
+    l.append(static_cast<size_t>(largura - n), ' ');
+}
+
+// Zr: the last `largura` characters, zeros on the left.
+void AnexaZr(std::string& l, const std::string& s, int largura) {
+    if (!SoAscii(s)) {
+        AnexaZeros(l, rtl::RightStr(s, largura), largura);
+        return;
+    }
+    const size_t w = static_cast<size_t>(std::max(largura, 0));
+    if (s.size() < w) l.append(w - s.size(), '0');
+    l.append(s, s.size() > w ? s.size() - w : 0, std::string::npos);
+}
+
+// I: the integer's digits, zeros on the left, cut to the width.
+void AnexaI(std::string& l, int64_t v, int largura) {
+    char buf[24];
+    const int n = static_cast<int>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+    if (n < largura) {
+        l.append(static_cast<size_t>(largura - n), '0');
+        l.append(buf, static_cast<size_t>(n));
+    } else if (largura > 0) {
+        l.append(buf, static_cast<size_t>(largura));
+    }
+}
+
+// V2 and V3 appended: the amount's implied-decimal digits, zeros on the left.
+void AnexaV(std::string& l, double v, int decimais, int largura) {
+    rtl::AppendImpliedDecimals(l, v, decimais, false, largura);
+}
+
 std::string Espacos(int largura) { return std::string(static_cast<size_t>(largura), ' '); }
 
-// Blanks on the right up to the width, cut at the width.
-std::string X(const std::string& s, int largura) {
-    const int n = static_cast<int>(rtl::Length(s));
-    if (n >= largura) return rtl::LeftStr(s, largura);
+// The string forms of the appending ones, for the records written now and then.
+template <typename... A>
+std::string Campo(void (*Anexa)(std::string&, A...), A... a) {
     std::string r;
-    r.reserve(s.size() + static_cast<size_t>(largura - n));
-    r += s;
-    r.append(static_cast<size_t>(largura - n), ' ');
+    Anexa(r, a...);
     return r;
 }
+
+// Blanks on the right up to the width, cut at the width.
+std::string X(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaX, s, largura); }
 std::string Xt(const std::string& s, int largura) { return X(rtl::Trim(s), largura); }
-std::string Xp(const std::string& s, int largura) { return X(TiraPontuacao(s), largura); }
+std::string Xp(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaXp, s, largura); }
 std::string Xpt(const std::string& s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
-std::string N(const std::string& s, int largura) { return Zeros(TiraPontuacao(s), largura); }
+std::string N(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaN, s, largura); }
 std::string Nc(const std::string& s, int largura) { return rtl::LeftStr(N(s, largura), largura); }
 std::string Z(const std::string& s, int largura) { return Zeros(s, largura); }
-std::string Zr(const std::string& s, int largura) { return Zeros(rtl::RightStr(s, largura), largura); }
+std::string Zr(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaZr, s, largura); }
 std::string M(const std::string& s, int largura) { return rtl::LeftStr(Zeros(s, largura), largura); }
 const std::string& G(const std::string& s) { return s; }
 
-std::string I(int64_t v, int largura) { return rtl::LeftStr(Zeros(rtl::IntToStr(v), largura), largura); }
+std::string I(int64_t v, int largura) { return Campo<int64_t, int>(AnexaI, v, largura); }
 std::string Iz(int64_t v, int largura) { return Zeros(rtl::IntToStr(v), largura); }
 std::string Il(int64_t v, int largura) { return rtl::RightStr(Zeros(rtl::IntToStr(v), largura), largura); }
 std::string Ig(int64_t v) { return rtl::IntToStr(v); }
 
 // Amount with implied decimals: digits of the rounded absolute value.
-std::string V2(double v, int largura) { return Zeros(rtl::ImpliedDecimals(v, 2, false), largura); }
-std::string V3(double v, int largura) { return Zeros(rtl::ImpliedDecimals(v, 3, false), largura); }
+std::string V2(double v, int largura) { return Campo<double, int, int>(AnexaV, v, 2, largura); }
+std::string V3(double v, int largura) { return Campo<double, int, int>(AnexaV, v, 3, largura); }
 
-std::string D(rtl::TDateTime v) { return rtl::FormatDateTime("yyyymmdd", v); }
+std::string D(rtl::TDateTime v) {
+    // A file has few distinct days and writes each many times: the last ones are kept.
+    struct TDia {
+        bool Lido = false;
+        rtl::TDateTime Valor = 0;
+        std::string Texto;
+    };
+    thread_local TDia dias[4];
+    thread_local unsigned proximo = 0;
+    for (const TDia& d : dias)
+        if (d.Lido && d.Valor == v) return d.Texto;
+    TDia& d = dias[proximo++ % 4];
+    d = {true, v, rtl::FormatDateTime("yyyymmdd", v)};
+    return d.Texto;
+}
 
 std::string E(TTipoReceita t) { return rtl::IntToStr(static_cast<int>(t) + 1); }
 
@@ -114,6 +206,26 @@ std::string Ev(TVersaoEan versao, const std::string& codigoBarras) {
 
 // ---- the file -------------------------------------------------------------
 
+bool Controle(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// Whether a line has a control character, eight bytes at a time.
+bool TemControle(const std::string& s) {
+    constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+    size_t i = 0;
+    for (uint64_t x; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&x, s.data() + i, 8);
+        // A byte below 0x20 (the high bit clear before and set after taking 0x20 away), or 0x7F
+        // (a zero byte once 0x7F is taken out with xor).
+        const uint64_t abaixo = (x - 0x20 * kUns) & ~x & kAltos;
+        const uint64_t y = x ^ (0x7F * kUns);
+        const uint64_t del = (y - kUns) & ~y & kAltos;
+        if (abaixo | del) break;
+    }
+    for (; i < s.size(); ++i)
+        if (Controle(s[i])) return true;
+    return false;
+}
+
 // Lines go to a temporary file beside the final one, which is renamed into
 // place only when the whole file was written.
 class TArquivoSintegra {
@@ -125,7 +237,9 @@ public:
             if (!FArquivo && !rtl::FileExists(FTemporario)) break;
         }
         if (!FArquivo) throw rtl::EInOutError("Não foi possível criar o arquivo \"" + FNome + "\".");
-        std::setvbuf(FArquivo, nullptr, _IOFBF, 1 << 20);
+        // The lines reach the file in blocks of their own.
+        std::setvbuf(FArquivo, nullptr, _IONBF, 0);
+        FBytes.reserve(kBloco + 4096);
     }
     ~TArquivoSintegra() {
         if (FArquivo) {
@@ -136,27 +250,36 @@ public:
     TArquivoSintegra(const TArquivoSintegra&) = delete;
     TArquivoSintegra& operator=(const TArquivoSintegra&) = delete;
 
-    void Grava(std::string linha, bool semTeste) {
+    void Grava(const std::string& texto, bool semTeste) {
         // A line break or other control character inside a field would split
         // the record.
-        for (char& c : linha)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-        FBytes.clear();
+        std::string troca;
+        const std::string* fonte = &texto;
+        if (TemControle(texto)) {
+            troca = texto;
+            for (char& t : troca)
+                if (Controle(t)) t = ' ';
+            fonte = &troca;
+        }
+        const std::string& linha = *fonte;
+        const size_t inicio = FBytes.size();
         rtl::AppendFromUtf8(FBytes, linha, rtl::TCodePage::CP1252);
-        if (!semTeste && FBytes.size() != static_cast<size_t>(TamanhoRegistro))
+        const size_t tamanho = FBytes.size() - inicio;
+        if (!semTeste && tamanho != static_cast<size_t>(TamanhoRegistro)) {
+            FBytes.resize(inicio);
             throw rtl::Exception("Registro inválido!\rDeve conter 126 posições. \rRegistro: " + linha +
-                                 "\rpossui " + rtl::IntToStr(static_cast<int64_t>(FBytes.size())) +
-                                 " posições.");
+                                 "\rpossui " + rtl::IntToStr(static_cast<int64_t>(tamanho)) + " posições.");
+        }
         FBytes += "\r\n";
-        // Buffered: the file is renamed into place only once it is whole, so a line lost in a
-        // crash leaves no half file behind.
-        if (std::fwrite(FBytes.data(), 1, FBytes.size(), FArquivo) != FBytes.size())
-            throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
+        // Lines gather in one buffer that goes out a block at a time: the file is renamed into
+        // place only once it is whole, so a line lost in a crash leaves no half file behind.
+        if (FBytes.size() >= kBloco) Descarrega();
         ++FContagem[Tipo(linha)];
         ++FTotal;
     }
 
     void Conclui() {
+        Descarrega();
         std::FILE* f = FArquivo;
         FArquivo = nullptr;
         // On disk before it takes the final name, and the name on disk too.
@@ -185,6 +308,14 @@ private:
         return linha.size() < 2 ? 0u
                                 : static_cast<unsigned char>(linha[0]) << 8 | static_cast<unsigned char>(linha[1]);
     }
+    static constexpr size_t kBloco = size_t{1} << 20;
+
+    void Descarrega() {
+        if (!FBytes.empty() && std::fwrite(FBytes.data(), 1, FBytes.size(), FArquivo) != FBytes.size())
+            throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
+        FBytes.clear();
+    }
+
     std::FILE* FArquivo = nullptr;
     std::string FBytes;
     // Lines by type, indexed by the packed type.
@@ -255,9 +386,18 @@ public:
 private:
     TBrioSintegra& S;
     TArquivoSintegra& A;
+    // The line being built, its memory kept from record to record.
+    std::string FLinha;
 
-    void Linha(std::string l) { A.Grava(std::move(l), false); }
-    void LinhaSemTeste(std::string l) { A.Grava(std::move(l), true); }
+    std::string& NovaLinha(const char* tipo) {
+        FLinha.clear();
+        FLinha.reserve(TamanhoRegistro + 2);
+        FLinha += tipo;
+        return FLinha;
+    }
+
+    void Linha(const std::string& l) { A.Grava(l, false); }
+    void LinhaSemTeste(const std::string& l) { A.Grava(l, true); }
 
     void Gera10() {
         const TRegistro10& r = S.Registro10();
@@ -273,10 +413,21 @@ private:
     }
 
     void Gera50(const TRegistro50& r) {
-        Linha("50" + N(r.CPFCNPJ, 14) + Xp(r.Inscricao, 14) + D(r.DataDocumento) + X(r.UF, 2) + Z(r.Modelo, 2) +
-              X(r.Serie, 3) + Zr(r.Numero, 6) + Xp(r.Cfop, 4) + X(r.EmissorDocumento, 1) +
-              V2(r.ValorContabil, 13) + V2(r.BasedeCalculo, 13) + V2(r.Icms, 13) + V2(r.Isentas, 13) +
-              V2(r.Outras, 13) + V2(r.Aliquota, 4) + X(r.Situacao, 1));
+        // Nearly one note in ten lines: its fields go straight into the line.
+        std::string& l = NovaLinha("50");
+        AnexaN(l, r.CPFCNPJ, 14);
+        AnexaXp(l, r.Inscricao, 14);
+        l += D(r.DataDocumento);
+        AnexaX(l, r.UF, 2);
+        AnexaZeros(l, r.Modelo, 2);
+        AnexaX(l, r.Serie, 3);
+        AnexaZr(l, r.Numero, 6);
+        AnexaXp(l, r.Cfop, 4);
+        AnexaX(l, r.EmissorDocumento, 1);
+        for (double v : {r.ValorContabil, r.BasedeCalculo, r.Icms, r.Isentas, r.Outras}) AnexaV(l, v, 2, 13);
+        AnexaV(l, r.Aliquota, 2, 4);
+        AnexaX(l, r.Situacao, 1);
+        Linha(l);
     }
 
     void Gera51(const TRegistro51& r) {
@@ -306,25 +457,22 @@ private:
             veiculos[chave(v.Cfop, v.Modelo, v.Serie, v.Numero, v.NumeroItem)].push_back(&v);
         for (const auto& r : S.Registros54()) {
             // The most numerous record: its fields go straight into the line.
-            std::string l;
-            l.reserve(TamanhoRegistro + 2);
-            l += "54";
-            AnexaZeros(l, TiraPontuacao(r.CPFCNPJ), 14);
+            std::string& l = NovaLinha("54");
+            AnexaN(l, r.CPFCNPJ, 14);
             AnexaZeros(l, r.Modelo, 2);
             AnexaX(l, r.Serie, 3);
-            AnexaZeros(l, rtl::RightStr(r.Numero, 6), 6);
-            AnexaX(l, TiraPontuacao(r.CFOP), 4);
+            AnexaZr(l, r.Numero, 6);
+            AnexaXp(l, r.CFOP, 4);
             AnexaX(l, r.CST, 3);
-            l += I(r.NumeroItem, 3);
+            AnexaI(l, r.NumeroItem, 3);
             if (r.NumeroItem > 990)
                 l.append(14, ' ');
             else
                 AnexaX(l, r.Codigo, 14);
-            AnexaZeros(l, rtl::ImpliedDecimals(r.Quantidade, 3, false), 11);
-            for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi})
-                AnexaZeros(l, rtl::ImpliedDecimals(v, 2, false), 12);
-            AnexaZeros(l, rtl::ImpliedDecimals(r.Aliquota, 2, false), 4);
-            Linha(std::move(l));
+            AnexaV(l, r.Quantidade, 3, 11);
+            for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi}) AnexaV(l, v, 2, 12);
+            AnexaV(l, r.Aliquota, 2, 4);
+            Linha(l);
             if (veiculos.empty()) continue;
             const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
             if (it != veiculos.end())
@@ -444,9 +592,19 @@ private:
     }
 
     void Gera75(const TRegistro75& r) {
-        Linha("75" + D(r.DataInicial) + D(r.DataFinal) + X(r.Codigo, 14) + X(r.NCM, 8) + Xt(r.Descricao, 53) +
-              X(r.Unidade, 6) + V2(r.AliquotaIpi, 5) + V2(r.AliquotaICMS, 4) + V2(r.Reducao, 5) +
-              V2(r.BaseST, 13));
+        // One line per product: its fields go straight into the line.
+        std::string& l = NovaLinha("75");
+        l += D(r.DataInicial);
+        l += D(r.DataFinal);
+        AnexaX(l, r.Codigo, 14);
+        AnexaX(l, r.NCM, 8);
+        AnexaX(l, rtl::Trim(r.Descricao), 53);
+        AnexaX(l, r.Unidade, 6);
+        AnexaV(l, r.AliquotaIpi, 2, 5);
+        AnexaV(l, r.AliquotaICMS, 2, 4);
+        AnexaV(l, r.Reducao, 2, 5);
+        AnexaV(l, r.BaseST, 2, 13);
+        Linha(l);
     }
 
     void Gera76(const TRegistro76& r) {

@@ -23,29 +23,6 @@ void Normalize(DecimalDigits& d) {
 
 }  // namespace
 
-char* DecimalDigitsBefore(char* end, uint64_t n, int minDigits) {
-    // Two digits at a time.
-    static constexpr char kPairs[] =
-        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-    char* p = end;
-    while (n >= 100) {
-        const unsigned pair = static_cast<unsigned>(n % 100) * 2;
-        n /= 100;
-        *--p = kPairs[pair + 1];
-        *--p = kPairs[pair];
-    }
-    if (n >= 10) {
-        const unsigned pair = static_cast<unsigned>(n) * 2;
-        *--p = kPairs[pair + 1];
-        *--p = kPairs[pair];
-    } else {
-        *--p = static_cast<char>('0' + n);
-    }
-    while (end - p < minDigits) *--p = '0';
-    return p;
-}
-
 DecimalDigits ToDecimal(double value, int significant) {
     DecimalDigits d;
     if (value == 0 || !std::isfinite(value)) return d;

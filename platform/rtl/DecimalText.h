@@ -19,7 +19,29 @@ enum class RoundMode { HalfAway, HalfEven, Truncate, ABNT };
 
 // The decimal digits of `n`, at least `minDigits` of them (zeros in front), written so that they
 // end just before `end`; returns where they start. The buffer must hold 20 digits or `minDigits`.
-char* DecimalDigitsBefore(char* end, uint64_t n, int minDigits = 1);
+// Inline: the file writers call it for every number of every line.
+inline char* DecimalDigitsBefore(char* end, uint64_t n, int minDigits = 1) {
+    // Two digits at a time.
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    char* p = end;
+    while (n >= 100) {
+        const unsigned pair = static_cast<unsigned>(n % 100) * 2;
+        n /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (n >= 10) {
+        const unsigned pair = static_cast<unsigned>(n) * 2;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    } else {
+        *--p = static_cast<char>('0' + n);
+    }
+    while (end - p < minDigits) *--p = '0';
+    return p;
+}
 
 // The value's decimal expansion taken to 18 significant digits, then rounded
 // half away from zero to `significant` digits (at most 18).
@@ -36,3 +58,12 @@ double ToDouble(const DecimalDigits& d);
 double RoundDecimal(double value, int decimals, RoundMode mode);
 
 }  // namespace rtl::detail
+
+namespace rtl {
+
+// ImpliedDecimals' digits appended to `out`, with no string of their own: the fixed-width file
+// writers build their lines field after field. With `width`, zeros on the left of the text up to
+// that many characters.
+void AppendImpliedDecimals(std::string& out, double value, int decimals, bool sign = true, int width = 0);
+
+}  // namespace rtl

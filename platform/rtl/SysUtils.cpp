@@ -371,43 +371,51 @@ namespace {
 // ten million at two decimals): the scaled value rounded in binary, which gives the same digits
 // as the decimal expansion whenever the scaled value is clearly away from a half. False when it
 // is not (or is too large to tell), and the decimal text decides.
-bool DecimaisImplicitosRapido(double value, int decimals, bool sign, std::string& out) {
+bool DecimaisImplicitosRapido(double value, int decimals, bool sign, int width, std::string& out) {
     static constexpr double kEscalas[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    if (decimals > 6 || !std::isfinite(value)) return false;
+    if (decimals > 6 || !std::isfinite(value) || width > 24 || (sign && width > 0)) return false;
     const double y = std::fabs(value) * kEscalas[decimals];
     // Below 1e9 the product is off the exact one by less than 6e-8.
     if (!(y < 1e9)) return false;
-    const double inteiro = std::floor(y);
+    // Not negative and below 1e9: the conversion to an integer is the floor, with no library call.
+    const double inteiro = static_cast<double>(static_cast<uint64_t>(y));
     const double resto = y - inteiro;
     if (std::fabs(resto - 0.5) < 1e-6) return false;
     const uint64_t n = static_cast<uint64_t>(inteiro) + (resto > 0.5 ? 1 : 0);
     char buf[32];
     char* fim = buf + sizeof buf;
-    // At least one digit more than the decimals.
-    char* p = detail::DecimalDigitsBefore(fim, n, decimals + 1);
+    // At least one digit more than the decimals, and the width.
+    char* p = detail::DecimalDigitsBefore(fim, n, std::max(decimals + 1, width));
     if (sign && value < 0 && n != 0) *--p = '-';
-    out.assign(p, fim);
+    out.append(p, static_cast<size_t>(fim - p));
     return true;
 }
 
 }  // namespace
 
-std::string ImpliedDecimals(double value, int decimals, bool sign) {
+void AppendImpliedDecimals(std::string& out, double value, int decimals, bool sign, int width) {
     if (decimals < 0) decimals = 0;
-    std::string out;
-    if (DecimaisImplicitosRapido(value, decimals, sign, out)) return out;
+    if (DecimaisImplicitosRapido(value, decimals, sign, width, out)) return;
+    const size_t inicio = out.size();
     if (!std::isfinite(value) || std::fabs(value) >= 1e18) {
         const char sep = FormatSettings().DecimalSeparator;
         for (char c : FormatFloat(decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : "0", value))
             if (c != sep && (sign || c != '-')) out += c;
-        return out;
+    } else {
+        DecimalDigits d = detail::ToDecimal(value);
+        detail::RoundAtDecimals(d, decimals, RoundMode::HalfAway);
+        if (sign && d.negative && !d.IsZero()) out += '-';
+        const std::string inteira = detail::IntegerDigits(d);
+        out += inteira.empty() ? "0" : inteira;
+        if (decimals > 0) out += detail::FractionDigits(d, decimals);
     }
-    DecimalDigits d = detail::ToDecimal(value);
-    detail::RoundAtDecimals(d, decimals, RoundMode::HalfAway);
-    if (sign && d.negative && !d.IsZero()) out += '-';
-    const std::string inteira = detail::IntegerDigits(d);
-    out += inteira.empty() ? "0" : inteira;
-    if (decimals > 0) out += detail::FractionDigits(d, decimals);
+    const size_t n = out.size() - inicio;
+    if (width > 0 && n < static_cast<size_t>(width)) out.insert(inicio, static_cast<size_t>(width) - n, '0');
+}
+
+std::string ImpliedDecimals(double value, int decimals, bool sign) {
+    std::string out;
+    AppendImpliedDecimals(out, value, decimals, sign);
     return out;
 }
 

@@ -432,6 +432,36 @@ TEST_F(SintegraArquivo, FieldForms) {
          "60R032024"},
         {"60R rate loses its comma", [](TBrioSintegra& s) { auto r = std::make_unique<TRegistro60R>();
              r->Aliquota = "17,00"; s.Registros60R().Add(std::move(r)); }, 2, 69, 72, "1700"},
+        // The item and note lines are built field after field: their forms on odd values.
+        {"54 CNPJ with an accent counts characters",
+         [](TBrioSintegra& s) { auto r = Item(1, "X"); r->CPFCNPJ = "Ç1.2"; s.Registros54().Add(std::move(r)); },
+         2, 3, 16, "00000000000" "\xC7" "12"},
+        {"54 accented document number keeps its last six characters",
+         [](TBrioSintegra& s) { auto r = Item(1, "X"); r->Numero = "NºA12345"; s.Registros54().Add(std::move(r)); },
+         2, 22, 27, "A12345"},
+        {"54 short accented document number is zero-filled",
+         [](TBrioSintegra& s) { auto r = Item(1, "X"); r->Numero = "Nº1"; s.Registros54().Add(std::move(r)); },
+         2, 22, 27, "000N\xBA" "1"},
+        {"54 CFOP loses its point, accented or not",
+         [](TBrioSintegra& s) { auto r = Item(1, "X"); r->CFOP = "5.102"; s.Registros54().Add(std::move(r));
+             r = Item(2, "X"); r->CFOP = "Ç.1"; s.Registros54().Add(std::move(r)); }, 2, 28, 31, "5102"},
+        {"54 accented CFOP", [](TBrioSintegra& s) { auto r = Item(2, "X"); r->CFOP = "Ç.1/0";
+             s.Registros54().Add(std::move(r)); }, 2, 28, 31, "\xC7" "10 "},
+        {"54 item of four digits keeps its first three",
+         [](TBrioSintegra& s) { s.Registros54().Add(Item(1234, "X")); }, 2, 35, 51, "123" + Brancos(14)},
+        {"54 negative item", [](TBrioSintegra& s) { s.Registros54().Add(Item(-5, "X")); }, 2, 35, 37, "0-5"},
+        {"54 quantity half of the last place goes up",
+         [](TBrioSintegra& s) { auto r = Item(1, "X"); r->Quantidade = 1.0625; s.Registros54().Add(std::move(r)); },
+         2, 52, 62, "00000001063"},
+        {"54 amount of twelve digits",
+         [](TBrioSintegra& s) { auto r = Item(1, "X"); r->Valor = -9999999999.99; s.Registros54().Add(std::move(r)); },
+         2, 63, 74, "999999999999"},
+        {"50 inscription with an accent loses its punctuation",
+         [](TBrioSintegra& s) { auto r = std::make_unique<TRegistro50>(); r->Inscricao = "Ç-12.345 678.901.234";
+             s.Registros50().Add(std::move(r)); }, 2, 17, 30, "\xC7" "1234567890123"},
+        {"50 rate half of the last place goes up", [](TBrioSintegra& s) {
+             auto r = std::make_unique<TRegistro50>(); r->Aliquota = 17.125; s.Registros50().Add(std::move(r)); },
+         2, 122, 125, "1713"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Descricao);

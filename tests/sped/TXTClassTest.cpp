@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "sped/BrioSped.h"
 #include "sped/BrioTXTClass.h"
+#include "sped/BrioTXTLinha.h"
 #include "tests/sped/SpedTestSupport.h"
 
 using namespace sped;
@@ -133,7 +134,7 @@ TEST(TBrioTXTClassCampos, AnexarDaOMesmoQueLFill) {
     const char* const textos[] = {"", "ABC", "AB  ", "  AB", "ÇÃO", "ABCDE", "MOUSE|USB", "UM\nDOIS", " "};
     const double numeros[] = {0, 12.345, -0.004, 1.5, 100000.125, -7};
     const int64_t inteiros[] = {0, 7, -12, 1234567};
-    for (const char* delimitador : {"|", "", ";|", " |"})
+    for (const char* delimitador : {"|", "", ";|", " |", "-", "7"})
         for (bool trim : {false, true}) {
             TBrioTXTClass txt;
             txt.Delimitador = delimitador;
@@ -179,6 +180,87 @@ TEST(TBrioTXTClassCampos, AnexarDaOMesmoQueLFill) {
                         EXPECT_EQ(linha, "x" + txt.LFill(v, tamanho, nulo)) << quem << " " << v;
                     }
         }
+}
+
+// The amounts' digits come from their ten-thousandths in integer arithmetic, a path per count of
+// decimals: each agrees with the currency formatter of the run-time library, which works on the
+// decimal text (ties at the mask's last place go to the even neighbour in both).
+TEST(TBrioTXTClassCampos, ValoresDaMascaraComoOFormatadorDeMoeda) {
+    EngineSped txt;
+    const std::string zeros35(35, '0');
+    const std::string mascaras[] = {"#0", "#0.0", "#0.00", "#0.000", "#0.0000", "#0.00000", "#0.000000",
+                                    "#0.00000000", "#.##", "0.#", "000.00", "#0.0#", zeros35 + ".00"};
+    const int64_t brutos[] = {0, 1, 4, 5, 6, 15, 25, 49, 50, 51, 125, 135, 150, 250, 349, 350, 4999, 5000,
+                              5001, 15000, 25000, 99995, 99999, 123450, 1234567891, int64_t{1} << 49,
+                              (int64_t{1} << 50) - 1, 922337203685477};
+    for (const std::string& mascara : mascaras)
+        for (int64_t bruto : brutos)
+            for (int sinal : {1, -1}) {
+                const rtl::Currency c = rtl::Currency::FromRaw(sinal * bruto);
+                std::string linha = "|C170";
+                txt.AnexaLFill(linha, c, 0, 2, false, '0', mascara);
+                EXPECT_EQ(linha, "|C170|" + rtl::FormatCurr(mascara, c)) << mascara << " " << sinal * bruto;
+            }
+    // A mask longer than the digits' own buffer goes to the general formatter.
+    const std::string longa = std::string(60, '0') + ".00";
+    std::string linha;
+    txt.AnexaLFill(linha, rtl::Currency::FromRaw(-12345), 0, 2, false, '0', longa);
+    EXPECT_EQ(linha, "|" + rtl::FormatCurr(longa, rtl::Currency::FromRaw(-12345)));
+}
+
+// The line builder gives the text of the appending forms field for field, under every setting of
+// the engine, and goes through the engine (with its error event) where a field cannot stand as it is.
+TEST(TBrioTXTClassCampos, ConstrutorDeLinhaDaOMesmoQueAnexar) {
+    const std::string longo(700, 'L');
+    const std::string textos[] = {"", "ABC", "AB  ", "  AB", "ÇÃO", "ABCDE", "MOUSE|USB", "UM\nDOIS", " ", longo};
+    const double numeros[] = {0, 12.345, -0.004, 1.5, 100000.125, -7};
+    const int64_t brutos[] = {0, 125, -135, 123456789, -(int64_t{1} << 51)};
+    for (const char* delimitador : {"|", "", ";|", " |", "-", "7"})
+        for (bool trim : {false, true})
+            for (const char* mascara : {"#0.00", "#", "#,##0.00", "0.0#"}) {
+                TBrioTXTClass txt;
+                txt.Delimitador = delimitador;
+                txt.TrimString = trim;
+                txt.CurMascara = mascara;
+                int erros = 0;
+                txt.OnError = [&](const std::string&) { ++erros; };
+                std::string esperado = "|C170", obtido = "|C170";
+                int errosEsperados = 0;
+                for (int vez = 0; vez < 2; ++vez) {
+                    std::string& linha = vez == 0 ? esperado : obtido;
+                    erros = 0;
+                    {
+                        TLinhaTXT l(txt, linha);
+                        for (const std::string& t : textos)
+                            for (int tamanho : {0, 2, 4})
+                                for (bool nulo : {false, true}) {
+                                    if (vez == 0) txt.AnexaLFill(linha, t, tamanho, nulo);
+                                    else l.Texto(t, tamanho, nulo);
+                                }
+                        for (int64_t bruto : brutos)
+                            for (bool nulo : {false, true}) {
+                                const rtl::Currency c = rtl::Currency::FromRaw(bruto);
+                                if (vez == 0) txt.AnexaLFill(linha, c, 0, 2, nulo);
+                                else l.Valor(c, nulo);
+                            }
+                        for (double v : numeros)
+                            for (const char* m : {"", "#0.00000", "#", "#0.0000"})
+                                for (bool nulo : {false, true}) {
+                                    if (vez == 0) txt.AnexaLFill(linha, v, 0, 2, nulo, '0', m);
+                                    else l.Numero(v, m, nulo);
+                                }
+                        for (int64_t v : {int64_t{0}, int64_t{7}, int64_t{-12}, int64_t{1234567}}) {
+                            if (vez == 0) txt.AnexaLFill(linha, v, 0);
+                            else l.Inteiro(v);
+                        }
+                    }
+                    if (vez == 0) errosEsperados = erros;
+                }
+                const std::string quem = std::string("delimitador \"") + delimitador + "\" trim " + (trim ? "1" : "0") +
+                                         " máscara " + mascara;
+                EXPECT_EQ(obtido, esperado) << quem;
+                EXPECT_EQ(erros, errosEsperados) << quem;
+            }
 }
 
 TEST(TBrioTXTClassCampos, CamposDeLarguraFixa) {
