@@ -828,7 +828,6 @@ TRunResult RunStatement(TSQLConnection& connection, const std::string& sql, cons
             return result;
         } catch (const EFirebirdError& e) {
             if (e.ErrorCode() != isc_read_only_trans) {
-                if (!d.Attachment) throw;
                 d.EndReader();  // a fresh one for the next read, whatever this one went through
                 throw;
             }
