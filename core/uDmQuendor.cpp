@@ -663,6 +663,12 @@ bool TDmQuendor::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         }
         const int decimais = PAFECF->gDecimais;
         if (!CdsPedidoItens.Active()) Dados_PedidoItens(0);
+        // The product row just read for this item is the one the row's checks and taxes use.
+        FProdutoDoItem = Int(p, "ID");
+        struct Esquece {
+            int& id;
+            ~Esquece() { id = 0; }
+        } esquece{FProdutoDoItem};
         CdsPedidoItens.Append();
         Campo(CdsPedidoItens, "IDPRODUTO").SetAsInteger(Int(p, "ID"));
         Campo(CdsPedidoItens, "QUANTIDADE").SetAsFloat(pQuant);
@@ -734,8 +740,9 @@ void TDmQuendor::CdsPedidoItensBeforePost(db::TDataSet& DataSet) {
             TemLinha(CdsPedidos) && Int(CdsPedidos, "TIPO_PEDIDO") == 0 && rtl::Trim(Txt(CdsPedidos, "MODELO")) == "55";
         if (nfe && !DmProdutos->Dados_Produto_Aliquota(idProduto, Txt(CdsPedidos, "UF_END_ENTREGA")))
             Recusa("É necessário cadastrar a aliquota do produto para o estado do cliente!!!");
-        DmProdutos->Dados_Produto(idProduto);
         db::TClientDataSet& p = DmProdutos->CdsProdutos;
+        if (FProdutoDoItem == 0 || FProdutoDoItem != idProduto || !TemLinha(p) || Int(p, "ID") != idProduto)
+            DmProdutos->Dados_Produto(idProduto);
         const double compra = Num(p, "PRECO_COMPRA");
         if (PermitirValorNegativo == "N" && compra > valor)
             Recusa("O Preco de Venda não pode ser menor que preço de compra!!!");

@@ -431,6 +431,8 @@ private:
     bool ContatoExiste(int pID);
     void ConfiguraFormatos();
     std::string Mascara() const;
+    // The product whose row DmProdutos holds for the item being appended (0 outside an append).
+    int FProdutoDoItem = 0;
 };
 
 // The instance the program creates third, after DmConexao and DmAuxiliar.

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "core/uDmProdutos.h"
@@ -370,6 +371,21 @@ double TFrmEmiCupom::TotalItem() const {
                                   Num(Itens(), "ACRESCIMO"));
 }
 
+double TFrmEmiCupom::TotalDoCupom(int idPedido) {
+    const int itens = Itens().Active() ? Itens().RecordCount() : -1;
+    double total = 0;
+    if (FItemNovoNoTotal && FTotalMostrado.pedido == idPedido && FTotalMostrado.itens >= 0 &&
+        FTotalMostrado.itens + 1 == itens && TemLinha(Itens()) && Txt(Itens(), "CANCELADO") != "S") {
+        rtl::Currency soma(FTotalMostrado.total);
+        soma += TruncaDecimais(PAF().gDecimais, Num(Itens(), "VALOR_TOTAL"));
+        total = soma.ToDouble();
+    } else {
+        total = DmQuendor->RetornaTotalCupom(idPedido);
+    }
+    FTotalMostrado = {idPedido, itens, total};
+    return total;
+}
+
 void TFrmEmiCupom::AtualizaValores(bool zera) {
     const std::string fmt = FormatoDec();
     auto qs = [&](const std::string& s) { return QString::fromStdString(s); };
@@ -377,15 +393,15 @@ void TFrmEmiCupom::AtualizaValores(bool zera) {
         EdtPreco->setText(qs(rtl::FormatFloat(fmt, 0)));
         EdtQuant->setText(qs(rtl::FormatFloat("0.000", 0)));
         EdtTotalItem->setText(qs(rtl::FormatFloat(fmt, 0)));
-        EdtTotalCupom->setText(qs(rtl::FormatFloat(fmt, zera || !TemLinha(Pedido())
-                                                            ? 0
-                                                            : DmQuendor->RetornaTotalCupom(Int(Pedido(), "ID")))));
+        EdtTotalCupom->setText(
+            qs(rtl::FormatFloat(fmt, zera || !TemLinha(Pedido()) ? 0 : TotalDoCupom(Int(Pedido(), "ID")))));
+        if (zera || !TemLinha(Pedido())) FTotalMostrado = {};
         return;
     }
     EdtPreco->setText(qs(rtl::FormatFloat(fmt, Num(Itens(), "VALOR"))));
     EdtQuant->setText(qs(rtl::FormatFloat("0.000", Num(Itens(), "QUANTIDADE"))));
     EdtTotalItem->setText(qs(rtl::FormatFloat(fmt, TotalItem())));
-    EdtTotalCupom->setText(qs(rtl::FormatFloat(fmt, DmQuendor->RetornaTotalCupom(Int(Pedido(), "ID")))));
+    EdtTotalCupom->setText(qs(rtl::FormatFloat(fmt, TotalDoCupom(Int(Pedido(), "ID")))));
 }
 
 std::string TFrmEmiCupom::RetornaTributacaoItem() {
@@ -403,18 +419,16 @@ std::string TFrmEmiCupom::RetornaTributacaoItem() {
 void TFrmEmiCupom::AdicionaItemMemo() {
     const std::string fmt = FormatoDec();
     const std::string num = Tres(Int(Itens(), "NUM_ITEM"));
-    Memo->appendPlainText(QString::fromStdString(num + "  " + Txt(Itens(), "EAN13") + "  " +
-                                                 rtl::LeftStr(Txt(Itens(), "DESCRICAO"), 29)));
-    Memo->appendPlainText(QString::fromStdString(
-        rtl::FormatFloat("0.000", Num(Itens(), "QUANTIDADE")) + "  " + Txt(Produto(), "UNIDADE") + "  " +
-        rtl::FormatFloat(fmt, Num(Itens(), "VALOR")) + "  " + rtl::FormatFloat(fmt, TotalItem()) + "   " +
-        RetornaTributacaoItem()));
+    // The item's lines go into the memo at once (one layout of the memo per item).
+    std::string linhas = num + "  " + Txt(Itens(), "EAN13") + "  " + rtl::LeftStr(Txt(Itens(), "DESCRICAO"), 29);
+    linhas += "\n" + rtl::FormatFloat("0.000", Num(Itens(), "QUANTIDADE")) + "  " + Txt(Produto(), "UNIDADE") + "  " +
+              rtl::FormatFloat(fmt, Num(Itens(), "VALOR")) + "  " + rtl::FormatFloat(fmt, TotalItem()) + "   " +
+              RetornaTributacaoItem();
     if (Num(Itens(), "DESCONTO") > 0)
-        Memo->appendPlainText(QString::fromStdString("Desconto no item " + num + "         -" +
-                                                     rtl::FormatFloat("0.00", Num(Itens(), "DESCONTO"))));
+        linhas += "\nDesconto no item " + num + "         -" + rtl::FormatFloat("0.00", Num(Itens(), "DESCONTO"));
     if (Num(Itens(), "ACRESCIMO") > 0)
-        Memo->appendPlainText(QString::fromStdString("Acrescimo no item " + num + "         +" +
-                                                     rtl::FormatFloat("0.00", Num(Itens(), "ACRESCIMO"))));
+        linhas += "\nAcrescimo no item " + num + "         +" + rtl::FormatFloat("0.00", Num(Itens(), "ACRESCIMO"));
+    Memo->appendPlainText(QString::fromStdString(linhas));
 }
 
 // ============================================================== the item queue
@@ -675,7 +689,8 @@ void TFrmEmiCupom::ActIncluirItemExecute() {
             return;
         }
         DmProdutos->Dados_NCM(Txt(Produto(), "CODIGO_NCM"), Int(Produto(), "EXCECAO_NCM"));
-        if (!DmQuendor->InsereItemCupom(quantidade, xValAcres, xValDesc, xPercentual)) {
+        const std::array<double, 4> cargaAntes = CargaDoPedido(Pedido());
+        if (!GravaItemComCarga(quantidade)) {
             Notifica("Erro ao incluir item no banco de dados. Verifique!");
             ZeraDesconto();
             HabilitaAcoes(true);
@@ -683,16 +698,19 @@ void TFrmEmiCupom::ActIncluirItemExecute() {
         }
         HabilitaAcoes(false);
         if (TipoEmissor == 0 && !DmQuendor->RegistraItemECF(qtd)) {
-            const int idItem = Int(Itens(), "ID");
-            DmQuendor->ApagaRegistroItem(idItem);
-            if (DmQuendor->sNumItem > 0) --DmQuendor->sNumItem;
-            DmQuendor->Dados_PedidoItens(Int(Pedido(), "ID"));
+            DesfazItemRecusado(cargaAntes);
             Notifica("Erro ao incluir item. Verifique!");
         } else {
-            SomaCargaTributaria(1);
             PnProduto->setText(QString::fromStdString(Txt(Itens(), "DESCRICAO")));
             AdicionaItemMemo();
-            AtualizaValores(false);
+            {
+                FItemNovoNoTotal = true;
+                struct Volta {
+                    bool& b;
+                    ~Volta() { b = false; }
+                } volta{FItemNovoNoTotal};
+                AtualizaValores(false);
+            }
             PAF().AtualizaINI(false, true);
         }
     } catch (const std::exception&) {
@@ -702,10 +720,79 @@ void TFrmEmiCupom::ActIncluirItemExecute() {
     HabilitaAcoes(true);
 }
 
+namespace {
+
+const char* const kCamposCarga[] = {"VALOR_CARGA_TRIB", "VAL_CARGA_FED", "VAL_CARGA_EST", "VAL_CARGA_MUN"};
+
+// A unit of work for the saves that follow, unless they already run inside a transaction.
+class UnidadeSeLivre {
+public:
+    UnidadeSeLivre() {
+        if (ConexaoGlobal && !ConexaoGlobal->InTransaction()) FUnidade.emplace(*ConexaoGlobal);
+    }
+    void Commit() {
+        if (FUnidade) FUnidade->Commit();
+    }
+
+private:
+    std::optional<db::TWorkUnit> FUnidade;
+};
+
+}  // namespace
+
+std::array<double, 4> TFrmEmiCupom::CargaDoPedido(const db::TClientDataSet& pedido) {
+    std::array<double, 4> r{};
+    for (size_t i = 0; i < r.size(); ++i) r[i] = Num(pedido, kCamposCarga[i]);
+    return r;
+}
+
+bool TFrmEmiCupom::GravaItemComCarga(double quantidade) {
+    const int idPedido = Int(Pedido(), "ID");
+    bool inserido = false;
+    try {
+        UnidadeSeLivre unidade;
+        if (!DmQuendor->InsereItemCupom(quantidade, xValAcres, xValDesc, xPercentual))
+            return false;  // the row already left the data set
+        inserido = true;
+        if (!SomaCargaTributaria(1)) throw rtl::EAbort("");
+        unidade.Commit();
+        return true;
+    } catch (const std::exception&) {
+        // Nothing was committed: the data sets are read again as the data base has them.
+        Pedido().CancelUpdates();
+        DmQuendor->Dados_Pedido(idPedido, 0);
+        if (inserido) {
+            if (DmQuendor->sNumItem > 0) --DmQuendor->sNumItem;
+            DmQuendor->Dados_PedidoItens(idPedido);
+        }
+        return false;
+    }
+}
+
+void TFrmEmiCupom::DesfazItemRecusado(const std::array<double, 4>& cargaAntes) {
+    const int idPedido = Int(Pedido(), "ID");
+    const int idItem = Int(Itens(), "ID");
+    bool cargaDesfeita = false;
+    {
+        UnidadeSeLivre unidade;
+        DmQuendor->ApagaRegistroItem(idItem);
+        Edita(Pedido());
+        for (size_t i = 0; i < cargaAntes.size(); ++i) Pedido().FieldByName(kCamposCarga[i]).SetAsFloat(cargaAntes[i]);
+        cargaDesfeita = GravaDataSet(Pedido());
+        unidade.Commit();  // the row goes even when the order could not be saved
+    }
+    if (!cargaDesfeita) {
+        Pedido().CancelUpdates();
+        DmQuendor->Dados_Pedido(idPedido, 0);
+    }
+    if (DmQuendor->sNumItem > 0) --DmQuendor->sNumItem;
+    DmQuendor->Dados_PedidoItens(idPedido);
+}
+
 // The approximate taxes of the current item row (by its product's NCM row), added to or taken from the order's.
-void TFrmEmiCupom::SomaCargaTributaria(double sinal) {
+bool TFrmEmiCupom::SomaCargaTributaria(double sinal) {
     db::TClientDataSet& ncm = DmProdutos->CdsNCM;
-    if (!TemLinha(ncm)) return;
+    if (!TemLinha(ncm)) return true;
     const double t = TotalItem();
     const double f = Num(ncm, "ALIQ_NACIONAL") * t / 100;
     const double e = Num(ncm, "ALIQ_ESTADUAL") * t / 100;
@@ -715,7 +802,7 @@ void TFrmEmiCupom::SomaCargaTributaria(double sinal) {
     Pedido().FieldByName("VAL_CARGA_FED").SetAsFloat(Num(Pedido(), "VAL_CARGA_FED") + sinal * f);
     Pedido().FieldByName("VAL_CARGA_EST").SetAsFloat(Num(Pedido(), "VAL_CARGA_EST") + sinal * e);
     Pedido().FieldByName("VAL_CARGA_MUN").SetAsFloat(Num(Pedido(), "VAL_CARGA_MUN") + sinal * m);
-    GravaDataSet(Pedido());
+    return GravaDataSet(Pedido());
 }
 
 // ============================================================== closing the screen

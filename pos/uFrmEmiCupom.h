@@ -5,6 +5,7 @@
 // closing runs the payment window, prints subtotal, payments and closing text
 // with retries and then books the sale; items and documents are cancelled
 // with a supervisor's release.
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
@@ -18,6 +19,9 @@ class QPlainTextEdit;
 class QStatusBar;
 class QTimer;
 class TFrmFecharCupom;
+namespace db {
+class TClientDataSet;
+}
 
 class TFrmEmiCupom : public ui::TForm {
 public:
@@ -193,7 +197,24 @@ private:
     void ZeraDesconto();
     void ResetaVenda();
     double TotalItem() const;
-    void SomaCargaTributaria(double sinal);
+    // The order's total: the one shown before plus the new item's when the item action has just
+    // added one row to the order it was computed for, else the data base's sum.
+    double TotalDoCupom(int idPedido);
+    struct TTotalMostrado {
+        int pedido = 0;
+        int itens = -1;
+        double total = 0;
+    };
+    TTotalMostrado FTotalMostrado;
+    bool FItemNovoNoTotal = false;
+    // Adds the current item's approximate taxes to the order (or takes them off) and saves it.
+    bool SomaCargaTributaria(double sinal);
+    // The item row and the order's taxes saved in one commit; false (nothing kept) when refused.
+    bool GravaItemComCarga(double quantidade);
+    static std::array<double, 4> CargaDoPedido(const db::TClientDataSet& pedido);
+    // Takes back an item the printer refused: its row deleted and the order's taxes as they were
+    // before it, in one commit.
+    void DesfazItemRecusado(const std::array<double, 4>& cargaAntes);
     bool ImprimeFechamento(TFrmFecharCupom& fechamento, bool& sucesso);
     void ContabilizaVenda(bool& sucesso);
     bool ContabilizaPedido(int idPedido, const std::string& coo);

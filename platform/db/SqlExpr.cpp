@@ -63,8 +63,16 @@ std::string Param(const rtl::TStringList& params, const char* name, const std::s
     return i < 0 ? def : params.ValueFromIndex(i);
 }
 
+// The shared transaction of the reads run outside any transaction of the program.
+constexpr uint8_t kReadOnlyReadCommitted = 0xFF;
+
 std::vector<unsigned char> Tpb(uint8_t isolation, bool wait) {
     std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_write};
+    if (isolation == kReadOnlyReadCommitted) {
+        // Reads only, each statement seeing what is committed when it runs.
+        return {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                static_cast<unsigned char>(wait ? isc_tpb_wait : isc_tpb_nowait)};
+    }
     if (isolation == xilREPEATABLEREAD) {
         tpb.push_back(isc_tpb_concurrency);
     } else {
@@ -145,6 +153,10 @@ struct TSQLConnection::Impl {
     // The transaction of an open unit of work; the transactions started within
     // it are savepoints of it (listed with it as their transaction).
     ITransaction* Unit = nullptr;
+    // Reads outside any transaction share this read-only read-committed one:
+    // each statement sees what was committed before it ran (the program's own
+    // commits and everyone else's), and it holds back no garbage collection.
+    ITransaction* Reader = nullptr;
     std::vector<uint32_t> Savepoints;
     std::map<std::string, IStatement*> Statements;
     std::map<std::string, std::vector<std::string>> Keys;
@@ -173,6 +185,22 @@ struct TSQLConnection::Impl {
         return Call([&](ThrowStatusWrapper* st) {
             return Attachment->startTransaction(st, static_cast<unsigned>(tpb.size()), tpb.data());
         });
+    }
+
+    ITransaction* Reading() {
+        if (!Reader) Reader = Start(kReadOnlyReadCommitted);
+        return Reader;
+    }
+
+    void EndReader() {
+        ITransaction* tra = Reader;
+        Reader = nullptr;
+        if (!tra) return;
+        try {
+            Call([&](ThrowStatusWrapper* st) { tra->commit(st); });
+        } catch (...) {
+            tra->release();
+        }
     }
 };
 
@@ -209,6 +237,7 @@ void TSQLConnection::SetConnected(bool connected) {
         d.Transactions.clear();
         d.Unit = nullptr;
         d.Savepoints.clear();
+        d.EndReader();
         d.FreeStatements();
         d.Keys.clear();
         IAttachment* att = d.Attachment;
@@ -369,6 +398,7 @@ int64_t TSQLConnection::ExecuteDirect(const std::string& sql) {
     if (!d.Attachment) throw EDatabaseError("Connection is closed");
     // Prepared statements would hold the tables a schema change alters or drops.
     d.FreeStatements();
+    d.EndReader();
     const bool own = d.Transactions.empty();
     ITransaction* tra = own ? d.Start(d.Isolation) : d.Transactions.back().second;
     try {
@@ -771,6 +801,15 @@ void RunIn(TSQLConnection::Impl& d, ITransaction* tra, const std::string& sql, c
 
 }  // namespace
 
+namespace {
+
+bool IsPlainSelect(TSQLConnection::Impl& d, const std::string& sql) {
+    IStatement* stmt = d.Prepare(d.Reading(), sql);
+    return Call([&](ThrowStatusWrapper* st) { return stmt->getType(st); }) == isc_info_sql_stmt_select;
+}
+
+}  // namespace
+
 TRunResult RunStatement(TSQLConnection& connection, const std::string& sql, const std::vector<TBoundParam>& params,
                         bool fetch) {
     TSQLConnection::Impl& d = connection.Internal();
@@ -779,6 +818,21 @@ TRunResult RunStatement(TSQLConnection& connection, const std::string& sql, cons
     if (!d.Transactions.empty()) {
         RunIn(d, d.Transactions.back().second, sql, params, fetch, result);
         return result;
+    }
+    // A plain select runs in the shared reading transaction; one that turns
+    // out to write (a selectable procedure that changes data) runs again in a
+    // transaction of its own, as every other statement does.
+    if (IsPlainSelect(d, sql)) {
+        try {
+            RunIn(d, d.Reading(), sql, params, fetch, result);
+            return result;
+        } catch (const EFirebirdError& e) {
+            if (e.ErrorCode() != isc_read_only_trans) {
+                d.EndReader();  // a fresh one for the next read, whatever this one went through
+                throw;
+            }
+            result = TRunResult{};
+        }
     }
     ITransaction* tra = d.Start(d.Isolation);
     try {

@@ -32,6 +32,27 @@ struct Section {
     std::string name;
     std::vector<Line> lines;
     std::string fold;
+    // The section as text, kept until one of its lines changes.
+    mutable std::string text;
+    mutable bool rendered = false;
+
+    const std::string& Text() const {
+        if (!rendered) {
+            text = "[" + name + "]\r\n";
+            for (const auto& l : lines) {
+                if (l.key.empty()) {
+                    text += l.value;
+                } else {
+                    text += l.key;
+                    text += '=';
+                    text += l.value;
+                }
+                text += "\r\n";
+            }
+            rendered = true;
+        }
+        return text;
+    }
 };
 
 // Values written between matching quotes lose them, as the system's INI reader does.
@@ -83,25 +104,33 @@ struct TCustomIniFile::Data {
             }
             const bool comment = t.front() == ';' || t.front() == '#';
             const size_t eq = t.find('=');
+            if (current) current->rendered = false;
             if (comment || eq == std::string::npos || eq == 0) {
                 if (current) current->lines.push_back(Line({}, t));
                 else header.push_back(t);
                 continue;
             }
             if (!current) current = &Get("");
+            current->rendered = false;
             current->lines.push_back(Line(rtl::Trim(t.substr(0, eq)), rtl::Trim(t.substr(eq + 1))));
         }
     }
 
     std::string Text() const {
+        size_t size = 0;
+        for (const auto& h : header) size += h.size() + 2;
+        for (const auto& s : sections) size += s.Text().size() + 2;
         std::string out;
-        for (const auto& h : header) out += h + "\r\n";
+        out.reserve(size);
+        for (const auto& h : header) {
+            out += h;
+            out += "\r\n";
+        }
         bool first = header.empty();
         for (const auto& s : sections) {
             if (!first) out += "\r\n";
             first = false;
-            out += "[" + s.name + "]\r\n";
-            for (const auto& l : s.lines) out += (l.key.empty() ? l.value : l.key + "=" + l.value) + "\r\n";
+            out += s.Text();
         }
         return out;
     }
@@ -167,12 +196,18 @@ void TCustomIniFile::WriteString(const std::string& section, const std::string& 
     const std::string f = Fold(key);
     for (auto& l : s.lines) {
         if (!l.key.empty() && l.fold == f) {
-            l.value = value;
+            if (l.value != value) {
+                l.value = value;
+                s.rendered = false;
+            }
             found = true;
             break;
         }
     }
-    if (!found) s.lines.push_back(Line(rtl::Trim(key), value));
+    if (!found) {
+        s.lines.push_back(Line(rtl::Trim(key), value));
+        s.rendered = false;
+    }
     Changed();
 }
 
@@ -246,6 +281,7 @@ void TCustomIniFile::DeleteKey(const std::string& section, const std::string& ke
     for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
         if (!it->key.empty() && it->fold == Fold(key)) {
             s->lines.erase(it);
+            s->rendered = false;
             Changed();
             return;
         }

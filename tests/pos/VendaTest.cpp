@@ -208,9 +208,21 @@ TEST_F(Venda, EntradasRuinsSaoRecusadasEAFilaSegue) {
 }
 
 TEST_F(Venda, ItemRecusadoPelaImpressoraNaoDeixaLinhaNemMudaOContador) {
-    Vende({"57"});
+    // The order's approximate taxes, as the data base and the screen's order row hold them.
+    const char* const carga =
+        "select valor_carga_trib || ' ' || val_carga_fed || ' ' || val_carga_est || ' ' || val_carga_mun from pedido";
+    auto cargaNaTela = [&] {
+        db::TClientDataSet& p = m.quendor->CdsPedidos;
+        return std::to_string(p.FieldByName("VALOR_CARGA_TRIB").AsFloat()) + " " +
+               std::to_string(p.FieldByName("VAL_CARGA_EST").AsFloat());
+    };
+    Vende({"3"});  // 10.00 with the federal 10 % and the state 18 %
     ASSERT_EQ(m.quendor->sNumItem, 1);
-    // A product whose tax the printer does not know.
+    const std::string cargaAntes = V(carga);
+    const std::string telaAntes = cargaNaTela();
+    EXPECT_EQ(telaAntes, std::to_string(1.0) + " " + std::to_string(1.8));
+    // A product whose tax the printer does not know: its row and its taxes, saved before the
+    // printer refused it, are both taken back.
     m.Exec("update produtos set aliquota_icms = 7 where id = 3");
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
@@ -218,8 +230,13 @@ TEST_F(Venda, ItemRecusadoPelaImpressoraNaoDeixaLinhaNemMudaOContador) {
     EXPECT_TRUE(Mostrou("Erro ao incluir item. Verifique!"));
     EXPECT_EQ(V("select count(*) from pedido_itens"), "1");
     EXPECT_EQ(m.quendor->sNumItem, 1);
+    EXPECT_EQ(V(carga), cargaAntes);
+    EXPECT_EQ(cargaNaTela(), telaAntes);
+    EXPECT_EQ(tela->EdtTotalCupom->text().toStdString(), "10,00");
     Vende({"57"});
     EXPECT_EQ(V("select max(num_item) from pedido_itens"), "2");
+    EXPECT_EQ(V(carga), cargaAntes);  // no tax row for its NCM
+    EXPECT_EQ(tela->EdtTotalCupom->text().toStdString(), "25,00");
 }
 
 TEST_F(Venda, TrocoSoEmDinheiroEFormaSemParcelasRecusada) {

@@ -180,6 +180,59 @@ TEST_F(DataAccess, StatementsOutsideATransactionCommitOnTheirOwn) {
     EXPECT_EQ(Count("select count(*) from pedido"), 1);
 }
 
+// Reads outside a transaction share one reading transaction: each still sees
+// every commit made before it ran, on this connection or another, and a
+// selectable procedure that writes still runs and keeps what it wrote.
+TEST_F(DataAccess, ReadsOutsideATransactionSeeEveryCommitBeforeThem) {
+    conn().ExecuteDirect(
+        "create procedure grava_pedido (n integer) returns (total integer) as begin "
+        "insert into pedido (id) values (:n); select count(*) from pedido into :total; suspend; end");
+    auto other = base.Connect();
+    EXPECT_EQ(Count("select count(*) from pedido"), 0);
+    // Another connection's commit.
+    other->ExecuteDirect("insert into pedido (id, cliente) values (1, 'A')");
+    EXPECT_EQ(Count("select count(*) from pedido"), 1);
+    // This connection's own commit, through a saved client data set.
+    Chain c(&conn(), "select * from pedido where id = 1", "pedido");
+    c.cds.Open();
+    c.cds.Edit();
+    c.cds.FieldByName("CLIENTE").SetAsString("B");
+    c.cds.Post();
+    db::TTransactionDesc td;
+    td.TransactionID = 5;
+    conn().StartTransaction(td);
+    c.cds.ApplyUpdates(0);
+    conn().Commit(td);
+    db::TSQLQuery cliente(other.get());
+    cliente.SQL.Add("select cliente from pedido where id = 1");
+    cliente.Open();
+    EXPECT_EQ(cliente.Fields(0).AsString(), "B");
+    db::TSQLQuery proprio(&conn());
+    proprio.SQL.Add("select cliente from pedido where id = 1");
+    proprio.Open();
+    EXPECT_EQ(proprio.Fields(0).AsString(), "B");
+    // A change another connection has not committed yet is not seen; once committed, it is.
+    db::TTransactionDesc outra;
+    outra.TransactionID = 6;
+    other->StartTransaction(outra);
+    other->ExecuteDirect("insert into pedido (id) values (2)");
+    EXPECT_EQ(Count("select count(*) from pedido"), 1);
+    other->Commit(outra);
+    EXPECT_EQ(Count("select count(*) from pedido"), 2);
+    // Generators move in a read, and a procedure that writes gets a transaction that may write.
+    EXPECT_EQ(Count("select gen_id(pedido_id, 1) from rdb$database"), 1);
+    EXPECT_EQ(Count("select gen_id(pedido_id, 1) from rdb$database"), 2);
+    EXPECT_EQ(Count("select total from grava_pedido(3)"), 3);
+    EXPECT_FALSE(conn().InTransaction());
+    db::TSQLQuery visto(other.get());
+    visto.SQL.Add("select count(*) from pedido where id = 3");
+    visto.Open();
+    EXPECT_EQ(visto.Fields(0).AsInteger(), 1);
+    // A unit of work still begins after reads.
+    EXPECT_NO_THROW(conn().BeginUnit());
+    conn().EndUnit(false);
+}
+
 // Saves within a unit of work are savepoints: a save undone leaves the others,
 // and nothing is seen elsewhere or kept until the unit commits.
 TEST_F(DataAccess, AUnitOfWorkKeepsItsSavesTogether) {
