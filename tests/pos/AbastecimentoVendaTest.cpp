@@ -19,6 +19,7 @@
 #include "sim/PtyPeer.h"
 #include "tests/fuel/TillPosto.h"
 #include "tests/pos/JanelaModal.h"
+#include "tests/support/caixa/TelaDeVenda.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ class VendaCombustivel : public testing::Test {
 protected:
     void SetUp() override {
         testposto::PreparaTill(m, peer);
-        tela = std::make_unique<TFrmEmiCupom>();
-        tela->PausaEntreItens = 0;
-        tela->IdentificacaoCliente = [] { return true; };
-        tela->FormShow(nullptr);
-        tela->TimerItens->stop();
+        tela = testsupport::NovaTelaDeVenda();
     }
     paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
     std::string V(const std::string& sql) { return m.Valor(sql); }

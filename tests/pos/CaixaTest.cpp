@@ -24,6 +24,7 @@
 #include "tests/pos/PosTeste.h"
 #include "tests/support/ImpressoraPty.h"
 #include "tests/support/TextoImpresso.h"
+#include "tests/support/caixa/TelaDeVenda.h"
 
 namespace {
 
@@ -147,15 +148,7 @@ protected:
         m.brio->BrioECF1->ProgramaAliquota(18, 'T');
         DataDocumentoECF = DataAtual();
         HoraDocumentoECF = rtl::Now();
-        auto tela = std::make_unique<TFrmEmiCupom>();
-        tela->PausaEntreItens = 0;
-        tela->IdentificacaoCliente = [] { return true; };
-        tela->Liberacao = [](int& id) {
-            id = 22;
-            return true;
-        };
-        tela->FormShow(nullptr);
-        tela->TimerItens->stop();
+        auto tela = testsupport::NovaTelaDeVenda(22);
         tela->EnfileiraCodigo("5X7891234567895", false);
         while (!tela->CdsListaProd.empty()) tela->TimerItensTimer();
         tela->TimerItens->stop();

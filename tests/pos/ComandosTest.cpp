@@ -35,6 +35,7 @@
 #include "tests/pos/PosTeste.h"
 #include "tests/support/ImpressoraPty.h"
 #include "tests/support/TextoImpresso.h"
+#include "tests/support/caixa/TelaDeVenda.h"
 
 namespace {
 
@@ -64,15 +65,7 @@ protected:
         p.ArqTemp = m.pasta.File("INTPOS.001");
         DataDocumentoECF = DataAtual();
         HoraDocumentoECF = rtl::Now();
-        tela = std::make_unique<TFrmEmiCupom>();
-        tela->PausaEntreItens = 0;
-        tela->IdentificacaoCliente = [] { return true; };
-        tela->Liberacao = [](int& id) {
-            id = 1;
-            return true;
-        };
-        tela->FormShow(nullptr);
-        tela->TimerItens->stop();
+        tela = testsupport::NovaTelaDeVenda(1);
         Impresso();
     }
     void TearDown() override { tela.reset(); }

@@ -40,6 +40,7 @@
 #include "tests/pos/PosTeste.h"
 #include "tests/support/TextoImpresso.h"
 #include "tests/support/ImpressoraPty.h"
+#include "tests/support/caixa/TelaDeVenda.h"
 
 namespace {
 
@@ -68,11 +69,7 @@ protected:
         PAF().CapturaDadosECF();
         PAF().gNomeOperador = "MARIA";
         sefaz.Iniciar();
-        tela = std::make_unique<TFrmEmiCupom>();
-        tela->PausaEntreItens = 0;
-        tela->IdentificacaoCliente = [] { return true; };
-        tela->FormShow(nullptr);
-        tela->TimerItens->stop();
+        tela = testsupport::NovaTelaDeVenda();
         Configura();
     }
     void TearDown() override {

@@ -21,6 +21,7 @@
 #include "tests/pos/PosTeste.h"
 #include "tests/support/ImpressoraPty.h"
 #include "tests/support/TextoImpresso.h"
+#include "tests/support/caixa/TelaDeVenda.h"
 
 namespace {
 
@@ -76,15 +77,7 @@ protected:
         Impresso();
         DataDocumentoECF = DataAtual();
         HoraDocumentoECF = rtl::Now();
-        tela = std::make_unique<TFrmEmiCupom>();
-        tela->PausaEntreItens = 0;
-        tela->IdentificacaoCliente = [] { return true; };
-        tela->Liberacao = [](int& id) {
-            id = 1;
-            return true;
-        };
-        tela->FormShow(nullptr);
-        tela->TimerItens->stop();
+        tela = testsupport::NovaTelaDeVenda(1);
     }
     void TearDown() override { tela.reset(); }
     virtual int Modelo() { return ecf::ecfNaoFiscal; }
@@ -406,11 +399,7 @@ TEST_F(Venda, TelaReabertaComCupomAbertoRecuperaOPedido) {
     tela->TimerItens->stop();
     tela.reset();  // the screen died with the coupon open
     m.quendor->Dados_Pedido(0, 0);
-    tela = std::make_unique<TFrmEmiCupom>();
-    tela->PausaEntreItens = 0;
-    tela->IdentificacaoCliente = [] { return true; };
-    tela->FormShow(nullptr);
-    tela->TimerItens->stop();
+    tela = testsupport::NovaTelaDeVenda();
     EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Ocupado!");
     EXPECT_TRUE(tela->Memo->toPlainText().contains("QUEIJO MINAS"));
     Vende({"57"});

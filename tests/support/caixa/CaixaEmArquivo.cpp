@@ -13,6 +13,7 @@
 #include "tests/support/FbTestDb.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/caixa/NaoFiscal.h"
+#include "tests/support/caixa/TelaDeVenda.h"
 
 namespace testsupport {
 
@@ -76,11 +77,7 @@ CaixaEmArquivo::~CaixaEmArquivo() {
 
 TFrmEmiCupom& CaixaEmArquivo::Tela() {
     tela.reset();
-    tela = std::make_unique<TFrmEmiCupom>();
-    tela->PausaEntreItens = 0;
-    tela->IdentificacaoCliente = [] { return true; };
-    tela->FormShow(nullptr);
-    tela->TimerItens->stop();
+    tela = NovaTelaDeVenda();
     return *tela;
 }
 
