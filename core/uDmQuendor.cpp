@@ -869,6 +869,23 @@ bool TDmQuendor::Dados_PedidoFP(int fID, bool pOrdemConf) {
     return ReabreDataSet(CdsPedidoFP, sql, [&](db::TSQLQuery& q) { q.ParamByName("pIDPedido").SetAsInteger(fID); });
 }
 
+void TDmQuendor::GravaPagamentoEmDinheiro(int id, double total) {
+    Dados_PedidoFP(id, false);
+    CdsPedidoFP.Append();
+    Campo(CdsPedidoFP, "IDPEDIDO").SetAsInteger(id);
+    Campo(CdsPedidoFP, "TIPO_DOCUMENTO").SetAsInteger(0);
+    Campo(CdsPedidoFP, "DESCRICAO").SetAsString("Dinheiro");
+    Campo(CdsPedidoFP, "VALOR").SetAsFloat(total);
+    Campo(CdsPedidoFP, "TROCO").SetAsFloat(0);
+    Campo(CdsPedidoFP, "ID_FORMAPAG_CUPOM").SetAsInteger(Int(CdsPedidos, "ID_FORMAPAG"));
+    GravaDataSet(CdsPedidoFP);
+}
+
+std::string TDmQuendor::FormaDinheiroECF() const {
+    const std::string dinheiro = rtl::Trim(PAFECF->gDINHEIRO);
+    return dinheiro.empty() ? "DINHEIRO" : dinheiro;
+}
+
 void TDmQuendor::CdsFormaPagNewRecord(db::TDataSet& DataSet) {
     Campo(DataSet, "ID").SetAsInteger(GeraID("FORMA_PAGTO"));
     Campo(DataSet, "ATIVO").SetAsString("T");

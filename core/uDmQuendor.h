@@ -383,6 +383,10 @@ public:
     // cash row added) and closed with "PV" + its number, so that it can be
     // cancelled at once; false when the printer refused a step.
     bool FechaCupomPrevendaEmDinheiro();
+    // The order `id`'s payment line of `total` in cash, with the order's payment form, saved.
+    void GravaPagamentoEmDinheiro(int id, double total);
+    // The printer's name of the cash payment form ("DINHEIRO" when the settings name none).
+    std::string FormaDinheiroECF() const;
     // The buyer's address, document and registration of a DAV or pre-sale order row.
     static void EnderecoClientePedido(TClienteCupom& Cliente, const db::TDataSet& Pedido);
     int RetornaUltimaVenda();

@@ -395,17 +395,9 @@ bool TDmQuendor::LocalizaCancelaPrevendaPendente(rtl::TDateTime pData) {
 bool TDmQuendor::FechaCupomPrevendaEmDinheiro() {
     const int id = Int(CdsPedidos, "ID");
     const double total = Num(CdsPedidos, "VALOR_TOTAL");
-    Dados_PedidoFP(id, false);
-    CdsPedidoFP.Append();
-    Campo(CdsPedidoFP, "TIPO_DOCUMENTO").SetAsInteger(0);
-    Campo(CdsPedidoFP, "DESCRICAO").SetAsString("Dinheiro");
-    Campo(CdsPedidoFP, "VALOR").SetAsFloat(total);
-    Campo(CdsPedidoFP, "TROCO").SetAsFloat(0);
-    Campo(CdsPedidoFP, "ID_FORMAPAG_CUPOM").SetAsInteger(Int(CdsPedidos, "ID_FORMAPAG"));
-    GravaDataSet(CdsPedidoFP);
-    const std::string dinheiro = rtl::Trim(PAFECF->gDINHEIRO).empty() ? "DINHEIRO" : rtl::Trim(PAFECF->gDINHEIRO);
+    GravaPagamentoEmDinheiro(id, total);
     bool ok = PAFECF->IniciaFechamentoCupom("D", "0,00");
-    ok = ok && PAFECF->RegistraFormaPagtoCupom(CodigoFormaECF(dinheiro),
+    ok = ok && PAFECF->RegistraFormaPagtoCupom(CodigoFormaECF(FormaDinheiroECF()),
                                                TruncaDecimais(PAFECF->gDecimais, total).ToDouble());
     std::vector<std::string> linhas = {"PV" + Txt(CdsPedidos, "NUMPV")};
     if (!CdsEmpresa.Active()) Dados_Empresa(IdEmpresa);

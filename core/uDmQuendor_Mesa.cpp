@@ -382,17 +382,10 @@ bool TDmQuendor::LocalizaEmiteMesaAberta(rtl::TDateTime pData) {
         Dados_Pedido(id, 0);
         const double total = Num(CdsPedidos, "VALOR_TOTAL");
         if (total != 0) {
-            Dados_PedidoFP(id, false);
-            CdsPedidoFP.Append();
-            Campo(CdsPedidoFP, "TIPO_DOCUMENTO").SetAsInteger(0);
-            Campo(CdsPedidoFP, "DESCRICAO").SetAsString("Dinheiro");
-            Campo(CdsPedidoFP, "VALOR").SetAsFloat(total);
-            Campo(CdsPedidoFP, "TROCO").SetAsFloat(0);
-            Campo(CdsPedidoFP, "ID_FORMAPAG_CUPOM").SetAsInteger(Int(CdsPedidos, "ID_FORMAPAG"));
-            GravaDataSet(CdsPedidoFP);
+            GravaPagamentoEmDinheiro(id, total);
             PAFECF->IniciaFechamentoCupom("D", "0,00");
-            const std::string dinheiro = rtl::Trim(PAFECF->gDINHEIRO).empty() ? "DINHEIRO" : rtl::Trim(PAFECF->gDINHEIRO);
-            PAFECF->RegistraFormaPagtoCupom(CodigoFormaECF(dinheiro), TruncaDecimais(PAFECF->gDecimais, total).ToDouble());
+            PAFECF->RegistraFormaPagtoCupom(CodigoFormaECF(FormaDinheiroECF()),
+                                            TruncaDecimais(PAFECF->gDecimais, total).ToDouble());
 
             std::string texto = LinhaMesa(CdsPedidos, PAFECF->gCaixa) + "\r\n";
             if (!CdsEmpresa.Active()) Dados_Empresa(IdEmpresa);

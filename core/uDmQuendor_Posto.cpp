@@ -197,15 +197,7 @@ int TDmQuendor::RegistraCupomAbastPendente() {
     CdsPedidos.FieldByName("VAL_CARGA_EST").SetAsFloat(est);
     CdsPedidos.FieldByName("VAL_CARGA_MUN").SetAsFloat(mun);
     GravaDataSet(CdsPedidos);
-    Dados_PedidoFP(id, false);
-    CdsPedidoFP.Append();
-    CdsPedidoFP.FieldByName("IDPEDIDO").SetAsInteger(id);
-    CdsPedidoFP.FieldByName("TIPO_DOCUMENTO").SetAsInteger(0);
-    CdsPedidoFP.FieldByName("DESCRICAO").SetAsString("Dinheiro");
-    CdsPedidoFP.FieldByName("VALOR").SetAsFloat(total);
-    CdsPedidoFP.FieldByName("TROCO").SetAsFloat(0);
-    CdsPedidoFP.FieldByName("ID_FORMAPAG_CUPOM").SetAsInteger(Int(CdsPedidos, "ID_FORMAPAG"));
-    GravaDataSet(CdsPedidoFP);
+    GravaPagamentoEmDinheiro(id, total);
     return id;
 }
 
