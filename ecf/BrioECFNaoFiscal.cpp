@@ -27,6 +27,12 @@ const std::string kPrefixoSerie = "BRIO01NF";
 const char* const kVariaveis = "Variaveis";
 const char* const kImpressora = "Impressora";
 
+// The side file that keeps the memory's last saves on disk (".MEM" beside the settings file).
+std::string ArquivoDuravel(const std::string& ini) {
+    const std::string lado = rtl::ChangeFileExt(ini, ".MEM");
+    return lado == ini ? ini + ".MEM" : lado;
+}
+
 const char* const kAvisoLegal =
     "Este Emulador destina-se EXCLUSIVAMENTE para auxiliar no desenvolvimento de aplicativos para as "
     "impressoras fiscais. \r\n\r\nUsar o emulador para fins comerciais sem a devida impressão do Cupom Fiscal "
@@ -369,6 +375,8 @@ void TBrioECFNaoFiscal::Ativar() {
             fsNumECF = tag < 2 ? std::string("001") : Zeros(tag, 3);
             fsArqINI = rtl::ApplicationPath() + "BrioECF" + fsNumECF + ".INI";
         }
+        fsMemoria = std::make_unique<rtl::TDurableFile>(fsArqINI, ArquivoDuravel(fsArqINI));
+        fsMemoria->Recupera();
         LeArqINI();
         if (Device() && Device()->IsSerialPort()) Device()->Limpar();
         if (!EmLinha(1)) throw EBrioECFErro("Impressora: " + ModeloStr() + " não está pronta.");
@@ -389,6 +397,7 @@ void TBrioECFNaoFiscal::Desativar() {
         FechaJornal();
     } catch (...) {
     }
+    if (fsMemoria) fsMemoria->Encerra();
     TBrioECFClass::Desativar();
 }
 
@@ -674,7 +683,10 @@ void TBrioECFNaoFiscal::GravaParcial(const std::function<void(ini::TCustomIniFil
     try {
         ini::TCustomIniFile& ini = ArquivoMemoria();
         escreve(ini);
-        ini.UpdateFile();
+        if (fsMemoria && fsMemoria->Path() == fsArqINI)
+            fsMemoria->Write(ini.FileBytes());
+        else
+            ini.UpdateFile();
         GuardaIdentidadeArquivo();
     } catch (const EBrioECFErro&) {
         fsItensCount = -1;

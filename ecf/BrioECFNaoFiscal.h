@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ecf/BrioECFClass.h"
+#include "platform/rtl/DurableFile.h"
 
 namespace ini {
 class TCustomIniFile;
@@ -256,6 +257,7 @@ private:
 
     std::string fsNomeArqINI;
     std::unique_ptr<ini::TCustomIniFile> fsArquivo;
+    std::unique_ptr<rtl::TDurableFile> fsMemoria;  // puts the file in place, one sync a save
     struct TIdentidadeArquivo {
         unsigned long long dispositivo = 0, inode = 0;
         long long tamanho = -1, segundos = 0, nanos = 0;

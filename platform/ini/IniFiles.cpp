@@ -297,8 +297,10 @@ void TCustomIniFile::SetText(const std::string& text) {
 
 void TCustomIniFile::UpdateFile() {
     if (FFileName.empty()) return;
-    rtl::WriteFileBytes(FFileName, rtl::FromUtf8(FData->Text(), FPage));
+    rtl::WriteFileBytes(FFileName, FileBytes());
 }
+
+std::string TCustomIniFile::FileBytes() const { return rtl::FromUtf8(FData->Text(), FPage); }
 
 void TCustomIniFile::Changed() {}
 

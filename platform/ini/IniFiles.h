@@ -44,6 +44,7 @@ public:
     void SetText(const std::string& text);
 
     virtual void UpdateFile();  // writes the file (temp name + rename); EInOutError on failure
+    std::string FileBytes() const;  // what UpdateFile writes: the text in the file's code page
 
 protected:
     explicit TCustomIniFile(std::string fileName, rtl::TCodePage page);

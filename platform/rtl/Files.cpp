@@ -162,7 +162,9 @@ std::string ReadFileBytes(const std::string& path) {
     return ss.str();
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
+namespace {
+
+void Replace(const std::string& path, const std::string& bytes, bool sync) {
     std::string tmp = path + ".tmpXXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) IoError("Cannot create file", path, errno);
@@ -187,7 +189,7 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
         IoError("Cannot write file", path, err);
@@ -197,8 +199,14 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
         ::unlink(tmp.c_str());
         IoError("Cannot write file", path, err);
     }
-    SyncParentFolder(path);
+    if (sync) SyncParentFolder(path);
 }
+
+}  // namespace
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) { Replace(path, bytes, true); }
+
+void ReplaceFileBytes(const std::string& path, const std::string& bytes) { Replace(path, bytes, false); }
 
 bool SyncFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

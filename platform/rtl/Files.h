@@ -25,6 +25,8 @@ int64_t FileSize(const std::string& path);  // -1 when missing
 std::string ReadFileBytes(const std::string& path);  // EInOutError
 // Durable replace: a temporary name in the same folder, fsync, rename over `path`, folder fsync.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The same replace without the syncs: atomic for every reader, on disk when the file system commits it.
+void ReplaceFileBytes(const std::string& path, const std::string& bytes);
 bool SyncFile(const std::string& path);          // fsync of a file written by other means
 bool SyncParentFolder(const std::string& path);  // fsync of the folder holding `path`
 // Folder of the running program (with trailing delimiter); tests point it elsewhere.
