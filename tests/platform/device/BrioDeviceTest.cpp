@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -289,8 +290,9 @@ TEST_F(PeerFixture, ChangingThePortClosesTheDevice) {
 
 TEST(BrioDeviceSerial, APeerThatGoesAwayEndsReadsAndWritesWithAnError) {
     auto peer = std::make_unique<sim::TPtyPeer>();
+    const std::string porta = peer->SlavePath();
     TBrioDevice dev;
-    dev.SetPorta(peer->SlavePath());
+    dev.SetPorta(porta);
     dev.Ativar();
     peer.reset();
     auto start = Clock::now();
@@ -298,7 +300,11 @@ TEST(BrioDeviceSerial, APeerThatGoesAwayEndsReadsAndWritesWithAnError) {
     EXPECT_THROW(dev.EnviaString("x"), EBrioDeviceErro);
     EXPECT_LT(MsSince(start), 1000);
     dev.Desativar();
-    EXPECT_THROW(dev.Ativar(), EBrioDeviceErro);
+    // The freed pseudo-terminal number may already serve a new one of another
+    // process running beside this test; only a port that is really gone must fail.
+    if (!std::filesystem::exists(porta)) {
+        EXPECT_THROW(dev.Ativar(), EBrioDeviceErro);
+    }
 }
 
 TEST(BrioDeviceSerial, AWriteThatCannotGoOutTimesOut) {
