@@ -50,7 +50,7 @@ std::string TiraPontuacao(const std::string& s) {
     return r;
 }
 
-bool SoAscii(std::string_view s) {
+[[gnu::always_inline]] inline bool SoAscii(std::string_view s) {
     // Eight bytes at a time, the last eight overlapping the ones before.
     uint64_t bits = 0;
     if (s.size() >= 8) {
@@ -231,7 +231,7 @@ void AnexaI(TLinha& l, int64_t v, int largura) {
     l += digitos;
 }
 
-void AnexaV(TLinha& l, double v, int decimais, int largura) {
+[[gnu::always_inline]] inline void AnexaV(TLinha& l, double v, int decimais, int largura) {
     // The digits end in the middle of the buffer, so that 24 bytes from their start can be
     // copied at once: they are never more than 24.
     char buf[48];
@@ -315,32 +315,40 @@ std::string Ev(TVersaoEan versao, const std::string& codigoBarras) {
 
 bool Controle(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-// Whether a line is plain: printable ASCII only, which goes to the file as it is.
-bool Simples(std::string_view s) {
+// Copies a line to `destino` (room for it and 16 bytes more) and tells whether it is plain:
+// printable ASCII only, which goes to the file as it is.
+bool CopiaSimples(char* destino, std::string_view s) {
     const char* p = s.data();
-    size_t n = s.size();
+    const size_t n = s.size();
 #if defined(__SSE2__) || defined(_M_X64)
-    // Sixteen bytes at a time: as signed bytes, control characters and everything from 0x80 up
-    // are below 0x20; 0x7F apart.
-    const __m128i espaco = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
-    __m128i fora = _mm_setzero_si128();
-    for (; n >= 16; p += 16, n -= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        fora = _mm_or_si128(fora, _mm_or_si128(_mm_cmplt_epi8(x, espaco), _mm_cmpeq_epi8(x, del)));
+    if (n >= 16) {
+        // Sixteen bytes at a time, the last sixteen overlapping the ones before: as signed bytes,
+        // control characters and everything from 0x80 up are below 0x20; 0x7F apart.
+        const __m128i espaco = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+        __m128i fora = _mm_setzero_si128();
+        auto copia = [&](size_t i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + i), x);
+            fora = _mm_or_si128(fora, _mm_or_si128(_mm_cmplt_epi8(x, espaco), _mm_cmpeq_epi8(x, del)));
+        };
+        for (size_t i = 0; i + 16 < n; i += 16) copia(i);
+        copia(n - 16);
+        return _mm_movemask_epi8(fora) == 0;
     }
-    if (_mm_movemask_epi8(fora) != 0) return false;
 #endif
+    std::memcpy(destino, p, n);
     constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
     uint64_t bits = 0;
-    for (; n >= 8; p += 8, n -= 8) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
         uint64_t x;
-        std::memcpy(&x, p, 8);
+        std::memcpy(&x, p + i, 8);
         // A byte below 0x20 or from 0x80 up (the high bit set before or after taking 0x20
         // away), or 0x7F (a zero byte once 0x7F is taken out with xor).
         const uint64_t y = x ^ (0x7F * kUns);
         bits |= ((x - 0x20 * kUns) | x | ((y - kUns) & ~y)) & kAltos;
     }
-    for (; n > 0; ++p, --n) bits |= Controle(*p) || static_cast<unsigned char>(*p) >= 0x80;
+    for (; i < n; ++i) bits |= Controle(p[i]) || static_cast<unsigned char>(p[i]) >= 0x80;
     return bits == 0;
 }
 
@@ -368,10 +376,9 @@ public:
     TArquivoSintegra& operator=(const TArquivoSintegra&) = delete;
 
     void Grava(std::string_view texto, bool semTeste) {
-        if (Simples(texto) && (semTeste || texto.size() == static_cast<size_t>(TamanhoRegistro))) {
+        char* p = FBytes.Livre(texto.size() + 16);
+        if (CopiaSimples(p, texto) && (semTeste || texto.size() == static_cast<size_t>(TamanhoRegistro))) {
             // Printable ASCII is its own CP1252 text, one byte per character.
-            char* p = FBytes.Livre(texto.size() + 2);
-            std::memcpy(p, texto.data(), texto.size());
             p[texto.size()] = '\r';
             p[texto.size() + 1] = '\n';
             FBytes.Avanca(texto.size() + 2);
@@ -593,14 +600,28 @@ private:
         std::unordered_map<std::string, std::vector<const TRegistro56*>> veiculos;
         for (const auto& v : S.Registros56())
             veiculos[chave(v.Cfop, v.Modelo, v.Serie, v.Numero, v.NumeroItem)].push_back(&v);
+        // The items of a note follow each other and repeat its fields: the start of the line that
+        // they make is kept, with the fields it came from.
+        std::string cnpj, modelo, serie, numero, cfop;
+        TLinha inicio(64);
+        bool temInicio = false;
         for (const auto& r : S.Registros54()) {
             // The most numerous record: its fields go straight into the line.
             TLinha& l = NovaLinha("54");
-            AnexaN(l, r.CPFCNPJ, 14);
-            AnexaZeros(l, r.Modelo, 2);
-            AnexaX(l, r.Serie, 3);
-            AnexaZr(l, r.Numero, 6);
-            AnexaXp(l, r.CFOP, 4);
+            if (temInicio && r.Numero == numero && r.CPFCNPJ == cnpj && r.Serie == serie && r.Modelo == modelo &&
+                r.CFOP == cfop) {
+                l += inicio.Texto();
+            } else {
+                AnexaN(l, r.CPFCNPJ, 14);
+                AnexaZeros(l, r.Modelo, 2);
+                AnexaX(l, r.Serie, 3);
+                AnexaZr(l, r.Numero, 6);
+                AnexaXp(l, r.CFOP, 4);
+                inicio.clear();
+                inicio.append(l.data() + 2, l.size() - 2);
+                cnpj = r.CPFCNPJ, modelo = r.Modelo, serie = r.Serie, numero = r.Numero, cfop = r.CFOP;
+                temInicio = true;
+            }
             AnexaX(l, r.CST, 3);
             AnexaI(l, r.NumeroItem, 3);
             if (r.NumeroItem > 990)
