@@ -214,6 +214,13 @@ void AnexaZr(TLinha& l, const std::string& s, int largura) {
 
 // I: the integer's digits, zeros on the left, cut to the width.
 void AnexaI(TLinha& l, int64_t v, int largura) {
+    if (largura == 3 && v >= 0 && v < 1000) {
+        // The item number, the usual case: three digits.
+        char* p = l.Livre(3);
+        rtl::detail::DecimalDigitsBefore(p + 3, static_cast<uint64_t>(v), 3);
+        l.Avanca(3);
+        return;
+    }
     char buf[24];
     const int n = static_cast<int>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
     if (n < largura) {
