@@ -239,16 +239,24 @@ void AnexaI(TLinha& l, int64_t v, int largura) {
 }
 
 [[gnu::always_inline]] inline void AnexaV(TLinha& l, double v, int decimais, int largura) {
-    // The digits end in the middle of the buffer, so that 24 bytes from their start can be
-    // copied at once: they are never more than 24.
-    char buf[48];
-    char* fim = buf + 24;
-    if (const char* p = rtl::detail::ImpliedDecimalsBefore(fim, v, decimais, largura)) {
-        std::memcpy(l.Livre(24), p, 24);
-        l.Avanca(static_cast<size_t>(fim - p));
+    uint64_t n = 0;
+    if (largura > 24 || !rtl::detail::ImpliedDecimalsValue(v, decimais, n)) {
+        AnexaVPeloTexto(l, v, decimais, largura);
         return;
     }
-    AnexaVPeloTexto(l, v, decimais, largura);
+    // Straight into the line: as many digits as the value has (n is at most 1e9), but at least
+    // one more than the decimals, and the width.
+    int tamanho = std::max(decimais + 1, largura);
+    if (tamanho < 10) {
+        const int digitos = 1 + (n >= 10) + (n >= 100) + (n >= 1000) + (n >= 10000) + (n >= 100000) +
+                            (n >= 1000000) + (n >= 10000000) + (n >= 100000000) + (n >= 1000000000);
+        tamanho = std::max(tamanho, digitos);
+    }
+    // Zeros as far as the width could reach (24), the digits over them.
+    char* inicio = l.Livre(24);
+    std::memset(inicio, '0', 24);
+    rtl::detail::DecimalDigitsBefore(inicio + tamanho, n);
+    l.Avanca(static_cast<size_t>(tamanho));
 }
 
 std::string Espacos(int largura) { return std::string(static_cast<size_t>(largura), ' '); }
