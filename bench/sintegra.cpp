@@ -6,6 +6,8 @@
 //
 //   bench_sintegra                      the four timings and the ratios
 //   bench_sintegra --memoria 1000000    peak memory of filling and writing that many records
+//   bench_sintegra --arquivo 10000 X    writes the file of that many records as X (to compare
+//                                       the bytes of two builds)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -160,9 +162,30 @@ int Memoria(int registros) {
     return 0;
 }
 
+// The file of `registros` records, kept as `destino`.
+int Arquivo(int registros, const std::string& destino) {
+    {
+        TBrioSintegra s;
+        Preenche(s, registros);
+        s.GeraArquivo();
+    }
+    std::error_code erro;
+    std::filesystem::copy_file(ArquivoGerado(), destino, std::filesystem::copy_options::overwrite_existing, erro);
+    if (erro) {
+        std::fprintf(stderr, "%s: %s\n", destino.c_str(), erro.message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--arquivo") == 0) {
+        const int resultado = Arquivo(std::atoi(argv[2]), argv[3]);
+        std::filesystem::remove_all(Pasta());
+        return resultado;
+    }
     benchlimites::RegistraComparacoes(ArquivoGerado, Pasta().string(), gMelhores);
     const int resultado = benchlimites::Principal(argc, argv, "Sintegra", gMelhores, Memoria);
     std::filesystem::remove_all(Pasta());

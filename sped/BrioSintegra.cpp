@@ -1,14 +1,20 @@
 #include "sped/BrioSintegra.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Encoding.h"
@@ -28,7 +34,13 @@ const int TamanhoRegistro = 126;
 
 // ---- field forms ----------------------------------------------------------
 
-bool Pontuacao(char c) { return c == ' ' || c == '(' || c == ')' || c == ',' || c == '-' || c == '.' || c == '/'; }
+// The punctuation that N and Xp drop, one table look-up a byte.
+constexpr auto kPontuacao = [] {
+    std::array<bool, 256> t{};
+    for (const char c : std::string_view(" (),-./")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+bool Pontuacao(char c) { return kPontuacao[static_cast<unsigned char>(c)]; }
 
 std::string TiraPontuacao(const std::string& s) {
     std::string r;
@@ -38,31 +50,111 @@ std::string TiraPontuacao(const std::string& s) {
     return r;
 }
 
+[[gnu::always_inline]] inline bool SoAscii(std::string_view s) {
+    // Eight bytes at a time, the last eight overlapping the ones before.
+    uint64_t bits = 0;
+    if (s.size() >= 8) {
+        for (size_t i = 0; i + 8 < s.size(); i += 8) {
+            uint64_t x;
+            std::memcpy(&x, s.data() + i, 8);
+            bits |= x;
+        }
+        uint64_t x;
+        std::memcpy(&x, s.data() + s.size() - 8, 8);
+        bits |= x;
+    } else {
+        for (const char c : s) bits |= static_cast<unsigned char>(c);
+    }
+    return (bits & 0x8080808080808080ull) == 0;
+}
+
+// Characters of a text: on plain ASCII, its bytes.
+size_t Caracteres(std::string_view s) { return SoAscii(s) ? s.size() : rtl::Length(s); }
+
 // Zeros on the left up to the width; a longer text stays whole.
 std::string Zeros(const std::string& s, int largura) {
-    const int n = static_cast<int>(rtl::Length(s));
+    const int n = static_cast<int>(Caracteres(s));
     return n >= largura ? s : std::string(static_cast<size_t>(largura - n), '0') + s;
 }
 
 // Blanks on the right up to the width; a longer text stays whole.
 std::string Brancos(const std::string& s, int largura) {
-    const int n = static_cast<int>(rtl::Length(s));
+    const int n = static_cast<int>(Caracteres(s));
     return n >= largura ? s : s + std::string(static_cast<size_t>(largura - n), ' ');
 }
 
+// The line being built, in memory kept from line to line: the fields go in with inline copies,
+// the room for each made sure of with one test.
+class TLinha {
+public:
+    explicit TLinha(size_t capacidade = 256)
+        : FMemoria(std::make_unique_for_overwrite<char[]>(capacidade)), FCapacidade(capacidade) {}
+    void clear() { FTamanho = 0; }
+    size_t size() const { return FTamanho; }
+    bool empty() const { return FTamanho == 0; }
+    const char* data() const { return FMemoria.get(); }
+    std::string_view Texto() const { return {FMemoria.get(), FTamanho}; }
+    // Room for `n` more bytes, written by the caller before Avanca.
+    char* Livre(size_t n) {
+        if (FCapacidade - FTamanho < n) Cresce(n);
+        return FMemoria.get() + FTamanho;
+    }
+    void Avanca(size_t n) { FTamanho += n; }
+
+    void append(const char* s, size_t n) {
+        std::memcpy(Livre(n), s, n);
+        FTamanho += n;
+    }
+    void append(std::string_view s) { append(s.data(), s.size()); }
+    void append(size_t n, char c) {
+        std::memset(Livre(n), c, n);
+        FTamanho += n;
+    }
+    TLinha& operator+=(char c) {
+        *Livre(1) = c;
+        ++FTamanho;
+        return *this;
+    }
+    TLinha& operator+=(std::string_view s) {
+        append(s);
+        return *this;
+    }
+
+private:
+    void Cresce(size_t n) {
+        const size_t capacidade = std::max(2 * FCapacidade, FTamanho + n);
+        auto memoria = std::make_unique_for_overwrite<char[]>(capacidade);
+        std::memcpy(memoria.get(), FMemoria.get(), FTamanho);
+        FMemoria = std::move(memoria);
+        FCapacidade = capacidade;
+    }
+    std::unique_ptr<char[]> FMemoria;
+    size_t FCapacidade;
+    size_t FTamanho = 0;
+};
+
 // Zeros and X appended to the line being built, for the busiest records.
-void AnexaZeros(std::string& l, const std::string& s, int largura) {
-    const int n = static_cast<int>(rtl::Length(s));
+void AnexaZeros(TLinha& l, std::string_view s, int largura) {
+    const int n = static_cast<int>(Caracteres(s));
     if (n < largura) l.append(static_cast<size_t>(largura - n), '0');
     l += s;
 }
 
-void AnexaX(std::string& l, const std::string& s, int largura) {
+void AnexaX(TLinha& l, std::string_view s, int largura) {
+    const size_t w = static_cast<size_t>(std::max(largura, 0));
+    if (SoAscii(s)) {
+        // On plain ASCII the width is a count of bytes: cut to it or blanks up to it.
+        char* p = l.Livre(w);
+        const size_t n = std::min(s.size(), w);
+        std::memcpy(p, s.data(), n);
+        std::memset(p + n, ' ', w - n);
+        l.Avanca(w);
+        return;
+    }
     const int n = static_cast<int>(rtl::Length(s));
     if (n >= largura) {
-        // Cut to the width; on plain ASCII the width is a count of bytes.
         if (n == largura) l += s;
-        else if (n == static_cast<int>(s.size())) l.append(s, 0, static_cast<size_t>(std::max(largura, 0)));
+        else if (n == static_cast<int>(s.size())) l.append(s.data(), w);
         else l += rtl::LeftStr(s, largura);
         return;
     }
@@ -70,60 +162,65 @@ void AnexaX(std::string& l, const std::string& s, int largura) {
     l.append(static_cast<size_t>(largura - n), ' ');
 }
 
-bool SoAscii(const std::string& s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 // N and Xp of a text appended with no string of their own: on plain ASCII one character is one
 // byte, so the kept characters are counted as they are copied.
-void AnexaN(std::string& l, const std::string& s, int largura) {
-    int n = 0;
-    bool ascii = true;
-    for (char c : s) {
-        n += !Pontuacao(c);
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+void AnexaN(TLinha& l, const std::string& s, int largura) {
+    if (s.size() <= 64) {
+        char mantidos[64];
+        size_t n = 0;
+        unsigned char bits = 0;
+        for (const char c : s) {
+            bits |= static_cast<unsigned char>(c);
+            mantidos[n] = c;
+            n += !Pontuacao(c);
+        }
+        if (bits < 0x80) {
+            if (n < static_cast<size_t>(std::max(largura, 0))) l.append(static_cast<size_t>(largura) - n, '0');
+            l.append(mantidos, n);
+            return;
+        }
     }
-    if (!ascii || s.size() > 64) {
-        AnexaZeros(l, TiraPontuacao(s), largura);
-        return;
-    }
-    if (n < largura) l.append(static_cast<size_t>(largura - n), '0');
-    char mantidos[64];
-    char* p = mantidos;
-    for (char c : s)
-        if (!Pontuacao(c)) *p++ = c;
-    l.append(mantidos, static_cast<size_t>(p - mantidos));
+    AnexaZeros(l, TiraPontuacao(s), largura);
 }
 
-void AnexaXp(std::string& l, const std::string& s, int largura) {
+void AnexaXp(TLinha& l, const std::string& s, int largura) {
     if (!SoAscii(s)) {
         AnexaX(l, TiraPontuacao(s), largura);
         return;
     }
-    int n = 0;
-    for (char c : s)
-        if (!Pontuacao(c) && n < largura) {
-            l += c;
-            ++n;
-        }
-    l.append(static_cast<size_t>(largura - n), ' ');
+    // The kept characters are copied in place, then cut to the width or padded up to it.
+    const size_t w = static_cast<size_t>(std::max(largura, 0));
+    char* inicio = l.Livre(s.size() + w);
+    size_t n = 0;
+    for (const char c : s) {
+        inicio[n] = c;
+        n += !Pontuacao(c);
+    }
+    if (n < w) std::memset(inicio + n, ' ', w - n);
+    l.Avanca(w);
 }
 
 // Zr: the last `largura` characters, zeros on the left.
-void AnexaZr(std::string& l, const std::string& s, int largura) {
+void AnexaZr(TLinha& l, const std::string& s, int largura) {
     if (!SoAscii(s)) {
         AnexaZeros(l, rtl::RightStr(s, largura), largura);
         return;
     }
     const size_t w = static_cast<size_t>(std::max(largura, 0));
     if (s.size() < w) l.append(w - s.size(), '0');
-    l.append(s, s.size() > w ? s.size() - w : 0, std::string::npos);
+    const size_t de = s.size() > w ? s.size() - w : 0;
+    l.append(s.data() + de, s.size() - de);
 }
 
 // I: the integer's digits, zeros on the left, cut to the width.
-void AnexaI(std::string& l, int64_t v, int largura) {
+void AnexaI(TLinha& l, int64_t v, int largura) {
+    if (largura == 3 && v >= 0 && v < 1000) {
+        // The item number, the usual case: three digits.
+        char* p = l.Livre(3);
+        rtl::detail::DecimalDigitsBefore(p + 3, static_cast<uint64_t>(v), 3);
+        l.Avanca(3);
+        return;
+    }
     char buf[24];
     const int n = static_cast<int>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
     if (n < largura) {
@@ -135,22 +232,45 @@ void AnexaI(std::string& l, int64_t v, int largura) {
 }
 
 // V2 and V3 appended: the amount's implied-decimal digits, zeros on the left.
-void AnexaV(std::string& l, double v, int decimais, int largura) {
-    rtl::AppendImpliedDecimals(l, v, decimais, false, largura);
+[[gnu::noinline]] void AnexaVPeloTexto(TLinha& l, double v, int decimais, int largura) {
+    std::string digitos;
+    rtl::AppendImpliedDecimals(digitos, v, decimais, false, largura);
+    l += digitos;
+}
+
+[[gnu::always_inline]] inline void AnexaV(TLinha& l, double v, int decimais, int largura) {
+    uint64_t n = 0;
+    if (largura > 24 || !rtl::detail::ImpliedDecimalsValue(v, decimais, n)) {
+        AnexaVPeloTexto(l, v, decimais, largura);
+        return;
+    }
+    // Straight into the line: as many digits as the value has (n is at most 1e9), but at least
+    // one more than the decimals, and the width.
+    int tamanho = std::max(decimais + 1, largura);
+    if (tamanho < 10) {
+        const int digitos = 1 + (n >= 10) + (n >= 100) + (n >= 1000) + (n >= 10000) + (n >= 100000) +
+                            (n >= 1000000) + (n >= 10000000) + (n >= 100000000) + (n >= 1000000000);
+        tamanho = std::max(tamanho, digitos);
+    }
+    // Zeros as far as the width could reach (24), the digits over them.
+    char* inicio = l.Livre(24);
+    std::memset(inicio, '0', 24);
+    rtl::detail::DecimalDigitsBefore(inicio + tamanho, n);
+    l.Avanca(static_cast<size_t>(tamanho));
 }
 
 std::string Espacos(int largura) { return std::string(static_cast<size_t>(largura), ' '); }
 
 // The string forms of the appending ones, for the records written now and then.
 template <typename... A>
-std::string Campo(void (*Anexa)(std::string&, A...), A... a) {
-    std::string r;
+std::string Campo(void (*Anexa)(TLinha&, A...), A... a) {
+    TLinha r(64);
     Anexa(r, a...);
-    return r;
+    return std::string(r.Texto());
 }
 
 // Blanks on the right up to the width, cut at the width.
-std::string X(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaX, s, largura); }
+std::string X(const std::string& s, int largura) { return Campo<std::string_view, int>(AnexaX, s, largura); }
 std::string Xt(const std::string& s, int largura) { return X(rtl::Trim(s), largura); }
 std::string Xp(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaXp, s, largura); }
 std::string Xpt(const std::string& s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
@@ -170,21 +290,23 @@ std::string Ig(int64_t v) { return rtl::IntToStr(v); }
 std::string V2(double v, int largura) { return Campo<double, int, int>(AnexaV, v, 2, largura); }
 std::string V3(double v, int largura) { return Campo<double, int, int>(AnexaV, v, 3, largura); }
 
-std::string D(rtl::TDateTime v) {
-    // A file has few distinct days and writes each many times: the last ones are kept.
+// The text of a date. A file has few distinct days and writes each many times: their texts are
+// kept, one place for each day of a run of 64.
+const std::string& TextoDoDia(rtl::TDateTime v) {
     struct TDia {
         bool Lido = false;
         rtl::TDateTime Valor = 0;
         std::string Texto;
     };
-    thread_local TDia dias[4];
-    thread_local unsigned proximo = 0;
-    for (const TDia& d : dias)
-        if (d.Lido && d.Valor == v) return d.Texto;
-    TDia& d = dias[proximo++ % 4];
-    d = {true, v, rtl::FormatDateTime("yyyymmdd", v)};
+    thread_local TDia dias[64];
+    const unsigned dia = v > -1e9 && v < 1e9 ? static_cast<unsigned>(static_cast<int64_t>(v)) : 0;
+    TDia& d = dias[dia % 64];
+    if (!d.Lido || d.Valor != v) d = {true, v, rtl::FormatDateTime("yyyymmdd", v)};
     return d.Texto;
 }
+
+std::string D(rtl::TDateTime v) { return TextoDoDia(v); }
+void AnexaD(TLinha& l, rtl::TDateTime v) { l += TextoDoDia(v); }
 
 std::string E(TTipoReceita t) { return rtl::IntToStr(static_cast<int>(t) + 1); }
 
@@ -208,22 +330,41 @@ std::string Ev(TVersaoEan versao, const std::string& codigoBarras) {
 
 bool Controle(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-// Whether a line has a control character, eight bytes at a time.
-bool TemControle(const std::string& s) {
-    constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
-    size_t i = 0;
-    for (uint64_t x; i + 8 <= s.size(); i += 8) {
-        std::memcpy(&x, s.data() + i, 8);
-        // A byte below 0x20 (the high bit clear before and set after taking 0x20 away), or 0x7F
-        // (a zero byte once 0x7F is taken out with xor).
-        const uint64_t abaixo = (x - 0x20 * kUns) & ~x & kAltos;
-        const uint64_t y = x ^ (0x7F * kUns);
-        const uint64_t del = (y - kUns) & ~y & kAltos;
-        if (abaixo | del) break;
+// Copies a line to `destino` (room for it and 16 bytes more) and tells whether it is plain:
+// printable ASCII only, which goes to the file as it is.
+bool CopiaSimples(char* destino, std::string_view s) {
+    const char* p = s.data();
+    const size_t n = s.size();
+#if defined(__SSE2__) || defined(_M_X64)
+    if (n >= 16) {
+        // Sixteen bytes at a time, the last sixteen overlapping the ones before: as signed bytes,
+        // control characters and everything from 0x80 up are below 0x20; 0x7F apart.
+        const __m128i espaco = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+        __m128i fora = _mm_setzero_si128();
+        auto copia = [&](size_t i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + i), x);
+            fora = _mm_or_si128(fora, _mm_or_si128(_mm_cmplt_epi8(x, espaco), _mm_cmpeq_epi8(x, del)));
+        };
+        for (size_t i = 0; i + 16 < n; i += 16) copia(i);
+        copia(n - 16);
+        return _mm_movemask_epi8(fora) == 0;
     }
-    for (; i < s.size(); ++i)
-        if (Controle(s[i])) return true;
-    return false;
+#endif
+    std::memcpy(destino, p, n);
+    constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        // A byte below 0x20 or from 0x80 up (the high bit set before or after taking 0x20
+        // away), or 0x7F (a zero byte once 0x7F is taken out with xor).
+        const uint64_t y = x ^ (0x7F * kUns);
+        bits |= ((x - 0x20 * kUns) | x | ((y - kUns) & ~y)) & kAltos;
+    }
+    for (; i < n; ++i) bits |= Controle(p[i]) || static_cast<unsigned char>(p[i]) >= 0x80;
+    return bits == 0;
 }
 
 // Lines go to a temporary file beside the final one, which is renamed into
@@ -239,7 +380,6 @@ public:
         if (!FArquivo) throw rtl::EInOutError("Não foi possível criar o arquivo \"" + FNome + "\".");
         // The lines reach the file in blocks of their own.
         std::setvbuf(FArquivo, nullptr, _IONBF, 0);
-        FBytes.reserve(kBloco + 4096);
     }
     ~TArquivoSintegra() {
         if (FArquivo) {
@@ -250,32 +390,17 @@ public:
     TArquivoSintegra(const TArquivoSintegra&) = delete;
     TArquivoSintegra& operator=(const TArquivoSintegra&) = delete;
 
-    void Grava(const std::string& texto, bool semTeste) {
-        // A line break or other control character inside a field would split
-        // the record.
-        std::string troca;
-        const std::string* fonte = &texto;
-        if (TemControle(texto)) {
-            troca = texto;
-            for (char& t : troca)
-                if (Controle(t)) t = ' ';
-            fonte = &troca;
+    void Grava(std::string_view texto, bool semTeste) {
+        char* p = FBytes.Livre(texto.size() + 16);
+        if (CopiaSimples(p, texto) && (semTeste || texto.size() == static_cast<size_t>(TamanhoRegistro))) {
+            // Printable ASCII is its own CP1252 text, one byte per character.
+            p[texto.size()] = '\r';
+            p[texto.size() + 1] = '\n';
+            FBytes.Avanca(texto.size() + 2);
+            Conta(texto);
+        } else {
+            GravaConvertida(texto, semTeste);
         }
-        const std::string& linha = *fonte;
-        const size_t inicio = FBytes.size();
-        rtl::AppendFromUtf8(FBytes, linha, rtl::TCodePage::CP1252);
-        const size_t tamanho = FBytes.size() - inicio;
-        if (!semTeste && tamanho != static_cast<size_t>(TamanhoRegistro)) {
-            FBytes.resize(inicio);
-            throw rtl::Exception("Registro inválido!\rDeve conter 126 posições. \rRegistro: " + linha +
-                                 "\rpossui " + rtl::IntToStr(static_cast<int64_t>(tamanho)) + " posições.");
-        }
-        FBytes += "\r\n";
-        // Lines gather in one buffer that goes out a block at a time: the file is renamed into
-        // place only once it is whole, so a line lost in a crash leaves no half file behind.
-        if (FBytes.size() >= kBloco) Descarrega();
-        ++FContagem[Tipo(linha)];
-        ++FTotal;
     }
 
     void Conclui() {
@@ -296,7 +421,9 @@ public:
     }
 
     int Linhas(const std::string& tipo) const {
-        return FContagem[Tipo(tipo)];
+        if (const int i = TipoNumerico(tipo); i >= 0) return FContagem[static_cast<size_t>(i)];
+        const auto it = FOutrosTipos.find(Tipo(tipo));
+        return it == FOutrosTipos.end() ? 0 : it->second;
     }
     int Total() const { return FTotal; }
 
@@ -304,11 +431,43 @@ private:
     std::string FNome;
     std::string FTemporario;
     // The record type: the first two characters, packed.
-    static unsigned Tipo(const std::string& linha) {
+    static unsigned Tipo(std::string_view linha) {
         return linha.size() < 2 ? 0u
                                 : static_cast<unsigned char>(linha[0]) << 8 | static_cast<unsigned char>(linha[1]);
     }
+    // The number of a type of two digits ("54"), else -1.
+    static int TipoNumerico(std::string_view linha) {
+        if (linha.size() < 2) return -1;
+        const unsigned a = static_cast<unsigned char>(linha[0]) - '0', b = static_cast<unsigned char>(linha[1]) - '0';
+        return a < 10 && b < 10 ? static_cast<int>(a * 10 + b) : -1;
+    }
     static constexpr size_t kBloco = size_t{1} << 20;
+
+    // A line with accents or control characters.
+    void GravaConvertida(std::string_view texto, bool semTeste) {
+        // A line break or other control character inside a field would split
+        // the record.
+        std::string linha(texto);
+        for (char& t : linha)
+            if (Controle(t)) t = ' ';
+        std::string bytes;
+        rtl::AppendFromUtf8(bytes, linha, rtl::TCodePage::CP1252);
+        if (!semTeste && bytes.size() != static_cast<size_t>(TamanhoRegistro))
+            throw rtl::Exception("Registro inválido!\rDeve conter 126 posições. \rRegistro: " + linha +
+                                 "\rpossui " + rtl::IntToStr(static_cast<int64_t>(bytes.size())) + " posições.");
+        bytes += "\r\n";
+        FBytes += bytes;
+        Conta(linha);
+    }
+
+    void Conta(std::string_view linha) {
+        // Lines gather in one buffer that goes out a block at a time: the file is renamed into
+        // place only once it is whole, so a line lost in a crash leaves no half file behind.
+        if (FBytes.size() >= kBloco) Descarrega();
+        if (const int i = TipoNumerico(linha); i >= 0) ++FContagem[static_cast<size_t>(i)];
+        else ++FOutrosTipos[Tipo(linha)];
+        ++FTotal;
+    }
 
     void Descarrega() {
         if (!FBytes.empty() && std::fwrite(FBytes.data(), 1, FBytes.size(), FArquivo) != FBytes.size())
@@ -317,9 +476,10 @@ private:
     }
 
     std::FILE* FArquivo = nullptr;
-    std::string FBytes;
-    // Lines by type, indexed by the packed type.
-    std::vector<int> FContagem = std::vector<int>(1 << 16, 0);
+    TLinha FBytes{kBloco + 4096};
+    // Lines by type: the types of two digits by their number, any other by the packed type.
+    std::array<int, 100> FContagem{};
+    std::map<unsigned, int> FOutrosTipos;
     int FTotal = 0;
 };
 
@@ -387,16 +547,16 @@ private:
     TBrioSintegra& S;
     TArquivoSintegra& A;
     // The line being built, its memory kept from record to record.
-    std::string FLinha;
+    TLinha FLinha;
 
-    std::string& NovaLinha(const char* tipo) {
+    TLinha& NovaLinha(const char* tipo) {
         FLinha.clear();
-        FLinha.reserve(TamanhoRegistro + 2);
         FLinha += tipo;
         return FLinha;
     }
 
     void Linha(const std::string& l) { A.Grava(l, false); }
+    void Linha(const TLinha& l) { A.Grava(l.Texto(), false); }
     void LinhaSemTeste(const std::string& l) { A.Grava(l, true); }
 
     void Gera10() {
@@ -414,10 +574,10 @@ private:
 
     void Gera50(const TRegistro50& r) {
         // Nearly one note in ten lines: its fields go straight into the line.
-        std::string& l = NovaLinha("50");
+        TLinha& l = NovaLinha("50");
         AnexaN(l, r.CPFCNPJ, 14);
         AnexaXp(l, r.Inscricao, 14);
-        l += D(r.DataDocumento);
+        AnexaD(l, r.DataDocumento);
         AnexaX(l, r.UF, 2);
         AnexaZeros(l, r.Modelo, 2);
         AnexaX(l, r.Serie, 3);
@@ -455,14 +615,28 @@ private:
         std::unordered_map<std::string, std::vector<const TRegistro56*>> veiculos;
         for (const auto& v : S.Registros56())
             veiculos[chave(v.Cfop, v.Modelo, v.Serie, v.Numero, v.NumeroItem)].push_back(&v);
+        // The items of a note follow each other and repeat its fields: the start of the line that
+        // they make is kept, with the fields it came from.
+        std::string cnpj, modelo, serie, numero, cfop;
+        TLinha inicio(64);
+        bool temInicio = false;
         for (const auto& r : S.Registros54()) {
             // The most numerous record: its fields go straight into the line.
-            std::string& l = NovaLinha("54");
-            AnexaN(l, r.CPFCNPJ, 14);
-            AnexaZeros(l, r.Modelo, 2);
-            AnexaX(l, r.Serie, 3);
-            AnexaZr(l, r.Numero, 6);
-            AnexaXp(l, r.CFOP, 4);
+            TLinha& l = NovaLinha("54");
+            if (temInicio && r.Numero == numero && r.CPFCNPJ == cnpj && r.Serie == serie && r.Modelo == modelo &&
+                r.CFOP == cfop) {
+                l += inicio.Texto();
+            } else {
+                AnexaN(l, r.CPFCNPJ, 14);
+                AnexaZeros(l, r.Modelo, 2);
+                AnexaX(l, r.Serie, 3);
+                AnexaZr(l, r.Numero, 6);
+                AnexaXp(l, r.CFOP, 4);
+                inicio.clear();
+                inicio.append(l.data() + 2, l.size() - 2);
+                cnpj = r.CPFCNPJ, modelo = r.Modelo, serie = r.Serie, numero = r.Numero, cfop = r.CFOP;
+                temInicio = true;
+            }
             AnexaX(l, r.CST, 3);
             AnexaI(l, r.NumeroItem, 3);
             if (r.NumeroItem > 990)
@@ -593,9 +767,9 @@ private:
 
     void Gera75(const TRegistro75& r) {
         // One line per product: its fields go straight into the line.
-        std::string& l = NovaLinha("75");
-        l += D(r.DataInicial);
-        l += D(r.DataFinal);
+        TLinha& l = NovaLinha("75");
+        AnexaD(l, r.DataInicial);
+        AnexaD(l, r.DataFinal);
         AnexaX(l, r.Codigo, 14);
         AnexaX(l, r.NCM, 8);
         AnexaX(l, rtl::Trim(r.Descricao), 53);

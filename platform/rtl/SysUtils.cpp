@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -368,25 +369,15 @@ std::string FormatFloat(const std::string& format, double value, const TFormatSe
 namespace {
 
 // ImpliedDecimals without the decimal text, for the values of the fiscal files (amounts below
-// ten million at two decimals): the scaled value rounded in binary, which gives the same digits
-// as the decimal expansion whenever the scaled value is clearly away from a half. False when it
-// is not (or is too large to tell), and the decimal text decides.
+// ten million at two decimals): false when the scaled value rounded in binary cannot tell the
+// digits, and the decimal text decides.
 bool DecimaisImplicitosRapido(double value, int decimals, bool sign, int width, std::string& out) {
-    static constexpr double kEscalas[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    if (decimals > 6 || !std::isfinite(value) || width > 24 || (sign && width > 0)) return false;
-    const double y = std::fabs(value) * kEscalas[decimals];
-    // Below 1e9 the product is off the exact one by less than 6e-8.
-    if (!(y < 1e9)) return false;
-    // Not negative and below 1e9: the conversion to an integer is the floor, with no library call.
-    const double inteiro = static_cast<double>(static_cast<uint64_t>(y));
-    const double resto = y - inteiro;
-    if (std::fabs(resto - 0.5) < 1e-6) return false;
-    const uint64_t n = static_cast<uint64_t>(inteiro) + (resto > 0.5 ? 1 : 0);
+    if (sign && width > 0) return false;
     char buf[32];
     char* fim = buf + sizeof buf;
-    // At least one digit more than the decimals, and the width.
-    char* p = detail::DecimalDigitsBefore(fim, n, std::max(decimals + 1, width));
-    if (sign && value < 0 && n != 0) *--p = '-';
+    char* p = detail::ImpliedDecimalsBefore(fim, value, decimals, width);
+    if (!p) return false;
+    if (sign && value < 0 && std::any_of(p, fim, [](char c) { return c != '0'; })) *--p = '-';
     out.append(p, static_cast<size_t>(fim - p));
     return true;
 }

@@ -832,6 +832,59 @@ TEST_F(SintegraArquivo, ItemsAreFollowedByTheirVehicleLines) {
     EsperaVerificadorOk();
 }
 
+// Items of one note come one after another and repeat its fields: an item that differs from the
+// one before in any of them (or only in its text's punctuation, or an accent) gets its own fields,
+// as when it stands alone.
+TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
+    struct Mudanca {
+        const char* Campo;
+        std::function<void(TRegistro54&)> Muda;
+    };
+    const std::vector<Mudanca> mudancas = {
+        {"CNPJ", [](TRegistro54& r) { r.CPFCNPJ = "98.765.432/0001-11"; }},
+        {"CNPJ without punctuation", [](TRegistro54& r) { r.CPFCNPJ = "98765432000110"; }},
+        {"model", [](TRegistro54& r) { r.Modelo = "1"; }},
+        {"series", [](TRegistro54& r) { r.Serie = "2"; }},
+        {"number", [](TRegistro54& r) { r.Numero = "100001"; }},
+        {"accented number", [](TRegistro54& r) { r.Numero = "Nº100000"; }},
+        {"CFOP", [](TRegistro54& r) { r.CFOP = "5.405"; }},
+        {"nothing", [](TRegistro54&) {}},
+    };
+    auto item = [](int n) {
+        auto r = Item(n, "7891000101000");
+        r->CPFCNPJ = "98.765.432/0001-10";
+        r->Modelo = "55";
+        r->Serie = "1";
+        r->Numero = "100000";
+        r->CFOP = "1.102";
+        r->CST = "000";
+        r->Valor = 166.72;
+        return r;
+    };
+    // The line of an item written alone.
+    auto sozinho = [&](const TRegistro54& r) {
+        TBrioSintegra s;
+        PreencheCabecalho(s);
+        s.FileName = Pasta.Caminho("SOZINHO.TXT");
+        s.Registros54().Add(std::make_unique<TRegistro54>(r));
+        s.GeraArquivo();
+        return Linhas(LeBytes(s.FileName))[2];
+    };
+    for (const auto& m : mudancas) {
+        SCOPED_TRACE(m.Campo);
+        PreencheCabecalho(S);
+        auto primeiro = item(1), segundo = item(2), terceiro = item(3);
+        m.Muda(*segundo);
+        const std::vector<std::string> esperadas = {sozinho(*primeiro), sozinho(*segundo), sozinho(*terceiro)};
+        S.Registros54().Add(std::move(primeiro));
+        S.Registros54().Add(std::move(segundo));
+        S.Registros54().Add(std::move(terceiro));
+        const auto linhas = Gera();
+        ASSERT_GE(linhas.size(), 5u);
+        EXPECT_EQ((std::vector<std::string>(linhas.begin() + 2, linhas.begin() + 5)), esperadas);
+    }
+}
+
 TEST_F(SintegraArquivo, MonthTotalsAreCountedWithoutTheirDayRecords) {
     PreencheCabecalho(S);
     auto r60 = std::make_unique<TRegistro60R>();
