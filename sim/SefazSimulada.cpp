@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "platform/crypto/Digest.h"
 #include "platform/crypto/Gzip.h"
@@ -325,6 +326,12 @@ std::string TSefazSimulada::Url() const { return FServidor.Url("/ws/nfe.asmx"); 
 std::vector<TEntradaSefaz> TSefazSimulada::Log() const {
     std::lock_guard<std::mutex> g(FImpl->mutex);
     return FImpl->log;
+}
+
+TEntradaSefaz TSefazSimulada::Ultima() const {
+    std::lock_guard<std::mutex> g(FImpl->mutex);
+    if (FImpl->log.empty()) throw std::runtime_error("nenhum pedido chegou à autoridade simulada");
+    return FImpl->log.back();
 }
 
 int TSefazSimulada::Requisicoes() const { return static_cast<int>(FServidor.Requisicoes().size()); }

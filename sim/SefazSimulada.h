@@ -73,6 +73,8 @@ public:
     std::map<int, std::string> CSCs(const std::string& raizCNPJ) const;
 
     std::vector<TEntradaSefaz> Log() const;
+    // The last exchange; throws when none reached the simulator.
+    TEntradaSefaz Ultima() const;
     int Requisicoes() const;
     // The protocol given to an authorised key, empty when none.
     std::string Protocolo(const std::string& chave) const;

@@ -147,7 +147,7 @@ TEST_F(ServicosNacionais, DistributionSavesEachDocumentUnderTheNameOfItsSchema) 
     EXPECT_FALSE(Contem(d.EnvelopeSoap(), "Header"));
     EXPECT_TRUE(Contem(d.EnvelopeSoap(), "<soap12:Body><nfeDistDFeInteresse xmlns=\"" + std::string(kNS) +
                                              "/wsdl/NFeDistribuicaoDFe\"><nfeDadosMsg><distDFeInt"));
-    const sim::TEntradaSefaz e = sefaz.Log().back();
+    const sim::TEntradaSefaz e = sefaz.Ultima();
     EXPECT_EQ("NFeDistribuicaoDFe", e.Servico);
     EXPECT_EQ("nfeDistDFeInteresse", e.Corpo);
     EXPECT_TRUE(e.Cabecalho.empty());
@@ -170,7 +170,7 @@ TEST_F(ServicosNacionais, DistributionKeepsAnNSUBeyond32BitsAndSavesNothingWithS
     d.NSU = " 3000000000 ";
     d.chNFe = kChave;
     ASSERT_TRUE(d.Executar()) << d.Msg();
-    const std::string msg = sefaz.Log().back().Mensagem;
+    const std::string msg = sefaz.Ultima().Mensagem;
     EXPECT_TRUE(Contem(msg, "<consNSU><NSU>000003000000000</NSU></consNSU>")) << msg;
     EXPECT_FALSE(Contem(msg, "consChNFe"));
     ASSERT_EQ(1, d.retDistDFeInt().docZip().Count());
@@ -180,7 +180,7 @@ TEST_F(ServicosNacionais, DistributionKeepsAnNSUBeyond32BitsAndSavesNothingWithS
     // by key
     d.NSU.clear();
     ASSERT_TRUE(d.Executar()) << d.Msg();
-    EXPECT_TRUE(Contem(sefaz.Log().back().Mensagem, "<consChNFe><chNFe>" + kChave + "</chNFe></consChNFe>"));
+    EXPECT_TRUE(Contem(sefaz.Ultima().Mensagem, "<consChNFe><chNFe>" + kChave + "</chNFe></consChNFe>"));
     EXPECT_EQ(1, d.retDistDFeInt().docZip().Count());
 
     // another party's documents are refused by the authority
@@ -237,8 +237,8 @@ TEST_F(ServicosNacionais, DownloadSavesTheReturnedDocumentInBothForms) {
         EXPECT_TRUE(Contem(xml, "<protNFe")) << xml.substr(0, 200);
         EXPECT_TRUE(Contem(xml, sefaz.Protocolo(chave)));
         EXPECT_TRUE(VerificarAssinatura(xml));
-        EXPECT_EQ("NfeDownloadNF", sefaz.Log().back().Servico);
-        EXPECT_TRUE(Contem(sefaz.Log().back().Cabecalho, "<versaoDados>1.00</versaoDados>"));
+        EXPECT_EQ("NfeDownloadNF", sefaz.Ultima().Servico);
+        EXPECT_TRUE(Contem(sefaz.Ultima().Cabecalho, "<versaoDados>1.00</versaoDados>"));
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(ServicosNacionais, RecipientConsultAsksTheNationalAuthority) {
     EXPECT_EQ(137, c.retConsNFeDest().cStat);
     EXPECT_EQ("Nenhum documento localizado para o destinatario", c.Msg());
     EXPECT_EQ(1, c.retConsNFeDest().ret().Count());
-    const sim::TEntradaSefaz e = sefaz.Log().back();
+    const sim::TEntradaSefaz e = sefaz.Ultima();
     EXPECT_EQ("NfeConsultaDest", e.Servico);
     EXPECT_TRUE(Contem(e.Cabecalho, "<cUF>35</cUF><versaoDados>1.01</versaoDados>")) << e.Cabecalho;
     EXPECT_TRUE(Contem(e.Mensagem, "<indNFe>1</indNFe><indEmi>0</indEmi><ultNSU>0</ultNSU>")) << e.Mensagem;
@@ -314,7 +314,7 @@ TEST_F(ServicosNacionais, CscIsRequestedConsultedAndRevokedWithoutItsCodeInTheSa
     ASSERT_TRUE(a.Executar()) << a.Msg();
     EXPECT_EQ(152, a.retAdmCSCNFCe().cStat);
     EXPECT_TRUE(sefaz.CSCs("58716523").empty());
-    EXPECT_TRUE(Contem(sefaz.Log().back().Mensagem, "<idCsc>000001</idCsc><codigoCsc>" + codigo));
+    EXPECT_TRUE(Contem(sefaz.Ultima().Mensagem, "<idCsc>000001</idCsc><codigoCsc>" + codigo));
 
     SemOCodigo(codigo);
 }
@@ -328,7 +328,7 @@ TEST_F(ServicosNacionais, FreeSendCarriesTheRootVersionAndReturnsTheBody) {
     ASSERT_TRUE(s.Executar());
     EXPECT_EQ("1.00", s.Versao());
     EXPECT_EQ(s.XMLEnvio.substr(38), s.DadosMsg());  // without the declaration, which has no place in the envelope
-    const sim::TEntradaSefaz e = sefaz.Log().back();
+    const sim::TEntradaSefaz e = sefaz.Ultima();
     EXPECT_TRUE(Contem(e.Cabecalho, "<cUF>35</cUF><versaoDados>1.00</versaoDados>")) << e.Cabecalho;
     EXPECT_EQ(225, e.cStat);  // no schema of that version: the authority refuses, the send still succeeds
     EXPECT_TRUE(rtl::StartsText("<nfeStatusServicoNF2Result", s.RetWS())) << s.RetWS();
@@ -390,7 +390,7 @@ TEST_F(ServicosNacionais, ComponentDistributionAsksByLastNSUByNSUOrByKey) {
         d.chNFe = kChave;
         status.clear();
         ASSERT_TRUE(c.chamar(nfe)) << d.Msg();
-        const sim::TEntradaSefaz e = sefaz.Log().back();
+        const sim::TEntradaSefaz e = sefaz.Ultima();
         EXPECT_EQ("NFeDistribuicaoDFe", e.Servico);
         EXPECT_TRUE(Contem(e.Mensagem, c.grupo)) << e.Mensagem;
         EXPECT_TRUE(Contem(e.Mensagem, "<cUFAutor>35</cUFAutor><CNPJ>58716523000119</CNPJ>")) << e.Mensagem;
@@ -433,7 +433,7 @@ TEST_F(ServicosNacionais, ComponentRaisesTheAuthoritysReasonOfARefusal) {
         } catch (const EBrioDFeException& e) {
             mensagem = e.Message();
         }
-        EXPECT_EQ(c.cStat, sefaz.Log().back().cStat);
+        EXPECT_EQ(c.cStat, sefaz.Ultima().cStat);
         EXPECT_FALSE(c.motivo().empty());
         EXPECT_EQ(c.motivo(), mensagem);
         ASSERT_FALSE(log.empty());
@@ -448,7 +448,7 @@ TEST_F(ServicosNacionais, ComponentRaisesTheAuthoritysReasonOfARefusal) {
 TEST_F(ServicosNacionais, ComponentConsultsTheRecipientsDocuments) {
     ASSERT_TRUE(nfe.ConsultaNFeDest("58716523000119", inSemManifestacaoSemCiencia, ieRaizCNPJDiferente, "12"));
     EXPECT_EQ(137, nfe.WebServices().ConsNFeDest().retConsNFeDest().cStat);
-    const sim::TEntradaSefaz e = sefaz.Log().back();
+    const sim::TEntradaSefaz e = sefaz.Ultima();
     EXPECT_EQ("NfeConsultaDest", e.Servico);
     EXPECT_TRUE(Contem(e.Mensagem, "<CNPJ>58716523000119</CNPJ><indNFe>2</indNFe><indEmi>1</indEmi><ultNSU>12"
                                    "</ultNSU>"))
@@ -464,7 +464,7 @@ TEST_F(ServicosNacionais, ComponentDownloadsTheKeysOfItsDownloadRequest) {
     ASSERT_TRUE(nfe.Download());
     EXPECT_EQ(139, nfe.WebServices().DownloadNFe().retDownloadNFe().cStat);
     EXPECT_EQ(std::vector<std::string>{chave + "-nfe.xml"}, Arquivos("down"));
-    EXPECT_TRUE(Contem(sefaz.Log().back().Mensagem, "<chNFe>" + chave + "</chNFe>"));
+    EXPECT_TRUE(Contem(sefaz.Ultima().Mensagem, "<chNFe>" + chave + "</chNFe>"));
     // the request stays for the next call
     EXPECT_EQ(1, nfe.DownloadNFe().Download().Chaves().Count());
 }

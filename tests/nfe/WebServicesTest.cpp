@@ -479,7 +479,7 @@ TEST_F(WebServices, CorrectionLetterAndTheNationalEventsGoWhereTheTableSays) {
     cce.detEvento.SetxCondUso("");
     ASSERT_TRUE(nfe.EnviarEvento(4));
     EXPECT_EQ(135, nfe.EventoNFe().Evento()[0].RetInfEvento.cStat) << nfe.EventoNFe().Evento()[0].RetInfEvento.xMotivo;
-    EXPECT_EQ("/ws/nfe.asmx", sefaz.Log().back().Caminho);
+    EXPECT_EQ("/ws/nfe.asmx", sefaz.Ultima().Caminho);
 
     // a recipient's manifestation goes to the national authority's section
     std::string ini = rtl::ReadFileBytes(nfe.Configuracoes().Arquivos().IniServicos());
@@ -496,8 +496,8 @@ TEST_F(WebServices, CorrectionLetterAndTheNationalEventsGoWhereTheTableSays) {
     ciencia.tpEvento = teManifDestCiencia;
     nfe.NotasFiscais().Clear();
     nfe.EnviarEvento(5);
-    EXPECT_EQ("/ws/nfe.asmx/an", sefaz.Log().back().Caminho);
-    EXPECT_EQ("RecepcaoEvento", sefaz.Log().back().Servico);
+    EXPECT_EQ("/ws/nfe.asmx/an", sefaz.Ultima().Caminho);
+    EXPECT_EQ("RecepcaoEvento", sefaz.Ultima().Servico);
 
     // the prior-issue request of an NFC-e of SP has a service of its own
     nfe.EventoNFe().Evento().Clear();
@@ -513,7 +513,7 @@ TEST_F(WebServices, CorrectionLetterAndTheNationalEventsGoWhereTheTableSays) {
     epec.detEvento.IE = "112006603110";
     epec.detEvento.vNF = 46.19;
     Mensagem([&] { nfe.EnviarEvento(6); });
-    EXPECT_EQ("/ws/nfe.asmx/epec", sefaz.Log().back().Caminho);
+    EXPECT_EQ("/ws/nfe.asmx/epec", sefaz.Ultima().Caminho);
 
     // contingency: the virtual authority's section, which the NFC-e does not have
     nfe.Configuracoes().Geral().SetFormaEmissao(teSVCAN);
@@ -660,7 +660,7 @@ TEST_F(WebServices, TheAuthorityRefusesABrokenSignatureAndAForeignIssuer) {
     xml.replace(xml.find("RUA DOS PATRIOTAS"), 17, "RUA DOS PATRIOTOS");
     n.SetXMLAssinado(xml);
     EXPECT_EQ("Rejeicao: Assinatura difere do calculado", Mensagem([&] { nfe.WebServices().Envia(20); }));
-    EXPECT_EQ(297, sefaz.Log().back().cStat);
+    EXPECT_EQ(297, sefaz.Ultima().cStat);
 
     // a schema failure is answered 225 with the validator's text
     std::string quebrado = n.XMLOriginal();
@@ -670,7 +670,7 @@ TEST_F(WebServices, TheAuthorityRefusesABrokenSignatureAndAForeignIssuer) {
     const std::string m = Mensagem([&] { nfe.WebServices().Envia(21); });
     EXPECT_TRUE(rtl::StartsText("Rejeicao: Falha no Schema XML [", m)) << m;
     EXPECT_TRUE(Contem(m, "natOpX")) << m;
-    EXPECT_EQ(225, sefaz.Log().back().cStat);
+    EXPECT_EQ(225, sefaz.Ultima().cStat);
 }
 
 }  // namespace

@@ -140,8 +140,8 @@ TEST_F(VendaNFCe, OpcoesDeNFCeConsultamOStatusEInutilizamNaSefaz) {
     tela->ActStatusServicoNFCeExecute();
     EXPECT_EQ(visualizar, Comp().Configuracoes().WebServices().Visualizar);
     ASSERT_FALSE(sefaz.Log().empty());
-    EXPECT_EQ(sefaz.Log().back().Raiz, "consStatServ");
-    EXPECT_EQ(sefaz.Log().back().cStat, 107);
+    EXPECT_EQ(sefaz.Ultima().Raiz, "consStatServ");
+    EXPECT_EQ(sefaz.Ultima().cStat, 107);
     EXPECT_TRUE(Mostrou("107")) << testing::PrintToString(m.dialogs->Texts());
 
     nfetest::UsarTabela(Comp(), m.pasta, sefaz.Url(), {"NFCe_SP_H"}, {"NfeStatusServico", "NfeInutilizacao"});
@@ -149,9 +149,9 @@ TEST_F(VendaNFCe, OpcoesDeNFCeConsultamOStatusEInutilizamNaSefaz) {
     m.dialogs->AcknowledgeMessages();
     for (const char* v : {"26", "65", "1", "5", "7", "Numeracao pulada por falha do sistema"}) m.dialogs->Input(v);
     tela->ActInutilizarNFCeExecute();
-    EXPECT_EQ(sefaz.Log().back().Raiz, "inutNFe") << testing::PrintToString(m.dialogs->Texts());
-    EXPECT_EQ(sefaz.Log().back().cStat, 102);
-    EXPECT_NE(sefaz.Log().back().Mensagem.find(kCNPJ), std::string::npos);
+    EXPECT_EQ(sefaz.Ultima().Raiz, "inutNFe") << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ(sefaz.Ultima().cStat, 102);
+    EXPECT_NE(sefaz.Ultima().Mensagem.find(kCNPJ), std::string::npos);
     // A number that is not one stops before the authority is asked.
     const size_t pedidos = sefaz.Log().size();
     m.dialogs->Clear();
@@ -444,7 +444,7 @@ TEST_F(CancelaNFCe, NFCeEmitidaCanceladaPeloEventoNaAutoridade) {
     EXPECT_EQ("S", P(id, "cancelado")) << testing::PrintToString(m.dialogs->Texts());
     EXPECT_EQ("135", P(id, "status_nfe"));
     ASSERT_EQ(1, Eventos());
-    const sim::TEntradaSefaz evento = sefaz.Log().back();
+    const sim::TEntradaSefaz evento = sefaz.Ultima();
     for (const std::string& parte :
          {std::string("<tpEvento>110111</tpEvento>"), std::string("<chNFe>") + chave + "</chNFe>",
           std::string("<CNPJ>") + kCNPJ + "</CNPJ>", std::string("<cOrgao>35</cOrgao>"),
