@@ -29,7 +29,7 @@ void TBloco_0::LimpaRegistros() {
     FRegistro0001 = std::make_unique<TRegistro0001>();
     FRegistro0990 = std::make_unique<TRegistro0990>();
     FContador.Zera();
-    Conteudo().Clear();
+    LimpaConteudo();
 }
 
 TRegistro0175* TBloco_0::Registro0175New() {
