@@ -697,6 +697,9 @@ void TLinhaTXT::LeConfiguracao() {
         FCur = FormaDaMascara(FTxt.CurMascara);
         FCurNumero = Formatavel(FCur);
     }
+    FCurDuasCasas = FCurNumero && FDelimitador != '\0' && FCur.Casas == 2 && FCur.Obrigatorias == 2 &&
+                    FCur.DigitosInteiros == 1;
+    FZero[1] = FSeparador;
 }
 
 void TLinhaTXT::Descarrega() {

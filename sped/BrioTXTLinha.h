@@ -77,30 +77,54 @@ inline char* InteiroAdiante(char* p, uint64_t v, int minimo) {
 
 namespace detalhe {
 
-// The amounts' own form ("#0.00"), by far the most frequent: whether it is the form `m`.
-inline bool DuasCasas(const TFormaMascara& m) {
-    return m.Casas == 2 && m.Obrigatorias == 2 && m.DigitosInteiros == 1;
+// The integer part of a mask with one digit required, forward from `p`.
+inline char* ParteInteira(uint64_t inteira, char* p) {
+    if (inteira < 10) {
+        *p = static_cast<char>('0' + inteira);
+        return p + 1;
+    }
+    if (inteira < 100) {
+        std::memcpy(p, kPares + inteira * 2, 2);
+        return p + 2;
+    }
+    return InteiroAdiante(p, inteira, 1);
 }
 
-// TextoCasas<2> under that form, for `n` below 10^12: small enough to stand in the line's loop.
+// TextoCasas<2> under the amounts' own form ("#0.00"), by far the most frequent, for `n` below
+// 10^12: small enough to stand in the line's loop.
 [[gnu::always_inline]] inline char* TextoDuasCasas(uint64_t n, bool negativo, char separador, char* p) {
+    if (n == 0) {  // the most frequent amount of all
+        p[0] = '0';
+        p[1] = separador;
+        p[2] = '0';
+        p[3] = '0';
+        return p + 4;
+    }
     uint64_t q = n / 100;
     const uint64_t r = n - q * 100;
     if (r > 50 || (r == 50 && (q & 1))) ++q;
     const uint64_t inteira = q / 100;
     const unsigned fracao = static_cast<unsigned>(q - inteira * 100);
     if (negativo && q != 0) *p++ = '-';
-    if (inteira < 10) {
-        *p++ = static_cast<char>('0' + inteira);
-    } else if (inteira < 100) {
-        std::memcpy(p, kPares + inteira * 2, 2);
-        p += 2;
-    } else {
-        p = InteiroAdiante(p, inteira, 1);
-    }
+    p = ParteInteira(inteira, p);
     *p = separador;
     std::memcpy(p + 1, kPares + fracao * 2, 2);
     return p + 3;
+}
+
+// TextoCasas for a mask of four to ten decimals, all required, and one integer digit ("#0.0000"):
+// the ten-thousandths as they are, then zeros. `n` below 10^12.
+inline char* TextoQuatroOuMaisCasas(int Casas, uint64_t n, bool negativo, char separador, char* p) {
+    const uint64_t inteira = n / 10000;
+    const unsigned fracao = static_cast<unsigned>(n - inteira * 10000);
+    if (negativo && n != 0) *p++ = '-';
+    p = ParteInteira(inteira, p);
+    *p = separador;
+    std::memcpy(p + 1, kPares + (fracao / 100) * 2, 2);
+    std::memcpy(p + 3, kPares + (fracao % 100) * 2, 2);
+    p += 5;
+    for (int k = 4; k < Casas; ++k) *p++ = '0';
+    return p;
 }
 
 }  // namespace detalhe
@@ -110,9 +134,11 @@ inline bool DuasCasas(const TFormaMascara& m) {
 // be Formatavel.
 char* TextoMascaraGeral(const TFormaMascara& m, int64_t quatro, char separador, char* p);
 [[gnu::always_inline]] inline char* TextoMascara(const TFormaMascara& m, int64_t quatro, char separador, char* p) {
-    if (detalhe::DuasCasas(m) && quatro > -1000000000000 && quatro < 1000000000000) {
+    if (m.DigitosInteiros == 1 && m.Obrigatorias == m.Casas && quatro > -1000000000000 && quatro < 1000000000000) {
         const bool negativo = quatro < 0;
-        return detalhe::TextoDuasCasas(static_cast<uint64_t>(negativo ? -quatro : quatro), negativo, separador, p);
+        const uint64_t n = static_cast<uint64_t>(negativo ? -quatro : quatro);
+        if (m.Casas == 2) return detalhe::TextoDuasCasas(n, negativo, separador, p);
+        if (m.Casas >= 4 && m.Casas <= 10) return detalhe::TextoQuatroOuMaisCasas(m.Casas, n, negativo, separador, p);
     }
     return TextoMascaraGeral(m, quatro, separador, p);
 }
@@ -173,12 +199,13 @@ public:
                 for (size_t i = V.size(); i < static_cast<size_t>(Size); ++i) *p++ = '0';
             }
             for (char c : V) {
-                // A delimiter or a line break inside: the engine blanks it and says so.
-                if (c == d || c == '\r' || c == '\n') return TextoPeloMotor(V, Size, Nulo);
+                // A delimiter or a line break inside: the engine blanks it and says so (and takes
+                // the other control characters as they are).
+                if (c == d || static_cast<unsigned char>(c) <= '\r') return TextoPeloMotor(V, Size, Nulo);
                 *p++ = c;
             }
             // Trimming the field: the delimiter in front stops it on the left.
-            if (FTrim)
+            if (FTrim && !V.empty() && static_cast<unsigned char>(V.back()) <= ' ')
                 while (static_cast<unsigned char>(p[-1]) <= ' ') --p;
         }
         FP = p;
@@ -187,6 +214,26 @@ public:
     void Texto(const char* V, int Size = 0, bool Nulo = false) { Texto(std::string_view(V), Size, Nulo); }
     // AnexaLFill(Linha, V, 0, 2, Nulo): under CurMascara.
     void Valor(rtl::Currency V, bool Nulo = false) {
+        if (FCurDuasCasas) {
+            // Under "#0.00" with a plain delimiter: the amounts of nearly every file.
+            Espaco(64);
+            char* p = FP;
+            *p++ = FDelimitador;
+            const int64_t raw = V.Raw();
+            if (raw == 0) {
+                if (!Nulo) {
+                    std::memcpy(p, FZero, 4);
+                    p += 4;
+                }
+                FP = p;
+                return;
+            }
+            if (raw > -1000000000000 && raw < 1000000000000) {
+                const bool negativo = raw < 0;
+                FP = detalhe::TextoDuasCasas(static_cast<uint64_t>(negativo ? -raw : raw), negativo, FSeparador, p);
+                return;
+            }
+        }
         if (FDelimitador == '\0' || !FCurNumero) return ValorPeloMotor(V, Nulo);
         EscreveNumero(FCur, QuatroCasas(V), Nulo && V.Raw() == 0);
     }
@@ -253,6 +300,8 @@ private:
     char FSeparador = ',';
     bool FTrim = false;
     bool FCurNumero = false;  // CurMascara is a plain picture
+    bool FCurDuasCasas = false;  // ... of the form "#0.00", and the delimiter is plain
+    char FZero[4] = {'0', ',', '0', '0'};  // zero under it
     TFormaMascara FCur;
     char* FP;
     char FBuf[kTamanho];
