@@ -34,6 +34,17 @@ TWriteRegistroEvent Evento(const TBrioSPEDFiscal* Owner, TLeituraEvento Leitura)
 
 bool Desde(TDateTime Inicio, int Ano, int Mes, int Dia) { return Inicio >= rtl::EncodeDate(Ano, Mes, Dia); }
 
+// Asks the processor to bring the `Tamanho` bytes at `Endereco` into its cache.
+void PreBusca(const void* Endereco, size_t Tamanho) {
+#if defined(__GNUC__)
+    const char* p = static_cast<const char*>(Endereco);
+    for (size_t i = 0; i < Tamanho; i += 64) __builtin_prefetch(p + i);
+#else
+    (void)Endereco;
+    (void)Tamanho;
+#endif
+}
+
 // Codes "02" to "05": cancelled, denied or voided.
 bool SemValores(TBrioCodSit Situacao) {
     return Situacao >= TBrioCodSit::sdCancelado && Situacao <= TBrioCodSit::sdDoctoNumInutilizada;
@@ -293,6 +304,9 @@ void TBloco_C::Escreve(const Lista& L, const char* REG, FLinha Linha, FFilhos Fi
         TLinhaTXT campos(*this, linha);
         for (int i = 0; i < L.Count(); ++i) {
             auto& r = *L.Items(i);
+            // The records were filled long before and have left the cache: the next ones are
+            // fetched while this one is written.
+            if (i + 2 < L.Count()) PreBusca(L.Items(i + 2), sizeof(r));
             campos.Recomeca();
             campos.Texto(REG);
             Linha(campos, r);

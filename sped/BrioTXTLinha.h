@@ -78,7 +78,7 @@ inline char* InteiroAdiante(char* p, uint64_t v, int minimo) {
 namespace detalhe {
 
 // The integer part of a mask with one digit required, forward from `p`.
-inline char* ParteInteira(uint64_t inteira, char* p) {
+[[gnu::always_inline]] inline char* ParteInteira(uint64_t inteira, char* p) {
     if (inteira < 10) {
         *p = static_cast<char>('0' + inteira);
         return p + 1;
@@ -114,7 +114,7 @@ inline char* ParteInteira(uint64_t inteira, char* p) {
 
 // TextoCasas for a mask of four to ten decimals, all required, and one integer digit ("#0.0000"):
 // the ten-thousandths as they are, then zeros. `n` below 10^12.
-inline char* TextoQuatroOuMaisCasas(int Casas, uint64_t n, bool negativo, char separador, char* p) {
+[[gnu::always_inline]] inline char* TextoQuatroOuMaisCasas(int Casas, uint64_t n, bool negativo, char separador, char* p) {
     const uint64_t inteira = n / 10000;
     const unsigned fracao = static_cast<unsigned>(n - inteira * 10000);
     if (negativo && n != 0) *p++ = '-';
@@ -145,7 +145,7 @@ char* TextoMascaraGeral(const TFormaMascara& m, int64_t quatro, char separador, 
 
 // rtl::Round(Value * 10000.0), the ten-thousandths of a double the masks format, computed the
 // same way with an integer floor in place of the library's.
-inline int64_t QuatroCasas(double Value) {
+[[gnu::always_inline]] inline int64_t QuatroCasas(double Value) {
     const double x = Value * 10000.0;
     if (!(std::fabs(x) < 0x1p62)) return rtl::Round(x);
     int64_t f = static_cast<int64_t>(x);
@@ -210,10 +210,10 @@ public:
         }
         FP = p;
     }
-    void Texto(const std::string& V, int Size = 0, bool Nulo = false) { Texto(std::string_view(V), Size, Nulo); }
+    [[gnu::always_inline]] void Texto(const std::string& V, int Size = 0, bool Nulo = false) { Texto(std::string_view(V), Size, Nulo); }
     void Texto(const char* V, int Size = 0, bool Nulo = false) { Texto(std::string_view(V), Size, Nulo); }
     // AnexaLFill(Linha, V, 0, 2, Nulo): under CurMascara.
-    void Valor(rtl::Currency V, bool Nulo = false) {
+    [[gnu::always_inline]] void Valor(rtl::Currency V, bool Nulo = false) {
         if (FCurDuasCasas) {
             // Under "#0.00" with a plain delimiter: the amounts of nearly every file.
             Espaco(64);
@@ -240,17 +240,17 @@ public:
     // AnexaLFill(Linha, V, 0, 2, Nulo, '0', Mascara).
     void Numero(double V, const std::string& Mascara, bool Nulo = false);
     // The same under a mask read before.
-    void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
+    [[gnu::always_inline]] void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
         if (FDelimitador == '\0' || !Formatavel(M.Forma())) return Numero(V, M.Texto(), Nulo);
         EscreveNumero(M.Forma(), QuatroCasas(V), Nulo && V == 0);
     }
     // Numero(V.ToDouble(), M, Nulo), from the amount's own ten-thousandths.
-    void Numero(rtl::Currency V, const TMascaraTXT& M, bool Nulo = false) {
+    [[gnu::always_inline]] void Numero(rtl::Currency V, const TMascaraTXT& M, bool Nulo = false) {
         if (FDelimitador == '\0' || !Formatavel(M.Forma())) return Numero(V.ToDouble(), M.Texto(), Nulo);
         EscreveNumero(M.Forma(), QuatroCasas(V), Nulo && V.Raw() == 0);
     }
     // AnexaLFill(Linha, V, 0).
-    void Inteiro(int64_t V) {
+    [[gnu::always_inline]] void Inteiro(int64_t V) {
         const char d = FDelimitador;
         // A delimiter that may stand in the digits goes through the engine.
         if (d == '\0' || d == '-' || (d >= '0' && d <= '9')) return InteiroPeloMotor(V);
@@ -278,7 +278,7 @@ private:
     static constexpr size_t kTamanho = 1024;
     static constexpr size_t kCampo = kTamanho / 2 - 1;
     // Room for `n` more characters, the buffer emptied into the line when it has not.
-    void Espaco(size_t n) {
+    [[gnu::always_inline]] void Espaco(size_t n) {
         if (static_cast<size_t>(FBuf + kTamanho - FP) < n) Descarrega();
     }
     [[gnu::always_inline]] void EscreveNumero(const TFormaMascara& Forma, int64_t Quatro, bool Vazio) {
