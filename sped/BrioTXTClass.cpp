@@ -692,10 +692,15 @@ void TLinhaTXT::LeConfiguracao() {
     FDelimitador = d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
     FSeparador = rtl::FormatSettings().DecimalSeparator;
     FTrim = FTxt.TrimString;
-    FCurNumero = MascaraDeNumero(FTxt.CurMascara);
-    if (FCurNumero) {
-        FCur = FormaDaMascara(FTxt.CurMascara);
-        FCurNumero = Formatavel(FCur);
+    // The mask read again only when it changed: a line starts here.
+    if (!FMascaraLida || FTxt.CurMascara != FCurTexto) {
+        FCurTexto = FTxt.CurMascara;
+        FMascaraLida = true;
+        FCurNumero = MascaraDeNumero(FCurTexto);
+        if (FCurNumero) {
+            FCur = FormaDaMascara(FCurTexto);
+            FCurNumero = Formatavel(FCur);
+        }
     }
     FCurDuasCasas = FCurNumero && FDelimitador != '\0' && FCur.Casas == 2 && FCur.Obrigatorias == 2 &&
                     FCur.DigitosInteiros == 1;

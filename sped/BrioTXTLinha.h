@@ -303,6 +303,8 @@ private:
     bool FCurDuasCasas = false;  // ... of the form "#0.00", and the delimiter is plain
     char FZero[4] = {'0', ',', '0', '0'};  // zero under it
     TFormaMascara FCur;
+    std::string FCurTexto;  // the CurMascara FCur was read from
+    bool FMascaraLida = false;
     char* FP;
     char FBuf[kTamanho];
 };
