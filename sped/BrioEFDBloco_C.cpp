@@ -556,6 +556,12 @@ void TBloco_C::WriteRegistroC170(const TRegistroC100& Pai) {
         l.Texto(r.COD_CTA);
     };
     auto filhos = [&](const TRegistroC170& p) {
+        // An item seldom has children: one look at all the lists.
+        if (p.RegistroC171.Count() + p.RegistroC172.Count() + p.RegistroC173.Count() + p.RegistroC174.Count() +
+                p.RegistroC175.Count() + p.RegistroC176.Count() + p.RegistroC177.Count() + p.RegistroC178.Count() +
+                p.RegistroC179.Count() ==
+            0)
+            return;
         Escreve(p.RegistroC171, "C171",
                 [&](const TRegistroC171& r) { return Texto(r.NUM_TANQUE, 3) + DFill(r.QTDE, 3); });
         Escreve(p.RegistroC172, "C172",
