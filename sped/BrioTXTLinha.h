@@ -258,6 +258,17 @@ public:
         *FP++ = d;
         FP = std::to_chars(FP, FP + 24, V).ptr;
     }
+    // A field the engine made, as it stands.
+    void Pronto(std::string_view Campo) {
+        if (Campo.size() > kCampo) {
+            Descarrega();
+            FLinha += Campo;
+            return;
+        }
+        Espaco(Campo.size());
+        std::memcpy(FP, Campo.data(), Campo.size());
+        FP += Campo.size();
+    }
     // What was built goes into the line.
     void Descarrega();
     // The line built since the builder started or last began a line again (with what `Linha` held
