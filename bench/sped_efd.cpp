@@ -6,6 +6,8 @@
 //
 //   bench_sped_efd                      the four timings and the ratios
 //   bench_sped_efd --memoria 1000000    peak memory of filling and writing a month of that many items
+//   bench_sped_efd --guarda N arquivo   writes the month of N items and copies the file to `arquivo`
+//                                       (to compare the output of two builds byte for byte)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -232,9 +234,24 @@ int Memoria(int itens) {
     return 0;
 }
 
+int Guarda(int itens, const char* destino) {
+    {
+        sped::TBrioSPEDFiscal efd;
+        Prepara(efd, itens);
+        efd.SaveFileTXT();
+    }
+    std::filesystem::copy_file(ArquivoGerado(), destino, std::filesystem::copy_options::overwrite_existing);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--guarda") == 0) {
+        const int resultado = Guarda(std::atoi(argv[2]), argv[3]);
+        std::filesystem::remove_all(Pasta());
+        return resultado;
+    }
     benchlimites::RegistraComparacoes(ArquivoGerado, Pasta().string(), gMelhores);
     const int resultado = benchlimites::Principal(argc, argv, "EFD", gMelhores, Memoria);
     std::filesystem::remove_all(Pasta());

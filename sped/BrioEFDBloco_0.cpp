@@ -1,6 +1,7 @@
 #include "sped/BrioEFDBloco_0.h"
 
 #include "platform/rtl/StrUtils.h"
+#include "sped/BrioTXTLinha.h"
 #include "sped/BrioTXTUtils.h"
 
 namespace sped {
@@ -29,7 +30,7 @@ void TBloco_0::LimpaRegistros() {
     FRegistro0001 = std::make_unique<TRegistro0001>();
     FRegistro0990 = std::make_unique<TRegistro0990>();
     FContador.Zera();
-    Conteudo().Clear();
+    LimpaConteudo();
 }
 
 TRegistro0175* TBloco_0::Registro0175New() {
@@ -184,6 +185,9 @@ void TBloco_0::WriteRegistro0200() {
     TRegistro0200List& lista = FRegistro0001->Registro0200;
     const bool comCest = DesdeData(DT_INI, 2017, 1, 1);
     AddEvento(OnBeforeWriteRegistro0200);
+    // One line per product: its fields go straight into the line.
+    std::string engine;  // what went through the engine
+    TLinhaTXT campos(*this, engine);
     for (int i = 0; i < lista.Count(); ++i) {
         TRegistro0200& r = *lista.Items(i);
         if (!r.COD_GEN.empty()) {
@@ -191,12 +195,20 @@ void TBloco_0::WriteRegistro0200() {
             Check(ValidarCodGenero(r.COD_GEN), "(0-0200) O código do gênero \"%s\" digitado é inválido! Produto %s %s",
                   {r.COD_GEN, r.COD_BARRA, r.DESCR_ITEM});
         }
-        std::string linha = LFill("0200") + LFill(r.COD_ITEM) + LFill(r.DESCR_ITEM) + LFill(r.COD_BARRA) +
-                            LFill(r.COD_ANT_ITEM) + LFill(r.UNID_INV) + LFill(TipoItemToStr(r.TIPO_ITEM)) +
-                            LFill(r.COD_NCM) + LFill(r.EX_IPI) + LFill(r.COD_GEN) + LFill(r.COD_LST) +
-                            VLFill(r.ALIQ_ICMS, 6, 2);
-        if (comCest) linha += LFill(r.CEST);
-        AddLinha(std::move(linha), OnWriteRegistro0200);
+        campos.Recomeca();
+        campos.Texto("0200");
+        for (const std::string* t : {&r.COD_ITEM, &r.DESCR_ITEM, &r.COD_BARRA, &r.COD_ANT_ITEM, &r.UNID_INV})
+            campos.Texto(*t);
+        campos.Texto(TipoItemToStr(r.TIPO_ITEM));
+        for (const std::string* t : {&r.COD_NCM, &r.EX_IPI, &r.COD_GEN, &r.COD_LST}) campos.Texto(*t);
+        campos.Pronto(VLFill(r.ALIQ_ICMS, 6, 2));
+        if (comCest) campos.Texto(r.CEST);
+        if (OnWriteRegistro0200) {
+            AddLinha(std::string(campos.Linha()), OnWriteRegistro0200);
+        } else {
+            Add(campos.Linha());
+            ++FRegistro0990->QTD_LIN_0;
+        }
         ++FContador["0200"];
         WriteRegistro0205(r);
         WriteRegistro0206(r);

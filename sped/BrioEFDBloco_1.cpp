@@ -40,7 +40,7 @@ void TBloco_1::LimpaRegistros() {
     FRegistro1001 = std::make_unique<TRegistro1001>();
     FRegistro1990 = std::make_unique<TRegistro1990>();
     FContador.Zera();
-    Conteudo().Clear();
+    LimpaConteudo();
 }
 
 TRegistro1105* TBloco_1::Registro1105New() {

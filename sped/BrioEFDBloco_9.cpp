@@ -10,7 +10,7 @@ void TBloco_9::LimpaRegistros() {
     FRegistro9900 = std::make_unique<TRegistro9900List>();
     FRegistro9990 = std::make_unique<TRegistro9990>();
     FRegistro9999 = std::make_unique<TRegistro9999>();
-    Conteudo().Clear();
+    LimpaConteudo();
 }
 
 void TBloco_9::WriteRegistro9001() {

@@ -34,6 +34,17 @@ TWriteRegistroEvent Evento(const TBrioSPEDFiscal* Owner, TLeituraEvento Leitura)
 
 bool Desde(TDateTime Inicio, int Ano, int Mes, int Dia) { return Inicio >= rtl::EncodeDate(Ano, Mes, Dia); }
 
+// Asks the processor to bring the `Tamanho` bytes at `Endereco` into its cache.
+void PreBusca(const void* Endereco, size_t Tamanho) {
+#if defined(__GNUC__)
+    const char* p = static_cast<const char*>(Endereco);
+    for (size_t i = 0; i < Tamanho; i += 64) __builtin_prefetch(p + i);
+#else
+    (void)Endereco;
+    (void)Tamanho;
+#endif
+}
+
 // Codes "02" to "05": cancelled, denied or voided.
 bool SemValores(TBrioCodSit Situacao) {
     return Situacao >= TBrioCodSit::sdCancelado && Situacao <= TBrioCodSit::sdDoctoNumInutilizada;
@@ -97,14 +108,14 @@ void TBloco_C::LimpaRegistros() {
     FRegistroC001 = std::make_unique<TRegistroC001>();
     FRegistroC990 = std::make_unique<TRegistroC990>();
     FContador.Zera();
-    Conteudo().Clear();
+    LimpaConteudo();
     DescartaFatias();
 }
 
 // --- Notes written ahead ----------------------------------------------------
 
 bool TBloco_C::PodeFatiar() const {
-    if (!Owner || Gravado || DT_INI == 0 || Conteudo().Count() != 0) return false;
+    if (!Owner || Gravado || DT_INI == 0 || LinhasPendentes() != 0) return false;
     if (FRegistroC001->IND_MOV != TBrioIndMov::imComDados) return false;
     // A check that aborts holds across the whole list: the notes must be written in one pass.
     const TChecksBloco_C* checks = Owner->ChecksBloco_C();
@@ -128,12 +139,12 @@ void TBloco_C::EscreveFatia() {
         WriteRegistroC100();
         WriteBuffer();
     } catch (...) {
-        Conteudo().Clear();
+        LimpaConteudo();
         NomeArquivo = nome;
         SetLinhasBuffer(buffer);
         throw;
     }
-    Conteudo().Clear();
+    LimpaConteudo();
     NomeArquivo = nome;
     SetLinhasBuffer(buffer);
     // The spool's lines count in C990 when they reach the file (the generation zeroes it first).
@@ -145,7 +156,8 @@ void TBloco_C::EscreveFatia() {
 void TBloco_C::EmiteFatias() {
     if (FArquivoFatias.empty()) return;
     WriteBuffer();  // what stands before the notes
-    Conteudo().Clear();
+    LimpaConteudo();
+    DescarregaArquivo();
     std::FILE* de = std::fopen(FArquivoFatias.c_str(), "rb");
     std::FILE* para = de ? std::fopen(NomeArquivo.c_str(), "ab") : nullptr;
     bool ok = de && para;
@@ -285,24 +297,34 @@ void TBloco_C::ChecaPerfil(int Quantos, TBrioIndPerfil Perfil, const std::string
 template <typename Lista, typename FLinha, typename FFilhos>
 void TBloco_C::Escreve(const Lista& L, const char* REG, FLinha Linha, FFilhos Filhos,
                        const TWriteRegistroEvent& Evento) {
-    for (int i = 0; i < L.Count(); ++i) {
-        auto& r = *L.Items(i);
-        if constexpr (std::is_invocable_v<FLinha, TLinhaTXT&, decltype(r)>) {
-            // A line built field after field in the builder's own buffer.
-            std::string linha;
-            linha.reserve(256);
-            {
-                TLinhaTXT campos(*this, linha);
-                campos.Texto(std::string(REG));
-                Linha(campos, r);
+    if (L.Count() == 0) return;  // most child lists are empty
+    if constexpr (std::is_invocable_v<FLinha, TLinhaTXT&, decltype(*L.Items(0))>) {
+        // Lines built field after field in the builder's own buffer, and handed over from there.
+        std::string linha;  // what went through the engine
+        TLinhaTXT campos(*this, linha);
+        for (int i = 0; i < L.Count(); ++i) {
+            auto& r = *L.Items(i);
+            // The records were filled long before and have left the cache: the next ones are
+            // fetched while this one is written.
+            if (i + 2 < L.Count()) PreBusca(L.Items(i + 2), sizeof(r));
+            campos.Recomeca();
+            campos.Texto(REG);
+            Linha(campos, r);
+            if (Evento) {
+                AddLinha(std::string(campos.Linha()), Evento);
+            } else {
+                Add(campos.Linha());
+                ++FRegistroC990->QTD_LIN_C;
             }
-            AddLinha(std::move(linha), Evento);
-        } else {
-            AddLinha(LFill(std::string(REG)) + Linha(r), Evento);
+            Filhos(r);
         }
-        Filhos(r);
+    } else {
+        for (int i = 0; i < L.Count(); ++i) {
+            auto& r = *L.Items(i);
+            AddLinha(LFill(std::string(REG)) + Linha(r), Evento);
+            Filhos(r);
+        }
     }
-    // Most child lists are empty: no lookup for them.
     if (L.Count() > 0) FContador[REG] += L.Count();
 }
 
@@ -497,8 +519,8 @@ void TBloco_C::WriteRegistroC110(const TRegistroC100& Pai) {
 }
 
 void TBloco_C::WriteRegistroC170(const TRegistroC100& Pai) {
-    const std::string mascaraPerc = Desde(DT_INI, 2012, 1, 1) ? "#0.0000" : "#0.00";
-    static const std::string kQtd = "#0.00000", kQuant = "#0.000", kAliqR = "#0.0000";
+    const TMascaraTXT mascaraPerc(Desde(DT_INI, 2012, 1, 1) ? "#0.0000" : "#0.00");
+    const TMascaraTXT kQtd("#0.00000"), kQuant("#0.000"), kAliqR("#0.0000");
     static const std::string kBranco = " ";
     // One line per item of every note: its fields go straight into the line.
     auto linha = [&](TLinhaTXT& l, const TRegistroC170& r) {
@@ -521,19 +543,25 @@ void TBloco_C::WriteRegistroC170(const TRegistroC100& Pai) {
         for (Currency v : {r.VL_BC_IPI, r.ALIQ_IPI, r.VL_IPI}) l.Valor(v);
         l.Texto(r.CST_PIS, 2, true);
         l.Valor(r.VL_BC_PIS, true);
-        l.Numero(r.ALIQ_PIS_PERC.ToDouble(), mascaraPerc, true);
+        l.Numero(r.ALIQ_PIS_PERC, mascaraPerc, true);
         l.Numero(r.QUANT_BC_PIS, kQuant, true);
         l.Numero(r.ALIQ_PIS_R, kAliqR, true);
         l.Valor(r.VL_PIS, true);
         l.Texto(r.CST_COFINS, 2, true);
         l.Valor(r.VL_BC_COFINS, true);
-        l.Numero(r.ALIQ_COFINS_PERC.ToDouble(), mascaraPerc, true);
+        l.Numero(r.ALIQ_COFINS_PERC, mascaraPerc, true);
         l.Numero(r.QUANT_BC_COFINS, kQuant, true);
         l.Numero(r.ALIQ_COFINS_R, kAliqR, true);
         l.Valor(r.VL_COFINS, true);
         l.Texto(r.COD_CTA);
     };
     auto filhos = [&](const TRegistroC170& p) {
+        // An item seldom has children: one look at all the lists.
+        if (p.RegistroC171.Count() + p.RegistroC172.Count() + p.RegistroC173.Count() + p.RegistroC174.Count() +
+                p.RegistroC175.Count() + p.RegistroC176.Count() + p.RegistroC177.Count() + p.RegistroC178.Count() +
+                p.RegistroC179.Count() ==
+            0)
+            return;
         Escreve(p.RegistroC171, "C171",
                 [&](const TRegistroC171& r) { return Texto(r.NUM_TANQUE, 3) + DFill(r.QTDE, 3); });
         Escreve(p.RegistroC172, "C172",

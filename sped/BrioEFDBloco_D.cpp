@@ -56,7 +56,7 @@ void TBloco_D::LimpaRegistros() {
     FRegistroD001 = std::make_unique<TRegistroD001>();
     FRegistroD990 = std::make_unique<TRegistroD990>();
     FContador.Zera();
-    Conteudo().Clear();
+    LimpaConteudo();
 }
 
 TRegistroD110* TBloco_D::RegistroD110New() {

@@ -39,7 +39,7 @@ void TBloco_E::LimpaRegistros() {
     FRegistroE001 = std::make_unique<TRegistroE001>();
     FRegistroE990 = std::make_unique<TRegistroE990>();
     FContador.Zera();
-    Conteudo().Clear();
+    LimpaConteudo();
 }
 
 TBrioCodVer TBloco_E::Versao() const { return Bloco_0->Registro0000()->COD_VER; }

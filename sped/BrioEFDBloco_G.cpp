@@ -15,7 +15,7 @@ void TBloco_G::LimpaRegistros() {
     FRegistroG001 = std::make_unique<TRegistroG001>();
     FRegistroG990 = std::make_unique<TRegistroG990>();
     FContador.Zera();
-    Conteudo().Clear();
+    LimpaConteudo();
 }
 
 TRegistroG125* TBloco_G::RegistroG125New() {

@@ -27,7 +27,7 @@ void TBloco_H::LimpaRegistros() {
     FRegistroH001 = std::make_unique<TRegistroH001>();
     FRegistroH990 = std::make_unique<TRegistroH990>();
     FContador.Zera();
-    Conteudo().Clear();
+    LimpaConteudo();
 }
 
 TRegistroH010* TBloco_H::RegistroH010New() {

@@ -32,7 +32,7 @@ void TBloco_K::LimpaRegistros() {
     FRegistroK001 = std::make_unique<TRegistroK001>();
     FRegistroK990 = std::make_unique<TRegistroK990>();
     FContador.Zera();
-    Conteudo().Clear();
+    LimpaConteudo();
 }
 
 TRegistroK215* TBloco_K::RegistroK215New() {

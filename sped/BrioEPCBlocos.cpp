@@ -109,7 +109,7 @@ void TBlocoEPC::LimpaRegistros() {
     NovosRegistros();
     FContador.Zera();
     FLinhas = 0;
-    Conteudo().Clear();
+    LimpaConteudo();
 }
 
 TContagemRegistros TBlocoEPC::Contagem9900() const {

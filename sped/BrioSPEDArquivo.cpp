@@ -81,11 +81,13 @@ void TBrioSPEDArquivo::PreparaArquivo() {
     FTXT->Reset();  // an old file of the name goes at once
     FTemporario = NomeTemporario(FTXT->NomeArquivo);
     if (rtl::FileExists(FTemporario)) rtl::DeleteFile(FTemporario);
+    FArquivoTemporario = std::make_shared<TArquivoTXT>(FTemporario);
     ParaCadaBloco([this](TBrioSPED& b) {
         b.NomeArquivo = FTemporario;
+        b.SetArquivo(FArquivoTemporario);
         b.SetLinhasBuffer(FTXT->LinhasBuffer());
         b.Gravado = false;
-        b.Conteudo().Clear();
+        b.LimpaConteudo();
     });
 
     ChecaPeriodo(*FTXT, FDT_INI, FDT_FIN);
@@ -94,7 +96,15 @@ void TBrioSPEDArquivo::PreparaArquivo() {
 void TBrioSPEDArquivo::FechaArquivo() {
     if (FTemporario.empty()) return;
     // On disk before it takes the final name, and the name on disk too.
-    if (!rtl::SyncFile(FTemporario) || !rtl::RenameFile(FTemporario, FTXT->NomeArquivo))
+    bool sincronizado = false;
+    if (FArquivoTemporario) {
+        SoltaArquivo();
+        const std::shared_ptr<TArquivoTXT> arquivo = std::move(FArquivoTemporario);
+        sincronizado = arquivo->Fecha(true);
+    } else {
+        sincronizado = rtl::SyncFile(FTemporario);
+    }
+    if (!sincronizado || !rtl::RenameFile(FTemporario, FTXT->NomeArquivo))
         throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + FTXT->NomeArquivo + "\"");
     rtl::SyncParentFolder(FTXT->NomeArquivo);
     FTemporario.clear();
@@ -104,7 +114,13 @@ void TBrioSPEDArquivo::LimpaBlocos() {
     ParaCadaBloco([](TBrioSPED& b) { b.LimpaRegistros(); });
 }
 
+void TBrioSPEDArquivo::SoltaArquivo() {
+    ParaCadaBloco([](TBrioSPED& b) { b.SetArquivo(nullptr); });
+}
+
 void TBrioSPEDArquivo::DescartaTemporario() {
+    SoltaArquivo();
+    FArquivoTemporario.reset();
     if (!FTemporario.empty() && rtl::FileExists(FTemporario)) rtl::DeleteFile(FTemporario);
     FTemporario.clear();
 }

@@ -61,6 +61,8 @@ protected:
     void FechaArquivo();
     void LimpaBlocos();
     void DescartaTemporario();
+    // The blocks no longer hold the temporary file.
+    void SoltaArquivo();
 
     std::unique_ptr<TBrioTXTClass> FTXT;
     std::string FPath;
@@ -74,6 +76,8 @@ protected:
     bool FInicializado = false;
     // The file is built under this name and renamed when block 9 is complete.
     std::string FTemporario;
+    // The temporary file, open for every block while the file is built.
+    std::shared_ptr<TArquivoTXT> FArquivoTemporario;
 };
 
 }  // namespace sped

@@ -79,7 +79,7 @@ void TBrioSPEDPisCofins::EscreveBloco(TBlocoEPC& Bloco) {
         Bloco.WriteBloco();
         for (const TContagemRegistro& c : Bloco.Contagem9900()) Add9900(c.REG_BLC, c.QTD_REG_BLC);
         Bloco.WriteBuffer();
-        Bloco.Conteudo().Clear();
+        Bloco.LimpaConteudo();
         Bloco.Gravado = true;
     });
 }
@@ -131,7 +131,7 @@ void TBrioSPEDPisCofins::WriteBloco_9() {
         b.Registro9999()->QTD_LIN = total;
         b.WriteRegistro9999();
         b.WriteBuffer();
-        b.Conteudo().Clear();
+        b.LimpaConteudo();
         b.Gravado = true;
         FechaArquivo();
     });

@@ -10,7 +10,7 @@ void TBrioSPED::LiberaRegistros() {}
 
 void TBrioSPED::LimpaRegistros() {
     LiberaRegistros();
-    Conteudo().Clear();
+    LimpaConteudo();
     CriaRegistros();
 }
 

@@ -118,13 +118,13 @@ void TBrioSPEDFiscal::SaveFileTXT() {
         WriteBloco_9();
     } catch (...) {
         LimpaBlocos();
-        FTXT->Conteudo().Clear();
+        FTXT->LimpaConteudo();
         DescartaTemporario();
         FInicializado = false;
         throw;
     }
     LimpaBlocos();
-    FTXT->Conteudo().Clear();
+    FTXT->LimpaConteudo();
     FInicializado = false;
 }
 
@@ -145,7 +145,7 @@ void TBrioSPEDFiscal::EscreveBloco(const TQuadroBloco& Quadro) {
     Add9900(Quadro.Fechamento, 1);
     Quadro.EscreveFechamento();
     Quadro.Bloco.WriteBuffer();
-    Quadro.Bloco.Conteudo().Clear();
+    Quadro.Bloco.LimpaConteudo();
     Quadro.Bloco.Gravado = true;
 }
 
@@ -161,7 +161,7 @@ void TBrioSPEDFiscal::WriteBloco_0() {
     Add9900("0990", 1);
     b.WriteRegistro0990();
     b.WriteBuffer();
-    b.Conteudo().Clear();
+    b.LimpaConteudo();
     b.Gravado = true;
 }
 
@@ -178,7 +178,7 @@ void TBrioSPEDFiscal::WriteBloco_C(bool FechaBloco) {
         b.WriteRegistroC990();
     }
     b.WriteBuffer();
-    b.Conteudo().Clear();
+    b.LimpaConteudo();
     if (FechaBloco) b.Gravado = true;
 }
 
@@ -203,7 +203,7 @@ void TBrioSPEDFiscal::WriteBloco_G() {
     if (b.Gravado) return;
     if (!FBloco_E->Gravado) WriteBloco_E();
     if (FDT_INI < rtl::EncodeDate(2011, 1, 1)) {
-        b.Conteudo().Clear();
+        b.LimpaConteudo();
         b.Gravado = true;
         return;
     }
@@ -224,7 +224,7 @@ void TBrioSPEDFiscal::WriteBloco_K() {
     if (b.Gravado) return;
     if (!FBloco_H->Gravado) WriteBloco_H();
     if (FDT_INI < rtl::EncodeDate(2016, 1, 1)) {
-        b.Conteudo().Clear();
+        b.LimpaConteudo();
         b.Gravado = true;
         return;
     }
@@ -260,7 +260,7 @@ void TBrioSPEDFiscal::WriteBloco_9() {
                                  b.Registro9990()->QTD_LIN_9;
     b.WriteRegistro9999();
     b.WriteBuffer();
-    b.Conteudo().Clear();
+    b.LimpaConteudo();
     b.Gravado = true;
     FechaArquivo();
 }

@@ -24,26 +24,6 @@ namespace sped {
 
 namespace {
 
-constexpr int64_t kPotencias10[] = {1,
-                                    10,
-                                    100,
-                                    1000,
-                                    10000,
-                                    100000,
-                                    1000000,
-                                    10000000,
-                                    100000000,
-                                    1000000000,
-                                    10000000000,
-                                    100000000000,
-                                    1000000000000,
-                                    10000000000000,
-                                    100000000000000,
-                                    1000000000000000,
-                                    10000000000000000,
-                                    100000000000000000,
-                                    1000000000000000000};
-
 // The first and the last four characters of a text of four to eight: together they are all of
 // it, read in two loads.
 struct TPontas {
@@ -97,7 +77,9 @@ bool MesmaMascara(const TMascara& m, const std::string& b, const TPontas& pontas
     return true;
 }
 
-const TFormaMascara& Mascara(const std::string& mask) {
+}  // namespace
+
+const TFormaMascara& FormaDaMascara(const std::string& mask) {
     thread_local std::vector<TMascara> lidas;
     const TPontas pontas = mask.size() >= 4 && mask.size() <= 8 ? Pontas(mask) : TPontas{};
     for (const TMascara& m : lidas)
@@ -107,20 +89,61 @@ const TFormaMascara& Mascara(const std::string& mask) {
     return lidas.back().Forma;
 }
 
-// Decimal digits of `n`, at least `minimo` of them (zeros in front), into the end of `buf`;
-// returns where they start.
-char* Digitos(uint64_t n, int minimo, char* fim) { return rtl::detail::DecimalDigitsBefore(fim, n, minimo); }
+namespace detalhe {
+namespace {
+
+// Exactly `Casas` digits of `v` (below 10^Casas), zeros in front, ending at `fim`.
+template <int Casas>
+inline void FracaoAte(char* fim, uint64_t v) {
+    for (int k = Casas; k >= 2; k -= 2) {
+        const unsigned par = static_cast<unsigned>(v % 100) * 2;
+        v /= 100;
+        fim -= 2;
+        std::memcpy(fim, kPares + par, 2);
+    }
+    if constexpr ((Casas & 1) != 0) *--fim = static_cast<char>('0' + v);
+}
 
 // The number's text written forward from `p`: the sign, the integer part, the separator and the
 // decimals the mask keeps; returns its end. `n` is the absolute value in ten-thousandths, taken to
-// the mask's decimals with ties to the even neighbour. With `Casas` given (not negative) the
-// divisors are constants and no division instruction is left. The digits go straight to their
-// place: a number is never copied after it is written.
+// the mask's decimals with ties to the even neighbour. The count of decimals is a constant, so
+// that no division instruction is left.
 template <int Casas>
-char* TextoQuatroCasas(const TFormaMascara& m, uint64_t n, bool negativo, char separador, char* p) {
-    const int casas = Casas >= 0 ? Casas : m.Casas;
+inline char* TextoCasas(const TFormaMascara& m, uint64_t n, bool negativo, char separador, char* p) {
+    if constexpr (Casas < 4) {
+        constexpr uint64_t div = kPotencias10[4 - Casas];
+        uint64_t q = n / div;
+        const uint64_t r = n - q * div;
+        if (r * 2 > div || (r * 2 == div && (q & 1))) ++q;
+        n = q;
+    } else if constexpr (Casas > 4) {
+        n *= kPotencias10[Casas - 4];
+    }
+    constexpr uint64_t escala = kPotencias10[Casas];
+    const uint64_t inteira = n / escala;
+    if (negativo && n != 0) *p++ = '-';
+    if (inteira != 0 || m.DigitosInteiros > 0) p = InteiroAdiante(p, inteira, m.DigitosInteiros);
+    if constexpr (Casas > 0) {
+        // The decimals, less the trailing zeros the mask does not require.
+        char* const ini = p + 1;
+        char* ultimo = ini + Casas;
+        FracaoAte<Casas>(ultimo, n - inteira * escala);
+        while (ultimo - ini > m.Obrigatorias && ultimo[-1] == '0') --ultimo;
+        if (ultimo > ini) {
+            *p = separador;
+            p = ultimo;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+// TextoCasas for a mask of more than six decimals.
+char* TextoMuitasCasas(const TFormaMascara& m, uint64_t n, bool negativo, char separador, char* p) {
+    const int casas = m.Casas;
     if (casas <= 4) {
-        const uint64_t div = static_cast<uint64_t>(kPotencias10[4 - casas]);
+        const uint64_t div = kPotencias10[4 - casas];
         if (div > 1) {
             uint64_t q = n / div;
             const uint64_t r = n - q * div;
@@ -128,21 +151,16 @@ char* TextoQuatroCasas(const TFormaMascara& m, uint64_t n, bool negativo, char s
             n = q;
         }
     } else {
-        n *= static_cast<uint64_t>(kPotencias10[casas - 4]);
+        n *= kPotencias10[casas - 4];
     }
-    const uint64_t escala = static_cast<uint64_t>(kPotencias10[casas]);
+    const uint64_t escala = kPotencias10[casas];
     const uint64_t parteInteira = n / escala;
     if (negativo && n != 0) *p++ = '-';
-    if (parteInteira != 0 || m.DigitosInteiros > 0) {
-        int digitos = 1;
-        for (uint64_t t = parteInteira; t >= 10; t /= 10) ++digitos;
-        p += std::max(digitos, m.DigitosInteiros);
-        Digitos(parteInteira, m.DigitosInteiros, p);
-    }
+    if (parteInteira != 0 || m.DigitosInteiros > 0) p = InteiroAdiante(p, parteInteira, m.DigitosInteiros);
     if (casas > 0) {
         // The decimals, less the trailing zeros the mask does not require.
         char* const ini = p + 1;
-        Digitos(n - parteInteira * escala, casas, ini + casas);
+        rtl::detail::DecimalDigitsBefore(ini + casas, n - parteInteira * escala, casas);
         char* ultimo = ini + casas;
         while (ultimo - ini > m.Obrigatorias && ultimo[-1] == '0') --ultimo;
         if (ultimo > ini) {
@@ -153,30 +171,29 @@ char* TextoQuatroCasas(const TFormaMascara& m, uint64_t n, bool negativo, char s
     return p;
 }
 
-bool Formatavel(const TFormaMascara& m) { return m.Simples && m.Casas <= 18 && m.DigitosInteiros <= 40; }
+}  // namespace detalhe
 
-// FormatMascara's text of the value held at four decimals (`quatro` ten-thousandths) under a
-// plain picture mask, written forward from `p` (room for 64 characters); its end. The mask must
-// be Formatavel.
-char* TextoMascara(const TFormaMascara& m, int64_t quatro, char separador, char* p) {
+char* TextoMascaraGeral(const TFormaMascara& m, int64_t quatro, char separador, char* p) {
     const bool negativo = quatro < 0;
     const uint64_t n = negativo ? static_cast<uint64_t>(-(quatro + 1)) + 1 : static_cast<uint64_t>(quatro);
     switch (m.Casas) {
-        case 0: return TextoQuatroCasas<0>(m, n, negativo, separador, p);
-        case 1: return TextoQuatroCasas<1>(m, n, negativo, separador, p);
-        case 2: return TextoQuatroCasas<2>(m, n, negativo, separador, p);
-        case 3: return TextoQuatroCasas<3>(m, n, negativo, separador, p);
-        case 4: return TextoQuatroCasas<4>(m, n, negativo, separador, p);
-        case 5: return TextoQuatroCasas<5>(m, n, negativo, separador, p);
-        case 6: return TextoQuatroCasas<6>(m, n, negativo, separador, p);
-        default: return TextoQuatroCasas<-1>(m, n, negativo, separador, p);
+        case 0: return detalhe::TextoCasas<0>(m, n, negativo, separador, p);
+        case 1: return detalhe::TextoCasas<1>(m, n, negativo, separador, p);
+        case 2: return detalhe::TextoCasas<2>(m, n, negativo, separador, p);
+        case 3: return detalhe::TextoCasas<3>(m, n, negativo, separador, p);
+        case 4: return detalhe::TextoCasas<4>(m, n, negativo, separador, p);
+        case 5: return detalhe::TextoCasas<5>(m, n, negativo, separador, p);
+        case 6: return detalhe::TextoCasas<6>(m, n, negativo, separador, p);
+        default: return detalhe::TextoMuitasCasas(m, n, negativo, separador, p);
     }
 }
+
+namespace {
 
 // The same appended to `out`, after `Prefixo` (the field's delimiter), in one append.
 void AppendQuatroCasas(std::string& out, const std::string& Mascara_, int64_t quatro,
                        std::string_view Prefixo = {}) {
-    const TFormaMascara& m = Mascara(Mascara_);
+    const TFormaMascara& m = FormaDaMascara(Mascara_);
     if (!Formatavel(m) || Prefixo.size() > 16) {
         out += Prefixo;
         out += rtl::FormatFloat(Mascara_, static_cast<double>(quatro) / 10000.0);
@@ -189,15 +206,7 @@ void AppendQuatroCasas(std::string& out, const std::string& Mascara_, int64_t qu
 }
 
 void AppendMascara(std::string& out, const std::string& Mascara_, double Value) {
-    AppendQuatroCasas(out, Mascara_, rtl::Round(Value * 10000.0));
-}
-
-// The ten-thousandths of an amount as AppendMascara finds them from its double: the amount's own
-// below 2^50, where the double's round trip cannot move them.
-int64_t QuatroCasas(rtl::Currency Value) {
-    constexpr int64_t kLimite = int64_t{1} << 50;
-    const int64_t raw = Value.Raw();
-    return raw > -kLimite && raw < kLimite ? raw : rtl::Round(Value.ToDouble() * 10000.0);
+    AppendQuatroCasas(out, Mascara_, QuatroCasas(Value));
 }
 
 }  // namespace
@@ -231,41 +240,140 @@ bool GravaTudo(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void AppendLinhasAnsi(const std::string& Arquivo, const rtl::TStringList& Linhas) {
+namespace {
+
+constexpr size_t kBloco = size_t{1} << 20;
+
+// `Arquivo` opened for appending (created when missing) and locked: nobody else writes the file
+// while lines are appended.
+int AbreParaAcrescentar(const std::string& Arquivo) {
     const int fd = ::open(Arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0)
         throw rtl::EInOutError("Não foi possível abrir o arquivo \"" + Arquivo + "\": " + std::strerror(errno));
-    // Nobody else writes the file while a slice is appended.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int erro = errno;
         ::close(fd);
         throw rtl::EInOutError("O arquivo \"" + Arquivo + "\" está em uso por outro processo: " + std::strerror(erro));
     }
+    return fd;
+}
+
+[[noreturn]] void ErroDeGravacao(const std::string& Arquivo, int Erro) {
+    throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + Arquivo + "\": " + std::strerror(Erro));
+}
+
+// Appends to `Arquivo` what `Converte` puts in the buffer it is given, a block at a time (the
+// function is called with the buffer until it returns false).
+template <typename FConverte>
+void AcrescentaAnsi(const std::string& Arquivo, FConverte Converte) {
+    const int fd = AbreParaAcrescentar(Arquivo);
     // The lines go out through one buffer of the thread, kept between calls: its memory is warm
     // and no allocation follows the size of the slice.
-    constexpr size_t kBloco = size_t{1} << 20;
     thread_local std::string bytes;
     bytes.clear();
     bytes.reserve(kBloco + 4096);
     bool ok = true;
-    for (const std::string& linha : Linhas.Items()) {
-        rtl::AppendFromUtf8(bytes, linha, rtl::TCodePage::CP1252);
-        bytes += "\r\n";
-        if (bytes.size() >= kBloco) {
+    for (bool mais = true; mais && ok;) {
+        mais = Converte(bytes);
+        if (bytes.size() >= kBloco || !mais) {
             ok = GravaTudo(fd, bytes);
             bytes.clear();
-            if (!ok) break;
         }
     }
-    if (ok && !bytes.empty()) ok = GravaTudo(fd, bytes);
     const int erroGravacao = ok ? 0 : errno;
     // A slice of a huge line does not keep its memory.
     if (bytes.capacity() > 4 * kBloco) std::string().swap(bytes);
     bytes.clear();
     const bool fechou = ::close(fd) == 0;
-    if (!ok || !fechou)
-        throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + Arquivo + "\": " +
-                               std::strerror(erroGravacao ? erroGravacao : errno));
+    if (!ok || !fechou) ErroDeGravacao(Arquivo, erroGravacao ? erroGravacao : errno);
+}
+
+}  // namespace
+
+void AppendLinhasAnsi(const std::string& Arquivo, const rtl::TStringList& Linhas) {
+    const std::vector<std::string>& itens = Linhas.Items();
+    size_t i = 0;
+    AcrescentaAnsi(Arquivo, [&](std::string& bytes) {
+        for (; i < itens.size() && bytes.size() < kBloco; ++i) {
+            rtl::AppendFromUtf8(bytes, itens[i], rtl::TCodePage::CP1252);
+            bytes += "\r\n";
+        }
+        return i < itens.size();
+    });
+}
+
+void AppendTextoAnsi(const std::string& Arquivo, std::string_view Utf8) {
+    AcrescentaAnsi(Arquivo, [&](std::string& bytes) {
+        // Cut at a line break, so that no character is split between two blocks.
+        size_t n = std::min(Utf8.size(), kBloco);
+        if (n < Utf8.size()) {
+            const size_t quebra = Utf8.rfind('\n', n);
+            if (quebra != std::string_view::npos && quebra > 0) n = quebra + 1;
+            else n = Utf8.size();
+        }
+        rtl::AppendFromUtf8(bytes, Utf8.substr(0, n), rtl::TCodePage::CP1252);
+        Utf8.remove_prefix(n);
+        return !Utf8.empty();
+    });
+}
+
+TArquivoTXT::TArquivoTXT(std::string Nome) : FNome(std::move(Nome)) {}
+
+TArquivoTXT::~TArquivoTXT() {
+    if (FFd >= 0) ::close(FFd);
+}
+
+void TArquivoTXT::Abre() {
+    if (FFd < 0) FFd = AbreParaAcrescentar(FNome);
+}
+
+namespace {
+
+// Whether a text is plain ASCII (the same in UTF-8 and in the ANSI code page), read 32 bytes at a
+// time.
+bool SoAscii(std::string_view s) {
+    uint64_t alto = 0;
+    size_t i = 0;
+    for (; i + 32 <= s.size(); i += 32) {
+        uint64_t a, b, c, d;
+        std::memcpy(&a, s.data() + i, 8);
+        std::memcpy(&b, s.data() + i + 8, 8);
+        std::memcpy(&c, s.data() + i + 16, 8);
+        std::memcpy(&d, s.data() + i + 24, 8);
+        alto |= a | b | c | d;
+    }
+    for (; i < s.size(); ++i) alto |= static_cast<unsigned char>(s[i]);
+    return (alto & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
+void TArquivoTXT::Acrescenta(std::string_view Utf8) {
+    Abre();
+    // A large slice of plain text goes to disk as it stands, after what the buffer holds.
+    if (Utf8.size() >= kBloco / 16 && SoAscii(Utf8)) {
+        Descarrega();
+        if (!GravaTudo(FFd, Utf8)) ErroDeGravacao(FNome, errno);
+        return;
+    }
+    if (FBytes.capacity() < kBloco + 4096) FBytes.reserve(kBloco + 4096);
+    rtl::AppendFromUtf8(FBytes, Utf8, rtl::TCodePage::CP1252);
+    if (FBytes.size() >= kBloco) Descarrega();
+}
+
+void TArquivoTXT::Descarrega() {
+    Abre();
+    if (FBytes.empty()) return;
+    if (!GravaTudo(FFd, FBytes)) ErroDeGravacao(FNome, errno);
+    FBytes.clear();
+}
+
+bool TArquivoTXT::Fecha(bool Sincroniza) {
+    Descarrega();
+    const int fd = FFd;
+    FFd = -1;
+    const bool sincronizou = !Sincroniza || ::fsync(fd) == 0;
+    return ::close(fd) == 0 && sincronizou;
 }
 
 std::string NomeTemporario(const std::string& Arquivo) { return Arquivo + ".parcial"; }
@@ -281,6 +389,7 @@ std::string TBrioTXTClass::Trimmed(std::string s) const {
 }
 
 int TBrioTXTClass::Add(std::string&& AString, bool AddDelimiter) {
+    if (!FLista) return Add(std::string_view(AString), AddDelimiter);
     std::string linha = Trimmed(std::move(AString));
     if (linha.empty()) return -1;
     if (AddDelimiter) linha += Delimitador;
@@ -289,19 +398,83 @@ int TBrioTXTClass::Add(std::string&& AString, bool AddDelimiter) {
     return indice;
 }
 
+int TBrioTXTClass::Add(std::string_view AString, bool AddDelimiter) {
+    if (FLista) return Add(std::string(AString), AddDelimiter);
+    if (TrimString) {
+        while (!AString.empty() && static_cast<unsigned char>(AString.back()) <= ' ') AString.remove_suffix(1);
+        while (!AString.empty() && static_cast<unsigned char>(AString.front()) <= ' ') AString.remove_prefix(1);
+    }
+    if (AString.empty()) return -1;
+    FBytes += AString;
+    if (AddDelimiter) FBytes += Delimitador;
+    FFins.push_back(FBytes.size());
+    FBytes += "\r\n";
+    const int indice = static_cast<int>(FFins.size()) - 1;
+    if (FLinhasBuffer > 0 && static_cast<int>(FFins.size()) >= FLinhasBuffer) WriteBuffer();
+    return indice;
+}
+
+void TBrioTXTClass::MontaLista() const {
+    if (FLista) return;
+    size_t inicio = 0;
+    for (size_t fim : FFins) {
+        FConteudo.Add(FBytes.substr(inicio, fim - inicio));
+        inicio = fim + 2;
+    }
+    FBytes.clear();
+    FFins.clear();
+    FLista = true;
+}
+
+rtl::TStringList& TBrioTXTClass::Conteudo() {
+    MontaLista();
+    return FConteudo;
+}
+
+const rtl::TStringList& TBrioTXTClass::Conteudo() const {
+    MontaLista();
+    return FConteudo;
+}
+
+void TBrioTXTClass::LimpaConteudo() {
+    FConteudo.Clear();
+    FBytes.clear();
+    FFins.clear();
+}
+
+int TBrioTXTClass::LinhasPendentes() const { return FConteudo.Count() + static_cast<int>(FFins.size()); }
+
 void TBrioTXTClass::WriteBuffer() {
     if (NomeArquivo.empty()) throw EBrioTXTClassErro("\"NomeArquivo\" não especificado");
-    AppendLinhasAnsi(NomeArquivo, FConteudo);
-    if (FLinhasBuffer > 0) FConteudo.Clear();
+    if (FArquivo && FArquivo->Nome() == NomeArquivo) {
+        if (FLista) {
+            for (const std::string& linha : FConteudo.Items()) {
+                FArquivo->Acrescenta(linha);
+                FArquivo->Acrescenta("\r\n");
+            }
+        } else {
+            FArquivo->Acrescenta(FBytes);
+        }
+    } else if (FLista) {
+        AppendLinhasAnsi(NomeArquivo, FConteudo);
+    } else {
+        AppendTextoAnsi(NomeArquivo, FBytes);
+    }
+    if (FLinhasBuffer > 0) LimpaConteudo();
+}
+
+void TBrioTXTClass::DescarregaArquivo() {
+    if (FArquivo && FArquivo->Nome() == NomeArquivo) FArquivo->Descarrega();
 }
 
 void TBrioTXTClass::LoadFromFile() {
     if (NomeArquivo.empty()) throw EBrioTXTClassErro("\"Nome do Arquivo\" não especificado");
+    MontaLista();
     FConteudo.LoadFromFile(NomeArquivo, rtl::TCodePage::CP1252);
 }
 
 void TBrioTXTClass::Reset() {
-    FConteudo.Clear();
+    LimpaConteudo();
     if (!NomeArquivo.empty() && rtl::FileExists(NomeArquivo)) rtl::DeleteFile(NomeArquivo);
 }
 
@@ -421,7 +594,7 @@ void TBrioTXTClass::AnexaLFill(std::string& Linha, double Value, int Size, int D
         return;
     }
     if (!mascara.empty() && !(mascara.size() == 1 && mascara[0] == '#')) {
-        AppendQuatroCasas(Linha, mascara, rtl::Round(Value * 10000.0), Delimitador);
+        AppendQuatroCasas(Linha, mascara, QuatroCasas(Value), Delimitador);
         return;
     }
     Linha += LFill(Value, Size, Decimal, Nulo, Caracter, Mascara);
@@ -518,11 +691,20 @@ void TLinhaTXT::LeConfiguracao() {
     const std::string& d = FTxt.Delimitador;
     FDelimitador = d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
     FSeparador = rtl::FormatSettings().DecimalSeparator;
-    FCurNumero = MascaraDeNumero(FTxt.CurMascara);
-    if (FCurNumero) {
-        FCur = Mascara(FTxt.CurMascara);
-        FCurNumero = Formatavel(FCur);
+    FTrim = FTxt.TrimString;
+    // The mask read again only when it changed: a line starts here.
+    if (!FMascaraLida || FTxt.CurMascara != FCurTexto) {
+        FCurTexto = FTxt.CurMascara;
+        FMascaraLida = true;
+        FCurNumero = MascaraDeNumero(FCurTexto);
+        if (FCurNumero) {
+            FCur = FormaDaMascara(FCurTexto);
+            FCurNumero = Formatavel(FCur);
+        }
     }
+    FCurDuasCasas = FCurNumero && FDelimitador != '\0' && FCur.Casas == 2 && FCur.Obrigatorias == 2 &&
+                    FCur.DigitosInteiros == 1;
+    FZero[1] = FSeparador;
 }
 
 void TLinhaTXT::Descarrega() {
@@ -531,107 +713,36 @@ void TLinhaTXT::Descarrega() {
     FP = FBuf;
 }
 
-void TLinhaTXT::Texto(const std::string& V, int Size, bool Nulo) {
-    const char d = FDelimitador;
-    constexpr size_t kCampo = kTamanho / 2;
-    if (d == '\0' || V.size() > kCampo || Size > static_cast<int>(kCampo)) {
-        Descarrega();
-        FTxt.AnexaLFill(FLinha, V, Size, Nulo);
-        LeConfiguracao();
-        return;
-    }
-    Espaco(V.size() + static_cast<size_t>(std::max(Size, 0)) + 1);
-    if (Nulo && V.empty()) {
-        *FP++ = d;
-        return;
-    }
-    char* const inicio = FP;
-    char* p = inicio;
-    *p++ = d;
-    if (Size > 0) {
-        const size_t tamanho = rtl::Length(V);
-        if (tamanho > static_cast<size_t>(Size)) {
-            // Cut to its width: the engine's form.
-            Descarrega();
-            FTxt.AnexaLFill(FLinha, V, Size, Nulo);
-            LeConfiguracao();
-            return;
-        }
-        for (size_t i = tamanho; i < static_cast<size_t>(Size); ++i) *p++ = '0';
-    }
-    for (char c : V) {
-        if (c == d || c == '\r' || c == '\n') {
-            // A delimiter or a line break inside: the engine blanks it and says so.
-            Descarrega();
-            FTxt.AnexaLFill(FLinha, V, Size, Nulo);
-            LeConfiguracao();
-            return;
-        }
-        *p++ = c;
-    }
-    // Trimming the field: the delimiter in front stops it on the left.
-    if (FTxt.TrimString)
-        while (static_cast<unsigned char>(p[-1]) <= ' ') --p;
-    FP = p;
+void TLinhaTXT::TextoPeloMotor(std::string_view V, int Size, bool Nulo) {
+    Descarrega();
+    FTxt.AnexaLFill(FLinha, std::string(V), Size, Nulo);
+    LeConfiguracao();
 }
 
-namespace {
-
-// The number's text with its delimiter at `destino` (room for 64 characters); its length, or 0
-// when the mask is not a plain picture.
-size_t EscreveNumero(char* destino, char d, const TFormaMascara& mascara, int64_t quatro, char separador) {
-    if (!Formatavel(mascara)) return 0;
-    *destino = d;
-    return static_cast<size_t>(TextoMascara(mascara, quatro, separador, destino + 1) - destino);
-}
-
-}  // namespace
-
-void TLinhaTXT::Valor(rtl::Currency V, bool Nulo) {
-    if (FDelimitador != '\0' && FCurNumero) {
-        Espaco(64);
-        if (Nulo && V.Raw() == 0) {
-            *FP++ = FDelimitador;
-            return;
-        }
-        FP += EscreveNumero(FP, FDelimitador, FCur, QuatroCasas(V), FSeparador);
-        return;
-    }
+void TLinhaTXT::ValorPeloMotor(rtl::Currency V, bool Nulo) {
     Descarrega();
     FTxt.AnexaLFill(FLinha, V, 0, 2, Nulo);
+    LeConfiguracao();
+}
+
+void TLinhaTXT::InteiroPeloMotor(int64_t V) {
+    Descarrega();
+    FTxt.AnexaLFill(FLinha, V, 0);
     LeConfiguracao();
 }
 
 void TLinhaTXT::Numero(double V, const std::string& Mascara_, bool Nulo) {
     const std::string& mascara = Mascara_.empty() ? FTxt.CurMascara : Mascara_;
     if (FDelimitador != '\0' && MascaraDeNumero(mascara)) {
-        Espaco(64);
-        if (Nulo && V == 0) {
-            *FP++ = FDelimitador;
-            return;
-        }
-        if (const size_t n = EscreveNumero(FP, FDelimitador, Mascara(mascara), rtl::Round(V * 10000.0), FSeparador)) {
-            FP += n;
+        const TFormaMascara& forma = FormaDaMascara(mascara);
+        if (Formatavel(forma)) {
+            EscreveNumero(forma, QuatroCasas(V), Nulo && V == 0);
             return;
         }
     }
     Descarrega();
     FTxt.AnexaLFill(FLinha, V, 0, 2, Nulo, '0', Mascara_);
     LeConfiguracao();
-}
-
-void TLinhaTXT::Inteiro(int64_t V) {
-    const char d = FDelimitador;
-    // A delimiter that may stand in the digits goes through the engine.
-    if (d == '\0' || d == '-' || (d >= '0' && d <= '9')) {
-        Descarrega();
-        FTxt.AnexaLFill(FLinha, V, 0);
-        LeConfiguracao();
-        return;
-    }
-    Espaco(32);
-    *FP++ = d;
-    FP = std::to_chars(FP, FP + 24, V).ptr;
 }
 
 }  // namespace sped

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Math.h"
@@ -47,6 +50,33 @@ private:
     std::string FText;
 };
 
+// The file that the blocks of one writer append to, open once for all of them: their lines
+// gather in one buffer, in the ANSI code page (Windows-1252), and reach the disk in large
+// writes. The file is opened (created, for appending, and locked against other writers) with the
+// first bytes that go to disk.
+class TArquivoTXT {
+public:
+    explicit TArquivoTXT(std::string Nome);
+    ~TArquivoTXT();  // closes the file, without syncing it
+    TArquivoTXT(const TArquivoTXT&) = delete;
+    TArquivoTXT& operator=(const TArquivoTXT&) = delete;
+
+    const std::string& Nome() const { return FNome; }
+    // UTF-8 text, converted, after the bytes before it.
+    void Acrescenta(std::string_view Utf8);
+    // The buffer to disk (rtl::EInOutError when it cannot go).
+    void Descarrega();
+    // The buffer to disk (rtl::EInOutError when it cannot go), then the file synced (with
+    // `Sincroniza`) and closed; false when either of these failed.
+    bool Fecha(bool Sincroniza);
+
+private:
+    void Abre();
+    std::string FNome;
+    int FFd = -1;
+    std::string FBytes;
+};
+
 class TBrioTXTClass {
 public:
     TBrioTXTClass();
@@ -61,11 +91,24 @@ public:
     std::string Delimitador;
     bool TrimString = false;
     std::string CurMascara;
-    rtl::TStringList& Conteudo() { return FConteudo; }
-    const rtl::TStringList& Conteudo() const { return FConteudo; }
+    // The lines not written yet. Until somebody asks for them the lines are kept as the bytes of
+    // the file; from then on, in the list.
+    rtl::TStringList& Conteudo();
+    const rtl::TStringList& Conteudo() const;
+    // The lines not written yet dropped, without building the list.
+    void LimpaConteudo();
+    // How many lines are not written yet.
+    int LinhasPendentes() const;
+    // The file that WriteBuffer uses for NomeArquivo when it is that file's name; none: each
+    // WriteBuffer opens, appends to and closes NomeArquivo.
+    void SetArquivo(std::shared_ptr<TArquivoTXT> Arquivo) { FArquivo = std::move(Arquivo); }
+    // What that file holds in its buffer goes to disk, for whoever appends to it by its name.
+    void DescarregaArquivo();
 
-    int Add(const std::string& AString, bool AddDelimiter = true) { return Add(std::string(AString), AddDelimiter); }
+    int Add(const std::string& AString, bool AddDelimiter = true) { return Add(std::string_view(AString), AddDelimiter); }
     int Add(std::string&& AString, bool AddDelimiter = true);
+    int Add(std::string_view AString, bool AddDelimiter = true);
+    int Add(const char* AString, bool AddDelimiter = true) { return Add(std::string_view(AString), AddDelimiter); }
     void WriteBuffer();
     void SaveToFile() { WriteBuffer(); }
     void LoadFromFile();
@@ -104,12 +147,20 @@ public:
 
 private:
     std::string Trimmed(std::string s) const;
+    // The lines kept as bytes go into the list, which takes every line from now on.
+    void MontaLista() const;
     // Whether `Value` goes into a field as it stands: no delimiter or line break inside, and a
     // delimiter that trimming cannot reach past.
     bool CampoDireto(const std::string& Value) const;
     // `Value`, or `Troca` holding it with its delimiters and line breaks blanked.
     const std::string& TextoDoCampo(const std::string& Value, std::string& Troca) const;
-    rtl::TStringList FConteudo;
+    mutable rtl::TStringList FConteudo;
+    // Until the list is asked for: the lines' UTF-8 text, each followed by CR LF, and where each
+    // one ends (before its CR LF).
+    mutable bool FLista = false;
+    mutable std::string FBytes;
+    mutable std::vector<size_t> FFins;
+    std::shared_ptr<TArquivoTXT> FArquivo;
     int FLinhasBuffer = 0;
 };
 
@@ -124,6 +175,8 @@ std::string FormatDecimaisImplicitos(double Value, int Decimal);
 // Lines of a text file written in the ANSI code page (Windows-1252), each
 // followed by CR LF, appended to `Arquivo` or creating it.
 void AppendLinhasAnsi(const std::string& Arquivo, const rtl::TStringList& Linhas);
+// The same for lines already joined, each with its CR LF.
+void AppendTextoAnsi(const std::string& Arquivo, std::string_view Utf8);
 // Name under which a file is built before it is renamed to `Arquivo`.
 std::string NomeTemporario(const std::string& Arquivo);
 

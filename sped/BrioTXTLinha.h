@@ -2,12 +2,18 @@
 // A line of a delimited text file built field after field in a buffer of its own, for the
 // writers' busiest lines: the same text as the AnexaLFill forms of TBrioTXTClass, with no string
 // and no library call per field. A field the buffer cannot take as it stands (a delimiter or a
-// line break inside a text, a text cut to its width, a delimiter of several characters or of a
-// blank, a mask that is not a plain picture) goes through the engine's own form.
+// line break inside a text, a text cut to its width or with accents under a width, a delimiter of
+// several characters or of a blank, a mask that is not a plain picture) goes through the engine's
+// own form.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <charconv>
 #include <string>
+#include <string_view>
 
+#include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Math.h"
 #include "sped/BrioTXTClass.h"
 
@@ -19,6 +25,157 @@ struct TFormaMascara {
     int Casas = 0, Obrigatorias = 0, DigitosInteiros = 0;
 };
 
+// The form of a mask, read once for the writer's lifetime (a mask that is not a plain picture
+// reads as such).
+const TFormaMascara& FormaDaMascara(const std::string& Mascara);
+
+// Whether the number formatter below takes a mask of this form.
+inline bool Formatavel(const TFormaMascara& m) { return m.Simples && m.Casas <= 18 && m.DigitosInteiros <= 40; }
+
+namespace detalhe {
+
+inline constexpr uint64_t kPotencias10[] = {1u,
+                                            10u,
+                                            100u,
+                                            1000u,
+                                            10000u,
+                                            100000u,
+                                            1000000u,
+                                            10000000u,
+                                            100000000u,
+                                            1000000000u,
+                                            10000000000u,
+                                            100000000000u,
+                                            1000000000000u,
+                                            10000000000000u,
+                                            100000000000000u,
+                                            1000000000000000u,
+                                            10000000000000000u,
+                                            100000000000000000u,
+                                            1000000000000000000u,
+                                            10000000000000000000u};
+
+inline constexpr char kPares[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// The digits of `v`, at least `minimo` of them (zeros in front), written forward from `p`; their end.
+inline char* InteiroAdiante(char* p, uint64_t v, int minimo) {
+    if (v < 10 && minimo <= 1) {
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+    }
+    int n = 1;
+    while (n < 20 && v >= kPotencias10[n]) ++n;
+    for (; minimo > n; --minimo) *p++ = '0';
+    char* const fim = p + n;
+    rtl::detail::DecimalDigitsBefore(fim, v, 1);
+    return fim;
+}
+
+}  // namespace detalhe
+
+namespace detalhe {
+
+// The integer part of a mask with one digit required, forward from `p`.
+[[gnu::always_inline]] inline char* ParteInteira(uint64_t inteira, char* p) {
+    if (inteira < 10) {
+        *p = static_cast<char>('0' + inteira);
+        return p + 1;
+    }
+    if (inteira < 100) {
+        std::memcpy(p, kPares + inteira * 2, 2);
+        return p + 2;
+    }
+    return InteiroAdiante(p, inteira, 1);
+}
+
+// TextoCasas<2> under the amounts' own form ("#0.00"), by far the most frequent, for `n` below
+// 10^12: small enough to stand in the line's loop.
+[[gnu::always_inline]] inline char* TextoDuasCasas(uint64_t n, bool negativo, char separador, char* p) {
+    if (n == 0) {  // the most frequent amount of all
+        p[0] = '0';
+        p[1] = separador;
+        p[2] = '0';
+        p[3] = '0';
+        return p + 4;
+    }
+    uint64_t q = n / 100;
+    const uint64_t r = n - q * 100;
+    if (r > 50 || (r == 50 && (q & 1))) ++q;
+    const uint64_t inteira = q / 100;
+    const unsigned fracao = static_cast<unsigned>(q - inteira * 100);
+    if (negativo && q != 0) *p++ = '-';
+    p = ParteInteira(inteira, p);
+    *p = separador;
+    std::memcpy(p + 1, kPares + fracao * 2, 2);
+    return p + 3;
+}
+
+// TextoCasas for a mask of four to ten decimals, all required, and one integer digit ("#0.0000"):
+// the ten-thousandths as they are, then zeros. `n` below 10^12.
+[[gnu::always_inline]] inline char* TextoQuatroOuMaisCasas(int Casas, uint64_t n, bool negativo, char separador, char* p) {
+    const uint64_t inteira = n / 10000;
+    const unsigned fracao = static_cast<unsigned>(n - inteira * 10000);
+    if (negativo && n != 0) *p++ = '-';
+    p = ParteInteira(inteira, p);
+    *p = separador;
+    std::memcpy(p + 1, kPares + (fracao / 100) * 2, 2);
+    std::memcpy(p + 3, kPares + (fracao % 100) * 2, 2);
+    p += 5;
+    for (int k = 4; k < Casas; ++k) *p++ = '0';
+    return p;
+}
+
+}  // namespace detalhe
+
+// FormatMascara's text of the value held at four decimals (`quatro` ten-thousandths) under a
+// plain picture mask, written forward from `p` (room for 64 characters); its end. The mask must
+// be Formatavel.
+char* TextoMascaraGeral(const TFormaMascara& m, int64_t quatro, char separador, char* p);
+[[gnu::always_inline]] inline char* TextoMascara(const TFormaMascara& m, int64_t quatro, char separador, char* p) {
+    if (m.DigitosInteiros == 1 && m.Obrigatorias == m.Casas && quatro > -1000000000000 && quatro < 1000000000000) {
+        const bool negativo = quatro < 0;
+        const uint64_t n = static_cast<uint64_t>(negativo ? -quatro : quatro);
+        if (m.Casas == 2) return detalhe::TextoDuasCasas(n, negativo, separador, p);
+        if (m.Casas >= 4 && m.Casas <= 10) return detalhe::TextoQuatroOuMaisCasas(m.Casas, n, negativo, separador, p);
+    }
+    return TextoMascaraGeral(m, quatro, separador, p);
+}
+
+// rtl::Round(Value * 10000.0), the ten-thousandths of a double the masks format, computed the
+// same way with an integer floor in place of the library's.
+[[gnu::always_inline]] inline int64_t QuatroCasas(double Value) {
+    const double x = Value * 10000.0;
+    if (!(std::fabs(x) < 0x1p62)) return rtl::Round(x);
+    int64_t f = static_cast<int64_t>(x);
+    double piso = static_cast<double>(f);
+    if (x < piso) piso = static_cast<double>(--f);
+    const double diff = x - piso;
+    if (diff > 0.5 || (diff == 0.5 && (f & 1) != 0)) ++f;
+    return f;
+}
+
+// The ten-thousandths of an amount as QuatroCasas finds them from its double: the amount's own
+// below 2^50, where the double's round trip cannot move them.
+inline int64_t QuatroCasas(rtl::Currency Value) {
+    constexpr int64_t kLimite = int64_t{1} << 50;
+    const int64_t raw = Value.Raw();
+    return raw > -kLimite && raw < kLimite ? raw : QuatroCasas(Value.ToDouble());
+}
+
+// A picture mask read once, for the numbers of a whole list of lines.
+class TMascaraTXT {
+public:
+    explicit TMascaraTXT(std::string Mascara) : FTexto(std::move(Mascara)), FForma(FormaDaMascara(FTexto)) {}
+    const std::string& Texto() const { return FTexto; }
+    const TFormaMascara& Forma() const { return FForma; }
+
+private:
+    std::string FTexto;
+    TFormaMascara FForma;
+};
+
 class TLinhaTXT {
 public:
     // The fields go to the end of `Linha`, which must outlive the builder.
@@ -28,33 +185,137 @@ public:
     TLinhaTXT& operator=(const TLinhaTXT&) = delete;
 
     // AnexaLFill(Linha, V, Size, Nulo).
-    void Texto(const std::string& V, int Size = 0, bool Nulo = false);
+    [[gnu::always_inline]] void Texto(std::string_view V, int Size = 0, bool Nulo = false) {
+        const char d = FDelimitador;
+        if (d == '\0' || V.size() > kCampo || Size > static_cast<int>(kCampo)) return TextoPeloMotor(V, Size, Nulo);
+        Espaco(V.size() + static_cast<size_t>(Size > 0 ? Size : 0) + 1);
+        char* p = FP;
+        *p++ = d;
+        if (!(Nulo && V.empty())) {
+            if (Size > 0) {
+                if (V.size() > static_cast<size_t>(Size)) return TextoPeloMotor(V, Size, Nulo);
+                for (char c : V)
+                    if (static_cast<unsigned char>(c) >= 0x80) return TextoPeloMotor(V, Size, Nulo);
+                for (size_t i = V.size(); i < static_cast<size_t>(Size); ++i) *p++ = '0';
+            }
+            for (char c : V) {
+                // A delimiter or a line break inside: the engine blanks it and says so (and takes
+                // the other control characters as they are).
+                if (c == d || static_cast<unsigned char>(c) <= '\r') return TextoPeloMotor(V, Size, Nulo);
+                *p++ = c;
+            }
+            // Trimming the field: the delimiter in front stops it on the left.
+            if (FTrim && !V.empty() && static_cast<unsigned char>(V.back()) <= ' ')
+                while (static_cast<unsigned char>(p[-1]) <= ' ') --p;
+        }
+        FP = p;
+    }
+    [[gnu::always_inline]] void Texto(const std::string& V, int Size = 0, bool Nulo = false) { Texto(std::string_view(V), Size, Nulo); }
+    void Texto(const char* V, int Size = 0, bool Nulo = false) { Texto(std::string_view(V), Size, Nulo); }
     // AnexaLFill(Linha, V, 0, 2, Nulo): under CurMascara.
-    void Valor(rtl::Currency V, bool Nulo = false);
+    [[gnu::always_inline]] void Valor(rtl::Currency V, bool Nulo = false) {
+        if (FCurDuasCasas) {
+            // Under "#0.00" with a plain delimiter: the amounts of nearly every file.
+            Espaco(64);
+            char* p = FP;
+            *p++ = FDelimitador;
+            const int64_t raw = V.Raw();
+            if (raw == 0) {
+                if (!Nulo) {
+                    std::memcpy(p, FZero, 4);
+                    p += 4;
+                }
+                FP = p;
+                return;
+            }
+            if (raw > -1000000000000 && raw < 1000000000000) {
+                const bool negativo = raw < 0;
+                FP = detalhe::TextoDuasCasas(static_cast<uint64_t>(negativo ? -raw : raw), negativo, FSeparador, p);
+                return;
+            }
+        }
+        if (FDelimitador == '\0' || !FCurNumero) return ValorPeloMotor(V, Nulo);
+        EscreveNumero(FCur, QuatroCasas(V), Nulo && V.Raw() == 0);
+    }
     // AnexaLFill(Linha, V, 0, 2, Nulo, '0', Mascara).
     void Numero(double V, const std::string& Mascara, bool Nulo = false);
+    // The same under a mask read before.
+    [[gnu::always_inline]] void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
+        if (FDelimitador == '\0' || !Formatavel(M.Forma())) return Numero(V, M.Texto(), Nulo);
+        EscreveNumero(M.Forma(), QuatroCasas(V), Nulo && V == 0);
+    }
+    // Numero(V.ToDouble(), M, Nulo), from the amount's own ten-thousandths.
+    [[gnu::always_inline]] void Numero(rtl::Currency V, const TMascaraTXT& M, bool Nulo = false) {
+        if (FDelimitador == '\0' || !Formatavel(M.Forma())) return Numero(V.ToDouble(), M.Texto(), Nulo);
+        EscreveNumero(M.Forma(), QuatroCasas(V), Nulo && V.Raw() == 0);
+    }
     // AnexaLFill(Linha, V, 0).
-    void Inteiro(int64_t V);
+    [[gnu::always_inline]] void Inteiro(int64_t V) {
+        const char d = FDelimitador;
+        // A delimiter that may stand in the digits goes through the engine.
+        if (d == '\0' || d == '-' || (d >= '0' && d <= '9')) return InteiroPeloMotor(V);
+        Espaco(32);
+        *FP++ = d;
+        FP = std::to_chars(FP, FP + 24, V).ptr;
+    }
+    // A field the engine made, as it stands.
+    void Pronto(std::string_view Campo) {
+        if (Campo.size() > kCampo) {
+            Descarrega();
+            FLinha += Campo;
+            return;
+        }
+        Espaco(Campo.size());
+        std::memcpy(FP, Campo.data(), Campo.size());
+        FP += Campo.size();
+    }
     // What was built goes into the line.
     void Descarrega();
+    // The line built since the builder started or last began a line again (with what `Linha` held
+    // before).
+    std::string_view Linha() {
+        if (FLinha.empty()) return {FBuf, static_cast<size_t>(FP - FBuf)};
+        Descarrega();
+        return FLinha;
+    }
+    // An empty line, under the engine's settings as they are now.
+    void Recomeca() {
+        FLinha.clear();
+        FP = FBuf;
+        LeConfiguracao();
+    }
 
 private:
     static constexpr size_t kTamanho = 1024;
+    static constexpr size_t kCampo = kTamanho / 2 - 1;
     // Room for `n` more characters, the buffer emptied into the line when it has not.
-    void Espaco(size_t n) {
+    [[gnu::always_inline]] void Espaco(size_t n) {
         if (static_cast<size_t>(FBuf + kTamanho - FP) < n) Descarrega();
+    }
+    [[gnu::always_inline]] void EscreveNumero(const TFormaMascara& Forma, int64_t Quatro, bool Vazio) {
+        Espaco(64);
+        *FP++ = FDelimitador;
+        if (!Vazio) FP = TextoMascara(Forma, Quatro, FSeparador, FP);
     }
 
     // The engine's settings the fields follow, read when the line starts and again after a field
     // went through the engine (whose error event may run any code).
     void LeConfiguracao();
+    void TextoPeloMotor(std::string_view V, int Size, bool Nulo);
+    void ValorPeloMotor(rtl::Currency V, bool Nulo);
+    void InteiroPeloMotor(int64_t V);
 
     const TBrioTXTClass& FTxt;
     std::string& FLinha;
     char FDelimitador = '\0';  // 0: the engine's delimiter is not one character above blank
     char FSeparador = ',';
+    bool FTrim = false;
     bool FCurNumero = false;  // CurMascara is a plain picture
+    bool FCurDuasCasas = false;  // ... of the form "#0.00", and the delimiter is plain
+    char FZero[4] = {'0', ',', '0', '0'};  // zero under it
     TFormaMascara FCur;
+    std::string FCurTexto;  // the CurMascara FCur was read from
+    bool FMascaraLida = false;
     char* FP;
     char FBuf[kTamanho];
 };

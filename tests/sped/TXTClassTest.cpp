@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,58 @@ TEST(TBrioTXTClassCampos, ConstrutorDeLinhaDaOMesmoQueAnexar) {
             }
 }
 
+// The line builder takes a double's ten-thousandths with an integer floor: the same integer as the
+// run-time library's Round over ties (even and odd neighbours, both signs), values a hair off a
+// tie, the edges of the exact doubles and the values past them that go to the library.
+TEST(TBrioTXTClassCampos, QuatroCasasComoORedondoDaBiblioteca) {
+    std::vector<double> valores = {0.0, -0.0, 0.00005, 0.00015, 0.00025, -0.00005, -0.00015, 1.00005, 2.50005,
+                                   0.125, 0.375, -0.125, 12.34565, 1e-20, -1e-20, 0.49999999999999994e-4,
+                                   3.75 * 0.18, 3.75 * 0.0165, 18.0 * 0.076, 1234567.89015, -98765.43215,
+                                   4503599627370495.5 / 1e4, 4503599627370496.5 / 1e4, 9007199254740993.0 / 1e4,
+                                   4.6e14, -4.6e14, 4.611686018427387e14, -4.611686018427387e14, 4.7e14, 9.2e14,
+                                   -9.2e14};
+    for (int k = -40; k <= 40; ++k) valores.push_back((k + 0.5) / 1e4);  // every tie near zero
+    for (double v : {0.1, 0.7, 1.3, 99.995, 1e8 + 0.00005})
+        for (double d : {std::nextafter(v, 0.0), v, std::nextafter(v, 1e300)}) {
+            valores.push_back(d);
+            valores.push_back(-d);
+        }
+    for (double v : valores) EXPECT_EQ(QuatroCasas(v), rtl::Round(v * 10000.0)) << v;
+    // Out of the integer range the library's error stands.
+    EXPECT_THROW(QuatroCasas(1e300), rtl::Exception);
+    EXPECT_THROW(QuatroCasas(std::nan("")), rtl::Exception);
+}
+
+// Amounts through the line builder's own paths (zero, "#0.00" below 10^12 and past it, four and
+// more decimals) against the engine's appending form, at the ties of each mask's last place and
+// at the edges of the fast paths.
+TEST(TBrioTXTClassCampos, ValoresDoConstrutorNasBordas) {
+    const int64_t brutos[] = {0,          1,           49,          50,          51,           150,
+                              250,        9950,        9999,        99950,       999949,       999950,
+                              1000000,    99999999,    999999999949, 999999999950, 999999999999, 1000000000000,
+                              1000000000050, 123456789012345};
+    for (const char* mascara : {"#0.00", "#0.0000", "#0.00000", "#0.0000000000", "0.00", "#.00"})
+        for (int64_t bruto : brutos)
+            for (int sinal : {1, -1})
+                for (bool nulo : {false, true}) {
+                    EngineSped txt;
+                    txt.CurMascara = mascara;
+                    const rtl::Currency c = rtl::Currency::FromRaw(sinal * bruto);
+                    const TMascaraTXT lida(mascara);
+                    std::string esperado, obtido;
+                    txt.AnexaLFill(esperado, c, 0, 2, nulo);
+                    txt.AnexaLFill(esperado, c, 0, 2, nulo, '0', mascara);
+                    txt.AnexaLFill(esperado, c.ToDouble(), 0, 2, nulo, '0', mascara);
+                    {
+                        TLinhaTXT l(txt, obtido);
+                        l.Valor(c, nulo);
+                        l.Numero(c, lida, nulo);
+                        l.Numero(c.ToDouble(), lida, nulo);
+                    }
+                    EXPECT_EQ(obtido, esperado) << mascara << " " << sinal * bruto << " nulo " << nulo;
+                }
+}
+
 TEST(TBrioTXTClassCampos, CamposDeLarguraFixa) {
     TBrioTXTClass txt;
     EXPECT_EQ(txt.RFill("AB", 5), "AB   ");
@@ -390,6 +444,94 @@ TEST_F(TBrioTXTClassArquivo, ArquivoTravadoPorOutroDeixaOBuffer) {
     ::close(outro);
     txt.WriteBuffer();
     EXPECT_EQ(rtl::ReadFileBytes(txt.NomeArquivo), "|A|\r\n");
+}
+
+// The lines are kept as the file's bytes until somebody asks for the list: the list then holds
+// them as they were added, takes the next ones, and the file gets all of them in order.
+TEST_F(TBrioTXTClassArquivo, ListaMontadaQuandoPedidaGuardaAOrdem) {
+    EngineSped txt;
+    txt.NomeArquivo = Caminho("f.txt");
+    txt.SetLinhasBuffer(4);
+    EXPECT_EQ(txt.Add("|A"), 0);
+    EXPECT_EQ(txt.Add(std::string("  |ÇÃO  ")), 1);
+    EXPECT_EQ(txt.Add(" \t "), -1);
+    EXPECT_EQ(txt.LinhasPendentes(), 2);
+    const rtl::TStringList& lista = txt.Conteudo();
+    ASSERT_EQ(lista.Count(), 2);
+    EXPECT_EQ(lista[0], "|A|");
+    EXPECT_EQ(lista[1], "|ÇÃO|");
+    txt.Conteudo().Add("|DIRETO|");
+    EXPECT_EQ(txt.Add("|B"), 3);  // the fourth line: the buffer goes to the file
+    EXPECT_EQ(txt.LinhasPendentes(), 0);
+    txt.Add("|C", false);
+    txt.WriteBuffer();
+    EXPECT_EQ(rtl::ReadFileBytes(txt.NomeArquivo), "|A|\r\n|\xC7\xC3O|\r\n|DIRETO|\r\n|B|\r\n|C\r\n");
+
+    // Without anybody asking, the same lines give the same bytes.
+    EngineSped bytes;
+    bytes.NomeArquivo = Caminho("g.txt");
+    bytes.SetLinhasBuffer(4);
+    bytes.Add("|A");
+    bytes.Add(std::string("  |ÇÃO  "));
+    bytes.Add(" \t ");
+    bytes.Add(std::string_view("|DIRETO"));
+    bytes.Add("|B");
+    bytes.Add("|C", false);
+    bytes.WriteBuffer();
+    EXPECT_EQ(rtl::ReadFileBytes(bytes.NomeArquivo), rtl::ReadFileBytes(txt.NomeArquivo));
+    // Lines built field by field reach the list through the same text.
+    EngineSped campos;
+    std::string linha;
+    {
+        TLinhaTXT l(campos, linha);
+        l.Texto("C170");
+        l.Valor(rtl::Currency::FromRaw(37500));
+        l.Texto(" ");
+        campos.Add(l.Linha());
+    }
+    EXPECT_EQ(campos.Conteudo()[0], "|C170|3,75||");
+    campos.LimpaConteudo();
+    EXPECT_EQ(campos.Conteudo().Count(), 0);
+}
+
+// One open file for every writer of it: the text reaches the disk in the order it was given,
+// accented or plain, small or in slices that are written as they stand; the file is locked
+// against other writers while it is open, and closing it syncs it.
+TEST_F(TBrioTXTClassArquivo, ArquivoAbertoUmaVezParaTodos) {
+    const std::string nome = Caminho("h.txt");
+    const std::string grande = std::string(200000, 'X') + "\r\n";
+    {
+        TArquivoTXT arquivo(nome);
+        arquivo.Acrescenta("|AÇÃO|\r\n");
+        arquivo.Acrescenta(grande);
+        arquivo.Acrescenta("|Ê|\r\n");
+        const int outro = ::open(nome.c_str(), O_RDONLY);
+        ASSERT_GE(outro, 0);
+        EXPECT_NE(::flock(outro, LOCK_EX | LOCK_NB), 0) << "locked while it is open";
+        ::close(outro);
+        EXPECT_TRUE(arquivo.Fecha(true));
+    }
+    EXPECT_EQ(rtl::ReadFileBytes(nome), "|A\xC7\xC3O|\r\n" + grande + "|\xCA|\r\n");
+
+    // Two engines that share it append in the order of their WriteBuffer calls.
+    const std::string nome2 = Caminho("i.txt");
+    auto arquivo = std::make_shared<TArquivoTXT>(nome2);
+    EngineSped a, b;
+    for (EngineSped* e : {&a, &b}) {
+        e->NomeArquivo = nome2;
+        e->SetArquivo(arquivo);
+    }
+    a.Add("|A1");
+    b.Add("|B1");
+    b.WriteBuffer();
+    a.WriteBuffer();
+    ASSERT_TRUE(arquivo->Fecha(false));
+    EXPECT_EQ(rtl::ReadFileBytes(nome2), "|B1|\r\n|A1|\r\n");
+
+    // A name the file cannot take: the error at the first text.
+    std::filesystem::create_directory(Caminho("pasta"));
+    TArquivoTXT pasta(Caminho("pasta"));
+    EXPECT_THROW(pasta.Acrescenta("|X|\r\n"), rtl::EInOutError);
 }
 
 TEST(TBrioTXTClassCheck, ChamaOnErrorSoQuandoFalha) {
