@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QTimer>
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -38,6 +40,13 @@ size_t Lidos(sim::TPtyPeer& peer) {
     return tamanho;
 }
 
+// Processor time of the whole process (every thread), in seconds.
+double SegundosDeProcessador() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 void BM_ItensDoCupom(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const bool escritaForcada = state.range(0) != 0;
@@ -64,6 +73,7 @@ void BM_ItensDoCupom(benchmark::State& state) {
 
     size_t bytesItens = 0;
     std::chrono::steady_clock::duration programa{};
+    double processador = 0;
     int itens = 0;
     for (auto _ : state) {
         if (itens % kItensPorCupom == 0) {
@@ -77,9 +87,11 @@ void BM_ItensDoCupom(benchmark::State& state) {
         state.PauseTiming();
         const size_t antes = Lidos(peer);
         state.ResumeTiming();
+        const double c0 = SegundosDeProcessador();
         const auto t0 = std::chrono::steady_clock::now();
         item();
         programa += std::chrono::steady_clock::now() - t0;
+        processador += SegundosDeProcessador() - c0;
         state.PauseTiming();
         bytesItens += Lidos(peer) - antes;
         state.ResumeTiming();
@@ -95,6 +107,9 @@ void BM_ItensDoCupom(benchmark::State& state) {
     const double proprio = std::chrono::duration<double>(programa).count() / itens;
     state.counters["programa_ms_por_item"] = proprio * 1000;
     state.counters["programa_sobre_fio_pct"] = proprio / fio * 100;
+    // The processor time of all the process's threads over the same items (the wall time above also holds
+    // the waits for the disk).
+    state.counters["processador_ms_por_item"] = processador / itens * 1000;
 }
 BENCHMARK(BM_ItensDoCupom)
     ->ArgName("escrita_forcada")

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <QApplication>
 #include <QWidget>
 
@@ -86,6 +89,8 @@ double TextoParaValorDef(const std::string& texto, double padrao) {
 
 std::string NomeSemCaixa(const std::string& pasta, const std::string& nome) {
     std::error_code erro;
+    // The name as given is the usual case: no need to list the folder.
+    if (std::filesystem::exists(pasta + nome, erro)) return pasta + nome;
     for (const auto& entrada : std::filesystem::directory_iterator(pasta, erro)) {
         const std::string achado = entrada.path().filename().string();
         if (achado.size() == nome.size() &&
@@ -763,10 +768,68 @@ void TFuncoesPAF::LeArquivoINI() {
     }
 }
 
+namespace {
+
+// The settings file as this process last read or wrote it: read again only
+// once the file on disk is another (another inode, size or time stamp). A file
+// changed just before it was looked at could change again within the same tick
+// of the file system's clock, unseen: such a look is not trusted.
+struct ArqVerificaVisto {
+    std::string nome;
+    struct stat id {};
+    bool confiavel = false;
+    std::unique_ptr<ini::TMemIniFile> ini;
+    std::string texto;
+};
+
+// Whether a file stamped `mtime` looked at from `antes` on shows every later change by its stamp.
+bool VistoDepois(const struct stat& id, const timespec& antes) {
+    constexpr int64_t kMargem = 100000000;  // ns, well above any file system's clock tick
+    const int64_t m = static_cast<int64_t>(id.st_mtim.tv_sec) * 1000000000 + id.st_mtim.tv_nsec;
+    const int64_t c = static_cast<int64_t>(id.st_ctim.tv_sec) * 1000000000 + id.st_ctim.tv_nsec;
+    const int64_t a = static_cast<int64_t>(antes.tv_sec) * 1000000000 + antes.tv_nsec;
+    return std::max(m, c) + kMargem < a;
+}
+
+ArqVerificaVisto& UltimoArqVerifica() {
+    static ArqVerificaVisto visto;
+    return visto;
+}
+
+bool MesmoArquivo(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
 void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTotalizador,
                               const std::string& /*pMD5*/, int /*pModeloECF*/, bool gtEspera) {
-    ini::TMemIniFile ini(NomeSemCaixa(rtl::ApplicationPath(), "ArqVerifica.INI"));
-    const std::string antes = ini.GetText();
+    ArqVerificaVisto& visto = UltimoArqVerifica();
+    const std::string nome = NomeSemCaixa(rtl::ApplicationPath(), "ArqVerifica.INI");
+    timespec antesDeVer{};
+    ::clock_gettime(CLOCK_REALTIME, &antesDeVer);
+    struct stat agora {};
+    const bool existe = ::stat(nome.c_str(), &agora) == 0;
+    if (!visto.ini || !visto.confiavel || visto.nome != nome || !existe || !MesmoArquivo(visto.id, agora)) {
+        visto.ini = std::make_unique<ini::TMemIniFile>(nome);
+        visto.texto = visto.ini->GetText();
+        visto.nome = nome;
+        visto.id = agora;
+        visto.confiavel = VistoDepois(agora, antesDeVer);
+    }
+    // The copy in memory stands for the file only while it holds what the file
+    // holds: it is dropped unless that is known (a missing file is looked for again).
+    struct Esquece {
+        ArqVerificaVisto& v;
+        bool manter = false;
+        ~Esquece() {
+            if (!manter) v.ini.reset();
+        }
+    } esquece{visto};
+    ini::TMemIniFile& ini = *visto.ini;
+    const std::string& antes = visto.texto;
     const std::string gtAntes = ini.ReadString("PAFECF", "GTECF", "");
     ini.WriteString("PAFECF", "Serial", CodificaTexto(pSerial, ChaveArqVerifica));
     ini.WriteString("PAFECF", "GTECF", CodificaTexto(pTotalizador, ChaveArqVerifica));
@@ -845,12 +908,14 @@ void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTo
     ini.WriteBool("GERAL", "TXT_AUTOMATICO", gTXTAutomatico);
     ini.WriteString("GERAL", "IMPRESSORA_NFCE", gImpressoraNFCe);
     // The file is rewritten (with its sync) only when something in it changed.
+    esquece.manter = existe;
     if (ini.GetText() == antes) return;
     if (gtEspera && ini.SectionExists("PAFECF") && !gtAntes.empty()) {
         ini.WriteString("PAFECF", "GTECF", gtAntes);
         if (ini.GetText() == antes) return;  // only the grand total changed
         ini.WriteString("PAFECF", "GTECF", CodificaTexto(pTotalizador, ChaveArqVerifica));
     }
+    esquece.manter = false;  // just written: read again next time
     ini.UpdateFile();
 }
 

@@ -315,6 +315,24 @@ TField& TDataSet::AddField(const TFieldDef& def) {
 
 void TDataSet::CreateFields(const std::vector<TFieldDef>& defs) {
     // Fields outlive a close: formats and handlers set on them stay for the next open.
+    const bool same = FFields.size() == defs.size() &&
+                      std::equal(defs.begin(), defs.end(), FFields.begin(), [](const TFieldDef& d, const auto& f) {
+                          return f->FieldName() == d.Name && f->DataType() == d.DataType && f->Size() == d.Size;
+                      });
+    if (same) {
+        // The same columns again: the fields stay, with what a fresh one would have of its own.
+        for (size_t i = 0; i < defs.size(); ++i) {
+            TField& f = *FFields[i];
+            f.OriginTable.clear();
+            f.OriginField.clear();
+            f.Required = defs[i].Required;
+            f.FieldKind = defs[i].Kind;
+            f.ProviderFlags = defs[i].Kind == TFieldKind::fkData ? pfInUpdate | pfInWhere : 0;
+        }
+        if (!FIndexFieldNames.empty()) FIndexFields = FieldIndexes(FIndexFieldNames);
+        for (auto& u : FUnique) u.Fields = FieldIndexes(u.FieldNames);
+        return;
+    }
     std::vector<std::unique_ptr<TField>> old = std::move(FFields);
     FFields.clear();
     for (const TFieldDef& d : defs) {

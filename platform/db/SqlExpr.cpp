@@ -147,6 +147,56 @@ double Scaled(int64_t v, int scale) {
 
 // ---------------------------------------------------------------- connection
 
+namespace fbstmt {
+
+// A column of a statement's output message.
+struct OutColumn {
+    unsigned Type, Offset, NullOffset, Length, CharSet;
+    int Scale, SubType;
+    TFieldType Kind;
+};
+
+// How one parameter of the input message is declared: its type (with the null
+// flag), and the length, scale and charset set on it (kKeep: as described).
+struct ParamShape {
+    static constexpr int kKeep = -0x7FFF;
+    unsigned Type = 0;
+    int Length = kKeep, Scale = kKeep, CharSet = kKeep;
+    bool operator==(const ParamShape&) const = default;
+};
+
+// A prepared statement and what stays true of it while it lives: its kind,
+// its output columns and their message, its input as described, and the
+// input message last built for it (rebuilt when the parameters' kinds change).
+struct Prepared {
+    IStatement* Stmt = nullptr;
+    unsigned Type = 0;
+    std::vector<OutColumn> Out;
+    std::vector<TColumnInfo> Columns;
+    IMessageMetadata* OutMeta = nullptr;
+    unsigned OutLength = 0;
+    std::vector<unsigned> InTypes;  // described, without the null flag
+    IMessageMetadata* InDescribed = nullptr;
+    std::vector<ParamShape> InShape;
+    IMessageMetadata* InMeta = nullptr;
+    std::vector<unsigned> InOffsets, InNullOffsets;
+    unsigned InLength = 0;
+
+    Prepared() = default;
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    ~Prepared() {
+        if (InMeta) InMeta->release();
+        if (InDescribed) InDescribed->release();
+        if (OutMeta) OutMeta->release();
+        if (Stmt) Stmt->release();
+    }
+};
+
+std::unique_ptr<Prepared> Describe(IStatement* stmt);
+
+}  // namespace fbstmt
+
 struct TSQLConnection::Impl {
     IAttachment* Attachment = nullptr;
     std::vector<std::pair<uint32_t, ITransaction*>> Transactions;
@@ -157,27 +207,25 @@ struct TSQLConnection::Impl {
     // each statement sees what was committed before it ran (the program's own
     // commits and everyone else's), and it holds back no garbage collection.
     ITransaction* Reader = nullptr;
-    std::vector<uint32_t> Savepoints;
-    std::map<std::string, IStatement*> Statements;
+    // Open savepoints: the transaction id each stands for, and the slot its name is drawn from.
+    std::vector<std::pair<uint32_t, unsigned>> Savepoints;
+    std::map<std::string, std::unique_ptr<fbstmt::Prepared>> Statements;
     std::map<std::string, std::vector<std::string>> Keys;
     bool Wait = true;
     uint8_t Isolation = xilREADCOMMITTED;
 
-    void FreeStatements() {
-        for (auto& s : Statements) s.second->release();
-        Statements.clear();
-    }
+    void FreeStatements() { Statements.clear(); }
 
-    IStatement* Prepare(ITransaction* tra, const std::string& sql) {
+    fbstmt::Prepared& Prepare(ITransaction* tra, const std::string& sql) {
         auto it = Statements.find(sql);
-        if (it != Statements.end()) return it->second;
+        if (it != Statements.end()) return *it->second;
         if (Statements.size() > 200) FreeStatements();
         IStatement* stmt = Call([&](ThrowStatusWrapper* st) {
             return Attachment->prepare(st, tra, static_cast<unsigned>(sql.size()), sql.c_str(), 3,
                                        IStatement::PREPARE_PREFETCH_METADATA);
         });
-        Statements.emplace(sql, stmt);
-        return stmt;
+        std::unique_ptr<fbstmt::Prepared> p = fbstmt::Describe(stmt);  // releases the statement when it throws
+        return *Statements.emplace(sql, std::move(p)).first->second;
     }
 
     ITransaction* Start(uint8_t isolation) {
@@ -289,13 +337,20 @@ namespace {
 // Transaction of a unit of work, outside the ids the program gives its own.
 constexpr uint32_t kUnitId = 0xFFFFFFF0u;
 
-std::string SavepointName(uint32_t id) { return "QSP_" + std::to_string(id); }
+// Savepoint names come from a few slots (the lowest one no open savepoint
+// holds), so that their statements are prepared once.
+std::string SavepointName(unsigned slot) { return "QSP_" + std::to_string(slot); }
+
+unsigned FreeSlot(const TSQLConnection::Impl& d) {
+    unsigned slot = 0;
+    while (std::any_of(d.Savepoints.begin(), d.Savepoints.end(), [slot](const auto& s) { return s.second == slot; }))
+        ++slot;
+    return slot;
+}
 
 void ExecuteIn(TSQLConnection::Impl& d, ITransaction* tra, const std::string& sql) {
-    Call([&](ThrowStatusWrapper* st) {
-        d.Attachment->execute(st, tra, static_cast<unsigned>(sql.size()), sql.c_str(), 3, nullptr, nullptr, nullptr,
-                              nullptr);
-    });
+    IStatement* stmt = d.Prepare(tra, sql).Stmt;
+    Call([&](ThrowStatusWrapper* st) { stmt->execute(st, tra, nullptr, nullptr, nullptr, nullptr); });
 }
 
 }  // namespace
@@ -306,9 +361,10 @@ void TSQLConnection::StartTransaction(const TTransactionDesc& desc) {
     for (auto& t : d.Transactions)
         if (t.first == desc.TransactionID) throw EDatabaseError("Transaction is already active");
     if (d.Unit) {
-        ExecuteIn(d, d.Unit, "SAVEPOINT " + SavepointName(desc.TransactionID));
+        const unsigned slot = FreeSlot(d);
+        ExecuteIn(d, d.Unit, "SAVEPOINT " + SavepointName(slot));
         d.Transactions.emplace_back(desc.TransactionID, d.Unit);
-        d.Savepoints.push_back(desc.TransactionID);
+        d.Savepoints.emplace_back(desc.TransactionID, slot);
         return;
     }
     ITransaction* tra = d.Start(desc.IsolationLevel == xilREPEATABLEREAD ? xilREPEATABLEREAD : xilREADCOMMITTED);
@@ -320,12 +376,12 @@ void EndTransaction(TSQLConnection::Impl& d, uint32_t id, bool commit) {
     auto it = std::find_if(d.Transactions.begin(), d.Transactions.end(), [id](const auto& t) { return t.first == id; });
     if (it == d.Transactions.end()) throw EDatabaseError("Transaction is not active");
     ITransaction* tra = it->second;
-    auto sp = std::find(d.Savepoints.begin(), d.Savepoints.end(), id);
+    auto sp = std::find_if(d.Savepoints.begin(), d.Savepoints.end(), [id](const auto& s) { return s.first == id; });
     if (sp != d.Savepoints.end()) {
         // Within a unit of work: the savepoint is kept or undone, the unit goes on.
+        const std::string name = SavepointName(sp->second);
         d.Savepoints.erase(sp);
         d.Transactions.erase(it);
-        const std::string name = SavepointName(id);
         if (commit)
             ExecuteIn(d, tra, "RELEASE SAVEPOINT " + name + " ONLY");
         else
@@ -504,96 +560,102 @@ ISC_QUAD WriteBlob(IAttachment* att, ITransaction* tra, const std::string& data)
     return id;
 }
 
-// The input message: the statement's own description, with each parameter's
-// type set from the value it carries so that Firebird does the conversion.
-struct InputMessage {
-    IMessageMetadata* Meta = nullptr;
-    std::vector<unsigned char> Buffer;
-    ~InputMessage() {
-        if (Meta) Meta->release();
-    }
-};
+using fbstmt::OutColumn;
+using fbstmt::ParamShape;
+using fbstmt::Prepared;
 
-void BuildInput(IAttachment* att, ITransaction* tra, IStatement* stmt, const std::vector<TBoundParam>& params,
-                InputMessage& msg) {
-    IMessageMetadata* described = Call([&](ThrowStatusWrapper* st) { return stmt->getInputMetadata(st); });
-    struct Release {
-        IMessageMetadata* m;
-        ~Release() { m->release(); }
-    } releaseDescribed{described};
-    const unsigned count = Call([&](ThrowStatusWrapper* st) { return described->getCount(st); });
-    if (count != params.size())
-        throw EDatabaseError("The statement expects " + std::to_string(count) + " parameters, " +
-                             std::to_string(params.size()) + " given");
-    if (count == 0) return;
-    IMetadataBuilder* builder = Call([&](ThrowStatusWrapper* st) { return described->getBuilder(st); });
-    std::vector<unsigned> types(count);
+// How a parameter is declared in the input message: the statement's own
+// description, with the type set from the value it carries so that Firebird
+// does the conversion.
+ParamShape ShapeOf(const TBoundParam& p, unsigned dtype) {
+    ParamShape s;
+    s.Type = dtype;
+    if (IsNull(p.Value)) {
+        if (dtype == SQL_NULL) s = ParamShape{SQL_VARYING | 1, 1, ParamShape::kKeep, static_cast<int>(kUtf8)};
+    } else if (IsDateType(p.Type) && p.Value.index() != 3) {
+        const unsigned type = dtype == SQL_TYPE_DATE || dtype == SQL_TYPE_TIME || dtype == SQL_TIMESTAMP ? dtype
+                              : p.Type == TFieldType::ftDate                                              ? SQL_TYPE_DATE
+                              : p.Type == TFieldType::ftTime                                              ? SQL_TYPE_TIME
+                                                                                                          : SQL_TIMESTAMP;
+        s = ParamShape{type | 1, type == SQL_TIMESTAMP ? 8 : 4, 0, ParamShape::kKeep};
+    } else if (p.Value.index() == 1 || (p.Value.index() == 2 && p.Type == TFieldType::ftCurrency)) {
+        s = ParamShape{SQL_INT64 | 1, 8, p.Value.index() == 1 ? 0 : -4, ParamShape::kKeep};
+    } else if (p.Value.index() == 2) {
+        s = ParamShape{SQL_DOUBLE | 1, 8, 0, ParamShape::kKeep};
+    } else if (p.Value.index() == 4) {
+        s = ParamShape{SQL_BOOLEAN | 1, 1, ParamShape::kKeep, ParamShape::kKeep};
+    } else if (dtype != SQL_BLOB) {
+        const std::string& text = std::get<std::string>(p.Value);
+        if (text.size() > 32765) throw EDatabaseError("Text parameter too long");
+        s = ParamShape{SQL_VARYING | 1, static_cast<int>(std::max<size_t>(1, text.size())), 0, static_cast<int>(kUtf8)};
+    }
+    return s;
+}
+
+// The input message of `stmt` for parameters of these shapes, built again only when they changed.
+void LayInput(Prepared& stmt, const std::vector<ParamShape>& shape) {
+    if (stmt.InMeta && shape == stmt.InShape) return;
+    if (stmt.InMeta) {
+        stmt.InMeta->release();
+        stmt.InMeta = nullptr;
+    }
+    stmt.InShape.clear();
+    IMetadataBuilder* builder = Call([&](ThrowStatusWrapper* st) { return stmt.InDescribed->getBuilder(st); });
+    IMessageMetadata* meta = nullptr;
     try {
-        for (unsigned i = 0; i < count; ++i) {
-            const TBoundParam& p = params[i];
-            const unsigned dtype = Call([&](ThrowStatusWrapper* st) { return described->getType(st, i); }) & ~1u;
-            unsigned type = dtype;
-            Call([&](ThrowStatusWrapper* st) {
-                if (IsNull(p.Value)) {
-                    if (dtype == SQL_NULL) {
-                        type = SQL_VARYING;
-                        builder->setType(st, i, SQL_VARYING | 1);
-                        builder->setLength(st, i, 1);
-                        builder->setCharSet(st, i, kUtf8);
-                    }
-                } else if (IsDateType(p.Type) && p.Value.index() != 3) {
-                    type = dtype == SQL_TYPE_DATE || dtype == SQL_TYPE_TIME || dtype == SQL_TIMESTAMP ? dtype
-                           : p.Type == TFieldType::ftDate                                              ? SQL_TYPE_DATE
-                           : p.Type == TFieldType::ftTime                                              ? SQL_TYPE_TIME
-                                                                                                       : SQL_TIMESTAMP;
-                    builder->setType(st, i, type | 1);
-                    builder->setLength(st, i, type == SQL_TIMESTAMP ? 8 : 4);
-                    builder->setScale(st, i, 0);
-                } else if (p.Value.index() == 1 || (p.Value.index() == 2 && p.Type == TFieldType::ftCurrency)) {
-                    type = SQL_INT64;
-                    builder->setType(st, i, SQL_INT64 | 1);
-                    builder->setLength(st, i, 8);
-                    builder->setScale(st, i, p.Value.index() == 1 ? 0 : -4);
-                } else if (p.Value.index() == 2) {
-                    type = SQL_DOUBLE;
-                    builder->setType(st, i, SQL_DOUBLE | 1);
-                    builder->setLength(st, i, 8);
-                    builder->setScale(st, i, 0);
-                } else if (p.Value.index() == 4) {
-                    type = SQL_BOOLEAN;
-                    builder->setType(st, i, SQL_BOOLEAN | 1);
-                    builder->setLength(st, i, 1);
-                } else if (dtype == SQL_BLOB) {
-                    type = SQL_BLOB;
-                } else {
-                    const std::string& s = std::get<std::string>(p.Value);
-                    if (s.size() > 32765) throw EDatabaseError("Text parameter too long");
-                    type = SQL_VARYING;
-                    builder->setType(st, i, SQL_VARYING | 1);
-                    builder->setLength(st, i, static_cast<unsigned>(std::max<size_t>(1, s.size())));
-                    builder->setCharSet(st, i, kUtf8);
-                    builder->setScale(st, i, 0);
-                }
-            });
-            types[i] = type;
-        }
-        msg.Meta = Call([&](ThrowStatusWrapper* st) { return builder->getMetadata(st); });
+        Call([&](ThrowStatusWrapper* st) {
+            for (unsigned i = 0; i < shape.size(); ++i) {
+                const ParamShape& p = shape[i];
+                if ((p.Type & ~1u) == stmt.InTypes[i] && p.Length == ParamShape::kKeep) continue;  // as described
+                builder->setType(st, i, p.Type);
+                if (p.Length != ParamShape::kKeep) builder->setLength(st, i, static_cast<unsigned>(p.Length));
+                if (p.CharSet != ParamShape::kKeep) builder->setCharSet(st, i, static_cast<unsigned>(p.CharSet));
+                if (p.Scale != ParamShape::kKeep) builder->setScale(st, i, p.Scale);
+            }
+        });
+        meta = Call([&](ThrowStatusWrapper* st) { return builder->getMetadata(st); });
     } catch (...) {
         builder->release();
         throw;
     }
     builder->release();
-    const unsigned length = Call([&](ThrowStatusWrapper* st) { return msg.Meta->getMessageLength(st); });
-    msg.Buffer.assign(length, 0);
-    for (unsigned i = 0; i < count; ++i) {
+    try {
+        Call([&](ThrowStatusWrapper* st) {
+            stmt.InLength = meta->getMessageLength(st);
+            stmt.InOffsets.resize(shape.size());
+            stmt.InNullOffsets.resize(shape.size());
+            for (unsigned i = 0; i < shape.size(); ++i) {
+                stmt.InOffsets[i] = meta->getOffset(st, i);
+                stmt.InNullOffsets[i] = meta->getNullOffset(st, i);
+            }
+        });
+    } catch (...) {
+        meta->release();
+        throw;
+    }
+    stmt.InMeta = meta;
+    stmt.InShape = shape;
+}
+
+// Fills the input message of `stmt` with the values; `buffer` holds it.
+void BuildInput(IAttachment* att, ITransaction* tra, Prepared& stmt, const std::vector<TBoundParam>& params,
+                std::vector<unsigned char>& buffer) {
+    const size_t count = stmt.InTypes.size();
+    if (count != params.size())
+        throw EDatabaseError("The statement expects " + std::to_string(count) + " parameters, " +
+                             std::to_string(params.size()) + " given");
+    if (count == 0) return;
+    std::vector<ParamShape> shape(count);
+    for (size_t i = 0; i < count; ++i) shape[i] = ShapeOf(params[i], stmt.InTypes[i]);
+    LayInput(stmt, shape);
+    buffer.assign(stmt.InLength, 0);
+    for (size_t i = 0; i < count; ++i) {
         const TBoundParam& p = params[i];
-        const unsigned offset = Call([&](ThrowStatusWrapper* st) { return msg.Meta->getOffset(st, i); });
-        const unsigned nullOffset = Call([&](ThrowStatusWrapper* st) { return msg.Meta->getNullOffset(st, i); });
-        unsigned char* at = msg.Buffer.data() + offset;
+        unsigned char* at = buffer.data() + stmt.InOffsets[i];
         int16_t nullFlag = IsNull(p.Value) ? -1 : 0;
-        std::memcpy(msg.Buffer.data() + nullOffset, &nullFlag, sizeof nullFlag);
+        std::memcpy(buffer.data() + stmt.InNullOffsets[i], &nullFlag, sizeof nullFlag);
         if (nullFlag) continue;
-        const unsigned type = types[i];
+        const unsigned type = shape[i].Type & ~1u;
         double num = 0;
         if (p.Value.index() == 1) num = static_cast<double>(std::get<int64_t>(p.Value));
         if (p.Value.index() == 2) num = std::get<double>(p.Value);
@@ -638,12 +700,6 @@ void BuildInput(IAttachment* att, ITransaction* tra, IStatement* stmt, const std
         }
     }
 }
-
-struct OutColumn {
-    unsigned Type, Offset, NullOffset, Length, CharSet;
-    int Scale, SubType;
-    TFieldType Kind;
-};
 
 std::vector<OutColumn> DescribeOutput(IMessageMetadata* meta, std::vector<TColumnInfo>* infos) {
     std::vector<OutColumn> cols;
@@ -766,21 +822,17 @@ std::vector<TValue> ReadRow(IAttachment* att, ITransaction* tra, const std::vect
 
 void RunIn(TSQLConnection::Impl& d, ITransaction* tra, const std::string& sql, const std::vector<TBoundParam>& params,
            bool fetch, TRunResult& result) {
-    IStatement* stmt = d.Prepare(tra, sql);
-    InputMessage in;
+    Prepared& stmt = d.Prepare(tra, sql);
+    std::vector<unsigned char> in;
     BuildInput(d.Attachment, tra, stmt, params, in);
-    void* inBuf = in.Buffer.empty() ? nullptr : in.Buffer.data();
-    IMessageMetadata* out = Call([&](ThrowStatusWrapper* st) { return stmt->getOutputMetadata(st); });
-    struct Release {
-        IMessageMetadata* m;
-        ~Release() { m->release(); }
-    } releaseOut{out};
-    const std::vector<OutColumn> cols = DescribeOutput(out, &result.Columns);
-    const unsigned length = Call([&](ThrowStatusWrapper* st) { return out->getMessageLength(st); });
-    std::vector<unsigned char> buf(std::max(1u, length));
-    const unsigned type = Call([&](ThrowStatusWrapper* st) { return stmt->getType(st); });
-    if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
-        IResultSet* rs = Call([&](ThrowStatusWrapper* st) { return stmt->openCursor(st, tra, in.Meta, inBuf, out, 0); });
+    void* inBuf = in.empty() ? nullptr : in.data();
+    IMessageMetadata* out = stmt.OutMeta;
+    const std::vector<OutColumn>& cols = stmt.Out;
+    result.Columns = stmt.Columns;
+    std::vector<unsigned char> buf(std::max(1u, stmt.OutLength));
+    if (stmt.Type == isc_info_sql_stmt_select || stmt.Type == isc_info_sql_stmt_select_for_upd) {
+        IResultSet* rs =
+            Call([&](ThrowStatusWrapper* st) { return stmt.Stmt->openCursor(st, tra, stmt.InMeta, inBuf, out, 0); });
         try {
             while (fetch && Call([&](ThrowStatusWrapper* st) { return rs->fetchNext(st, buf.data()); }) ==
                                 IStatus::RESULT_OK)
@@ -792,20 +844,40 @@ void RunIn(TSQLConnection::Impl& d, ITransaction* tra, const std::string& sql, c
         }
     } else {
         Call([&](ThrowStatusWrapper* st) {
-            stmt->execute(st, tra, in.Meta, inBuf, cols.empty() ? nullptr : out, cols.empty() ? nullptr : buf.data());
+            stmt.Stmt->execute(st, tra, stmt.InMeta, inBuf, cols.empty() ? nullptr : out,
+                               cols.empty() ? nullptr : buf.data());
         });
         if (!cols.empty()) result.Rows.push_back(ReadRow(d.Attachment, tra, cols, buf.data()));
-        result.Affected = static_cast<int64_t>(Call([&](ThrowStatusWrapper* st) { return stmt->getAffectedRecords(st); }));
+        result.Affected =
+            static_cast<int64_t>(Call([&](ThrowStatusWrapper* st) { return stmt.Stmt->getAffectedRecords(st); }));
     }
 }
 
 }  // namespace
 
+namespace fbstmt {
+
+std::unique_ptr<Prepared> Describe(IStatement* stmt) {
+    auto p = std::make_unique<Prepared>();
+    p->Stmt = stmt;
+    p->Type = Call([&](ThrowStatusWrapper* st) { return stmt->getType(st); });
+    p->OutMeta = Call([&](ThrowStatusWrapper* st) { return stmt->getOutputMetadata(st); });
+    p->Out = DescribeOutput(p->OutMeta, &p->Columns);
+    p->OutLength = Call([&](ThrowStatusWrapper* st) { return p->OutMeta->getMessageLength(st); });
+    p->InDescribed = Call([&](ThrowStatusWrapper* st) { return stmt->getInputMetadata(st); });
+    Call([&](ThrowStatusWrapper* st) {
+        const unsigned count = p->InDescribed->getCount(st);
+        for (unsigned i = 0; i < count; ++i) p->InTypes.push_back(p->InDescribed->getType(st, i) & ~1u);
+    });
+    return p;
+}
+
+}  // namespace fbstmt
+
 namespace {
 
 bool IsPlainSelect(TSQLConnection::Impl& d, const std::string& sql) {
-    IStatement* stmt = d.Prepare(d.Reading(), sql);
-    return Call([&](ThrowStatusWrapper* st) { return stmt->getType(st); }) == isc_info_sql_stmt_select;
+    return d.Prepare(d.Reading(), sql).Type == isc_info_sql_stmt_select;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <chrono>
 
 #include <QApplication>
@@ -167,6 +168,64 @@ TEST_F(FuncoesPAF, ArquivoDeConfiguracaoIdaEVolta) {
     EXPECT_EQ(lido.gAbastCupom, 2);
     EXPECT_DOUBLE_EQ(lido.gValorSangria, 0);
     EXPECT_TRUE(lido.sTEFViaUnica);
+}
+
+// The file kept in memory between saves never hides a change made to it on
+// disk: by another writer (a new file in its place), in place keeping its size,
+// or taken away.
+TEST_F(FuncoesPAF, ArquivoMudadoPorOutroEntreGravacoes) {
+    std::string arquivo;
+    auto le = [&](const char* secao, const char* chave) {
+        ini::TMemIniFile ini(arquivo);
+        return ini.ReadString(secao, chave, "?");
+    };
+    auto espera = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    paf.gPortaECF = "/dev/ttyS0";
+    paf.GravaArqINI("SERIE", "1,00", "", 0, true);
+    arquivo = paf::ArquivoArqVerifica();
+    espera();
+    paf.GravaArqINI("SERIE", "1,00", "", 0, true);  // read again: the file was new
+    paf.GravaArqINI("SERIE", "1,00", "", 0, true);  // nothing changed: nothing written
+    // Another writer puts a new file in place.
+    GravaINI("EXTRA", "NOTA", "um");
+    GravaINI("PAFECF", "Porta", "/dev/outra");
+    espera();
+    paf.GravaArqINI("SERIE", "1,00", "", 0, true);
+    EXPECT_EQ(le("EXTRA", "NOTA"), "um");
+    EXPECT_EQ(le("PAFECF", "Porta"), "/dev/ttyS0");
+    espera();
+    paf.GravaArqINI("SERIE", "1,00", "", 0, true);
+    // The same file changed in place, its size kept.
+    {
+        std::string bytes = rtl::ReadFileBytes(arquivo);
+        const size_t at = bytes.find("NOTA=um");
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 7, "NOTA=uu");
+        std::FILE* f = std::fopen(arquivo.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    paf.gPortaECF = "/dev/ttyS1";
+    paf.GravaArqINI("SERIE", "1,00", "", 0, true);
+    EXPECT_EQ(le("EXTRA", "NOTA"), "uu");
+    EXPECT_EQ(le("PAFECF", "Porta"), "/dev/ttyS1");
+    // Only the grand total moved: with gtEspera the file stays as it is.
+    espera();
+    paf.GravaArqINI("SERIE", "1,00", "", 0, true);
+    const std::string antes = rtl::ReadFileBytes(arquivo);
+    paf.GravaArqINI("SERIE", "2,00", "", 0, true);
+    EXPECT_EQ(rtl::ReadFileBytes(arquivo), antes);
+    // Taken away: made again whole.
+    rtl::DeleteFile(arquivo);
+    paf.GravaArqINI("SERIE", "3,00", "", 0, true);
+    arquivo = paf::ArquivoArqVerifica();
+    EXPECT_EQ(le("PAFECF", "Porta"), "/dev/ttyS1");
+    EXPECT_EQ(le("EXTRA", "NOTA"), "?");
+    TFuncoesPAF lido;
+    lido.LeArquivoINI();
+    EXPECT_EQ(lido.gSerial, "SERIE");
+    EXPECT_EQ(lido.gGT, "3,00");
 }
 
 TEST_F(FuncoesPAF, DecimaisDaoFormatoEMascara) {

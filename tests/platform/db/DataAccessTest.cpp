@@ -291,6 +291,137 @@ TEST_F(DataAccess, AUnitOfWorkKeepsItsSavesTogether) {
     EXPECT_EQ(vistos(), 2);
 }
 
+// A statement run again keeps what it was prepared with, and its input message
+// follows the kinds of the values its parameters carry each time.
+TEST_F(DataAccess, AStatementRunAgainTakesEachRunsParameterKinds) {
+    struct Caso {
+        const char* nome;
+        db::TValue valor;
+        TFieldType tipo;
+        const char* texto;  // as text; nullptr: null
+        const char* inteiro;
+    };
+    const Caso casos[] = {
+        {"integer", int64_t{41}, TFieldType::ftInteger, "41", "42"},
+        {"short text", std::string("7"), TFieldType::ftString, "7", "8"},
+        {"longer text", std::string("0000000123"), TFieldType::ftString, "0000000123", "124"},
+        {"floating", 2.0, TFieldType::ftFloat, "2.000000000000000", "3"},
+        {"currency", 10.25, TFieldType::ftCurrency, "10.2500", "11"},
+        {"null", db::TValue{}, TFieldType::ftInteger, nullptr, nullptr},
+        {"integer again", int64_t{-5}, TFieldType::ftInteger, "-5", "-4"},
+        {"date", rtl::EncodeDate(2020, 2, 29), TFieldType::ftDate, "2020-02-29", nullptr},
+    };
+    db::TSQLQuery q(&conn());
+    q.SQL.Add("select cast(:p as varchar(40)) as texto from rdb$database");
+    db::TSQLQuery n(&conn());
+    n.SQL.Add("select cast(:p as integer) + 1 as mais from rdb$database");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        q.Close();
+        q.ParamByName("p").SetValue(c.valor, c.tipo);
+        q.Open();
+        if (c.texto) EXPECT_EQ(q.Fields(0).AsString(), c.texto);
+        else EXPECT_TRUE(q.Fields(0).IsNull());
+        if (c.tipo == TFieldType::ftDate) continue;
+        n.Close();
+        n.ParamByName("p").SetValue(c.valor, c.tipo);
+        n.Open();
+        if (c.inteiro) EXPECT_EQ(n.Fields(0).AsString(), c.inteiro);
+        else EXPECT_TRUE(n.Fields(0).IsNull());
+    }
+    // Inserts of texts of other lengths into the same statement.
+    db::TSQLQuery ins(&conn());
+    ins.SQL.Add("insert into pedido (id, cliente) values (:pID, :pCliente)");
+    const std::vector<std::string> clientes = {"A", "Maria da Silva Sauro", "", "Zé"};
+    for (size_t i = 0; i < clientes.size(); ++i) {
+        ins.ParamByName("pID").SetAsInteger(static_cast<int64_t>(i + 1));
+        ins.ParamByName("pCliente").SetAsString(clientes[i]);
+        ins.ExecSQL();
+    }
+    EXPECT_EQ(testsupport::Rows(&conn(), "select id, cliente from pedido order by id"),
+              (std::vector<std::string>{"1 A", "2 Maria da Silva Sauro", "3 ", "4 Zé"}));
+}
+
+// A data set opened again over the same columns keeps its fields; once the
+// table changed, its fields are those of the table as it is now.
+TEST_F(DataAccess, FieldsOfADataSetOpenedAgainFollowTheTable) {
+    conn().ExecuteDirect("insert into pedido values (1, 100, 50, 'Ana')");
+    Chain c(&conn(), "select * from pedido", "pedido");
+    c.cds.Open();
+    db::TField* cliente = &c.cds.FieldByName("CLIENTE");
+    cliente->DisplayLabel = "Cliente";
+    // What belongs to one opening does not carry over to the next.
+    cliente->ProviderFlags = 0;
+    cliente->Required = true;
+    c.cds.FieldByName("ID").OriginTable.clear();
+    c.cds.Close();
+    c.cds.Open();
+    EXPECT_EQ(&c.cds.FieldByName("CLIENTE"), cliente);
+    EXPECT_EQ(cliente->DisplayLabel, "Cliente");
+    EXPECT_EQ(cliente->ProviderFlags, db::pfInUpdate | db::pfInWhere);
+    EXPECT_FALSE(cliente->Required);
+    EXPECT_EQ(c.cds.FieldByName("ID").OriginTable, "PEDIDO");
+    EXPECT_EQ(c.cds.FieldByName("ID").ProviderFlags, db::pfInUpdate | db::pfInWhere | db::pfInKey);
+    c.cds.Edit();
+    cliente->SetAsString("Bia");
+    c.cds.Post();
+    c.cds.ApplyUpdates(0);
+    EXPECT_EQ(testsupport::Rows(&conn(), "select cliente from pedido"), (std::vector<std::string>{"Bia"}));
+
+    // A wider column and a new one.
+    c.cds.Close();
+    conn().ExecuteDirect("alter table pedido alter cliente type varchar(40)");
+    conn().ExecuteDirect("alter table pedido add obs varchar(5)");
+    conn().ExecuteDirect("update pedido set obs = 'nova'");
+    c.cds.Open();
+    ASSERT_EQ(c.cds.FieldCount(), 5);
+    EXPECT_EQ(c.cds.FieldByName("CLIENTE").Size(), 40);
+    EXPECT_EQ(c.cds.FieldByName("CLIENTE").DisplayLabel, "Cliente");
+    EXPECT_EQ(c.cds.FieldByName("OBS").AsString(), "nova");
+    c.cds.Edit();
+    c.cds.FieldByName("CLIENTE").SetAsString("Beatriz Maria de Albuquerque Neves");
+    c.cds.Post();
+    c.cds.ApplyUpdates(0);
+    EXPECT_EQ(testsupport::Rows(&conn(), "select cliente, obs from pedido"),
+              (std::vector<std::string>{"Beatriz Maria de Albuquerque Neves nova"}));
+
+    // A column's kind changed: the field takes the new kind.
+    c.cds.Close();
+    conn().ExecuteDirect("alter table pedido alter coo type bigint");
+    c.cds.Open();
+    EXPECT_EQ(c.cds.FieldByName("COO").DataType(), TFieldType::ftLargeint);
+    EXPECT_EQ(c.cds.FieldByName("COO").AsLargeInt(), 100);
+}
+
+// Savepoints ended out of order: a new one never takes the name of one still
+// open, so undoing the older undoes what came after it, and only that.
+TEST_F(DataAccess, SavepointsEndedOutOfOrderKeepTheirOwnNames) {
+    auto comeca = [&](uint32_t id, int pedido) {
+        db::TTransactionDesc td;
+        td.TransactionID = id;
+        conn().StartTransaction(td);
+        conn().ExecuteDirect("insert into pedido (id) values (" + std::to_string(pedido) + ")");
+        return td;
+    };
+    db::TWorkUnit unidade(conn());
+    const auto a = comeca(1, 1);
+    const auto b = comeca(2, 2);
+    conn().Commit(a);
+    const auto c = comeca(3, 3);  // while b is open
+    conn().Commit(c);
+    conn().Rollback(b);  // takes c's row with it, which came after b
+    EXPECT_EQ(Count("select count(*) from pedido"), 1);
+    for (int round = 0; round < 3; ++round) {
+        const auto d = comeca(4, 10 + 2 * round);
+        const auto e = comeca(5, 11 + 2 * round);
+        conn().Rollback(e);
+        conn().Commit(d);
+    }
+    unidade.Commit();
+    EXPECT_EQ(testsupport::Rows(&conn(), "select id from pedido order by id"),
+              (std::vector<std::string>{"1", "10", "12", "14"}));
+}
+
 TEST_F(DataAccess, ASchemaChangeAfterAQuery) {
     EXPECT_EQ(Count("select count(*) from pedido"), 0);
     conn().ExecuteDirect("drop table pedido");
