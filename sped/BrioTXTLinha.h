@@ -127,6 +127,55 @@ namespace detalhe {
     return p;
 }
 
+// Whether eight characters hold the delimiter `d`, a character up to '\r' or, with `alto`, one of
+// 0x80 and above: the bytes looked at all at once.
+[[gnu::always_inline]] inline bool OitoPedemOMotor(uint64_t w, unsigned char d, bool alto) {
+    constexpr uint64_t k01 = 0x0101010101010101u, k80 = k01 * 0x80;
+    const uint64_t x = w ^ (k01 * d);
+    uint64_t t = ((x - k01) & ~x) | ((w - k01 * 0x0E) & ~w);
+    if (alto) t |= w;
+    return (t & k80) != 0;
+}
+
+// A text copied to `p`, its characters read and written eight at a time (a short one in
+// overlapping pieces); false, with the copy left unfinished, when one of them is for the engine.
+[[gnu::always_inline]] inline bool CopiaTexto(char* p, std::string_view V, char d, bool alto) {
+    const size_t n = V.size();
+    const char* s = V.data();
+    const auto u = static_cast<unsigned char>(d);
+    if (n >= 8) {
+        uint64_t w;
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&w, s + i, 8);
+            if (OitoPedemOMotor(w, u, alto)) return false;
+            std::memcpy(p + i, &w, 8);
+        }
+        std::memcpy(&w, s + n - 8, 8);
+        if (OitoPedemOMotor(w, u, alto)) return false;
+        std::memcpy(p + n - 8, &w, 8);
+        return true;
+    }
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        if (OitoPedemOMotor(a | (uint64_t{b} << 32), u, alto)) return false;
+        std::memcpy(p, &a, 4);
+        std::memcpy(p + n - 4, &b, 4);
+        return true;
+    }
+    if (n == 0) return true;
+    const char c0 = s[0], c1 = s[n / 2], c2 = s[n - 1];
+    const uint32_t q = static_cast<unsigned char>(c0) | (uint32_t{static_cast<unsigned char>(c1)} << 8) |
+                       (uint32_t{static_cast<unsigned char>(c2)} << 16) |
+                       (uint32_t{static_cast<unsigned char>(c2)} << 24);
+    if (OitoPedemOMotor(q | (uint64_t{q} << 32), u, alto)) return false;
+    p[0] = c0;
+    p[n / 2] = c1;
+    p[n - 1] = c2;
+    return true;
+}
+
 }  // namespace detalhe
 
 // FormatMascara's text of the value held at four decimals (`quatro` ten-thousandths) under a
@@ -192,18 +241,14 @@ public:
         char* p = FP;
         *p++ = d;
         if (!(Nulo && V.empty())) {
+            // A delimiter or a line break inside (or, under a width, an accent): the engine
+            // blanks it and says so (and takes the other control characters as they are).
             if (Size > 0) {
                 if (V.size() > static_cast<size_t>(Size)) return TextoPeloMotor(V, Size, Nulo);
-                for (char c : V)
-                    if (static_cast<unsigned char>(c) >= 0x80) return TextoPeloMotor(V, Size, Nulo);
                 for (size_t i = V.size(); i < static_cast<size_t>(Size); ++i) *p++ = '0';
             }
-            for (char c : V) {
-                // A delimiter or a line break inside: the engine blanks it and says so (and takes
-                // the other control characters as they are).
-                if (c == d || static_cast<unsigned char>(c) <= '\r') return TextoPeloMotor(V, Size, Nulo);
-                *p++ = c;
-            }
+            if (!detalhe::CopiaTexto(p, V, d, Size > 0)) return TextoPeloMotor(V, Size, Nulo);
+            p += V.size();
             // Trimming the field: the delimiter in front stops it on the left.
             if (FTrim && !V.empty() && static_cast<unsigned char>(V.back()) <= ' ')
                 while (static_cast<unsigned char>(p[-1]) <= ' ') --p;
