@@ -216,13 +216,41 @@ inline int64_t QuatroCasas(rtl::Currency Value) {
 // A picture mask read once, for the numbers of a whole list of lines.
 class TMascaraTXT {
 public:
-    explicit TMascaraTXT(std::string Mascara) : FTexto(std::move(Mascara)), FForma(FormaDaMascara(FTexto)) {}
+    // How the builder writes the numbers of a mask: through the engine, the formatter's general
+    // form or one of TextoMascara's two short ones.
+    enum class TCaminho : uint8_t { Motor, Geral, DuasCasas, QuatroOuMaisCasas };
+
+    explicit TMascaraTXT(std::string Mascara)
+        : FTexto(std::move(Mascara)), FForma(FormaDaMascara(FTexto)), FCaminho(CaminhoDe(FForma)) {}
     const std::string& Texto() const { return FTexto; }
     const TFormaMascara& Forma() const { return FForma; }
+    TCaminho Caminho() const { return FCaminho; }
+
+    // TextoMascara(Forma(), Quatro, Separador, p), the mask's form looked at once. Not for a
+    // mask that goes through the engine.
+    [[gnu::always_inline]] char* Escreve(int64_t Quatro, char Separador, char* p) const {
+        if (FCaminho != TCaminho::Geral && Quatro > -1000000000000 && Quatro < 1000000000000) {
+            const bool negativo = Quatro < 0;
+            const uint64_t n = static_cast<uint64_t>(negativo ? -Quatro : Quatro);
+            if (FCaminho == TCaminho::DuasCasas) return detalhe::TextoDuasCasas(n, negativo, Separador, p);
+            return detalhe::TextoQuatroOuMaisCasas(FForma.Casas, n, negativo, Separador, p);
+        }
+        return TextoMascaraGeral(FForma, Quatro, Separador, p);
+    }
 
 private:
+    static TCaminho CaminhoDe(const TFormaMascara& m) {
+        if (!Formatavel(m)) return TCaminho::Motor;
+        if (m.DigitosInteiros == 1 && m.Obrigatorias == m.Casas) {
+            if (m.Casas == 2) return TCaminho::DuasCasas;
+            if (m.Casas >= 4 && m.Casas <= 10) return TCaminho::QuatroOuMaisCasas;
+        }
+        return TCaminho::Geral;
+    }
+
     std::string FTexto;
     TFormaMascara FForma;
+    TCaminho FCaminho;
 };
 
 class TLinhaTXT {
@@ -286,13 +314,14 @@ public:
     void Numero(double V, const std::string& Mascara, bool Nulo = false);
     // The same under a mask read before.
     [[gnu::always_inline]] void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
-        if (FDelimitador == '\0' || !Formatavel(M.Forma())) return Numero(V, M.Texto(), Nulo);
-        EscreveNumero(M.Forma(), QuatroCasas(V), Nulo && V == 0);
+        if (FDelimitador == '\0' || M.Caminho() == TMascaraTXT::TCaminho::Motor) return Numero(V, M.Texto(), Nulo);
+        EscreveNumero(M, QuatroCasas(V), Nulo && V == 0);
     }
     // Numero(V.ToDouble(), M, Nulo), from the amount's own ten-thousandths.
     [[gnu::always_inline]] void Numero(rtl::Currency V, const TMascaraTXT& M, bool Nulo = false) {
-        if (FDelimitador == '\0' || !Formatavel(M.Forma())) return Numero(V.ToDouble(), M.Texto(), Nulo);
-        EscreveNumero(M.Forma(), QuatroCasas(V), Nulo && V.Raw() == 0);
+        if (FDelimitador == '\0' || M.Caminho() == TMascaraTXT::TCaminho::Motor)
+            return Numero(V.ToDouble(), M.Texto(), Nulo);
+        EscreveNumero(M, QuatroCasas(V), Nulo && V.Raw() == 0);
     }
     // AnexaLFill(Linha, V, 0).
     [[gnu::always_inline]] void Inteiro(int64_t V) {
@@ -341,6 +370,11 @@ private:
         Espaco(64);
         *FP++ = FDelimitador;
         if (!Vazio) FP = TextoMascara(Forma, Quatro, FSeparador, FP);
+    }
+    [[gnu::always_inline]] void EscreveNumero(const TMascaraTXT& M, int64_t Quatro, bool Vazio) {
+        Espaco(64);
+        *FP++ = FDelimitador;
+        if (!Vazio) FP = M.Escreve(Quatro, FSeparador, FP);
     }
 
     // The engine's settings the fields follow, read when the line starts and again after a field
