@@ -127,6 +127,55 @@ namespace detalhe {
     return p;
 }
 
+// Whether eight characters hold the delimiter `d`, a character up to '\r' or, with `alto`, one of
+// 0x80 and above: the bytes looked at all at once.
+[[gnu::always_inline]] inline bool OitoPedemOMotor(uint64_t w, unsigned char d, bool alto) {
+    constexpr uint64_t k01 = 0x0101010101010101u, k80 = k01 * 0x80;
+    const uint64_t x = w ^ (k01 * d);
+    uint64_t t = ((x - k01) & ~x) | ((w - k01 * 0x0E) & ~w);
+    if (alto) t |= w;
+    return (t & k80) != 0;
+}
+
+// A text copied to `p`, its characters read and written eight at a time (a short one in
+// overlapping pieces); false, with the copy left unfinished, when one of them is for the engine.
+[[gnu::always_inline]] inline bool CopiaTexto(char* p, std::string_view V, char d, bool alto) {
+    const size_t n = V.size();
+    const char* s = V.data();
+    const auto u = static_cast<unsigned char>(d);
+    if (n >= 8) {
+        uint64_t w;
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&w, s + i, 8);
+            if (OitoPedemOMotor(w, u, alto)) return false;
+            std::memcpy(p + i, &w, 8);
+        }
+        std::memcpy(&w, s + n - 8, 8);
+        if (OitoPedemOMotor(w, u, alto)) return false;
+        std::memcpy(p + n - 8, &w, 8);
+        return true;
+    }
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        if (OitoPedemOMotor(a | (uint64_t{b} << 32), u, alto)) return false;
+        std::memcpy(p, &a, 4);
+        std::memcpy(p + n - 4, &b, 4);
+        return true;
+    }
+    if (n == 0) return true;
+    const char c0 = s[0], c1 = s[n / 2], c2 = s[n - 1];
+    const uint32_t q = static_cast<unsigned char>(c0) | (uint32_t{static_cast<unsigned char>(c1)} << 8) |
+                       (uint32_t{static_cast<unsigned char>(c2)} << 16) |
+                       (uint32_t{static_cast<unsigned char>(c2)} << 24);
+    if (OitoPedemOMotor(q | (uint64_t{q} << 32), u, alto)) return false;
+    p[0] = c0;
+    p[n / 2] = c1;
+    p[n - 1] = c2;
+    return true;
+}
+
 }  // namespace detalhe
 
 // FormatMascara's text of the value held at four decimals (`quatro` ten-thousandths) under a
@@ -167,13 +216,41 @@ inline int64_t QuatroCasas(rtl::Currency Value) {
 // A picture mask read once, for the numbers of a whole list of lines.
 class TMascaraTXT {
 public:
-    explicit TMascaraTXT(std::string Mascara) : FTexto(std::move(Mascara)), FForma(FormaDaMascara(FTexto)) {}
+    // How the builder writes the numbers of a mask: through the engine, the formatter's general
+    // form or one of TextoMascara's two short ones.
+    enum class TCaminho : uint8_t { Motor, Geral, DuasCasas, QuatroOuMaisCasas };
+
+    explicit TMascaraTXT(std::string Mascara)
+        : FTexto(std::move(Mascara)), FForma(FormaDaMascara(FTexto)), FCaminho(CaminhoDe(FForma)) {}
     const std::string& Texto() const { return FTexto; }
     const TFormaMascara& Forma() const { return FForma; }
+    TCaminho Caminho() const { return FCaminho; }
+
+    // TextoMascara(Forma(), Quatro, Separador, p), the mask's form looked at once. Not for a
+    // mask that goes through the engine.
+    [[gnu::always_inline]] char* Escreve(int64_t Quatro, char Separador, char* p) const {
+        if (FCaminho != TCaminho::Geral && Quatro > -1000000000000 && Quatro < 1000000000000) {
+            const bool negativo = Quatro < 0;
+            const uint64_t n = static_cast<uint64_t>(negativo ? -Quatro : Quatro);
+            if (FCaminho == TCaminho::DuasCasas) return detalhe::TextoDuasCasas(n, negativo, Separador, p);
+            return detalhe::TextoQuatroOuMaisCasas(FForma.Casas, n, negativo, Separador, p);
+        }
+        return TextoMascaraGeral(FForma, Quatro, Separador, p);
+    }
 
 private:
+    static TCaminho CaminhoDe(const TFormaMascara& m) {
+        if (!Formatavel(m)) return TCaminho::Motor;
+        if (m.DigitosInteiros == 1 && m.Obrigatorias == m.Casas) {
+            if (m.Casas == 2) return TCaminho::DuasCasas;
+            if (m.Casas >= 4 && m.Casas <= 10) return TCaminho::QuatroOuMaisCasas;
+        }
+        return TCaminho::Geral;
+    }
+
     std::string FTexto;
     TFormaMascara FForma;
+    TCaminho FCaminho;
 };
 
 class TLinhaTXT {
@@ -192,18 +269,14 @@ public:
         char* p = FP;
         *p++ = d;
         if (!(Nulo && V.empty())) {
+            // A delimiter or a line break inside (or, under a width, an accent): the engine
+            // blanks it and says so (and takes the other control characters as they are).
             if (Size > 0) {
                 if (V.size() > static_cast<size_t>(Size)) return TextoPeloMotor(V, Size, Nulo);
-                for (char c : V)
-                    if (static_cast<unsigned char>(c) >= 0x80) return TextoPeloMotor(V, Size, Nulo);
                 for (size_t i = V.size(); i < static_cast<size_t>(Size); ++i) *p++ = '0';
             }
-            for (char c : V) {
-                // A delimiter or a line break inside: the engine blanks it and says so (and takes
-                // the other control characters as they are).
-                if (c == d || static_cast<unsigned char>(c) <= '\r') return TextoPeloMotor(V, Size, Nulo);
-                *p++ = c;
-            }
+            if (!detalhe::CopiaTexto(p, V, d, Size > 0)) return TextoPeloMotor(V, Size, Nulo);
+            p += V.size();
             // Trimming the field: the delimiter in front stops it on the left.
             if (FTrim && !V.empty() && static_cast<unsigned char>(V.back()) <= ' ')
                 while (static_cast<unsigned char>(p[-1]) <= ' ') --p;
@@ -241,13 +314,14 @@ public:
     void Numero(double V, const std::string& Mascara, bool Nulo = false);
     // The same under a mask read before.
     [[gnu::always_inline]] void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
-        if (FDelimitador == '\0' || !Formatavel(M.Forma())) return Numero(V, M.Texto(), Nulo);
-        EscreveNumero(M.Forma(), QuatroCasas(V), Nulo && V == 0);
+        if (FDelimitador == '\0' || M.Caminho() == TMascaraTXT::TCaminho::Motor) return Numero(V, M.Texto(), Nulo);
+        EscreveNumero(M, QuatroCasas(V), Nulo && V == 0);
     }
     // Numero(V.ToDouble(), M, Nulo), from the amount's own ten-thousandths.
     [[gnu::always_inline]] void Numero(rtl::Currency V, const TMascaraTXT& M, bool Nulo = false) {
-        if (FDelimitador == '\0' || !Formatavel(M.Forma())) return Numero(V.ToDouble(), M.Texto(), Nulo);
-        EscreveNumero(M.Forma(), QuatroCasas(V), Nulo && V.Raw() == 0);
+        if (FDelimitador == '\0' || M.Caminho() == TMascaraTXT::TCaminho::Motor)
+            return Numero(V.ToDouble(), M.Texto(), Nulo);
+        EscreveNumero(M, QuatroCasas(V), Nulo && V.Raw() == 0);
     }
     // AnexaLFill(Linha, V, 0).
     [[gnu::always_inline]] void Inteiro(int64_t V) {
@@ -296,6 +370,11 @@ private:
         Espaco(64);
         *FP++ = FDelimitador;
         if (!Vazio) FP = TextoMascara(Forma, Quatro, FSeparador, FP);
+    }
+    [[gnu::always_inline]] void EscreveNumero(const TMascaraTXT& M, int64_t Quatro, bool Vazio) {
+        Espaco(64);
+        *FP++ = FDelimitador;
+        if (!Vazio) FP = M.Escreve(Quatro, FSeparador, FP);
     }
 
     // The engine's settings the fields follow, read when the line starts and again after a field

@@ -265,6 +265,39 @@ TEST(TBrioTXTClassCampos, ConstrutorDeLinhaDaOMesmoQueAnexar) {
             }
 }
 
+// The builder looks at a text's characters several at a time: a character for the engine (the
+// delimiter, a line break or another control up to '\r', an accent under a width) at every place
+// of texts of every length up to past two of its pieces, and the characters just beside those
+// that it must copy as they stand, give the engine's line and its errors.
+TEST(TBrioTXTClassCampos, ConstrutorOlhaCadaCaractereDoTexto) {
+    const char especiais[] = {'|', '\n', '\r', '\t', '\x01', '\x0e', ' ', '}', '{', '\xc3', '\x7f', '0'};
+    EngineSped txt;
+    int erros = 0;
+    txt.OnError = [&](const std::string&) { ++erros; };
+    for (size_t n = 1; n <= 20; ++n)
+        for (size_t pos = 0; pos < n; ++pos)
+            for (char c : especiais)
+                for (int tamanho : {0, 24}) {
+                    std::string t(n, 'a');
+                    for (size_t k = 0; k < n; ++k) t[k] = static_cast<char>('A' + k);
+                    t[pos] = c;
+                    std::string esperado = "|C170", obtido = "|C170";
+                    erros = 0;
+                    txt.AnexaLFill(esperado, t, tamanho, false);
+                    const int errosEsperados = erros;
+                    erros = 0;
+                    {
+                        TLinhaTXT l(txt, obtido);
+                        l.Texto(t, tamanho);
+                    }
+                    const std::string quem = "tamanho " + std::to_string(n) + " lugar " + std::to_string(pos) +
+                                             " caractere " + std::to_string(static_cast<unsigned char>(c)) +
+                                             " largura " + std::to_string(tamanho);
+                    EXPECT_EQ(obtido, esperado) << quem;
+                    EXPECT_EQ(erros, errosEsperados) << quem;
+                }
+}
+
 // The line builder takes a double's ten-thousandths with an integer floor: the same integer as the
 // run-time library's Round over ties (even and odd neighbours, both signs), values a hair off a
 // tie, the edges of the exact doubles and the values past them that go to the library.
@@ -295,7 +328,8 @@ TEST(TBrioTXTClassCampos, ValoresDoConstrutorNasBordas) {
                               250,        9950,        9999,        99950,       999949,       999950,
                               1000000,    99999999,    999999999949, 999999999950, 999999999999, 1000000000000,
                               1000000000050, 123456789012345};
-    for (const char* mascara : {"#0.00", "#0.0000", "#0.00000", "#0.0000000000", "0.00", "#.00"})
+    for (const char* mascara : {"#0.00", "#0.000", "#0.0000", "#0.00000", "#0.0000000000", "#0.00000000000", "0.00",
+                                "#.00", "#,##0.00"})
         for (int64_t bruto : brutos)
             for (int sinal : {1, -1})
                 for (bool nulo : {false, true}) {
