@@ -9,9 +9,6 @@
 #include <chrono>
 #include <thread>
 
-#include <sys/stat.h>
-#include <time.h>
-
 #include <QApplication>
 #include <QWidget>
 
@@ -27,6 +24,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/FileStamp.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -776,30 +774,21 @@ namespace {
 // of the file system's clock, unseen: such a look is not trusted.
 struct ArqVerificaVisto {
     std::string nome;
-    struct stat id {};
+    rtl::TFileStamp id;
     bool confiavel = false;
     std::unique_ptr<ini::TMemIniFile> ini;
     std::string texto;
 };
 
-// Whether a file stamped `mtime` looked at from `antes` on shows every later change by its stamp.
-bool VistoDepois(const struct stat& id, const timespec& antes) {
+// Whether a file stamped `id` looked at from `antes` on shows every later change by its stamp.
+bool VistoDepois(const rtl::TFileStamp& id, int64_t antes) {
     constexpr int64_t kMargem = 100000000;  // ns, well above any file system's clock tick
-    const int64_t m = static_cast<int64_t>(id.st_mtim.tv_sec) * 1000000000 + id.st_mtim.tv_nsec;
-    const int64_t c = static_cast<int64_t>(id.st_ctim.tv_sec) * 1000000000 + id.st_ctim.tv_nsec;
-    const int64_t a = static_cast<int64_t>(antes.tv_sec) * 1000000000 + antes.tv_nsec;
-    return std::max(m, c) + kMargem < a;
+    return std::max(id.ModifiedNs, id.ChangedNs) + kMargem < antes;
 }
 
 ArqVerificaVisto& UltimoArqVerifica() {
     static ArqVerificaVisto visto;
     return visto;
-}
-
-bool MesmoArquivo(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -808,11 +797,10 @@ void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTo
                               const std::string& /*pMD5*/, int /*pModeloECF*/, bool gtEspera) {
     ArqVerificaVisto& visto = UltimoArqVerifica();
     const std::string nome = NomeSemCaixa(rtl::ApplicationPath(), "ArqVerifica.INI");
-    timespec antesDeVer{};
-    ::clock_gettime(CLOCK_REALTIME, &antesDeVer);
-    struct stat agora {};
-    const bool existe = ::stat(nome.c_str(), &agora) == 0;
-    if (!visto.ini || !visto.confiavel || visto.nome != nome || !existe || !MesmoArquivo(visto.id, agora)) {
+    const int64_t antesDeVer = rtl::NowStampNs();
+    rtl::TFileStamp agora;
+    const bool existe = rtl::GetFileStamp(nome, agora);
+    if (!visto.ini || !visto.confiavel || visto.nome != nome || !existe || !(visto.id == agora)) {
         visto.ini = std::make_unique<ini::TMemIniFile>(nome);
         visto.texto = visto.ini->GetText();
         visto.nome = nome;

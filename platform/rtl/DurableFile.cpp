@@ -11,6 +11,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/rtl/FileStamp.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -63,7 +64,7 @@ constexpr int64_t kPagina = 4096;
 int64_t Agora() {
     timespec t{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    return StampNs(t);
 }
 
 bool EscreveTudo(int fd, const char* p, size_t n, off_t onde) {
@@ -231,9 +232,9 @@ bool TDurableFile::Recupera() {
     Close();
     if (!achou) return false;
     // A missing file was taken away (it reached the disk when the side file was made).
-    struct stat arq {};
-    if (::stat(FPath.c_str(), &arq) != 0 || !S_ISREG(arq.st_mode)) return false;
-    const int64_t mtime = static_cast<int64_t>(arq.st_mtim.tv_sec) * 1000000000 + arq.st_mtim.tv_nsec;
+    TFileStamp arq;
+    if (!GetFileStamp(FPath, arq) || !arq.Regular) return false;
+    const int64_t mtime = arq.ModifiedNs;
     std::string atual;
     try {
         atual = ReadFileBytes(FPath);
