@@ -722,8 +722,8 @@ void TBrioECFNaoFiscal::GuardaIdentidadeArquivo() {
 
 ini::TCustomIniFile& TBrioECFNaoFiscal::ArquivoMemoria() {
     if (fsArquivo) {
-        // Each save replaces the file by a new one (a new inode), so the same
-        // identity means the file is the one this driver wrote or read.
+        // The identity is taken after each save: another one (a file put in its
+        // place, or written since) means someone else changed the file.
         TIdentidadeArquivo agora;
         if (!IdentidadeDoArquivo(fsArqINI, agora.dispositivo, agora.inode, agora.tamanho, agora.segundos,
                                  agora.nanos) ||

@@ -121,13 +121,16 @@ void TDurableFile::Abre() {
     FTamanhoSlot = 0;
     FSequencia = 0;
     FProximo = 0;
+    FSlotConhecido[0] = FSlotConhecido[1] = false;
     FFd = ::open(FSidePath.c_str(), O_RDWR | O_CLOEXEC);
     if (FFd < 0) return;
     struct stat st {};
     if (::fstat(FFd, &st) != 0 || st.st_size < 2 * kPagina || st.st_size % (2 * kPagina) != 0) return;
     FTamanhoSlot = st.st_size / 2;
     Slot s[2];
-    const bool valido[2] = {LeSlot(0, s[0], nullptr), LeSlot(1, s[1], nullptr)};
+    const bool valido[2] = {LeSlot(0, s[0], &FSlot[0]), LeSlot(1, s[1], &FSlot[1])};
+    FSlotConhecido[0] = valido[0];
+    FSlotConhecido[1] = valido[1];
     if (valido[0] && (!valido[1] || s[0].sequencia > s[1].sequencia)) {
         FSequencia = s[0].sequencia;
         FProximo = 1;
@@ -161,7 +164,66 @@ void TDurableFile::CriaLado(const std::string& bytes) {
     FTamanhoSlot = tamanho;
     ++FSequencia;
     FProximo = 1;
+    FSlot[0] = bytes;
+    FSlotConhecido[0] = true;
 }
+
+// Writes `bytes` into slot `indice` and syncs it: only the pages that differ
+// from what the slot is known to hold, and always the one with the header.
+bool TDurableFile::EscreveSlot(int indice, const std::string& bytes) {
+    std::string bloco(Slot::kTamanho + bytes.size(), '\0');
+    MontaSlot(bloco.data(), bytes);
+    const off_t base = static_cast<off_t>(indice * FTamanhoSlot);
+    const std::string* antigo = FSlotConhecido[indice] ? &FSlot[indice] : nullptr;
+    const size_t fimAntigo = antigo ? Slot::kTamanho + antigo->size() : 0;
+    auto igual = [&](size_t inicio, size_t fim) {
+        return fim <= fimAntigo &&
+               std::memcmp(bloco.data() + inicio, antigo->data() + (inicio - Slot::kTamanho), fim - inicio) == 0;
+    };
+    FSlotConhecido[indice] = false;  // until the write is on disk
+    size_t sujo = 0;                  // start of the pages still to write
+    for (size_t inicio = static_cast<size_t>(kPagina); inicio < bloco.size(); inicio += kPagina) {
+        const size_t fim = std::min(bloco.size(), inicio + static_cast<size_t>(kPagina));
+        if (!igual(inicio, fim)) continue;
+        if (sujo < inicio && !EscreveTudo(FFd, bloco.data() + sujo, inicio - sujo, base + static_cast<off_t>(sujo)))
+            return false;
+        sujo = fim;
+    }
+    if (sujo < bloco.size() &&
+        !EscreveTudo(FFd, bloco.data() + sujo, bloco.size() - sujo, base + static_cast<off_t>(sujo)))
+        return false;
+    if (::fdatasync(FFd) != 0) return false;
+    FSlot[indice] = bytes;
+    FSlotConhecido[indice] = true;
+    return true;
+}
+
+namespace {
+
+// Writes the file over itself, cutting it first when it shrinks (so that a
+// write cut short leaves bytes of the old or the new content only). False,
+// with errno, when it cannot; ENOTSUP when the name is not a plain file.
+bool EscreveNoLugar(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == EISDIR) errno = ENOTSUP;
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = ENOTSUP;
+        ok = false;
+    }
+    if (ok && st.st_size > static_cast<off_t>(bytes.size())) ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    if (ok) ok = EscreveTudo(fd, bytes.data(), bytes.size(), 0);
+    const int err = errno;
+    if (::close(fd) != 0 && ok) return false;
+    errno = err;
+    return ok;
+}
+
+}  // namespace
 
 void TDurableFile::Write(const std::string& bytes) {
     if (FFd < 0) Abre();
@@ -172,10 +234,7 @@ void TDurableFile::Write(const std::string& bytes) {
         CriaLado(bytes);
     } else {
         escrito = FProximo;
-        std::string bloco(Slot::kTamanho + bytes.size(), '\0');
-        MontaSlot(bloco.data(), bytes);
-        const off_t onde = static_cast<off_t>(escrito * FTamanhoSlot);
-        if (!EscreveTudo(FFd, bloco.data(), bloco.size(), onde) || ::fdatasync(FFd) != 0) {
+        if (!EscreveSlot(escrito, bytes)) {
             const int err = errno;
             Close();  // the slot may be half written: the file is read again before the next one
             Falha(FSidePath, err);
@@ -186,13 +245,19 @@ void TDurableFile::Write(const std::string& bytes) {
     try {
         // With a new side file the file goes to disk at once too, so that a file
         // missing later was taken away and is not brought back.
-        if (novoLado)
+        if (novoLado) {
             WriteFileBytes(FPath, bytes);
-        else
+        } else if (!EscreveNoLugar(FPath, bytes)) {
+            // Not a plain file, or the write failed half way: a whole new file
+            // takes its place, or the error stands.
             ReplaceFileBytes(FPath, bytes);
+        }
     } catch (...) {
-        // The content did not take the file's place: its slot must not bring it back.
+        // The content did not take the file's place: its slot must not bring it
+        // back, and the file gets the previous content again if it can.
+        if (!novoLado && FSlotConhecido[1 - escrito]) EscreveNoLugar(FPath, FSlot[1 - escrito]);
         const char zeros[Slot::kTamanho] = {};
+        FSlotConhecido[escrito] = false;
         if (FFd >= 0 &&
             (!EscreveTudo(FFd, zeros, sizeof zeros, static_cast<off_t>(escrito * FTamanhoSlot)) ||
              ::fdatasync(FFd) != 0))
@@ -205,14 +270,28 @@ void TDurableFile::Write(const std::string& bytes) {
     }
 }
 
+namespace {
+
+// Whether every byte of `atual` is the byte that `a` or `b` holds at its place:
+// what a write of one over the other leaves when it is cut short.
+bool SoBytesDe(const std::string& atual, const std::string& a, const std::string* b) {
+    for (size_t j = 0; j < atual.size(); ++j) {
+        const char c = atual[j];
+        if (!((j < a.size() && a[j] == c) || (b && j < b->size() && (*b)[j] == c))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool TDurableFile::Recupera() {
     Close();
     FFd = ::open(FSidePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (FFd < 0) return false;
     struct stat st {};
-    std::string conteudo;
+    std::string conteudo, anterior;
     Slot s;
-    bool achou = false;
+    bool achou = false, temAnterior = false;
     if (::fstat(FFd, &st) == 0 && st.st_size >= 2 * kPagina && st.st_size % (2 * kPagina) == 0) {
         FTamanhoSlot = st.st_size / 2;
         Slot s0, s1;
@@ -223,10 +302,14 @@ bool TDurableFile::Recupera() {
             s = s0;
             conteudo = std::move(c0);
             achou = true;
+            temAnterior = v1;
+            anterior = std::move(c1);
         } else if (v1) {
             s = s1;
             conteudo = std::move(c1);
             achou = true;
+            temAnterior = v0;
+            anterior = std::move(c0);
         }
     }
     Close();
@@ -241,11 +324,12 @@ bool TDurableFile::Recupera() {
     } catch (const EInOutError&) {
     }
     if (atual == conteudo) return false;
-    // Replaced since, by this process or someone else, stands; but not an empty
-    // file or one with zero bytes: what some file systems leave after a power
-    // cut of a file renamed before its data reached the disk.
+    // Changed since, by someone else, stands; but not an empty file or one with
+    // zero bytes (what some file systems leave after a power cut of a file whose
+    // data never reached the disk), nor one made of the bytes of the last two
+    // contents (a write over the file cut short, or pages of it lost).
     const bool semDados = atual.empty() || atual.find('\0') != std::string::npos;
-    if (mtime > s.tempo && !semDados) return false;
+    if (mtime > s.tempo && !semDados && !SoBytesDe(atual, conteudo, temAnterior ? &anterior : nullptr)) return false;
     WriteFileBytes(FPath, conteudo);
     return true;
 }
@@ -266,6 +350,7 @@ void TDurableFile::Close() {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
     FTamanhoSlot = 0;
+    FSlotConhecido[0] = FSlotConhecido[1] = false;
 }
 
 }  // namespace rtl

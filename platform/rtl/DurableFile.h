@@ -3,14 +3,17 @@
 // must survive a power cut, at one cheap sync per replacement.
 //
 // Each new content is first written over the older of two slots of a side
-// file, whose pages are already on disk, and synced there with fdatasync; it
-// then takes the file's place under a temporary name and a rename without a
-// sync, which every reader sees at once and the file system commits later. A
-// content counts as written once its slot is on disk. Before the file is read
-// after a restart, `Recupera` puts back the newest slot when the file lost its
-// last replacements to a power cut; a file changed by someone else after that
-// slot was written is left as it is, unless it holds no data (empty, or zero
-// bytes where its data never reached the disk).
+// file, whose pages are already on disk (only the pages that differ from what
+// the slot held), and synced there with fdatasync; it is then written over the
+// file itself, in place and without a sync, which the file system commits
+// later. A content counts as written once its slot is on disk. Before the file
+// is read after a restart, `Recupera` puts back the newest slot when the file
+// lost its last writes to a crash or a power cut: it is older than the slot,
+// holds no data (empty, or zero bytes where its data never reached the disk),
+// or holds at each byte what one of the two slots holds there (a write cut
+// short). A file changed by someone else after the slot was written is left as
+// it is. Being written in place, the file may be seen half written by a reader
+// that reads it during a write.
 #include <cstdint>
 #include <string>
 
@@ -43,6 +46,8 @@ private:
     void Abre();
     void CriaLado(const std::string& bytes);
     void MontaSlot(char* destino, const std::string& bytes) const;
+    bool EscreveSlot(int indice, const std::string& bytes);
+
 
     std::string FPath;
     std::string FSidePath;
@@ -50,6 +55,11 @@ private:
     int64_t FTamanhoSlot = 0;
     uint64_t FSequencia = 0;  // of the newest slot on disk
     int FProximo = 0;         // the slot the next content goes to
+    // What each slot holds on disk, when known (its header is valid and was
+    // read or written by this object), so that a write touches only the pages
+    // that change.
+    std::string FSlot[2];
+    bool FSlotConhecido[2] = {false, false};
 };
 
 }  // namespace rtl

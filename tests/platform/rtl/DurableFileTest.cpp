@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/rtl/DurableFile.h"
 #include "platform/rtl/Files.h"
@@ -178,6 +179,63 @@ TEST_F(DurableFile, ContentGrowingPastItsSlotGetsALargerSideFile) {
     Perdido("X");
     EXPECT_TRUE(TDurableFile(arq, lado).Recupera());
     EXPECT_EQ(ReadFileBytes(arq), grande + "h");
+}
+
+// The file is written over itself: a write cut short leaves bytes of the new
+// content and of the old one, with a new time, and the newest is put back.
+TEST_F(DurableFile, AWriteOverTheFileCutShortIsPutRight) {
+    const std::string velho = "[Variaveis]\r\nCOO=1\r\nSubTotal=10\r\n";
+    const std::string novo = "[Variaveis]\r\nCOO=2\r\nSubTotal=9\r\n";
+    struct Caso {
+        const char* nome;
+        std::string deixado;
+    };
+    const Caso casos[] = {
+        {"nothing of the new one yet", velho},
+        {"its start only", novo.substr(0, 17) + velho.substr(17)},
+        {"cut before its end", novo.substr(0, 20)},
+        {"shrunk, then cut", velho.substr(0, novo.size())},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        {
+            TDurableFile f(arq, lado);
+            f.Write(velho);
+            f.Write(novo);
+        }
+        MudadoDepois(c.deixado);
+        EXPECT_TRUE(TDurableFile(arq, lado).Recupera());
+        EXPECT_EQ(ReadFileBytes(arq), novo);
+    }
+    // A byte that neither content holds there is someone else's.
+    MudadoDepois(novo.substr(0, 17) + "7" + velho.substr(18));
+    EXPECT_FALSE(TDurableFile(arq, lado).Recupera());
+}
+
+// Only the pages of a slot that change are written: contents of several pages
+// changed here and there, growing and shrinking, over both slots and across a
+// restart, always come back whole.
+TEST_F(DurableFile, ContentsOfManyPagesComeBackWhole) {
+    std::string conteudo(5 * 4096 + 123, 'x');
+    for (size_t i = 0; i < conteudo.size(); ++i) conteudo[i] = static_cast<char>('a' + i % 23);
+    auto muda = [&](int passo) {
+        conteudo[(passo * 7919) % conteudo.size()] = static_cast<char>('A' + passo % 26);
+        if (passo % 3 == 0) conteudo += "[Item_Cupom" + std::to_string(passo) + "]\r\n";
+        if (passo % 5 == 0) conteudo.resize(conteudo.size() - 40);
+    };
+    auto f = std::make_unique<TDurableFile>(arq, lado);
+    f->Write(conteudo);
+    for (int passo = 1; passo <= 40; ++passo) {
+        muda(passo);
+        if (passo == 20) f = std::make_unique<TDurableFile>(arq, lado);  // the slots read back from disk
+        f->Write(conteudo);
+        ASSERT_EQ(ReadFileBytes(arq), conteudo) << passo;
+        if (passo % 10 == 0) {
+            Perdido("perdido");
+            ASSERT_TRUE(TDurableFile(arq, lado).Recupera()) << passo;
+            ASSERT_EQ(ReadFileBytes(arq), conteudo) << passo;
+        }
+    }
 }
 
 }  // namespace
