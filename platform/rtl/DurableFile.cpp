@@ -121,16 +121,13 @@ void TDurableFile::Abre() {
     FTamanhoSlot = 0;
     FSequencia = 0;
     FProximo = 0;
-    FSlotConhecido[0] = FSlotConhecido[1] = false;
     FFd = ::open(FSidePath.c_str(), O_RDWR | O_CLOEXEC);
     if (FFd < 0) return;
     struct stat st {};
     if (::fstat(FFd, &st) != 0 || st.st_size < 2 * kPagina || st.st_size % (2 * kPagina) != 0) return;
     FTamanhoSlot = st.st_size / 2;
     Slot s[2];
-    const bool valido[2] = {LeSlot(0, s[0], &FSlot[0]), LeSlot(1, s[1], &FSlot[1])};
-    FSlotConhecido[0] = valido[0];
-    FSlotConhecido[1] = valido[1];
+    const bool valido[2] = {LeSlot(0, s[0], nullptr), LeSlot(1, s[1], nullptr)};
     if (valido[0] && (!valido[1] || s[0].sequencia > s[1].sequencia)) {
         FSequencia = s[0].sequencia;
         FProximo = 1;
@@ -164,38 +161,14 @@ void TDurableFile::CriaLado(const std::string& bytes) {
     FTamanhoSlot = tamanho;
     ++FSequencia;
     FProximo = 1;
-    FSlot[0] = bytes;
-    FSlotConhecido[0] = true;
 }
 
-// Writes `bytes` into slot `indice` and syncs it: only the pages that differ
-// from what the slot is known to hold, and always the one with the header.
+// Writes `bytes` into slot `indice` and syncs it.
 bool TDurableFile::EscreveSlot(int indice, const std::string& bytes) {
     std::string bloco(Slot::kTamanho + bytes.size(), '\0');
     MontaSlot(bloco.data(), bytes);
-    const off_t base = static_cast<off_t>(indice * FTamanhoSlot);
-    const std::string* antigo = FSlotConhecido[indice] ? &FSlot[indice] : nullptr;
-    const size_t fimAntigo = antigo ? Slot::kTamanho + antigo->size() : 0;
-    auto igual = [&](size_t inicio, size_t fim) {
-        return fim <= fimAntigo &&
-               std::memcmp(bloco.data() + inicio, antigo->data() + (inicio - Slot::kTamanho), fim - inicio) == 0;
-    };
-    FSlotConhecido[indice] = false;  // until the write is on disk
-    size_t sujo = 0;                  // start of the pages still to write
-    for (size_t inicio = static_cast<size_t>(kPagina); inicio < bloco.size(); inicio += kPagina) {
-        const size_t fim = std::min(bloco.size(), inicio + static_cast<size_t>(kPagina));
-        if (!igual(inicio, fim)) continue;
-        if (sujo < inicio && !EscreveTudo(FFd, bloco.data() + sujo, inicio - sujo, base + static_cast<off_t>(sujo)))
-            return false;
-        sujo = fim;
-    }
-    if (sujo < bloco.size() &&
-        !EscreveTudo(FFd, bloco.data() + sujo, bloco.size() - sujo, base + static_cast<off_t>(sujo)))
-        return false;
-    if (::fdatasync(FFd) != 0) return false;
-    FSlot[indice] = bytes;
-    FSlotConhecido[indice] = true;
-    return true;
+    return EscreveTudo(FFd, bloco.data(), bloco.size(), static_cast<off_t>(indice * FTamanhoSlot)) &&
+           ::fdatasync(FFd) == 0;
 }
 
 namespace {
@@ -255,9 +228,10 @@ void TDurableFile::Write(const std::string& bytes) {
     } catch (...) {
         // The content did not take the file's place: its slot must not bring it
         // back, and the file gets the previous content again if it can.
-        if (!novoLado && FSlotConhecido[1 - escrito]) EscreveNoLugar(FPath, FSlot[1 - escrito]);
+        Slot s;
+        std::string anterior;
+        if (!novoLado && LeSlot(1 - escrito, s, &anterior)) EscreveNoLugar(FPath, anterior);
         const char zeros[Slot::kTamanho] = {};
-        FSlotConhecido[escrito] = false;
         if (FFd >= 0 &&
             (!EscreveTudo(FFd, zeros, sizeof zeros, static_cast<off_t>(escrito * FTamanhoSlot)) ||
              ::fdatasync(FFd) != 0))
@@ -350,7 +324,6 @@ void TDurableFile::Close() {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
     FTamanhoSlot = 0;
-    FSlotConhecido[0] = FSlotConhecido[1] = false;
 }
 
 }  // namespace rtl

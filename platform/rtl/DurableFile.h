@@ -3,10 +3,9 @@
 // must survive a power cut, at one cheap sync per replacement.
 //
 // Each new content is first written over the older of two slots of a side
-// file, whose pages are already on disk (only the pages that differ from what
-// the slot held), and synced there with fdatasync; it is then written over the
-// file itself, in place and without a sync, which the file system commits
-// later. A content counts as written once its slot is on disk. Before the file
+// file, whose pages are already on disk, and synced there with fdatasync; it
+// is then written over the file itself, in place and without a sync, which
+// the file system commits later. A content counts as written once its slot is on disk. Before the file
 // is read after a restart, `Recupera` puts back the newest slot when the file
 // lost its last writes to a crash or a power cut: it is older than the slot,
 // holds no data (empty, or zero bytes where its data never reached the disk),
@@ -48,18 +47,12 @@ private:
     void MontaSlot(char* destino, const std::string& bytes) const;
     bool EscreveSlot(int indice, const std::string& bytes);
 
-
     std::string FPath;
     std::string FSidePath;
     int FFd = -1;
     int64_t FTamanhoSlot = 0;
     uint64_t FSequencia = 0;  // of the newest slot on disk
     int FProximo = 0;         // the slot the next content goes to
-    // What each slot holds on disk, when known (its header is valid and was
-    // read or written by this object), so that a write touches only the pages
-    // that change.
-    std::string FSlot[2];
-    bool FSlotConhecido[2] = {false, false};
 };
 
 }  // namespace rtl

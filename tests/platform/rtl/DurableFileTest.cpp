@@ -212,9 +212,9 @@ TEST_F(DurableFile, AWriteOverTheFileCutShortIsPutRight) {
     EXPECT_FALSE(TDurableFile(arq, lado).Recupera());
 }
 
-// Only the pages of a slot that change are written: contents of several pages
-// changed here and there, growing and shrinking, over both slots and across a
-// restart, always come back whole.
+// Contents of several pages changed here and there, growing and shrinking,
+// written over the file and over both slots and across a restart, always come
+// back whole.
 TEST_F(DurableFile, ContentsOfManyPagesComeBackWhole) {
     std::string conteudo(5 * 4096 + 123, 'x');
     for (size_t i = 0; i < conteudo.size(); ++i) conteudo[i] = static_cast<char>('a' + i % 23);
