@@ -705,6 +705,7 @@ void TLinhaTXT::LeConfiguracao() {
     FCurDuasCasas = FCurNumero && FDelimitador != '\0' && FCur.Casas == 2 && FCur.Obrigatorias == 2 &&
                     FCur.DigitosInteiros == 1;
     FZero[1] = FSeparador;
+    FDiretos = FCurDuasCasas && FDelimitador != '-' && (FDelimitador < '0' || FDelimitador > '9');
 }
 
 void TLinhaTXT::Descarrega() {

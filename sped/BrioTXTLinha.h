@@ -87,6 +87,17 @@ namespace detalhe {
         std::memcpy(p, kPares + inteira * 2, 2);
         return p + 2;
     }
+    if (inteira < 10000) {
+        // Hundreds and thousands, the usual amounts of an item: two digit pairs at most.
+        const unsigned alta = static_cast<unsigned>(inteira / 100), baixa = static_cast<unsigned>(inteira % 100);
+        if (alta < 10) *p++ = static_cast<char>('0' + alta);
+        else {
+            std::memcpy(p, kPares + alta * 2, 2);
+            p += 2;
+        }
+        std::memcpy(p, kPares + baixa * 2, 2);
+        return p + 2;
+    }
     return InteiroAdiante(p, inteira, 1);
 }
 
@@ -122,9 +133,9 @@ namespace detalhe {
     *p = separador;
     std::memcpy(p + 1, kPares + (fracao / 100) * 2, 2);
     std::memcpy(p + 3, kPares + (fracao % 100) * 2, 2);
-    p += 5;
-    for (int k = 4; k < Casas; ++k) *p++ = '0';
-    return p;
+    // The zeros after the fourth decimal (six at most), stored at once.
+    std::memcpy(p + 5, "000000", 6);
+    return p + 5 + (Casas - 4);
 }
 
 // Whether eight characters hold the delimiter `d`, a character up to '\r' or, with `alto`, one of
@@ -253,6 +264,99 @@ private:
     TCaminho FCaminho;
 };
 
+// The fields of one line written under settings the line builder has looked at once (a
+// plain delimiter that cannot stand in a number, amounts under "#0.00"): the same
+// text as TLinhaTXT's fields, with no look at the settings and no room check of the buffer of
+// their own. A field that would need more (a text for the engine, a number of another form, a
+// line past the room left) makes the whole line fail, and the builder writes it again.
+class TCamposDiretos {
+public:
+    TCamposDiretos(char* Inicio, char* Fim, char Delimitador, char Separador, bool Trim, const char (&Zero)[4])
+        : FP(Inicio), FFim(Fim), FDelimitador(Delimitador), FSeparador(Separador), FTrim(Trim) {
+        std::memcpy(FZero, Zero, 4);
+    }
+    // Whether every field went in.
+    bool Completo() const { return !FFalhou; }
+    // Where the fields end.
+    char* Fim() const { return FP; }
+
+    [[gnu::always_inline]] void Texto(std::string_view V, int Size = 0, bool Nulo = false) {
+        const size_t n = V.size();
+        const size_t largura = Size > 0 ? static_cast<size_t>(Size) : 0;
+        if (static_cast<size_t>(FFim - FP) <= n + largura) return Falha();
+        char* p = FP;
+        *p++ = FDelimitador;
+        if (!(Nulo && n == 0)) {
+            if (Size > 0) {
+                if (n > largura) return Falha();
+                for (size_t i = n; i < largura; ++i) *p++ = '0';
+            }
+            if (!detalhe::CopiaTexto(p, V, FDelimitador, Size > 0)) return Falha();
+            p += n;
+            // Trimming the field: the delimiter in front stops it on the left.
+            if (FTrim && n != 0 && static_cast<unsigned char>(V.back()) <= ' ')
+                while (static_cast<unsigned char>(p[-1]) <= ' ') --p;
+        }
+        FP = p;
+    }
+    [[gnu::always_inline]] void Texto(const std::string& V, int Size = 0, bool Nulo = false) {
+        Texto(std::string_view(V), Size, Nulo);
+    }
+    [[gnu::always_inline]] void Texto(const char* V, int Size = 0, bool Nulo = false) {
+        Texto(std::string_view(V), Size, Nulo);
+    }
+    [[gnu::always_inline]] void Valor(rtl::Currency V, bool Nulo = false) {
+        if (FFim - FP < kNumero) return Falha();
+        char* p = FP;
+        *p++ = FDelimitador;
+        const int64_t raw = V.Raw();
+        if (raw == 0) {
+            if (!Nulo) {
+                std::memcpy(p, FZero, 4);
+                p += 4;
+            }
+            FP = p;
+            return;
+        }
+        if (!(raw > -1000000000000 && raw < 1000000000000)) return Falha();
+        const bool negativo = raw < 0;
+        FP = detalhe::TextoDuasCasas(static_cast<uint64_t>(negativo ? -raw : raw), negativo, FSeparador, p);
+    }
+    [[gnu::always_inline]] void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
+        EscreveNumero(M, QuatroCasas(V), Nulo && V == 0);
+    }
+    [[gnu::always_inline]] void Numero(rtl::Currency V, const TMascaraTXT& M, bool Nulo = false) {
+        EscreveNumero(M, QuatroCasas(V), Nulo && V.Raw() == 0);
+    }
+    [[gnu::always_inline]] void Inteiro(int64_t V) {
+        if (FFim - FP < kNumero) return Falha();
+        *FP = FDelimitador;
+        FP = std::to_chars(FP + 1, FP + kNumero, V).ptr;
+    }
+
+private:
+    // A number's text with its delimiter is shorter than this.
+    static constexpr std::ptrdiff_t kNumero = 64;
+
+    // The line fails: no field goes in after this one.
+    [[gnu::always_inline]] void Falha() {
+        FFalhou = true;
+        FFim = FP;
+    }
+    [[gnu::always_inline]] void EscreveNumero(const TMascaraTXT& M, int64_t Quatro, bool Vazio) {
+        if (FFim - FP < kNumero || M.Caminho() == TMascaraTXT::TCaminho::Motor) return Falha();
+        *FP = FDelimitador;
+        FP = Vazio ? FP + 1 : M.Escreve(Quatro, FSeparador, FP + 1);
+    }
+
+    char* FP;
+    char* FFim;
+    char FDelimitador, FSeparador;
+    bool FTrim;
+    char FZero[4];
+    bool FFalhou = false;
+};
+
 class TLinhaTXT {
 public:
     // The fields go to the end of `Linha`, which must outlive the builder.
@@ -332,6 +436,22 @@ public:
         *FP++ = d;
         FP = std::to_chars(FP, FP + 24, V).ptr;
     }
+    // The fields `Preenche(campos)` writes (with `campos` a TCamposDiretos or this builder): written
+    // straight when the settings allow it (true), and by this builder when they do not or when one
+    // of them needs more.
+    template <typename F>
+    [[gnu::always_inline]] bool Campos(F&& Preenche) {
+        if (FDiretos) {
+            TCamposDiretos c(FP, FBuf + kTamanho, FDelimitador, FSeparador, FTrim, FZero);
+            Preenche(c);
+            if (c.Completo()) {
+                FP = c.Fim();
+                return true;
+            }
+        }
+        Preenche(*this);
+        return false;
+    }
     // A field the engine made, as it stands.
     void Pronto(std::string_view Campo) {
         if (Campo.size() > kCampo) {
@@ -392,6 +512,7 @@ private:
     bool FCurNumero = false;  // CurMascara is a plain picture
     bool FCurDuasCasas = false;  // ... of the form "#0.00", and the delimiter is plain
     char FZero[4] = {'0', ',', '0', '0'};  // zero under it
+    bool FDiretos = false;  // ... and a delimiter that cannot stand in a number
     TFormaMascara FCur;
     std::string FCurTexto;  // the CurMascara FCur was read from
     bool FMascaraLida = false;
