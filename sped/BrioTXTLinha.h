@@ -264,15 +264,46 @@ private:
     TCaminho FCaminho;
 };
 
+// The most characters each field of a line may take, added up before the line is written
+// straight: one look at the room for the whole line.
+class TMedidaCampos {
+public:
+    // With its delimiter: an amount under "#0.00" below 10^12, an integer, a number below 10^8
+    // under a mask of a short form (the numbers past these fail before their text) and a
+    // number under the general form.
+    static constexpr size_t kValor = 16, kInteiro = 24, kCurto = 24, kGeral = 72;
+    size_t Total() const { return FTotal; }
+    [[gnu::always_inline]] void Texto(std::string_view V, int Size = 0, bool = false) {
+        FTotal += V.size() + (Size > 0 ? static_cast<size_t>(Size) : 0) + 1;
+    }
+    [[gnu::always_inline]] void Texto(const std::string& V, int Size = 0, bool Nulo = false) {
+        Texto(std::string_view(V), Size, Nulo);
+    }
+    [[gnu::always_inline]] void Texto(const char* V, int Size = 0, bool Nulo = false) {
+        Texto(std::string_view(V), Size, Nulo);
+    }
+    [[gnu::always_inline]] void Valor(rtl::Currency, bool = false) { FTotal += kValor; }
+    template <typename N>
+    [[gnu::always_inline]] void Numero(N, const TMascaraTXT& M, bool = false) {
+        const TMascaraTXT::TCaminho c = M.Caminho();
+        FTotal += c == TMascaraTXT::TCaminho::DuasCasas || c == TMascaraTXT::TCaminho::QuatroOuMaisCasas ? kCurto : kGeral;
+    }
+    [[gnu::always_inline]] void Inteiro(int64_t) { FTotal += kInteiro; }
+
+private:
+    size_t FTotal = 0;
+};
+
 // The fields of one line written under settings the line builder has looked at once (a
-// plain delimiter that cannot stand in a number, amounts under "#0.00"): the same
-// text as TLinhaTXT's fields, with no look at the settings and no room check of the buffer of
-// their own. A field that would need more (a text for the engine, a number of another form, a
-// line past the room left) makes the whole line fail, and the builder writes it again.
+// plain delimiter that cannot stand in a number, amounts under "#0.00"), in room the line's
+// TMedidaCampos has found: the same text as TLinhaTXT's fields, with no look at the settings
+// and no room check. A field that would need more (a text for the engine, a number of another
+// form) makes the whole line fail, and the builder writes it again; the fields after it still
+// write within their own room, which is left unused.
 class TCamposDiretos {
 public:
-    TCamposDiretos(char* Inicio, char* Fim, char Delimitador, char Separador, bool Trim, const char (&Zero)[4])
-        : FP(Inicio), FFim(Fim), FDelimitador(Delimitador), FSeparador(Separador), FTrim(Trim) {
+    TCamposDiretos(char* Inicio, char Delimitador, char Separador, bool Trim, const char (&Zero)[4])
+        : FP(Inicio), FDelimitador(Delimitador), FSeparador(Separador), FTrim(Trim) {
         std::memcpy(FZero, Zero, 4);
     }
     // Whether every field went in.
@@ -283,7 +314,6 @@ public:
     [[gnu::always_inline]] void Texto(std::string_view V, int Size = 0, bool Nulo = false) {
         const size_t n = V.size();
         const size_t largura = Size > 0 ? static_cast<size_t>(Size) : 0;
-        if (static_cast<size_t>(FFim - FP) <= n + largura) return Falha();
         char* p = FP;
         *p++ = FDelimitador;
         if (!(Nulo && n == 0)) {
@@ -306,7 +336,6 @@ public:
         Texto(std::string_view(V), Size, Nulo);
     }
     [[gnu::always_inline]] void Valor(rtl::Currency V, bool Nulo = false) {
-        if (FFim - FP < kNumero) return Falha();
         char* p = FP;
         *p++ = FDelimitador;
         const int64_t raw = V.Raw();
@@ -329,28 +358,24 @@ public:
         EscreveNumero(M, QuatroCasas(V), Nulo && V.Raw() == 0);
     }
     [[gnu::always_inline]] void Inteiro(int64_t V) {
-        if (FFim - FP < kNumero) return Falha();
         *FP = FDelimitador;
-        FP = std::to_chars(FP + 1, FP + kNumero, V).ptr;
+        FP = std::to_chars(FP + 1, FP + TMedidaCampos::kInteiro, V).ptr;
     }
 
 private:
-    // A number's text with its delimiter is shorter than this.
-    static constexpr std::ptrdiff_t kNumero = 64;
-
     // The line fails: no field goes in after this one.
-    [[gnu::always_inline]] void Falha() {
-        FFalhou = true;
-        FFim = FP;
-    }
+    [[gnu::always_inline]] void Falha() { FFalhou = true; }
     [[gnu::always_inline]] void EscreveNumero(const TMascaraTXT& M, int64_t Quatro, bool Vazio) {
-        if (FFim - FP < kNumero || M.Caminho() == TMascaraTXT::TCaminho::Motor) return Falha();
+        const TMascaraTXT::TCaminho c = M.Caminho();
+        if (c == TMascaraTXT::TCaminho::Motor) return Falha();
+        // Past the short forms' numbers the general form would take more than their room.
+        if (c != TMascaraTXT::TCaminho::Geral && !(Quatro > -1000000000000 && Quatro < 1000000000000))
+            return Falha();
         *FP = FDelimitador;
         FP = Vazio ? FP + 1 : M.Escreve(Quatro, FSeparador, FP + 1);
     }
 
     char* FP;
-    char* FFim;
     char FDelimitador, FSeparador;
     bool FTrim;
     char FZero[4];
@@ -436,13 +461,14 @@ public:
         *FP++ = d;
         FP = std::to_chars(FP, FP + 24, V).ptr;
     }
-    // The fields `Preenche(campos)` writes (with `campos` a TCamposDiretos or this builder): written
-    // straight when the settings allow it (true), and by this builder when they do not or when one
-    // of them needs more.
+    // The fields `Preenche(campos)` writes (with `campos` a TMedidaCampos, a TCamposDiretos or this
+    // builder): written straight when the settings allow it and the line fits in the room left
+    // (true), and by this builder when they do not or when one of them needs more.
     template <typename F>
     [[gnu::always_inline]] bool Campos(F&& Preenche) {
-        if (FDiretos) {
-            TCamposDiretos c(FP, FBuf + kTamanho, FDelimitador, FSeparador, FTrim, FZero);
+        TMedidaCampos medida;
+        if (FDiretos && (Preenche(medida), medida.Total() <= static_cast<size_t>(FBuf + kTamanho - FP))) {
+            TCamposDiretos c(FP, FDelimitador, FSeparador, FTrim, FZero);
             Preenche(c);
             if (c.Completo()) {
                 FP = c.Fim();

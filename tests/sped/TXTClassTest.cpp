@@ -281,7 +281,9 @@ TEST(TBrioTXTClassCampos, CamposDiretosDaoOMesmoQueOConstrutor) {
     const TCaso casos[] = {
         {{"1", "1000", "", "UN", "000", "1102", "PRODUTO DE PISTA"}, 0, 37500, 1.125, false, true},
         {{"AB  ", "  AB", " ", "ABCDEFGHIJ", ""}, 0, -135, -0.004, false, true},
-        {{"1", "12", "", "ABCD"}, 4, 999999999999, 99999999.99995, false, true},
+        {{"1", "12", "", "ABCD"}, 4, 999999999999, 99999999.9999, false, true},
+        {{"A"}, 0, 5, 99999999.99995, false, false},     // a number past the short forms
+        {{"A"}, 0, 5, -1e9, false, false},
         {{"MOUSE|USB"}, 0, 125, 12.345, false, false},  // a delimiter inside
         {{"ÇÃO"}, 4, 125, 12.345, false, false},        // an accent under a width
         {{"UM\nDOIS"}, 0, 0, 0, false, false},          // a line break
