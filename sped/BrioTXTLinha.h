@@ -123,6 +123,20 @@ namespace detalhe {
     return p + 3;
 }
 
+// An amount under "#0.00" (its ten-thousandths `raw`) written after its delimiter at `p`, with
+// `Zero` its text of zero: its end, or null when it is past the short form (10^12).
+[[gnu::always_inline]] inline char* ValorDuasCasas(int64_t raw, bool Nulo, const char (&Zero)[4], char separador,
+                                                   char* p) {
+    if (raw == 0) {
+        if (Nulo) return p;
+        std::memcpy(p, Zero, 4);
+        return p + 4;
+    }
+    if (!(raw > -1000000000000 && raw < 1000000000000)) return nullptr;
+    const bool negativo = raw < 0;
+    return TextoDuasCasas(static_cast<uint64_t>(negativo ? -raw : raw), negativo, separador, p);
+}
+
 // TextoCasas for a mask of four to ten decimals, all required, and one integer digit ("#0.0000"):
 // the ten-thousandths as they are, then zeros. `n` below 10^12.
 [[gnu::always_inline]] inline char* TextoQuatroOuMaisCasas(int Casas, uint64_t n, bool negativo, char separador, char* p) {
@@ -336,20 +350,10 @@ public:
         Texto(std::string_view(V), Size, Nulo);
     }
     [[gnu::always_inline]] void Valor(rtl::Currency V, bool Nulo = false) {
-        char* p = FP;
-        *p++ = FDelimitador;
-        const int64_t raw = V.Raw();
-        if (raw == 0) {
-            if (!Nulo) {
-                std::memcpy(p, FZero, 4);
-                p += 4;
-            }
-            FP = p;
-            return;
-        }
-        if (!(raw > -1000000000000 && raw < 1000000000000)) return Falha();
-        const bool negativo = raw < 0;
-        FP = detalhe::TextoDuasCasas(static_cast<uint64_t>(negativo ? -raw : raw), negativo, FSeparador, p);
+        *FP = FDelimitador;
+        char* const fim = detalhe::ValorDuasCasas(V.Raw(), Nulo, FZero, FSeparador, FP + 1);
+        if (!fim) return Falha();
+        FP = fim;
     }
     [[gnu::always_inline]] void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
         EscreveNumero(M, QuatroCasas(V), Nulo && V == 0);
@@ -419,20 +423,9 @@ public:
         if (FCurDuasCasas) {
             // Under "#0.00" with a plain delimiter: the amounts of nearly every file.
             Espaco(64);
-            char* p = FP;
-            *p++ = FDelimitador;
-            const int64_t raw = V.Raw();
-            if (raw == 0) {
-                if (!Nulo) {
-                    std::memcpy(p, FZero, 4);
-                    p += 4;
-                }
-                FP = p;
-                return;
-            }
-            if (raw > -1000000000000 && raw < 1000000000000) {
-                const bool negativo = raw < 0;
-                FP = detalhe::TextoDuasCasas(static_cast<uint64_t>(negativo ? -raw : raw), negativo, FSeparador, p);
+            *FP = FDelimitador;
+            if (char* const fim = detalhe::ValorDuasCasas(V.Raw(), Nulo, FZero, FSeparador, FP + 1)) {
+                FP = fim;
                 return;
             }
         }

@@ -210,6 +210,18 @@ TEST(TBrioTXTClassCampos, ValoresDaMascaraComoOFormatadorDeMoeda) {
     EXPECT_EQ(linha, "|" + rtl::FormatCurr(longa, rtl::Currency::FromRaw(-12345)));
 }
 
+namespace {
+
+// The engine under the settings of a case, its error event counting in `erros`.
+void Ajusta(TBrioTXTClass& txt, const char* delimitador, bool trim, const char* mascara, int& erros) {
+    txt.Delimitador = delimitador;
+    txt.TrimString = trim;
+    txt.CurMascara = mascara;
+    txt.OnError = [&erros](const std::string&) { ++erros; };
+}
+
+}  // namespace
+
 // The line builder gives the text of the appending forms field for field, under every setting of
 // the engine, and goes through the engine (with its error event) where a field cannot stand as it is.
 TEST(TBrioTXTClassCampos, ConstrutorDeLinhaDaOMesmoQueAnexar) {
@@ -221,11 +233,8 @@ TEST(TBrioTXTClassCampos, ConstrutorDeLinhaDaOMesmoQueAnexar) {
         for (bool trim : {false, true})
             for (const char* mascara : {"#0.00", "#", "#,##0.00", "0.0#"}) {
                 TBrioTXTClass txt;
-                txt.Delimitador = delimitador;
-                txt.TrimString = trim;
-                txt.CurMascara = mascara;
                 int erros = 0;
-                txt.OnError = [&](const std::string&) { ++erros; };
+                Ajusta(txt, delimitador, trim, mascara, erros);
                 std::string esperado = "|C170", obtido = "|C170";
                 int errosEsperados = 0;
                 for (int vez = 0; vez < 2; ++vez) {
@@ -299,11 +308,8 @@ TEST(TBrioTXTClassCampos, CamposDiretosDaoOMesmoQueOConstrutor) {
             for (const char* mascara : {"#0.00", "#", "0.0#"})
                 for (const TCaso& caso : casos) {
                     TBrioTXTClass txt;
-                    txt.Delimitador = delimitador;
-                    txt.TrimString = trim;
-                    txt.CurMascara = mascara;
                     int erros = 0;
-                    txt.OnError = [&](const std::string&) { ++erros; };
+                    Ajusta(txt, delimitador, trim, mascara, erros);
                     auto campos = [&](auto& l) {
                         for (const std::string& t : caso.Textos) l.Texto(t, caso.Largura);
                         l.Texto("000", 3);
