@@ -302,13 +302,14 @@ void TBloco_C::Escreve(const Lista& L, const char* REG, FLinha Linha, FFilhos Fi
         // Lines built field after field in the builder's own buffer, and handed over from there.
         std::string linha;  // what went through the engine
         TLinhaTXT campos(*this, linha);
+        const std::string_view reg(REG);
         for (int i = 0; i < L.Count(); ++i) {
             auto& r = *L.Items(i);
             // The records were filled long before and have left the cache: the next ones are
             // fetched while this one is written.
             if (i + 2 < L.Count()) PreBusca(L.Items(i + 2), sizeof(r));
             campos.Recomeca();
-            campos.Texto(REG);
+            campos.Texto(reg);
             Linha(campos, r);
             if (Evento) {
                 AddLinha(std::string(campos.Linha()), Evento);
@@ -522,38 +523,42 @@ void TBloco_C::WriteRegistroC170(const TRegistroC100& Pai) {
     const TMascaraTXT mascaraPerc(Desde(DT_INI, 2012, 1, 1) ? "#0.0000" : "#0.00");
     const TMascaraTXT kQtd("#0.00000"), kQuant("#0.000"), kAliqR("#0.0000");
     static const std::string kBranco = " ";
-    // One line per item of every note: its fields go straight into the line.
-    auto linha = [&](TLinhaTXT& l, const TRegistroC170& r) {
-        l.Texto(r.NUM_ITEM);
-        l.Texto(r.COD_ITEM);
-        l.Texto(r.DESCR_COMPL);
-        l.Numero(r.QTD, kQtd);
-        l.Texto(r.UNID);
-        l.Valor(r.VL_ITEM);
-        l.Valor(r.VL_DESC);
-        l.Inteiro(Ord(r.IND_MOV));
-        l.Texto(r.CST_ICMS, 3);
-        l.Texto(r.CFOP, 4);
-        l.Texto(r.COD_NAT);
-        for (Currency v : {r.VL_BC_ICMS, r.ALIQ_ICMS, r.VL_ICMS, r.VL_BC_ICMS_ST, r.ALIQ_ST, r.VL_ICMS_ST}) l.Valor(v);
-        if (r.IND_APUR == TBrioApuracaoIPI::iaNenhum) l.Texto(kBranco);
-        else l.Inteiro(Ord(r.IND_APUR));
-        l.Texto(r.CST_IPI, 2, true);
-        l.Texto(r.COD_ENQ);
-        for (Currency v : {r.VL_BC_IPI, r.ALIQ_IPI, r.VL_IPI}) l.Valor(v);
-        l.Texto(r.CST_PIS, 2, true);
-        l.Valor(r.VL_BC_PIS, true);
-        l.Numero(r.ALIQ_PIS_PERC, mascaraPerc, true);
-        l.Numero(r.QUANT_BC_PIS, kQuant, true);
-        l.Numero(r.ALIQ_PIS_R, kAliqR, true);
-        l.Valor(r.VL_PIS, true);
-        l.Texto(r.CST_COFINS, 2, true);
-        l.Valor(r.VL_BC_COFINS, true);
-        l.Numero(r.ALIQ_COFINS_PERC, mascaraPerc, true);
-        l.Numero(r.QUANT_BC_COFINS, kQuant, true);
-        l.Numero(r.ALIQ_COFINS_R, kAliqR, true);
-        l.Valor(r.VL_COFINS, true);
-        l.Texto(r.COD_CTA);
+    // One line per item of every note: its fields go straight into the line (the field list
+    // inlined into both ways of writing it).
+    auto linha = [&](TLinhaTXT& campos, const TRegistroC170& r) {
+        campos.Campos([&](auto& l) __attribute__((always_inline)) {
+            l.Texto(r.NUM_ITEM);
+            l.Texto(r.COD_ITEM);
+            l.Texto(r.DESCR_COMPL);
+            l.Numero(r.QTD, kQtd);
+            l.Texto(r.UNID);
+            l.Valor(r.VL_ITEM);
+            l.Valor(r.VL_DESC);
+            l.Inteiro(Ord(r.IND_MOV));
+            l.Texto(r.CST_ICMS, 3);
+            l.Texto(r.CFOP, 4);
+            l.Texto(r.COD_NAT);
+            for (Currency v : {r.VL_BC_ICMS, r.ALIQ_ICMS, r.VL_ICMS, r.VL_BC_ICMS_ST, r.ALIQ_ST, r.VL_ICMS_ST})
+                l.Valor(v);
+            if (r.IND_APUR == TBrioApuracaoIPI::iaNenhum) l.Texto(kBranco);
+            else l.Inteiro(Ord(r.IND_APUR));
+            l.Texto(r.CST_IPI, 2, true);
+            l.Texto(r.COD_ENQ);
+            for (Currency v : {r.VL_BC_IPI, r.ALIQ_IPI, r.VL_IPI}) l.Valor(v);
+            l.Texto(r.CST_PIS, 2, true);
+            l.Valor(r.VL_BC_PIS, true);
+            l.Numero(r.ALIQ_PIS_PERC, mascaraPerc, true);
+            l.Numero(r.QUANT_BC_PIS, kQuant, true);
+            l.Numero(r.ALIQ_PIS_R, kAliqR, true);
+            l.Valor(r.VL_PIS, true);
+            l.Texto(r.CST_COFINS, 2, true);
+            l.Valor(r.VL_BC_COFINS, true);
+            l.Numero(r.ALIQ_COFINS_PERC, mascaraPerc, true);
+            l.Numero(r.QUANT_BC_COFINS, kQuant, true);
+            l.Numero(r.ALIQ_COFINS_R, kAliqR, true);
+            l.Valor(r.VL_COFINS, true);
+            l.Texto(r.COD_CTA);
+        });
     };
     auto filhos = [&](const TRegistroC170& p) {
         // An item seldom has children: one look at all the lists.

@@ -245,7 +245,7 @@ public:
     TRegistroC178List RegistroC178;
     TRegistroC179List RegistroC179;
 };
-using TRegistroC170List = TRegistroLista<TRegistroC170>;
+using TRegistroC170List = TRegistroListaEmBlocos<TRegistroC170>;
 
 class TRegistroC190 {
 public:

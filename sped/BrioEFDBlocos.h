@@ -1,9 +1,11 @@
 #pragma once
 // Types shared by every block of the EFD ICMS/IPI file: coded fields, the
 // opening register of a block, the per-register tally of block 9.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -154,6 +156,91 @@ public:
 
 private:
     std::vector<std::unique_ptr<T>> FItens;
+};
+
+// The same for the long lists, whose records are freed one after another as they are written
+// (the items of a note): the records live in blocks of a few of them (one, then two, four, then
+// eight at a time), so that a long list costs the allocator a call for many records, and a
+// list of one record no more than before; a block goes back as soon as the last of its records
+// is freed. The list itself is larger than TRegistroLista.
+template <typename T>
+class TRegistroListaEmBlocos {
+public:
+    TRegistroListaEmBlocos() = default;
+    ~TRegistroListaEmBlocos() { Clear(); }
+    TRegistroListaEmBlocos(const TRegistroListaEmBlocos&) = delete;
+    TRegistroListaEmBlocos& operator=(const TRegistroListaEmBlocos&) = delete;
+
+    T* New() {
+        if (FUltimo == nullptr || FUltimo->Usados == FUltimo->Capacidade) NovoBloco();
+        TBloco* b = FUltimo;
+        FItens.push_back({nullptr, b});
+        T* r;
+        try {
+            r = new (b->Vaga(b->Usados)) T();
+        } catch (...) {
+            FItens.pop_back();
+            throw;
+        }
+        ++b->Usados;
+        ++b->Vivos;
+        FItens.back().Registro = r;
+        return r;
+    }
+    T* Items(int Index) const {
+        if (Index < 0 || Index >= Count()) ErroIndice(Index);
+        return FItens[static_cast<size_t>(Index)].Registro;
+    }
+    int Count() const { return static_cast<int>(FItens.size()); }
+    void Clear() {
+        for (TItem& i : FItens) Destroi(i);
+        FItens.clear();
+        if (FUltimo) Devolve(FUltimo);  // emptied by the loop: none of its records is left
+    }
+    // The record at Index freed once written, while it is still in the processor's cache; its
+    // place stays empty until Clear or RemoveLiberados.
+    void Libera(int Index) { Destroi(FItens.at(static_cast<size_t>(Index))); }
+    void RemoveLiberados() {
+        std::erase_if(FItens, [](const TItem& i) { return i.Registro == nullptr; });
+    }
+
+private:
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static constexpr uint32_t kMaiorBloco = 8;
+    struct TBloco {
+        uint32_t Capacidade, Usados = 0, Vivos = 0;
+        static constexpr size_t kInicio = (sizeof(uint32_t) * 3 + alignof(T) - 1) / alignof(T) * alignof(T);
+        void* Vaga(uint32_t n) { return reinterpret_cast<std::byte*>(this) + kInicio + size_t{n} * sizeof(T); }
+    };
+    struct TItem {
+        T* Registro;
+        TBloco* Bloco;
+    };
+
+    void NovoBloco() {
+        const uint32_t capacidade = FProxima;
+        void* memoria = ::operator new(TBloco::kInicio + size_t{capacidade} * sizeof(T));
+        // The block being filled is left to its records: the last of them to go returns it.
+        if (FUltimo && FUltimo->Vivos == 0) Devolve(FUltimo);
+        FUltimo = new (memoria) TBloco{capacidade};
+        if (FProxima < kMaiorBloco) FProxima *= 2;
+    }
+    void Destroi(TItem& i) {
+        if (!i.Registro) return;
+        i.Registro->~T();
+        i.Registro = nullptr;
+        TBloco* b = i.Bloco;
+        // The block being filled stays for the records still to come.
+        if (--b->Vivos == 0 && b != FUltimo) Devolve(b);
+    }
+    void Devolve(TBloco* b) {
+        if (b == FUltimo) FUltimo = nullptr;
+        ::operator delete(static_cast<void*>(b));
+    }
+
+    std::vector<TItem> FItens;
+    TBloco* FUltimo = nullptr;  // the block new records go to
+    uint32_t FProxima = 1;  // records in the next block
 };
 
 // The newest record of a parent list, for a register-creating operation: a plain

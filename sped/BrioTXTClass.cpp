@@ -689,10 +689,17 @@ TLinhaTXT::TLinhaTXT(const TBrioTXTClass& Txt, std::string& Linha) : FTxt(Txt), 
 
 void TLinhaTXT::LeConfiguracao() {
     const std::string& d = FTxt.Delimitador;
-    FDelimitador = d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
-    FSeparador = rtl::FormatSettings().DecimalSeparator;
-    FTrim = FTxt.TrimString;
-    // The mask read again only when it changed: a line starts here.
+    const char delimitador = d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
+    const char separador = rtl::FormatSettings().DecimalSeparator;
+    const bool trim = FTxt.TrimString;
+    // A line starts here, most often under the settings of the line before: what follows from
+    // them stands.
+    if (FMascaraLida && delimitador == FDelimitador && separador == FSeparador && trim == FTrim &&
+        FTxt.CurMascara == FCurTexto)
+        return;
+    FDelimitador = delimitador;
+    FSeparador = separador;
+    FTrim = trim;
     if (!FMascaraLida || FTxt.CurMascara != FCurTexto) {
         FCurTexto = FTxt.CurMascara;
         FMascaraLida = true;
@@ -705,6 +712,7 @@ void TLinhaTXT::LeConfiguracao() {
     FCurDuasCasas = FCurNumero && FDelimitador != '\0' && FCur.Casas == 2 && FCur.Obrigatorias == 2 &&
                     FCur.DigitosInteiros == 1;
     FZero[1] = FSeparador;
+    FDiretos = FCurDuasCasas && FDelimitador != '-' && (FDelimitador < '0' || FDelimitador > '9');
 }
 
 void TLinhaTXT::Descarrega() {

@@ -87,6 +87,17 @@ namespace detalhe {
         std::memcpy(p, kPares + inteira * 2, 2);
         return p + 2;
     }
+    if (inteira < 10000) {
+        // Hundreds and thousands, the usual amounts of an item: two digit pairs at most.
+        const unsigned alta = static_cast<unsigned>(inteira / 100), baixa = static_cast<unsigned>(inteira % 100);
+        if (alta < 10) *p++ = static_cast<char>('0' + alta);
+        else {
+            std::memcpy(p, kPares + alta * 2, 2);
+            p += 2;
+        }
+        std::memcpy(p, kPares + baixa * 2, 2);
+        return p + 2;
+    }
     return InteiroAdiante(p, inteira, 1);
 }
 
@@ -112,6 +123,20 @@ namespace detalhe {
     return p + 3;
 }
 
+// An amount under "#0.00" (its ten-thousandths `raw`) written after its delimiter at `p`, with
+// `Zero` its text of zero: its end, or null when it is past the short form (10^12).
+[[gnu::always_inline]] inline char* ValorDuasCasas(int64_t raw, bool Nulo, const char (&Zero)[4], char separador,
+                                                   char* p) {
+    if (raw == 0) {
+        if (Nulo) return p;
+        std::memcpy(p, Zero, 4);
+        return p + 4;
+    }
+    if (!(raw > -1000000000000 && raw < 1000000000000)) return nullptr;
+    const bool negativo = raw < 0;
+    return TextoDuasCasas(static_cast<uint64_t>(negativo ? -raw : raw), negativo, separador, p);
+}
+
 // TextoCasas for a mask of four to ten decimals, all required, and one integer digit ("#0.0000"):
 // the ten-thousandths as they are, then zeros. `n` below 10^12.
 [[gnu::always_inline]] inline char* TextoQuatroOuMaisCasas(int Casas, uint64_t n, bool negativo, char separador, char* p) {
@@ -122,9 +147,9 @@ namespace detalhe {
     *p = separador;
     std::memcpy(p + 1, kPares + (fracao / 100) * 2, 2);
     std::memcpy(p + 3, kPares + (fracao % 100) * 2, 2);
-    p += 5;
-    for (int k = 4; k < Casas; ++k) *p++ = '0';
-    return p;
+    // The zeros after the fourth decimal (six at most), stored at once.
+    std::memcpy(p + 5, "000000", 6);
+    return p + 5 + (Casas - 4);
 }
 
 // Whether eight characters hold the delimiter `d`, a character up to '\r' or, with `alto`, one of
@@ -253,6 +278,114 @@ private:
     TCaminho FCaminho;
 };
 
+// The most characters each field of a line may take, added up before the line is written
+// straight: one look at the room for the whole line.
+class TMedidaCampos {
+public:
+    // With its delimiter: an amount under "#0.00" below 10^12, an integer, a number below 10^8
+    // under a mask of a short form (the numbers past these fail before their text) and a
+    // number under the general form.
+    static constexpr size_t kValor = 16, kInteiro = 24, kCurto = 24, kGeral = 72;
+    size_t Total() const { return FTotal; }
+    [[gnu::always_inline]] void Texto(std::string_view V, int Size = 0, bool = false) {
+        FTotal += V.size() + (Size > 0 ? static_cast<size_t>(Size) : 0) + 1;
+    }
+    [[gnu::always_inline]] void Texto(const std::string& V, int Size = 0, bool Nulo = false) {
+        Texto(std::string_view(V), Size, Nulo);
+    }
+    [[gnu::always_inline]] void Texto(const char* V, int Size = 0, bool Nulo = false) {
+        Texto(std::string_view(V), Size, Nulo);
+    }
+    [[gnu::always_inline]] void Valor(rtl::Currency, bool = false) { FTotal += kValor; }
+    template <typename N>
+    [[gnu::always_inline]] void Numero(N, const TMascaraTXT& M, bool = false) {
+        const TMascaraTXT::TCaminho c = M.Caminho();
+        FTotal += c == TMascaraTXT::TCaminho::DuasCasas || c == TMascaraTXT::TCaminho::QuatroOuMaisCasas ? kCurto : kGeral;
+    }
+    [[gnu::always_inline]] void Inteiro(int64_t) { FTotal += kInteiro; }
+
+private:
+    size_t FTotal = 0;
+};
+
+// The fields of one line written under settings the line builder has looked at once (a
+// plain delimiter that cannot stand in a number, amounts under "#0.00"), in room the line's
+// TMedidaCampos has found: the same text as TLinhaTXT's fields, with no look at the settings
+// and no room check. A field that would need more (a text for the engine, a number of another
+// form) makes the whole line fail, and the builder writes it again; the fields after it still
+// write within their own room, which is left unused.
+class TCamposDiretos {
+public:
+    TCamposDiretos(char* Inicio, char Delimitador, char Separador, bool Trim, const char (&Zero)[4])
+        : FP(Inicio), FDelimitador(Delimitador), FSeparador(Separador), FTrim(Trim) {
+        std::memcpy(FZero, Zero, 4);
+    }
+    // Whether every field went in.
+    bool Completo() const { return !FFalhou; }
+    // Where the fields end.
+    char* Fim() const { return FP; }
+
+    [[gnu::always_inline]] void Texto(std::string_view V, int Size = 0, bool Nulo = false) {
+        const size_t n = V.size();
+        const size_t largura = Size > 0 ? static_cast<size_t>(Size) : 0;
+        char* p = FP;
+        *p++ = FDelimitador;
+        if (!(Nulo && n == 0)) {
+            if (Size > 0) {
+                if (n > largura) return Falha();
+                for (size_t i = n; i < largura; ++i) *p++ = '0';
+            }
+            if (!detalhe::CopiaTexto(p, V, FDelimitador, Size > 0)) return Falha();
+            p += n;
+            // Trimming the field: the delimiter in front stops it on the left.
+            if (FTrim && n != 0 && static_cast<unsigned char>(V.back()) <= ' ')
+                while (static_cast<unsigned char>(p[-1]) <= ' ') --p;
+        }
+        FP = p;
+    }
+    [[gnu::always_inline]] void Texto(const std::string& V, int Size = 0, bool Nulo = false) {
+        Texto(std::string_view(V), Size, Nulo);
+    }
+    [[gnu::always_inline]] void Texto(const char* V, int Size = 0, bool Nulo = false) {
+        Texto(std::string_view(V), Size, Nulo);
+    }
+    [[gnu::always_inline]] void Valor(rtl::Currency V, bool Nulo = false) {
+        *FP = FDelimitador;
+        char* const fim = detalhe::ValorDuasCasas(V.Raw(), Nulo, FZero, FSeparador, FP + 1);
+        if (!fim) return Falha();
+        FP = fim;
+    }
+    [[gnu::always_inline]] void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
+        EscreveNumero(M, QuatroCasas(V), Nulo && V == 0);
+    }
+    [[gnu::always_inline]] void Numero(rtl::Currency V, const TMascaraTXT& M, bool Nulo = false) {
+        EscreveNumero(M, QuatroCasas(V), Nulo && V.Raw() == 0);
+    }
+    [[gnu::always_inline]] void Inteiro(int64_t V) {
+        *FP = FDelimitador;
+        FP = std::to_chars(FP + 1, FP + TMedidaCampos::kInteiro, V).ptr;
+    }
+
+private:
+    // The line fails: no field goes in after this one.
+    [[gnu::always_inline]] void Falha() { FFalhou = true; }
+    [[gnu::always_inline]] void EscreveNumero(const TMascaraTXT& M, int64_t Quatro, bool Vazio) {
+        const TMascaraTXT::TCaminho c = M.Caminho();
+        if (c == TMascaraTXT::TCaminho::Motor) return Falha();
+        // Past the short forms' numbers the general form would take more than their room.
+        if (c != TMascaraTXT::TCaminho::Geral && !(Quatro > -1000000000000 && Quatro < 1000000000000))
+            return Falha();
+        *FP = FDelimitador;
+        FP = Vazio ? FP + 1 : M.Escreve(Quatro, FSeparador, FP + 1);
+    }
+
+    char* FP;
+    char FDelimitador, FSeparador;
+    bool FTrim;
+    char FZero[4];
+    bool FFalhou = false;
+};
+
 class TLinhaTXT {
 public:
     // The fields go to the end of `Linha`, which must outlive the builder.
@@ -290,20 +423,9 @@ public:
         if (FCurDuasCasas) {
             // Under "#0.00" with a plain delimiter: the amounts of nearly every file.
             Espaco(64);
-            char* p = FP;
-            *p++ = FDelimitador;
-            const int64_t raw = V.Raw();
-            if (raw == 0) {
-                if (!Nulo) {
-                    std::memcpy(p, FZero, 4);
-                    p += 4;
-                }
-                FP = p;
-                return;
-            }
-            if (raw > -1000000000000 && raw < 1000000000000) {
-                const bool negativo = raw < 0;
-                FP = detalhe::TextoDuasCasas(static_cast<uint64_t>(negativo ? -raw : raw), negativo, FSeparador, p);
+            *FP = FDelimitador;
+            if (char* const fim = detalhe::ValorDuasCasas(V.Raw(), Nulo, FZero, FSeparador, FP + 1)) {
+                FP = fim;
                 return;
             }
         }
@@ -331,6 +453,23 @@ public:
         Espaco(32);
         *FP++ = d;
         FP = std::to_chars(FP, FP + 24, V).ptr;
+    }
+    // The fields `Preenche(campos)` writes (with `campos` a TMedidaCampos, a TCamposDiretos or this
+    // builder): written straight when the settings allow it and the line fits in the room left
+    // (true), and by this builder when they do not or when one of them needs more.
+    template <typename F>
+    [[gnu::always_inline]] bool Campos(F&& Preenche) {
+        TMedidaCampos medida;
+        if (FDiretos && (Preenche(medida), medida.Total() <= static_cast<size_t>(FBuf + kTamanho - FP))) {
+            TCamposDiretos c(FP, FDelimitador, FSeparador, FTrim, FZero);
+            Preenche(c);
+            if (c.Completo()) {
+                FP = c.Fim();
+                return true;
+            }
+        }
+        Preenche(*this);
+        return false;
     }
     // A field the engine made, as it stands.
     void Pronto(std::string_view Campo) {
@@ -392,6 +531,7 @@ private:
     bool FCurNumero = false;  // CurMascara is a plain picture
     bool FCurDuasCasas = false;  // ... of the form "#0.00", and the delimiter is plain
     char FZero[4] = {'0', ',', '0', '0'};  // zero under it
+    bool FDiretos = false;  // ... and a delimiter that cannot stand in a number
     TFormaMascara FCur;
     std::string FCurTexto;  // the CurMascara FCur was read from
     bool FMascaraLida = false;

@@ -935,3 +935,76 @@ TEST_F(BlocoC, HandlerQueSeDesliga) {
     EXPECT_EQ(marcadas, 2);
     EXPECT_FALSE(ev.OnWriteRegistroC170());
 }
+
+namespace {
+
+// A record that counts the live ones; its text lives on the heap, so that reading a freed record
+// shows.
+struct TContado {
+    static inline int Vivos = 0;
+    std::string Texto = std::string(40, 'x');
+    int Numero = -1;
+    TContado() { ++Vivos; }
+    ~TContado() { --Vivos; }
+    TContado(const TContado&) = delete;
+};
+
+}  // namespace
+
+// The list of items keeps its records in blocks: freeing them in any order (the first ones, the
+// last ones, every other one) leaves the others whole and in their places, records added after
+// some went keep coming in order, and each record is destroyed once, by Libera, Clear or the
+// list's end.
+TEST(ListaEmBlocos, RegistrosLiberadosEmQualquerOrdem) {
+    enum TOrdem { Frente, Tras, Alternados };
+    for (int n : {1, 2, 3, 7, 8, 9, 15, 16, 17, 100})
+        for (TOrdem ordem : {Frente, Tras, Alternados})
+            for (int liberados : {0, 1, n / 2, n}) {
+                {
+                    TRegistroListaEmBlocos<TContado> lista;
+                    for (int i = 0; i < n; ++i) lista.New()->Numero = i;
+                    ASSERT_EQ(TContado::Vivos, n);
+                    std::vector<bool> livre(static_cast<size_t>(n), false);
+                    for (int k = 0; k < liberados; ++k) {
+                        const int pares = (n + 1) / 2;  // every other one: the even places, then the odd
+                        const int i = ordem == Frente ? k
+                                      : ordem == Tras ? n - 1 - k
+                                      : k < pares     ? 2 * k
+                                                      : 2 * (k - pares) + 1;
+                        ASSERT_FALSE(livre[static_cast<size_t>(i)]);
+                        lista.Libera(i);
+                        livre[static_cast<size_t>(i)] = true;
+                        lista.Libera(i);  // a second time does nothing
+                    }
+                    int vivos = 0;
+                    for (int i = 0; i < n; ++i) {
+                        if (livre[static_cast<size_t>(i)]) {
+                            EXPECT_EQ(lista.Items(i), nullptr);
+                        } else {
+                            ++vivos;
+                            EXPECT_EQ(lista.Items(i)->Numero, i);
+                            EXPECT_EQ(lista.Items(i)->Texto, std::string(40, 'x'));
+                        }
+                    }
+                    EXPECT_EQ(TContado::Vivos, vivos);
+                    for (int i = n; i < n + 10; ++i) lista.New()->Numero = i;
+                    lista.RemoveLiberados();
+                    ASSERT_EQ(lista.Count(), vivos + 10);
+                    int anterior = -1;
+                    for (int i = 0; i < lista.Count(); ++i) {
+                        EXPECT_GT(lista.Items(i)->Numero, anterior);
+                        anterior = lista.Items(i)->Numero;
+                    }
+                    EXPECT_EQ(anterior, n + 9);
+                    lista.Clear();
+                    EXPECT_EQ(TContado::Vivos, 0);
+                    EXPECT_EQ(lista.Count(), 0);
+                    // Used again after Clear, and left to its end with records in it.
+                    for (int i = 0; i < n; ++i) lista.New()->Numero = i;
+                    EXPECT_EQ(lista.Items(n - 1)->Numero, n - 1);
+                    EXPECT_THROW(lista.Items(n), rtl::Exception);
+                    EXPECT_THROW(lista.Items(-1), rtl::Exception);
+                }
+                EXPECT_EQ(TContado::Vivos, 0) << n << " " << ordem << " " << liberados;
+            }
+}

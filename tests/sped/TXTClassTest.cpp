@@ -210,6 +210,18 @@ TEST(TBrioTXTClassCampos, ValoresDaMascaraComoOFormatadorDeMoeda) {
     EXPECT_EQ(linha, "|" + rtl::FormatCurr(longa, rtl::Currency::FromRaw(-12345)));
 }
 
+namespace {
+
+// The engine under the settings of a case, its error event counting in `erros`.
+void Ajusta(TBrioTXTClass& txt, const char* delimitador, bool trim, const char* mascara, int& erros) {
+    txt.Delimitador = delimitador;
+    txt.TrimString = trim;
+    txt.CurMascara = mascara;
+    txt.OnError = [&erros](const std::string&) { ++erros; };
+}
+
+}  // namespace
+
 // The line builder gives the text of the appending forms field for field, under every setting of
 // the engine, and goes through the engine (with its error event) where a field cannot stand as it is.
 TEST(TBrioTXTClassCampos, ConstrutorDeLinhaDaOMesmoQueAnexar) {
@@ -221,11 +233,8 @@ TEST(TBrioTXTClassCampos, ConstrutorDeLinhaDaOMesmoQueAnexar) {
         for (bool trim : {false, true})
             for (const char* mascara : {"#0.00", "#", "#,##0.00", "0.0#"}) {
                 TBrioTXTClass txt;
-                txt.Delimitador = delimitador;
-                txt.TrimString = trim;
-                txt.CurMascara = mascara;
                 int erros = 0;
-                txt.OnError = [&](const std::string&) { ++erros; };
+                Ajusta(txt, delimitador, trim, mascara, erros);
                 std::string esperado = "|C170", obtido = "|C170";
                 int errosEsperados = 0;
                 for (int vez = 0; vez < 2; ++vez) {
@@ -263,6 +272,88 @@ TEST(TBrioTXTClassCampos, ConstrutorDeLinhaDaOMesmoQueAnexar) {
                 EXPECT_EQ(obtido, esperado) << quem;
                 EXPECT_EQ(erros, errosEsperados) << quem;
             }
+}
+
+// A line's fields through Campos, written straight or (when the settings or one of the fields ask
+// for more) again by the builder, give the line and the errors of the builder's own fields under
+// every setting of the engine; the straight way serves the plain lines of the usual settings.
+TEST(TBrioTXTClassCampos, CamposDiretosDaoOMesmoQueOConstrutor) {
+    struct TCaso {
+        std::vector<std::string> Textos;
+        int Largura;  // of every text
+        int64_t Bruto;
+        double Numero;
+        bool Motor;  // a number under a mask that goes through the engine
+        bool Direto;  // served straight under "|", "#0.00"
+    };
+    const std::string longo(1100, 'L'), medio(300, 'M');
+    const TCaso casos[] = {
+        {{"1", "1000", "", "UN", "000", "1102", "PRODUTO DE PISTA"}, 0, 37500, 1.125, false, true},
+        {{"AB  ", "  AB", " ", "ABCDEFGHIJ", ""}, 0, -135, -0.004, false, true},
+        {{"1", "12", "", "ABCD"}, 4, 999999999999, 99999999.9999, false, true},
+        {{"A"}, 0, 5, 99999999.99995, false, false},     // a number past the short forms
+        {{"A"}, 0, 5, -1e9, false, false},
+        {{"MOUSE|USB"}, 0, 125, 12.345, false, false},  // a delimiter inside
+        {{"ÇÃO"}, 4, 125, 12.345, false, false},        // an accent under a width
+        {{"UM\nDOIS"}, 0, 0, 0, false, false},          // a line break
+        {{"ABCDE"}, 4, 0, 0, false, false},             // cut to its width
+        {{longo}, 0, 1, 1, false, false},               // past the room of the line
+        {{medio, medio, medio, medio}, 0, 5, 5, false, false},  // the line past the buffer
+        {{"A"}, 0, 1000000000000, 1, false, false},     // an amount past the short form
+        {{"A"}, 0, 5, 1, true, false},
+    };
+    const TMascaraTXT qtd("#0.00000"), perc("#0.0000"), motor("#,##0.00");
+    for (const char* delimitador : {"|", "", ";|", "-", "7"})
+        for (bool trim : {false, true})
+            for (const char* mascara : {"#0.00", "#", "0.0#"})
+                for (const TCaso& caso : casos) {
+                    TBrioTXTClass txt;
+                    int erros = 0;
+                    Ajusta(txt, delimitador, trim, mascara, erros);
+                    auto campos = [&](auto& l) {
+                        for (const std::string& t : caso.Textos) l.Texto(t, caso.Largura);
+                        l.Texto("000", 3);
+                        l.Texto("7", 3);
+                        l.Texto("", 2);
+                        l.Texto("", 2, true);
+                        l.Texto("", 0, true);
+                        const rtl::Currency v = rtl::Currency::FromRaw(caso.Bruto);
+                        l.Valor(v);
+                        l.Valor(v, true);
+                        l.Valor(rtl::Currency());
+                        l.Valor(rtl::Currency(), true);
+                        l.Numero(caso.Numero, qtd);
+                        l.Numero(caso.Numero, perc, true);
+                        l.Numero(0.0, perc, true);
+                        l.Numero(v, perc);
+                        if (caso.Motor) l.Numero(caso.Numero, motor);
+                        l.Inteiro(caso.Bruto);
+                        l.Inteiro(-7);
+                    };
+                    std::string esperado, obtido;
+                    {
+                        TLinhaTXT l(txt, esperado);
+                        l.Texto("C170");
+                        campos(l);
+                    }
+                    const int errosEsperados = erros;
+                    erros = 0;
+                    bool direto = false;
+                    {
+                        TLinhaTXT l(txt, obtido);
+                        l.Texto("C170");
+                        direto = l.Campos(campos);
+                    }
+                    const std::string quem = std::string("delimitador \"") + delimitador + "\" trim " +
+                                             (trim ? "1" : "0") + " máscara " + mascara + " caso " +
+                                             std::to_string(&caso - casos);
+                    EXPECT_EQ(obtido, esperado) << quem;
+                    EXPECT_EQ(erros, errosEsperados) << quem;
+                    if (std::string(delimitador) == "|" && std::string(mascara) == "#0.00")
+                        EXPECT_EQ(direto, caso.Direto) << quem;
+                    else
+                        EXPECT_FALSE(direto) << quem;
+                }
 }
 
 // The builder looks at a text's characters several at a time: a character for the engine (the
