@@ -116,18 +116,19 @@ inline char* TextoCasas(const TFormaMascara& m, uint64_t n, bool negativo, char 
         const uint64_t r = n - q * div;
         if (r * 2 > div || (r * 2 == div && (q & 1))) ++q;
         n = q;
-    } else if constexpr (Casas > 4) {
-        n *= kPotencias10[Casas - 4];
     }
-    constexpr uint64_t escala = kPotencias10[Casas];
+    // Past the fourth decimal the digits are zeros: the integer part is taken
+    // before they are added, so that a large value cannot overflow.
+    constexpr uint64_t escala = kPotencias10[Casas < 4 ? Casas : 4];
     const uint64_t inteira = n / escala;
+    const uint64_t fracao = (n - inteira * escala) * kPotencias10[Casas > 4 ? Casas - 4 : 0];
     if (negativo && n != 0) *p++ = '-';
     if (inteira != 0 || m.DigitosInteiros > 0) p = InteiroAdiante(p, inteira, m.DigitosInteiros);
     if constexpr (Casas > 0) {
         // The decimals, less the trailing zeros the mask does not require.
         char* const ini = p + 1;
         char* ultimo = ini + Casas;
-        FracaoAte<Casas>(ultimo, n - inteira * escala);
+        FracaoAte<Casas>(ultimo, fracao);
         while (ultimo - ini > m.Obrigatorias && ultimo[-1] == '0') --ultimo;
         if (ultimo > ini) {
             *p = separador;
@@ -150,17 +151,16 @@ char* TextoMuitasCasas(const TFormaMascara& m, uint64_t n, bool negativo, char s
             if (r * 2 > div || (r * 2 == div && (q & 1))) ++q;
             n = q;
         }
-    } else {
-        n *= kPotencias10[casas - 4];
     }
-    const uint64_t escala = kPotencias10[casas];
+    const uint64_t escala = kPotencias10[casas < 4 ? casas : 4];
     const uint64_t parteInteira = n / escala;
+    const uint64_t fracao = (n - parteInteira * escala) * kPotencias10[casas > 4 ? casas - 4 : 0];
     if (negativo && n != 0) *p++ = '-';
     if (parteInteira != 0 || m.DigitosInteiros > 0) p = InteiroAdiante(p, parteInteira, m.DigitosInteiros);
     if (casas > 0) {
         // The decimals, less the trailing zeros the mask does not require.
         char* const ini = p + 1;
-        rtl::detail::DecimalDigitsBefore(ini + casas, n - parteInteira * escala, casas);
+        rtl::detail::DecimalDigitsBefore(ini + casas, fracao, casas);
         char* ultimo = ini + casas;
         while (ultimo - ini > m.Obrigatorias && ultimo[-1] == '0') --ultimo;
         if (ultimo > ini) {

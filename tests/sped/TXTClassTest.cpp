@@ -203,6 +203,17 @@ TEST(TBrioTXTClassCampos, ValoresDaMascaraComoOFormatadorDeMoeda) {
                 txt.AnexaLFill(linha, c, 0, 2, false, '0', mascara);
                 EXPECT_EQ(linha, "|C170|" + rtl::FormatCurr(mascara, c)) << mascara << " " << sinal * bruto;
             }
+    // Many decimals on large amounts: the zeros past the fourth decimal never overflow the digits.
+    for (const std::string& mascara : {std::string("#0.00000000"), std::string("#0.0000000000"),
+                                       std::string("0.000000000000"), std::string("#0.") + std::string(18, '0')})
+        for (int64_t bruto : {int64_t{18446744073709}, int64_t{18446744073710}, int64_t{123456789012345},
+                              (int64_t{1} << 50) - 1})
+            for (int sinal : {1, -1}) {
+                const rtl::Currency c = rtl::Currency::FromRaw(sinal * bruto);
+                std::string linha;
+                txt.AnexaLFill(linha, c, 0, 2, false, '0', mascara);
+                EXPECT_EQ(linha, "|" + rtl::FormatCurr(mascara, c)) << mascara << " " << sinal * bruto;
+            }
     // A mask longer than the digits' own buffer goes to the general formatter.
     const std::string longa = std::string(60, '0') + ".00";
     std::string linha;
