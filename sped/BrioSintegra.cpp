@@ -238,24 +238,54 @@ void AnexaI(TLinha& l, int64_t v, int largura) {
     l += digitos;
 }
 
+// Pairs of decimal digits, "00" to "99".
+constexpr auto kPares = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2); }
+
+// The ten digits of `n` (below 1e10) at `p`, zeros on the left: no loop, no test.
+inline void DezDigitos(char* p, uint64_t n) {
+    const auto alto = static_cast<uint32_t>(n / 100000000), baixo = static_cast<uint32_t>(n % 100000000);
+    const uint32_t a = baixo / 10000, b = baixo % 10000;
+    Par(p, alto);
+    Par(p + 2, a / 100);
+    Par(p + 4, a % 100);
+    Par(p + 6, b / 100);
+    Par(p + 8, b % 100);
+}
+
 [[gnu::always_inline]] inline void AnexaV(TLinha& l, double v, int decimais, int largura) {
     uint64_t n = 0;
-    if (largura > 24 || !rtl::detail::ImpliedDecimalsValue(v, decimais, n)) {
+    if (largura > 24 || (v != 0 && !rtl::detail::ImpliedDecimalsValue(v, decimais, n))) {
         AnexaVPeloTexto(l, v, decimais, largura);
         return;
     }
-    // Straight into the line: as many digits as the value has (n is at most 1e9), but at least
-    // one more than the decimals, and the width.
+    // Straight into the line: as many digits as the value has (n is below 1e9), but at least
+    // one more than the decimals, and the width. Zeros as far as the width could reach (24),
+    // the digits over them.
     int tamanho = std::max(decimais + 1, largura);
-    if (tamanho < 10) {
+    char* inicio = l.Livre(24);
+    std::memset(inicio, '0', 24);
+    if (n == 0) {
+        // Zero (the most frequent amount): the zeros are the field.
+    } else if (tamanho >= 10) {
+        // Ten digits end where the field does, the zeros over the ones it lacks.
+        DezDigitos(inicio + tamanho - 10, n);
+    } else if (tamanho >= 4 && n < 10000) {
+        Par(inicio + tamanho - 4, static_cast<uint32_t>(n / 100));
+        Par(inicio + tamanho - 2, static_cast<uint32_t>(n % 100));
+    } else {
         const int digitos = 1 + (n >= 10) + (n >= 100) + (n >= 1000) + (n >= 10000) + (n >= 100000) +
                             (n >= 1000000) + (n >= 10000000) + (n >= 100000000) + (n >= 1000000000);
         tamanho = std::max(tamanho, digitos);
+        rtl::detail::DecimalDigitsBefore(inicio + tamanho, n);
     }
-    // Zeros as far as the width could reach (24), the digits over them.
-    char* inicio = l.Livre(24);
-    std::memset(inicio, '0', 24);
-    rtl::detail::DecimalDigitsBefore(inicio + tamanho, n);
     l.Avanca(static_cast<size_t>(tamanho));
 }
 
