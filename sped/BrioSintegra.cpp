@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -186,13 +187,13 @@ public:
     const char* data() const { return FMemoria.get(); }
     std::string_view Texto() const { return {FMemoria.get(), FTamanho}; }
     // Room for `n` more bytes, written by the caller before Avanca.
-    char* Livre(size_t n) {
-        if (FCapacidade - FTamanho < n) Cresce(n);
+    [[gnu::always_inline]] char* Livre(size_t n) {
+        if (FCapacidade - FTamanho < n) [[unlikely]] Cresce(n);
         return FMemoria.get() + FTamanho;
     }
-    void Avanca(size_t n) { FTamanho += n; }
+    [[gnu::always_inline]] void Avanca(size_t n) { FTamanho += n; }
 
-    void append(const char* s, size_t n) {
+    [[gnu::always_inline]] void append(const char* s, size_t n) {
         std::memcpy(Livre(n), s, n);
         FTamanho += n;
     }
@@ -212,7 +213,7 @@ public:
     }
 
 private:
-    void Cresce(size_t n) {
+    [[gnu::noinline]] void Cresce(size_t n) {
         const size_t capacidade = std::max(2 * FCapacidade, FTamanho + n);
         auto memoria = std::make_unique_for_overwrite<char[]>(capacidade);
         std::memcpy(memoria.get(), FMemoria.get(), FTamanho);
@@ -231,8 +232,71 @@ void AnexaZeros(TLinha& l, std::string_view s, int largura) {
     l += s;
 }
 
-void AnexaX(TLinha& l, std::string_view s, int largura) {
+// A text of at most 16 bytes as two words of its first and its last bytes, overlapping when it is
+// shorter than 16 (the three bytes, middle one included, of one shorter than 4): two texts of one
+// size are equal when their pieces are, and the pieces put back where they came from are the text.
+struct TPedacos {
+    uint64_t Inicio = 0, Fim = 0;
+    bool operator==(const TPedacos&) const = default;
+    bool Ascii() const { return ((Inicio | Fim) & 0x8080808080808080ull) == 0; }
+};
+[[gnu::always_inline]] inline TPedacos Pedacos(const char* s, size_t n) {
+    TPedacos r;
+    if (n >= 8) {
+        std::memcpy(&r.Inicio, s, 8);
+        std::memcpy(&r.Fim, s + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        r.Inicio = a, r.Fim = b;
+    } else if (n > 0) {
+        r.Inicio = static_cast<unsigned char>(s[0]) | static_cast<unsigned char>(s[n / 2]) << 8 |
+                   static_cast<unsigned char>(s[n - 1]) << 16;
+    }
+    return r;
+}
+[[gnu::always_inline]] inline void PoePedacos(char* d, const TPedacos& p, size_t n) {
+    if (n >= 8) {
+        std::memcpy(d, &p.Inicio, 8);
+        std::memcpy(d + n - 8, &p.Fim, 8);
+    } else if (n >= 4) {
+        const auto a = static_cast<uint32_t>(p.Inicio), b = static_cast<uint32_t>(p.Fim);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 0) {
+        d[0] = static_cast<char>(p.Inicio);
+        d[n / 2] = static_cast<char>(p.Inicio >> 8);
+        d[n - 1] = static_cast<char>(p.Inicio >> 16);
+    }
+}
+
+// Equal texts; the short ones compared in two words.
+[[gnu::always_inline]] inline bool Iguais(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const size_t n = a.size();
+    if (n <= 16) return Pedacos(a.data(), n) == Pedacos(b.data(), n);
+    if (n <= 32) {
+        // The first sixteen bytes and the last sixteen.
+        return Pedacos(a.data(), 16) == Pedacos(b.data(), 16) &&
+               Pedacos(a.data() + n - 16, 16) == Pedacos(b.data() + n - 16, 16);
+    }
+    return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
+[[gnu::always_inline]] inline void AnexaX(TLinha& l, std::string_view s, int largura) {
     const size_t w = static_cast<size_t>(std::max(largura, 0));
+    if (s.size() <= w && w <= 16) {
+        // The usual field: a short text that fits, blanks after it.
+        const TPedacos pedacos = Pedacos(s.data(), s.size());
+        if (pedacos.Ascii()) {
+            char* p = l.Livre(16);
+            std::memset(p, ' ', 16);
+            PoePedacos(p, pedacos, s.size());
+            l.Avanca(w);
+            return;
+        }
+    }
     if (SoAscii(s)) {
         // On plain ASCII the width is a count of bytes: cut to it or blanks up to it.
         char* p = l.Livre(w);
@@ -303,12 +367,24 @@ void AnexaZr(TLinha& l, const std::string& s, int largura) {
     l.append(s.data() + de, s.size() - de);
 }
 
+// Pairs of decimal digits, "00" to "99".
+constexpr auto kPares = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2); }
+
 // I: the integer's digits, zeros on the left, cut to the width.
 void AnexaI(TLinha& l, int64_t v, int largura) {
     if (largura == 3 && v >= 0 && v < 1000) {
         // The item number, the usual case: three digits.
         char* p = l.Livre(3);
-        rtl::detail::DecimalDigitsBefore(p + 3, static_cast<uint64_t>(v), 3);
+        p[0] = static_cast<char>('0' + v / 100);
+        Par(p + 1, static_cast<uint32_t>(v % 100));
         l.Avanca(3);
         return;
     }
@@ -329,26 +405,33 @@ void AnexaI(TLinha& l, int64_t v, int largura) {
     l += digitos;
 }
 
-// Pairs of decimal digits, "00" to "99".
-constexpr auto kPares = [] {
-    std::array<char, 200> t{};
-    for (int i = 0; i < 100; ++i) {
-        t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return t;
-}();
-inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2); }
+// The eight digits of `n` (below 1e8), zeros on the left, as the bytes of a word in the order
+// they are written: the halves of four digits in its two 32-bit lanes, the pairs of each in 16-bit
+// lanes, the digits of each pair in bytes, each split with a multiply and a shift that divide
+// exactly in those ranges (by 100 up to 43,698; by 10 up to 178).
+[[gnu::always_inline]] inline uint64_t OitoDigitos(uint32_t n) {
+    const uint64_t quatro = (n / 10000) | static_cast<uint64_t>(n % 10000) << 32;
+    const uint64_t centenas = ((quatro * 10486) >> 20) & 0x0000007F0000007Full;
+    const uint64_t dois = centenas | (quatro - centenas * 100) << 16;
+    const uint64_t dezenas = ((dois * 103) >> 10) & 0x000F000F000F000Full;
+    const uint64_t um = dezenas | (dois - dezenas * 10) << 8;
+    return um | 0x3030303030303030ull;
+}
 
 // The ten digits of `n` (below 1e10) at `p`, zeros on the left: no loop, no test.
-inline void DezDigitos(char* p, uint64_t n) {
-    const auto alto = static_cast<uint32_t>(n / 100000000), baixo = static_cast<uint32_t>(n % 100000000);
-    const uint32_t a = baixo / 10000, b = baixo % 10000;
-    Par(p, alto);
-    Par(p + 2, a / 100);
-    Par(p + 4, a % 100);
-    Par(p + 6, b / 100);
-    Par(p + 8, b % 100);
+[[gnu::always_inline]] inline void DezDigitos(char* p, uint64_t n) {
+    Par(p, static_cast<uint32_t>(n / 100000000));
+    const auto baixo = static_cast<uint32_t>(n % 100000000);
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t oito = OitoDigitos(baixo);
+        std::memcpy(p + 2, &oito, 8);
+    } else {
+        const uint32_t a = baixo / 10000, b = baixo % 10000;
+        Par(p + 2, a / 100);
+        Par(p + 4, a % 100);
+        Par(p + 6, b / 100);
+        Par(p + 8, b % 100);
+    }
 }
 
 [[gnu::always_inline]] inline void AnexaV(TLinha& l, double v, int decimais, int largura) {
@@ -391,7 +474,8 @@ std::string Campo(void (*Anexa)(TLinha&, A...), A... a) {
 }
 
 // Blanks on the right up to the width, cut at the width.
-std::string X(const std::string& s, int largura) { return Campo<std::string_view, int>(AnexaX, s, largura); }
+void AnexaXFora(TLinha& l, std::string_view s, int largura) { AnexaX(l, s, largura); }
+std::string X(const std::string& s, int largura) { return Campo<std::string_view, int>(AnexaXFora, s, largura); }
 std::string Xt(const std::string& s, int largura) { return X(rtl::Trim(s), largura); }
 std::string Xp(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaXp, s, largura); }
 std::string Xpt(const std::string& s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
@@ -744,8 +828,8 @@ private:
         for (const auto& r : S.Registros54()) {
             // The most numerous record: its fields go straight into the line.
             TLinha& l = NovaLinha("54");
-            if (temInicio && r.Numero == numero && r.CPFCNPJ == cnpj && r.Serie == serie && r.Modelo == modelo &&
-                r.CFOP == cfop) {
+            if (temInicio && Iguais(r.Numero, numero) && Iguais(r.CPFCNPJ, cnpj) && Iguais(r.Serie, serie) &&
+                Iguais(r.Modelo, modelo) && Iguais(r.CFOP, cfop)) {
                 l += inicio.Texto();
             } else {
                 AnexaN(l, r.CPFCNPJ, 14);

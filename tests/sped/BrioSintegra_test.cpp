@@ -903,8 +903,11 @@ TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
     const std::vector<Mudanca> mudancas = {
         {"CNPJ", [](TRegistro54& r) { r.CPFCNPJ = "98.765.432/0001-11"; }},
         {"CNPJ without punctuation", [](TRegistro54& r) { r.CPFCNPJ = "98765432000110"; }},
+        {"CNPJ only in its middle", [](TRegistro54& r) { r.CPFCNPJ = "98.765.433/0001-10"; }},
+        {"number only in its middle", [](TRegistro54& r) { r.Numero = "100100"; }},
         {"model", [](TRegistro54& r) { r.Modelo = "1"; }},
         {"series", [](TRegistro54& r) { r.Serie = "2"; }},
+        {"series only in its middle", [](TRegistro54& r) { r.Serie = "1B1"; }},
         {"number", [](TRegistro54& r) { r.Numero = "100001"; }},
         {"accented number", [](TRegistro54& r) { r.Numero = "Nº100000"; }},
         {"CFOP", [](TRegistro54& r) { r.CFOP = "5.405"; }},
@@ -914,7 +917,7 @@ TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
         auto r = Item(n, "7891000101000");
         r->CPFCNPJ = "98.765.432/0001-10";
         r->Modelo = "55";
-        r->Serie = "1";
+        r->Serie = "1A1";
         r->Numero = "100000";
         r->CFOP = "1.102";
         r->CST = "000";
