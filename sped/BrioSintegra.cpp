@@ -825,7 +825,8 @@ private:
         std::string cnpj, modelo, serie, numero, cfop;
         TLinha inicio(64);
         bool temInicio = false;
-        for (const auto& r : S.Registros54()) {
+        // Each item goes once its lines are written.
+        S.Registros54().Consome([&](const TRegistro54& r) {
             // The most numerous record: its fields go straight into the line.
             TLinha& l = NovaLinha("54");
             if (temInicio && Iguais(r.Numero, numero) && Iguais(r.CPFCNPJ, cnpj) && Iguais(r.Serie, serie) &&
@@ -852,11 +853,11 @@ private:
             for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi}) AnexaV(l, v, 2, 12);
             AnexaV(l, r.Aliquota, 2, 4);
             Linha(l);
-            if (veiculos.empty()) continue;
+            if (veiculos.empty()) return;
             const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
             if (it != veiculos.end())
                 for (const TRegistro56* v : it->second) Gera56(*v);
-        }
+        });
     }
 
     void Gera55(const TRegistro55& r) {

@@ -69,6 +69,21 @@ public:
         item.Proprio = std::move(registro);
     }
     void Clear() { FItens.clear(); }
+    // Passes each record to `f` in order, destroying each one the list owns right after, while its
+    // memory is still at hand. The list is empty afterwards, also when `f` throws.
+    template <class F>
+    void Consome(F f) {
+        try {
+            for (Item& item : FItens) {
+                f(static_cast<const T&>(*item.Ref));
+                item.Proprio.reset();
+            }
+        } catch (...) {
+            FItens.clear();
+            throw;
+        }
+        FItens.clear();
+    }
 
     // Hands the record at `index` to a new owner; the list keeps referring to it.
     std::unique_ptr<T> Entregar(int index) { return std::move(FItens[Verifica(index)].Proprio); }

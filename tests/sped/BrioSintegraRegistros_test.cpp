@@ -17,6 +17,10 @@ int Destruidos60A = 0;
 struct Contado60A : TRegistro60A {
     ~Contado60A() override { ++Destruidos60A; }
 };
+int Destruidos54 = 0;
+struct Contado54 : TRegistro54 {
+    ~Contado54() override { ++Destruidos54; }
+};
 int Destruidos75 = 0;
 struct Contado75 : TRegistro75 {
     ~Contado75() override { ++Destruidos75; }
@@ -140,6 +144,45 @@ TEST(SintegraComponente, DayRecordsAreDestroyedExactlyOnce) {
         s.Registros60M()[0]->Regs60A.Add(std::make_unique<Contado60A>());
     }
     EXPECT_EQ(Destruidos60A, 2);
+}
+
+// The items go as their lines are written: each one the list owns once, also when the file stops
+// at one of them; one handed to another owner is written and stays with it.
+TEST(SintegraComponente, ItemsAreDestroyedOnceAsTheFileIsWritten) {
+    sintegra_teste::PastaTemporaria pasta;
+    Destruidos54 = 0;
+    {
+        TBrioSintegra s;
+        s.FileName = pasta.Caminho("S.TXT");
+        for (double valor : {1.0, 1e12, 2.0}) {  // the second line is too long
+            auto r = std::make_unique<Contado54>();
+            r->Valor = valor;
+            s.Registros54().Add(std::move(r));
+        }
+        EXPECT_THROW(s.GeraArquivo(), rtl::Exception);
+        EXPECT_EQ(Destruidos54, 3);
+        EXPECT_EQ(s.Registros54().Count(), 0);
+    }
+    EXPECT_EQ(Destruidos54, 3);
+
+    Destruidos54 = 0;
+    std::unique_ptr<TRegistro54> entregue;
+    {
+        TBrioSintegra s;
+        s.FileName = pasta.Caminho("S.TXT");
+        s.Registros54().Add(std::make_unique<Contado54>());
+        auto r = std::make_unique<Contado54>();
+        r->Codigo = "ENTREGUE";
+        s.Registros54().Add(std::move(r));
+        entregue = s.Registros54().Entregar(1);
+        s.GeraArquivo();
+        EXPECT_EQ(Destruidos54, 1);
+        EXPECT_EQ(s.Registros54().Count(), 0);
+        EXPECT_NE(sintegra_teste::LeBytes(s.FileName).find("ENTREGUE"), std::string::npos);
+    }
+    EXPECT_EQ(entregue->Codigo, "ENTREGUE");
+    entregue.reset();
+    EXPECT_EQ(Destruidos54, 2);
 }
 
 // Records carved on threads that have ended, large ones among them, stay whole until their list
