@@ -197,7 +197,7 @@ public:
         std::memcpy(Livre(n), s, n);
         FTamanho += n;
     }
-    void append(std::string_view s) { append(s.data(), s.size()); }
+    [[gnu::always_inline]] void append(std::string_view s) { append(s.data(), s.size()); }
     void append(size_t n, char c) {
         std::memset(Livre(n), c, n);
         FTamanho += n;
@@ -207,7 +207,7 @@ public:
         ++FTamanho;
         return *this;
     }
-    TLinha& operator+=(std::string_view s) {
+    [[gnu::always_inline]] TLinha& operator+=(std::string_view s) {
         append(s);
         return *this;
     }
@@ -808,6 +808,14 @@ private:
               X(r.CodigoAntecipacao, 1) + Espacos(29));
     }
 
+    // The amounts that end a 54 line, apart from the rest of it for the compiler to make the most
+    // of both.
+    [[gnu::noinline]] static void AnexaValores54(TLinha& l, const TRegistro54& r) {
+        AnexaV(l, r.Quantidade, 3, 11);
+        for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi}) AnexaV(l, v, 2, 12);
+        AnexaV(l, r.Aliquota, 2, 4);
+    }
+
     // Each 54 line is followed by the 56 lines of the same item.
     void Gera54e56() {
         // The 56 lines of each item, in their list order, found by the item's key.
@@ -849,9 +857,7 @@ private:
                 l.append(14, ' ');
             else
                 AnexaX(l, r.Codigo, 14);
-            AnexaV(l, r.Quantidade, 3, 11);
-            for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi}) AnexaV(l, v, 2, 12);
-            AnexaV(l, r.Aliquota, 2, 4);
+            AnexaValores54(l, r);
             Linha(l);
             if (veiculos.empty()) return;
             const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
