@@ -182,6 +182,8 @@ public:
     explicit TLinha(size_t capacidade = 256)
         : FMemoria(std::make_unique_for_overwrite<char[]>(capacidade)), FCapacidade(capacidade) {}
     void clear() { FTamanho = 0; }
+    // Drops what lies from `n` on.
+    void Encurta(size_t n) { FTamanho = std::min(n, FTamanho); }
     size_t size() const { return FTamanho; }
     bool empty() const { return FTamanho == 0; }
     const char* data() const { return FMemoria.get(); }
@@ -535,28 +537,29 @@ std::string Ev(TVersaoEan versao, const std::string& codigoBarras) {
 
 bool Controle(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-// Copies a line to `destino` (room for it and 16 bytes more) and tells whether it is plain:
-// printable ASCII only, which goes to the file as it is.
-bool CopiaSimples(char* destino, std::string_view s) {
+// Whether a line is plain: printable ASCII only, which goes to the file as it is. With kCopia,
+// the line is copied to `destino` (room for it and 16 bytes more) as it is looked at.
+template <bool kCopia>
+bool Simples(char* destino, std::string_view s) {
     const char* p = s.data();
     const size_t n = s.size();
 #if defined(__SSE2__) || defined(_M_X64)
     if (n >= 16) {
-        // Sixteen bytes at a time, the last sixteen overlapping the ones before: as signed bytes,
-        // control characters and everything from 0x80 up are below 0x20; 0x7F apart.
-        const __m128i espaco = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
-        __m128i fora = _mm_setzero_si128();
-        auto copia = [&](size_t i) {
+        // Sixteen bytes at a time, the last sixteen overlapping the ones before: one added to
+        // each, the printable ones (0x20 to 0x7E) and only they are above 0x20 as signed bytes.
+        const __m128i um = _mm_set1_epi8(1), espaco = _mm_set1_epi8(0x20);
+        __m128i dentro = _mm_set1_epi8(-1);
+        auto olha = [&](size_t i) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + i), x);
-            fora = _mm_or_si128(fora, _mm_or_si128(_mm_cmplt_epi8(x, espaco), _mm_cmpeq_epi8(x, del)));
+            if constexpr (kCopia) _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + i), x);
+            dentro = _mm_and_si128(dentro, _mm_cmpgt_epi8(_mm_add_epi8(x, um), espaco));
         };
-        for (size_t i = 0; i + 16 < n; i += 16) copia(i);
-        copia(n - 16);
-        return _mm_movemask_epi8(fora) == 0;
+        for (size_t i = 0; i + 16 < n; i += 16) olha(i);
+        olha(n - 16);
+        return _mm_movemask_epi8(dentro) == 0xFFFF;
     }
 #endif
-    std::memcpy(destino, p, n);
+    if constexpr (kCopia) std::memcpy(destino, p, n);
     constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
     uint64_t bits = 0;
     size_t i = 0;
@@ -597,7 +600,7 @@ public:
 
     void Grava(std::string_view texto, bool semTeste) {
         char* p = FBytes.Livre(texto.size() + 16);
-        if (CopiaSimples(p, texto) && (semTeste || texto.size() == static_cast<size_t>(TamanhoRegistro))) {
+        if (Simples<true>(p, texto) && (semTeste || texto.size() == static_cast<size_t>(TamanhoRegistro))) {
             // Printable ASCII is its own CP1252 text, one byte per character.
             p[texto.size()] = '\r';
             p[texto.size() + 1] = '\n';
@@ -605,6 +608,25 @@ public:
             Conta(texto);
         } else {
             GravaConvertida(texto, semTeste);
+        }
+    }
+
+    // The block the lines gather in, for a line to be built in place at its end.
+    TLinha& Bloco() { return FBytes; }
+    // The line built in the block from `inicio` on is done: a plain one of the record's length
+    // stays where it is, any other goes the way of Grava.
+    void FechaLinha(size_t inicio) {
+        const std::string_view texto(FBytes.data() + inicio, FBytes.size() - inicio);
+        if (texto.size() == static_cast<size_t>(TamanhoRegistro) && Simples<false>(nullptr, texto)) {
+            char* fim = FBytes.Livre(2);
+            fim[0] = '\r';
+            fim[1] = '\n';
+            FBytes.Avanca(2);
+            Conta(texto);
+        } else {
+            const std::string linha(texto);
+            FBytes.Encurta(inicio);
+            GravaConvertida(linha, false);
         }
     }
 
@@ -751,17 +773,19 @@ public:
 private:
     TBrioSintegra& S;
     TArquivoSintegra& A;
-    // The line being built, its memory kept from record to record.
-    TLinha FLinha;
+    // Where the line being built starts in the file's block.
+    size_t FInicio = 0;
 
+    // The busiest records' lines are built in place in the file's block.
     TLinha& NovaLinha(const char* tipo) {
-        FLinha.clear();
-        FLinha += tipo;
-        return FLinha;
+        TLinha& l = A.Bloco();
+        FInicio = l.size();
+        l += tipo;
+        return l;
     }
+    void FechaLinha() { A.FechaLinha(FInicio); }
 
     void Linha(const std::string& l) { A.Grava(l, false); }
-    void Linha(const TLinha& l) { A.Grava(l.Texto(), false); }
     void LinhaSemTeste(const std::string& l) { A.Grava(l, true); }
 
     void Gera10() {
@@ -792,7 +816,7 @@ private:
         for (double v : {r.ValorContabil, r.BasedeCalculo, r.Icms, r.Isentas, r.Outras}) AnexaV(l, v, 2, 13);
         AnexaV(l, r.Aliquota, 2, 4);
         AnexaX(l, r.Situacao, 1);
-        Linha(l);
+        FechaLinha();
     }
 
     void Gera51(const TRegistro51& r) {
@@ -847,7 +871,7 @@ private:
                 AnexaZr(l, r.Numero, 6);
                 AnexaXp(l, r.CFOP, 4);
                 inicio.clear();
-                inicio.append(l.data() + 2, l.size() - 2);
+                inicio.append(l.data() + FInicio + 2, l.size() - FInicio - 2);
                 cnpj = r.CPFCNPJ, modelo = r.Modelo, serie = r.Serie, numero = r.Numero, cfop = r.CFOP;
                 temInicio = true;
             }
@@ -858,7 +882,7 @@ private:
             else
                 AnexaX(l, r.Codigo, 14);
             AnexaValores54(l, r);
-            Linha(l);
+            FechaLinha();
             if (veiculos.empty()) return;
             const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
             if (it != veiculos.end())
@@ -990,7 +1014,7 @@ private:
         AnexaV(l, r.AliquotaICMS, 2, 4);
         AnexaV(l, r.Reducao, 2, 5);
         AnexaV(l, r.BaseST, 2, 13);
-        Linha(l);
+        FechaLinha();
     }
 
     void Gera76(const TRegistro76& r) {

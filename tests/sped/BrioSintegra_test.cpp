@@ -1123,9 +1123,23 @@ TEST_F(SintegraArquivo, EanCodesUseTheirWholeSixtyFourBits) {
 TEST_F(SintegraArquivo, ControlCharactersInsideAFieldBecomeBlanks) {
     PreencheCabecalho(S);
     S.Registro10().RazaoSocial = "Posto\r\nNovo\tLtda";
+    // Lines built in place among plain ones: an item's code, a product's description with an
+    // accent as well.
+    S.Registros54().Add(Item(1, "789"));
+    S.Registros54().Add(Item(2, "7891\t234"));
+    S.Registros54().Add(Item(3, "790"));
+    auto produto = std::make_unique<TRegistro75>();
+    produto->Codigo = "789";
+    produto->Descricao = "P\xC3\xA3o\r\nde queijo";
+    S.Registros75().Add(std::move(produto));
     const auto linhas = Gera();
-    ASSERT_EQ(linhas.size(), 3u);
+    ASSERT_EQ(linhas.size(), 8u);
     EXPECT_EQ(linhas[0].substr(30, 35), "Posto  Novo Ltda" + Brancos(19));
+    for (size_t i = 2; i < 6; ++i) EXPECT_EQ(linhas[i].size(), 126u);
+    EXPECT_EQ(linhas[2].substr(37, 14), "789" + Brancos(11));
+    EXPECT_EQ(linhas[3].substr(37, 14), "7891 234" + Brancos(6));
+    EXPECT_EQ(linhas[4].substr(37, 14), "790" + Brancos(11));
+    EXPECT_EQ(linhas[5].substr(40, 53), "P\xE3o  de queijo" + Brancos(39));
     EsperaVerificadorOk();
 }
 
