@@ -422,7 +422,8 @@ void AnexaI(TLinha& l, int64_t v, int largura) {
 
 // The ten digits of `n` (below 1e10) at `p`, zeros on the left: no loop, no test.
 [[gnu::always_inline]] inline void DezDigitos(char* p, uint64_t n) {
-    Par(p, static_cast<uint32_t>(n / 100000000));
+    if (n >= 100000000) Par(p, static_cast<uint32_t>(n / 100000000));
+    else std::memcpy(p, "00", 2);
     const auto baixo = static_cast<uint32_t>(n % 100000000);
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t oito = OitoDigitos(baixo);
@@ -436,17 +437,15 @@ void AnexaI(TLinha& l, int64_t v, int largura) {
     }
 }
 
-[[gnu::always_inline]] inline void AnexaV(TLinha& l, double v, int decimais, int largura) {
+// An amount (`largura` at most 24) written at `inicio`, which has room for 24 bytes, when the
+// scaled value rounded in binary decides its digits; returns where it ends, or nullptr when the
+// decimal text must decide them. As many digits as the value has (n is below 1e9), but at least
+// one more than the decimals, and the width: zeros as far as the width could reach (24), the
+// digits over them.
+[[gnu::always_inline]] inline char* PoeV(char* inicio, double v, int decimais, int largura) {
     uint64_t n = 0;
-    if (largura > 24 || (v != 0 && !rtl::detail::ImpliedDecimalsValue(v, decimais, n))) {
-        AnexaVPeloTexto(l, v, decimais, largura);
-        return;
-    }
-    // Straight into the line: as many digits as the value has (n is below 1e9), but at least
-    // one more than the decimals, and the width. Zeros as far as the width could reach (24),
-    // the digits over them.
+    if (v != 0 && !rtl::detail::ImpliedDecimalsValue(v, decimais, n)) return nullptr;
     int tamanho = std::max(decimais + 1, largura);
-    char* inicio = l.Livre(24);
     std::memset(inicio, '0', 24);
     if (n == 0) {
         // Zero (the most frequent amount): the zeros are the field.
@@ -462,7 +461,17 @@ void AnexaI(TLinha& l, int64_t v, int largura) {
         tamanho = std::max(tamanho, digitos);
         rtl::detail::DecimalDigitsBefore(inicio + tamanho, n);
     }
-    l.Avanca(static_cast<size_t>(tamanho));
+    return inicio + tamanho;
+}
+
+[[gnu::always_inline]] inline void AnexaV(TLinha& l, double v, int decimais, int largura) {
+    char* inicio = l.Livre(24);
+    const char* fim = largura > 24 ? nullptr : PoeV(inicio, v, decimais, largura);
+    if (!fim) {
+        AnexaVPeloTexto(l, v, decimais, largura);
+        return;
+    }
+    l.Avanca(static_cast<size_t>(fim - inicio));
 }
 
 std::string Espacos(int largura) { return std::string(static_cast<size_t>(largura), ' '); }
@@ -835,6 +844,17 @@ private:
     // The amounts that end a 54 line, apart from the rest of it for the compiler to make the most
     // of both.
     [[gnu::noinline]] static void AnexaValores54(TLinha& l, const TRegistro54& r) {
+        // Room for the seven at once, one after the other; should the decimal text have to decide
+        // any, they are all written again one by one.
+        char* const inicio = l.Livre(7 * 24);
+        char* p = PoeV(inicio, r.Quantidade, 3, 11);
+        for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi})
+            if (p) p = PoeV(p, v, 2, 12);
+        if (p) p = PoeV(p, r.Aliquota, 2, 4);
+        if (p) l.Avanca(static_cast<size_t>(p - inicio));
+        else AnexaValores54UmAUm(l, r);
+    }
+    [[gnu::noinline]] static void AnexaValores54UmAUm(TLinha& l, const TRegistro54& r) {
         AnexaV(l, r.Quantidade, 3, 11);
         for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi}) AnexaV(l, v, 2, 12);
         AnexaV(l, r.Aliquota, 2, 4);
