@@ -381,7 +381,7 @@ constexpr auto kPares = [] {
 inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2); }
 
 // I: the integer's digits, zeros on the left, cut to the width.
-void AnexaI(TLinha& l, int64_t v, int largura) {
+[[gnu::always_inline]] inline void AnexaI(TLinha& l, int64_t v, int largura) {
     if (largura == 3 && v >= 0 && v < 1000) {
         // The item number, the usual case: three digits.
         char* p = l.Livre(3);
@@ -497,7 +497,8 @@ std::string Zr(const std::string& s, int largura) { return Campo<const std::stri
 std::string M(const std::string& s, int largura) { return rtl::LeftStr(Zeros(s, largura), largura); }
 const std::string& G(const std::string& s) { return s; }
 
-std::string I(int64_t v, int largura) { return Campo<int64_t, int>(AnexaI, v, largura); }
+void AnexaIFora(TLinha& l, int64_t v, int largura) { AnexaI(l, v, largura); }
+std::string I(int64_t v, int largura) { return Campo<int64_t, int>(AnexaIFora, v, largura); }
 std::string Iz(int64_t v, int largura) { return Zeros(rtl::IntToStr(v), largura); }
 std::string Il(int64_t v, int largura) { return rtl::RightStr(Zeros(rtl::IntToStr(v), largura), largura); }
 std::string Ig(int64_t v) { return rtl::IntToStr(v); }
@@ -549,7 +550,7 @@ bool Controle(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F
 // Whether a line is plain: printable ASCII only, which goes to the file as it is. With kCopia,
 // the line is copied to `destino` (room for it and 16 bytes more) as it is looked at.
 template <bool kCopia>
-bool Simples(char* destino, std::string_view s) {
+[[gnu::always_inline]] inline bool Simples(char* destino, std::string_view s) {
     const char* p = s.data();
     const size_t n = s.size();
 #if defined(__SSE2__) || defined(_M_X64)
@@ -696,16 +697,17 @@ private:
         Conta(linha);
     }
 
-    void Conta(std::string_view linha) {
+    [[gnu::always_inline]] void Conta(std::string_view linha) {
         // Lines gather in one buffer that goes out a block at a time: the file is renamed into
         // place only once it is whole, so a line lost in a crash leaves no half file behind.
-        if (FBytes.size() >= kBloco) Descarrega();
+        if (FBytes.size() >= kBloco) [[unlikely]] Descarrega();
         if (const int i = TipoNumerico(linha); i >= 0) ++FContagem[static_cast<size_t>(i)];
-        else ++FOutrosTipos[Tipo(linha)];
+        else ContaOutroTipo(linha);
         ++FTotal;
     }
+    [[gnu::noinline]] void ContaOutroTipo(std::string_view linha) { ++FOutrosTipos[Tipo(linha)]; }
 
-    void Descarrega() {
+    [[gnu::noinline]] void Descarrega() {
         if (!FBytes.empty() && std::fwrite(FBytes.data(), 1, FBytes.size(), FArquivo) != FBytes.size())
             throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
         FBytes.clear();
