@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +26,94 @@
 #include "platform/rtl/StrUtils.h"
 
 TRegistroSintegra::~TRegistroSintegra() = default;
+
+namespace {
+
+// A block the records of one thread are carved from. Before each record, 8 bytes: its block, or
+// none for a record too large for one, which has memory of its own. The records are aligned to
+// 16 bytes, as the heap's are, and take as much room as the heap gives them.
+struct TBlocoRegistros {
+    // The records alive in the block, and one while it is the block its thread carves from.
+    std::atomic<size_t> Vivos{1};
+};
+constexpr size_t kCabecalhoRegistro = sizeof(TBlocoRegistros*);
+constexpr size_t kBlocoRegistros = size_t{32} << 10;
+constexpr size_t kInicioRegistros = 16 - kCabecalhoRegistro;  // past the block's own header
+static_assert(sizeof(TBlocoRegistros) <= kInicioRegistros);
+// The room of a record, its header included.
+constexpr size_t Lugar(size_t tamanho) { return (tamanho + kCabecalhoRegistro + 15) & ~size_t{15}; }
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer each record has memory of its own, for the sanitizer to watch.
+constexpr size_t kMaiorNoBloco = 0;
+#else
+constexpr size_t kMaiorNoBloco = kBlocoRegistros / 16;
+#endif
+
+void SoltaBloco(TBlocoRegistros* b) noexcept {
+    if (b->Vivos.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        b->~TBlocoRegistros();
+        std::free(b);
+    }
+}
+
+// The block the thread carves from, and what of it is left.
+struct TBlocoCorrente {
+    TBlocoRegistros* Bloco = nullptr;
+    char* Livre = nullptr;
+    char* Fim = nullptr;
+    ~TBlocoCorrente() {
+        if (Bloco) SoltaBloco(Bloco);
+        Bloco = nullptr;
+        Livre = Fim = nullptr;
+    }
+};
+thread_local TBlocoCorrente tBlocoCorrente;
+
+[[gnu::noinline]] void NovoBloco(TBlocoCorrente& c) {
+    void* m = std::malloc(kBlocoRegistros);
+    if (!m) throw std::bad_alloc();
+    auto* b = new (m) TBlocoRegistros;
+    if (c.Bloco) SoltaBloco(c.Bloco);
+    c.Bloco = b;
+    c.Livre = static_cast<char*>(m) + kInicioRegistros;
+    c.Fim = static_cast<char*>(m) + kBlocoRegistros;
+}
+
+}  // namespace
+
+void* TRegistroSintegra::operator new(std::size_t tamanho) {
+    const size_t n = Lugar(tamanho);
+    char* p;
+    TBlocoRegistros* bloco = nullptr;
+    if (n > kMaiorNoBloco) {
+        // Its header at the end of 16 bytes of its own, for it to be aligned as the heap's records.
+        p = static_cast<char*>(::operator new(tamanho + 16)) + (16 - kCabecalhoRegistro);
+    } else {
+        TBlocoCorrente& c = tBlocoCorrente;
+        if (static_cast<size_t>(c.Fim - c.Livre) < n) NovoBloco(c);
+        p = c.Livre;
+        c.Livre += n;
+        bloco = c.Bloco;
+        bloco->Vivos.fetch_add(1, std::memory_order_relaxed);
+    }
+    std::memcpy(p, &bloco, kCabecalhoRegistro);
+    return p + kCabecalhoRegistro;
+}
+
+void TRegistroSintegra::operator delete(void* registro, std::size_t tamanho) noexcept {
+    if (!registro) return;
+    char* p = static_cast<char*>(registro) - kCabecalhoRegistro;
+    TBlocoRegistros* bloco;
+    std::memcpy(&bloco, p, kCabecalhoRegistro);
+    if (!bloco) {
+        ::operator delete(p - (16 - kCabecalhoRegistro));
+        return;
+    }
+    // The last record carved on this thread gives its room back.
+    TBlocoCorrente& c = tBlocoCorrente;
+    if (bloco == c.Bloco && p + Lugar(tamanho) == c.Livre) c.Livre = p;
+    SoltaBloco(bloco);
+}
 
 void SintegraErroIndice(int index, int count) {
     throw rtl::EListError(rtl::Format("Índice da lista fora dos limites (%d); a lista tem %d itens",
@@ -90,22 +182,24 @@ public:
     explicit TLinha(size_t capacidade = 256)
         : FMemoria(std::make_unique_for_overwrite<char[]>(capacidade)), FCapacidade(capacidade) {}
     void clear() { FTamanho = 0; }
+    // Drops what lies from `n` on.
+    void Encurta(size_t n) { FTamanho = std::min(n, FTamanho); }
     size_t size() const { return FTamanho; }
     bool empty() const { return FTamanho == 0; }
     const char* data() const { return FMemoria.get(); }
     std::string_view Texto() const { return {FMemoria.get(), FTamanho}; }
     // Room for `n` more bytes, written by the caller before Avanca.
-    char* Livre(size_t n) {
-        if (FCapacidade - FTamanho < n) Cresce(n);
+    [[gnu::always_inline]] char* Livre(size_t n) {
+        if (FCapacidade - FTamanho < n) [[unlikely]] Cresce(n);
         return FMemoria.get() + FTamanho;
     }
-    void Avanca(size_t n) { FTamanho += n; }
+    [[gnu::always_inline]] void Avanca(size_t n) { FTamanho += n; }
 
-    void append(const char* s, size_t n) {
+    [[gnu::always_inline]] void append(const char* s, size_t n) {
         std::memcpy(Livre(n), s, n);
         FTamanho += n;
     }
-    void append(std::string_view s) { append(s.data(), s.size()); }
+    [[gnu::always_inline]] void append(std::string_view s) { append(s.data(), s.size()); }
     void append(size_t n, char c) {
         std::memset(Livre(n), c, n);
         FTamanho += n;
@@ -115,13 +209,13 @@ public:
         ++FTamanho;
         return *this;
     }
-    TLinha& operator+=(std::string_view s) {
+    [[gnu::always_inline]] TLinha& operator+=(std::string_view s) {
         append(s);
         return *this;
     }
 
 private:
-    void Cresce(size_t n) {
+    [[gnu::noinline]] void Cresce(size_t n) {
         const size_t capacidade = std::max(2 * FCapacidade, FTamanho + n);
         auto memoria = std::make_unique_for_overwrite<char[]>(capacidade);
         std::memcpy(memoria.get(), FMemoria.get(), FTamanho);
@@ -140,8 +234,71 @@ void AnexaZeros(TLinha& l, std::string_view s, int largura) {
     l += s;
 }
 
-void AnexaX(TLinha& l, std::string_view s, int largura) {
+// A text of at most 16 bytes as two words of its first and its last bytes, overlapping when it is
+// shorter than 16 (the three bytes, middle one included, of one shorter than 4): two texts of one
+// size are equal when their pieces are, and the pieces put back where they came from are the text.
+struct TPedacos {
+    uint64_t Inicio = 0, Fim = 0;
+    bool operator==(const TPedacos&) const = default;
+    bool Ascii() const { return ((Inicio | Fim) & 0x8080808080808080ull) == 0; }
+};
+[[gnu::always_inline]] inline TPedacos Pedacos(const char* s, size_t n) {
+    TPedacos r;
+    if (n >= 8) {
+        std::memcpy(&r.Inicio, s, 8);
+        std::memcpy(&r.Fim, s + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        r.Inicio = a, r.Fim = b;
+    } else if (n > 0) {
+        r.Inicio = static_cast<unsigned char>(s[0]) | static_cast<unsigned char>(s[n / 2]) << 8 |
+                   static_cast<unsigned char>(s[n - 1]) << 16;
+    }
+    return r;
+}
+[[gnu::always_inline]] inline void PoePedacos(char* d, const TPedacos& p, size_t n) {
+    if (n >= 8) {
+        std::memcpy(d, &p.Inicio, 8);
+        std::memcpy(d + n - 8, &p.Fim, 8);
+    } else if (n >= 4) {
+        const auto a = static_cast<uint32_t>(p.Inicio), b = static_cast<uint32_t>(p.Fim);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 0) {
+        d[0] = static_cast<char>(p.Inicio);
+        d[n / 2] = static_cast<char>(p.Inicio >> 8);
+        d[n - 1] = static_cast<char>(p.Inicio >> 16);
+    }
+}
+
+// Equal texts; the short ones compared in two words.
+[[gnu::always_inline]] inline bool Iguais(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const size_t n = a.size();
+    if (n <= 16) return Pedacos(a.data(), n) == Pedacos(b.data(), n);
+    if (n <= 32) {
+        // The first sixteen bytes and the last sixteen.
+        return Pedacos(a.data(), 16) == Pedacos(b.data(), 16) &&
+               Pedacos(a.data() + n - 16, 16) == Pedacos(b.data() + n - 16, 16);
+    }
+    return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
+[[gnu::always_inline]] inline void AnexaX(TLinha& l, std::string_view s, int largura) {
     const size_t w = static_cast<size_t>(std::max(largura, 0));
+    if (s.size() <= w && w <= 16) {
+        // The usual field: a short text that fits, blanks after it.
+        const TPedacos pedacos = Pedacos(s.data(), s.size());
+        if (pedacos.Ascii()) {
+            char* p = l.Livre(16);
+            std::memset(p, ' ', 16);
+            PoePedacos(p, pedacos, s.size());
+            l.Avanca(w);
+            return;
+        }
+    }
     if (SoAscii(s)) {
         // On plain ASCII the width is a count of bytes: cut to it or blanks up to it.
         char* p = l.Livre(w);
@@ -212,12 +369,24 @@ void AnexaZr(TLinha& l, const std::string& s, int largura) {
     l.append(s.data() + de, s.size() - de);
 }
 
+// Pairs of decimal digits, "00" to "99".
+constexpr auto kPares = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2); }
+
 // I: the integer's digits, zeros on the left, cut to the width.
-void AnexaI(TLinha& l, int64_t v, int largura) {
+[[gnu::always_inline]] inline void AnexaI(TLinha& l, int64_t v, int largura) {
     if (largura == 3 && v >= 0 && v < 1000) {
         // The item number, the usual case: three digits.
         char* p = l.Livre(3);
-        rtl::detail::DecimalDigitsBefore(p + 3, static_cast<uint64_t>(v), 3);
+        p[0] = static_cast<char>('0' + v / 100);
+        Par(p + 1, static_cast<uint32_t>(v % 100));
         l.Avanca(3);
         return;
     }
@@ -238,25 +407,71 @@ void AnexaI(TLinha& l, int64_t v, int largura) {
     l += digitos;
 }
 
-[[gnu::always_inline]] inline void AnexaV(TLinha& l, double v, int decimais, int largura) {
-    uint64_t n = 0;
-    if (largura > 24 || !rtl::detail::ImpliedDecimalsValue(v, decimais, n)) {
-        AnexaVPeloTexto(l, v, decimais, largura);
-        return;
+// The eight digits of `n` (below 1e8), zeros on the left, as the bytes of a word in the order
+// they are written: the halves of four digits in its two 32-bit lanes, the pairs of each in 16-bit
+// lanes, the digits of each pair in bytes, each split with a multiply and a shift that divide
+// exactly in those ranges (by 100 up to 43,698; by 10 up to 178).
+[[gnu::always_inline]] inline uint64_t OitoDigitos(uint32_t n) {
+    const uint64_t quatro = (n / 10000) | static_cast<uint64_t>(n % 10000) << 32;
+    const uint64_t centenas = ((quatro * 10486) >> 20) & 0x0000007F0000007Full;
+    const uint64_t dois = centenas | (quatro - centenas * 100) << 16;
+    const uint64_t dezenas = ((dois * 103) >> 10) & 0x000F000F000F000Full;
+    const uint64_t um = dezenas | (dois - dezenas * 10) << 8;
+    return um | 0x3030303030303030ull;
+}
+
+// The ten digits of `n` (below 1e10) at `p`, zeros on the left: no loop, no test.
+[[gnu::always_inline]] inline void DezDigitos(char* p, uint64_t n) {
+    if (n >= 100000000) Par(p, static_cast<uint32_t>(n / 100000000));
+    else std::memcpy(p, "00", 2);
+    const auto baixo = static_cast<uint32_t>(n % 100000000);
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t oito = OitoDigitos(baixo);
+        std::memcpy(p + 2, &oito, 8);
+    } else {
+        const uint32_t a = baixo / 10000, b = baixo % 10000;
+        Par(p + 2, a / 100);
+        Par(p + 4, a % 100);
+        Par(p + 6, b / 100);
+        Par(p + 8, b % 100);
     }
-    // Straight into the line: as many digits as the value has (n is at most 1e9), but at least
-    // one more than the decimals, and the width.
+}
+
+// An amount (`largura` at most 24) written at `inicio`, which has room for 24 bytes, when the
+// scaled value rounded in binary decides its digits; returns where it ends, or nullptr when the
+// decimal text must decide them. As many digits as the value has (n is below 1e9), but at least
+// one more than the decimals, and the width: zeros as far as the width could reach (24), the
+// digits over them.
+[[gnu::always_inline]] inline char* PoeV(char* inicio, double v, int decimais, int largura) {
+    uint64_t n = 0;
+    if (v != 0 && !rtl::detail::ImpliedDecimalsValue(v, decimais, n)) return nullptr;
     int tamanho = std::max(decimais + 1, largura);
-    if (tamanho < 10) {
+    std::memset(inicio, '0', 24);
+    if (n == 0) {
+        // Zero (the most frequent amount): the zeros are the field.
+    } else if (tamanho >= 10) {
+        // Ten digits end where the field does, the zeros over the ones it lacks.
+        DezDigitos(inicio + tamanho - 10, n);
+    } else if (tamanho >= 4 && n < 10000) {
+        Par(inicio + tamanho - 4, static_cast<uint32_t>(n / 100));
+        Par(inicio + tamanho - 2, static_cast<uint32_t>(n % 100));
+    } else {
         const int digitos = 1 + (n >= 10) + (n >= 100) + (n >= 1000) + (n >= 10000) + (n >= 100000) +
                             (n >= 1000000) + (n >= 10000000) + (n >= 100000000) + (n >= 1000000000);
         tamanho = std::max(tamanho, digitos);
+        rtl::detail::DecimalDigitsBefore(inicio + tamanho, n);
     }
-    // Zeros as far as the width could reach (24), the digits over them.
+    return inicio + tamanho;
+}
+
+[[gnu::always_inline]] inline void AnexaV(TLinha& l, double v, int decimais, int largura) {
     char* inicio = l.Livre(24);
-    std::memset(inicio, '0', 24);
-    rtl::detail::DecimalDigitsBefore(inicio + tamanho, n);
-    l.Avanca(static_cast<size_t>(tamanho));
+    const char* fim = largura > 24 ? nullptr : PoeV(inicio, v, decimais, largura);
+    if (!fim) {
+        AnexaVPeloTexto(l, v, decimais, largura);
+        return;
+    }
+    l.Avanca(static_cast<size_t>(fim - inicio));
 }
 
 std::string Espacos(int largura) { return std::string(static_cast<size_t>(largura), ' '); }
@@ -270,7 +485,8 @@ std::string Campo(void (*Anexa)(TLinha&, A...), A... a) {
 }
 
 // Blanks on the right up to the width, cut at the width.
-std::string X(const std::string& s, int largura) { return Campo<std::string_view, int>(AnexaX, s, largura); }
+void AnexaXFora(TLinha& l, std::string_view s, int largura) { AnexaX(l, s, largura); }
+std::string X(const std::string& s, int largura) { return Campo<std::string_view, int>(AnexaXFora, s, largura); }
 std::string Xt(const std::string& s, int largura) { return X(rtl::Trim(s), largura); }
 std::string Xp(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaXp, s, largura); }
 std::string Xpt(const std::string& s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
@@ -281,7 +497,8 @@ std::string Zr(const std::string& s, int largura) { return Campo<const std::stri
 std::string M(const std::string& s, int largura) { return rtl::LeftStr(Zeros(s, largura), largura); }
 const std::string& G(const std::string& s) { return s; }
 
-std::string I(int64_t v, int largura) { return Campo<int64_t, int>(AnexaI, v, largura); }
+void AnexaIFora(TLinha& l, int64_t v, int largura) { AnexaI(l, v, largura); }
+std::string I(int64_t v, int largura) { return Campo<int64_t, int>(AnexaIFora, v, largura); }
 std::string Iz(int64_t v, int largura) { return Zeros(rtl::IntToStr(v), largura); }
 std::string Il(int64_t v, int largura) { return rtl::RightStr(Zeros(rtl::IntToStr(v), largura), largura); }
 std::string Ig(int64_t v) { return rtl::IntToStr(v); }
@@ -330,28 +547,29 @@ std::string Ev(TVersaoEan versao, const std::string& codigoBarras) {
 
 bool Controle(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-// Copies a line to `destino` (room for it and 16 bytes more) and tells whether it is plain:
-// printable ASCII only, which goes to the file as it is.
-bool CopiaSimples(char* destino, std::string_view s) {
+// Whether a line is plain: printable ASCII only, which goes to the file as it is. With kCopia,
+// the line is copied to `destino` (room for it and 16 bytes more) as it is looked at.
+template <bool kCopia>
+[[gnu::always_inline]] inline bool Simples(char* destino, std::string_view s) {
     const char* p = s.data();
     const size_t n = s.size();
 #if defined(__SSE2__) || defined(_M_X64)
     if (n >= 16) {
-        // Sixteen bytes at a time, the last sixteen overlapping the ones before: as signed bytes,
-        // control characters and everything from 0x80 up are below 0x20; 0x7F apart.
-        const __m128i espaco = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
-        __m128i fora = _mm_setzero_si128();
-        auto copia = [&](size_t i) {
+        // Sixteen bytes at a time, the last sixteen overlapping the ones before: one added to
+        // each, the printable ones (0x20 to 0x7E) and only they are above 0x20 as signed bytes.
+        const __m128i um = _mm_set1_epi8(1), espaco = _mm_set1_epi8(0x20);
+        __m128i dentro = _mm_set1_epi8(-1);
+        auto olha = [&](size_t i) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + i), x);
-            fora = _mm_or_si128(fora, _mm_or_si128(_mm_cmplt_epi8(x, espaco), _mm_cmpeq_epi8(x, del)));
+            if constexpr (kCopia) _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + i), x);
+            dentro = _mm_and_si128(dentro, _mm_cmpgt_epi8(_mm_add_epi8(x, um), espaco));
         };
-        for (size_t i = 0; i + 16 < n; i += 16) copia(i);
-        copia(n - 16);
-        return _mm_movemask_epi8(fora) == 0;
+        for (size_t i = 0; i + 16 < n; i += 16) olha(i);
+        olha(n - 16);
+        return _mm_movemask_epi8(dentro) == 0xFFFF;
     }
 #endif
-    std::memcpy(destino, p, n);
+    if constexpr (kCopia) std::memcpy(destino, p, n);
     constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
     uint64_t bits = 0;
     size_t i = 0;
@@ -392,7 +610,7 @@ public:
 
     void Grava(std::string_view texto, bool semTeste) {
         char* p = FBytes.Livre(texto.size() + 16);
-        if (CopiaSimples(p, texto) && (semTeste || texto.size() == static_cast<size_t>(TamanhoRegistro))) {
+        if (Simples<true>(p, texto) && (semTeste || texto.size() == static_cast<size_t>(TamanhoRegistro))) {
             // Printable ASCII is its own CP1252 text, one byte per character.
             p[texto.size()] = '\r';
             p[texto.size() + 1] = '\n';
@@ -400,6 +618,25 @@ public:
             Conta(texto);
         } else {
             GravaConvertida(texto, semTeste);
+        }
+    }
+
+    // The block the lines gather in, for a line to be built in place at its end.
+    TLinha& Bloco() { return FBytes; }
+    // The line built in the block from `inicio` on is done: a plain one of the record's length
+    // stays where it is, any other goes the way of Grava.
+    void FechaLinha(size_t inicio) {
+        const std::string_view texto(FBytes.data() + inicio, FBytes.size() - inicio);
+        if (texto.size() == static_cast<size_t>(TamanhoRegistro) && Simples<false>(nullptr, texto)) {
+            char* fim = FBytes.Livre(2);
+            fim[0] = '\r';
+            fim[1] = '\n';
+            FBytes.Avanca(2);
+            Conta(texto);
+        } else {
+            const std::string linha(texto);
+            FBytes.Encurta(inicio);
+            GravaConvertida(linha, false);
         }
     }
 
@@ -460,16 +697,17 @@ private:
         Conta(linha);
     }
 
-    void Conta(std::string_view linha) {
+    [[gnu::always_inline]] void Conta(std::string_view linha) {
         // Lines gather in one buffer that goes out a block at a time: the file is renamed into
         // place only once it is whole, so a line lost in a crash leaves no half file behind.
-        if (FBytes.size() >= kBloco) Descarrega();
+        if (FBytes.size() >= kBloco) [[unlikely]] Descarrega();
         if (const int i = TipoNumerico(linha); i >= 0) ++FContagem[static_cast<size_t>(i)];
-        else ++FOutrosTipos[Tipo(linha)];
+        else ContaOutroTipo(linha);
         ++FTotal;
     }
+    [[gnu::noinline]] void ContaOutroTipo(std::string_view linha) { ++FOutrosTipos[Tipo(linha)]; }
 
-    void Descarrega() {
+    [[gnu::noinline]] void Descarrega() {
         if (!FBytes.empty() && std::fwrite(FBytes.data(), 1, FBytes.size(), FArquivo) != FBytes.size())
             throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
         FBytes.clear();
@@ -546,17 +784,19 @@ public:
 private:
     TBrioSintegra& S;
     TArquivoSintegra& A;
-    // The line being built, its memory kept from record to record.
-    TLinha FLinha;
+    // Where the line being built starts in the file's block.
+    size_t FInicio = 0;
 
+    // The busiest records' lines are built in place in the file's block.
     TLinha& NovaLinha(const char* tipo) {
-        FLinha.clear();
-        FLinha += tipo;
-        return FLinha;
+        TLinha& l = A.Bloco();
+        FInicio = l.size();
+        l += tipo;
+        return l;
     }
+    void FechaLinha() { A.FechaLinha(FInicio); }
 
     void Linha(const std::string& l) { A.Grava(l, false); }
-    void Linha(const TLinha& l) { A.Grava(l.Texto(), false); }
     void LinhaSemTeste(const std::string& l) { A.Grava(l, true); }
 
     void Gera10() {
@@ -587,7 +827,7 @@ private:
         for (double v : {r.ValorContabil, r.BasedeCalculo, r.Icms, r.Isentas, r.Outras}) AnexaV(l, v, 2, 13);
         AnexaV(l, r.Aliquota, 2, 4);
         AnexaX(l, r.Situacao, 1);
-        Linha(l);
+        FechaLinha();
     }
 
     void Gera51(const TRegistro51& r) {
@@ -601,6 +841,25 @@ private:
               Z(r.Modelo, 2) + Xt(r.Serie, 3) + Zr(r.Numero, 6) + Xp(r.CFOP, 4) + X(r.Emitente, 1) +
               V2(r.BaseST, 13) + V2(r.IcmsRetido, 13) + V2(r.Despesas, 13) + X(r.Situacao, 1) +
               X(r.CodigoAntecipacao, 1) + Espacos(29));
+    }
+
+    // The amounts that end a 54 line, apart from the rest of it for the compiler to make the most
+    // of both.
+    [[gnu::noinline]] static void AnexaValores54(TLinha& l, const TRegistro54& r) {
+        // Room for the seven at once, one after the other; should the decimal text have to decide
+        // any, they are all written again one by one.
+        char* const inicio = l.Livre(7 * 24);
+        char* p = PoeV(inicio, r.Quantidade, 3, 11);
+        for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi})
+            if (p) p = PoeV(p, v, 2, 12);
+        if (p) p = PoeV(p, r.Aliquota, 2, 4);
+        if (p) l.Avanca(static_cast<size_t>(p - inicio));
+        else AnexaValores54UmAUm(l, r);
+    }
+    [[gnu::noinline]] static void AnexaValores54UmAUm(TLinha& l, const TRegistro54& r) {
+        AnexaV(l, r.Quantidade, 3, 11);
+        for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi}) AnexaV(l, v, 2, 12);
+        AnexaV(l, r.Aliquota, 2, 4);
     }
 
     // Each 54 line is followed by the 56 lines of the same item.
@@ -620,11 +879,12 @@ private:
         std::string cnpj, modelo, serie, numero, cfop;
         TLinha inicio(64);
         bool temInicio = false;
-        for (const auto& r : S.Registros54()) {
+        // Each item goes once its lines are written.
+        S.Registros54().Consome([&](const TRegistro54& r) {
             // The most numerous record: its fields go straight into the line.
             TLinha& l = NovaLinha("54");
-            if (temInicio && r.Numero == numero && r.CPFCNPJ == cnpj && r.Serie == serie && r.Modelo == modelo &&
-                r.CFOP == cfop) {
+            if (temInicio && Iguais(r.Numero, numero) && Iguais(r.CPFCNPJ, cnpj) && Iguais(r.Serie, serie) &&
+                Iguais(r.Modelo, modelo) && Iguais(r.CFOP, cfop)) {
                 l += inicio.Texto();
             } else {
                 AnexaN(l, r.CPFCNPJ, 14);
@@ -633,7 +893,7 @@ private:
                 AnexaZr(l, r.Numero, 6);
                 AnexaXp(l, r.CFOP, 4);
                 inicio.clear();
-                inicio.append(l.data() + 2, l.size() - 2);
+                inicio.append(l.data() + FInicio + 2, l.size() - FInicio - 2);
                 cnpj = r.CPFCNPJ, modelo = r.Modelo, serie = r.Serie, numero = r.Numero, cfop = r.CFOP;
                 temInicio = true;
             }
@@ -643,15 +903,13 @@ private:
                 l.append(14, ' ');
             else
                 AnexaX(l, r.Codigo, 14);
-            AnexaV(l, r.Quantidade, 3, 11);
-            for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi}) AnexaV(l, v, 2, 12);
-            AnexaV(l, r.Aliquota, 2, 4);
-            Linha(l);
-            if (veiculos.empty()) continue;
+            AnexaValores54(l, r);
+            FechaLinha();
+            if (veiculos.empty()) return;
             const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
             if (it != veiculos.end())
                 for (const TRegistro56* v : it->second) Gera56(*v);
-        }
+        });
     }
 
     void Gera55(const TRegistro55& r) {
@@ -778,7 +1036,7 @@ private:
         AnexaV(l, r.AliquotaICMS, 2, 4);
         AnexaV(l, r.Reducao, 2, 5);
         AnexaV(l, r.BaseST, 2, 13);
-        Linha(l);
+        FechaLinha();
     }
 
     void Gera76(const TRegistro76& r) {

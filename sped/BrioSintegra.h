@@ -2,6 +2,7 @@
 // Sintegra file component: the records of one file, held in memory until
 // GeraArquivo writes them as fixed-width lines.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,12 +18,23 @@ enum TVersaoEan { eanIndefinido, ean8, ean12, ean13, ean14 };
 enum TTipoReceita { trPropria, trTerceiros, trRessarcimento };
 
 // Base of every record: records are owned and destroyed through their lists.
+//
+// A file's records come by the thousand and go all at once, when it is written: they are carved
+// one after another out of large blocks of their thread, and a block goes back to the heap when
+// its last record is destroyed (a record destroyed right after it was made, such as a repeated
+// code a list drops, gives its room back at once).
 class TRegistroSintegra {
 public:
     TRegistroSintegra() = default;
     TRegistroSintegra(const TRegistroSintegra&) = default;
     TRegistroSintegra& operator=(const TRegistroSintegra&) = default;
     virtual ~TRegistroSintegra();
+
+    static void* operator new(std::size_t tamanho);
+    // `tamanho` is the size of the record's own class, as given to operator new.
+    static void operator delete(void* registro, std::size_t tamanho) noexcept;
+    static void* operator new(std::size_t, void* lugar) noexcept { return lugar; }
+    static void operator delete(void*, void*) noexcept {}
 };
 
 // Raises the list index error.
@@ -57,6 +69,21 @@ public:
         item.Proprio = std::move(registro);
     }
     void Clear() { FItens.clear(); }
+    // Passes each record to `f` in order, destroying each one the list owns right after, while its
+    // memory is still at hand. The list is empty afterwards, also when `f` throws.
+    template <class F>
+    void Consome(F f) {
+        try {
+            for (Item& item : FItens) {
+                f(static_cast<const T&>(*item.Ref));
+                item.Proprio.reset();
+            }
+        } catch (...) {
+            FItens.clear();
+            throw;
+        }
+        FItens.clear();
+    }
 
     // Hands the record at `index` to a new owner; the list keeps referring to it.
     std::unique_ptr<T> Entregar(int index) { return std::move(FItens[Verifica(index)].Proprio); }

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "BrioSintegraTestSupport.h"
 #include "platform/rtl/SysUtils.h"
@@ -13,6 +16,10 @@ namespace {
 int Destruidos60A = 0;
 struct Contado60A : TRegistro60A {
     ~Contado60A() override { ++Destruidos60A; }
+};
+int Destruidos54 = 0;
+struct Contado54 : TRegistro54 {
+    ~Contado54() override { ++Destruidos54; }
 };
 int Destruidos75 = 0;
 struct Contado75 : TRegistro75 {
@@ -138,5 +145,104 @@ TEST(SintegraComponente, DayRecordsAreDestroyedExactlyOnce) {
     }
     EXPECT_EQ(Destruidos60A, 2);
 }
+
+// The items go as their lines are written: each one the list owns once, also when the file stops
+// at one of them; one handed to another owner is written and stays with it.
+TEST(SintegraComponente, ItemsAreDestroyedOnceAsTheFileIsWritten) {
+    sintegra_teste::PastaTemporaria pasta;
+    Destruidos54 = 0;
+    {
+        TBrioSintegra s;
+        s.FileName = pasta.Caminho("S.TXT");
+        for (double valor : {1.0, 1e12, 2.0}) {  // the second line is too long
+            auto r = std::make_unique<Contado54>();
+            r->Valor = valor;
+            s.Registros54().Add(std::move(r));
+        }
+        EXPECT_THROW(s.GeraArquivo(), rtl::Exception);
+        EXPECT_EQ(Destruidos54, 3);
+        EXPECT_EQ(s.Registros54().Count(), 0);
+    }
+    EXPECT_EQ(Destruidos54, 3);
+
+    Destruidos54 = 0;
+    std::unique_ptr<TRegistro54> entregue;
+    {
+        TBrioSintegra s;
+        s.FileName = pasta.Caminho("S.TXT");
+        s.Registros54().Add(std::make_unique<Contado54>());
+        auto r = std::make_unique<Contado54>();
+        r->Codigo = "ENTREGUE";
+        s.Registros54().Add(std::move(r));
+        entregue = s.Registros54().Entregar(1);
+        s.GeraArquivo();
+        EXPECT_EQ(Destruidos54, 1);
+        EXPECT_EQ(s.Registros54().Count(), 0);
+        EXPECT_NE(sintegra_teste::LeBytes(s.FileName).find("ENTREGUE"), std::string::npos);
+    }
+    EXPECT_EQ(entregue->Codigo, "ENTREGUE");
+    entregue.reset();
+    EXPECT_EQ(Destruidos54, 2);
+}
+
+// Records carved on threads that have ended, large ones among them, stay whole until their list
+// destroys them, each once, while the memory around is used again.
+TEST(SintegraComponente, RecordsOutliveTheThreadsThatMadeThem) {
+    struct Grande : TRegistro60A {
+        char Carga[20000];
+        ~Grande() override { ++Destruidos60A; }
+    };
+    constexpr int kPorThread = 5000;
+    std::vector<std::unique_ptr<TRegistro60A>> feitos[4];
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([t, &feitos] {
+                for (int i = 0; i < kPorThread; ++i) {
+                    std::unique_ptr<TRegistro60A> r =
+                        i % 1000 == 0 ? std::unique_ptr<TRegistro60A>(std::make_unique<Grande>())
+                                      : std::unique_ptr<TRegistro60A>(std::make_unique<Contado60A>());
+                    r->NumSerie = "ECF-" + std::to_string(t) + "-" + std::to_string(i) + std::string(20, 'x');
+                    r->Valor = t * 1e6 + i;
+                    feitos[t].push_back(std::move(r));
+                }
+            });
+        for (auto& th : threads) th.join();
+    }
+    // Memory of every size taken and given back while the records wait.
+    for (int i = 0; i < 2000; ++i) std::make_unique<char[]>(static_cast<size_t>(16 + 97 * i));
+    Destruidos60A = 0;
+    {
+        TBrioSintegra s;
+        for (auto& v : feitos)
+            for (auto& r : v) s.Registros60A().Add(std::move(r));
+        ASSERT_EQ(s.Registros60A().Count(), 4 * kPorThread);
+        for (int t = 0; t < 4; ++t)
+            for (int i = 0; i < kPorThread; ++i) {
+                const TRegistro60A* r = s.Registros60A()[t * kPorThread + i];
+                ASSERT_EQ(r->NumSerie, "ECF-" + std::to_string(t) + "-" + std::to_string(i) + std::string(20, 'x'));
+                ASSERT_EQ(r->Valor, t * 1e6 + i);
+            }
+    }
+    EXPECT_EQ(Destruidos60A, 4 * kPorThread);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A product whose code is listed already is dropped at once: the same room serves the next one,
+// however many repeat.
+TEST(SintegraComponente, RepeatedCodesGiveTheirRoomBack) {
+    TBrioSintegra s;
+    s.Registros75().Add(Produto("1", "Gasolina"));
+    std::set<const void*> lugares;
+    for (int i = 0; i < 10000; ++i) {
+        auto r = std::make_unique<TRegistro75>();
+        r->Codigo = "1";
+        lugares.insert(r.get());
+        EXPECT_EQ(s.Registros75().Add(std::move(r)), 0);
+    }
+    EXPECT_EQ(lugares.size(), 1u);
+    EXPECT_EQ(s.Registros75()[0]->Descricao, "Gasolina");
+}
+#endif
 
 }  // namespace

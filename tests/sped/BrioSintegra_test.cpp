@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BrioSintegraTestSupport.h"
+#include "platform/rtl/DecimalText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "sped/BrioSintegra.h"
@@ -479,6 +480,65 @@ TEST_F(SintegraArquivo, FieldForms) {
     }
 }
 
+// The amounts of the busiest records go into the line without a text of their own: at each of
+// their widths and decimals, values of every count of digits, zeros, halves and values too large
+// for binary rounding to decide come out as the decimal text gives them.
+TEST_F(SintegraArquivo, AmountsOfEveryLengthAsTheirDecimalText) {
+    struct Campo {
+        const char* Tipo;
+        int De, Decimais, Largura;
+    };
+    const Campo campos[] = {{"50", 57, 2, 13}, {"50", 122, 2, 4}, {"54", 52, 3, 11}, {"54", 63, 2, 12},
+                            {"54", 123, 2, 4}, {"75", 100, 2, 5}, {"75", 114, 2, 13}};
+    const double valores[] = {0,       -0.0,      1e-9,     0.004,     0.005,      0.01,        0.07,
+                              0.125,   0.5,       1,        1.0625,    9.99,       12.34,       99.99,
+                              123.45,  999.999,   1234.5,   -4115.22,  12345.67,   123456.78,   1234567.89,
+                              9999999.99, 9999999.995, 12345678.9, 99999999.99, 999999999.99, 1e-300};
+    // The decimal text of a value in a field; a value wider than its place is left at zero.
+    auto texto = [](const Campo& c, double& v) {
+        std::string t;
+        rtl::AppendImpliedDecimals(t, v, c.Decimais, false, c.Largura);
+        if (t.size() == static_cast<size_t>(c.Largura)) return t;
+        v = 0;
+        return std::string(static_cast<size_t>(c.Largura), '0');
+    };
+    for (const double v : valores) {
+        SCOPED_TRACE(v);
+        double postos[std::size(campos)];
+        std::string esperados[std::size(campos)];
+        for (size_t i = 0; i < std::size(campos); ++i) {
+            postos[i] = v;
+            esperados[i] = texto(campos[i], postos[i]);
+        }
+        TBrioSintegra s;
+        PreencheCabecalho(s);
+        s.FileName = Nome;
+        auto r50 = std::make_unique<TRegistro50>();
+        r50->ValorContabil = postos[0];
+        r50->Aliquota = postos[1];
+        s.Registros50().Add(std::move(r50));
+        auto r54 = Item(1, "X");
+        r54->Quantidade = postos[2];
+        r54->Valor = postos[3];
+        r54->Aliquota = postos[4];
+        s.Registros54().Add(std::move(r54));
+        auto r75 = std::make_unique<TRegistro75>();
+        r75->AliquotaIpi = postos[5];
+        r75->BaseST = postos[6];
+        s.Registros75().Add(std::move(r75));
+        s.GeraArquivo();
+        std::map<std::string, std::string> porTipo;
+        for (const std::string& l : Linhas(LeBytes(Nome))) porTipo[l.substr(0, 2)] = l;
+        for (size_t i = 0; i < std::size(campos); ++i) {
+            const Campo& c = campos[i];
+            SCOPED_TRACE(std::string(c.Tipo) + " at " + std::to_string(c.De));
+            ASSERT_EQ(porTipo[c.Tipo].size(), 126u);
+            EXPECT_EQ(porTipo[c.Tipo].substr(static_cast<size_t>(c.De - 1), static_cast<size_t>(c.Largura)),
+                      esperados[i]);
+        }
+    }
+}
+
 // One record of each register whose row in the oracle table is right: the
 // line splits into the table's fields, which add up to 126.
 TEST_F(SintegraArquivo, EveryRegisterAgreesWithTheOracleTable) {
@@ -843,8 +903,11 @@ TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
     const std::vector<Mudanca> mudancas = {
         {"CNPJ", [](TRegistro54& r) { r.CPFCNPJ = "98.765.432/0001-11"; }},
         {"CNPJ without punctuation", [](TRegistro54& r) { r.CPFCNPJ = "98765432000110"; }},
+        {"CNPJ only in its middle", [](TRegistro54& r) { r.CPFCNPJ = "98.765.433/0001-10"; }},
+        {"number only in its middle", [](TRegistro54& r) { r.Numero = "100100"; }},
         {"model", [](TRegistro54& r) { r.Modelo = "1"; }},
         {"series", [](TRegistro54& r) { r.Serie = "2"; }},
+        {"series only in its middle", [](TRegistro54& r) { r.Serie = "1B1"; }},
         {"number", [](TRegistro54& r) { r.Numero = "100001"; }},
         {"accented number", [](TRegistro54& r) { r.Numero = "Nº100000"; }},
         {"CFOP", [](TRegistro54& r) { r.CFOP = "5.405"; }},
@@ -854,7 +917,7 @@ TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
         auto r = Item(n, "7891000101000");
         r->CPFCNPJ = "98.765.432/0001-10";
         r->Modelo = "55";
-        r->Serie = "1";
+        r->Serie = "1A1";
         r->Numero = "100000";
         r->CFOP = "1.102";
         r->CST = "000";
@@ -1060,9 +1123,23 @@ TEST_F(SintegraArquivo, EanCodesUseTheirWholeSixtyFourBits) {
 TEST_F(SintegraArquivo, ControlCharactersInsideAFieldBecomeBlanks) {
     PreencheCabecalho(S);
     S.Registro10().RazaoSocial = "Posto\r\nNovo\tLtda";
+    // Lines built in place among plain ones: an item's code, a product's description with an
+    // accent as well.
+    S.Registros54().Add(Item(1, "789"));
+    S.Registros54().Add(Item(2, "7891\t234"));
+    S.Registros54().Add(Item(3, "790"));
+    auto produto = std::make_unique<TRegistro75>();
+    produto->Codigo = "789";
+    produto->Descricao = "P\xC3\xA3o\r\nde queijo";
+    S.Registros75().Add(std::move(produto));
     const auto linhas = Gera();
-    ASSERT_EQ(linhas.size(), 3u);
+    ASSERT_EQ(linhas.size(), 8u);
     EXPECT_EQ(linhas[0].substr(30, 35), "Posto  Novo Ltda" + Brancos(19));
+    for (size_t i = 2; i < 6; ++i) EXPECT_EQ(linhas[i].size(), 126u);
+    EXPECT_EQ(linhas[2].substr(37, 14), "789" + Brancos(11));
+    EXPECT_EQ(linhas[3].substr(37, 14), "7891 234" + Brancos(6));
+    EXPECT_EQ(linhas[4].substr(37, 14), "790" + Brancos(11));
+    EXPECT_EQ(linhas[5].substr(40, 53), "P\xE3o  de queijo" + Brancos(39));
     EsperaVerificadorOk();
 }
 
