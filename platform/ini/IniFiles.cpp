@@ -20,6 +20,26 @@ std::string Fold(const std::string& name) {
     return t;
 }
 
+// Whether `name` folded is `folded` (a name's kept folded form), without
+// making the folded text when the name is plain ASCII.
+bool FoldsTo(std::string_view name, const std::string& folded) {
+    size_t b = 0, e = name.size();
+    while (b < e && static_cast<unsigned char>(name[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(name[e - 1]) <= ' ') --e;
+    if (e - b != folded.size()) {
+        // A non-ASCII name may fold to another length.
+        for (size_t i = b; i < e; ++i)
+            if (static_cast<unsigned char>(name[i]) >= 0x80) return Fold(std::string(name)) == folded;
+        return false;
+    }
+    for (size_t i = b; i < e; ++i) {
+        const char c = name[i];
+        if (static_cast<unsigned char>(c) >= 0x80) return Fold(std::string(name)) == folded;
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != folded[i - b]) return false;
+    }
+    return true;
+}
+
 struct Line {
     Line(std::string k, std::string v) : key(std::move(k)), value(std::move(v)), fold(Fold(key)) {}
     std::string key;    // empty for a comment line
@@ -69,9 +89,8 @@ struct TCustomIniFile::Data {
     std::vector<Section> sections;
 
     Section* Find(const std::string& name) {
-        const std::string f = Fold(name);
         for (auto& s : sections)
-            if (s.fold == f) return &s;
+            if (FoldsTo(name, s.fold)) return &s;
         return nullptr;
     }
     const Section* Find(const std::string& name) const { return const_cast<Data*>(this)->Find(name); }
@@ -83,9 +102,8 @@ struct TCustomIniFile::Data {
     }
 
     static const Line* FindKey(const Section& s, const std::string& key) {
-        const std::string f = Fold(key);
         for (const auto& l : s.lines)
-            if (!l.key.empty() && l.fold == f) return &l;
+            if (!l.key.empty() && FoldsTo(key, l.fold)) return &l;
         return nullptr;
     }
 
@@ -193,9 +211,8 @@ rtl::TDateTime TCustomIniFile::ReadTime(const std::string& section, const std::s
 void TCustomIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     Section& s = FData->Get(section);
     bool found = false;
-    const std::string f = Fold(key);
     for (auto& l : s.lines) {
-        if (!l.key.empty() && l.fold == f) {
+        if (!l.key.empty() && FoldsTo(key, l.fold)) {
             if (l.value != value) {
                 l.value = value;
                 s.rendered = false;
