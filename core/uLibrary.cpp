@@ -56,8 +56,10 @@ std::unique_ptr<db::TClientDataSet> DataSetBicos;
 
 namespace {
 
+// Draws the ids of the program's transactions, seeded once from the clock
+// (seeding it again for every save only cost time).
 std::mt19937& Random() {
-    static std::mt19937 generator(12345);
+    static std::mt19937 generator(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     return generator;
 }
 
@@ -149,7 +151,6 @@ bool GravaDataSet(db::TClientDataSet& dataSet) {
     // TransacaoGlobal: each save ends the transaction it started itself.
     db::TTransactionDesc propria;
     try {
-        Random().seed(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         IniciaTransacao();
         propria = TransacaoGlobal;
         started = true;
@@ -186,8 +187,8 @@ std::string TextoMD5Registro(const db::TDataSet& dataSet) {
     std::string input;
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         const db::TField& f = dataSet.Fields(i);
-        const std::string name = rtl::UpperCase(f.FieldName());
-        if (name == "MD5REGISTRO" || name == "COO_1" || name == "CCF_1") continue;
+        const std::string& name = f.FieldName();
+        if (rtl::SameText(name, "MD5REGISTRO") || rtl::SameText(name, "COO_1") || rtl::SameText(name, "CCF_1")) continue;
         switch (f.DataType()) {
             case db::TFieldType::ftString:
             case db::TFieldType::ftFixedChar: input += rtl::Trim(f.AsString()); break;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -88,16 +90,31 @@ double TextoParaValorDef(const std::string& texto, double padrao) {
 std::string NomeSemCaixa(const std::string& pasta, const std::string& nome) {
     std::error_code erro;
     // The name as given is the usual case: no need to list the folder.
-    if (std::filesystem::exists(pasta + nome, erro)) return pasta + nome;
+    const std::string pedido = pasta + nome;
+    if (std::filesystem::exists(pedido, erro)) return pedido;
+    // Next the spelling the folder gave last time, while a file still has it.
+    static std::mutex guarda;
+    static std::map<std::string, std::string> achados;
+    {
+        std::lock_guard<std::mutex> trava(guarda);
+        auto it = achados.find(pedido);
+        if (it != achados.end()) {
+            if (std::filesystem::exists(it->second, erro)) return it->second;
+            achados.erase(it);
+        }
+    }
     for (const auto& entrada : std::filesystem::directory_iterator(pasta, erro)) {
         const std::string achado = entrada.path().filename().string();
         if (achado.size() == nome.size() &&
             std::equal(achado.begin(), achado.end(), nome.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            }))
-            return pasta + achado;
+            })) {
+            std::lock_guard<std::mutex> trava(guarda);
+            if (achados.size() > 64) achados.clear();
+            return achados[pedido] = pasta + achado;
+        }
     }
-    return pasta + nome;
+    return pedido;
 }
 
 std::string ArquivoArqVerifica() { return NomeSemCaixa(rtl::ApplicationPath(), "ArqVerifica.ini"); }

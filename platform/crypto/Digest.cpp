@@ -17,6 +17,25 @@ std::string Digest(const EVP_MD* md, std::string_view bytes) {
     return std::string(reinterpret_cast<const char*>(out), len);
 }
 
+// The digest's implementation, looked up once (an EVP_md5() handed to EVP_Digest is looked up again on every call).
+const EVP_MD* Fetched(const char* name, const EVP_MD* legacy) {
+    const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+    return md ? md : legacy;
+}
+
+const EVP_MD* Md5() {
+    static const EVP_MD* md = Fetched("MD5", EVP_md5());
+    return md;
+}
+const EVP_MD* Sha1() {
+    static const EVP_MD* md = Fetched("SHA1", EVP_sha1());
+    return md;
+}
+const EVP_MD* Sha256() {
+    static const EVP_MD* md = Fetched("SHA256", EVP_sha256());
+    return md;
+}
+
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
@@ -33,12 +52,12 @@ std::string HexOf(std::string_view bytes) {
     return out;
 }
 
-std::string MD5Hex(std::string_view bytes) { return HexOf(Digest(EVP_md5(), bytes)); }
+std::string MD5Hex(std::string_view bytes) { return HexOf(Digest(Md5(), bytes)); }
 std::string MD5HexOneByte(std::string_view utf8) { return MD5Hex(rtl::OneBytePerChar(utf8)); }
 std::string MD5FileHex(const std::string& path) { return MD5Hex(rtl::ReadFileBytes(path)); }
-std::string SHA1Hex(std::string_view bytes) { return HexOf(Digest(EVP_sha1(), bytes)); }
-std::string SHA256Hex(std::string_view bytes) { return HexOf(Digest(EVP_sha256(), bytes)); }
-std::string SHA1Raw(std::string_view bytes) { return Digest(EVP_sha1(), bytes); }
+std::string SHA1Hex(std::string_view bytes) { return HexOf(Digest(Sha1(), bytes)); }
+std::string SHA256Hex(std::string_view bytes) { return HexOf(Digest(Sha256(), bytes)); }
+std::string SHA1Raw(std::string_view bytes) { return Digest(Sha1(), bytes); }
 
 std::string Base64Encode(std::string_view bytes) {
     std::string out;

@@ -304,12 +304,26 @@ void TDataSet::ClearRecords() {
     FModified = false;
 }
 
+namespace {
+
+uint32_t NameKey(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);  // as SameText folds
+        h = (h ^ u) * 16777619u;
+    }
+    return h;
+}
+
+}  // namespace
+
 TField& TDataSet::AddField(const TFieldDef& def) {
     auto f = std::make_unique<TField>(*this, static_cast<int>(FFields.size()), def.Name, def.DataType, def.Size);
     f->Required = def.Required;
     f->FieldKind = def.Kind;
     if (def.Kind != TFieldKind::fkData) f->ProviderFlags = 0;
     FFields.push_back(std::move(f));
+    FFieldKeys.push_back(NameKey(def.Name));
     return *FFields.back();
 }
 
@@ -335,6 +349,7 @@ void TDataSet::CreateFields(const std::vector<TFieldDef>& defs) {
     }
     std::vector<std::unique_ptr<TField>> old = std::move(FFields);
     FFields.clear();
+    FFieldKeys.clear();
     for (const TFieldDef& d : defs) {
         TField& f = AddField(d);
         for (auto& o : old) {
@@ -364,15 +379,17 @@ TField& TDataSet::Fields(int i) const {
     return *FFields[static_cast<size_t>(i)];
 }
 
-TField* TDataSet::FindField(const std::string& name) const {
-    for (const auto& f : FFields)
-        if (rtl::SameText(f->FieldName(), name)) return f.get();
+TField* TDataSet::FindField(std::string_view name) const {
+    const uint32_t key = NameKey(name);
+    for (size_t i = 0; i < FFieldKeys.size(); ++i)
+        if (FFieldKeys[i] == key && rtl::SameText(FFields[i]->FieldName(), name)) return FFields[i].get();
     return nullptr;
 }
 
-TField& TDataSet::FieldByName(const std::string& name) const {
+TField& TDataSet::FieldByName(std::string_view name) const {
     if (TField* f = FindField(name)) return *f;
-    throw EDatabaseError(Name.empty() ? "Field '" + name + "' not found" : Name + ": Field '" + name + "' not found");
+    const std::string n(name);
+    throw EDatabaseError(Name.empty() ? "Field '" + n + "' not found" : Name + ": Field '" + n + "' not found");
 }
 
 std::vector<int> TDataSet::FieldIndexes(const std::string& names) const {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -216,8 +217,8 @@ public:
     // Fields, in column order.
     int FieldCount() const { return static_cast<int>(FFields.size()); }
     TField& Fields(int i) const;
-    TField& FieldByName(const std::string& name) const;  // EDatabaseError "Field 'X' not found"
-    TField* FindField(const std::string& name) const;
+    TField& FieldByName(std::string_view name) const;  // EDatabaseError "Field 'X' not found"
+    TField* FindField(std::string_view name) const;
     TFieldDefs& FieldDefs() { return FFieldDefs; }
     const TFieldDefs& FieldDefs() const { return FFieldDefs; }
 
@@ -297,6 +298,9 @@ protected:
     void ReloadView(TRecordData* keep);
 
     std::vector<std::unique_ptr<TField>> FFields;
+    // A key of each field's name in any letter case, beside FFields, so that a
+    // look-up by name compares whole names only where the keys match.
+    std::vector<uint32_t> FFieldKeys;
     std::vector<std::unique_ptr<TRecordData>> FRecords;
     std::vector<std::unique_ptr<TRecordData>> FDeleted;  // change log of deletions
     uint64_t FChangeSeq = 0;

@@ -9,6 +9,16 @@ namespace db {
 
 namespace {
 
+// Whether `upper` is `name` with its ASCII letters in upper case (rtl::UpperCase), without making that text.
+bool IsUpperCaseOf(std::string_view upper, std::string_view name) {
+    if (upper.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (upper[i] != (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c)) return false;
+    }
+    return true;
+}
+
 std::string Quoted(const std::string& name) {
     std::string out = "\"";
     for (char c : name) {
@@ -163,7 +173,7 @@ void TClientDataSet::InternalOpen() {
         TField& f = Fields(i);
         const bool own = !table.empty() && rtl::SameText(f.OriginTable, table);
         f.ProviderFlags = own ? (pfInUpdate | pfInWhere) : 0;
-        if (own && std::find(key.begin(), key.end(), rtl::UpperCase(f.OriginField)) != key.end())
+        if (own && std::any_of(key.begin(), key.end(), [&](const std::string& k) { return IsUpperCaseOf(k, f.OriginField); }))
             f.ProviderFlags |= pfInKey;
         if (own && key.empty() && rtl::SameText(f.OriginField, "ID")) f.ProviderFlags |= pfInKey;
     }

@@ -1,5 +1,6 @@
 #pragma once
 // Inside the data-access layer: one statement run on a connection.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,15 @@ struct TBoundParam {
     TFieldType Type = TFieldType::ftUnknown;
 };
 
+// The output columns of a prepared statement, and the fields a data set
+// opened over them takes (their names made unique), worked out once.
+struct TColumns {
+    std::vector<TColumnInfo> Info;
+    std::vector<TFieldDef> Fields;
+};
+
 struct TRunResult {
-    std::vector<TColumnInfo> Columns;
+    std::shared_ptr<const TColumns> Columns;  // never null
     std::vector<std::vector<TValue>> Rows;
     int64_t Affected = 0;
 };

@@ -29,32 +29,61 @@ IMaster* Master() {
     return master;
 }
 
+// The status object of the calls made on this thread, made once: an error
+// leaves it through the exception's own copy, and it is cleared after each call.
+class ThreadStatus {
+public:
+    ~ThreadStatus() {
+        if (FStatus) FStatus->dispose();
+        FStatus = nullptr;
+        FGone = true;  // a call made later on, while the thread ends, gets one of its own
+    }
+    // The thread's status while no other call holds it, else a new one.
+    IStatus* Take() {
+        if (FBusy || FGone) return Master()->getStatus();
+        if (!FStatus) FStatus = Master()->getStatus();
+        FBusy = true;
+        return FStatus;
+    }
+    void GiveBack(IStatus* status) {
+        if (status != FStatus) {
+            status->dispose();
+            return;
+        }
+        FBusy = false;
+    }
+
+private:
+    IStatus* FStatus = nullptr;
+    bool FBusy = false;
+    bool FGone = false;
+};
+
+thread_local ThreadStatus CallStatus;
+
 // Runs `fn` with a status wrapper; a Firebird error becomes EFirebirdError.
 template <typename Fn>
 auto Call(Fn&& fn) {
-    IStatus* raw = Master()->getStatus();
+    IStatus* raw = CallStatus.Take();
     ThrowStatusWrapper status(raw);
-    try {
-        if constexpr (std::is_void_v<decltype(fn(&status))>) {
-            fn(&status);
-            raw->dispose();
-        } else {
-            auto r = fn(&status);
-            raw->dispose();
-            return r;
+    struct Release {
+        ThrowStatusWrapper& status;
+        IStatus* raw;
+        ~Release() {
+            status.clearException();
+            CallStatus.GiveBack(raw);
         }
+    } release{status, raw};
+    try {
+        return fn(&status);
     } catch (const FbException& e) {
         char buffer[2048];
         Master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, e.getStatus());
         const intptr_t* errors = e.getStatus()->getErrors();
         const intptr_t code = errors && errors[0] == isc_arg_gds ? errors[1] : 0;
-        raw->dispose();
         std::string message = buffer;
         while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
         throw EFirebirdError(message, code);
-    } catch (...) {
-        raw->dispose();
-        throw;
     }
 }
 
@@ -172,7 +201,7 @@ struct Prepared {
     IStatement* Stmt = nullptr;
     unsigned Type = 0;
     std::vector<OutColumn> Out;
-    std::vector<TColumnInfo> Columns;
+    std::shared_ptr<const TColumns> Columns;
     IMessageMetadata* OutMeta = nullptr;
     unsigned OutLength = 0;
     std::vector<unsigned> InTypes;  // described, without the null flag
@@ -701,6 +730,21 @@ void BuildInput(IAttachment* att, ITransaction* tra, Prepared& stmt, const std::
     }
 }
 
+// The fields of a data set over these columns: a repeated name (a join) gets
+// "_1", "_2", ... as the grids and digests expect.
+std::vector<TFieldDef> FieldsOf(const std::vector<TColumnInfo>& columns) {
+    std::vector<TFieldDef> defs;
+    defs.reserve(columns.size());
+    for (const TColumnInfo& c : columns) {
+        std::string name = c.Name;
+        for (int k = 1; std::any_of(defs.begin(), defs.end(), [&](const TFieldDef& d) { return rtl::SameText(d.Name, name); });
+             ++k)
+            name = c.Name + "_" + std::to_string(k);
+        defs.push_back(TFieldDef{name, c.Type, c.Size, c.NotNull, TFieldKind::fkData});
+    }
+    return defs;
+}
+
 std::vector<OutColumn> DescribeOutput(IMessageMetadata* meta, std::vector<TColumnInfo>* infos) {
     std::vector<OutColumn> cols;
     const unsigned count = Call([&](ThrowStatusWrapper* st) { return meta->getCount(st); });
@@ -862,7 +906,10 @@ std::unique_ptr<Prepared> Describe(IStatement* stmt) {
     p->Stmt = stmt;
     p->Type = Call([&](ThrowStatusWrapper* st) { return stmt->getType(st); });
     p->OutMeta = Call([&](ThrowStatusWrapper* st) { return stmt->getOutputMetadata(st); });
-    p->Out = DescribeOutput(p->OutMeta, &p->Columns);
+    auto columns = std::make_shared<TColumns>();
+    p->Out = DescribeOutput(p->OutMeta, &columns->Info);
+    columns->Fields = FieldsOf(columns->Info);
+    p->Columns = std::move(columns);
     p->OutLength = Call([&](ThrowStatusWrapper* st) { return p->OutMeta->getMessageLength(st); });
     p->InDescribed = Call([&](ThrowStatusWrapper* st) { return stmt->getInputMetadata(st); });
     Call([&](ThrowStatusWrapper* st) {
@@ -986,24 +1033,6 @@ TParsedSQL ParseParams(const std::string& sql) {
     return out;
 }
 
-namespace {
-
-void LoadResult(TDataSet& ds, const TRunResult& r, std::vector<TFieldDef>& defs) {
-    std::vector<std::string> names;
-    for (const TColumnInfo& c : r.Columns) {
-        std::string name = c.Name;
-        // A repeated name (a join) gets "_1", "_2", ... as the grids and digests expect.
-        for (int k = 1; std::any_of(names.begin(), names.end(), [&](const std::string& x) { return rtl::SameText(x, name); });
-             ++k)
-            name = c.Name + "_" + std::to_string(k);
-        names.push_back(name);
-        defs.push_back(TFieldDef{name, c.Type, c.Size, c.NotNull, TFieldKind::fkData});
-    }
-    (void)ds;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- TSQLQuery
 
 TSQLQuery::TSQLQuery(TSQLConnection* connection) : SQLConnection(connection) {}
@@ -1039,15 +1068,14 @@ std::vector<TBoundParam> Bind(const TParsedSQL& parsed, const TParams& params) {
 void TSQLQuery::InternalOpen() {
     if (!SQLConnection) throw EDatabaseError("Missing SQLConnection property");
     SyncParams();
-    const TRunResult r = RunStatement(*SQLConnection, FParsed.Text, Bind(FParsed, FParams), true);
-    std::vector<TFieldDef> defs;
-    LoadResult(*this, r, defs);
-    CreateFields(defs);
-    for (size_t i = 0; i < r.Columns.size(); ++i) {
-        Fields(static_cast<int>(i)).OriginTable = r.Columns[i].Relation;
-        Fields(static_cast<int>(i)).OriginField = r.Columns[i].Field;
+    TRunResult r = RunStatement(*SQLConnection, FParsed.Text, Bind(FParsed, FParams), true);
+    CreateFields(r.Columns->Fields);
+    const std::vector<TColumnInfo>& info = r.Columns->Info;
+    for (size_t i = 0; i < info.size(); ++i) {
+        Fields(static_cast<int>(i)).OriginTable = info[i].Relation;
+        Fields(static_cast<int>(i)).OriginField = info[i].Field;
     }
-    for (const auto& row : r.Rows) AddRecord(row);
+    for (auto& row : r.Rows) AddRecord(std::move(row));
 }
 
 void TSQLQuery::ExecSQL() {
@@ -1114,8 +1142,8 @@ void TSQLStoredProc::ExecProc() {
     for (const std::string& n : FInputs) in.push_back(TBoundParam{FParams.ParamByName(n).Value(), FParams.ParamByName(n).DataType});
     const TRunResult r = RunStatement(*SQLConnection, sql, in, false);
     if (!r.Rows.empty())
-        for (size_t i = 0; i < r.Columns.size(); ++i)
-            if (TParam* p = FParams.FindParam(r.Columns[i].Name)) p->SetValue(r.Rows[0][i], r.Columns[i].Type);
+        for (size_t i = 0; i < r.Columns->Info.size(); ++i)
+            if (TParam* p = FParams.FindParam(r.Columns->Info[i].Name)) p->SetValue(r.Rows[0][i], r.Columns->Info[i].Type);
 }
 
 void TSQLStoredProc::InternalOpen() {
@@ -1123,11 +1151,9 @@ void TSQLStoredProc::InternalOpen() {
     const std::string sql = CallText("select * from");
     std::vector<TBoundParam> in;
     for (const std::string& n : FInputs) in.push_back(TBoundParam{FParams.ParamByName(n).Value(), FParams.ParamByName(n).DataType});
-    const TRunResult r = RunStatement(*SQLConnection, sql, in, true);
-    std::vector<TFieldDef> defs;
-    LoadResult(*this, r, defs);
-    CreateFields(defs);
-    for (const auto& row : r.Rows) AddRecord(row);
+    TRunResult r = RunStatement(*SQLConnection, sql, in, true);
+    CreateFields(r.Columns->Fields);
+    for (auto& row : r.Rows) AddRecord(std::move(row));
 }
 
 // ---------------------------------------------------------------- scripts

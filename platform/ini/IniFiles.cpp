@@ -20,6 +20,33 @@ std::string Fold(const std::string& name) {
     return t;
 }
 
+// A name's folded form for a search: made in `buf` when the name is plain
+// ASCII and fits (no text allocated), else by Fold into `spill`.
+struct FoldedName {
+    explicit FoldedName(std::string_view name) {
+        size_t b = 0, e = name.size();
+        while (b < e && static_cast<unsigned char>(name[b]) <= ' ') ++b;
+        while (e > b && static_cast<unsigned char>(name[e - 1]) <= ' ') --e;
+        if (e - b <= sizeof buf) {
+            size_t n = 0;
+            for (size_t i = b; i < e; ++i) {
+                const char c = name[i];
+                if (static_cast<unsigned char>(c) >= 0x80) break;
+                buf[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            if (n == e - b) {
+                view = std::string_view(buf, n);
+                return;
+            }
+        }
+        spill = Fold(std::string(name));
+        view = spill;
+    }
+    char buf[64];
+    std::string spill;
+    std::string_view view;
+};
+
 struct Line {
     Line(std::string k, std::string v) : key(std::move(k)), value(std::move(v)), fold(Fold(key)) {}
     std::string key;    // empty for a comment line
@@ -69,9 +96,9 @@ struct TCustomIniFile::Data {
     std::vector<Section> sections;
 
     Section* Find(const std::string& name) {
-        const std::string f = Fold(name);
+        const FoldedName f(name);
         for (auto& s : sections)
-            if (s.fold == f) return &s;
+            if (s.fold == f.view) return &s;
         return nullptr;
     }
     const Section* Find(const std::string& name) const { return const_cast<Data*>(this)->Find(name); }
@@ -83,9 +110,9 @@ struct TCustomIniFile::Data {
     }
 
     static const Line* FindKey(const Section& s, const std::string& key) {
-        const std::string f = Fold(key);
+        const FoldedName f(key);
         for (const auto& l : s.lines)
-            if (!l.key.empty() && l.fold == f) return &l;
+            if (!l.key.empty() && l.fold == f.view) return &l;
         return nullptr;
     }
 
@@ -193,9 +220,9 @@ rtl::TDateTime TCustomIniFile::ReadTime(const std::string& section, const std::s
 void TCustomIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     Section& s = FData->Get(section);
     bool found = false;
-    const std::string f = Fold(key);
+    const FoldedName f(key);
     for (auto& l : s.lines) {
-        if (!l.key.empty() && l.fold == f) {
+        if (!l.key.empty() && l.fold == f.view) {
             if (l.value != value) {
                 l.value = value;
                 s.rendered = false;

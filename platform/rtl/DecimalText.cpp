@@ -1,5 +1,6 @@
 #include "platform/rtl/DecimalText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -21,22 +22,75 @@ void Normalize(DecimalDigits& d) {
     }
 }
 
+// Rounds the digits `buf[0..n)` to their first `keep` (0 <= keep < n) by `mode`; `n` and
+// `exponent` follow. The digits stay in `buf`, which needs no room beyond the n it had.
+void RoundDigits(char* buf, size_t& n, int& exponent, size_t keep, RoundMode mode) {
+    auto nonZeroIn = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (buf[i] != '0') return true;
+        return false;
+    };
+    const char first = buf[keep];
+    const bool lastOdd = keep > 0 && (buf[keep - 1] - '0') % 2 == 1;
+    bool up = false;
+    switch (mode) {
+        case RoundMode::Truncate: up = false; break;
+        case RoundMode::HalfAway: up = first >= '5'; break;
+        case RoundMode::HalfEven: up = first > '5' || (first == '5' && (nonZeroIn(keep + 1, n) || lastOdd)); break;
+        case RoundMode::ABNT:
+            // The remainder, in units of the last kept place, counts to five
+            // digits (what lies below 0.00001 is noise): exactly one half
+            // goes to the even neighbour.
+            up = first > '5' || (first == '5' && (nonZeroIn(keep + 1, std::min(n, keep + 5)) || lastOdd));
+            break;
+    }
+    n = keep;
+    if (!up) return;
+    size_t i = keep;
+    while (i > 0 && buf[i - 1] == '9') buf[--i] = '0';
+    if (i > 0) {
+        ++buf[i - 1];
+    } else {
+        for (size_t k = n; k > 0; --k) buf[k] = buf[k - 1];
+        buf[0] = '1';
+        ++n;
+        ++exponent;
+    }
+}
+
+// The digits without their trailing zeros (rounding leaves no leading one); zero has no sign.
+void Trimmed(DecimalDigits& d, const char* buf, size_t n) {
+    while (n > 0 && buf[n - 1] == '0') --n;
+    d.digits.assign(buf, n);
+    if (n == 0) {
+        d.exponent = 0;
+        d.negative = false;
+    }
+}
+
 }  // namespace
 
 DecimalDigits ToDecimal(double value, int significant) {
     DecimalDigits d;
     if (value == 0 || !std::isfinite(value)) return d;
     d.negative = value < 0;
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
-    std::string text(buf, res.ptr);
-    const size_t e = text.find('e');
-    for (size_t i = 0; i < e; ++i)
-        if (text[i] != '.') d.digits += text[i];
-    d.exponent = std::atoi(text.c_str() + e + 1) + 1;
-    Normalize(d);
-    if (significant < 18 && static_cast<int>(d.digits.size()) > significant)
-        RoundAtDecimals(d, significant - d.exponent, RoundMode::HalfAway);
+    // "d.dddddddddddddddde±x": seventeen significant digits, the first one not zero.
+    char text[64];
+    const auto res = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 17);
+    char digits[24];
+    size_t n = 0;
+    const char* p = text;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p != '.') digits[n++] = *p;
+    int exponent = 0;
+    if (p < res.ptr) std::from_chars(p + 1 + (p[1] == '+'), res.ptr, exponent);
+    d.exponent = exponent + 1;
+    while (n > 0 && digits[n - 1] == '0') --n;
+    if (significant < 18 && static_cast<int>(n) > significant) {
+        if (significant < 0) n = 0;
+        else RoundDigits(digits, n, d.exponent, static_cast<size_t>(significant), RoundMode::HalfAway);
+    }
+    Trimmed(d, digits, n);
     return d;
 }
 
@@ -50,38 +104,9 @@ void RoundAtDecimals(DecimalDigits& d, int decimals, RoundMode mode) {
         Normalize(d);
         return;
     }
-    const std::string rest = d.digits.substr(static_cast<size_t>(keep));
-    std::string prefix = d.digits.substr(0, static_cast<size_t>(keep));
-    const bool restBeyondFive = rest.find_first_not_of('0', 1) != std::string::npos;
-    const bool lastOdd = !prefix.empty() && ((prefix.back() - '0') % 2 == 1);
-    bool up = false;
-    switch (mode) {
-        case RoundMode::Truncate: up = false; break;
-        case RoundMode::HalfAway: up = rest[0] >= '5'; break;
-        case RoundMode::HalfEven:
-            up = rest[0] > '5' || (rest[0] == '5' && (restBeyondFive || lastOdd));
-            break;
-        case RoundMode::ABNT: {
-            // The remainder, in units of the last kept place, counts to five
-            // digits (what lies below 0.00001 is noise): exactly one half
-            // goes to the even neighbour.
-            const std::string w = rest.substr(0, 5);
-            const bool beyond = w.find_first_not_of('0', 1) != std::string::npos;
-            up = w[0] > '5' || (w[0] == '5' && (beyond || lastOdd));
-            break;
-        }
-    }
-    if (up) {
-        int i = static_cast<int>(prefix.size()) - 1;
-        while (i >= 0 && prefix[static_cast<size_t>(i)] == '9') prefix[static_cast<size_t>(i--)] = '0';
-        if (i >= 0) {
-            ++prefix[static_cast<size_t>(i)];
-        } else {
-            prefix.insert(prefix.begin(), '1');
-            ++d.exponent;
-        }
-    }
-    d.digits = prefix;
+    size_t n = d.digits.size();
+    RoundDigits(d.digits.data(), n, d.exponent, static_cast<size_t>(keep), mode);
+    d.digits.resize(n);
     Normalize(d);
 }
 
@@ -114,9 +139,21 @@ std::string FractionDigits(const DecimalDigits& d) {
 
 double ToDouble(const DecimalDigits& d) {
     if (d.IsZero()) return 0.0;
-    std::string text = "0." + d.digits + "e" + std::to_string(d.exponent);
     double v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
+    char buf[64];
+    if (d.digits.size() + 16 <= sizeof buf) {
+        // "0.<digits>e<exponent>", in place
+        char* p = buf;
+        *p++ = '0';
+        *p++ = '.';
+        p = std::copy(d.digits.begin(), d.digits.end(), p);
+        *p++ = 'e';
+        p = std::to_chars(p, buf + sizeof buf, d.exponent).ptr;
+        std::from_chars(buf, p, v);
+    } else {
+        const std::string text = "0." + d.digits + "e" + std::to_string(d.exponent);
+        std::from_chars(text.data(), text.data() + text.size(), v);
+    }
     return d.negative ? -v : v;
 }
 

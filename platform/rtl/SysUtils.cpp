@@ -96,12 +96,19 @@ std::string GeneralText(double value, int precision, int expDigits, const TForma
         out += ExponentText(d.exponent - 1, expDigits, false);
         return out;
     }
-    std::string ip = detail::IntegerDigits(d);
-    out += ip.empty() ? "0" : ip;
-    std::string fp = detail::FractionDigits(d);
-    if (!fp.empty()) {
+    // The integer digits (zeros past the last digit), then the fraction's (zeros before the first).
+    const size_t n = d.digits.size();
+    if (d.exponent <= 0) {
+        out += '0';
+    } else {
+        const size_t whole = static_cast<size_t>(d.exponent);
+        out.append(d.digits, 0, std::min(n, whole));
+        if (whole > n) out.append(whole - n, '0');
+    }
+    if (static_cast<long>(n) > d.exponent) {
         out += fs.DecimalSeparator;
-        out += fp;
+        if (d.exponent < 0) out.append(static_cast<size_t>(-d.exponent), '0');
+        out.append(d.digits, static_cast<size_t>(std::max(d.exponent, 0)), std::string::npos);
     }
     return out;
 }

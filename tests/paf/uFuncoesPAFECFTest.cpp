@@ -170,6 +170,25 @@ TEST_F(FuncoesPAF, ArquivoDeConfiguracaoIdaEVolta) {
     EXPECT_TRUE(lido.sTEFViaUnica);
 }
 
+// A name looked for in any letter case: the spelling found before is given
+// again only while a file still has it, and the exact name always comes first.
+TEST(NomeSemCaixa, SegueOArquivoQueEstaNaPasta) {
+    testsupport::TempDir pasta;
+    const std::string p = pasta.Path();
+    EXPECT_EQ(paf::NomeSemCaixa(p, "ArqVerifica.INI"), p + "ArqVerifica.INI");  // none there
+    pasta.Write("ArqVerifica.ini", "a");
+    EXPECT_EQ(paf::NomeSemCaixa(p, "ArqVerifica.INI"), p + "ArqVerifica.ini");
+    EXPECT_EQ(paf::NomeSemCaixa(p, "ArqVerifica.INI"), p + "ArqVerifica.ini");
+    ASSERT_TRUE(rtl::RenameFile(p + "ArqVerifica.ini", p + "ARQVERIFICA.INI"));
+    EXPECT_EQ(paf::NomeSemCaixa(p, "ArqVerifica.INI"), p + "ARQVERIFICA.INI");
+    ASSERT_TRUE(rtl::DeleteFile(p + "ARQVERIFICA.INI"));
+    EXPECT_EQ(paf::NomeSemCaixa(p, "ArqVerifica.INI"), p + "ArqVerifica.INI");
+    pasta.Write("arqverifica.ini", "b");
+    EXPECT_EQ(paf::NomeSemCaixa(p, "ArqVerifica.INI"), p + "arqverifica.ini");
+    pasta.Write("ArqVerifica.INI", "c");
+    EXPECT_EQ(paf::NomeSemCaixa(p, "ArqVerifica.INI"), p + "ArqVerifica.INI");
+}
+
 // The file kept in memory between saves never hides a change made to it on
 // disk: by another writer (a new file in its place), in place keeping its size,
 // or taken away.

@@ -393,6 +393,64 @@ TEST_F(DataAccess, FieldsOfADataSetOpenedAgainFollowTheTable) {
     EXPECT_EQ(c.cds.FieldByName("COO").AsLargeInt(), 100);
 }
 
+// Fields are found by name in any letter case, and only among the columns of
+// the current opening: the select list changed, an old name is gone and a
+// name at another place is found at its new place.
+TEST_F(DataAccess, FieldsFoundByNameFollowTheColumnsOfEachOpening) {
+    conn().ExecuteDirect("insert into pedido values (1, 100, 50, 'Ana')");
+    conn().ExecuteDirect("insert into pedido_itens values (10, 1, 7, 8, 'Arroz')");
+    db::TSQLQuery q(&conn());
+    q.SQL.Add("select id, coo, cliente from pedido");
+    q.Open();
+    for (const char* nome : {"cliente", "CLIENTE", "Cliente", "cLIENTe"}) {
+        ASSERT_NE(q.FindField(nome), nullptr) << nome;
+        EXPECT_EQ(q.FieldByName(nome).AsString(), "Ana") << nome;
+    }
+    EXPECT_EQ(q.FindField("CLIENTES"), nullptr);
+    EXPECT_EQ(q.FindField("CLIENT"), nullptr);
+    EXPECT_EQ(q.FindField(""), nullptr);
+    EXPECT_EQ(q.FieldByName(std::string("co") + "o").AsInteger(), 100);
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("select produto, coo as cliente, ccf from pedido_itens");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("CLIENTE").Index(), 1);
+    EXPECT_EQ(q.FieldByName("cliente").AsInteger(), 7);
+    EXPECT_EQ(q.FieldByName("Produto").AsString(), "Arroz");
+    EXPECT_EQ(q.FindField("ID"), nullptr);
+    EXPECT_EQ(q.FindField("COO"), nullptr);
+    try {
+        q.FieldByName("IDPEDIDO");
+        FAIL() << "a field of no column was found";
+    } catch (const db::EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("Field 'IDPEDIDO' not found"), std::string::npos) << e.what();
+    }
+}
+
+// The driver's errors one after another on the same connection: each carries
+// its own message and code, and a good statement between them runs clean.
+TEST_F(DataAccess, EachErrorOfTheDriverCarriesItsOwnMessage) {
+    auto erro = [&](const std::string& sql) {
+        try {
+            conn().ExecuteDirect(sql);
+        } catch (const db::EFirebirdError& e) {
+            return e.Message();
+        }
+        return std::string("sem erro");
+    };
+    conn().ExecuteDirect("insert into pedido values (1, 100, 50, 'Ana')");
+    const std::string duplicada = erro("insert into pedido values (1, 101, 51, 'Bia')");
+    EXPECT_NE(duplicada.find("PRIMARY"), std::string::npos) << duplicada;
+    EXPECT_EQ(Count("select count(*) from pedido"), 1);
+    conn().ExecuteDirect("insert into pedido values (2, 101, 51, 'Bia')");
+    const std::string semTabela = erro("insert into nenhuma values (1)");
+    EXPECT_NE(semTabela.find("NENHUMA"), std::string::npos) << semTabela;
+    EXPECT_EQ(semTabela.find("PRIMARY"), std::string::npos) << semTabela;
+    EXPECT_EQ(erro("update pedido set cliente = 'Caio' where id = 2"), "sem erro");
+    EXPECT_EQ(testsupport::Rows(&conn(), "select cliente from pedido order by id"),
+              (std::vector<std::string>{"Ana", "Caio"}));
+}
+
 // Savepoints ended out of order: a new one never takes the name of one still
 // open, so undoing the older undoes what came after it, and only that.
 TEST_F(DataAccess, SavepointsEndedOutOfOrderKeepTheirOwnNames) {

@@ -140,6 +140,29 @@ TEST(MemIni, RepeatedSectionsAndKeys) {
     EXPECT_EQ(l.Items(), (Lines{"A", "B"}));
 }
 
+// Sections and keys are the same name in any letter case (accented ones too)
+// and with blanks around them; a name one letter longer or shorter is another.
+TEST(MemIni, NamesMatchWithoutCaseOrBlanks) {
+    TMemIniFile f("");
+    f.WriteString("Seção", "Preço Unitário", "1");
+    f.WriteString("GERAL", "INDICE_TRANSF_MESA", "2");
+    const struct {
+        const char* secao;
+        const char* chave;
+        const char* valor;
+    } casos[] = {
+        {"Seção", "Preço Unitário", "1"},   {"SEÇÃO", "PREÇO UNITÁRIO", "1"}, {" seção ", "\tpreço unitário ", "1"},
+        {"Secao", "Preço Unitário", "?"},   {"Seção", "Preço Unitári", "?"},  {"Seção", "Preço Unitárioo", "?"},
+        {"geral", "indice_transf_mesa", "2"}, {"GERAL ", " Indice_Transf_Mesa", "2"}, {"GERAL", "INDICE_TRANSF_MES", "?"},
+        {"GERA", "INDICE_TRANSF_MESA", "?"}, {"GERAL", "ÍNDICE_TRANSF_MESA", "?"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(f.ReadString(c.secao, c.chave, "?"), c.valor) << c.secao << "/" << c.chave;
+    // A write under another spelling changes the one line.
+    f.WriteString(" geral", "Indice_Transf_Mesa ", "3");
+    f.WriteString("SEÇÃO", "PREÇO UNITÁRIO", "4");
+    EXPECT_EQ(f.GetText(), "[Seção]\r\nPreço Unitário=4\r\n\r\n[GERAL]\r\nINDICE_TRANSF_MESA=3\r\n");
+}
+
 TEST_F(IniFolder, IniFileWritesThroughAtOnce) {
     const std::string path = dir + "Quendor.ini";
     {
