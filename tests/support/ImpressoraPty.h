@@ -12,14 +12,17 @@
 
 namespace testsupport {
 
-// The bytes the peer got after the first `vistos`, once nothing more comes for a moment; `vistos`
-// moves past them.
+// The bytes the peer got after the first `vistos`, once nothing more comes for a moment (three
+// looks 20 ms apart: on a busy machine the terminal may hand bytes over late); `vistos` moves past
+// them.
 inline std::string Recebido(sim::TPtyPeer& peer, size_t& vistos) {
     size_t tamanho = peer.Received().size();
-    for (int i = 0; i < 50; ++i) {
+    int parado = 0;
+    for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const size_t agora = peer.Received().size();
-        if (agora == tamanho && i > 2) break;
+        parado = agora == tamanho ? parado + 1 : 0;
+        if (parado >= 3 && i > 2) break;
         tamanho = agora;
     }
     const std::string r = peer.Received().substr(vistos);
