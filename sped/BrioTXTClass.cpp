@@ -104,6 +104,16 @@ inline void FracaoAte(char* fim, uint64_t v) {
     if constexpr ((Casas & 1) != 0) *--fim = static_cast<char>('0' + v);
 }
 
+// The decimals written after `p` up to `ultimo` kept less the trailing zeros the mask does not
+// require, behind the separator at `p` (nothing at all when none is left); the text's end.
+[[gnu::always_inline]] inline char* FechaDecimais(const TFormaMascara& m, char* p, char* ultimo, char separador) {
+    char* const ini = p + 1;
+    while (ultimo - ini > m.Obrigatorias && ultimo[-1] == '0') --ultimo;
+    if (ultimo == ini) return p;
+    *p = separador;
+    return ultimo;
+}
+
 // The number's text written forward from `p`: the sign, the integer part, the separator and the
 // decimals the mask keeps; returns its end. `n` is the absolute value in ten-thousandths, taken to
 // the mask's decimals with ties to the even neighbour. The count of decimals is a constant, so
@@ -125,50 +135,23 @@ inline char* TextoCasas(const TFormaMascara& m, uint64_t n, bool negativo, char 
     if (negativo && n != 0) *p++ = '-';
     if (inteira != 0 || m.DigitosInteiros > 0) p = InteiroAdiante(p, inteira, m.DigitosInteiros);
     if constexpr (Casas > 0) {
-        // The decimals, less the trailing zeros the mask does not require.
-        char* const ini = p + 1;
-        char* ultimo = ini + Casas;
-        FracaoAte<Casas>(ultimo, fracao);
-        while (ultimo - ini > m.Obrigatorias && ultimo[-1] == '0') --ultimo;
-        if (ultimo > ini) {
-            *p = separador;
-            p = ultimo;
-        }
+        FracaoAte<Casas>(p + 1 + Casas, fracao);
+        p = FechaDecimais(m, p, p + 1 + Casas, separador);
     }
     return p;
 }
 
 }  // namespace
 
-// TextoCasas for a mask of more than six decimals.
+// TextoCasas for a mask of more than six decimals (the ones past the fourth are zeros).
 char* TextoMuitasCasas(const TFormaMascara& m, uint64_t n, bool negativo, char separador, char* p) {
     const int casas = m.Casas;
-    if (casas <= 4) {
-        const uint64_t div = kPotencias10[4 - casas];
-        if (div > 1) {
-            uint64_t q = n / div;
-            const uint64_t r = n - q * div;
-            if (r * 2 > div || (r * 2 == div && (q & 1))) ++q;
-            n = q;
-        }
-    }
-    const uint64_t escala = kPotencias10[casas < 4 ? casas : 4];
-    const uint64_t parteInteira = n / escala;
-    const uint64_t fracao = (n - parteInteira * escala) * kPotencias10[casas > 4 ? casas - 4 : 0];
+    const uint64_t parteInteira = n / 10000;
+    const uint64_t fracao = (n - parteInteira * 10000) * kPotencias10[casas - 4];
     if (negativo && n != 0) *p++ = '-';
     if (parteInteira != 0 || m.DigitosInteiros > 0) p = InteiroAdiante(p, parteInteira, m.DigitosInteiros);
-    if (casas > 0) {
-        // The decimals, less the trailing zeros the mask does not require.
-        char* const ini = p + 1;
-        rtl::detail::DecimalDigitsBefore(ini + casas, fracao, casas);
-        char* ultimo = ini + casas;
-        while (ultimo - ini > m.Obrigatorias && ultimo[-1] == '0') --ultimo;
-        if (ultimo > ini) {
-            *p = separador;
-            p = ultimo;
-        }
-    }
-    return p;
+    rtl::detail::DecimalDigitsBefore(p + 1 + casas, fracao, casas);
+    return FechaDecimais(m, p, p + 1 + casas, separador);
 }
 
 }  // namespace detalhe

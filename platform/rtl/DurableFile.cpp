@@ -93,6 +93,13 @@ bool LeTudo(int fd, char* p, size_t n, off_t onde) {
     return true;
 }
 
+// Which of the two slots holds the newest content (-1 when neither is valid).
+template <typename TSlot>
+int MaisNovo(const TSlot (&s)[2], const bool (&valido)[2]) {
+    if (valido[0] && (!valido[1] || s[0].sequencia > s[1].sequencia)) return 0;
+    return valido[1] ? 1 : -1;
+}
+
 uint32_t Crc(const std::string& s) {
     return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
 }
@@ -128,12 +135,9 @@ void TDurableFile::Abre() {
     FTamanhoSlot = st.st_size / 2;
     Slot s[2];
     const bool valido[2] = {LeSlot(0, s[0], nullptr), LeSlot(1, s[1], nullptr)};
-    if (valido[0] && (!valido[1] || s[0].sequencia > s[1].sequencia)) {
-        FSequencia = s[0].sequencia;
-        FProximo = 1;
-    } else if (valido[1]) {
-        FSequencia = s[1].sequencia;
-        FProximo = 0;
+    if (const int novo = MaisNovo(s, valido); novo >= 0) {
+        FSequencia = s[novo].sequencia;
+        FProximo = 1 - novo;
     }
 }
 
@@ -263,31 +267,19 @@ bool TDurableFile::Recupera() {
     FFd = ::open(FSidePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (FFd < 0) return false;
     struct stat st {};
-    std::string conteudo, anterior;
-    Slot s;
-    bool achou = false, temAnterior = false;
+    Slot s[2];
+    std::string c[2];
+    bool valido[2] = {false, false};
     if (::fstat(FFd, &st) == 0 && st.st_size >= 2 * kPagina && st.st_size % (2 * kPagina) == 0) {
         FTamanhoSlot = st.st_size / 2;
-        Slot s0, s1;
-        std::string c0, c1;
-        const bool v0 = LeSlot(0, s0, &c0);
-        const bool v1 = LeSlot(1, s1, &c1);
-        if (v0 && (!v1 || s0.sequencia > s1.sequencia)) {
-            s = s0;
-            conteudo = std::move(c0);
-            achou = true;
-            temAnterior = v1;
-            anterior = std::move(c1);
-        } else if (v1) {
-            s = s1;
-            conteudo = std::move(c1);
-            achou = true;
-            temAnterior = v0;
-            anterior = std::move(c0);
-        }
+        valido[0] = LeSlot(0, s[0], &c[0]);
+        valido[1] = LeSlot(1, s[1], &c[1]);
     }
     Close();
-    if (!achou) return false;
+    const int novo = MaisNovo(s, valido);
+    if (novo < 0) return false;
+    const std::string& conteudo = c[novo];
+    const std::string* anterior = valido[1 - novo] ? &c[1 - novo] : nullptr;
     // A missing file was taken away (it reached the disk when the side file was made).
     TFileStamp arq;
     if (!GetFileStamp(FPath, arq) || !arq.Regular) return false;
@@ -303,7 +295,7 @@ bool TDurableFile::Recupera() {
     // data never reached the disk), nor one made of the bytes of the last two
     // contents (a write over the file cut short, or pages of it lost).
     const bool semDados = atual.empty() || atual.find('\0') != std::string::npos;
-    if (mtime > s.tempo && !semDados && !SoBytesDe(atual, conteudo, temAnterior ? &anterior : nullptr)) return false;
+    if (mtime > s[novo].tempo && !semDados && !SoBytesDe(atual, conteudo, anterior)) return false;
     WriteFileBytes(FPath, conteudo);
     return true;
 }

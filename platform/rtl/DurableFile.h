@@ -5,12 +5,12 @@
 // Each new content is first written over the older of two slots of a side
 // file, whose pages are already on disk, and synced there with fdatasync; it
 // is then written over the file itself, in place and without a sync, which
-// the file system commits later. A content counts as written once its slot is on disk. Before the file
-// is read after a restart, `Recupera` puts back the newest slot when the file
-// lost its last writes to a crash or a power cut: it is older than the slot,
-// holds no data (empty, or zero bytes where its data never reached the disk),
-// or holds at each byte what one of the two slots holds there (a write cut
-// short). A file changed by someone else after the slot was written is left as
+// the file system commits later. A content counts as written once its slot
+// is on disk. Before the file is read after a restart, `Recupera` puts back
+// the newest slot when the file lost its last writes to a crash or a power
+// cut: it is older than the slot, holds no data (empty, or zero bytes where
+// its data never reached the disk), or holds at each byte what one of the two
+// slots holds there (a write cut short). A file changed by someone else after the slot was written is left as
 // it is. Being written in place, the file may be seen half written by a reader
 // that reads it during a write.
 #include <cstdint>
