@@ -183,7 +183,10 @@ bool TBlockSerial::WaitReadable(int timeOutMs) const {
 void TBlockSerial::Purge() {
     CheckOpen();
     if (FKind == TBrioDeviceType::dtSerial) {
-        ::tcflush(FHandle, TCIOFLUSH);
+        // Stale replies only: bytes written and not yet taken by the printer are part of a
+        // command or a print (on a pseudo-terminal they wait at the other end, where an output
+        // flush would throw them away).
+        ::tcflush(FHandle, TCIFLUSH);
     } else if (FKind == TBrioDeviceType::dtTCP) {
         char buf[4096];
         while (::recv(FHandle, buf, sizeof buf, MSG_DONTWAIT) > 0) {

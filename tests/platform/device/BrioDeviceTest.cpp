@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -221,6 +222,33 @@ TEST_F(PeerFixture, PurgeDropsWhatWaits) {
     EXPECT_THROW(dev.LeString(100), EBrioDeviceTimeOut);
     peer.Send("novo");
     EXPECT_EQ(dev.LeString(1000, 4), "novo");
+}
+
+// What the program wrote and the printer has not read yet still goes out: purging drops stale
+// replies only (on a pseudo-terminal, flushing output would throw away the bytes waiting at the
+// other end, such as the tail of a coupon printed just before).
+TEST(BrioDevicePurge, KeepsWhatWasWrittenAndNotYetRead) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    TBrioDevice dev;
+    dev.SetPorta(name);
+    dev.Ativar();
+    dev.EnviaString("Obrigado! Volte sempre!!!\r\n");
+    dev.Limpar();
+    dev.EnviaString("\x1b@");
+    std::string got;
+    char buf[256];
+    for (int i = 0; i < 200 && got.size() < 29; ++i) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(got, "Obrigado! Volte sempre!!!\r\n\x1b@");
+    dev.Desativar();
+    ::close(slave);
+    ::close(master);
 }
 
 TEST_F(PeerFixture, ModemLinesOfAPseudoTerminalAnswerAsAPrinterOnLine) {
