@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -249,6 +250,12 @@ bool TPtyPeer::WaitReceived(size_t count, int timeOutMs) {
     std::unique_lock<std::mutex> g(FState->lock);
     return FState->changed.wait_for(g, std::chrono::milliseconds(timeOutMs),
                                     [&] { return FState->received.size() >= count; });
+}
+
+size_t TPtyPeer::Unread() const {
+    int n = 0;
+    if (::ioctl(FState->master, FIONREAD, &n) != 0 || n < 0) return 0;
+    return static_cast<size_t>(n);
 }
 
 std::vector<std::string> TPtyPeer::Errors() const {

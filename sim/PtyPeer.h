@@ -74,6 +74,8 @@ public:
     bool WaitIdle(int timeOutMs);
     // Waits until at least `count` bytes were received in all; false on time-out.
     bool WaitReceived(size_t count, int timeOutMs);
+    // Bytes the program wrote that the peer has not read yet (what the terminal holds for it).
+    size_t Unread() const;
     // Mismatches of Expect steps, in order.
     std::vector<std::string> Errors() const;
     // Drops the script, the queued output and the pending bytes (the record stays).

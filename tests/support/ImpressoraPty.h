@@ -13,15 +13,15 @@
 namespace testsupport {
 
 // The bytes the peer got after the first `vistos`, once nothing more comes for a moment (three
-// looks 20 ms apart: on a busy machine the terminal may hand bytes over late); `vistos` moves past
-// them.
+// looks 20 ms apart with nothing left unread in the terminal: on a busy machine the peer may take
+// the bytes late); `vistos` moves past them.
 inline std::string Recebido(sim::TPtyPeer& peer, size_t& vistos) {
     size_t tamanho = peer.Received().size();
     int parado = 0;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 250; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const size_t agora = peer.Received().size();
-        parado = agora == tamanho ? parado + 1 : 0;
+        parado = agora == tamanho && peer.Unread() == 0 ? parado + 1 : 0;
         if (parado >= 3 && i > 2) break;
         tamanho = agora;
     }
