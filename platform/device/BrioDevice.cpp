@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +26,14 @@
 namespace device {
 
 namespace {
+
+// Unix98 pseudo-terminal slaves have the majors 136 to 143.
+bool PseudoTerminal(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= 136 && m <= 143;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -183,10 +193,11 @@ bool TBlockSerial::WaitReadable(int timeOutMs) const {
 void TBlockSerial::Purge() {
     CheckOpen();
     if (FKind == TBrioDeviceType::dtSerial) {
-        // Stale replies only: bytes written and not yet taken by the printer are part of a
-        // command or a print (on a pseudo-terminal they wait at the other end, where an output
-        // flush would throw them away).
-        ::tcflush(FHandle, TCIFLUSH);
+        // A line drops stale replies and what a time-out left unsent (so that a command sent
+        // again does not go twice). A pseudo-terminal has no queue of its own to send from:
+        // what was written already waits at the other end, and an output flush would throw
+        // away what the printer is still to take (the tail of a coupon printed just before).
+        ::tcflush(FHandle, PseudoTerminal(FHandle) ? TCIFLUSH : TCIOFLUSH);
     } else if (FKind == TBrioDeviceType::dtTCP) {
         char buf[4096];
         while (::recv(FHandle, buf, sizeof buf, MSG_DONTWAIT) > 0) {

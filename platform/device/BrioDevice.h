@@ -52,7 +52,7 @@ public:
     bool Ativo() const { return FHandle >= 0; }
     int Handle() const { return FHandle; }
 
-    void Purge();                         // drops what waits to be read (what was written still goes out)
+    void Purge();                         // drops what waits to be read and, on a line, to be sent
     void SendByte(uint8_t b);
     void SendString(const std::string& bytes);
     uint8_t RecvByte(int timeOutMs);

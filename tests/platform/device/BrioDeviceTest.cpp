@@ -224,9 +224,9 @@ TEST_F(PeerFixture, PurgeDropsWhatWaits) {
     EXPECT_EQ(dev.LeString(1000, 4), "novo");
 }
 
-// What the program wrote and the printer has not read yet still goes out: purging drops stale
-// replies only (on a pseudo-terminal, flushing output would throw away the bytes waiting at the
-// other end, such as the tail of a coupon printed just before).
+// On a pseudo-terminal what the program wrote and the printer has not read yet still goes out:
+// purging drops stale replies only (an output flush there would throw away the bytes waiting at
+// the other end, such as the tail of a coupon printed just before).
 TEST(BrioDevicePurge, KeepsWhatWasWrittenAndNotYetRead) {
     int master = -1, slave = -1;
     char name[256] = {};
