@@ -134,7 +134,7 @@ constexpr auto kPontuacao = [] {
 }();
 bool Pontuacao(char c) { return kPontuacao[static_cast<unsigned char>(c)]; }
 
-std::string TiraPontuacao(const std::string& s) {
+std::string TiraPontuacao(std::string_view s) {
     std::string r;
     r.reserve(s.size());
     for (char c : s)
@@ -164,15 +164,15 @@ std::string TiraPontuacao(const std::string& s) {
 size_t Caracteres(std::string_view s) { return SoAscii(s) ? s.size() : rtl::Length(s); }
 
 // Zeros on the left up to the width; a longer text stays whole.
-std::string Zeros(const std::string& s, int largura) {
+std::string Zeros(std::string_view s, int largura) {
     const int n = static_cast<int>(Caracteres(s));
-    return n >= largura ? s : std::string(static_cast<size_t>(largura - n), '0') + s;
+    return n >= largura ? std::string(s) : std::string(static_cast<size_t>(largura - n), '0').append(s);
 }
 
 // Blanks on the right up to the width; a longer text stays whole.
-std::string Brancos(const std::string& s, int largura) {
+std::string Brancos(std::string_view s, int largura) {
     const int n = static_cast<int>(Caracteres(s));
-    return n >= largura ? s : s + std::string(static_cast<size_t>(largura - n), ' ');
+    return n >= largura ? std::string(s) : std::string(s).append(static_cast<size_t>(largura - n), ' ');
 }
 
 // The line being built, in memory kept from line to line: the fields go in with inline copies,
@@ -273,19 +273,6 @@ struct TPedacos {
     }
 }
 
-// Equal texts; the short ones compared in two words.
-[[gnu::always_inline]] inline bool Iguais(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const size_t n = a.size();
-    if (n <= 16) return Pedacos(a.data(), n) == Pedacos(b.data(), n);
-    if (n <= 32) {
-        // The first sixteen bytes and the last sixteen.
-        return Pedacos(a.data(), 16) == Pedacos(b.data(), 16) &&
-               Pedacos(a.data() + n - 16, 16) == Pedacos(b.data() + n - 16, 16);
-    }
-    return std::memcmp(a.data(), b.data(), n) == 0;
-}
-
 [[gnu::always_inline]] inline void AnexaX(TLinha& l, std::string_view s, int largura) {
     const size_t w = static_cast<size_t>(std::max(largura, 0));
     if (s.size() <= w && w <= 16) {
@@ -321,7 +308,7 @@ struct TPedacos {
 
 // N and Xp of a text appended with no string of their own: on plain ASCII one character is one
 // byte, so the kept characters are counted as they are copied.
-void AnexaN(TLinha& l, const std::string& s, int largura) {
+void AnexaN(TLinha& l, std::string_view s, int largura) {
     if (s.size() <= 64) {
         char mantidos[64];
         size_t n = 0;
@@ -340,7 +327,7 @@ void AnexaN(TLinha& l, const std::string& s, int largura) {
     AnexaZeros(l, TiraPontuacao(s), largura);
 }
 
-void AnexaXp(TLinha& l, const std::string& s, int largura) {
+void AnexaXp(TLinha& l, std::string_view s, int largura) {
     if (!SoAscii(s)) {
         AnexaX(l, TiraPontuacao(s), largura);
         return;
@@ -358,7 +345,7 @@ void AnexaXp(TLinha& l, const std::string& s, int largura) {
 }
 
 // Zr: the last `largura` characters, zeros on the left.
-void AnexaZr(TLinha& l, const std::string& s, int largura) {
+void AnexaZr(TLinha& l, std::string_view s, int largura) {
     if (!SoAscii(s)) {
         AnexaZeros(l, rtl::RightStr(s, largura), largura);
         return;
@@ -486,16 +473,16 @@ std::string Campo(void (*Anexa)(TLinha&, A...), A... a) {
 
 // Blanks on the right up to the width, cut at the width.
 void AnexaXFora(TLinha& l, std::string_view s, int largura) { AnexaX(l, s, largura); }
-std::string X(const std::string& s, int largura) { return Campo<std::string_view, int>(AnexaXFora, s, largura); }
-std::string Xt(const std::string& s, int largura) { return X(rtl::Trim(s), largura); }
-std::string Xp(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaXp, s, largura); }
-std::string Xpt(const std::string& s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
-std::string N(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaN, s, largura); }
-std::string Nc(const std::string& s, int largura) { return rtl::LeftStr(N(s, largura), largura); }
-std::string Z(const std::string& s, int largura) { return Zeros(s, largura); }
-std::string Zr(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaZr, s, largura); }
-std::string M(const std::string& s, int largura) { return rtl::LeftStr(Zeros(s, largura), largura); }
-const std::string& G(const std::string& s) { return s; }
+std::string X(std::string_view s, int largura) { return Campo<std::string_view, int>(AnexaXFora, s, largura); }
+std::string Xt(std::string_view s, int largura) { return X(rtl::Trim(s), largura); }
+std::string Xp(std::string_view s, int largura) { return Campo<std::string_view, int>(AnexaXp, s, largura); }
+std::string Xpt(std::string_view s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
+std::string N(std::string_view s, int largura) { return Campo<std::string_view, int>(AnexaN, s, largura); }
+std::string Nc(std::string_view s, int largura) { return rtl::LeftStr(N(s, largura), largura); }
+std::string Z(std::string_view s, int largura) { return Zeros(s, largura); }
+std::string Zr(std::string_view s, int largura) { return Campo<std::string_view, int>(AnexaZr, s, largura); }
+std::string M(std::string_view s, int largura) { return rtl::LeftStr(Zeros(s, largura), largura); }
+std::string G(std::string_view s) { return std::string(s); }
 
 void AnexaIFora(TLinha& l, int64_t v, int largura) { AnexaI(l, v, largura); }
 std::string I(int64_t v, int largura) { return Campo<int64_t, int>(AnexaIFora, v, largura); }
@@ -527,7 +514,7 @@ void AnexaD(TLinha& l, rtl::TDateTime v) { l += TextoDoDia(v); }
 
 std::string E(TTipoReceita t) { return rtl::IntToStr(static_cast<int>(t) + 1); }
 
-std::string Ev(TVersaoEan versao, const std::string& codigoBarras) {
+std::string Ev(TVersaoEan versao, std::string_view codigoBarras) {
     switch (versao) {
         case ean8: return "08";
         case ean12: return "12";
@@ -865,10 +852,10 @@ private:
     // Each 54 line is followed by the 56 lines of the same item.
     void Gera54e56() {
         // The 56 lines of each item, in their list order, found by the item's key.
-        auto chave = [](const std::string& cfop, const std::string& modelo, const std::string& serie,
-                        const std::string& numero, int item) {
+        auto chave = [](std::string_view cfop, std::string_view modelo, std::string_view serie,
+                        std::string_view numero, int item) {
             std::string k = std::to_string(item);
-            for (const std::string* c : {&cfop, &modelo, &serie, &numero}) k += '|' + std::to_string(c->size()) + ':' + *c;
+            for (const std::string_view c : {cfop, modelo, serie, numero}) (k += '|' + std::to_string(c.size()) + ':') += c;
             return k;
         };
         std::unordered_map<std::string, std::vector<const TRegistro56*>> veiculos;
@@ -876,15 +863,15 @@ private:
             veiculos[chave(v.Cfop, v.Modelo, v.Serie, v.Numero, v.NumeroItem)].push_back(&v);
         // The items of a note follow each other and repeat its fields: the start of the line that
         // they make is kept, with the fields it came from.
-        std::string cnpj, modelo, serie, numero, cfop;
+        TTextoSintegra cnpj, modelo, serie, numero, cfop;
         TLinha inicio(64);
         bool temInicio = false;
         // Each item goes once its lines are written.
         S.Registros54().Consome([&](const TRegistro54& r) {
             // The most numerous record: its fields go straight into the line.
             TLinha& l = NovaLinha("54");
-            if (temInicio && Iguais(r.Numero, numero) && Iguais(r.CPFCNPJ, cnpj) && Iguais(r.Serie, serie) &&
-                Iguais(r.Modelo, modelo) && Iguais(r.CFOP, cfop)) {
+            if (temInicio && r.Numero == numero && r.CPFCNPJ == cnpj && r.Serie == serie && r.Modelo == modelo &&
+                r.CFOP == cfop) {
                 l += inicio.Texto();
             } else {
                 AnexaN(l, r.CPFCNPJ, 14);
