@@ -175,6 +175,29 @@ std::string Brancos(std::string_view s, int largura) {
     return n >= largura ? std::string(s) : std::string(s).append(static_cast<size_t>(largura - n), ' ');
 }
 
+// Up to 16 bytes copied inline: two pieces of 8 or of 4, overlapping when there are fewer, or the
+// first, middle and last byte of fewer than 4.
+[[gnu::always_inline]] inline void CopiaCurta(char* d, const char* s, size_t n) {
+    if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 0) {
+        const char a = s[0], b = s[n / 2], c = s[n - 1];
+        d[0] = a;
+        d[n / 2] = b;
+        d[n - 1] = c;
+    }
+}
+
 // The line being built, in memory kept from line to line: the fields go in with inline copies,
 // the room for each made sure of with one test.
 class TLinha {
@@ -195,13 +218,16 @@ public:
     }
     [[gnu::always_inline]] void Avanca(size_t n) { FTamanho += n; }
 
+    // The short texts and runs of the fields go in with no library call.
     [[gnu::always_inline]] void append(const char* s, size_t n) {
-        std::memcpy(Livre(n), s, n);
+        if (n <= 16) CopiaCurta(Livre(16), s, n);
+        else std::memcpy(Livre(n), s, n);
         FTamanho += n;
     }
     [[gnu::always_inline]] void append(std::string_view s) { append(s.data(), s.size()); }
-    void append(size_t n, char c) {
-        std::memset(Livre(n), c, n);
+    [[gnu::always_inline]] void append(size_t n, char c) {
+        if (n <= 16) std::memset(Livre(16), c, 16);
+        else std::memset(Livre(n), c, n);
         FTamanho += n;
     }
     TLinha& operator+=(char c) {
@@ -367,6 +393,18 @@ constexpr auto kPares = [] {
 }();
 inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2); }
 
+[[gnu::noinline]] void AnexaIPeloTexto(TLinha& l, int64_t v, int largura) {
+    char buf[24];
+    const size_t n = std::min<size_t>(static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf), sizeof buf);
+    const size_t w = static_cast<size_t>(std::max(largura, 0));
+    if (n < w) {
+        l.append(w - n, '0');
+        l.append(buf, n);
+    } else {
+        l.append(buf, w);
+    }
+}
+
 // I: the integer's digits, zeros on the left, cut to the width.
 [[gnu::always_inline]] inline void AnexaI(TLinha& l, int64_t v, int largura) {
     if (largura == 3 && v >= 0 && v < 1000) {
@@ -377,14 +415,7 @@ inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2);
         l.Avanca(3);
         return;
     }
-    char buf[24];
-    const int n = static_cast<int>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
-    if (n < largura) {
-        l.append(static_cast<size_t>(largura - n), '0');
-        l.append(buf, static_cast<size_t>(n));
-    } else if (largura > 0) {
-        l.append(buf, static_cast<size_t>(largura));
-    }
+    AnexaIPeloTexto(l, v, largura);
 }
 
 // V2 and V3 appended: the amount's implied-decimal digits, zeros on the left.
@@ -428,12 +459,12 @@ inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2);
 // scaled value rounded in binary decides its digits; returns where it ends, or nullptr when the
 // decimal text must decide them. As many digits as the value has (n is below 1e9), but at least
 // one more than the decimals, and the width: zeros as far as the width could reach (24), the
-// digits over them.
-[[gnu::always_inline]] inline char* PoeV(char* inicio, double v, int decimais, int largura) {
+// digits over them. With `zerado`, the caller has put those zeros there already.
+[[gnu::always_inline]] inline char* PoeV(char* inicio, double v, int decimais, int largura, bool zerado = false) {
     uint64_t n = 0;
     if (v != 0 && !rtl::detail::ImpliedDecimalsValue(v, decimais, n)) return nullptr;
     int tamanho = std::max(decimais + 1, largura);
-    std::memset(inicio, '0', 24);
+    if (!zerado) std::memset(inicio, '0', 24);
     if (n == 0) {
         // Zero (the most frequent amount): the zeros are the field.
     } else if (tamanho >= 10) {
@@ -775,7 +806,7 @@ private:
     size_t FInicio = 0;
 
     // The busiest records' lines are built in place in the file's block.
-    TLinha& NovaLinha(const char* tipo) {
+    [[gnu::always_inline]] TLinha& NovaLinha(const char* tipo) {
         TLinha& l = A.Bloco();
         FInicio = l.size();
         l += tipo;
@@ -833,13 +864,15 @@ private:
     // The amounts that end a 54 line, apart from the rest of it for the compiler to make the most
     // of both.
     [[gnu::noinline]] static void AnexaValores54(TLinha& l, const TRegistro54& r) {
-        // Room for the seven at once, one after the other; should the decimal text have to decide
-        // any, they are all written again one by one.
+        // Room for the seven at once, one after the other, all of it zeros first: an amount writes
+        // its digits only before where it ends, so the zeros past the end of one are there for the
+        // next. Should the decimal text have to decide any, they are all written again one by one.
         char* const inicio = l.Livre(7 * 24);
-        char* p = PoeV(inicio, r.Quantidade, 3, 11);
+        std::memset(inicio, '0', 7 * 24);
+        char* p = PoeV(inicio, r.Quantidade, 3, 11, true);
         for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi})
-            if (p) p = PoeV(p, v, 2, 12);
-        if (p) p = PoeV(p, r.Aliquota, 2, 4);
+            if (p) p = PoeV(p, v, 2, 12, true);
+        if (p) p = PoeV(p, r.Aliquota, 2, 4, true);
         if (p) l.Avanca(static_cast<size_t>(p - inicio));
         else AnexaValores54UmAUm(l, r);
     }
@@ -865,6 +898,7 @@ private:
         // they make is kept, with the fields it came from.
         TTextoSintegra cnpj, modelo, serie, numero, cfop;
         TLinha inicio(64);
+        std::memset(inicio.Livre(64), ' ', 64);  // all of it read as it is copied
         bool temInicio = false;
         // Each item goes once its lines are written.
         S.Registros54().Consome([&](const TRegistro54& r) {
@@ -872,7 +906,14 @@ private:
             TLinha& l = NovaLinha("54");
             if (temInicio && r.Numero == numero && r.CPFCNPJ == cnpj && r.Serie == serie && r.Modelo == modelo &&
                 r.CFOP == cfop) {
-                l += inicio.Texto();
+                if (inicio.size() <= 32) {
+                    // The usual start, copied in one piece of 32 bytes (the kept start has room
+                    // for 64).
+                    std::memcpy(l.Livre(32), inicio.data(), 32);
+                    l.Avanca(inicio.size());
+                } else {
+                    l += inicio.Texto();
+                }
             } else {
                 AnexaN(l, r.CPFCNPJ, 14);
                 AnexaZeros(l, r.Modelo, 2);

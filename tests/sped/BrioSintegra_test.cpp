@@ -388,6 +388,11 @@ TEST_F(SintegraArquivo, FieldForms) {
              s.Registros50().Add(std::move(r)); }, 2, 83, 121, "0000000000013" "0000000000000" "0000000000013"},
         {"three decimals", [](TBrioSintegra& s) { auto r = Item(1, "X"); r->Quantidade = 0.5;
              s.Registros54().Add(std::move(r)); }, 2, 52, 62, "00000000500"},
+        {"54 amounts, zeros among them, each at its width",
+         [](TBrioSintegra& s) { auto r = Item(1, "X"); r->Quantidade = 1.5; r->Valor = 0; r->ValorDescontoDespesa = 2.25;
+             r->BasedeCalculo = 0; r->BaseST = 123456.78; r->ValorIpi = 0.01; r->Aliquota = 7;
+             s.Registros54().Add(std::move(r)); }, 2, 52, 126,
+         "00000001500" "000000000000" "000000000225" "000000000000" "000012345678" "000000000001" "0700"},
         {"date never set", [](TBrioSintegra& s) { s.Registros50().Add(std::make_unique<TRegistro50>()); }, 2,
          31, 38, "18991230"},
         {"date with a time of day",
