@@ -210,6 +210,7 @@ public:
     size_t size() const { return FTamanho; }
     bool empty() const { return FTamanho == 0; }
     const char* data() const { return FMemoria.get(); }
+    char* data() { return FMemoria.get(); }
     std::string_view Texto() const { return {FMemoria.get(), FTamanho}; }
     // Room for `n` more bytes, written by the caller before Avanca.
     [[gnu::always_inline]] char* Livre(size_t n) {
@@ -635,7 +636,12 @@ public:
             FBytes.Avanca(texto.size() + 2);
             Conta(texto);
         } else {
-            GravaConvertida(texto, semTeste);
+            const size_t inicio = FBytes.size();
+            FBytes.Avanca(texto.size());
+            if (!ConverteNoLugar(inicio, semTeste)) {
+                FBytes.Encurta(inicio);
+                GravaConvertida(texto, semTeste);
+            }
         }
     }
 
@@ -651,7 +657,7 @@ public:
             fim[1] = '\n';
             FBytes.Avanca(2);
             Conta(texto);
-        } else {
+        } else if (!ConverteNoLugar(inicio, false)) {
             const std::string linha(texto);
             FBytes.Encurta(inicio);
             GravaConvertida(linha, false);
@@ -697,6 +703,64 @@ private:
         return a < 10 && b < 10 ? static_cast<int>(a * 10 + b) : -1;
     }
     static constexpr size_t kBloco = size_t{1} << 20;
+
+    // The line in the block from `inicio` on, when its only accents are letters and signs of the
+    // Latin-1 range (two bytes each in UTF-8, the code point's own byte in CP1252) and its first two
+    // bytes are ASCII, converted where it lies, control characters made blanks, its end put after
+    // it. False, with nothing changed, for any other line and one of a wrong length: those go the
+    // way of GravaConvertida.
+    bool ConverteNoLugar(size_t inicio, bool semTeste) {
+        char* const p = FBytes.data() + inicio;
+        const size_t n = FBytes.size() - inicio;
+        if (n < 2 || static_cast<unsigned char>(p[0]) >= 0x80 || static_cast<unsigned char>(p[1]) >= 0x80) return false;
+        // Runs of eight bytes of plain printable ASCII are passed over, or moved as one word.
+        auto simples = [](uint64_t x) {
+            constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+            const uint64_t y = x ^ (0x7F * kUns);
+            return (((x - 0x20 * kUns) | x | ((y - kUns) & ~y)) & kAltos) == 0;
+        };
+        size_t tamanho = n;
+        for (size_t i = 0; i < n;) {
+            uint64_t x;
+            if (i + 8 <= n && (std::memcpy(&x, p + i, 8), simples(x))) {
+                i += 8;
+                continue;
+            }
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c < 0x80) {
+                ++i;
+                continue;
+            }
+            const auto d = i + 1 < n ? static_cast<unsigned char>(p[i + 1]) : 0u;
+            // U+00A0 to U+00BF, then U+00C0 to U+00FF.
+            if (!((c == 0xC2 && d >= 0xA0 && d <= 0xBF) || (c == 0xC3 && d >= 0x80 && d <= 0xBF))) return false;
+            i += 2;
+            --tamanho;
+        }
+        if (!semTeste && tamanho != static_cast<size_t>(TamanhoRegistro)) return false;
+        // Written from the start on, never past where the bytes are read.
+        size_t j = 0;
+        for (size_t i = 0; i < n;) {
+            uint64_t x;
+            if (i + 8 <= n && (std::memcpy(&x, p + i, 8), simples(x))) {
+                std::memcpy(p + j, &x, 8);
+                i += 8;
+                j += 8;
+                continue;
+            }
+            auto c = static_cast<unsigned char>(p[i++]);
+            if (c >= 0x80) c = static_cast<unsigned char>((c & 0x03) << 6 | (static_cast<unsigned char>(p[i++]) & 0x3F));
+            else if (Controle(static_cast<char>(c))) c = ' ';
+            p[j++] = static_cast<char>(c);
+        }
+        FBytes.Encurta(inicio + j);
+        char* fim = FBytes.Livre(2);
+        fim[0] = '\r';
+        fim[1] = '\n';
+        FBytes.Avanca(2);
+        Conta(std::string_view(FBytes.data() + inicio, j));
+        return true;
+    }
 
     // A line with accents or control characters.
     void GravaConvertida(std::string_view texto, bool semTeste) {

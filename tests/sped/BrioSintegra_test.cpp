@@ -1148,6 +1148,44 @@ TEST_F(SintegraArquivo, ControlCharactersInsideAFieldBecomeBlanks) {
     EsperaVerificadorOk();
 }
 
+// Each text goes to the file in CP1252, wherever its accents fall among the plain bytes: the
+// letters and signs of U+00A0 to U+00FF as their own byte, the other characters of the page as
+// theirs, anything else (and broken UTF-8) as '?', control characters as blanks. In a product's
+// description (built in place) and in the company name (built apart).
+TEST_F(SintegraArquivo, TextsGoInCp1252WhereverTheirAccentsFall) {
+    struct Caso {
+        std::string Texto, Esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"\xC3\xA3", "\xE3"},
+        {"ABCDEFG\xC3\xA7", "ABCDEFG\xE7"},
+        {"ABCDEFGH\xC3\x87IJ", "ABCDEFGH\xC7IJ"},
+        {"ABCDEF\xC3\x89\xC3\x8A\xC3\x8B", "ABCDEF\xC9\xCA\xCB"},
+        {"\xC2\xA0\xC2\xBF\xC3\x80\xC3\xBF", "\xA0\xBF\xC0\xFF"},
+        {"N\xC2\xBA 12\t\xC3\xA9\r\n", "N\xBA 12 \xE9  "},
+        {"Pre\xC3\xA7o \xE2\x82\xAC 10", "Pre\xE7o \x80 10"},
+        {"\xC2\x81 e \xC5\x93", "\x81 e \x9C"},
+        {"a\xC4\x81" "b", "a?b"},
+        {"quebrado \xC3( e \xA3", "quebrado ?( e ?"},
+        {"fim \xC3", "fim ?"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Texto);
+        PreencheCabecalho(S);
+        S.Registro10().RazaoSocial = c.Texto;
+        auto produto = std::make_unique<TRegistro75>();
+        produto->Codigo = "789";
+        produto->Descricao = c.Texto;
+        S.Registros75().Add(std::move(produto));
+        const auto linhas = Gera();
+        ASSERT_EQ(linhas.size(), 5u);
+        EXPECT_EQ(linhas[0].size(), 126u);
+        EXPECT_EQ(linhas[0].substr(30, 35), c.Esperado + Brancos(35 - static_cast<int>(c.Esperado.size())));
+        EXPECT_EQ(linhas[2].size(), 126u);
+        EXPECT_EQ(linhas[2].substr(40, 53), c.Esperado + Brancos(53 - static_cast<int>(c.Esperado.size())));
+    }
+}
+
 // ---- failures ---------------------------------------------------------------
 
 TEST_F(SintegraArquivo, MissingFileNameTouchesNothing) {
