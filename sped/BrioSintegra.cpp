@@ -468,12 +468,13 @@ inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2);
     if (!zerado) std::memset(inicio, '0', 24);
     if (n == 0) {
         // Zero (the most frequent amount): the zeros are the field.
+    } else if (tamanho >= 4 && n < 10000) {
+        // Up to four digits, two pairs at the end of the field.
+        Par(inicio + tamanho - 4, static_cast<uint32_t>(n / 100));
+        Par(inicio + tamanho - 2, static_cast<uint32_t>(n % 100));
     } else if (tamanho >= 10) {
         // Ten digits end where the field does, the zeros over the ones it lacks.
         DezDigitos(inicio + tamanho - 10, n);
-    } else if (tamanho >= 4 && n < 10000) {
-        Par(inicio + tamanho - 4, static_cast<uint32_t>(n / 100));
-        Par(inicio + tamanho - 2, static_cast<uint32_t>(n % 100));
     } else {
         const int digitos = 1 + (n >= 10) + (n >= 100) + (n >= 1000) + (n >= 10000) + (n >= 100000) +
                             (n >= 1000000) + (n >= 10000000) + (n >= 100000000) + (n >= 1000000000);
@@ -934,8 +935,11 @@ private:
         char* const inicio = l.Livre(7 * 24);
         std::memset(inicio, '0', 7 * 24);
         char* p = PoeV(inicio, r.Quantidade, 3, 11, true);
-        for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi})
-            if (p) p = PoeV(p, v, 2, 12, true);
+        if (p) p = PoeV(p, r.Valor, 2, 12, true);
+        if (p) p = PoeV(p, r.ValorDescontoDespesa, 2, 12, true);
+        if (p) p = PoeV(p, r.BasedeCalculo, 2, 12, true);
+        if (p) p = PoeV(p, r.BaseST, 2, 12, true);
+        if (p) p = PoeV(p, r.ValorIpi, 2, 12, true);
         if (p) p = PoeV(p, r.Aliquota, 2, 4, true);
         if (p) l.Avanca(static_cast<size_t>(p - inicio));
         else AnexaValores54UmAUm(l, r);
