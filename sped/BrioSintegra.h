@@ -114,10 +114,7 @@ public:
 
     // The same bytes are the same text; different bytes, a different one unless either is long.
     [[gnu::always_inline]] friend bool operator==(const TTextoSintegra& a, const TTextoSintegra& b) noexcept {
-        uint64_t x[4], y[4];
-        std::memcpy(x, a.F, sizeof x);
-        std::memcpy(y, b.F, sizeof y);
-        if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0) return true;
+        if (std::memcmp(a.F, b.F, sizeof F) == 0) return true;
         return (a.Longo() || b.Longo()) && a.Vista() == b.Vista();
     }
     friend bool operator==(const TTextoSintegra& a, std::string_view b) noexcept { return a.Vista() == b; }
