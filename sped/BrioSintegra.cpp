@@ -969,19 +969,48 @@ private:
         std::memset(inicio.Livre(64), ' ', 64);  // all of it read as it is copied
         bool temInicio = false;
         // Each item goes once its lines are written.
+        // The 56 lines that follow an item's.
+        auto veiculosDoItem = [&](const TRegistro54& r) {
+            if (veiculos.empty()) return;
+            const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
+            if (it != veiculos.end())
+                for (const TRegistro56* v : it->second) Gera56(*v);
+        };
         S.Registros54().Consome([&](const TRegistro54& r) {
             // The most numerous record: its fields go straight into the line.
-            TLinha& l = NovaLinha("54");
-            if (temInicio && r.Numero == numero && r.CPFCNPJ == cnpj && r.Serie == serie && r.Modelo == modelo &&
-                r.CFOP == cfop) {
-                if (inicio.size() <= 32) {
-                    // The usual start, copied in one piece of 32 bytes (the kept start has room
-                    // for 64).
-                    std::memcpy(l.Livre(32), inicio.data(), 32);
-                    l.Avanca(inicio.size());
-                } else {
-                    l += inicio.Texto();
+            const bool mesmaNota = temInicio && r.Numero == numero && r.CPFCNPJ == cnpj && r.Serie == serie &&
+                                   r.Modelo == modelo && r.CFOP == cfop;
+            const size_t nCst = r.CST.size(), nCodigo = r.Codigo.size();
+            if (mesmaNota && inicio.size() <= 32 && nCst <= 3 && nCodigo <= 14 &&
+                static_cast<unsigned>(r.NumeroItem) <= 990u) {
+                const TPedacos cst = Pedacos(r.CST.data(), nCst), codigo = Pedacos(r.Codigo.data(), nCodigo);
+                if (cst.Ascii() && codigo.Ascii()) {
+                    // The usual item of a note after its first: the type, the note's kept start (in
+                    // one piece of 32 bytes, the kept start having room for 64), the CST, the
+                    // item's number and its code, in room made once.
+                    TLinha& l = A.Bloco();
+                    FInicio = l.size();
+                    const size_t n = inicio.size();
+                    char* const p = l.Livre(2 + 32 + 32);
+                    std::memcpy(p, "54", 2);
+                    std::memcpy(p + 2, inicio.data(), 32);
+                    char* const q = p + 2 + n;
+                    std::memset(q, ' ', 32);
+                    PoePedacos(q, cst, nCst);
+                    const auto item = static_cast<uint32_t>(r.NumeroItem);
+                    q[3] = static_cast<char>('0' + item / 100);
+                    Par(q + 4, item % 100);
+                    PoePedacos(q + 6, codigo, nCodigo);
+                    l.Avanca(2 + n + 3 + 3 + 14);
+                    AnexaValores54(l, r);
+                    FechaLinha();
+                    veiculosDoItem(r);
+                    return;
                 }
+            }
+            TLinha& l = NovaLinha("54");
+            if (mesmaNota) {
+                l += inicio.Texto();
             } else {
                 AnexaN(l, r.CPFCNPJ, 14);
                 AnexaZeros(l, r.Modelo, 2);
@@ -1001,10 +1030,7 @@ private:
                 AnexaX(l, r.Codigo, 14);
             AnexaValores54(l, r);
             FechaLinha();
-            if (veiculos.empty()) return;
-            const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
-            if (it != veiculos.end())
-                for (const TRegistro56* v : it->second) Gera56(*v);
+            veiculosDoItem(r);
         });
     }
 

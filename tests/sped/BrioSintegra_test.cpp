@@ -899,7 +899,8 @@ TEST_F(SintegraArquivo, ItemsAreFollowedByTheirVehicleLines) {
 
 // Items of one note come one after another and repeat its fields: an item that differs from the
 // one before in any of them (or only in its text's punctuation, or an accent) gets its own fields,
-// as when it stands alone.
+// as when it stands alone; and an item of the same note with fields of its own out of the usual
+// gets the line it gets alone.
 TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
     struct Mudanca {
         const char* Campo;
@@ -917,6 +918,18 @@ TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
         {"accented number", [](TRegistro54& r) { r.Numero = "Nº100000"; }},
         {"CFOP", [](TRegistro54& r) { r.CFOP = "5.405"; }},
         {"nothing", [](TRegistro54&) {}},
+        // The item's own fields, after the note's first item.
+        {"CST of four", [](TRegistro54& r) { r.CST = "0000"; }},
+        {"no CST", [](TRegistro54& r) { r.CST = ""; }},
+        {"accented CST", [](TRegistro54& r) { r.CST = "Ç0"; }},
+        {"item 990", [](TRegistro54& r) { r.NumeroItem = 990; }},
+        {"item 991", [](TRegistro54& r) { r.NumeroItem = 991; }},
+        {"negative item", [](TRegistro54& r) { r.NumeroItem = -5; }},
+        {"code of fourteen", [](TRegistro54& r) { r.Codigo = "ABCDEFGHIJKLMN"; }},
+        {"code of fifteen", [](TRegistro54& r) { r.Codigo = "ABCDEFGHIJKLMNO"; }},
+        {"no code", [](TRegistro54& r) { r.Codigo = ""; }},
+        {"accented code", [](TRegistro54& r) { r.Codigo = "P\xC3\xA3o"; }},
+        {"code with a tab", [](TRegistro54& r) { r.Codigo = "78\t9"; }},
     };
     auto item = [](int n) {
         auto r = Item(n, "7891000101000");
