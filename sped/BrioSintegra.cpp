@@ -653,11 +653,7 @@ public:
     void FechaLinha(size_t inicio) {
         const std::string_view texto(FBytes.data() + inicio, FBytes.size() - inicio);
         if (texto.size() == static_cast<size_t>(TamanhoRegistro) && Simples<false>(nullptr, texto)) {
-            char* fim = FBytes.Livre(2);
-            fim[0] = '\r';
-            fim[1] = '\n';
-            FBytes.Avanca(2);
-            Conta(texto);
+            Termina(texto);
         } else if (!ConverteNoLugar(inicio, false)) {
             const std::string linha(texto);
             FBytes.Encurta(inicio);
@@ -755,12 +751,17 @@ private:
             p[j++] = static_cast<char>(c);
         }
         FBytes.Encurta(inicio + j);
+        Termina(std::string_view(FBytes.data() + inicio, j));
+        return true;
+    }
+
+    // The line at the end of the block, which is `texto`, is closed and counted.
+    [[gnu::always_inline]] void Termina(std::string_view texto) {
         char* fim = FBytes.Livre(2);
         fim[0] = '\r';
         fim[1] = '\n';
         FBytes.Avanca(2);
-        Conta(std::string_view(FBytes.data() + inicio, j));
-        return true;
+        Conta(texto);
     }
 
     // A line with accents or control characters.
