@@ -472,6 +472,12 @@ inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2);
         // Up to four digits, two pairs at the end of the field.
         Par(inicio + tamanho - 4, static_cast<uint32_t>(n / 100));
         Par(inicio + tamanho - 2, static_cast<uint32_t>(n % 100));
+    } else if (tamanho >= 6 && n < 1000000) {
+        // Up to six digits (an item's usual amounts), three pairs.
+        const auto seis = static_cast<uint32_t>(n), baixo = seis % 10000;
+        Par(inicio + tamanho - 6, seis / 10000);
+        Par(inicio + tamanho - 4, baixo / 100);
+        Par(inicio + tamanho - 2, baixo % 100);
     } else if (tamanho >= 10) {
         // Ten digits end where the field does, the zeros over the ones it lacks.
         DezDigitos(inicio + tamanho - 10, n);

@@ -393,6 +393,10 @@ TEST_F(SintegraArquivo, FieldForms) {
              r->BasedeCalculo = 0; r->BaseST = 123456.78; r->ValorIpi = 0.01; r->Aliquota = 7;
              s.Registros54().Add(std::move(r)); }, 2, 52, 126,
          "00000001500" "000000000000" "000000000225" "000000000000" "000012345678" "000000000001" "0700"},
+        {"54 amounts of six digits and of seven",
+         [](TBrioSintegra& s) { auto r = Item(1, "X"); r->Quantidade = 999.999; r->Valor = 9999.99;
+             r->ValorDescontoDespesa = 10000; r->BasedeCalculo = 123.45; s.Registros54().Add(std::move(r)); }, 2, 52, 98,
+         "00000999999" "000000999999" "000001000000" "000000012345"},
         {"date never set", [](TBrioSintegra& s) { s.Registros50().Add(std::make_unique<TRegistro50>()); }, 2,
          31, 38, "18991230"},
         {"date with a time of day",
