@@ -175,28 +175,47 @@ std::string Brancos(std::string_view s, int largura) {
     return n >= largura ? std::string(s) : std::string(s).append(static_cast<size_t>(largura - n), ' ');
 }
 
-// Up to 16 bytes copied inline: two pieces of 8 or of 4, overlapping when there are fewer, or the
-// first, middle and last byte of fewer than 4.
-[[gnu::always_inline]] inline void CopiaCurta(char* d, const char* s, size_t n) {
+// A text of at most 16 bytes as two words of its first and its last bytes, overlapping when it is
+// shorter than 16 (the three bytes, middle one included, of one shorter than 4): two texts of one
+// size are equal when their pieces are, and the pieces put back where they came from are the text.
+struct TPedacos {
+    uint64_t Inicio = 0, Fim = 0;
+    bool operator==(const TPedacos&) const = default;
+    bool Ascii() const { return ((Inicio | Fim) & 0x8080808080808080ull) == 0; }
+};
+[[gnu::always_inline]] inline TPedacos Pedacos(const char* s, size_t n) {
+    TPedacos r;
     if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
+        std::memcpy(&r.Inicio, s, 8);
+        std::memcpy(&r.Fim, s + n - 8, 8);
     } else if (n >= 4) {
         uint32_t a, b;
         std::memcpy(&a, s, 4);
         std::memcpy(&b, s + n - 4, 4);
+        r.Inicio = a, r.Fim = b;
+    } else if (n > 0) {
+        r.Inicio = static_cast<unsigned char>(s[0]) | static_cast<unsigned char>(s[n / 2]) << 8 |
+                   static_cast<unsigned char>(s[n - 1]) << 16;
+    }
+    return r;
+}
+[[gnu::always_inline]] inline void PoePedacos(char* d, const TPedacos& p, size_t n) {
+    if (n >= 8) {
+        std::memcpy(d, &p.Inicio, 8);
+        std::memcpy(d + n - 8, &p.Fim, 8);
+    } else if (n >= 4) {
+        const auto a = static_cast<uint32_t>(p.Inicio), b = static_cast<uint32_t>(p.Fim);
         std::memcpy(d, &a, 4);
         std::memcpy(d + n - 4, &b, 4);
     } else if (n > 0) {
-        const char a = s[0], b = s[n / 2], c = s[n - 1];
-        d[0] = a;
-        d[n / 2] = b;
-        d[n - 1] = c;
+        d[0] = static_cast<char>(p.Inicio);
+        d[n / 2] = static_cast<char>(p.Inicio >> 8);
+        d[n - 1] = static_cast<char>(p.Inicio >> 16);
     }
 }
+
+// Up to 16 bytes copied inline, by their pieces.
+[[gnu::always_inline]] inline void CopiaCurta(char* d, const char* s, size_t n) { PoePedacos(d, Pedacos(s, n), n); }
 
 // The line being built, in memory kept from line to line: the fields go in with inline copies,
 // the room for each made sure of with one test.
@@ -259,45 +278,6 @@ void AnexaZeros(TLinha& l, std::string_view s, int largura) {
     const int n = static_cast<int>(Caracteres(s));
     if (n < largura) l.append(static_cast<size_t>(largura - n), '0');
     l += s;
-}
-
-// A text of at most 16 bytes as two words of its first and its last bytes, overlapping when it is
-// shorter than 16 (the three bytes, middle one included, of one shorter than 4): two texts of one
-// size are equal when their pieces are, and the pieces put back where they came from are the text.
-struct TPedacos {
-    uint64_t Inicio = 0, Fim = 0;
-    bool operator==(const TPedacos&) const = default;
-    bool Ascii() const { return ((Inicio | Fim) & 0x8080808080808080ull) == 0; }
-};
-[[gnu::always_inline]] inline TPedacos Pedacos(const char* s, size_t n) {
-    TPedacos r;
-    if (n >= 8) {
-        std::memcpy(&r.Inicio, s, 8);
-        std::memcpy(&r.Fim, s + n - 8, 8);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        r.Inicio = a, r.Fim = b;
-    } else if (n > 0) {
-        r.Inicio = static_cast<unsigned char>(s[0]) | static_cast<unsigned char>(s[n / 2]) << 8 |
-                   static_cast<unsigned char>(s[n - 1]) << 16;
-    }
-    return r;
-}
-[[gnu::always_inline]] inline void PoePedacos(char* d, const TPedacos& p, size_t n) {
-    if (n >= 8) {
-        std::memcpy(d, &p.Inicio, 8);
-        std::memcpy(d + n - 8, &p.Fim, 8);
-    } else if (n >= 4) {
-        const auto a = static_cast<uint32_t>(p.Inicio), b = static_cast<uint32_t>(p.Fim);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
-    } else if (n > 0) {
-        d[0] = static_cast<char>(p.Inicio);
-        d[n / 2] = static_cast<char>(p.Inicio >> 8);
-        d[n - 1] = static_cast<char>(p.Inicio >> 16);
-    }
 }
 
 [[gnu::always_inline]] inline void AnexaX(TLinha& l, std::string_view s, int largura) {
@@ -394,6 +374,7 @@ constexpr auto kPares = [] {
 }();
 inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2); }
 
+// I from the integer's text, for any value and width.
 [[gnu::noinline]] void AnexaIPeloTexto(TLinha& l, int64_t v, int largura) {
     char buf[24];
     const size_t n = std::min<size_t>(static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf), sizeof buf);
