@@ -214,6 +214,15 @@ struct TPedacos {
     }
 }
 
+// No byte of the word below 0x20, from 0x80 up, or 0x7F: eight bytes of plain printable ASCII.
+// (The high bit set before or after taking 0x20 away, or a zero byte once 0x7F is taken out
+// with xor.)
+[[gnu::always_inline]] inline bool OitoImprimiveis(uint64_t x) {
+    constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+    const uint64_t y = x ^ (0x7F * kUns);
+    return (((x - 0x20 * kUns) | x | ((y - kUns) & ~y)) & kAltos) == 0;
+}
+
 // Up to 16 bytes copied inline, by their pieces.
 [[gnu::always_inline]] inline void CopiaCurta(char* d, const char* s, size_t n) { PoePedacos(d, Pedacos(s, n), n); }
 
@@ -554,6 +563,27 @@ std::string Ev(TVersaoEan versao, std::string_view codigoBarras) {
 
 bool Controle(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
+// Whether the 32 bytes at `p` are plain printable ASCII.
+[[gnu::always_inline]] inline bool TrintaEDoisImprimiveis(const char* p) {
+#if defined(__SSE2__) || defined(_M_X64)
+    // One added to each byte, the printable ones (0x20 to 0x7E) and only they are above 0x20 as
+    // signed bytes.
+    const __m128i um = _mm_set1_epi8(1), espaco = _mm_set1_epi8(0x20);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                  b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i dentro = _mm_and_si128(_mm_cmpgt_epi8(_mm_add_epi8(a, um), espaco),
+                                         _mm_cmpgt_epi8(_mm_add_epi8(b, um), espaco));
+    return _mm_movemask_epi8(dentro) == 0xFFFF;
+#else
+    for (size_t i = 0; i < 32; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        if (!OitoImprimiveis(x)) return false;
+    }
+    return true;
+#endif
+}
+
 // Whether a line is plain: printable ASCII only, which goes to the file as it is. With kCopia,
 // the line is copied to `destino` (room for it and 16 bytes more) as it is looked at.
 template <bool kCopia>
@@ -635,6 +665,12 @@ public:
 
     // The block the lines gather in, for a line to be built in place at its end.
     TLinha& Bloco() { return FBytes; }
+    // As FechaLinha, for a line its maker knows to be plain printable ASCII.
+    [[gnu::always_inline]] void FechaLinhaSimples(size_t inicio) {
+        const std::string_view texto(FBytes.data() + inicio, FBytes.size() - inicio);
+        if (texto.size() == static_cast<size_t>(TamanhoRegistro)) Termina(texto);
+        else FechaLinha(inicio);
+    }
     // The line built in the block from `inicio` on is done: a plain one of the record's length
     // stays where it is, any other goes the way of Grava.
     void FechaLinha(size_t inicio) {
@@ -698,15 +734,10 @@ private:
         const size_t n = FBytes.size() - inicio;
         if (n < 2 || static_cast<unsigned char>(p[0]) >= 0x80 || static_cast<unsigned char>(p[1]) >= 0x80) return false;
         // Runs of eight bytes of plain printable ASCII are passed over, or moved as one word.
-        auto simples = [](uint64_t x) {
-            constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
-            const uint64_t y = x ^ (0x7F * kUns);
-            return (((x - 0x20 * kUns) | x | ((y - kUns) & ~y)) & kAltos) == 0;
-        };
         size_t tamanho = n;
         for (size_t i = 0; i < n;) {
             uint64_t x;
-            if (i + 8 <= n && (std::memcpy(&x, p + i, 8), simples(x))) {
+            if (i + 8 <= n && (std::memcpy(&x, p + i, 8), OitoImprimiveis(x))) {
                 i += 8;
                 continue;
             }
@@ -726,7 +757,7 @@ private:
         size_t j = 0;
         for (size_t i = 0; i < n;) {
             uint64_t x;
-            if (i + 8 <= n && (std::memcpy(&x, p + i, 8), simples(x))) {
+            if (i + 8 <= n && (std::memcpy(&x, p + i, 8), OitoImprimiveis(x))) {
                 std::memcpy(p + j, &x, 8);
                 i += 8;
                 j += 8;
@@ -955,7 +986,7 @@ private:
         TTextoSintegra cnpj, modelo, serie, numero, cfop;
         TLinha inicio(64);
         std::memset(inicio.Livre(64), ' ', 64);  // all of it read as it is copied
-        bool temInicio = false;
+        bool temInicio = false, inicioSimples = false;
         // Each item goes once its lines are written.
         // The 56 lines that follow an item's.
         auto veiculosDoItem = [&](const TRegistro54& r) {
@@ -989,9 +1020,13 @@ private:
                     q[3] = static_cast<char>('0' + item / 100);
                     Par(q + 4, item % 100);
                     PoePedacos(q + 6, codigo, nCodigo);
+                    // The CST and the code, blanks about them, looked at where they lie.
+                    const bool simples = inicioSimples && TrintaEDoisImprimiveis(q);
                     l.Avanca(2 + n + 3 + 3 + 14);
                     AnexaValores54(l, r);
-                    FechaLinha();
+                    // The amounts are digits alone.
+                    if (simples) A.FechaLinhaSimples(FInicio);
+                    else FechaLinha();
                     veiculosDoItem(r);
                     return;
                 }
@@ -1007,6 +1042,7 @@ private:
                 AnexaXp(l, r.CFOP, 4);
                 inicio.clear();
                 inicio.append(l.data() + FInicio + 2, l.size() - FInicio - 2);
+                inicioSimples = Simples<false>(nullptr, inicio.Texto());
                 cnpj = r.CPFCNPJ, modelo = r.Modelo, serie = r.Serie, numero = r.Numero, cfop = r.CFOP;
                 temInicio = true;
             }

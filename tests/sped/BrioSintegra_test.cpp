@@ -934,6 +934,7 @@ TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
         {"no code", [](TRegistro54& r) { r.Codigo = ""; }},
         {"accented code", [](TRegistro54& r) { r.Codigo = "P\xC3\xA3o"; }},
         {"code with a tab", [](TRegistro54& r) { r.Codigo = "78\t9"; }},
+        {"series with a tab", [](TRegistro54& r) { r.Serie = "1\t1"; }},
     };
     auto item = [](int n) {
         auto r = Item(n, "7891000101000");
@@ -955,18 +956,25 @@ TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
         s.GeraArquivo();
         return Linhas(LeBytes(s.FileName))[2];
     };
+    // The change made to the second item, then to all three.
     for (const auto& m : mudancas) {
-        SCOPED_TRACE(m.Campo);
-        PreencheCabecalho(S);
-        auto primeiro = item(1), segundo = item(2), terceiro = item(3);
-        m.Muda(*segundo);
-        const std::vector<std::string> esperadas = {sozinho(*primeiro), sozinho(*segundo), sozinho(*terceiro)};
-        S.Registros54().Add(std::move(primeiro));
-        S.Registros54().Add(std::move(segundo));
-        S.Registros54().Add(std::move(terceiro));
-        const auto linhas = Gera();
-        ASSERT_GE(linhas.size(), 5u);
-        EXPECT_EQ((std::vector<std::string>(linhas.begin() + 2, linhas.begin() + 5)), esperadas);
+        for (const bool todos : {false, true}) {
+            SCOPED_TRACE(std::string(m.Campo) + (todos ? ", all three" : ""));
+            PreencheCabecalho(S);
+            auto primeiro = item(1), segundo = item(2), terceiro = item(3);
+            m.Muda(*segundo);
+            if (todos) {
+                m.Muda(*primeiro);
+                m.Muda(*terceiro);
+            }
+            const std::vector<std::string> esperadas = {sozinho(*primeiro), sozinho(*segundo), sozinho(*terceiro)};
+            S.Registros54().Add(std::move(primeiro));
+            S.Registros54().Add(std::move(segundo));
+            S.Registros54().Add(std::move(terceiro));
+            const auto linhas = Gera();
+            ASSERT_GE(linhas.size(), 5u);
+            EXPECT_EQ((std::vector<std::string>(linhas.begin() + 2, linhas.begin() + 5)), esperadas);
+        }
     }
 }
 
