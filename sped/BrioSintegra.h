@@ -51,7 +51,10 @@ public:
         if (Longo()) delete[] Memoria();
     }
     TTextoSintegra& operator=(const TTextoSintegra& o) {
-        if (this != &o) assign(o.Vista());
+        if (this == &o) return *this;
+        if (o.Longo()) return assign(o.Vista());
+        if (Longo()) delete[] Memoria();
+        std::memcpy(F, o.F, sizeof F);
         return *this;
     }
     TTextoSintegra& operator=(TTextoSintegra&& o) noexcept {
@@ -72,7 +75,7 @@ public:
             // A long text's memory is given back once the bytes, which may lie in it, are copied.
             char* antiga = Longo() ? Memoria() : nullptr;
             char curto[kCurto + 1] = {};
-            std::memcpy(curto, s, n);
+            if (n > 0) std::memcpy(curto, s, n);  // an empty view may have no bytes at all
             curto[kCurto] = static_cast<char>(kCurto - n);
             std::memcpy(F, curto, sizeof F);
             delete[] antiga;

@@ -275,6 +275,11 @@ TEST(SintegraComponente, TextFieldsKeepAnyText) {
             r.Codigo = r.Codigo.Vista().substr(outro.size() / 3);
             EXPECT_EQ(r.Codigo, outro.substr(outro.size() / 3));
             r.Codigo = t;
+            // Over a text of any size, a copy of any other.
+            const TTextoSintegra deOutro(outro);
+            r.Numero = r.Codigo;
+            r.Numero = deOutro;
+            EXPECT_EQ(r.Numero, outro);
             r.Numero = outro;
             // Equal and in order exactly as the texts are.
             EXPECT_EQ(r.Codigo == r.Numero, t == outro);
@@ -286,6 +291,9 @@ TEST(SintegraComponente, TextFieldsKeepAnyText) {
         }
         r.Codigo.clear();
         EXPECT_EQ(r.Codigo, "");
+        r.Codigo = t;
+        r.Codigo = std::string_view();
+        EXPECT_TRUE(r.Codigo.empty());
         r.Codigo += t;
         r.Codigo += "!";
         EXPECT_EQ(r.Codigo, t + "!");
