@@ -134,7 +134,7 @@ constexpr auto kPontuacao = [] {
 }();
 bool Pontuacao(char c) { return kPontuacao[static_cast<unsigned char>(c)]; }
 
-std::string TiraPontuacao(const std::string& s) {
+std::string TiraPontuacao(std::string_view s) {
     std::string r;
     r.reserve(s.size());
     for (char c : s)
@@ -164,74 +164,15 @@ std::string TiraPontuacao(const std::string& s) {
 size_t Caracteres(std::string_view s) { return SoAscii(s) ? s.size() : rtl::Length(s); }
 
 // Zeros on the left up to the width; a longer text stays whole.
-std::string Zeros(const std::string& s, int largura) {
+std::string Zeros(std::string_view s, int largura) {
     const int n = static_cast<int>(Caracteres(s));
-    return n >= largura ? s : std::string(static_cast<size_t>(largura - n), '0') + s;
+    return n >= largura ? std::string(s) : std::string(static_cast<size_t>(largura - n), '0').append(s);
 }
 
 // Blanks on the right up to the width; a longer text stays whole.
-std::string Brancos(const std::string& s, int largura) {
+std::string Brancos(std::string_view s, int largura) {
     const int n = static_cast<int>(Caracteres(s));
-    return n >= largura ? s : s + std::string(static_cast<size_t>(largura - n), ' ');
-}
-
-// The line being built, in memory kept from line to line: the fields go in with inline copies,
-// the room for each made sure of with one test.
-class TLinha {
-public:
-    explicit TLinha(size_t capacidade = 256)
-        : FMemoria(std::make_unique_for_overwrite<char[]>(capacidade)), FCapacidade(capacidade) {}
-    void clear() { FTamanho = 0; }
-    // Drops what lies from `n` on.
-    void Encurta(size_t n) { FTamanho = std::min(n, FTamanho); }
-    size_t size() const { return FTamanho; }
-    bool empty() const { return FTamanho == 0; }
-    const char* data() const { return FMemoria.get(); }
-    std::string_view Texto() const { return {FMemoria.get(), FTamanho}; }
-    // Room for `n` more bytes, written by the caller before Avanca.
-    [[gnu::always_inline]] char* Livre(size_t n) {
-        if (FCapacidade - FTamanho < n) [[unlikely]] Cresce(n);
-        return FMemoria.get() + FTamanho;
-    }
-    [[gnu::always_inline]] void Avanca(size_t n) { FTamanho += n; }
-
-    [[gnu::always_inline]] void append(const char* s, size_t n) {
-        std::memcpy(Livre(n), s, n);
-        FTamanho += n;
-    }
-    [[gnu::always_inline]] void append(std::string_view s) { append(s.data(), s.size()); }
-    void append(size_t n, char c) {
-        std::memset(Livre(n), c, n);
-        FTamanho += n;
-    }
-    TLinha& operator+=(char c) {
-        *Livre(1) = c;
-        ++FTamanho;
-        return *this;
-    }
-    [[gnu::always_inline]] TLinha& operator+=(std::string_view s) {
-        append(s);
-        return *this;
-    }
-
-private:
-    [[gnu::noinline]] void Cresce(size_t n) {
-        const size_t capacidade = std::max(2 * FCapacidade, FTamanho + n);
-        auto memoria = std::make_unique_for_overwrite<char[]>(capacidade);
-        std::memcpy(memoria.get(), FMemoria.get(), FTamanho);
-        FMemoria = std::move(memoria);
-        FCapacidade = capacidade;
-    }
-    std::unique_ptr<char[]> FMemoria;
-    size_t FCapacidade;
-    size_t FTamanho = 0;
-};
-
-// Zeros and X appended to the line being built, for the busiest records.
-void AnexaZeros(TLinha& l, std::string_view s, int largura) {
-    const int n = static_cast<int>(Caracteres(s));
-    if (n < largura) l.append(static_cast<size_t>(largura - n), '0');
-    l += s;
+    return n >= largura ? std::string(s) : std::string(s).append(static_cast<size_t>(largura - n), ' ');
 }
 
 // A text of at most 16 bytes as two words of its first and its last bytes, overlapping when it is
@@ -273,17 +214,79 @@ struct TPedacos {
     }
 }
 
-// Equal texts; the short ones compared in two words.
-[[gnu::always_inline]] inline bool Iguais(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const size_t n = a.size();
-    if (n <= 16) return Pedacos(a.data(), n) == Pedacos(b.data(), n);
-    if (n <= 32) {
-        // The first sixteen bytes and the last sixteen.
-        return Pedacos(a.data(), 16) == Pedacos(b.data(), 16) &&
-               Pedacos(a.data() + n - 16, 16) == Pedacos(b.data() + n - 16, 16);
+// No byte of the word below 0x20, from 0x80 up, or 0x7F: eight bytes of plain printable ASCII.
+// (The high bit set before or after taking 0x20 away, or a zero byte once 0x7F is taken out
+// with xor.)
+[[gnu::always_inline]] inline bool OitoImprimiveis(uint64_t x) {
+    constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+    const uint64_t y = x ^ (0x7F * kUns);
+    return (((x - 0x20 * kUns) | x | ((y - kUns) & ~y)) & kAltos) == 0;
+}
+
+// Up to 16 bytes copied inline, by their pieces.
+[[gnu::always_inline]] inline void CopiaCurta(char* d, const char* s, size_t n) { PoePedacos(d, Pedacos(s, n), n); }
+
+// The line being built, in memory kept from line to line: the fields go in with inline copies,
+// the room for each made sure of with one test.
+class TLinha {
+public:
+    explicit TLinha(size_t capacidade = 256)
+        : FMemoria(std::make_unique_for_overwrite<char[]>(capacidade)), FCapacidade(capacidade) {}
+    void clear() { FTamanho = 0; }
+    // Drops what lies from `n` on.
+    void Encurta(size_t n) { FTamanho = std::min(n, FTamanho); }
+    size_t size() const { return FTamanho; }
+    bool empty() const { return FTamanho == 0; }
+    const char* data() const { return FMemoria.get(); }
+    char* data() { return FMemoria.get(); }
+    std::string_view Texto() const { return {FMemoria.get(), FTamanho}; }
+    // Room for `n` more bytes, written by the caller before Avanca.
+    [[gnu::always_inline]] char* Livre(size_t n) {
+        if (FCapacidade - FTamanho < n) [[unlikely]] Cresce(n);
+        return FMemoria.get() + FTamanho;
     }
-    return std::memcmp(a.data(), b.data(), n) == 0;
+    [[gnu::always_inline]] void Avanca(size_t n) { FTamanho += n; }
+
+    // The short texts and runs of the fields go in with no library call.
+    [[gnu::always_inline]] void append(const char* s, size_t n) {
+        if (n <= 16) CopiaCurta(Livre(16), s, n);
+        else std::memcpy(Livre(n), s, n);
+        FTamanho += n;
+    }
+    [[gnu::always_inline]] void append(std::string_view s) { append(s.data(), s.size()); }
+    [[gnu::always_inline]] void append(size_t n, char c) {
+        if (n <= 16) std::memset(Livre(16), c, 16);
+        else std::memset(Livre(n), c, n);
+        FTamanho += n;
+    }
+    TLinha& operator+=(char c) {
+        *Livre(1) = c;
+        ++FTamanho;
+        return *this;
+    }
+    [[gnu::always_inline]] TLinha& operator+=(std::string_view s) {
+        append(s);
+        return *this;
+    }
+
+private:
+    [[gnu::noinline]] void Cresce(size_t n) {
+        const size_t capacidade = std::max(2 * FCapacidade, FTamanho + n);
+        auto memoria = std::make_unique_for_overwrite<char[]>(capacidade);
+        std::memcpy(memoria.get(), FMemoria.get(), FTamanho);
+        FMemoria = std::move(memoria);
+        FCapacidade = capacidade;
+    }
+    std::unique_ptr<char[]> FMemoria;
+    size_t FCapacidade;
+    size_t FTamanho = 0;
+};
+
+// Zeros and X appended to the line being built, for the busiest records.
+void AnexaZeros(TLinha& l, std::string_view s, int largura) {
+    const int n = static_cast<int>(Caracteres(s));
+    if (n < largura) l.append(static_cast<size_t>(largura - n), '0');
+    l += s;
 }
 
 [[gnu::always_inline]] inline void AnexaX(TLinha& l, std::string_view s, int largura) {
@@ -321,7 +324,7 @@ struct TPedacos {
 
 // N and Xp of a text appended with no string of their own: on plain ASCII one character is one
 // byte, so the kept characters are counted as they are copied.
-void AnexaN(TLinha& l, const std::string& s, int largura) {
+void AnexaN(TLinha& l, std::string_view s, int largura) {
     if (s.size() <= 64) {
         char mantidos[64];
         size_t n = 0;
@@ -340,7 +343,7 @@ void AnexaN(TLinha& l, const std::string& s, int largura) {
     AnexaZeros(l, TiraPontuacao(s), largura);
 }
 
-void AnexaXp(TLinha& l, const std::string& s, int largura) {
+void AnexaXp(TLinha& l, std::string_view s, int largura) {
     if (!SoAscii(s)) {
         AnexaX(l, TiraPontuacao(s), largura);
         return;
@@ -358,7 +361,7 @@ void AnexaXp(TLinha& l, const std::string& s, int largura) {
 }
 
 // Zr: the last `largura` characters, zeros on the left.
-void AnexaZr(TLinha& l, const std::string& s, int largura) {
+void AnexaZr(TLinha& l, std::string_view s, int largura) {
     if (!SoAscii(s)) {
         AnexaZeros(l, rtl::RightStr(s, largura), largura);
         return;
@@ -380,6 +383,19 @@ constexpr auto kPares = [] {
 }();
 inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2); }
 
+// I from the integer's text, for any value and width.
+[[gnu::noinline]] void AnexaIPeloTexto(TLinha& l, int64_t v, int largura) {
+    char buf[24];
+    const size_t n = std::min<size_t>(static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf), sizeof buf);
+    const size_t w = static_cast<size_t>(std::max(largura, 0));
+    if (n < w) {
+        l.append(w - n, '0');
+        l.append(buf, n);
+    } else {
+        l.append(buf, w);
+    }
+}
+
 // I: the integer's digits, zeros on the left, cut to the width.
 [[gnu::always_inline]] inline void AnexaI(TLinha& l, int64_t v, int largura) {
     if (largura == 3 && v >= 0 && v < 1000) {
@@ -390,14 +406,7 @@ inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2);
         l.Avanca(3);
         return;
     }
-    char buf[24];
-    const int n = static_cast<int>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
-    if (n < largura) {
-        l.append(static_cast<size_t>(largura - n), '0');
-        l.append(buf, static_cast<size_t>(n));
-    } else if (largura > 0) {
-        l.append(buf, static_cast<size_t>(largura));
-    }
+    AnexaIPeloTexto(l, v, largura);
 }
 
 // V2 and V3 appended: the amount's implied-decimal digits, zeros on the left.
@@ -441,20 +450,27 @@ inline void Par(char* p, uint32_t n) { std::memcpy(p, kPares.data() + 2 * n, 2);
 // scaled value rounded in binary decides its digits; returns where it ends, or nullptr when the
 // decimal text must decide them. As many digits as the value has (n is below 1e9), but at least
 // one more than the decimals, and the width: zeros as far as the width could reach (24), the
-// digits over them.
-[[gnu::always_inline]] inline char* PoeV(char* inicio, double v, int decimais, int largura) {
+// digits over them. With `zerado`, the caller has put those zeros there already.
+[[gnu::always_inline]] inline char* PoeV(char* inicio, double v, int decimais, int largura, bool zerado = false) {
     uint64_t n = 0;
     if (v != 0 && !rtl::detail::ImpliedDecimalsValue(v, decimais, n)) return nullptr;
     int tamanho = std::max(decimais + 1, largura);
-    std::memset(inicio, '0', 24);
+    if (!zerado) std::memset(inicio, '0', 24);
     if (n == 0) {
         // Zero (the most frequent amount): the zeros are the field.
+    } else if (tamanho >= 4 && n < 10000) {
+        // Up to four digits, two pairs at the end of the field.
+        Par(inicio + tamanho - 4, static_cast<uint32_t>(n / 100));
+        Par(inicio + tamanho - 2, static_cast<uint32_t>(n % 100));
+    } else if (tamanho >= 6 && n < 1000000) {
+        // Up to six digits (an item's usual amounts), three pairs.
+        const auto seis = static_cast<uint32_t>(n), baixo = seis % 10000;
+        Par(inicio + tamanho - 6, seis / 10000);
+        Par(inicio + tamanho - 4, baixo / 100);
+        Par(inicio + tamanho - 2, baixo % 100);
     } else if (tamanho >= 10) {
         // Ten digits end where the field does, the zeros over the ones it lacks.
         DezDigitos(inicio + tamanho - 10, n);
-    } else if (tamanho >= 4 && n < 10000) {
-        Par(inicio + tamanho - 4, static_cast<uint32_t>(n / 100));
-        Par(inicio + tamanho - 2, static_cast<uint32_t>(n % 100));
     } else {
         const int digitos = 1 + (n >= 10) + (n >= 100) + (n >= 1000) + (n >= 10000) + (n >= 100000) +
                             (n >= 1000000) + (n >= 10000000) + (n >= 100000000) + (n >= 1000000000);
@@ -486,16 +502,16 @@ std::string Campo(void (*Anexa)(TLinha&, A...), A... a) {
 
 // Blanks on the right up to the width, cut at the width.
 void AnexaXFora(TLinha& l, std::string_view s, int largura) { AnexaX(l, s, largura); }
-std::string X(const std::string& s, int largura) { return Campo<std::string_view, int>(AnexaXFora, s, largura); }
-std::string Xt(const std::string& s, int largura) { return X(rtl::Trim(s), largura); }
-std::string Xp(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaXp, s, largura); }
-std::string Xpt(const std::string& s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
-std::string N(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaN, s, largura); }
-std::string Nc(const std::string& s, int largura) { return rtl::LeftStr(N(s, largura), largura); }
-std::string Z(const std::string& s, int largura) { return Zeros(s, largura); }
-std::string Zr(const std::string& s, int largura) { return Campo<const std::string&, int>(AnexaZr, s, largura); }
-std::string M(const std::string& s, int largura) { return rtl::LeftStr(Zeros(s, largura), largura); }
-const std::string& G(const std::string& s) { return s; }
+std::string X(std::string_view s, int largura) { return Campo<std::string_view, int>(AnexaXFora, s, largura); }
+std::string Xt(std::string_view s, int largura) { return X(rtl::Trim(s), largura); }
+std::string Xp(std::string_view s, int largura) { return Campo<std::string_view, int>(AnexaXp, s, largura); }
+std::string Xpt(std::string_view s, int largura) { return X(rtl::Trim(TiraPontuacao(s)), largura); }
+std::string N(std::string_view s, int largura) { return Campo<std::string_view, int>(AnexaN, s, largura); }
+std::string Nc(std::string_view s, int largura) { return rtl::LeftStr(N(s, largura), largura); }
+std::string Z(std::string_view s, int largura) { return Zeros(s, largura); }
+std::string Zr(std::string_view s, int largura) { return Campo<std::string_view, int>(AnexaZr, s, largura); }
+std::string M(std::string_view s, int largura) { return rtl::LeftStr(Zeros(s, largura), largura); }
+std::string G(std::string_view s) { return std::string(s); }
 
 void AnexaIFora(TLinha& l, int64_t v, int largura) { AnexaI(l, v, largura); }
 std::string I(int64_t v, int largura) { return Campo<int64_t, int>(AnexaIFora, v, largura); }
@@ -527,7 +543,7 @@ void AnexaD(TLinha& l, rtl::TDateTime v) { l += TextoDoDia(v); }
 
 std::string E(TTipoReceita t) { return rtl::IntToStr(static_cast<int>(t) + 1); }
 
-std::string Ev(TVersaoEan versao, const std::string& codigoBarras) {
+std::string Ev(TVersaoEan versao, std::string_view codigoBarras) {
     switch (versao) {
         case ean8: return "08";
         case ean12: return "12";
@@ -546,6 +562,27 @@ std::string Ev(TVersaoEan versao, const std::string& codigoBarras) {
 // ---- the file -------------------------------------------------------------
 
 bool Controle(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// Whether the 32 bytes at `p` are plain printable ASCII.
+[[gnu::always_inline]] inline bool TrintaEDoisImprimiveis(const char* p) {
+#if defined(__SSE2__) || defined(_M_X64)
+    // One added to each byte, the printable ones (0x20 to 0x7E) and only they are above 0x20 as
+    // signed bytes.
+    const __m128i um = _mm_set1_epi8(1), espaco = _mm_set1_epi8(0x20);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                  b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i dentro = _mm_and_si128(_mm_cmpgt_epi8(_mm_add_epi8(a, um), espaco),
+                                         _mm_cmpgt_epi8(_mm_add_epi8(b, um), espaco));
+    return _mm_movemask_epi8(dentro) == 0xFFFF;
+#else
+    for (size_t i = 0; i < 32; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        if (!OitoImprimiveis(x)) return false;
+    }
+    return true;
+#endif
+}
 
 // Whether a line is plain: printable ASCII only, which goes to the file as it is. With kCopia,
 // the line is copied to `destino` (room for it and 16 bytes more) as it is looked at.
@@ -617,23 +654,30 @@ public:
             FBytes.Avanca(texto.size() + 2);
             Conta(texto);
         } else {
-            GravaConvertida(texto, semTeste);
+            const size_t inicio = FBytes.size();
+            FBytes.Avanca(texto.size());
+            if (!ConverteNoLugar(inicio, semTeste)) {
+                FBytes.Encurta(inicio);
+                GravaConvertida(texto, semTeste);
+            }
         }
     }
 
     // The block the lines gather in, for a line to be built in place at its end.
     TLinha& Bloco() { return FBytes; }
+    // As FechaLinha, for a line its maker knows to be plain printable ASCII.
+    [[gnu::always_inline]] void FechaLinhaSimples(size_t inicio) {
+        const std::string_view texto(FBytes.data() + inicio, FBytes.size() - inicio);
+        if (texto.size() == static_cast<size_t>(TamanhoRegistro)) Termina(texto);
+        else FechaLinha(inicio);
+    }
     // The line built in the block from `inicio` on is done: a plain one of the record's length
     // stays where it is, any other goes the way of Grava.
     void FechaLinha(size_t inicio) {
         const std::string_view texto(FBytes.data() + inicio, FBytes.size() - inicio);
         if (texto.size() == static_cast<size_t>(TamanhoRegistro) && Simples<false>(nullptr, texto)) {
-            char* fim = FBytes.Livre(2);
-            fim[0] = '\r';
-            fim[1] = '\n';
-            FBytes.Avanca(2);
-            Conta(texto);
-        } else {
+            Termina(texto);
+        } else if (!ConverteNoLugar(inicio, false)) {
             const std::string linha(texto);
             FBytes.Encurta(inicio);
             GravaConvertida(linha, false);
@@ -679,6 +723,64 @@ private:
         return a < 10 && b < 10 ? static_cast<int>(a * 10 + b) : -1;
     }
     static constexpr size_t kBloco = size_t{1} << 20;
+
+    // The line in the block from `inicio` on, when its only accents are letters and signs of the
+    // Latin-1 range (two bytes each in UTF-8, the code point's own byte in CP1252) and its first two
+    // bytes are ASCII, converted where it lies, control characters made blanks, its end put after
+    // it. False, with nothing changed, for any other line and one of a wrong length: those go the
+    // way of GravaConvertida.
+    bool ConverteNoLugar(size_t inicio, bool semTeste) {
+        char* const p = FBytes.data() + inicio;
+        const size_t n = FBytes.size() - inicio;
+        if (n < 2 || static_cast<unsigned char>(p[0]) >= 0x80 || static_cast<unsigned char>(p[1]) >= 0x80) return false;
+        // Runs of eight bytes of plain printable ASCII are passed over, or moved as one word.
+        size_t tamanho = n;
+        for (size_t i = 0; i < n;) {
+            uint64_t x;
+            if (i + 8 <= n && (std::memcpy(&x, p + i, 8), OitoImprimiveis(x))) {
+                i += 8;
+                continue;
+            }
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c < 0x80) {
+                ++i;
+                continue;
+            }
+            const auto d = i + 1 < n ? static_cast<unsigned char>(p[i + 1]) : 0u;
+            // U+00A0 to U+00BF, then U+00C0 to U+00FF.
+            if (!((c == 0xC2 && d >= 0xA0 && d <= 0xBF) || (c == 0xC3 && d >= 0x80 && d <= 0xBF))) return false;
+            i += 2;
+            --tamanho;
+        }
+        if (!semTeste && tamanho != static_cast<size_t>(TamanhoRegistro)) return false;
+        // Written from the start on, never past where the bytes are read.
+        size_t j = 0;
+        for (size_t i = 0; i < n;) {
+            uint64_t x;
+            if (i + 8 <= n && (std::memcpy(&x, p + i, 8), OitoImprimiveis(x))) {
+                std::memcpy(p + j, &x, 8);
+                i += 8;
+                j += 8;
+                continue;
+            }
+            auto c = static_cast<unsigned char>(p[i++]);
+            if (c >= 0x80) c = static_cast<unsigned char>((c & 0x03) << 6 | (static_cast<unsigned char>(p[i++]) & 0x3F));
+            else if (Controle(static_cast<char>(c))) c = ' ';
+            p[j++] = static_cast<char>(c);
+        }
+        FBytes.Encurta(inicio + j);
+        Termina(std::string_view(FBytes.data() + inicio, j));
+        return true;
+    }
+
+    // The line at the end of the block, which is `texto`, is closed and counted.
+    [[gnu::always_inline]] void Termina(std::string_view texto) {
+        char* fim = FBytes.Livre(2);
+        fim[0] = '\r';
+        fim[1] = '\n';
+        FBytes.Avanca(2);
+        Conta(texto);
+    }
 
     // A line with accents or control characters.
     void GravaConvertida(std::string_view texto, bool semTeste) {
@@ -788,7 +890,7 @@ private:
     size_t FInicio = 0;
 
     // The busiest records' lines are built in place in the file's block.
-    TLinha& NovaLinha(const char* tipo) {
+    [[gnu::always_inline]] TLinha& NovaLinha(const char* tipo) {
         TLinha& l = A.Bloco();
         FInicio = l.size();
         l += tipo;
@@ -846,13 +948,18 @@ private:
     // The amounts that end a 54 line, apart from the rest of it for the compiler to make the most
     // of both.
     [[gnu::noinline]] static void AnexaValores54(TLinha& l, const TRegistro54& r) {
-        // Room for the seven at once, one after the other; should the decimal text have to decide
-        // any, they are all written again one by one.
+        // Room for the seven at once, one after the other, all of it zeros first: an amount writes
+        // its digits only before where it ends, so the zeros past the end of one are there for the
+        // next. Should the decimal text have to decide any, they are all written again one by one.
         char* const inicio = l.Livre(7 * 24);
-        char* p = PoeV(inicio, r.Quantidade, 3, 11);
-        for (double v : {r.Valor, r.ValorDescontoDespesa, r.BasedeCalculo, r.BaseST, r.ValorIpi})
-            if (p) p = PoeV(p, v, 2, 12);
-        if (p) p = PoeV(p, r.Aliquota, 2, 4);
+        std::memset(inicio, '0', 7 * 24);
+        char* p = PoeV(inicio, r.Quantidade, 3, 11, true);
+        if (p) p = PoeV(p, r.Valor, 2, 12, true);
+        if (p) p = PoeV(p, r.ValorDescontoDespesa, 2, 12, true);
+        if (p) p = PoeV(p, r.BasedeCalculo, 2, 12, true);
+        if (p) p = PoeV(p, r.BaseST, 2, 12, true);
+        if (p) p = PoeV(p, r.ValorIpi, 2, 12, true);
+        if (p) p = PoeV(p, r.Aliquota, 2, 4, true);
         if (p) l.Avanca(static_cast<size_t>(p - inicio));
         else AnexaValores54UmAUm(l, r);
     }
@@ -865,10 +972,10 @@ private:
     // Each 54 line is followed by the 56 lines of the same item.
     void Gera54e56() {
         // The 56 lines of each item, in their list order, found by the item's key.
-        auto chave = [](const std::string& cfop, const std::string& modelo, const std::string& serie,
-                        const std::string& numero, int item) {
+        auto chave = [](std::string_view cfop, std::string_view modelo, std::string_view serie,
+                        std::string_view numero, int item) {
             std::string k = std::to_string(item);
-            for (const std::string* c : {&cfop, &modelo, &serie, &numero}) k += '|' + std::to_string(c->size()) + ':' + *c;
+            for (const std::string_view c : {cfop, modelo, serie, numero}) (k += '|' + std::to_string(c.size()) + ':') += c;
             return k;
         };
         std::unordered_map<std::string, std::vector<const TRegistro56*>> veiculos;
@@ -876,15 +983,56 @@ private:
             veiculos[chave(v.Cfop, v.Modelo, v.Serie, v.Numero, v.NumeroItem)].push_back(&v);
         // The items of a note follow each other and repeat its fields: the start of the line that
         // they make is kept, with the fields it came from.
-        std::string cnpj, modelo, serie, numero, cfop;
+        TTextoSintegra cnpj, modelo, serie, numero, cfop;
         TLinha inicio(64);
-        bool temInicio = false;
+        std::memset(inicio.Livre(64), ' ', 64);  // all of it read as it is copied
+        bool temInicio = false, inicioSimples = false;
         // Each item goes once its lines are written.
+        // The 56 lines that follow an item's.
+        auto veiculosDoItem = [&](const TRegistro54& r) {
+            if (veiculos.empty()) return;
+            const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
+            if (it != veiculos.end())
+                for (const TRegistro56* v : it->second) Gera56(*v);
+        };
         S.Registros54().Consome([&](const TRegistro54& r) {
             // The most numerous record: its fields go straight into the line.
+            const bool mesmaNota = temInicio && r.Numero == numero && r.CPFCNPJ == cnpj && r.Serie == serie &&
+                                   r.Modelo == modelo && r.CFOP == cfop;
+            const size_t nCst = r.CST.size(), nCodigo = r.Codigo.size();
+            if (mesmaNota && inicio.size() <= 32 && nCst <= 3 && nCodigo <= 14 &&
+                static_cast<unsigned>(r.NumeroItem) <= 990u) {
+                const TPedacos cst = Pedacos(r.CST.data(), nCst), codigo = Pedacos(r.Codigo.data(), nCodigo);
+                if (cst.Ascii() && codigo.Ascii()) {
+                    // The usual item of a note after its first: the type, the note's kept start (in
+                    // one piece of 32 bytes, the kept start having room for 64), the CST, the
+                    // item's number and its code, in room made once.
+                    TLinha& l = A.Bloco();
+                    FInicio = l.size();
+                    const size_t n = inicio.size();
+                    char* const p = l.Livre(2 + 32 + 32);
+                    std::memcpy(p, "54", 2);
+                    std::memcpy(p + 2, inicio.data(), 32);
+                    char* const q = p + 2 + n;
+                    std::memset(q, ' ', 32);
+                    PoePedacos(q, cst, nCst);
+                    const auto item = static_cast<uint32_t>(r.NumeroItem);
+                    q[3] = static_cast<char>('0' + item / 100);
+                    Par(q + 4, item % 100);
+                    PoePedacos(q + 6, codigo, nCodigo);
+                    // The CST and the code, blanks about them, looked at where they lie.
+                    const bool simples = inicioSimples && TrintaEDoisImprimiveis(q);
+                    l.Avanca(2 + n + 3 + 3 + 14);
+                    AnexaValores54(l, r);
+                    // The amounts are digits alone.
+                    if (simples) A.FechaLinhaSimples(FInicio);
+                    else FechaLinha();
+                    veiculosDoItem(r);
+                    return;
+                }
+            }
             TLinha& l = NovaLinha("54");
-            if (temInicio && Iguais(r.Numero, numero) && Iguais(r.CPFCNPJ, cnpj) && Iguais(r.Serie, serie) &&
-                Iguais(r.Modelo, modelo) && Iguais(r.CFOP, cfop)) {
+            if (mesmaNota) {
                 l += inicio.Texto();
             } else {
                 AnexaN(l, r.CPFCNPJ, 14);
@@ -894,6 +1042,7 @@ private:
                 AnexaXp(l, r.CFOP, 4);
                 inicio.clear();
                 inicio.append(l.data() + FInicio + 2, l.size() - FInicio - 2);
+                inicioSimples = Simples<false>(nullptr, inicio.Texto());
                 cnpj = r.CPFCNPJ, modelo = r.Modelo, serie = r.Serie, numero = r.Numero, cfop = r.CFOP;
                 temInicio = true;
             }
@@ -905,10 +1054,7 @@ private:
                 AnexaX(l, r.Codigo, 14);
             AnexaValores54(l, r);
             FechaLinha();
-            if (veiculos.empty()) return;
-            const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
-            if (it != veiculos.end())
-                for (const TRegistro56* v : it->second) Gera56(*v);
+            veiculosDoItem(r);
         });
     }
 

@@ -2,10 +2,14 @@
 // Sintegra file component: the records of one file, held in memory until
 // GeraArquivo writes them as fixed-width lines.
 #include <algorithm>
+#include <compare>
+#include <cstring>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +20,152 @@
 enum TVersaoValidador { vv523, vv524 };
 enum TVersaoEan { eanIndefinido, ean8, ean12, ean13, ean14 };
 enum TTipoReceita { trPropria, trTerceiros, trRessarcimento };
+
+// A text field of a record. A text of up to 31 bytes (nearly every code, number, name and
+// document of a file) lives inside the field, with no memory of its own to take and give back: a
+// file's records come by the hundred thousand and go all at once. A longer text has a copy of its
+// own on the heap. The field reads as a std::string_view, converts to std::string, is assigned
+// any text and compares with any text.
+class TTextoSintegra {
+public:
+    TTextoSintegra() noexcept { Vazio(); }
+    explicit TTextoSintegra(std::string_view s) {
+        Vazio();
+        assign(s);
+    }
+    explicit TTextoSintegra(const char* s) : TTextoSintegra(std::string_view(s)) {}
+    explicit TTextoSintegra(const std::string& s) : TTextoSintegra(std::string_view(s)) {}
+    TTextoSintegra(const TTextoSintegra& o) {
+        if (o.Longo()) {
+            Vazio();
+            assign(o.Vista());
+        } else {
+            std::memcpy(F, o.F, sizeof F);
+        }
+    }
+    TTextoSintegra(TTextoSintegra&& o) noexcept {
+        std::memcpy(F, o.F, sizeof F);
+        o.Vazio();
+    }
+    ~TTextoSintegra() {
+        if (Longo()) delete[] Memoria();
+    }
+    TTextoSintegra& operator=(const TTextoSintegra& o) {
+        if (this == &o) return *this;
+        if (o.Longo()) return assign(o.Vista());
+        if (Longo()) delete[] Memoria();
+        std::memcpy(F, o.F, sizeof F);
+        return *this;
+    }
+    TTextoSintegra& operator=(TTextoSintegra&& o) noexcept {
+        if (this != &o) {
+            if (Longo()) delete[] Memoria();
+            std::memcpy(F, o.F, sizeof F);
+            o.Vazio();
+        }
+        return *this;
+    }
+    TTextoSintegra& operator=(std::string_view s) { return assign(s); }
+    TTextoSintegra& operator=(const char* s) { return assign(std::string_view(s)); }
+    TTextoSintegra& operator=(const std::string& s) { return assign(std::string_view(s)); }
+
+    TTextoSintegra& assign(std::string_view s) { return assign(s.data(), s.size()); }
+    TTextoSintegra& assign(const char* s, size_t n) {
+        if (n <= kCurto) {
+            // A long text's memory is given back once the bytes, which may lie in it, are copied.
+            char* antiga = Longo() ? Memoria() : nullptr;
+            char curto[kCurto + 1] = {};
+            if (n > 0) std::memcpy(curto, s, n);  // an empty view may have no bytes at all
+            curto[kCurto] = static_cast<char>(kCurto - n);
+            std::memcpy(F, curto, sizeof F);
+            delete[] antiga;
+        } else {
+            char* nova = new char[n + 1];
+            std::memcpy(nova, s, n);
+            nova[n] = '\0';
+            if (Longo()) delete[] Memoria();
+            std::memcpy(F, &nova, sizeof nova);
+            std::memcpy(F + sizeof nova, &n, sizeof n);
+            F[kCurto] = static_cast<char>(kLongo);
+        }
+        return *this;
+    }
+    TTextoSintegra& operator+=(std::string_view s) { return assign(std::string(Vista()).append(s)); }
+    void clear() noexcept {
+        if (Longo()) delete[] Memoria();
+        Vazio();
+    }
+
+    const char* data() const noexcept { return Longo() ? Memoria() : F; }
+    const char* c_str() const noexcept { return data(); }
+    size_t size() const noexcept {
+        if (!Longo()) return kCurto - static_cast<unsigned char>(F[kCurto]);
+        size_t n;
+        std::memcpy(&n, F + sizeof(char*), sizeof n);
+        return n;
+    }
+    size_t length() const noexcept { return size(); }
+    bool empty() const noexcept { return size() == 0; }
+    const char* begin() const noexcept { return data(); }
+    const char* end() const noexcept { return data() + size(); }
+    char operator[](size_t i) const noexcept { return data()[i]; }
+    std::string substr(size_t de, size_t n = std::string::npos) const { return std::string(Vista().substr(de, n)); }
+
+    std::string_view Vista() const noexcept { return {data(), size()}; }
+    operator std::string_view() const noexcept { return Vista(); }
+    operator std::string() const { return std::string(Vista()); }
+
+    // The same bytes are the same text; different bytes, a different one unless either is long.
+    [[gnu::always_inline]] friend bool operator==(const TTextoSintegra& a, const TTextoSintegra& b) noexcept {
+        if (std::memcmp(a.F, b.F, sizeof F) == 0) return true;
+        return (a.Longo() || b.Longo()) && a.Vista() == b.Vista();
+    }
+    friend bool operator==(const TTextoSintegra& a, std::string_view b) noexcept { return a.Vista() == b; }
+    friend std::strong_ordering operator<=>(const TTextoSintegra& a, const TTextoSintegra& b) noexcept {
+        return a.Vista() <=> b.Vista();
+    }
+    friend std::strong_ordering operator<=>(const TTextoSintegra& a, std::string_view b) noexcept {
+        return a.Vista() <=> b;
+    }
+    friend std::string operator+(const TTextoSintegra& a, const TTextoSintegra& b) {
+        return std::string(a.Vista()).append(b.Vista());
+    }
+    friend std::string operator+(const TTextoSintegra& a, std::string_view b) {
+        return std::string(a.Vista()).append(b);
+    }
+    friend std::string operator+(std::string_view a, const TTextoSintegra& b) {
+        return std::string(a).append(b.Vista());
+    }
+    template <class Saida>
+    friend auto operator<<(Saida& saida, const TTextoSintegra& t) -> decltype(saida << std::string_view()) {
+        return saida << t.Vista();
+    }
+
+private:
+    // The bytes of a short text and zeros after them, then (31 - its size) in the last byte, which
+    // is so the text's closing zero when it takes all 31; a long text keeps its memory and its
+    // size in the first bytes and kLongo in the last.
+    static constexpr size_t kCurto = 31;
+    static constexpr unsigned char kLongo = 0x80;
+    bool Longo() const noexcept { return static_cast<unsigned char>(F[kCurto]) == kLongo; }
+    char* Memoria() const noexcept {
+        char* p;
+        std::memcpy(&p, F, sizeof p);
+        return p;
+    }
+    // Past a short text, zeros: two short texts are equal when their bytes are.
+    void Vazio() noexcept {
+        std::memset(F, 0, sizeof F);
+        F[kCurto] = static_cast<char>(kCurto);
+    }
+    char F[kCurto + 1];
+};
+static_assert(sizeof(TTextoSintegra) == 32);
+
+template <>
+struct std::hash<TTextoSintegra> {
+    size_t operator()(const TTextoSintegra& t) const noexcept { return std::hash<std::string_view>()(t.Vista()); }
+};
 
 // Base of every record: records are owned and destroyed through their lists.
 //
@@ -156,41 +306,41 @@ private:
 
 class TRegistro10 : public TRegistroSintegra {
 public:
-    std::string CNPJ;
-    std::string Inscricao;
-    std::string RazaoSocial;
-    std::string Cidade;
-    std::string Estado;
-    std::string Telefone;
+    TTextoSintegra CNPJ;
+    TTextoSintegra Inscricao;
+    TTextoSintegra RazaoSocial;
+    TTextoSintegra Cidade;
+    TTextoSintegra Estado;
+    TTextoSintegra Telefone;
     rtl::TDateTime DataInicial = 0;
     rtl::TDateTime DataFinal = 0;
-    std::string CodigoConvenio;
-    std::string NaturezaInformacoes;
-    std::string FinalidadeArquivo;
+    TTextoSintegra CodigoConvenio;
+    TTextoSintegra NaturezaInformacoes;
+    TTextoSintegra FinalidadeArquivo;
 };
 
 class TRegistro11 : public TRegistroSintegra {
 public:
-    std::string Endereco;
-    std::string Numero;
-    std::string Complemento;
-    std::string Bairro;
-    std::string Cep;
-    std::string Responsavel;
-    std::string Telefone;
+    TTextoSintegra Endereco;
+    TTextoSintegra Numero;
+    TTextoSintegra Complemento;
+    TTextoSintegra Bairro;
+    TTextoSintegra Cep;
+    TTextoSintegra Responsavel;
+    TTextoSintegra Telefone;
 };
 
 class TRegistro54 : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
-    std::string Modelo;
-    std::string Serie;
-    std::string Numero;
-    std::string CFOP;
-    std::string CST;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra Numero;
+    TTextoSintegra CFOP;
+    TTextoSintegra CST;
     int NumeroItem = 0;
-    std::string Codigo;
-    std::string Descricao;
+    TTextoSintegra Codigo;
+    TTextoSintegra Descricao;
     double Quantidade = 0;
     double Valor = 0;
     double ValorDescontoDespesa = 0;
@@ -203,39 +353,39 @@ class TRegistros54 : public TListaSintegra<TRegistro54> {};
 
 class TRegistro56 : public TRegistroSintegra {
 public:
-    std::string Cnpj;
-    std::string Modelo;
-    std::string Serie;
-    std::string Numero;
-    std::string Cfop;
-    std::string Cst;
+    TTextoSintegra Cnpj;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra Numero;
+    TTextoSintegra Cfop;
+    TTextoSintegra Cst;
     int NumeroItem = 0;
-    std::string Codigo;
-    std::string TipoOperacao;
-    std::string CnpjConcessionaria;
+    TTextoSintegra Codigo;
+    TTextoSintegra TipoOperacao;
+    TTextoSintegra CnpjConcessionaria;
     double Ipi = 0;
-    std::string Chassi;
+    TTextoSintegra Chassi;
 };
 class TRegistros56 : public TListaSintegra<TRegistro56> {};
 
 class TRegistro50 : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
-    std::string Inscricao;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Inscricao;
     rtl::TDateTime DataDocumento = 0;
-    std::string UF;
-    std::string Modelo;
-    std::string Serie;
-    std::string Numero;
-    std::string Cfop;
-    std::string EmissorDocumento;
+    TTextoSintegra UF;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra Numero;
+    TTextoSintegra Cfop;
+    TTextoSintegra EmissorDocumento;
     double ValorContabil = 0;
     double BasedeCalculo = 0;
     double Icms = 0;
     double Isentas = 0;
     double Outras = 0;
     double Aliquota = 0;
-    std::string Situacao;
+    TTextoSintegra Situacao;
     // Owned lists of the document; the writer takes the 54 and 56 lines from
     // the component's own lists.
     TRegistros54 Registros54;
@@ -245,62 +395,62 @@ class TRegistros50 : public TListaSintegra<TRegistro50> {};
 
 class TRegistro51 : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
-    std::string Inscricao;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Inscricao;
     rtl::TDateTime DataDocumento = 0;
-    std::string Estado;
-    std::string Serie;
-    std::string Numero;
-    std::string CFOP;
+    TTextoSintegra Estado;
+    TTextoSintegra Serie;
+    TTextoSintegra Numero;
+    TTextoSintegra CFOP;
     double ValorContabil = 0;
     double ValorIpi = 0;
     double ValorOutras = 0;
     double ValorIsentas = 0;
-    std::string Situacao;
+    TTextoSintegra Situacao;
 };
 class TRegistros51 : public TListaSintegra<TRegistro51> {};
 
 class TRegistro53 : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
-    std::string Inscricao;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Inscricao;
     rtl::TDateTime DataDocumento = 0;
-    std::string Estado;
-    std::string Modelo;
-    std::string Serie;
-    std::string Numero;
-    std::string CFOP;
-    std::string Emitente;
+    TTextoSintegra Estado;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra Numero;
+    TTextoSintegra CFOP;
+    TTextoSintegra Emitente;
     double BaseST = 0;
     double IcmsRetido = 0;
     double Despesas = 0;
-    std::string Situacao;
-    std::string CodigoAntecipacao;
+    TTextoSintegra Situacao;
+    TTextoSintegra CodigoAntecipacao;
 };
 class TRegistros53 : public TListaSintegra<TRegistro53> {};
 
 class TRegistro55 : public TRegistroSintegra {
 public:
-    std::string CNPJ;
-    std::string Inscricao;
+    TTextoSintegra CNPJ;
+    TTextoSintegra Inscricao;
     rtl::TDateTime DataPagamento = 0;
-    std::string UF;
-    std::string UFFavorecida;
+    TTextoSintegra UF;
+    TTextoSintegra UFFavorecida;
     int Banco = 0;
     int Agencia = 0;
-    std::string Numero;
+    TTextoSintegra Numero;
     double Valor = 0;
     rtl::TDateTime Vencimento = 0;
-    std::string MesAno;
-    std::string NumeroConvenio;
+    TTextoSintegra MesAno;
+    TTextoSintegra NumeroConvenio;
 };
 class TRegistros55 : public TListaSintegra<TRegistro55> {};
 
 class TRegistro60A : public TRegistroSintegra {
 public:
     rtl::TDateTime Emissao = 0;
-    std::string NumSerie;
-    std::string StAliquota;
+    TTextoSintegra NumSerie;
+    TTextoSintegra StAliquota;
     double Valor = 0;
 };
 class TRegistros60A : public TListaSintegra<TRegistro60A> {};
@@ -308,12 +458,12 @@ class TRegistros60A : public TListaSintegra<TRegistro60A> {};
 class TRegistro60D : public TRegistroSintegra {
 public:
     rtl::TDateTime Emissao = 0;
-    std::string NumSerie;
-    std::string Codigo;
+    TTextoSintegra NumSerie;
+    TTextoSintegra Codigo;
     double Quantidade = 0;
     double Valor = 0;
     double BaseDeCalculo = 0;
-    std::string StAliquota;
+    TTextoSintegra StAliquota;
     double ValorIcms = 0;
 };
 class TRegistros60D : public TListaSintegra<TRegistro60D> {};
@@ -321,15 +471,15 @@ class TRegistros60D : public TListaSintegra<TRegistro60D> {};
 class TRegistro60I : public TRegistroSintegra {
 public:
     rtl::TDateTime Emissao = 0;
-    std::string NumSerie;
-    std::string ModeloDoc;
-    std::string Cupom;
+    TTextoSintegra NumSerie;
+    TTextoSintegra ModeloDoc;
+    TTextoSintegra Cupom;
     int Item = 0;
-    std::string Codigo;
+    TTextoSintegra Codigo;
     double Quantidade = 0;
     double Valor = 0;
     double BaseDeCalculo = 0;
-    std::string StAliquota;
+    TTextoSintegra StAliquota;
     double ValorIcms = 0;
 };
 class TRegistros60I : public TListaSintegra<TRegistro60I> {};
@@ -341,9 +491,9 @@ public:
     TRegistros60D Regs60D;
     TRegistros60I Regs60I;
     rtl::TDateTime Emissao = 0;
-    std::string NumSerie;
+    TTextoSintegra NumSerie;
     int NumOrdem = 0;
-    std::string ModeloDoc;
+    TTextoSintegra ModeloDoc;
     int CooInicial = 0;
     int CooFinal = 0;
     int CRZ = 0;
@@ -355,21 +505,21 @@ class TRegistros60M : public TListaSintegra<TRegistro60M> {};
 
 class TRegistro60R : public TRegistroSintegra {
 public:
-    std::string MesAno;
-    std::string Codigo;
+    TTextoSintegra MesAno;
+    TTextoSintegra Codigo;
     double Qtd = 0;
     double Valor = 0;
     double BaseDeCalculo = 0;
-    std::string Aliquota;
+    TTextoSintegra Aliquota;
 };
 class TRegistros60R : public TListaSintegra<TRegistro60R> {};
 
 class TRegistro61 : public TRegistroSintegra {
 public:
     rtl::TDateTime Emissao = 0;
-    std::string Modelo;
-    std::string Serie;
-    std::string SubSerie;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra SubSerie;
     int NumOrdemInicial = 0;
     int NumOrdemFinal = 0;
     double Valor = 0;
@@ -383,8 +533,8 @@ class TRegistros61 : public TListaSintegra<TRegistro61> {};
 
 class TRegistro61R : public TRegistroSintegra {
 public:
-    std::string MesAno;
-    std::string Codigo;
+    TTextoSintegra MesAno;
+    TTextoSintegra Codigo;
     double Qtd = 0;
     double Valor = 0;
     double BaseDeCalculo = 0;
@@ -394,42 +544,42 @@ class TRegistros61R : public TListaSintegra<TRegistro61R> {};
 
 class TRegistro70 : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
-    std::string Inscricao;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Inscricao;
     rtl::TDateTime DataDocumento = 0;
-    std::string UF;
-    std::string Modelo;
-    std::string Serie;
-    std::string SubSerie;
-    std::string Numero;
-    std::string Cfop;
+    TTextoSintegra UF;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra SubSerie;
+    TTextoSintegra Numero;
+    TTextoSintegra Cfop;
     double ValorContabil = 0;
     double BasedeCalculo = 0;
     double Icms = 0;
     double Isentas = 0;
     double Outras = 0;
-    std::string CifFobOutros;
-    std::string Situacao;
+    TTextoSintegra CifFobOutros;
+    TTextoSintegra Situacao;
 };
 class TRegistros70 : public TListaSintegra<TRegistro70> {};
 
 class TRegistro71 : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
-    std::string Inscricao;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Inscricao;
     rtl::TDateTime DataDocumento = 0;
-    std::string Modelo;
-    std::string Serie;
-    std::string SubSerie;
-    std::string Numero;
-    std::string UF;
-    std::string CPFCNPJNF;
-    std::string InscricaoNF;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra SubSerie;
+    TTextoSintegra Numero;
+    TTextoSintegra UF;
+    TTextoSintegra CPFCNPJNF;
+    TTextoSintegra InscricaoNF;
     rtl::TDateTime DataNF = 0;
-    std::string ModeloNF;
-    std::string SerieNF;
-    std::string NumeroNF;
-    std::string UFNF;
+    TTextoSintegra ModeloNF;
+    TTextoSintegra SerieNF;
+    TTextoSintegra NumeroNF;
+    TTextoSintegra UFNF;
     double ValorNF = 0;
 };
 class TRegistros71 : public TListaSintegra<TRegistro71> {};
@@ -437,13 +587,13 @@ class TRegistros71 : public TListaSintegra<TRegistro71> {};
 class TRegistro74 : public TRegistroSintegra {
 public:
     rtl::TDateTime Data = 0;
-    std::string Codigo;
+    TTextoSintegra Codigo;
     double Quantidade = 0;
     double ValorProduto = 0;
-    std::string CodigoPosse;
-    std::string CNPJPossuidor;
-    std::string InscricaoPossuidor;
-    std::string UFPossuidor;
+    TTextoSintegra CodigoPosse;
+    TTextoSintegra CNPJPossuidor;
+    TTextoSintegra InscricaoPossuidor;
+    TTextoSintegra UFPossuidor;
 };
 // One record per Codigo: a repeated code keeps the first record.
 class TRegistros74 : public TListaPorCodigo<TRegistro74> {};
@@ -452,10 +602,10 @@ class TRegistro75 : public TRegistroSintegra {
 public:
     rtl::TDateTime DataInicial = 0;
     rtl::TDateTime DataFinal = 0;
-    std::string Codigo;
-    std::string NCM;
-    std::string Descricao;
-    std::string Unidade;
+    TTextoSintegra Codigo;
+    TTextoSintegra NCM;
+    TTextoSintegra Descricao;
+    TTextoSintegra Unidade;
     double AliquotaIpi = 0;
     double AliquotaICMS = 0;
     double Reducao = 0;
@@ -466,82 +616,82 @@ class TRegistros75 : public TListaPorCodigo<TRegistro75> {};
 
 class TRegistro76 : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
-    std::string Inscricao;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Inscricao;
     int Modelo = 0;
-    std::string Serie;
-    std::string SubSerie;
+    TTextoSintegra Serie;
+    TTextoSintegra SubSerie;
     int Numero = 0;
-    std::string Cfop;
+    TTextoSintegra Cfop;
     TTipoReceita TipoReceita = trPropria;
     rtl::TDateTime DataDocumento = 0;
-    std::string Uf;
+    TTextoSintegra Uf;
     double ValorTotal = 0;
     double BasedeCalculo = 0;
     double Icms = 0;
     double Isentas = 0;
     double Outras = 0;
     int Aliquota = 0;
-    std::string Situacao;
+    TTextoSintegra Situacao;
 };
 class TRegistros76 : public TListaSintegra<TRegistro76> {};
 
 class TRegistro77 : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
+    TTextoSintegra CPFCNPJ;
     int Modelo = 0;
-    std::string Serie;
-    std::string SubSerie;
+    TTextoSintegra Serie;
+    TTextoSintegra SubSerie;
     int Numero = 0;
-    std::string Cfop;
+    TTextoSintegra Cfop;
     TTipoReceita TipoReceita = trPropria;
     int NumeroItem = 0;
-    std::string Codigo;
+    TTextoSintegra Codigo;
     double Quantidade = 0;
     double ValorServico = 0;
     double ValorDesconto = 0;
     double BaseDeCalculo = 0;
     int Aliquota = 0;
-    std::string CNPJMF;
+    TTextoSintegra CNPJMF;
     int NumeroTerminal = 0;
 };
 class TRegistros77 : public TListaSintegra<TRegistro77> {};
 
 class TRegistro85 : public TRegistroSintegra {
 public:
-    std::string Declaracao;
+    TTextoSintegra Declaracao;
     rtl::TDateTime DataDeclaracao = 0;
-    std::string NaturezaExportacao;
-    std::string RegistroExportacao;
+    TTextoSintegra NaturezaExportacao;
+    TTextoSintegra RegistroExportacao;
     rtl::TDateTime DataRegistro = 0;
-    std::string Conhecimento;
+    TTextoSintegra Conhecimento;
     rtl::TDateTime DataConhecimento = 0;
-    std::string TipoConhecimento;
-    std::string Pais;
+    TTextoSintegra TipoConhecimento;
+    TTextoSintegra Pais;
     rtl::TDateTime DataAverbacao = 0;
-    std::string NumeroNotaFiscal;
+    TTextoSintegra NumeroNotaFiscal;
     rtl::TDateTime DataNotaFiscal = 0;
-    std::string Modelo;
-    std::string Serie;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
 };
 class TRegistros85 : public TListaSintegra<TRegistro85> {};
 
 class TRegistro86 : public TRegistroSintegra {
 public:
-    std::string RegistroExportacao;
+    TTextoSintegra RegistroExportacao;
     rtl::TDateTime DataRegistro = 0;
-    std::string CPFCNPJ;
-    std::string Inscricao;
-    std::string UF;
-    std::string NumeroNotaFiscal;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Inscricao;
+    TTextoSintegra UF;
+    TTextoSintegra NumeroNotaFiscal;
     rtl::TDateTime DataDocumento = 0;
-    std::string Modelo;
-    std::string Serie;
-    std::string Codigo;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra Codigo;
     double Quantidade = 0;
     double ValorUnitario = 0;
     double ValorTotalProduto = 0;
-    std::string Relacionamento;
+    TTextoSintegra Relacionamento;
 };
 class TRegistros86 : public TListaSintegra<TRegistro86> {};
 
@@ -549,42 +699,42 @@ class TRegistro88Ean : public TRegistroSintegra {
 public:
     TVersaoEan VersaoEan = eanIndefinido;
     int64_t Codigo = 0;
-    std::string Descricao;
-    std::string Unidade;
-    std::string CodigoBarras;
+    TTextoSintegra Descricao;
+    TTextoSintegra Unidade;
+    TTextoSintegra CodigoBarras;
 };
 // One record per Codigo: a repeated code keeps the first record.
 class TRegistros88Ean : public TListaPorCodigo<TRegistro88Ean> {};
 
 class TRegistro88EC : public TRegistroSintegra {
 public:
-    std::string NomeContabilista;
-    std::string CPFContabilista;
-    std::string CRCContabilista;
-    std::string TelefoneContabilista;
-    std::string EmailContabilista;
+    TTextoSintegra NomeContabilista;
+    TTextoSintegra CPFContabilista;
+    TTextoSintegra CRCContabilista;
+    TTextoSintegra TelefoneContabilista;
+    TTextoSintegra EmailContabilista;
     int AlteraContabilista = 0;
 };
 
 class TRegistro88SF : public TRegistroSintegra {
 public:
-    std::string NomeEmpresa;
-    std::string CNPJEmpresa;
-    std::string CPFTecnico;
-    std::string TelefoneEmpresa;
-    std::string EmailEmpresa;
+    TTextoSintegra NomeEmpresa;
+    TTextoSintegra CNPJEmpresa;
+    TTextoSintegra CPFTecnico;
+    TTextoSintegra TelefoneEmpresa;
+    TTextoSintegra EmailEmpresa;
     int AlteraEmpresa = 0;
 };
 
 class TRegistro88C : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
-    std::string Modelo;
-    std::string Serie;
-    std::string Numero;
-    std::string CFOP;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra Numero;
+    TTextoSintegra CFOP;
     int NumeroItem = 0;
-    std::string Codigo;
+    TTextoSintegra Codigo;
     double Quantidade = 0;
     double BaseST = 0;
     double ValorIcmsSTRepassar = 0;
@@ -596,102 +746,102 @@ class TRegistros88C : public TListaSintegra<TRegistro88C> {};
 
 class TRegistro88D : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
-    std::string Inscricao;
-    std::string UF;
-    std::string Modelo;
-    std::string Serie;
-    std::string Numero;
-    std::string EmissorDocumento;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Inscricao;
+    TTextoSintegra UF;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra Numero;
+    TTextoSintegra EmissorDocumento;
     rtl::TDateTime DataDocumento = 0;
     rtl::TDateTime DataSaidaEntrada = 0;
-    std::string CNPJLocalSaida;
-    std::string UFLocalSaida;
-    std::string IeLocalSaida;
-    std::string CNPJLocalEntrega;
-    std::string UFLocalEntrega;
-    std::string IeLocalEntrega;
+    TTextoSintegra CNPJLocalSaida;
+    TTextoSintegra UFLocalSaida;
+    TTextoSintegra IeLocalSaida;
+    TTextoSintegra CNPJLocalEntrega;
+    TTextoSintegra UFLocalEntrega;
+    TTextoSintegra IeLocalEntrega;
 };
 class TRegistros88D : public TListaSintegra<TRegistro88D> {};
 
 class TRegistro88E : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
-    std::string Inscricao;
-    std::string CodigoInformate;
-    std::string CodigoSefaz;
+    TTextoSintegra CPFCNPJ;
+    TTextoSintegra Inscricao;
+    TTextoSintegra CodigoInformate;
+    TTextoSintegra CodigoSefaz;
 };
 class TRegistros88E : public TListaSintegra<TRegistro88E> {};
 
 class TRegistro88T : public TRegistroSintegra {
 public:
-    std::string CPFCNPJ;
+    TTextoSintegra CPFCNPJ;
     rtl::TDateTime DataDocumento = 0;
-    std::string UF;
-    std::string Modelo;
-    std::string Serie;
-    std::string Numero;
-    std::string EmissorDocumento;
-    std::string CifFob;
-    std::string CPFCNPJFrete;
-    std::string UFFrete;
-    std::string IeFrete;
+    TTextoSintegra UF;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra Numero;
+    TTextoSintegra EmissorDocumento;
+    TTextoSintegra CifFob;
+    TTextoSintegra CPFCNPJFrete;
+    TTextoSintegra UFFrete;
+    TTextoSintegra IeFrete;
     int Modal = 0;
-    std::string Placa1;
-    std::string UFPlaca1;
-    std::string Placa2;
-    std::string UFPlaca2;
-    std::string Placa3;
-    std::string UFPlaca3;
+    TTextoSintegra Placa1;
+    TTextoSintegra UFPlaca1;
+    TTextoSintegra Placa2;
+    TTextoSintegra UFPlaca2;
+    TTextoSintegra Placa3;
+    TTextoSintegra UFPlaca3;
 };
 class TRegistros88T : public TListaSintegra<TRegistro88T> {};
 
 class TRegistro88SP02 : public TRegistroSintegra {
 public:
     rtl::TDateTime DataEstoque = 0;
-    std::string CodProduto;
-    std::string Descricao;
-    std::string UnidadeMedida;
+    TTextoSintegra CodProduto;
+    TTextoSintegra Descricao;
+    TTextoSintegra UnidadeMedida;
     double Quantidade = 0;
     double ValorUnitario = 0;
     double ValorTotal = 0;
-    std::string CodigoPosse;
-    std::string Cnpj;
-    std::string Ie;
-    std::string Uf;
+    TTextoSintegra CodigoPosse;
+    TTextoSintegra Cnpj;
+    TTextoSintegra Ie;
+    TTextoSintegra Uf;
 };
 class TRegistros88SP02 : public TListaSintegra<TRegistro88SP02> {};
 
 class TRegistro88SP03 : public TRegistroSintegra {
 public:
-    std::string Cnpj;
-    std::string Ie;
+    TTextoSintegra Cnpj;
+    TTextoSintegra Ie;
     rtl::TDateTime DataRecebimento = 0;
-    std::string Uf;
-    std::string Modelo;
-    std::string Serie;
-    std::string Numero;
-    std::string Cfop;
-    std::string Emitente;
+    TTextoSintegra Uf;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra Numero;
+    TTextoSintegra Cfop;
+    TTextoSintegra Emitente;
     double ValorTotal = 0;
     double BaseCalculo = 0;
     double ValorIcms = 0;
     double Isentas = 0;
     double Outras = 0;
     double Aliquota = 0;
-    std::string Situacao;
-    std::string BeneficioFiscal;
+    TTextoSintegra Situacao;
+    TTextoSintegra BeneficioFiscal;
     double AliquotaInterna = 0;
     rtl::TDateTime DataEmissao = 0;
-    std::string MicroEmpresa;
+    TTextoSintegra MicroEmpresa;
 };
 class TRegistros88SP03 : public TListaSintegra<TRegistro88SP03> {};
 
 class TRegistro88STES : public TRegistroSintegra {
 public:
-    std::string CNPJ;
+    TTextoSintegra CNPJ;
     rtl::TDateTime DataInventario = 0;
-    std::string CodigoProduto;
+    TTextoSintegra CodigoProduto;
     double Quantidade = 0;
     double VlrICMSST = 0;
     double VlrICMSOP = 0;
@@ -700,15 +850,15 @@ class TRegistros88STES : public TListaSintegra<TRegistro88STES> {};
 
 class TRegistro88STITNF : public TRegistroSintegra {
 public:
-    std::string CNPJ;
-    std::string Modelo;
-    std::string Serie;
-    std::string Numero;
-    std::string CFOP;
-    std::string CST;
+    TTextoSintegra CNPJ;
+    TTextoSintegra Modelo;
+    TTextoSintegra Serie;
+    TTextoSintegra Numero;
+    TTextoSintegra CFOP;
+    TTextoSintegra CST;
     int NumeroItem = 0;
     rtl::TDateTime DataEntrada = 0;
-    std::string CodigoProduto;
+    TTextoSintegra CodigoProduto;
     double Quantidade = 0;
     double VlrProduto = 0;
     double ValorDesconto = 0;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -225,6 +226,90 @@ TEST(SintegraComponente, RecordsOutliveTheThreadsThatMadeThem) {
             }
     }
     EXPECT_EQ(Destruidos60A, 4 * kPorThread);
+}
+
+// A record's text field holds any text, whether it fits inside the field (up to 31 bytes) or
+// needs memory of its own, through every way of giving it one and taking it back.
+TEST(SintegraComponente, TextFieldsKeepAnyText) {
+    const std::vector<std::string> textos = {"",
+                                             "1",
+                                             "98.765.432/0001-10",
+                                             std::string(30, 'a'),
+                                             std::string(31, 'b'),
+                                             std::string(32, 'c'),
+                                             "Produto de pista e conveniência 1",
+                                             std::string(300, 'd') + "Ç",
+                                             std::string("com\0zero", 9)};
+    for (const std::string& t : textos) {
+        SCOPED_TRACE(t.size());
+        TRegistro54 r;
+        r.Codigo = t;
+        EXPECT_EQ(r.Codigo, t);
+        EXPECT_EQ(r.Codigo.size(), t.size());
+        EXPECT_EQ(r.Codigo.empty(), t.empty());
+        EXPECT_EQ(std::string(r.Codigo), t);
+        EXPECT_EQ(r.Codigo.c_str()[t.size()], '\0');
+        r.Descricao = std::string_view(t);
+        EXPECT_EQ(r.Descricao, r.Codigo);
+        r.Serie = t.c_str();
+        EXPECT_EQ(std::string_view(r.Serie), std::string_view(t.c_str()));
+
+        // Copies, moves and the record's own copy keep the text; the moved-from field is empty.
+        TRegistro54 copia(r);
+        EXPECT_EQ(copia.Codigo, t);
+        copia = r;
+        EXPECT_EQ(copia.Descricao, t);
+        TRegistro54 movida(std::move(copia));
+        EXPECT_EQ(movida.Codigo, t);
+        EXPECT_TRUE(copia.Codigo.empty());
+        copia.Codigo = std::move(movida.Codigo);
+        EXPECT_EQ(copia.Codigo, t);
+        EXPECT_TRUE(movida.Codigo.empty());
+
+        // Assigned itself, or a piece of itself, whatever room either needs.
+        const TTextoSintegra& mesmo = r.Codigo;
+        r.Codigo = mesmo;
+        EXPECT_EQ(r.Codigo, t);
+        for (const std::string& outro : textos) {
+            r.Codigo = outro;
+            r.Codigo = r.Codigo.Vista().substr(outro.size() / 3);
+            EXPECT_EQ(r.Codigo, outro.substr(outro.size() / 3));
+            r.Codigo = t;
+            // Over a text of any size, a copy of any other.
+            const TTextoSintegra deOutro(outro);
+            r.Numero = r.Codigo;
+            r.Numero = deOutro;
+            EXPECT_EQ(r.Numero, outro);
+            r.Numero = outro;
+            // Equal and in order exactly as the texts are.
+            EXPECT_EQ(r.Codigo == r.Numero, t == outro);
+            EXPECT_EQ(r.Codigo < r.Numero, t < outro);
+            EXPECT_EQ(r.Codigo == outro, t == outro);
+            EXPECT_EQ(outro == r.Codigo, t == outro);
+            EXPECT_EQ(r.Codigo + r.Numero, t + outro);
+            EXPECT_EQ(std::hash<TTextoSintegra>()(r.Numero), std::hash<std::string_view>()(outro));
+        }
+        r.Codigo.clear();
+        EXPECT_EQ(r.Codigo, "");
+        r.Codigo = t;
+        r.Codigo = std::string_view();
+        EXPECT_TRUE(r.Codigo.empty());
+        r.Codigo += t;
+        r.Codigo += "!";
+        EXPECT_EQ(r.Codigo, t + "!");
+        EXPECT_EQ("<" + r.Codigo, "<" + t + "!");
+    }
+}
+
+// A long code repeated is found, and dropped, as a short one is.
+TEST(SintegraComponente, LongCodesAreKeptOnceToo) {
+    TBrioSintegra s;
+    const std::string longo(40, '7');
+    EXPECT_EQ(s.Registros75().Add(Produto(longo, "Primeiro")), 0);
+    EXPECT_EQ(s.Registros75().Add(Produto(longo + "8", "Outro")), 1);
+    EXPECT_EQ(s.Registros75().Add(Produto(longo, "Repetido")), 0);
+    ASSERT_EQ(s.Registros75().Count(), 2);
+    EXPECT_EQ(s.Registros75()[0]->Descricao, "Primeiro");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

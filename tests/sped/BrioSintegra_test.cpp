@@ -388,6 +388,15 @@ TEST_F(SintegraArquivo, FieldForms) {
              s.Registros50().Add(std::move(r)); }, 2, 83, 121, "0000000000013" "0000000000000" "0000000000013"},
         {"three decimals", [](TBrioSintegra& s) { auto r = Item(1, "X"); r->Quantidade = 0.5;
              s.Registros54().Add(std::move(r)); }, 2, 52, 62, "00000000500"},
+        {"54 amounts, zeros among them, each at its width",
+         [](TBrioSintegra& s) { auto r = Item(1, "X"); r->Quantidade = 1.5; r->Valor = 0; r->ValorDescontoDespesa = 2.25;
+             r->BasedeCalculo = 0; r->BaseST = 123456.78; r->ValorIpi = 0.01; r->Aliquota = 7;
+             s.Registros54().Add(std::move(r)); }, 2, 52, 126,
+         "00000001500" "000000000000" "000000000225" "000000000000" "000012345678" "000000000001" "0700"},
+        {"54 amounts of six digits and of seven",
+         [](TBrioSintegra& s) { auto r = Item(1, "X"); r->Quantidade = 999.999; r->Valor = 9999.99;
+             r->ValorDescontoDespesa = 10000; r->BasedeCalculo = 123.45; s.Registros54().Add(std::move(r)); }, 2, 52, 98,
+         "00000999999" "000000999999" "000001000000" "000000012345"},
         {"date never set", [](TBrioSintegra& s) { s.Registros50().Add(std::make_unique<TRegistro50>()); }, 2,
          31, 38, "18991230"},
         {"date with a time of day",
@@ -894,7 +903,8 @@ TEST_F(SintegraArquivo, ItemsAreFollowedByTheirVehicleLines) {
 
 // Items of one note come one after another and repeat its fields: an item that differs from the
 // one before in any of them (or only in its text's punctuation, or an accent) gets its own fields,
-// as when it stands alone.
+// as when it stands alone; and an item of the same note with fields of its own out of the usual
+// gets the line it gets alone.
 TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
     struct Mudanca {
         const char* Campo;
@@ -912,6 +922,19 @@ TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
         {"accented number", [](TRegistro54& r) { r.Numero = "Nº100000"; }},
         {"CFOP", [](TRegistro54& r) { r.CFOP = "5.405"; }},
         {"nothing", [](TRegistro54&) {}},
+        // The item's own fields, after the note's first item.
+        {"CST of four", [](TRegistro54& r) { r.CST = "0000"; }},
+        {"no CST", [](TRegistro54& r) { r.CST = ""; }},
+        {"accented CST", [](TRegistro54& r) { r.CST = "Ç0"; }},
+        {"item 990", [](TRegistro54& r) { r.NumeroItem = 990; }},
+        {"item 991", [](TRegistro54& r) { r.NumeroItem = 991; }},
+        {"negative item", [](TRegistro54& r) { r.NumeroItem = -5; }},
+        {"code of fourteen", [](TRegistro54& r) { r.Codigo = "ABCDEFGHIJKLMN"; }},
+        {"code of fifteen", [](TRegistro54& r) { r.Codigo = "ABCDEFGHIJKLMNO"; }},
+        {"no code", [](TRegistro54& r) { r.Codigo = ""; }},
+        {"accented code", [](TRegistro54& r) { r.Codigo = "P\xC3\xA3o"; }},
+        {"code with a tab", [](TRegistro54& r) { r.Codigo = "78\t9"; }},
+        {"series with a tab", [](TRegistro54& r) { r.Serie = "1\t1"; }},
     };
     auto item = [](int n) {
         auto r = Item(n, "7891000101000");
@@ -933,18 +956,25 @@ TEST_F(SintegraArquivo, EachItemLineHasItsOwnNoteFields) {
         s.GeraArquivo();
         return Linhas(LeBytes(s.FileName))[2];
     };
+    // The change made to the second item, then to all three.
     for (const auto& m : mudancas) {
-        SCOPED_TRACE(m.Campo);
-        PreencheCabecalho(S);
-        auto primeiro = item(1), segundo = item(2), terceiro = item(3);
-        m.Muda(*segundo);
-        const std::vector<std::string> esperadas = {sozinho(*primeiro), sozinho(*segundo), sozinho(*terceiro)};
-        S.Registros54().Add(std::move(primeiro));
-        S.Registros54().Add(std::move(segundo));
-        S.Registros54().Add(std::move(terceiro));
-        const auto linhas = Gera();
-        ASSERT_GE(linhas.size(), 5u);
-        EXPECT_EQ((std::vector<std::string>(linhas.begin() + 2, linhas.begin() + 5)), esperadas);
+        for (const bool todos : {false, true}) {
+            SCOPED_TRACE(std::string(m.Campo) + (todos ? ", all three" : ""));
+            PreencheCabecalho(S);
+            auto primeiro = item(1), segundo = item(2), terceiro = item(3);
+            m.Muda(*segundo);
+            if (todos) {
+                m.Muda(*primeiro);
+                m.Muda(*terceiro);
+            }
+            const std::vector<std::string> esperadas = {sozinho(*primeiro), sozinho(*segundo), sozinho(*terceiro)};
+            S.Registros54().Add(std::move(primeiro));
+            S.Registros54().Add(std::move(segundo));
+            S.Registros54().Add(std::move(terceiro));
+            const auto linhas = Gera();
+            ASSERT_GE(linhas.size(), 5u);
+            EXPECT_EQ((std::vector<std::string>(linhas.begin() + 2, linhas.begin() + 5)), esperadas);
+        }
     }
 }
 
@@ -1141,6 +1171,44 @@ TEST_F(SintegraArquivo, ControlCharactersInsideAFieldBecomeBlanks) {
     EXPECT_EQ(linhas[4].substr(37, 14), "790" + Brancos(11));
     EXPECT_EQ(linhas[5].substr(40, 53), "P\xE3o  de queijo" + Brancos(39));
     EsperaVerificadorOk();
+}
+
+// Each text goes to the file in CP1252, wherever its accents fall among the plain bytes: the
+// letters and signs of U+00A0 to U+00FF as their own byte, the other characters of the page as
+// theirs, anything else (and broken UTF-8) as '?', control characters as blanks. In a product's
+// description (built in place) and in the company name (built apart).
+TEST_F(SintegraArquivo, TextsGoInCp1252WhereverTheirAccentsFall) {
+    struct Caso {
+        std::string Texto, Esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"\xC3\xA3", "\xE3"},
+        {"ABCDEFG\xC3\xA7", "ABCDEFG\xE7"},
+        {"ABCDEFGH\xC3\x87IJ", "ABCDEFGH\xC7IJ"},
+        {"ABCDEF\xC3\x89\xC3\x8A\xC3\x8B", "ABCDEF\xC9\xCA\xCB"},
+        {"\xC2\xA0\xC2\xBF\xC3\x80\xC3\xBF", "\xA0\xBF\xC0\xFF"},
+        {"N\xC2\xBA 12\t\xC3\xA9\r\n", "N\xBA 12 \xE9  "},
+        {"Pre\xC3\xA7o \xE2\x82\xAC 10", "Pre\xE7o \x80 10"},
+        {"\xC2\x81 e \xC5\x93", "\x81 e \x9C"},
+        {"a\xC4\x81" "b", "a?b"},
+        {"quebrado \xC3( e \xA3", "quebrado ?( e ?"},
+        {"fim \xC3", "fim ?"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Texto);
+        PreencheCabecalho(S);
+        S.Registro10().RazaoSocial = c.Texto;
+        auto produto = std::make_unique<TRegistro75>();
+        produto->Codigo = "789";
+        produto->Descricao = c.Texto;
+        S.Registros75().Add(std::move(produto));
+        const auto linhas = Gera();
+        ASSERT_EQ(linhas.size(), 5u);
+        EXPECT_EQ(linhas[0].size(), 126u);
+        EXPECT_EQ(linhas[0].substr(30, 35), c.Esperado + Brancos(35 - static_cast<int>(c.Esperado.size())));
+        EXPECT_EQ(linhas[2].size(), 126u);
+        EXPECT_EQ(linhas[2].substr(40, 53), c.Esperado + Brancos(53 - static_cast<int>(c.Esperado.size())));
+    }
 }
 
 // ---- failures ---------------------------------------------------------------
