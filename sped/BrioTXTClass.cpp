@@ -388,13 +388,28 @@ int TBrioTXTClass::Add(std::string_view AString, bool AddDelimiter) {
         while (!AString.empty() && static_cast<unsigned char>(AString.front()) <= ' ') AString.remove_prefix(1);
     }
     if (AString.empty()) return -1;
-    FBytes += AString;
-    if (AddDelimiter) FBytes += Delimitador;
-    FFins.push_back(FBytes.size());
-    FBytes += "\r\n";
+    // The line, its delimiter and its CR LF written in place, in room looked at once.
+    const size_t n = AString.size(), nd = AddDelimiter ? Delimitador.size() : 0;
+    if (FBytes.size() - FTamanho < n + nd + 2) Cresce(n + nd + 2);
+    char* p = FBytes.data() + FTamanho;
+    std::memcpy(p, AString.data(), n);
+    p += n;
+    if (nd == 1) *p++ = Delimitador[0];
+    else if (nd > 1) p = std::copy(Delimitador.begin(), Delimitador.end(), p);
+    FTamanho = static_cast<size_t>(p - FBytes.data());
+    FFins.push_back(FTamanho);
+    p[0] = '\r';
+    p[1] = '\n';
+    FTamanho += 2;
     const int indice = static_cast<int>(FFins.size()) - 1;
     if (FLinhasBuffer > 0 && static_cast<int>(FFins.size()) >= FLinhasBuffer) WriteBuffer();
     return indice;
+}
+
+void TBrioTXTClass::Cresce(size_t n) {
+    // Doubling, as a string grows: the room stays in the string's size, without its zeros
+    // counted as lines.
+    FBytes.resize(std::max(FTamanho + n, std::max(FBytes.size() * 2, size_t{4096})));
 }
 
 void TBrioTXTClass::MontaLista() const {
@@ -404,7 +419,7 @@ void TBrioTXTClass::MontaLista() const {
         FConteudo.Add(FBytes.substr(inicio, fim - inicio));
         inicio = fim + 2;
     }
-    FBytes.clear();
+    FTamanho = 0;
     FFins.clear();
     FLista = true;
 }
@@ -421,7 +436,7 @@ const rtl::TStringList& TBrioTXTClass::Conteudo() const {
 
 void TBrioTXTClass::LimpaConteudo() {
     FConteudo.Clear();
-    FBytes.clear();
+    FTamanho = 0;
     FFins.clear();
 }
 
@@ -436,12 +451,12 @@ void TBrioTXTClass::WriteBuffer() {
                 FArquivo->Acrescenta("\r\n");
             }
         } else {
-            FArquivo->Acrescenta(FBytes);
+            FArquivo->Acrescenta(Bytes());
         }
     } else if (FLista) {
         AppendLinhasAnsi(NomeArquivo, FConteudo);
     } else {
-        AppendTextoAnsi(NomeArquivo, FBytes);
+        AppendTextoAnsi(NomeArquivo, Bytes());
     }
     if (FLinhasBuffer > 0) LimpaConteudo();
 }
@@ -664,6 +679,19 @@ namespace {
 
 bool MascaraDeNumero(const std::string& m) { return !m.empty() && !(m.size() == 1 && m[0] == '#'); }
 
+// Whether the engine's mask is still the one read: compared in place, as masks are (each line
+// starts with this look).
+bool MesmoTexto(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() >= 4 && a.size() <= 8) {
+        const TPontas x = Pontas(a), y = Pontas(b);
+        return x.Inicio == y.Inicio && x.Fim == y.Fim;
+    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 TLinhaTXT::TLinhaTXT(const TBrioTXTClass& Txt, std::string& Linha) : FTxt(Txt), FLinha(Linha), FP(FBuf) {
@@ -677,13 +705,12 @@ void TLinhaTXT::LeConfiguracao() {
     const bool trim = FTxt.TrimString;
     // A line starts here, most often under the settings of the line before: what follows from
     // them stands.
-    if (FMascaraLida && delimitador == FDelimitador && separador == FSeparador && trim == FTrim &&
-        FTxt.CurMascara == FCurTexto)
-        return;
+    const bool mesmaMascara = FMascaraLida && MesmoTexto(FTxt.CurMascara, FCurTexto);
+    if (mesmaMascara && delimitador == FDelimitador && separador == FSeparador && trim == FTrim) return;
     FDelimitador = delimitador;
     FSeparador = separador;
     FTrim = trim;
-    if (!FMascaraLida || FTxt.CurMascara != FCurTexto) {
+    if (!mesmaMascara) {
         FCurTexto = FTxt.CurMascara;
         FMascaraLida = true;
         FCurNumero = MascaraDeNumero(FCurTexto);

@@ -630,6 +630,39 @@ TEST_F(TBrioTXTClassArquivo, ListaMontadaQuandoPedidaGuardaAOrdem) {
     EXPECT_EQ(campos.Conteudo().Count(), 0);
 }
 
+// The kept bytes and the list give the same file under delimiters of none, one and several
+// characters, over thousands of lines that outgrow the first room of the bytes, with the file
+// written in between (the bytes start again behind it).
+TEST_F(TBrioTXTClassArquivo, BytesEListaDaoOMesmoArquivoComQualquerDelimitador) {
+    for (const char* delimitador : {"", "|", "<->"}) {
+        SCOPED_TRACE(delimitador);
+        EngineSped bytes, lista;
+        bytes.NomeArquivo = Caminho("bytes.txt");
+        lista.NomeArquivo = Caminho("lista.txt");
+        for (EngineSped* e : {&bytes, &lista}) {
+            e->Delimitador = delimitador;
+            e->SetLinhasBuffer(2500);
+        }
+        (void)lista.Conteudo();  // the list takes every line from the first
+        for (int i = 0; i < 6000; ++i) {
+            const std::string linha = "|C170|" + std::to_string(i) + "|AÇÚCAR " + std::string(i % 7, 'x');
+            const bool delimita = i % 3 != 0;
+            EXPECT_EQ(bytes.Add(std::string_view(linha), delimita), lista.Add(linha, delimita));
+        }
+        EXPECT_EQ(bytes.LinhasPendentes(), 1000);
+        EXPECT_EQ(bytes.Conteudo()[999], lista.Conteudo()[999]);
+        bytes.WriteBuffer();
+        lista.WriteBuffer();
+        const std::string arquivo = rtl::ReadFileBytes(bytes.NomeArquivo);
+        EXPECT_EQ(arquivo, rtl::ReadFileBytes(lista.NomeArquivo));
+        // The first line trimmed and without its delimiter, the second with it.
+        const std::string inicio = std::string("|C170|0|A\xC7\xDA" "CAR\r\n|C170|1|A\xC7\xDA" "CAR x") + delimitador + "\r\n";
+        EXPECT_EQ(arquivo.substr(0, inicio.size()), inicio);
+        std::filesystem::remove(bytes.NomeArquivo);
+        std::filesystem::remove(lista.NomeArquivo);
+    }
+}
+
 // One open file for every writer of it: the text reaches the disk in the order it was given,
 // accented or plain, small or in slices that are written as they stand; the file is locked
 // against other writers while it is open, and closing it syncs it.
