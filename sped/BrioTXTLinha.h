@@ -356,10 +356,12 @@ public:
         FP = fim;
     }
     [[gnu::always_inline]] void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
-        EscreveNumero(M, QuatroCasas(V), Nulo && V == 0);
+        if (Nulo && V == 0) return Vazio(M);
+        EscreveNumero(M, QuatroCasas(V), false);
     }
     [[gnu::always_inline]] void Numero(rtl::Currency V, const TMascaraTXT& M, bool Nulo = false) {
-        EscreveNumero(M, QuatroCasas(V), Nulo && V.Raw() == 0);
+        if (Nulo && V.Raw() == 0) return Vazio(M);
+        EscreveNumero(M, QuatroCasas(V), false);
     }
     [[gnu::always_inline]] void Inteiro(int64_t V) {
         *FP = FDelimitador;
@@ -369,6 +371,11 @@ public:
 private:
     // The line fails: no field goes in after this one.
     [[gnu::always_inline]] void Falha() { FFalhou = true; }
+    // A null number's field: its delimiter alone, as EscreveNumero writes it.
+    [[gnu::always_inline]] void Vazio(const TMascaraTXT& M) {
+        if (M.Caminho() == TMascaraTXT::TCaminho::Motor) return Falha();
+        *FP++ = FDelimitador;
+    }
     [[gnu::always_inline]] void EscreveNumero(const TMascaraTXT& M, int64_t Quatro, bool Vazio) {
         const TMascaraTXT::TCaminho c = M.Caminho();
         if (c == TMascaraTXT::TCaminho::Motor) return Falha();
