@@ -679,38 +679,22 @@ namespace {
 
 bool MascaraDeNumero(const std::string& m) { return !m.empty() && !(m.size() == 1 && m[0] == '#'); }
 
-// Whether the engine's mask is still the one read: compared in place, as masks are (each line
-// starts with this look).
-bool MesmoTexto(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    if (a.size() >= 4 && a.size() <= 8) {
-        const TPontas x = Pontas(a), y = Pontas(b);
-        return x.Inicio == y.Inicio && x.Fim == y.Fim;
-    }
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 }  // namespace
 
-TLinhaTXT::TLinhaTXT(const TBrioTXTClass& Txt, std::string& Linha) : FTxt(Txt), FLinha(Linha), FP(FBuf) {
+TLinhaTXT::TLinhaTXT(const TBrioTXTClass& Txt, std::string& Linha)
+    : FTxt(Txt), FAjustes(rtl::FormatSettings()), FLinha(Linha), FP(FBuf) {
     LeConfiguracao();
 }
 
 void TLinhaTXT::LeConfiguracao() {
     const std::string& d = FTxt.Delimitador;
     const char delimitador = d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
-    const char separador = rtl::FormatSettings().DecimalSeparator;
+    const char separador = FAjustes.DecimalSeparator;
     const bool trim = FTxt.TrimString;
-    // A line starts here, most often under the settings of the line before: what follows from
-    // them stands.
-    const bool mesmaMascara = FMascaraLida && MesmoTexto(FTxt.CurMascara, FCurTexto);
-    if (mesmaMascara && delimitador == FDelimitador && separador == FSeparador && trim == FTrim) return;
     FDelimitador = delimitador;
     FSeparador = separador;
     FTrim = trim;
-    if (!mesmaMascara) {
+    if (!FMascaraLida || FTxt.CurMascara != FCurTexto) {
         FCurTexto = FTxt.CurMascara;
         FMascaraLida = true;
         FCurNumero = MascaraDeNumero(FCurTexto);

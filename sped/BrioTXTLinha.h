@@ -498,11 +498,12 @@ public:
         Descarrega();
         return FLinha;
     }
-    // An empty line, under the engine's settings as they are now.
-    void Recomeca() {
+    // An empty line, under the engine's settings as they are now (most often the ones of the line
+    // before, which are then seen to stand without a call).
+    [[gnu::always_inline]] void Recomeca() {
         FLinha.clear();
         FP = FBuf;
-        LeConfiguracao();
+        if (!MesmaConfiguracao()) LeConfiguracao();
     }
 
 private:
@@ -526,11 +527,35 @@ private:
     // The engine's settings the fields follow, read when the line starts and again after a field
     // went through the engine (whose error event may run any code).
     void LeConfiguracao();
+    // Whether the engine's settings are still the ones read: the delimiter's, the decimal
+    // separator's, trimming's and the mask's (compared in place, as masks are).
+    [[gnu::always_inline]] bool MesmaConfiguracao() const {
+        const std::string& d = FTxt.Delimitador;
+        const char delimitador = d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
+        if (!FMascaraLida || delimitador != FDelimitador || FAjustes.DecimalSeparator != FSeparador ||
+            FTxt.TrimString != FTrim)
+            return false;
+        const std::string& a = FTxt.CurMascara;
+        const std::string& b = FCurTexto;
+        if (a.size() != b.size()) return false;
+        if (a.size() >= 4 && a.size() <= 8) {
+            uint32_t a0, a1, b0, b1;
+            std::memcpy(&a0, a.data(), 4);
+            std::memcpy(&a1, a.data() + a.size() - 4, 4);
+            std::memcpy(&b0, b.data(), 4);
+            std::memcpy(&b1, b.data() + b.size() - 4, 4);
+            return a0 == b0 && a1 == b1;
+        }
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
     void TextoPeloMotor(std::string_view V, int Size, bool Nulo);
     void ValorPeloMotor(rtl::Currency V, bool Nulo);
     void InteiroPeloMotor(int64_t V);
 
     const TBrioTXTClass& FTxt;
+    const rtl::TFormatSettings& FAjustes;  // the process's, read at each line's start
     std::string& FLinha;
     char FDelimitador = '\0';  // 0: the engine's delimiter is not one character above blank
     char FSeparador = ',';

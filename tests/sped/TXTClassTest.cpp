@@ -473,6 +473,46 @@ TEST(TBrioTXTClassCampos, SeparadorDecimalDoProcesso) {
     EXPECT_EQ(txt.LFill(0.5, 3, 2, false, '0', "#"), "|050");
 }
 
+// A builder kept for many lines follows the engine's settings changed between two of them (the
+// delimiter, trimming, the mask, the process's decimal separator): each line is the one a new
+// builder makes under them.
+TEST(TBrioTXTClassCampos, ConstrutorSegueOsAjustesMudadosEntreLinhas) {
+    EngineSped txt;
+    rtl::TFormatSettings ponto = rtl::FormatSettings();
+    ponto.DecimalSeparator = '.';
+    const auto campos = [](auto& l) {
+        l.Texto("AB ");
+        l.Valor(rtl::Currency::FromRaw(12345));
+        l.Numero(1.5, std::string());
+        l.Inteiro(7);
+    };
+    const std::function<void()> mudancas[] = {
+        [] {},
+        [&] { txt.Delimitador = ";"; },
+        [&] { txt.TrimString = false; },
+        [&] { txt.CurMascara = "#0.000"; },
+        [&] { txt.CurMascara = "#0.0000000"; },
+        [&] { txt.CurMascara = "#0.0000001"; },  // the same size, another mask
+        [&] { txt.CurMascara = ""; },
+        [&] { rtl::FormatSettings() = ponto; },
+        [&] { txt.CurMascara = "#0.00"; },
+    };
+    const rtl::FormatSettingsScope restaura(rtl::FormatSettings());  // the settings back at the end
+    std::string linha;
+    TLinhaTXT mantido(txt, linha);
+    for (size_t i = 0; i < std::size(mudancas); ++i) {
+        mudancas[i]();
+        mantido.Recomeca();
+        campos(mantido);
+        std::string nova;
+        {
+            TLinhaTXT l(txt, nova);
+            campos(l);
+        }
+        EXPECT_EQ(std::string(mantido.Linha()), nova) << "mudança " << i;
+    }
+}
+
 TEST(TBrioTXTClassCampos, VariantSemNumeroLevantaErro) {
     EngineSped txt;
     try {
