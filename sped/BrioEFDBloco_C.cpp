@@ -34,14 +34,16 @@ TWriteRegistroEvent Evento(const TBrioSPEDFiscal* Owner, TLeituraEvento Leitura)
 
 bool Desde(TDateTime Inicio, int Ano, int Mes, int Dia) { return Inicio >= rtl::EncodeDate(Ano, Mes, Dia); }
 
-// Asks the processor to bring the `Tamanho` bytes at `Endereco` into its cache.
-void PreBusca(const void* Endereco, size_t Tamanho) {
+// Asks the processor to bring the `Tamanho` bytes at `Endereco` into its cache (a request per
+// cache line, without a loop).
+template <size_t Tamanho>
+[[gnu::always_inline]] inline void PreBusca(const void* Endereco) {
 #if defined(__GNUC__)
     const char* p = static_cast<const char*>(Endereco);
+#pragma GCC unroll 64
     for (size_t i = 0; i < Tamanho; i += 64) __builtin_prefetch(p + i);
 #else
     (void)Endereco;
-    (void)Tamanho;
 #endif
 }
 
@@ -307,7 +309,7 @@ void TBloco_C::Escreve(const Lista& L, const char* REG, FLinha Linha, FFilhos Fi
             auto& r = *L.Items(i);
             // The records were filled long before and have left the cache: the next ones are
             // fetched while this one is written.
-            if (i + 2 < L.Count()) PreBusca(L.Items(i + 2), sizeof(r));
+            if (i + 2 < L.Count()) PreBusca<sizeof(r)>(L.Items(i + 2));
             campos.Recomeca();
             campos.Texto(reg);
             Linha(campos, r);

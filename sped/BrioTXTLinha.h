@@ -245,11 +245,18 @@ public:
     // form or one of TextoMascara's two short ones.
     enum class TCaminho : uint8_t { Motor, Geral, DuasCasas, QuatroOuMaisCasas };
 
+    // The most characters a number under a mask of a short form (below 10^8) and under the
+    // general form take, with their delimiter.
+    static constexpr size_t kCurto = 24, kGeral = 72;
+
     explicit TMascaraTXT(std::string Mascara)
-        : FTexto(std::move(Mascara)), FForma(FormaDaMascara(FTexto)), FCaminho(CaminhoDe(FForma)) {}
+        : FTexto(std::move(Mascara)), FForma(FormaDaMascara(FTexto)), FCaminho(CaminhoDe(FForma)),
+          FMedida(FCaminho == TCaminho::DuasCasas || FCaminho == TCaminho::QuatroOuMaisCasas ? kCurto : kGeral) {}
     const std::string& Texto() const { return FTexto; }
     const TFormaMascara& Forma() const { return FForma; }
     TCaminho Caminho() const { return FCaminho; }
+    // The room a number's field under it takes in a line written straight.
+    size_t Medida() const { return FMedida; }
 
     // TextoMascara(Forma(), Quatro, Separador, p), the mask's form looked at once. Not for a
     // mask that goes through the engine.
@@ -276,6 +283,7 @@ private:
     std::string FTexto;
     TFormaMascara FForma;
     TCaminho FCaminho;
+    size_t FMedida;
 };
 
 // The most characters each field of a line may take, added up before the line is written
@@ -285,7 +293,7 @@ public:
     // With its delimiter: an amount under "#0.00" below 10^12, an integer, a number below 10^8
     // under a mask of a short form (the numbers past these fail before their text) and a
     // number under the general form.
-    static constexpr size_t kValor = 16, kInteiro = 24, kCurto = 24, kGeral = 72;
+    static constexpr size_t kValor = 16, kInteiro = 24, kCurto = TMascaraTXT::kCurto, kGeral = TMascaraTXT::kGeral;
     size_t Total() const { return FTotal; }
     [[gnu::always_inline]] void Texto(std::string_view V, int Size = 0, bool = false) {
         FTotal += V.size() + (Size > 0 ? static_cast<size_t>(Size) : 0) + 1;
@@ -298,10 +306,7 @@ public:
     }
     [[gnu::always_inline]] void Valor(rtl::Currency, bool = false) { FTotal += kValor; }
     template <typename N>
-    [[gnu::always_inline]] void Numero(N, const TMascaraTXT& M, bool = false) {
-        const TMascaraTXT::TCaminho c = M.Caminho();
-        FTotal += c == TMascaraTXT::TCaminho::DuasCasas || c == TMascaraTXT::TCaminho::QuatroOuMaisCasas ? kCurto : kGeral;
-    }
+    [[gnu::always_inline]] void Numero(N, const TMascaraTXT& M, bool = false) { FTotal += M.Medida(); }
     [[gnu::always_inline]] void Inteiro(int64_t) { FTotal += kInteiro; }
 
 private:
