@@ -542,10 +542,7 @@ TEST_F(BlocoC, NotaEAnaliticoSobQualquerConfiguracao) {
         r->VL_DOC = 1234.56;
         r->VL_MERC = 1234.56;
         TRegistroC190* a = c.RegistroC190New();
-        a->CST_ICMS = "000";
-        a->CFOP = "1102";
-        a->ALIQ_ICMS = 18;
-        a->VL_OPR = 1234.56;
+        Analitico(*a, "000", "1102", 18, 1234.56, 0, 0);
         a->COD_OBS = "O|1";
         erros.clear();
         std::map<std::string, std::string> linha;
