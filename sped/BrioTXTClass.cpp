@@ -11,6 +11,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -312,11 +315,23 @@ void TArquivoTXT::Abre() {
 
 namespace {
 
-// Whether a text is plain ASCII (the same in UTF-8 and in the ANSI code page), read 32 bytes at a
-// time.
+// Whether a text is plain ASCII (the same in UTF-8 and in the ANSI code page), read 64 bytes at a
+// time where the processor has 16-byte registers, then 32.
 bool SoAscii(std::string_view s) {
     uint64_t alto = 0;
     size_t i = 0;
+#if defined(__SSE2__)
+    __m128i v = _mm_setzero_si128();
+    for (; i + 64 <= s.size(); i += 64) {
+        const char* p = s.data() + i;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+        v = _mm_or_si128(v, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+    }
+    if (_mm_movemask_epi8(v) != 0) return false;
+#endif
     for (; i + 32 <= s.size(); i += 32) {
         uint64_t a, b, c, d;
         std::memcpy(&a, s.data() + i, 8);

@@ -722,6 +722,22 @@ TEST_F(TBrioTXTClassArquivo, ArquivoAbertoUmaVezParaTodos) {
     }
     EXPECT_EQ(rtl::ReadFileBytes(nome), "|A\xC7\xC3O|\r\n" + grande + "|\xCA|\r\n");
 
+    // A large slice with one accent anywhere in it is converted, not written as it stands.
+    for (size_t onde : {size_t{0}, size_t{31}, size_t{63}, size_t{64}, size_t{100001}, grande.size() - 3}) {
+        std::string fatia = grande;
+        fatia.replace(onde, 1, "É");
+        std::string esperado = grande;
+        esperado[onde] = '\xC9';
+        const std::string outroNome = Caminho("acento.txt");
+        {
+            TArquivoTXT arquivo(outroNome);
+            arquivo.Acrescenta(fatia);
+            ASSERT_TRUE(arquivo.Fecha(false));
+        }
+        EXPECT_EQ(rtl::ReadFileBytes(outroNome), esperado) << onde;
+        std::filesystem::remove(outroNome);
+    }
+
     // Two engines that share it append in the order of their WriteBuffer calls.
     const std::string nome2 = Caminho("i.txt");
     auto arquivo = std::make_shared<TArquivoTXT>(nome2);
