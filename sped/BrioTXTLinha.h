@@ -362,11 +362,11 @@ public:
     }
     [[gnu::always_inline]] void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
         if (Nulo && V == 0) return Vazio(M);
-        EscreveNumero(M, QuatroCasas(V), false);
+        EscreveNumero(M, QuatroCasas(V));
     }
     [[gnu::always_inline]] void Numero(rtl::Currency V, const TMascaraTXT& M, bool Nulo = false) {
         if (Nulo && V.Raw() == 0) return Vazio(M);
-        EscreveNumero(M, QuatroCasas(V), false);
+        EscreveNumero(M, QuatroCasas(V));
     }
     [[gnu::always_inline]] void Inteiro(int64_t V) {
         *FP = FDelimitador;
@@ -376,19 +376,19 @@ public:
 private:
     // The line fails: no field goes in after this one.
     [[gnu::always_inline]] void Falha() { FFalhou = true; }
-    // A null number's field: its delimiter alone, as EscreveNumero writes it.
+    // A null number's field: its delimiter alone.
     [[gnu::always_inline]] void Vazio(const TMascaraTXT& M) {
         if (M.Caminho() == TMascaraTXT::TCaminho::Motor) return Falha();
         *FP++ = FDelimitador;
     }
-    [[gnu::always_inline]] void EscreveNumero(const TMascaraTXT& M, int64_t Quatro, bool Vazio) {
+    [[gnu::always_inline]] void EscreveNumero(const TMascaraTXT& M, int64_t Quatro) {
         const TMascaraTXT::TCaminho c = M.Caminho();
         if (c == TMascaraTXT::TCaminho::Motor) return Falha();
         // Past the short forms' numbers the general form would take more than their room.
         if (c != TMascaraTXT::TCaminho::Geral && !(Quatro > -1000000000000 && Quatro < 1000000000000))
             return Falha();
         *FP = FDelimitador;
-        FP = Vazio ? FP + 1 : M.Escreve(Quatro, FSeparador, FP + 1);
+        FP = M.Escreve(Quatro, FSeparador, FP + 1);
     }
 
     char* FP;
