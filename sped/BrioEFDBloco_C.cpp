@@ -34,14 +34,16 @@ TWriteRegistroEvent Evento(const TBrioSPEDFiscal* Owner, TLeituraEvento Leitura)
 
 bool Desde(TDateTime Inicio, int Ano, int Mes, int Dia) { return Inicio >= rtl::EncodeDate(Ano, Mes, Dia); }
 
-// Asks the processor to bring the `Tamanho` bytes at `Endereco` into its cache.
-void PreBusca(const void* Endereco, size_t Tamanho) {
+// Asks the processor to bring the `Tamanho` bytes at `Endereco` into its cache (a request per
+// cache line, without a loop).
+template <size_t Tamanho>
+[[gnu::always_inline]] inline void PreBusca(const void* Endereco) {
 #if defined(__GNUC__)
     const char* p = static_cast<const char*>(Endereco);
+#pragma GCC unroll 64
     for (size_t i = 0; i < Tamanho; i += 64) __builtin_prefetch(p + i);
 #else
     (void)Endereco;
-    (void)Tamanho;
 #endif
 }
 
@@ -307,7 +309,7 @@ void TBloco_C::Escreve(const Lista& L, const char* REG, FLinha Linha, FFilhos Fi
             auto& r = *L.Items(i);
             // The records were filled long before and have left the cache: the next ones are
             // fetched while this one is written.
-            if (i + 2 < L.Count()) PreBusca(L.Items(i + 2), sizeof(r));
+            if (i + 2 < L.Count()) PreBusca<sizeof(r)>(L.Items(i + 2));
             campos.Recomeca();
             campos.Texto(reg);
             Linha(campos, r);
@@ -386,12 +388,16 @@ void TBloco_C::WriteRegistroC100() {
         TRegistroC100List& Lista;
         ~TLiberados() { Lista.RemoveLiberados(); }
     } liberados{lista};
+    std::string linha;  // what went through the engine
+    TLinhaTXT campos(*this, linha);
     for (int i = 0; i < lista.Count(); ++i) {
         TRegistroC100& r = *lista.Items(i);
         if (checa) checa(r, abortar);
         if (abortar) continue;
-        Check(r.COD_MOD != "55" || r.COD_SIT == TBrioCodSit::sdDoctoNumInutilizada || !rtl::Trim(r.CHV_NFE).empty(),
-              kMsgChave, {r.NUM_DOC, r.SER, rtl::FormatDateTime("dd/mm/yyyy", r.DT_DOC), r.COD_MOD, r.CHV_NFE});
+        // The message and its date made only for a note that lacks its key.
+        if (!(r.COD_MOD != "55" || r.COD_SIT == TBrioCodSit::sdDoctoNumInutilizada || !rtl::Trim(r.CHV_NFE).empty()))
+            Check(false, kMsgChave,
+                  {r.NUM_DOC, r.SER, rtl::FormatDateTime("dd/mm/yyyy", r.DT_DOC), r.COD_MOD, r.CHV_NFE});
         const bool st = SemValores(r.COD_SIT);
         if (st) {
             r.DT_DOC = 0;
@@ -400,15 +406,30 @@ void TBloco_C::WriteRegistroC100() {
             r.IND_PGTO = TBrioIndPgto::tpNenhum;
         }
         const bool nfce = r.COD_MOD == "65";
-        AddLinha(LFill("C100") + Inteiro(Ord(r.IND_OPER)) + Inteiro(Ord(r.IND_EMIT)) + Texto(r.COD_PART) +
-                 Texto(r.COD_MOD) + Texto(CodSitToStr(r.COD_SIT)) + Texto(r.SER) + Texto(r.NUM_DOC) +
-                 Texto(r.CHV_NFE) + Data(r.DT_DOC) + Data(r.DT_E_S) + Valor(r.VL_DOC, st) +
-                 Texto(IndPgtoToStr(r.IND_PGTO, pgto2012)) + Valor(r.VL_DESC, st) + Valor(r.VL_ABAT_NT, st) +
-                 Valor(r.VL_MERC, st) + Texto(frete2012 ? IndFrtToStr(r.IND_FRT) : IndFrtAntigoToStr(r.IND_FRT)) +
-                 Valor(r.VL_FRT, st) + Valor(r.VL_SEG, st) + Valor(r.VL_OUT_DA, st) + Valor(r.VL_BC_ICMS, st) +
-                 Valor(r.VL_ICMS, st) + Valor(r.VL_BC_ICMS_ST, st || nfce) + Valor(r.VL_ICMS_ST, st || nfce) +
-                 Valor(r.VL_IPI, st || nfce) + Valor(r.VL_PIS, true) + Valor(r.VL_COFINS, true) +
-                 Valor(r.VL_PIS_ST, true) + Valor(r.VL_COFINS_ST, true));
+        // The note's line built field after field, its dates made by the engine.
+        campos.Recomeca();
+        campos.Texto(std::string_view("C100"));
+        campos.Inteiro(Ord(r.IND_OPER));
+        campos.Inteiro(Ord(r.IND_EMIT));
+        campos.Texto(r.COD_PART);
+        campos.Texto(r.COD_MOD);
+        campos.Texto(CodSitToStr(r.COD_SIT));
+        campos.Texto(r.SER);
+        campos.Texto(r.NUM_DOC);
+        campos.Texto(r.CHV_NFE);
+        campos.Pronto(Data(r.DT_DOC));
+        campos.Pronto(Data(r.DT_E_S));
+        campos.Valor(r.VL_DOC, st);
+        campos.Texto(IndPgtoToStr(r.IND_PGTO, pgto2012));
+        campos.Valor(r.VL_DESC, st);
+        campos.Valor(r.VL_ABAT_NT, st);
+        campos.Valor(r.VL_MERC, st);
+        campos.Texto(frete2012 ? IndFrtToStr(r.IND_FRT) : IndFrtAntigoToStr(r.IND_FRT));
+        for (Currency v : {r.VL_FRT, r.VL_SEG, r.VL_OUT_DA, r.VL_BC_ICMS, r.VL_ICMS}) campos.Valor(v, st);
+        for (Currency v : {r.VL_BC_ICMS_ST, r.VL_ICMS_ST, r.VL_IPI}) campos.Valor(v, st || nfce);
+        for (Currency v : {r.VL_PIS, r.VL_COFINS, r.VL_PIS_ST, r.VL_COFINS_ST}) campos.Valor(v, true);
+        Add(campos.Linha());
+        ++FRegistroC990->QTD_LIN_C;
         WriteFilhosC100(r);
         ++escritos;
         lista.Libera(i);
@@ -428,7 +449,7 @@ void TBloco_C::WriteFilhosC100(const TRegistroC100& Pai) {
     WriteRegistroC110(Pai);
 
     const bool entrada = Pai.IND_OPER == TBrioIndOper::tpEntradaAquisicao;
-    Check(Pai.RegistroC120.Count() == 0 || entrada, MsgOperacao("C120", "saída"), {"PerfilA", "PerfilB"});
+    if (Pai.RegistroC120.Count() > 0 && !entrada) Check(false, MsgOperacao("C120", "saída"), {"PerfilA", "PerfilB"});
     EscreveComEventos(
         Pai.RegistroC120, "C120",
         [&](const TRegistroC120& r) {
@@ -438,7 +459,7 @@ void TBloco_C::WriteFilhosC100(const TRegistroC100& Pai) {
         [](const TRegistroC120&) {}, Evento(Owner, &TEventsBloco_C::OnBeforeWriteRegistroC120),
         Evento(Owner, &TEventsBloco_C::OnWriteRegistroC120), Evento(Owner, &TEventsBloco_C::OnAfterWriteRegistroC120));
 
-    Check(Pai.RegistroC130.Count() == 0 || !entrada, MsgOperacao("C130", "entrada"), {"PerfilA", "PerfilB"});
+    if (Pai.RegistroC130.Count() > 0 && entrada) Check(false, MsgOperacao("C130", "entrada"), {"PerfilA", "PerfilB"});
     Escreve(Pai.RegistroC130, "C130", [&](const TRegistroC130& r) {
         return Valores({r.VL_SERV_NT, r.VL_BC_ISSQN, r.VL_ISSQN, r.VL_BC_IRRF, r.VL_IRRF, r.VL_BC_PREV, r.VL_PREV});
     });
@@ -454,22 +475,25 @@ void TBloco_C::WriteFilhosC100(const TRegistroC100& Pai) {
             });
         },
         kSemEvento);
-    Check(Pai.RegistroC160.Count() == 0 || !entrada, MsgOperacao("C160", "entrada"), {"PerfilA", "PerfilB"});
+    if (Pai.RegistroC160.Count() > 0 && entrada) Check(false, MsgOperacao("C160", "entrada"), {"PerfilA", "PerfilB"});
     Escreve(Pai.RegistroC160, "C160", [&](const TRegistroC160& r) {
         return Texto(r.COD_PART) + Texto(r.VEIC_ID) + Inteiro(r.QTD_VOL) + Valores({r.PESO_BRT, r.PESO_LIQ}) +
                Texto(r.UF_ID);
     });
-    Check(Pai.RegistroC165.Count() == 0 || !entrada, MsgOperacao("C165", "entrada"), {"PerfilA", "PerfilB"});
+    if (Pai.RegistroC165.Count() > 0 && entrada) Check(false, MsgOperacao("C165", "entrada"), {"PerfilA", "PerfilB"});
     Escreve(Pai.RegistroC165, "C165", [&](const TRegistroC165& r) {
         return Texto(r.COD_PART) + Texto(r.VEIC_ID) + Texto(r.COD_AUT) + Texto(r.NR_PASSE) + Texto(r.HORA) +
                Texto(r.TEMPER) + Inteiro(r.QTD_VOL) + Valores({r.PESO_BRT, r.PESO_LIQ}) + Texto(r.NOM_MOT) +
                Texto(r.CPF) + Texto(r.UF_ID);
     });
     WriteRegistroC170(Pai);
-    Escreve(Pai.RegistroC190, "C190", [&](const TRegistroC190& r) {
-        return Analitico(r.CST_ICMS, r.CFOP, r.ALIQ_ICMS) +
-               Valores({r.VL_OPR, r.VL_BC_ICMS, r.VL_ICMS, r.VL_BC_ICMS_ST, r.VL_ICMS_ST, r.VL_RED_BC, r.VL_IPI}) +
-               Texto(r.COD_OBS);
+    Escreve(Pai.RegistroC190, "C190", [&](TLinhaTXT& l, const TRegistroC190& r) {
+        l.Texto(r.CST_ICMS, 3);
+        l.Texto(r.CFOP, 4);
+        l.Pronto(Valor(r.ALIQ_ICMS, false, 2, 6));  // of a width when there is no mask
+        for (Currency v : {r.VL_OPR, r.VL_BC_ICMS, r.VL_ICMS, r.VL_BC_ICMS_ST, r.VL_ICMS_ST, r.VL_RED_BC, r.VL_IPI})
+            l.Valor(v);
+        l.Texto(r.COD_OBS);
     });
     Escreve(
         Pai.RegistroC195, "C195", [&](const TRegistroC195& r) { return Texto(r.COD_OBS) + Texto(r.TXT_COMPL); },
@@ -538,13 +562,20 @@ void TBloco_C::WriteRegistroC170(const TRegistroC100& Pai) {
             l.Texto(r.CST_ICMS, 3);
             l.Texto(r.CFOP, 4);
             l.Texto(r.COD_NAT);
-            for (Currency v : {r.VL_BC_ICMS, r.ALIQ_ICMS, r.VL_ICMS, r.VL_BC_ICMS_ST, r.ALIQ_ST, r.VL_ICMS_ST})
-                l.Valor(v);
+            // Each amount named: a list of them would be copied again for each way of writing.
+            l.Valor(r.VL_BC_ICMS);
+            l.Valor(r.ALIQ_ICMS);
+            l.Valor(r.VL_ICMS);
+            l.Valor(r.VL_BC_ICMS_ST);
+            l.Valor(r.ALIQ_ST);
+            l.Valor(r.VL_ICMS_ST);
             if (r.IND_APUR == TBrioApuracaoIPI::iaNenhum) l.Texto(kBranco);
             else l.Inteiro(Ord(r.IND_APUR));
             l.Texto(r.CST_IPI, 2, true);
             l.Texto(r.COD_ENQ);
-            for (Currency v : {r.VL_BC_IPI, r.ALIQ_IPI, r.VL_IPI}) l.Valor(v);
+            l.Valor(r.VL_BC_IPI);
+            l.Valor(r.ALIQ_IPI);
+            l.Valor(r.VL_IPI);
             l.Texto(r.CST_PIS, 2, true);
             l.Valor(r.VL_BC_PIS, true);
             l.Numero(r.ALIQ_PIS_PERC, mascaraPerc, true);

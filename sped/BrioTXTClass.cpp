@@ -11,6 +11,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -312,11 +315,23 @@ void TArquivoTXT::Abre() {
 
 namespace {
 
-// Whether a text is plain ASCII (the same in UTF-8 and in the ANSI code page), read 32 bytes at a
-// time.
+// Whether a text is plain ASCII (the same in UTF-8 and in the ANSI code page), read 64 bytes at a
+// time where the processor has 16-byte registers, then 32.
 bool SoAscii(std::string_view s) {
     uint64_t alto = 0;
     size_t i = 0;
+#if defined(__SSE2__)
+    __m128i v = _mm_setzero_si128();
+    for (; i + 64 <= s.size(); i += 64) {
+        const char* p = s.data() + i;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+        v = _mm_or_si128(v, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+    }
+    if (_mm_movemask_epi8(v) != 0) return false;
+#endif
     for (; i + 32 <= s.size(); i += 32) {
         uint64_t a, b, c, d;
         std::memcpy(&a, s.data() + i, 8);
@@ -388,13 +403,28 @@ int TBrioTXTClass::Add(std::string_view AString, bool AddDelimiter) {
         while (!AString.empty() && static_cast<unsigned char>(AString.front()) <= ' ') AString.remove_prefix(1);
     }
     if (AString.empty()) return -1;
-    FBytes += AString;
-    if (AddDelimiter) FBytes += Delimitador;
-    FFins.push_back(FBytes.size());
-    FBytes += "\r\n";
+    // The line, its delimiter and its CR LF written in place, in room looked at once.
+    const size_t n = AString.size(), nd = AddDelimiter ? Delimitador.size() : 0;
+    if (FBytes.size() - FTamanho < n + nd + 2) Cresce(n + nd + 2);
+    char* p = FBytes.data() + FTamanho;
+    std::memcpy(p, AString.data(), n);
+    p += n;
+    if (nd == 1) *p++ = Delimitador[0];
+    else if (nd > 1) p = std::copy(Delimitador.begin(), Delimitador.end(), p);
+    FTamanho = static_cast<size_t>(p - FBytes.data());
+    FFins.push_back(FTamanho);
+    p[0] = '\r';
+    p[1] = '\n';
+    FTamanho += 2;
     const int indice = static_cast<int>(FFins.size()) - 1;
     if (FLinhasBuffer > 0 && static_cast<int>(FFins.size()) >= FLinhasBuffer) WriteBuffer();
     return indice;
+}
+
+void TBrioTXTClass::Cresce(size_t n) {
+    // Doubling, as a string grows: the room stays in the string's size, without its zeros
+    // counted as lines.
+    FBytes.resize(std::max(FTamanho + n, std::max(FBytes.size() * 2, size_t{4096})));
 }
 
 void TBrioTXTClass::MontaLista() const {
@@ -404,7 +434,7 @@ void TBrioTXTClass::MontaLista() const {
         FConteudo.Add(FBytes.substr(inicio, fim - inicio));
         inicio = fim + 2;
     }
-    FBytes.clear();
+    FTamanho = 0;
     FFins.clear();
     FLista = true;
 }
@@ -421,7 +451,7 @@ const rtl::TStringList& TBrioTXTClass::Conteudo() const {
 
 void TBrioTXTClass::LimpaConteudo() {
     FConteudo.Clear();
-    FBytes.clear();
+    FTamanho = 0;
     FFins.clear();
 }
 
@@ -436,12 +466,12 @@ void TBrioTXTClass::WriteBuffer() {
                 FArquivo->Acrescenta("\r\n");
             }
         } else {
-            FArquivo->Acrescenta(FBytes);
+            FArquivo->Acrescenta(Bytes());
         }
     } else if (FLista) {
         AppendLinhasAnsi(NomeArquivo, FConteudo);
     } else {
-        AppendTextoAnsi(NomeArquivo, FBytes);
+        AppendTextoAnsi(NomeArquivo, Bytes());
     }
     if (FLinhasBuffer > 0) LimpaConteudo();
 }
@@ -666,20 +696,16 @@ bool MascaraDeNumero(const std::string& m) { return !m.empty() && !(m.size() == 
 
 }  // namespace
 
-TLinhaTXT::TLinhaTXT(const TBrioTXTClass& Txt, std::string& Linha) : FTxt(Txt), FLinha(Linha), FP(FBuf) {
+TLinhaTXT::TLinhaTXT(const TBrioTXTClass& Txt, std::string& Linha)
+    : FTxt(Txt), FAjustes(rtl::FormatSettings()), FLinha(Linha), FP(FBuf) {
     LeConfiguracao();
 }
 
 void TLinhaTXT::LeConfiguracao() {
     const std::string& d = FTxt.Delimitador;
     const char delimitador = d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
-    const char separador = rtl::FormatSettings().DecimalSeparator;
+    const char separador = FAjustes.DecimalSeparator;
     const bool trim = FTxt.TrimString;
-    // A line starts here, most often under the settings of the line before: what follows from
-    // them stands.
-    if (FMascaraLida && delimitador == FDelimitador && separador == FSeparador && trim == FTrim &&
-        FTxt.CurMascara == FCurTexto)
-        return;
     FDelimitador = delimitador;
     FSeparador = separador;
     FTrim = trim;

@@ -245,11 +245,18 @@ public:
     // form or one of TextoMascara's two short ones.
     enum class TCaminho : uint8_t { Motor, Geral, DuasCasas, QuatroOuMaisCasas };
 
+    // The most characters a number under a mask of a short form (below 10^8) and under the
+    // general form take, with their delimiter.
+    static constexpr size_t kCurto = 24, kGeral = 72;
+
     explicit TMascaraTXT(std::string Mascara)
-        : FTexto(std::move(Mascara)), FForma(FormaDaMascara(FTexto)), FCaminho(CaminhoDe(FForma)) {}
+        : FTexto(std::move(Mascara)), FForma(FormaDaMascara(FTexto)), FCaminho(CaminhoDe(FForma)),
+          FMedida(FCaminho == TCaminho::DuasCasas || FCaminho == TCaminho::QuatroOuMaisCasas ? kCurto : kGeral) {}
     const std::string& Texto() const { return FTexto; }
     const TFormaMascara& Forma() const { return FForma; }
     TCaminho Caminho() const { return FCaminho; }
+    // The room a number's field under it takes in a line written straight.
+    size_t Medida() const { return FMedida; }
 
     // TextoMascara(Forma(), Quatro, Separador, p), the mask's form looked at once. Not for a
     // mask that goes through the engine.
@@ -276,6 +283,7 @@ private:
     std::string FTexto;
     TFormaMascara FForma;
     TCaminho FCaminho;
+    size_t FMedida;
 };
 
 // The most characters each field of a line may take, added up before the line is written
@@ -285,7 +293,7 @@ public:
     // With its delimiter: an amount under "#0.00" below 10^12, an integer, a number below 10^8
     // under a mask of a short form (the numbers past these fail before their text) and a
     // number under the general form.
-    static constexpr size_t kValor = 16, kInteiro = 24, kCurto = 24, kGeral = 72;
+    static constexpr size_t kValor = 16, kInteiro = 24, kCurto = TMascaraTXT::kCurto, kGeral = TMascaraTXT::kGeral;
     size_t Total() const { return FTotal; }
     [[gnu::always_inline]] void Texto(std::string_view V, int Size = 0, bool = false) {
         FTotal += V.size() + (Size > 0 ? static_cast<size_t>(Size) : 0) + 1;
@@ -298,10 +306,7 @@ public:
     }
     [[gnu::always_inline]] void Valor(rtl::Currency, bool = false) { FTotal += kValor; }
     template <typename N>
-    [[gnu::always_inline]] void Numero(N, const TMascaraTXT& M, bool = false) {
-        const TMascaraTXT::TCaminho c = M.Caminho();
-        FTotal += c == TMascaraTXT::TCaminho::DuasCasas || c == TMascaraTXT::TCaminho::QuatroOuMaisCasas ? kCurto : kGeral;
-    }
+    [[gnu::always_inline]] void Numero(N, const TMascaraTXT& M, bool = false) { FTotal += M.Medida(); }
     [[gnu::always_inline]] void Inteiro(int64_t) { FTotal += kInteiro; }
 
 private:
@@ -356,10 +361,12 @@ public:
         FP = fim;
     }
     [[gnu::always_inline]] void Numero(double V, const TMascaraTXT& M, bool Nulo = false) {
-        EscreveNumero(M, QuatroCasas(V), Nulo && V == 0);
+        if (Nulo && V == 0) return Vazio(M);
+        EscreveNumero(M, QuatroCasas(V));
     }
     [[gnu::always_inline]] void Numero(rtl::Currency V, const TMascaraTXT& M, bool Nulo = false) {
-        EscreveNumero(M, QuatroCasas(V), Nulo && V.Raw() == 0);
+        if (Nulo && V.Raw() == 0) return Vazio(M);
+        EscreveNumero(M, QuatroCasas(V));
     }
     [[gnu::always_inline]] void Inteiro(int64_t V) {
         *FP = FDelimitador;
@@ -369,14 +376,19 @@ public:
 private:
     // The line fails: no field goes in after this one.
     [[gnu::always_inline]] void Falha() { FFalhou = true; }
-    [[gnu::always_inline]] void EscreveNumero(const TMascaraTXT& M, int64_t Quatro, bool Vazio) {
+    // A null number's field: its delimiter alone.
+    [[gnu::always_inline]] void Vazio(const TMascaraTXT& M) {
+        if (M.Caminho() == TMascaraTXT::TCaminho::Motor) return Falha();
+        *FP++ = FDelimitador;
+    }
+    [[gnu::always_inline]] void EscreveNumero(const TMascaraTXT& M, int64_t Quatro) {
         const TMascaraTXT::TCaminho c = M.Caminho();
         if (c == TMascaraTXT::TCaminho::Motor) return Falha();
         // Past the short forms' numbers the general form would take more than their room.
         if (c != TMascaraTXT::TCaminho::Geral && !(Quatro > -1000000000000 && Quatro < 1000000000000))
             return Falha();
         *FP = FDelimitador;
-        FP = Vazio ? FP + 1 : M.Escreve(Quatro, FSeparador, FP + 1);
+        FP = M.Escreve(Quatro, FSeparador, FP + 1);
     }
 
     char* FP;
@@ -491,11 +503,12 @@ public:
         Descarrega();
         return FLinha;
     }
-    // An empty line, under the engine's settings as they are now.
-    void Recomeca() {
+    // An empty line, under the engine's settings as they are now (most often the ones of the line
+    // before, which are then seen to stand without a call).
+    [[gnu::always_inline]] void Recomeca() {
         FLinha.clear();
         FP = FBuf;
-        LeConfiguracao();
+        if (!MesmaConfiguracao()) LeConfiguracao();
     }
 
 private:
@@ -519,11 +532,35 @@ private:
     // The engine's settings the fields follow, read when the line starts and again after a field
     // went through the engine (whose error event may run any code).
     void LeConfiguracao();
+    // Whether the engine's settings are still the ones read: the delimiter's, the decimal
+    // separator's, trimming's and the mask's (compared in place, as masks are).
+    [[gnu::always_inline]] bool MesmaConfiguracao() const {
+        const std::string& d = FTxt.Delimitador;
+        const char delimitador = d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
+        if (!FMascaraLida || delimitador != FDelimitador || FAjustes.DecimalSeparator != FSeparador ||
+            FTxt.TrimString != FTrim)
+            return false;
+        const std::string& a = FTxt.CurMascara;
+        const std::string& b = FCurTexto;
+        if (a.size() != b.size()) return false;
+        if (a.size() >= 4 && a.size() <= 8) {
+            uint32_t a0, a1, b0, b1;
+            std::memcpy(&a0, a.data(), 4);
+            std::memcpy(&a1, a.data() + a.size() - 4, 4);
+            std::memcpy(&b0, b.data(), 4);
+            std::memcpy(&b1, b.data() + b.size() - 4, 4);
+            return a0 == b0 && a1 == b1;
+        }
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
     void TextoPeloMotor(std::string_view V, int Size, bool Nulo);
     void ValorPeloMotor(rtl::Currency V, bool Nulo);
     void InteiroPeloMotor(int64_t V);
 
     const TBrioTXTClass& FTxt;
+    const rtl::TFormatSettings& FAjustes;  // the process's, read at each line's start
     std::string& FLinha;
     char FDelimitador = '\0';  // 0: the engine's delimiter is not one character above blank
     char FSeparador = ',';

@@ -507,6 +507,54 @@ TEST_F(BlocoC, SituacaoEModeloDoDocumento) {
     EXPECT_TRUE(limpo);
 }
 
+// The note's and the analytic lines under the engine's settings of every kind: the amounts of a
+// mask and of a fixed width (no mask: the rate of six digits), a delimiter inside a text
+// blanked and reported, the delimiter of several characters.
+TEST_F(BlocoC, NotaEAnaliticoSobQualquerConfiguracao) {
+    const struct {
+        const char* mascara;
+        const char* delimitador;
+        const char* c100;
+        const char* c190;
+    } casos[] = {
+        {"#0.00", "|", "|C100|0|1|F 1|55|00|1|123|CHAVE|05012024|06012024|1234,56|1|0,00|0,00|1234,56|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|||||",
+         "|C190|000|1102|18,00|1234,56|0,00|0,00|0,00|0,00|0,00|0,00|O 1|"},
+        {"", "|", "|C100|0|1|F 1|55|00|1|123|CHAVE|05012024|06012024|123456|1|000|000|123456|9|000|000|000|000|000|000|000|000|||||",
+         "|C190|000|1102|001800|123456|000|000|000|000|000|000|O 1|"},
+        {"#0.00", "<>", "<>C100<>0<>1<>F|1<>55<>00<>1<>123<>CHAVE<>05012024<>06012024<>1234,56<>1<>0,00<>0,00<>1234,56<>9<>0,00<>0,00<>0,00<>0,00<>0,00<>0,00<>0,00<>0,00<><><><><>",
+         "<>C190<>000<>1102<>18,00<>1234,56<>0,00<>0,00<>0,00<>0,00<>0,00<>0,00<>O|1<>"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.delimitador + std::string(" ") + caso.mascara);
+        c.Delimitador = caso.delimitador;
+        c.CurMascara = caso.mascara;
+        TRegistroC100* r = c.RegistroC100New();
+        r->IND_EMIT = TBrioIndEmit::edTerceiros;
+        r->COD_PART = "F|1";
+        r->COD_MOD = "55";
+        r->SER = "1";
+        r->NUM_DOC = "123";
+        r->CHV_NFE = "CHAVE";
+        r->DT_DOC = Dia(5);
+        r->DT_E_S = Dia(6);
+        r->IND_PGTO = TBrioIndPgto::tpPrazo;
+        r->IND_FRT = TBrioIndFrt::tfSemCobrancaFrete;
+        r->VL_DOC = 1234.56;
+        r->VL_MERC = 1234.56;
+        TRegistroC190* a = c.RegistroC190New();
+        Analitico(*a, "000", "1102", 18, 1234.56, 0, 0);
+        a->COD_OBS = "O|1";
+        erros.clear();
+        std::map<std::string, std::string> linha;
+        const size_t d = std::string(caso.delimitador).size();
+        for (const std::string& l : Escreve()) linha[l.substr(d, 4)] = l;
+        EXPECT_EQ(linha["C100"], caso.c100);
+        EXPECT_EQ(linha["C190"], caso.c190);
+        // Under "|" each text with one was changed, and said so.
+        EXPECT_EQ(erros.size(), std::string(caso.delimitador) == "|" ? 2u : 0u);
+    }
+}
+
 TEST_F(BlocoC, ChaveDaNFeObrigatoria) {
     const struct {
         const char* modelo;

@@ -473,6 +473,46 @@ TEST(TBrioTXTClassCampos, SeparadorDecimalDoProcesso) {
     EXPECT_EQ(txt.LFill(0.5, 3, 2, false, '0', "#"), "|050");
 }
 
+// A builder kept for many lines follows the engine's settings changed between two of them (the
+// delimiter, trimming, the mask, the process's decimal separator): each line is the one a new
+// builder makes under them.
+TEST(TBrioTXTClassCampos, ConstrutorSegueOsAjustesMudadosEntreLinhas) {
+    EngineSped txt;
+    rtl::TFormatSettings ponto = rtl::FormatSettings();
+    ponto.DecimalSeparator = '.';
+    const auto campos = [](auto& l) {
+        l.Texto("AB ");
+        l.Valor(rtl::Currency::FromRaw(12345));
+        l.Numero(1.5, std::string());
+        l.Inteiro(7);
+    };
+    const std::function<void()> mudancas[] = {
+        [] {},
+        [&] { txt.Delimitador = ";"; },
+        [&] { txt.TrimString = false; },
+        [&] { txt.CurMascara = "#0.000"; },
+        [&] { txt.CurMascara = "#0.0000000"; },
+        [&] { txt.CurMascara = "#0.0000001"; },  // the same size, another mask
+        [&] { txt.CurMascara = ""; },
+        [&] { rtl::FormatSettings() = ponto; },
+        [&] { txt.CurMascara = "#0.00"; },
+    };
+    const rtl::FormatSettingsScope restaura(rtl::FormatSettings());  // the settings back at the end
+    std::string linha;
+    TLinhaTXT mantido(txt, linha);
+    for (size_t i = 0; i < std::size(mudancas); ++i) {
+        mudancas[i]();
+        mantido.Recomeca();
+        campos(mantido);
+        std::string nova;
+        {
+            TLinhaTXT l(txt, nova);
+            campos(l);
+        }
+        EXPECT_EQ(std::string(mantido.Linha()), nova) << "mudança " << i;
+    }
+}
+
 TEST(TBrioTXTClassCampos, VariantSemNumeroLevantaErro) {
     EngineSped txt;
     try {
@@ -630,6 +670,39 @@ TEST_F(TBrioTXTClassArquivo, ListaMontadaQuandoPedidaGuardaAOrdem) {
     EXPECT_EQ(campos.Conteudo().Count(), 0);
 }
 
+// The kept bytes and the list give the same file under delimiters of none, one and several
+// characters, over thousands of lines that outgrow the first room of the bytes, with the file
+// written in between (the bytes start again behind it).
+TEST_F(TBrioTXTClassArquivo, BytesEListaDaoOMesmoArquivoComQualquerDelimitador) {
+    for (const char* delimitador : {"", "|", "<->"}) {
+        SCOPED_TRACE(delimitador);
+        EngineSped bytes, lista;
+        bytes.NomeArquivo = Caminho("bytes.txt");
+        lista.NomeArquivo = Caminho("lista.txt");
+        for (EngineSped* e : {&bytes, &lista}) {
+            e->Delimitador = delimitador;
+            e->SetLinhasBuffer(2500);
+        }
+        (void)lista.Conteudo();  // the list takes every line from the first
+        for (int i = 0; i < 6000; ++i) {
+            const std::string linha = "|C170|" + std::to_string(i) + "|AÇÚCAR " + std::string(i % 7, 'x');
+            const bool delimita = i % 3 != 0;
+            EXPECT_EQ(bytes.Add(std::string_view(linha), delimita), lista.Add(linha, delimita));
+        }
+        EXPECT_EQ(bytes.LinhasPendentes(), 1000);
+        EXPECT_EQ(bytes.Conteudo()[999], lista.Conteudo()[999]);
+        bytes.WriteBuffer();
+        lista.WriteBuffer();
+        const std::string arquivo = rtl::ReadFileBytes(bytes.NomeArquivo);
+        EXPECT_EQ(arquivo, rtl::ReadFileBytes(lista.NomeArquivo));
+        // The first line trimmed and without its delimiter, the second with it.
+        const std::string inicio = std::string("|C170|0|A\xC7\xDA" "CAR\r\n|C170|1|A\xC7\xDA" "CAR x") + delimitador + "\r\n";
+        EXPECT_EQ(arquivo.substr(0, inicio.size()), inicio);
+        std::filesystem::remove(bytes.NomeArquivo);
+        std::filesystem::remove(lista.NomeArquivo);
+    }
+}
+
 // One open file for every writer of it: the text reaches the disk in the order it was given,
 // accented or plain, small or in slices that are written as they stand; the file is locked
 // against other writers while it is open, and closing it syncs it.
@@ -648,6 +721,22 @@ TEST_F(TBrioTXTClassArquivo, ArquivoAbertoUmaVezParaTodos) {
         EXPECT_TRUE(arquivo.Fecha(true));
     }
     EXPECT_EQ(rtl::ReadFileBytes(nome), "|A\xC7\xC3O|\r\n" + grande + "|\xCA|\r\n");
+
+    // A large slice with one accent anywhere in it is converted, not written as it stands.
+    for (size_t onde : {size_t{0}, size_t{31}, size_t{63}, size_t{64}, size_t{100001}, grande.size() - 3}) {
+        std::string fatia = grande;
+        fatia.replace(onde, 1, "É");
+        std::string esperado = grande;
+        esperado[onde] = '\xC9';
+        const std::string outroNome = Caminho("acento.txt");
+        {
+            TArquivoTXT arquivo(outroNome);
+            arquivo.Acrescenta(fatia);
+            ASSERT_TRUE(arquivo.Fecha(false));
+        }
+        EXPECT_EQ(rtl::ReadFileBytes(outroNome), esperado) << onde;
+        std::filesystem::remove(outroNome);
+    }
 
     // Two engines that share it append in the order of their WriteBuffer calls.
     const std::string nome2 = Caminho("i.txt");
