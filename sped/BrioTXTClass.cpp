@@ -186,7 +186,7 @@ void AppendQuatroCasas(std::string& out, const std::string& Mascara_, int64_t qu
         return;
     }
     char buf[96];
-    std::memcpy(buf, Prefixo.data(), Prefixo.size());
+    if (!Prefixo.empty()) std::memcpy(buf, Prefixo.data(), Prefixo.size());
     const char* fim = TextoMascara(m, quatro, rtl::FormatSettings().DecimalSeparator, buf + Prefixo.size());
     out.append(buf, static_cast<size_t>(fim - buf));
 }
