@@ -405,13 +405,13 @@ int TBrioTXTClass::Add(std::string_view AString, bool AddDelimiter) {
     if (AString.empty()) return -1;
     // The line, its delimiter and its CR LF written in place, in room looked at once.
     const size_t n = AString.size(), nd = AddDelimiter ? Delimitador.size() : 0;
-    if (FBytes.size() - FTamanho < n + nd + 2) Cresce(n + nd + 2);
-    char* p = FBytes.data() + FTamanho;
+    if (FCapacidade - FTamanho < n + nd + 2) Cresce(n + nd + 2);
+    char* p = FBytes.get() + FTamanho;
     std::memcpy(p, AString.data(), n);
     p += n;
     if (nd == 1) *p++ = Delimitador[0];
     else if (nd > 1) p = std::copy(Delimitador.begin(), Delimitador.end(), p);
-    FTamanho = static_cast<size_t>(p - FBytes.data());
+    FTamanho = static_cast<size_t>(p - FBytes.get());
     FFins.push_back(FTamanho);
     p[0] = '\r';
     p[1] = '\n';
@@ -422,16 +422,20 @@ int TBrioTXTClass::Add(std::string_view AString, bool AddDelimiter) {
 }
 
 void TBrioTXTClass::Cresce(size_t n) {
-    // Doubling, as a string grows: the room stays in the string's size, without its zeros
-    // counted as lines.
-    FBytes.resize(std::max(FTamanho + n, std::max(FBytes.size() * 2, size_t{4096})));
+    // Doubling, as a string grows, but only the bytes kept are copied and the room is not filled
+    // first: the lines are written over it.
+    const size_t capacidade = std::max(FTamanho + n, std::max(FCapacidade * 2, size_t{4096}));
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacidade);
+    if (FTamanho > 0) std::memcpy(bytes.get(), FBytes.get(), FTamanho);
+    FBytes = std::move(bytes);
+    FCapacidade = capacidade;
 }
 
 void TBrioTXTClass::MontaLista() const {
     if (FLista) return;
     size_t inicio = 0;
     for (size_t fim : FFins) {
-        FConteudo.Add(FBytes.substr(inicio, fim - inicio));
+        FConteudo.Add(std::string(FBytes.get() + inicio, fim - inicio));
         inicio = fim + 2;
     }
     FTamanho = 0;
