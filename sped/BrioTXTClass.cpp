@@ -706,13 +706,9 @@ TLinhaTXT::TLinhaTXT(const TBrioTXTClass& Txt, std::string& Linha)
 }
 
 void TLinhaTXT::LeConfiguracao() {
-    const std::string& d = FTxt.Delimitador;
-    const char delimitador = d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
-    const char separador = FAjustes.DecimalSeparator;
-    const bool trim = FTxt.TrimString;
-    FDelimitador = delimitador;
-    FSeparador = separador;
-    FTrim = trim;
+    FDelimitador = DelimitadorDireto();
+    FSeparador = FAjustes.DecimalSeparator;
+    FTrim = FTxt.TrimString;
     if (!FMascaraLida || FTxt.CurMascara != FCurTexto) {
         FCurTexto = FTxt.CurMascara;
         FMascaraLida = true;

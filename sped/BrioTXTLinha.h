@@ -532,12 +532,15 @@ private:
     // The engine's settings the fields follow, read when the line starts and again after a field
     // went through the engine (whose error event may run any code).
     void LeConfiguracao();
+    // The engine's delimiter as the fields write it: 0 unless it is one character above blank.
+    [[gnu::always_inline]] char DelimitadorDireto() const {
+        const std::string& d = FTxt.Delimitador;
+        return d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
+    }
     // Whether the engine's settings are still the ones read: the delimiter's, the decimal
     // separator's, trimming's and the mask's (compared in place, as masks are).
     [[gnu::always_inline]] bool MesmaConfiguracao() const {
-        const std::string& d = FTxt.Delimitador;
-        const char delimitador = d.size() == 1 && static_cast<unsigned char>(d[0]) > ' ' ? d[0] : '\0';
-        if (!FMascaraLida || delimitador != FDelimitador || FAjustes.DecimalSeparator != FSeparador ||
+        if (!FMascaraLida || DelimitadorDireto() != FDelimitador || FAjustes.DecimalSeparator != FSeparador ||
             FTxt.TrimString != FTrim)
             return false;
         const std::string& a = FTxt.CurMascara;
