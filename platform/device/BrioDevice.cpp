@@ -154,6 +154,7 @@ void TBlockSerial::Attach(int handle, TBrioDeviceType kind, std::string porta, s
     Close();
     FHandle = handle;
     FKind = kind;
+    FPseudoTerminal = kind == TBrioDeviceType::dtSerial && PseudoTerminal(handle);
     FPorta = std::move(porta);
     FNode = std::move(node);
 }
@@ -197,7 +198,7 @@ void TBlockSerial::Purge() {
         // again does not go twice). A pseudo-terminal has no queue of its own to send from:
         // what was written already waits at the other end, and an output flush would throw
         // away what the printer is still to take (the tail of a coupon printed just before).
-        ::tcflush(FHandle, PseudoTerminal(FHandle) ? TCIFLUSH : TCIOFLUSH);
+        ::tcflush(FHandle, FPseudoTerminal ? TCIFLUSH : TCIOFLUSH);
     } else if (FKind == TBrioDeviceType::dtTCP) {
         char buf[4096];
         while (::recv(FHandle, buf, sizeof buf, MSG_DONTWAIT) > 0) {

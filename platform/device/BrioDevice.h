@@ -85,6 +85,7 @@ private:
 
     int FHandle = -1;
     TBrioDeviceType FKind = TBrioDeviceType::dtNenhum;
+    bool FPseudoTerminal = false;  // a serial handle on a pseudo-terminal (seen when attached)
     bool FDTR = true;
     bool FRTS = true;
     int FDeadlockTimeout = 30000;
