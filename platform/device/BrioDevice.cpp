@@ -536,7 +536,7 @@ void TBrioDevice::OpenSerial(const std::string& node) {
         ApplyLineSettings();
         FSerial.SetDTR(true);
         FSerial.SetRTS(true);
-        ::tcflush(fd, TCIOFLUSH);
+        FSerial.Purge();  // what an earlier session left unread; see Purge for a pseudo-terminal
     } catch (...) {
         FAtivo = false;
         FSerial.Close();

@@ -228,27 +228,37 @@ TEST_F(PeerFixture, PurgeDropsWhatWaits) {
 // purging drops stale replies only (an output flush there would throw away the bytes waiting at
 // the other end, such as the tail of a coupon printed just before).
 TEST(BrioDevicePurge, KeepsWhatWasWrittenAndNotYetRead) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    TBrioDevice dev;
-    dev.SetPorta(name);
-    dev.Ativar();
-    dev.EnviaString("Obrigado! Volte sempre!!!\r\n");
-    dev.Limpar();
-    dev.EnviaString("\x1b@");
-    std::string got;
-    char buf[256];
-    for (int i = 0; i < 200 && got.size() < 29; ++i) {
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n > 0) got.append(buf, static_cast<size_t>(n));
-        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Cleared before the next command, or closed and opened again (the printer activated anew
+    // right after a coupon): the tail the peer has not read yet must still reach it.
+    for (const bool reabre : {false, true}) {
+        SCOPED_TRACE(reabre ? "reopened" : "purged");
+        int master = -1, slave = -1;
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        TBrioDevice dev;
+        dev.SetPorta(name);
+        dev.Ativar();
+        dev.EnviaString("Obrigado! Volte sempre!!!\r\n");
+        if (reabre) {
+            dev.Desativar();
+            dev.Ativar();
+        } else {
+            dev.Limpar();
+        }
+        dev.EnviaString("\x1b@");
+        std::string got;
+        char buf[256];
+        for (int i = 0; i < 200 && got.size() < 29; ++i) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<size_t>(n));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(got, "Obrigado! Volte sempre!!!\r\n\x1b@");
+        dev.Desativar();
+        ::close(slave);
+        ::close(master);
     }
-    EXPECT_EQ(got, "Obrigado! Volte sempre!!!\r\n\x1b@");
-    dev.Desativar();
-    ::close(slave);
-    ::close(master);
 }
 
 TEST_F(PeerFixture, ModemLinesOfAPseudoTerminalAnswerAsAPrinterOnLine) {
