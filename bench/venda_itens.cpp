@@ -72,6 +72,7 @@ void BM_ItensDoCupom(benchmark::State& state) {
     };
 
     size_t bytesItens = 0;
+    int semImpressao = 0;  // items the printer got nothing of: the figures would not be those of a sale
     std::chrono::steady_clock::duration programa{};
     double processador = 0;
     int itens = 0;
@@ -93,11 +94,17 @@ void BM_ItensDoCupom(benchmark::State& state) {
         programa += std::chrono::steady_clock::now() - t0;
         processador += SegundosDeProcessador() - c0;
         state.PauseTiming();
-        bytesItens += Lidos(peer) - antes;
+        const size_t doItem = Lidos(peer) - antes;
+        bytesItens += doItem;
+        if (doItem == 0) ++semImpressao;
         state.ResumeTiming();
         ++itens;
     }
     tela.CancelaDocumento(true, 0);
+    if (semImpressao > 0) {
+        state.SkipWithError((std::to_string(semImpressao) + " itens não chegaram à impressora").c_str());
+        return;
+    }
     const double bytesPorItem = static_cast<double>(bytesItens) / itens;
     const double fio = bytesPorItem * 10.0 / 9600.0;  // seconds per item on the wire
     state.counters["bytes_por_item"] = bytesPorItem;
