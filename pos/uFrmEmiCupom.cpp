@@ -476,7 +476,9 @@ void TFrmEmiCupom::TimerItensTimer() {
     if (!CdsListaProd.empty()) {
         try {
             ActIncluirItemExecute();
-        } catch (const std::exception&) {
+        } catch (const rtl::EAbort&) {
+        } catch (const std::exception& e) {
+            Notifica(e.what());  // the code leaves the queue all the same, and the operator knows why
         }
         if (!CdsListaProd.empty()) CdsListaProd.pop_front();
         registrou = true;
@@ -713,8 +715,11 @@ void TFrmEmiCupom::ActIncluirItemExecute() {
             }
             PAF().AtualizaINI(false, true);
         }
-    } catch (const std::exception&) {
-        EdtProduto->setFocus();
+    } catch (const rtl::EAbort&) {
+        EdtProduto->setFocus();  // already told
+    } catch (const std::exception& e) {
+        // A failure nobody reported yet (the data base, a file): the operator must see it.
+        Notifica(e.what());
     }
     ZeraDesconto();
     HabilitaAcoes(true);

@@ -200,6 +200,27 @@ TEST_F(Venda, EntradasRuinsSaoRecusadasEAFilaSegue) {
     EXPECT_FALSE(Mostrou("Não é permitido vender combustível desta forma!"));
 }
 
+TEST_F(Venda, FalhaDoBancoNoItemApareceAoOperadorEAFilaSegue) {
+    Vende({"3"});
+    // The product's tax row cannot be read: the item is not booked, the operator is told why (not
+    // left wondering where the item went), and the next code in the queue still goes through.
+    m.Exec("alter table ncm add falha computed by (1 / 0)");
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    tela->EnfileiraCodigo("3", false);
+    tela->TimerItensTimer();
+    tela->TimerItens->stop();
+    EXPECT_TRUE(tela->CdsListaProd.empty());
+    ASSERT_EQ(m.dialogs->Texts().size(), 1u);
+    EXPECT_NE(m.dialogs->Texts()[0].find("divide by zero"), std::string::npos) << m.dialogs->Texts()[0];
+    EXPECT_EQ(V("select count(*) from pedido_itens"), "1");
+    EXPECT_EQ(m.quendor->sNumItem, 1);
+    m.Exec("alter table ncm drop falha");
+    Vende({"3"});
+    EXPECT_EQ(V("select count(*) from pedido_itens"), "2");
+    EXPECT_EQ(m.quendor->sNumItem, 2);
+}
+
 TEST_F(Venda, ItemRecusadoPelaImpressoraNaoDeixaLinhaNemMudaOContador) {
     // The order's approximate taxes, as the data base and the screen's order row hold them.
     const char* const carga =
