@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QTimer>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -47,6 +48,17 @@ double SegundosDeProcessador() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
+// The process's user and kernel processor seconds and its minor page faults so far.
+struct TUso {
+    double usuario = 0, sistema = 0, faltas = 0;
+};
+TUso Uso() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return {static_cast<double>(u.ru_utime.tv_sec) + u.ru_utime.tv_usec / 1e6,
+            static_cast<double>(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6, static_cast<double>(u.ru_minflt)};
+}
+
 void BM_ItensDoCupom(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const bool escritaForcada = state.range(0) != 0;
@@ -75,6 +87,7 @@ void BM_ItensDoCupom(benchmark::State& state) {
     int semImpressao = 0;  // items the printer got nothing of: the figures would not be those of a sale
     std::chrono::steady_clock::duration programa{};
     double processador = 0;
+    TUso uso;  // summed over the items
     int itens = 0;
     for (auto _ : state) {
         if (itens % kItensPorCupom == 0) {
@@ -88,11 +101,16 @@ void BM_ItensDoCupom(benchmark::State& state) {
         state.PauseTiming();
         const size_t antes = Lidos(peer);
         state.ResumeTiming();
+        const TUso u0 = Uso();
         const double c0 = SegundosDeProcessador();
         const auto t0 = std::chrono::steady_clock::now();
         item();
         programa += std::chrono::steady_clock::now() - t0;
         processador += SegundosDeProcessador() - c0;
+        const TUso u1 = Uso();
+        uso.usuario += u1.usuario - u0.usuario;
+        uso.sistema += u1.sistema - u0.sistema;
+        uso.faltas += u1.faltas - u0.faltas;
         state.PauseTiming();
         const size_t doItem = Lidos(peer) - antes;
         bytesItens += doItem;
@@ -117,6 +135,10 @@ void BM_ItensDoCupom(benchmark::State& state) {
     // The processor time of all the process's threads over the same items (the wall time above also holds
     // the waits for the disk).
     state.counters["processador_ms_por_item"] = processador / itens * 1000;
+    // Of which in user space and in the kernel (the same clock in coarser steps), and the page faults.
+    state.counters["usuario_ms_por_item"] = uso.usuario / itens * 1000;
+    state.counters["sistema_ms_por_item"] = uso.sistema / itens * 1000;
+    state.counters["faltas_por_item"] = uso.faltas / itens;
 }
 BENCHMARK(BM_ItensDoCupom)
     ->ArgName("escrita_forcada")
