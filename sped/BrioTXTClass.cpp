@@ -2,12 +2,19 @@
 #include "sped/BrioTXTLinha.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -303,12 +310,6 @@ void AppendTextoAnsi(const std::string& Arquivo, std::string_view Utf8) {
     });
 }
 
-TArquivoTXT::TArquivoTXT(std::string Nome) : FNome(std::move(Nome)) {}
-
-TArquivoTXT::~TArquivoTXT() {
-    if (FFd >= 0) ::close(FFd);
-}
-
 void TArquivoTXT::Abre() {
     if (FFd < 0) FFd = AbreParaAcrescentar(FNome);
 }
@@ -346,32 +347,236 @@ bool SoAscii(std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+// A slice from this size goes to disk as it stands (when it is plain text), and from it on the
+// file's writer.
+constexpr size_t kGrande = kBloco / 16;
+// Buffers handed to the writer and not written yet, at most.
+constexpr size_t kEmVoo = 2;
+// An old file from this size has its data dropped off the caller's thread.
+constexpr int64_t kAntigoGrande = int64_t{1} << 20;
+
+}  // namespace
+
+// The file's writer: buffers handed over are written in their order on a thread of its own.
+struct TArquivoTXT::TGravador {
+    // A buffer handed over: an engine's kept bytes or a converted text.
+    struct TPedaco {
+        std::unique_ptr<char[]> Bruto;
+        size_t Capacidade = 0, Tamanho = 0;
+        std::string Texto;
+        std::string_view Bytes() const {
+            return Bruto ? std::string_view(Bruto.get(), Tamanho) : std::string_view(Texto);
+        }
+    };
+
+    int Fd = -1;
+    std::mutex M;
+    std::condition_variable Trabalho, Feito;
+    std::deque<TPedaco> Fila;
+    size_t EmVoo = 0;  // in the queue or being written
+    std::vector<TPedaco> Brutos;  // written, for the next ones
+    std::vector<std::string> Textos;
+    std::atomic<int> Erro{0};  // errno of the first write that failed
+    bool Fim = false;
+    std::thread Linha;
+    std::thread Descarte;  // the old file's data being dropped
+
+    bool Rodando() const { return Linha.joinable(); }
+
+    void Inicia(int fd) {
+        if (Rodando()) return;
+        Fd = fd;
+        Fim = false;
+        Linha = std::thread([this] { Corre(); });
+    }
+
+    void Corre() {
+        std::unique_lock<std::mutex> l(M);
+        for (;;) {
+            Trabalho.wait(l, [&] { return Fim || !Fila.empty(); });
+            if (Fila.empty()) return;
+            TPedaco p = std::move(Fila.front());
+            Fila.pop_front();
+            // After a failure nothing more is written: the file is not complete any more.
+            const bool grava = Erro.load(std::memory_order_relaxed) == 0;
+            l.unlock();
+            const int erro = grava && !GravaTudo(Fd, p.Bytes()) ? errno : 0;
+            p.Tamanho = 0;
+            p.Texto.clear();
+            l.lock();
+            if (erro != 0 && Erro.load(std::memory_order_relaxed) == 0) Erro.store(erro, std::memory_order_release);
+            --EmVoo;
+            if (p.Bruto && Brutos.size() < kEmVoo) Brutos.push_back(std::move(p));
+            else if (!p.Bruto && Textos.size() < kEmVoo) Textos.push_back(std::move(p.Texto));
+            Feito.notify_all();
+        }
+    }
+
+    // Waits for room in flight; the writer's error, if it had one.
+    int EsperaVaga(std::unique_lock<std::mutex>& l) {
+        Feito.wait(l, [&] { return EmVoo < kEmVoo || Erro.load(std::memory_order_relaxed) != 0; });
+        return Erro.load(std::memory_order_relaxed);
+    }
+
+    void Poe(std::unique_lock<std::mutex>& l, TPedaco p) {
+        Fila.push_back(std::move(p));
+        ++EmVoo;
+        l.unlock();
+        Trabalho.notify_one();
+    }
+
+    // Every buffer handed over written (or dropped after a failure).
+    void Espera() {
+        std::unique_lock<std::mutex> l(M);
+        Feito.wait(l, [&] { return EmVoo == 0; });
+    }
+
+    // The queue written, then the threads ended.
+    void Para() {
+        if (Rodando()) {
+            {
+                std::lock_guard<std::mutex> l(M);
+                Fim = true;
+            }
+            Trabalho.notify_all();
+            Linha.join();
+        }
+        if (Descarte.joinable()) Descarte.join();
+    }
+};
+
+TArquivoTXT::TArquivoTXT(std::string Nome) : FNome(std::move(Nome)) {}
+
+TArquivoTXT::~TArquivoTXT() {
+    if (FGravador) FGravador->Para();
+    if (FFd >= 0) ::close(FFd);
+}
+
+void TArquivoTXT::ChecaGravador() {
+    if (!FGravador) return;
+    const int erro = FGravador->Erro.load(std::memory_order_acquire);
+    if (erro != 0) ErroDeGravacao(FNome, erro);
+}
+
+TArquivoTXT::TGravador& TArquivoTXT::Gravador() {
+    if (!FGravador) FGravador = std::make_unique<TGravador>();
+    FGravador->Inicia(FFd);
+    return *FGravador;
+}
+
+void TArquivoTXT::PassaTexto() {
+    TGravador& g = Gravador();
+    std::unique_lock<std::mutex> l(g.M);
+    if (const int erro = g.EsperaVaga(l)) {
+        l.unlock();
+        ErroDeGravacao(FNome, erro);
+    }
+    TGravador::TPedaco p;
+    p.Texto = std::move(FBytes);
+    FBytes.clear();
+    if (!g.Textos.empty()) {
+        FBytes = std::move(g.Textos.back());
+        g.Textos.pop_back();
+    }
+    g.Poe(l, std::move(p));
+}
+
 void TArquivoTXT::Acrescenta(std::string_view Utf8) {
     Abre();
-    // A large slice of plain text goes to disk as it stands, after what the buffer holds.
-    if (Utf8.size() >= kBloco / 16 && SoAscii(Utf8)) {
+    ChecaGravador();
+    // A large slice of plain text goes to disk as it stands, after everything before it.
+    if (Utf8.size() >= kGrande && SoAscii(Utf8)) {
         Descarrega();
         if (!GravaTudo(FFd, Utf8)) ErroDeGravacao(FNome, errno);
         return;
     }
     if (FBytes.capacity() < kBloco + 4096) FBytes.reserve(kBloco + 4096);
     rtl::AppendFromUtf8(FBytes, Utf8, rtl::TCodePage::CP1252);
-    if (FBytes.size() >= kBloco) Descarrega();
+    if (FBytes.size() >= kBloco) PassaTexto();
+}
+
+void TArquivoTXT::Entrega(std::unique_ptr<char[]>& Bytes, size_t& Capacidade, size_t Tamanho) {
+    const std::string_view texto(Bytes.get(), Tamanho);
+    if (Tamanho < kGrande || !SoAscii(texto)) {
+        Acrescenta(texto);
+        return;
+    }
+    Abre();
+    ChecaGravador();
+    if (!FBytes.empty()) PassaTexto();  // what the buffer holds goes first
+    TGravador& g = Gravador();
+    std::unique_lock<std::mutex> l(g.M);
+    if (const int erro = g.EsperaVaga(l)) {
+        l.unlock();
+        ErroDeGravacao(FNome, erro);
+    }
+    // The owner's buffer changes hands only once nothing can fail.
+    TGravador::TPedaco livre;
+    if (!g.Brutos.empty()) {
+        livre = std::move(g.Brutos.back());
+        g.Brutos.pop_back();
+    } else {
+        livre.Bruto = std::make_unique_for_overwrite<char[]>(Capacidade);
+        livre.Capacidade = Capacidade;
+    }
+    TGravador::TPedaco p;
+    p.Bruto = std::exchange(Bytes, std::move(livre.Bruto));
+    p.Capacidade = std::exchange(Capacidade, livre.Capacidade);
+    p.Tamanho = Tamanho;
+    g.Poe(l, std::move(p));
 }
 
 void TArquivoTXT::Descarrega() {
     Abre();
-    if (FBytes.empty()) return;
-    if (!GravaTudo(FFd, FBytes)) ErroDeGravacao(FNome, errno);
-    FBytes.clear();
+    ChecaGravador();
+    const bool rodando = FGravador && FGravador->Rodando();
+    if (!FBytes.empty()) {
+        if (rodando) {
+            PassaTexto();
+        } else {
+            if (!GravaTudo(FFd, FBytes)) ErroDeGravacao(FNome, errno);
+            FBytes.clear();
+        }
+    }
+    if (rodando) {
+        FGravador->Espera();
+        ChecaGravador();
+    }
 }
 
 bool TArquivoTXT::Fecha(bool Sincroniza) {
-    Descarrega();
+    try {
+        Descarrega();
+    } catch (...) {
+        // The old file's data gone too before the failure is known.
+        if (FGravador) FGravador->Para();
+        throw;
+    }
+    if (FGravador) FGravador->Para();
     const int fd = FFd;
     FFd = -1;
     const bool sincronizou = !Sincroniza || ::fsync(fd) == 0;
     return ::close(fd) == 0 && sincronizou;
+}
+
+void TArquivoTXT::DescartaAntigo(const std::string& Antigo) {
+    if (!rtl::FileExists(Antigo)) return;
+    // A small file goes at once; a large one leaves its name at once, and the kernel drops its
+    // pages off the caller's thread.
+    const std::string aparte = Antigo + ".antigo";
+    if (rtl::FileSize(Antigo) < kAntigoGrande || !rtl::RenameFile(Antigo, aparte)) {
+        rtl::DeleteFile(Antigo);
+        return;
+    }
+    if (!FGravador) FGravador = std::make_unique<TGravador>();
+    if (FGravador->Descarte.joinable()) FGravador->Descarte.join();
+    try {
+        FGravador->Descarte = std::thread([aparte] { ::unlink(aparte.c_str()); });
+    } catch (const std::system_error&) {
+        rtl::DeleteFile(aparte);
+    }
 }
 
 std::string NomeTemporario(const std::string& Arquivo) { return Arquivo + ".parcial"; }
@@ -469,6 +674,9 @@ void TBrioTXTClass::WriteBuffer() {
                 FArquivo->Acrescenta(linha);
                 FArquivo->Acrescenta("\r\n");
             }
+        } else if (FLinhasBuffer > 0) {
+            // The bytes are dropped after this: their buffer itself may go to the file.
+            FArquivo->Entrega(FBytes, FCapacidade, FTamanho);
         } else {
             FArquivo->Acrescenta(Bytes());
         }
