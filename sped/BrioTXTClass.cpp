@@ -414,10 +414,15 @@ struct TArquivoTXT::TGravador {
         }
     }
 
-    // Waits for room in flight; the writer's error, if it had one.
-    int EsperaVaga(std::unique_lock<std::mutex>& l) {
+    // The writer's lock, once there is room in flight; its error, if it had one, as the file's.
+    std::unique_lock<std::mutex> Vaga(const std::string& Nome) {
+        std::unique_lock<std::mutex> l(M);
         Feito.wait(l, [&] { return EmVoo < kEmVoo || Erro.load(std::memory_order_relaxed) != 0; });
-        return Erro.load(std::memory_order_relaxed);
+        if (const int erro = Erro.load(std::memory_order_relaxed)) {
+            l.unlock();
+            ErroDeGravacao(Nome, erro);
+        }
+        return l;
     }
 
     void Poe(std::unique_lock<std::mutex>& l, TPedaco p) {
@@ -468,11 +473,7 @@ TArquivoTXT::TGravador& TArquivoTXT::Gravador() {
 
 void TArquivoTXT::PassaTexto() {
     TGravador& g = Gravador();
-    std::unique_lock<std::mutex> l(g.M);
-    if (const int erro = g.EsperaVaga(l)) {
-        l.unlock();
-        ErroDeGravacao(FNome, erro);
-    }
+    std::unique_lock<std::mutex> l = g.Vaga(FNome);
     TGravador::TPedaco p;
     p.Texto = std::move(FBytes);
     FBytes.clear();
@@ -507,11 +508,7 @@ void TArquivoTXT::Entrega(std::unique_ptr<char[]>& Bytes, size_t& Capacidade, si
     ChecaGravador();
     if (!FBytes.empty()) PassaTexto();  // what the buffer holds goes first
     TGravador& g = Gravador();
-    std::unique_lock<std::mutex> l(g.M);
-    if (const int erro = g.EsperaVaga(l)) {
-        l.unlock();
-        ErroDeGravacao(FNome, erro);
-    }
+    std::unique_lock<std::mutex> l = g.Vaga(FNome);
     // The owner's buffer changes hands only once nothing can fail.
     TGravador::TPedaco livre;
     if (!g.Brutos.empty()) {
