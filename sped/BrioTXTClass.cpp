@@ -361,14 +361,10 @@ constexpr int64_t kAntigoGrande = int64_t{1} << 20;
 
 // The file's writer: buffers handed over are written in their order on a thread of its own.
 struct TArquivoTXT::TGravador {
-    // A buffer handed over: an engine's kept bytes or a converted text.
+    // Bytes handed over, copied into a buffer of the writer's.
     struct TPedaco {
-        std::unique_ptr<char[]> Bruto;
+        std::unique_ptr<char[]> Bytes;
         size_t Capacidade = 0, Tamanho = 0;
-        std::string Texto;
-        std::string_view Bytes() const {
-            return Bruto ? std::string_view(Bruto.get(), Tamanho) : std::string_view(Texto);
-        }
     };
 
     int Fd = -1;
@@ -376,8 +372,7 @@ struct TArquivoTXT::TGravador {
     std::condition_variable Trabalho, Feito;
     std::deque<TPedaco> Fila;
     size_t EmVoo = 0;  // in the queue or being written
-    std::vector<TPedaco> Brutos;  // written, for the next ones
-    std::vector<std::string> Textos;
+    std::vector<TPedaco> Livres;  // written, for the next ones
     std::atomic<int> Erro{0};  // errno of the first write that failed
     bool Fim = false;
     std::thread Linha;
@@ -402,14 +397,11 @@ struct TArquivoTXT::TGravador {
             // After a failure nothing more is written: the file is not complete any more.
             const bool grava = Erro.load(std::memory_order_relaxed) == 0;
             l.unlock();
-            const int erro = grava && !GravaTudo(Fd, p.Bytes()) ? errno : 0;
-            p.Tamanho = 0;
-            p.Texto.clear();
+            const int erro = grava && !GravaTudo(Fd, std::string_view(p.Bytes.get(), p.Tamanho)) ? errno : 0;
             l.lock();
             if (erro != 0 && Erro.load(std::memory_order_relaxed) == 0) Erro.store(erro, std::memory_order_release);
             --EmVoo;
-            if (p.Bruto && Brutos.size() < kEmVoo) Brutos.push_back(std::move(p));
-            else if (!p.Bruto && Textos.size() < kEmVoo) Textos.push_back(std::move(p.Texto));
+            if (Livres.size() < kEmVoo) Livres.push_back(std::move(p));
             Feito.notify_all();
         }
     }
@@ -471,58 +463,45 @@ TArquivoTXT::TGravador& TArquivoTXT::Gravador() {
     return *FGravador;
 }
 
-void TArquivoTXT::PassaTexto() {
+void TArquivoTXT::PassaAoGravador(std::string_view Bytes) {
     TGravador& g = Gravador();
-    std::unique_lock<std::mutex> l = g.Vaga(FNome);
-    TGravador::TPedaco p;
-    p.Texto = std::move(FBytes);
-    FBytes.clear();
-    if (!g.Textos.empty()) {
-        FBytes = std::move(g.Textos.back());
-        g.Textos.pop_back();
+    while (!Bytes.empty()) {
+        const size_t n = std::min(Bytes.size(), kBloco);
+        std::unique_lock<std::mutex> l = g.Vaga(FNome);
+        TGravador::TPedaco p;
+        if (!g.Livres.empty()) {
+            p = std::move(g.Livres.back());
+            g.Livres.pop_back();
+        }
+        l.unlock();
+        if (p.Capacidade < n) {
+            p.Bytes = std::make_unique_for_overwrite<char[]>(n);
+            p.Capacidade = n;
+        }
+        std::memcpy(p.Bytes.get(), Bytes.data(), n);
+        p.Tamanho = n;
+        l.lock();
+        g.Poe(l, std::move(p));
+        Bytes.remove_prefix(n);
     }
-    g.Poe(l, std::move(p));
 }
 
 void TArquivoTXT::Acrescenta(std::string_view Utf8) {
     Abre();
     ChecaGravador();
-    // A large slice of plain text goes to disk as it stands, after everything before it.
+    // A large slice of plain text goes to the writer as it stands, after everything before it.
     if (Utf8.size() >= kGrande && SoAscii(Utf8)) {
-        Descarrega();
-        if (!GravaTudo(FFd, Utf8)) ErroDeGravacao(FNome, errno);
+        PassaAoGravador(FBytes);
+        FBytes.clear();
+        PassaAoGravador(Utf8);
         return;
     }
     if (FBytes.capacity() < kBloco + 4096) FBytes.reserve(kBloco + 4096);
     rtl::AppendFromUtf8(FBytes, Utf8, rtl::TCodePage::CP1252);
-    if (FBytes.size() >= kBloco) PassaTexto();
-}
-
-void TArquivoTXT::Entrega(std::unique_ptr<char[]>& Bytes, size_t& Capacidade, size_t Tamanho) {
-    const std::string_view texto(Bytes.get(), Tamanho);
-    if (Tamanho < kGrande || !SoAscii(texto)) {
-        Acrescenta(texto);
-        return;
+    if (FBytes.size() >= kBloco) {
+        PassaAoGravador(FBytes);
+        FBytes.clear();
     }
-    Abre();
-    ChecaGravador();
-    if (!FBytes.empty()) PassaTexto();  // what the buffer holds goes first
-    TGravador& g = Gravador();
-    std::unique_lock<std::mutex> l = g.Vaga(FNome);
-    // The owner's buffer changes hands only once nothing can fail.
-    TGravador::TPedaco livre;
-    if (!g.Brutos.empty()) {
-        livre = std::move(g.Brutos.back());
-        g.Brutos.pop_back();
-    } else {
-        livre.Bruto = std::make_unique_for_overwrite<char[]>(Capacidade);
-        livre.Capacidade = Capacidade;
-    }
-    TGravador::TPedaco p;
-    p.Bruto = std::exchange(Bytes, std::move(livre.Bruto));
-    p.Capacidade = std::exchange(Capacidade, livre.Capacidade);
-    p.Tamanho = Tamanho;
-    g.Poe(l, std::move(p));
 }
 
 void TArquivoTXT::Descarrega() {
@@ -530,12 +509,9 @@ void TArquivoTXT::Descarrega() {
     ChecaGravador();
     const bool rodando = FGravador && FGravador->Rodando();
     if (!FBytes.empty()) {
-        if (rodando) {
-            PassaTexto();
-        } else {
-            if (!GravaTudo(FFd, FBytes)) ErroDeGravacao(FNome, errno);
-            FBytes.clear();
-        }
+        if (rodando) PassaAoGravador(FBytes);
+        else if (!GravaTudo(FFd, FBytes)) ErroDeGravacao(FNome, errno);
+        FBytes.clear();
     }
     if (rodando) {
         FGravador->Espera();
@@ -671,9 +647,6 @@ void TBrioTXTClass::WriteBuffer() {
                 FArquivo->Acrescenta(linha);
                 FArquivo->Acrescenta("\r\n");
             }
-        } else if (FLinhasBuffer > 0) {
-            // The bytes are dropped after this: their buffer itself may go to the file.
-            FArquivo->Entrega(FBytes, FCapacidade, FTamanho);
         } else {
             FArquivo->Acrescenta(Bytes());
         }

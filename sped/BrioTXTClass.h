@@ -54,9 +54,12 @@ private:
 // gather in one buffer, in the ANSI code page (Windows-1252), and reach the disk in large
 // writes. The file is opened (created, for appending, and locked against other writers) with the
 // first bytes that go to disk. Once a large slice comes, the writes go on a thread of the file's
-// own, so that the copy into the kernel overlaps the making of the next lines; a few buffers
-// are in flight at most (the caller waits for one beyond them), and a write that fails there is
-// the caller's rtl::EInOutError at its next call.
+// own, so that the copy into the kernel overlaps the making of the next lines. The bytes are
+// copied into the writer's buffers, not handed over in the caller's own: the caller's buffer stays
+// warm in its processor's cache for the next lines, which pays more than the copy. A few buffers
+// are in flight at most (the caller waits for one beyond them). A write that fails there is the
+// caller's rtl::EInOutError at its first call once the writer knows it (Descarrega and Fecha wait
+// for it), and at every call after that.
 class TArquivoTXT {
 public:
     explicit TArquivoTXT(std::string Nome);
@@ -67,10 +70,6 @@ public:
     const std::string& Nome() const { return FNome; }
     // UTF-8 text, converted, after the bytes before it.
     void Acrescenta(std::string_view Utf8);
-    // The same for the first `Tamanho` bytes of `Bytes` (of `Capacidade`), whose owner drops
-    // them afterwards: when they go as they stand, the buffer itself goes to the file and
-    // `Bytes` comes back as another one (of some capacity, written over by the owner).
-    void Entrega(std::unique_ptr<char[]>& Bytes, size_t& Capacidade, size_t Tamanho);
     // Every byte handed over in the file (rtl::EInOutError when one could not go).
     void Descarrega();
     // The same, then the file synced (with `Sincroniza`) and closed; false when either of these
@@ -85,8 +84,8 @@ private:
     void Abre();
     // The writer, running on the file.
     TGravador& Gravador();
-    // The converted bytes handed to the writer, a recycled buffer in their place.
-    void PassaTexto();
+    // Bytes copied to the writer (started for them), in blocks, each once there is room for it.
+    void PassaAoGravador(std::string_view Bytes);
     // The writer's error, if it had one, as the caller's exception.
     void ChecaGravador();
     std::string FNome;

@@ -823,9 +823,13 @@ TEST_F(TBrioTXTClassArquivo, ErroDoGravadorChegaAQuemGrava) {
     const std::vector<Caso> casos{
         {"Descarrega", [](TArquivoTXT& a, TBrioTXTClass&) { a.Descarrega(); }},
         {"Fecha", [](TArquivoTXT& a, TBrioTXTClass&) { a.Fecha(true); }},
-        // A large plain text waits for what was handed over before it.
-        {"Acrescenta", [](TArquivoTXT& a, TBrioTXTClass&) { a.Acrescenta(std::string(100000, 'Z') + "\r\n"); }},
-        // With as many buffers in flight as there may be, the next slice waits for the first.
+        // With as many buffers in flight as there may be, the next text or slice waits for the
+        // first one.
+        {"Acrescenta", [](TArquivoTXT& a, TBrioTXTClass&) {
+             const std::string texto = std::string(100000, 'Z') + "\r\n";
+             a.Acrescenta(texto);
+             a.Acrescenta(texto);
+         }},
         {"slices", [&](TArquivoTXT&, TBrioTXTClass& e) {
              e.Add(fatia);
              e.Add(fatia);
