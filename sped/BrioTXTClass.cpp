@@ -349,8 +349,8 @@ bool SoAscii(std::string_view s) {
 
 namespace {
 
-// A slice from this size goes to disk as it stands (when it is plain text), and from it on the
-// file's writer.
+// A slice of plain text from this size goes to the file as it stands, through the file's writer,
+// which starts with the first one.
 constexpr size_t kGrande = kBloco / 16;
 // Buffers handed to the writer and not written yet, at most.
 constexpr size_t kEmVoo = 2;
