@@ -78,10 +78,11 @@ void TBrioSPEDArquivo::PreparaArquivo() {
     if (rtl::Trim(FArquivo).empty() || rtl::Trim(FPath).empty()) Erro("Caminho ou nome do arquivo não informado!");
 
     FTXT->NomeArquivo = FPath + FArquivo;
-    FTXT->Reset();  // an old file of the name goes at once
+    FTXT->LimpaConteudo();
     FTemporario = NomeTemporario(FTXT->NomeArquivo);
     if (rtl::FileExists(FTemporario)) rtl::DeleteFile(FTemporario);
     FArquivoTemporario = std::make_shared<TArquivoTXT>(FTemporario);
+    FArquivoTemporario->DescartaAntigo(FTXT->NomeArquivo);  // an old file of the name goes at once
     ParaCadaBloco([this](TBrioSPED& b) {
         b.NomeArquivo = FTemporario;
         b.SetArquivo(FArquivoTemporario);

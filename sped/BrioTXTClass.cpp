@@ -2,12 +2,19 @@
 #include "sped/BrioTXTLinha.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -303,12 +310,6 @@ void AppendTextoAnsi(const std::string& Arquivo, std::string_view Utf8) {
     });
 }
 
-TArquivoTXT::TArquivoTXT(std::string Nome) : FNome(std::move(Nome)) {}
-
-TArquivoTXT::~TArquivoTXT() {
-    if (FFd >= 0) ::close(FFd);
-}
-
 void TArquivoTXT::Abre() {
     if (FFd < 0) FFd = AbreParaAcrescentar(FNome);
 }
@@ -346,32 +347,209 @@ bool SoAscii(std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+// A slice of plain text from this size goes to the file as it stands, through the file's writer,
+// which starts with the first one.
+constexpr size_t kGrande = kBloco / 16;
+// Buffers handed to the writer and not written yet, at most.
+constexpr size_t kEmVoo = 2;
+// An old file from this size has its data dropped off the caller's thread.
+constexpr int64_t kAntigoGrande = int64_t{1} << 20;
+
+}  // namespace
+
+// The file's writer: buffers handed over are written in their order on a thread of its own.
+struct TArquivoTXT::TGravador {
+    // Bytes handed over, copied into a buffer of the writer's.
+    struct TPedaco {
+        std::unique_ptr<char[]> Bytes;
+        size_t Capacidade = 0, Tamanho = 0;
+    };
+
+    int Fd = -1;
+    std::mutex M;
+    std::condition_variable Trabalho, Feito;
+    std::deque<TPedaco> Fila;
+    size_t EmVoo = 0;  // in the queue or being written
+    std::vector<TPedaco> Livres;  // written, for the next ones
+    std::atomic<int> Erro{0};  // errno of the first write that failed
+    bool Fim = false;
+    std::thread Linha;
+    std::thread Descarte;  // the old file's data being dropped
+
+    bool Rodando() const { return Linha.joinable(); }
+
+    void Inicia(int fd) {
+        if (Rodando()) return;
+        Fd = fd;
+        Fim = false;
+        Linha = std::thread([this] { Corre(); });
+    }
+
+    void Corre() {
+        std::unique_lock<std::mutex> l(M);
+        for (;;) {
+            Trabalho.wait(l, [&] { return Fim || !Fila.empty(); });
+            if (Fila.empty()) return;
+            TPedaco p = std::move(Fila.front());
+            Fila.pop_front();
+            // After a failure nothing more is written: the file is not complete any more.
+            const bool grava = Erro.load(std::memory_order_relaxed) == 0;
+            l.unlock();
+            const int erro = grava && !GravaTudo(Fd, std::string_view(p.Bytes.get(), p.Tamanho)) ? errno : 0;
+            l.lock();
+            if (erro != 0 && Erro.load(std::memory_order_relaxed) == 0) Erro.store(erro, std::memory_order_release);
+            --EmVoo;
+            if (Livres.size() < kEmVoo) Livres.push_back(std::move(p));
+            Feito.notify_all();
+        }
+    }
+
+    // The writer's lock, once there is room in flight; its error, if it had one, as the file's.
+    std::unique_lock<std::mutex> Vaga(const std::string& Nome) {
+        std::unique_lock<std::mutex> l(M);
+        Feito.wait(l, [&] { return EmVoo < kEmVoo || Erro.load(std::memory_order_relaxed) != 0; });
+        if (const int erro = Erro.load(std::memory_order_relaxed)) {
+            l.unlock();
+            ErroDeGravacao(Nome, erro);
+        }
+        return l;
+    }
+
+    void Poe(std::unique_lock<std::mutex>& l, TPedaco p) {
+        Fila.push_back(std::move(p));
+        ++EmVoo;
+        l.unlock();
+        Trabalho.notify_one();
+    }
+
+    // Every buffer handed over written (or dropped after a failure).
+    void Espera() {
+        std::unique_lock<std::mutex> l(M);
+        Feito.wait(l, [&] { return EmVoo == 0; });
+    }
+
+    // The queue written, then the threads ended.
+    void Para() {
+        if (Rodando()) {
+            {
+                std::lock_guard<std::mutex> l(M);
+                Fim = true;
+            }
+            Trabalho.notify_all();
+            Linha.join();
+        }
+        if (Descarte.joinable()) Descarte.join();
+    }
+};
+
+TArquivoTXT::TArquivoTXT(std::string Nome) : FNome(std::move(Nome)) {}
+
+TArquivoTXT::~TArquivoTXT() {
+    if (FGravador) FGravador->Para();
+    if (FFd >= 0) ::close(FFd);
+}
+
+void TArquivoTXT::ChecaGravador() {
+    if (!FGravador) return;
+    const int erro = FGravador->Erro.load(std::memory_order_acquire);
+    if (erro != 0) ErroDeGravacao(FNome, erro);
+}
+
+TArquivoTXT::TGravador& TArquivoTXT::Gravador() {
+    if (!FGravador) FGravador = std::make_unique<TGravador>();
+    FGravador->Inicia(FFd);
+    return *FGravador;
+}
+
+void TArquivoTXT::PassaAoGravador(std::string_view Bytes) {
+    TGravador& g = Gravador();
+    while (!Bytes.empty()) {
+        const size_t n = std::min(Bytes.size(), kBloco);
+        std::unique_lock<std::mutex> l = g.Vaga(FNome);
+        TGravador::TPedaco p;
+        if (!g.Livres.empty()) {
+            p = std::move(g.Livres.back());
+            g.Livres.pop_back();
+        }
+        l.unlock();
+        if (p.Capacidade < n) {
+            p.Bytes = std::make_unique_for_overwrite<char[]>(n);
+            p.Capacidade = n;
+        }
+        std::memcpy(p.Bytes.get(), Bytes.data(), n);
+        p.Tamanho = n;
+        l.lock();
+        g.Poe(l, std::move(p));
+        Bytes.remove_prefix(n);
+    }
+}
+
 void TArquivoTXT::Acrescenta(std::string_view Utf8) {
     Abre();
-    // A large slice of plain text goes to disk as it stands, after what the buffer holds.
-    if (Utf8.size() >= kBloco / 16 && SoAscii(Utf8)) {
-        Descarrega();
-        if (!GravaTudo(FFd, Utf8)) ErroDeGravacao(FNome, errno);
+    ChecaGravador();
+    // A large slice of plain text goes to the writer as it stands, after everything before it.
+    if (Utf8.size() >= kGrande && SoAscii(Utf8)) {
+        PassaAoGravador(FBytes);
+        FBytes.clear();
+        PassaAoGravador(Utf8);
         return;
     }
     if (FBytes.capacity() < kBloco + 4096) FBytes.reserve(kBloco + 4096);
     rtl::AppendFromUtf8(FBytes, Utf8, rtl::TCodePage::CP1252);
-    if (FBytes.size() >= kBloco) Descarrega();
+    if (FBytes.size() >= kBloco) {
+        PassaAoGravador(FBytes);
+        FBytes.clear();
+    }
 }
 
 void TArquivoTXT::Descarrega() {
     Abre();
-    if (FBytes.empty()) return;
-    if (!GravaTudo(FFd, FBytes)) ErroDeGravacao(FNome, errno);
-    FBytes.clear();
+    ChecaGravador();
+    const bool rodando = FGravador && FGravador->Rodando();
+    if (!FBytes.empty()) {
+        if (rodando) PassaAoGravador(FBytes);
+        else if (!GravaTudo(FFd, FBytes)) ErroDeGravacao(FNome, errno);
+        FBytes.clear();
+    }
+    if (rodando) {
+        FGravador->Espera();
+        ChecaGravador();
+    }
 }
 
 bool TArquivoTXT::Fecha(bool Sincroniza) {
-    Descarrega();
+    try {
+        Descarrega();
+    } catch (...) {
+        // The old file's data gone too before the failure is known.
+        if (FGravador) FGravador->Para();
+        throw;
+    }
+    if (FGravador) FGravador->Para();
     const int fd = FFd;
     FFd = -1;
     const bool sincronizou = !Sincroniza || ::fsync(fd) == 0;
     return ::close(fd) == 0 && sincronizou;
+}
+
+void TArquivoTXT::DescartaAntigo(const std::string& Antigo) {
+    if (!rtl::FileExists(Antigo)) return;
+    // A small file goes at once; a large one leaves its name at once, and the kernel drops its
+    // pages off the caller's thread.
+    const std::string aparte = Antigo + ".antigo";
+    if (rtl::FileSize(Antigo) < kAntigoGrande || !rtl::RenameFile(Antigo, aparte)) {
+        rtl::DeleteFile(Antigo);
+        return;
+    }
+    if (!FGravador) FGravador = std::make_unique<TGravador>();
+    if (FGravador->Descarte.joinable()) FGravador->Descarte.join();
+    try {
+        FGravador->Descarte = std::thread([aparte] { ::unlink(aparte.c_str()); });
+    } catch (const std::system_error&) {
+        rtl::DeleteFile(aparte);
+    }
 }
 
 std::string NomeTemporario(const std::string& Arquivo) { return Arquivo + ".parcial"; }

@@ -53,28 +53,45 @@ private:
 // The file that the blocks of one writer append to, open once for all of them: their lines
 // gather in one buffer, in the ANSI code page (Windows-1252), and reach the disk in large
 // writes. The file is opened (created, for appending, and locked against other writers) with the
-// first bytes that go to disk.
+// first bytes that go to disk. Once a large slice comes, the writes go on a thread of the file's
+// own, so that the copy into the kernel overlaps the making of the next lines. The bytes are
+// copied into the writer's buffers, not handed over in the caller's own: the caller's buffer stays
+// warm in its processor's cache for the next lines, which pays more than the copy. A few buffers
+// are in flight at most (the caller waits for one beyond them). A write that fails there is the
+// caller's rtl::EInOutError at its first call once the writer knows it (Descarrega and Fecha wait
+// for it), and at every call after that.
 class TArquivoTXT {
 public:
     explicit TArquivoTXT(std::string Nome);
-    ~TArquivoTXT();  // closes the file, without syncing it
+    ~TArquivoTXT();  // the bytes handed over written, then the file closed, without syncing it
     TArquivoTXT(const TArquivoTXT&) = delete;
     TArquivoTXT& operator=(const TArquivoTXT&) = delete;
 
     const std::string& Nome() const { return FNome; }
     // UTF-8 text, converted, after the bytes before it.
     void Acrescenta(std::string_view Utf8);
-    // The buffer to disk (rtl::EInOutError when it cannot go).
+    // Every byte handed over in the file (rtl::EInOutError when one could not go).
     void Descarrega();
-    // The buffer to disk (rtl::EInOutError when it cannot go), then the file synced (with
-    // `Sincroniza`) and closed; false when either of these failed.
+    // The same, then the file synced (with `Sincroniza`) and closed; false when either of these
+    // failed.
     bool Fecha(bool Sincroniza);
+    // An old file `Antigo` gone from its name at once (renamed aside) and its data dropped off the
+    // caller's thread, done by the time the file is closed or destroyed.
+    void DescartaAntigo(const std::string& Antigo);
 
 private:
+    struct TGravador;
     void Abre();
+    // The writer, running on the file.
+    TGravador& Gravador();
+    // Bytes copied to the writer (started for them), in blocks, each once there is room for it.
+    void PassaAoGravador(std::string_view Bytes);
+    // The writer's error, if it had one, as the caller's exception.
+    void ChecaGravador();
     std::string FNome;
     int FFd = -1;
     std::string FBytes;
+    std::unique_ptr<TGravador> FGravador;
 };
 
 class TBrioTXTClass {

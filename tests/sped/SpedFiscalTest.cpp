@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "platform/rtl/Files.h"
@@ -481,7 +484,7 @@ TEST_F(TBrioSPEDFiscalTest, BlocoCEmVariasPassagens) {
 namespace {
 
 // Purchase notes of three items each, with a fiscal-printer day filled between them.
-void Notas(TBrioSPEDFiscal& sped, int notas) {
+void Notas(TBrioSPEDFiscal& sped, int notas, int itens = 3) {
     TBloco_C& c = *sped.Bloco_C();
     c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
     for (int n = 0; n < notas; ++n) {
@@ -502,9 +505,9 @@ void Notas(TBrioSPEDFiscal& sped, int notas) {
         nota->COD_MOD = "55";
         nota->NUM_DOC = std::to_string(100 + n);
         nota->CHV_NFE = "3524013300016700010155001000000" + std::to_string(100 + n) + "1000045211";
-        nota->DT_DOC = rtl::EncodeDate(2024, 1, 5 + n);
+        nota->DT_DOC = rtl::EncodeDate(2024, 1, 5 + n % 20);
         nota->VL_DOC = 30 + n;
-        for (int i = 1; i <= 3; ++i) {
+        for (int i = 1; i <= itens; ++i) {
             TRegistroC170* item = c.RegistroC170New();
             item->NUM_ITEM = std::to_string(i);
             item->COD_ITEM = "1";
@@ -547,6 +550,39 @@ TEST_F(TBrioSPEDFiscalTest, BlocoCEscritoAdianteDaOMesmoArquivo) {
     // An aborting check holds for the whole list: no slices then.
     EXPECT_EQ(gera("CHECADO.txt", 4, true), gera("CHECADO_INTEIRO.txt", 0, true));
     EXPECT_NE(gera("CHECADO.txt", 4, true), inteiro);
+}
+
+// A large file whose writes fail past some size (the disk full, for the generator): the save
+// fails with the write's error, and neither the final name nor the temporary one nor the old
+// file's data is left behind. Run in a child process, which alone has the file size bound.
+TEST_F(TBrioSPEDFiscalTest, DiscoCheioNaoDeixaMeioArquivo) {
+    testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    rtl::WriteFileBytes(Final(), std::string(size_t{3} << 20, 'V'));
+    EmpresaPequena(sped);
+    Notas(sped, 100, 100);
+    sped.SetLinhasBuffer(2000);
+    const auto salvaLimitado = [&] {
+        rlimit limite{};
+        limite.rlim_cur = limite.rlim_max = size_t{256} << 10;
+        std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limite);
+        std::string mensagem;
+        try {
+            sped.SaveFileTXT();
+        } catch (const rtl::EInOutError& e) {
+            mensagem = e.Message();
+        }
+        const bool limpo = !rtl::FileExists(Final()) && !rtl::FileExists(NomeTemporario(Final())) &&
+                           !rtl::FileExists(Final() + ".antigo");
+        std::fprintf(stderr, "%s%s\n", mensagem.c_str(), limpo ? "" : " [left files behind]");
+        std::fflush(stderr);
+        std::_Exit(limpo && !mensagem.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(salvaLimitado(), testing::ExitedWithCode(0), "gravar o arquivo .*SPED\\.txt\\.parcial.*: File too large\n");
+    // Without the bound the same file is written in full.
+    sped.SaveFileTXT();
+    EXPECT_GT(rtl::FileSize(Final()), int64_t{256} << 10);
+    EXPECT_FALSE(rtl::FileExists(Final() + ".antigo"));
 }
 
 TEST_F(TBrioSPEDFiscalTest, ArquivoExistenteEhSubstituido) {

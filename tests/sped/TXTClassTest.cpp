@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -757,6 +760,135 @@ TEST_F(TBrioTXTClassArquivo, ArquivoAbertoUmaVezParaTodos) {
     std::filesystem::create_directory(Caminho("pasta"));
     TArquivoTXT pasta(Caminho("pasta"));
     EXPECT_THROW(pasta.Acrescenta("|X|\r\n"), rtl::EInOutError);
+}
+
+// Many slices of one file, plain (their buffers go to the file's writer as they are) and with
+// accents anywhere (converted first), large and small, with flushes between them: the file holds
+// the same bytes as an engine that opens, appends to and closes the file at each slice, and
+// whatever was flushed is in the file when the flush returns, for others who read it by name.
+TEST_F(TBrioTXTClassArquivo, FatiasPeloGravadorSaemComoAsGravadasNaHora) {
+    const std::string nome = Caminho("gravador.txt"), direto = Caminho("direto.txt");
+    auto arquivo = std::make_shared<TArquivoTXT>(nome);
+    EngineSped porArquivo, naHora;
+    porArquivo.NomeArquivo = nome;
+    porArquivo.SetArquivo(arquivo);
+    naHora.NomeArquivo = direto;
+    std::string esperado;
+    uint32_t semente = 12345;
+    auto sorteia = [&](uint32_t n) {
+        semente = semente * 1103515245u + 12345u;
+        return (semente >> 8) % n;
+    };
+    const char* const acentos[] = {"Ç", "É", "ã", "ô", "Ü"};
+    const char* const ansi[] = {"\xC7", "\xC9", "\xE3", "\xF4", "\xDC"};
+    for (int fatia = 0; fatia < 120; ++fatia) {
+        // 1 to 3,000 lines: slices from a few bytes to some hundreds of kilobytes.
+        const int linhas = 1 + static_cast<int>(sorteia(fatia % 3 == 0 ? 3000 : 600));
+        const bool comAcentos = fatia % 4 == 1;
+        for (EngineSped* e : {&porArquivo, &naHora}) e->SetLinhasBuffer(linhas);
+        for (int i = 0; i < linhas; ++i) {
+            std::string linha = "|C170|" + std::to_string(fatia) + "|" + std::string(10 + sorteia(150), 'A' + i % 26);
+            std::string emAnsi = linha;
+            if (comAcentos && sorteia(40) == 0) {
+                const size_t onde = 1 + sorteia(static_cast<uint32_t>(linha.size() - 1));
+                const uint32_t qual = sorteia(5);
+                linha.replace(onde, 1, acentos[qual]);
+                emAnsi.replace(onde, 1, ansi[qual]);
+            }
+            esperado += emAnsi + "|\r\n";
+            porArquivo.Add(linha);
+            naHora.Add(linha);
+        }
+        ASSERT_EQ(porArquivo.LinhasPendentes(), 0) << fatia;
+        if (fatia % 25 == 24) {
+            porArquivo.DescarregaArquivo();
+            EXPECT_EQ(rtl::ReadFileBytes(nome), esperado) << "flushed at slice " << fatia;
+        }
+    }
+    EXPECT_TRUE(arquivo->Fecha(false));
+    const std::string gravado = rtl::ReadFileBytes(nome);
+    EXPECT_GT(gravado.size(), size_t{4} << 20);
+    EXPECT_EQ(gravado, esperado);
+    EXPECT_EQ(gravado, rtl::ReadFileBytes(direto));
+}
+
+// A write that fails on the file's writer is the caller's error at its next call, and at every
+// call after it: nothing is taken for written.
+TEST_F(TBrioTXTClassArquivo, ErroDoGravadorChegaAQuemGrava) {
+    const std::string fatia = "|" + std::string(200000, 'X') + "|\r\n";
+    struct Caso {
+        const char* chamada;
+        std::function<void(TArquivoTXT&, TBrioTXTClass&)> Chama;
+    };
+    const std::vector<Caso> casos{
+        {"Descarrega", [](TArquivoTXT& a, TBrioTXTClass&) { a.Descarrega(); }},
+        {"Fecha", [](TArquivoTXT& a, TBrioTXTClass&) { a.Fecha(true); }},
+        // With as many buffers in flight as there may be, the next text or slice waits for the
+        // first one.
+        {"Acrescenta", [](TArquivoTXT& a, TBrioTXTClass&) {
+             const std::string texto = std::string(100000, 'Z') + "\r\n";
+             a.Acrescenta(texto);
+             a.Acrescenta(texto);
+         }},
+        {"slices", [&](TArquivoTXT&, TBrioTXTClass& e) {
+             e.Add(fatia);
+             e.Add(fatia);
+         }},
+    };
+    for (const Caso& c : casos) {
+        auto arquivo = std::make_shared<TArquivoTXT>("/dev/full");
+        EngineSped e;
+        e.NomeArquivo = "/dev/full";
+        e.SetArquivo(arquivo);
+        e.SetLinhasBuffer(1);
+        e.Add(fatia);  // handed to the writer, which cannot write it
+        try {
+            c.Chama(*arquivo, e);
+            ADD_FAILURE() << c.chamada << " did not report the failure";
+        } catch (const rtl::EInOutError& erro) {
+            EXPECT_EQ(erro.Message(), "Não foi possível gravar o arquivo \"/dev/full\": " + std::string(std::strerror(ENOSPC)))
+                << c.chamada;
+        }
+        // Still failed for the calls that follow, whichever they are.
+        EXPECT_THROW(arquivo->Acrescenta("|Y|\r\n"), rtl::EInOutError) << c.chamada;
+        EXPECT_THROW(e.Add(fatia), rtl::EInOutError) << c.chamada;
+        EXPECT_THROW(arquivo->Descarrega(), rtl::EInOutError) << c.chamada;
+        EXPECT_THROW(arquivo->Fecha(false), rtl::EInOutError) << c.chamada;
+        e.LimpaConteudo();
+    }
+}
+
+// An old file of the name leaves it at once; a large one's data goes off the caller's thread,
+// gone by the time the new file is closed or dropped.
+TEST_F(TBrioTXTClassArquivo, ArquivoAntigoSaiDoNomeNaHora) {
+    for (const size_t tamanho : {size_t{100}, size_t{3} << 20}) {
+        for (const bool fecha : {true, false}) {
+            const std::string antigo = Caminho("EFD.txt");
+            rtl::WriteFileBytes(antigo, std::string(tamanho, 'V'));
+            {
+                TArquivoTXT novo(Caminho("EFD.txt.parcial"));
+                novo.DescartaAntigo(antigo);
+                EXPECT_FALSE(rtl::FileExists(antigo)) << tamanho;
+                novo.Acrescenta("|N|\r\n");
+                if (fecha) {
+                    EXPECT_TRUE(novo.Fecha(false));
+                    EXPECT_FALSE(rtl::FileExists(antigo + ".antigo")) << tamanho;
+                } else {
+                    novo.Descarrega();
+                }
+            }
+            EXPECT_FALSE(rtl::FileExists(antigo + ".antigo")) << tamanho;
+            std::vector<std::string> restam;
+            for (const auto& e : std::filesystem::directory_iterator(Pasta())) restam.push_back(e.path().filename().string());
+            EXPECT_EQ(restam, std::vector<std::string>{"EFD.txt.parcial"}) << tamanho;
+            EXPECT_EQ(rtl::ReadFileBytes(Caminho("EFD.txt.parcial")), "|N|\r\n");
+            std::filesystem::remove(Caminho("EFD.txt.parcial"));
+        }
+    }
+    // No old file: nothing to do.
+    TArquivoTXT novo(Caminho("NADA.txt.parcial"));
+    novo.DescartaAntigo(Caminho("NADA.txt"));
+    EXPECT_FALSE(rtl::FileExists(Caminho("NADA.txt.parcial")));
 }
 
 TEST(TBrioTXTClassCheck, ChamaOnErrorSoQuandoFalha) {
