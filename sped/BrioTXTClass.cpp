@@ -534,12 +534,27 @@ bool TArquivoTXT::Fecha(bool Sincroniza) {
     return ::close(fd) == 0 && sincronizou;
 }
 
+namespace {
+
+// `Arquivo` renamed to a name beside it that no file holds ("<name>.antigo", else "<name>.antigo1",
+// ...: a file of the user's is never replaced); that name, or empty when it could not be renamed.
+std::string RenomeiaAparte(const std::string& Arquivo) {
+    for (int k = 0; k < 100; ++k) {
+        std::string aparte = Arquivo + ".antigo" + (k > 0 ? std::to_string(k) : std::string());
+        if (::renameat2(AT_FDCWD, Arquivo.c_str(), AT_FDCWD, aparte.c_str(), RENAME_NOREPLACE) == 0) return aparte;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+}  // namespace
+
 void TArquivoTXT::DescartaAntigo(const std::string& Antigo) {
     if (!rtl::FileExists(Antigo)) return;
     // A small file goes at once; a large one leaves its name at once, and the kernel drops its
     // pages off the caller's thread.
-    const std::string aparte = Antigo + ".antigo";
-    if (rtl::FileSize(Antigo) < kAntigoGrande || !rtl::RenameFile(Antigo, aparte)) {
+    const std::string aparte = rtl::FileSize(Antigo) < kAntigoGrande ? std::string() : RenomeiaAparte(Antigo);
+    if (aparte.empty()) {
         rtl::DeleteFile(Antigo);
         return;
     }

@@ -885,6 +885,22 @@ TEST_F(TBrioTXTClassArquivo, ArquivoAntigoSaiDoNomeNaHora) {
             std::filesystem::remove(Caminho("EFD.txt.parcial"));
         }
     }
+    // A file of the user's under the name set aside stays as it is.
+    {
+        const std::string antigo = Caminho("EFD.txt");
+        rtl::WriteFileBytes(antigo, std::string(size_t{3} << 20, 'V'));
+        rtl::WriteFileBytes(antigo + ".antigo", "do usuário");
+        {
+            TArquivoTXT novo(Caminho("EFD.txt.parcial"));
+            novo.DescartaAntigo(antigo);
+            EXPECT_FALSE(rtl::FileExists(antigo));
+            EXPECT_TRUE(novo.Fecha(false));
+        }
+        EXPECT_EQ(rtl::ReadFileBytes(antigo + ".antigo"), "do usuário");
+        EXPECT_FALSE(rtl::FileExists(antigo + ".antigo1"));
+        std::filesystem::remove(antigo + ".antigo");
+        std::filesystem::remove(Caminho("EFD.txt.parcial"));
+    }
     // No old file: nothing to do.
     TArquivoTXT novo(Caminho("NADA.txt.parcial"));
     novo.DescartaAntigo(Caminho("NADA.txt"));
