@@ -534,36 +534,23 @@ bool TArquivoTXT::Fecha(bool Sincroniza) {
     return ::close(fd) == 0 && sincronizou;
 }
 
-namespace {
-
-// `Arquivo` renamed to a name beside it that no file holds ("<name>.antigo", else "<name>.antigo1",
-// ...: a file of the user's is never replaced); that name, or empty when it could not be renamed.
-std::string RenomeiaAparte(const std::string& Arquivo) {
-    for (int k = 0; k < 100; ++k) {
-        std::string aparte = Arquivo + ".antigo" + (k > 0 ? std::to_string(k) : std::string());
-        if (::renameat2(AT_FDCWD, Arquivo.c_str(), AT_FDCWD, aparte.c_str(), RENAME_NOREPLACE) == 0) return aparte;
-        if (errno != EEXIST) break;
-    }
-    return {};
-}
-
-}  // namespace
-
 void TArquivoTXT::DescartaAntigo(const std::string& Antigo) {
     if (!rtl::FileExists(Antigo)) return;
-    // A small file goes at once; a large one leaves its name at once, and the kernel drops its
-    // pages off the caller's thread.
-    const std::string aparte = rtl::FileSize(Antigo) < kAntigoGrande ? std::string() : RenomeiaAparte(Antigo);
-    if (aparte.empty()) {
+    // A small file goes at once. A large one leaves its name at once too, but is held open
+    // meanwhile: the kernel frees its data only when the last descriptor closes, and that close
+    // is made off the caller's thread (a crash before it leaves nothing behind either).
+    const int fd = rtl::FileSize(Antigo) < kAntigoGrande ? -1 : ::open(Antigo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::unlink(Antigo.c_str()) != 0) {
+        if (fd >= 0) ::close(fd);
         rtl::DeleteFile(Antigo);
         return;
     }
     if (!FGravador) FGravador = std::make_unique<TGravador>();
     if (FGravador->Descarte.joinable()) FGravador->Descarte.join();
     try {
-        FGravador->Descarte = std::thread([aparte] { ::unlink(aparte.c_str()); });
+        FGravador->Descarte = std::thread([fd] { ::close(fd); });
     } catch (const std::system_error&) {
-        rtl::DeleteFile(aparte);
+        ::close(fd);
     }
 }
 

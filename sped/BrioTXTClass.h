@@ -75,8 +75,8 @@ public:
     // The same, then the file synced (with `Sincroniza`) and closed; false when either of these
     // failed.
     bool Fecha(bool Sincroniza);
-    // An old file `Antigo` gone from its name at once (renamed aside) and its data dropped off the
-    // caller's thread, done by the time the file is closed or destroyed.
+    // An old file `Antigo` gone from its name at once, and its data dropped off the caller's
+    // thread, done by the time the file is closed or destroyed.
     void DescartaAntigo(const std::string& Antigo);
 
 private:

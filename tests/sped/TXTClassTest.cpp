@@ -885,7 +885,7 @@ TEST_F(TBrioTXTClassArquivo, ArquivoAntigoSaiDoNomeNaHora) {
             std::filesystem::remove(Caminho("EFD.txt.parcial"));
         }
     }
-    // A file of the user's under the name set aside stays as it is.
+    // Nothing else beside the old file is touched (no name is borrowed to set it aside).
     {
         const std::string antigo = Caminho("EFD.txt");
         rtl::WriteFileBytes(antigo, std::string(size_t{3} << 20, 'V'));
