@@ -21,6 +21,7 @@
 #include "paf/uFuncoesPAFECF.h"
 #include "pos/uFrmEmiCupom.h"
 #include "sim/PtyPeer.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/caixa/CaixaEmArquivo.h"
 
@@ -150,4 +151,12 @@ BENCHMARK(BM_ItensDoCupom)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As the tests' main: the application goes before the statics that Qt's own teardown still needs.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    testsupport::ShutdownQtApp();
+    return 0;
+}
