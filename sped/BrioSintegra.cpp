@@ -24,6 +24,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
+#include "sped/BrioBytes.h"
 
 TRegistroSintegra::~TRegistroSintegra() = default;
 
@@ -228,58 +229,31 @@ struct TPedacos {
 
 // The line being built, in memory kept from line to line: the fields go in with inline copies,
 // the room for each made sure of with one test.
-class TLinha {
+class TLinha : public sped::TBytes {
 public:
-    explicit TLinha(size_t capacidade = 256)
-        : FMemoria(std::make_unique_for_overwrite<char[]>(capacidade)), FCapacidade(capacidade) {}
-    void clear() { FTamanho = 0; }
-    // Drops what lies from `n` on.
-    void Encurta(size_t n) { FTamanho = std::min(n, FTamanho); }
-    size_t size() const { return FTamanho; }
-    bool empty() const { return FTamanho == 0; }
-    const char* data() const { return FMemoria.get(); }
-    char* data() { return FMemoria.get(); }
-    std::string_view Texto() const { return {FMemoria.get(), FTamanho}; }
-    // Room for `n` more bytes, written by the caller before Avanca.
-    [[gnu::always_inline]] char* Livre(size_t n) {
-        if (FCapacidade - FTamanho < n) [[unlikely]] Cresce(n);
-        return FMemoria.get() + FTamanho;
-    }
-    [[gnu::always_inline]] void Avanca(size_t n) { FTamanho += n; }
+    explicit TLinha(size_t capacidade = 256) : TBytes(capacidade) {}
 
     // The short texts and runs of the fields go in with no library call.
     [[gnu::always_inline]] void append(const char* s, size_t n) {
         if (n <= 16) CopiaCurta(Livre(16), s, n);
         else std::memcpy(Livre(n), s, n);
-        FTamanho += n;
+        Avanca(n);
     }
     [[gnu::always_inline]] void append(std::string_view s) { append(s.data(), s.size()); }
     [[gnu::always_inline]] void append(size_t n, char c) {
         if (n <= 16) std::memset(Livre(16), c, 16);
         else std::memset(Livre(n), c, n);
-        FTamanho += n;
+        Avanca(n);
     }
     TLinha& operator+=(char c) {
         *Livre(1) = c;
-        ++FTamanho;
+        Avanca(1);
         return *this;
     }
     [[gnu::always_inline]] TLinha& operator+=(std::string_view s) {
         append(s);
         return *this;
     }
-
-private:
-    [[gnu::noinline]] void Cresce(size_t n) {
-        const size_t capacidade = std::max(2 * FCapacidade, FTamanho + n);
-        auto memoria = std::make_unique_for_overwrite<char[]>(capacidade);
-        std::memcpy(memoria.get(), FMemoria.get(), FTamanho);
-        FMemoria = std::move(memoria);
-        FCapacidade = capacidade;
-    }
-    std::unique_ptr<char[]> FMemoria;
-    size_t FCapacidade;
-    size_t FTamanho = 0;
 };
 
 // Zeros and X appended to the line being built, for the busiest records.

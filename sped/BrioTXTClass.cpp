@@ -585,40 +585,30 @@ int TBrioTXTClass::Add(std::string_view AString, bool AddDelimiter) {
     if (AString.empty()) return -1;
     // The line, its delimiter and its CR LF written in place, in room looked at once.
     const size_t n = AString.size(), nd = AddDelimiter ? Delimitador.size() : 0;
-    if (FCapacidade - FTamanho < n + nd + 2) Cresce(n + nd + 2);
-    char* p = FBytes.get() + FTamanho;
+    char* const inicio = FBytes.Livre(n + nd + 2);
+    char* p = inicio;
     std::memcpy(p, AString.data(), n);
     p += n;
     if (nd == 1) *p++ = Delimitador[0];
     else if (nd > 1) p = std::copy(Delimitador.begin(), Delimitador.end(), p);
-    FTamanho = static_cast<size_t>(p - FBytes.get());
-    FFins.push_back(FTamanho);
+    const auto linha = static_cast<size_t>(p - inicio);
+    FFins.push_back(FBytes.size() + linha);
     p[0] = '\r';
     p[1] = '\n';
-    FTamanho += 2;
+    FBytes.Avanca(linha + 2);
     const int indice = static_cast<int>(FFins.size()) - 1;
     if (FLinhasBuffer > 0 && static_cast<int>(FFins.size()) >= FLinhasBuffer) WriteBuffer();
     return indice;
-}
-
-void TBrioTXTClass::Cresce(size_t n) {
-    // Doubling, as a string grows, but only the bytes kept are copied and the room is not filled
-    // first: the lines are written over it.
-    const size_t capacidade = std::max(FTamanho + n, std::max(FCapacidade * 2, size_t{4096}));
-    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacidade);
-    if (FTamanho > 0) std::memcpy(bytes.get(), FBytes.get(), FTamanho);
-    FBytes = std::move(bytes);
-    FCapacidade = capacidade;
 }
 
 void TBrioTXTClass::MontaLista() const {
     if (FLista) return;
     size_t inicio = 0;
     for (size_t fim : FFins) {
-        FConteudo.Add(std::string(FBytes.get() + inicio, fim - inicio));
+        FConteudo.Add(std::string(FBytes.data() + inicio, fim - inicio));
         inicio = fim + 2;
     }
-    FTamanho = 0;
+    FBytes.clear();
     FFins.clear();
     FLista = true;
 }
@@ -635,7 +625,7 @@ const rtl::TStringList& TBrioTXTClass::Conteudo() const {
 
 void TBrioTXTClass::LimpaConteudo() {
     FConteudo.Clear();
-    FTamanho = 0;
+    FBytes.clear();
     FFins.clear();
 }
 
@@ -650,12 +640,12 @@ void TBrioTXTClass::WriteBuffer() {
                 FArquivo->Acrescenta("\r\n");
             }
         } else {
-            FArquivo->Acrescenta(Bytes());
+            FArquivo->Acrescenta(FBytes.Texto());
         }
     } else if (FLista) {
         AppendLinhasAnsi(NomeArquivo, FConteudo);
     } else {
-        AppendTextoAnsi(NomeArquivo, Bytes());
+        AppendTextoAnsi(NomeArquivo, FBytes.Texto());
     }
     if (FLinhasBuffer > 0) LimpaConteudo();
 }

@@ -13,6 +13,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
+#include "sped/BrioBytes.h"
 
 namespace sped {
 
@@ -166,23 +167,16 @@ private:
     std::string Trimmed(std::string s) const;
     // The lines kept as bytes go into the list, which takes every line from now on.
     void MontaLista() const;
-    // The bytes kept so far.
-    std::string_view Bytes() const { return {FBytes.get(), FTamanho}; }
-    // Room for `n` more bytes after the ones kept.
-    void Cresce(size_t n);
     // Whether `Value` goes into a field as it stands: no delimiter or line break inside, and a
     // delimiter that trimming cannot reach past.
     bool CampoDireto(const std::string& Value) const;
     // `Value`, or `Troca` holding it with its delimiters and line breaks blanked.
     const std::string& TextoDoCampo(const std::string& Value, std::string& Troca) const;
     mutable rtl::TStringList FConteudo;
-    // Until the list is asked for: the lines' UTF-8 text, each followed by CR LF, in the first
-    // FTamanho bytes of FBytes (the rest, up to FCapacidade, is room for the lines to come, written
-    // in place and never filled before), and where each one ends (before its CR LF).
+    // Until the list is asked for: the lines' UTF-8 text, each followed by CR LF, and where each
+    // one ends (before its CR LF).
     mutable bool FLista = false;
-    mutable std::unique_ptr<char[]> FBytes;
-    mutable size_t FCapacidade = 0;
-    mutable size_t FTamanho = 0;
+    mutable TBytes FBytes;
     mutable std::vector<size_t> FFins;
     std::shared_ptr<TArquivoTXT> FArquivo;
     int FLinhasBuffer = 0;
