@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "sped/BrioEFDBloco_0.h"
 #include "sped/BrioEFDBloco_C_Events.h"
+#include "sped/BrioParalelo.h"
 #include "sped/BrioSpedFiscal.h"
 #include "sped/BrioTXTLinha.h"
 #include "sped/BrioTXTUtils.h"
@@ -378,9 +381,6 @@ void TBloco_C::WriteRegistroC100() {
     TRegistroC100List& lista = FRegistroC001->RegistroC100;
     const TCheckRegistroEvent checa =
         Owner && Owner->ChecksBloco_C() ? Owner->ChecksBloco_C()->OnCheckRegistroC100() : TCheckRegistroEvent();
-    const bool frete2012 = Desde(DT_INI, 2012, 1, 1);
-    const bool pgto2012 = Desde(DT_INI, 2012, 7, 1);
-    bool abortar = false;
     int escritos = 0;
     // Each note is freed as soon as it is written; after a failure the list keeps the notes not
     // written yet.
@@ -388,11 +388,21 @@ void TBloco_C::WriteRegistroC100() {
         TRegistroC100List& Lista;
         ~TLiberados() { Lista.RemoveLiberados(); }
     } liberados{lista};
+    if (checa || !NotasEmPedacos(lista, escritos)) EscreveNotas(lista, 0, lista.Count(), checa, escritos, true);
+    FContador["C100"] += escritos;
+    lista.Clear();
+}
+
+void TBloco_C::EscreveNotas(TRegistroC100List& Lista, int De, int Ate, const TCheckRegistroEvent& Checa,
+                            int& Escritos, bool Libera) {
+    const bool frete2012 = Desde(DT_INI, 2012, 1, 1);
+    const bool pgto2012 = Desde(DT_INI, 2012, 7, 1);
+    bool abortar = false;
     std::string linha;  // what went through the engine
     TLinhaTXT campos(*this, linha);
-    for (int i = 0; i < lista.Count(); ++i) {
-        TRegistroC100& r = *lista.Items(i);
-        if (checa) checa(r, abortar);
+    for (int i = De; i < Ate; ++i) {
+        TRegistroC100& r = *Lista.Items(i);
+        if (Checa) Checa(r, abortar);
         if (abortar) continue;
         // The message and its date made only for a note that lacks its key.
         if (!(r.COD_MOD != "55" || r.COD_SIT == TBrioCodSit::sdDoctoNumInutilizada || !rtl::Trim(r.CHV_NFE).empty()))
@@ -431,11 +441,90 @@ void TBloco_C::WriteRegistroC100() {
         Add(campos.Linha());
         ++FRegistroC990->QTD_LIN_C;
         WriteFilhosC100(r);
-        ++escritos;
-        lista.Libera(i);
+        ++Escritos;
+        if (Libera) Lista.Libera(i);
     }
-    FContador["C100"] += escritos;
-    lista.Clear();
+}
+
+bool TBloco_C::NotasEmPedacos(TRegistroC100List& Lista, int& Escritos) {
+    // Only where nothing of the caller's runs while the notes are written, and none of it in
+    // their order: no error event, no write event of the notes' registers.
+    if (OnError || Trabalhadores() < 2 || LinhasEmLista()) return false;
+    if (const TEventsBloco_C* e = Owner ? Owner->EventsBloco_C() : nullptr) {
+        for (const TWriteRegistroEvent* ev :
+             {&e->OnBeforeWriteRegistroC111(), &e->OnWriteRegistroC111(), &e->OnAfterWriteRegistroC111(),
+              &e->OnBeforeWriteRegistroC120(), &e->OnWriteRegistroC120(), &e->OnAfterWriteRegistroC120(),
+              &e->OnBeforeWriteRegistroC170(), &e->OnWriteRegistroC170(), &e->OnAfterWriteRegistroC170()})
+            if (*ev) return false;
+    }
+    // Pieces of whole notes, of about as many notes and items as a piece holds.
+    const size_t porPedaco = RegistrosPorPedaco();
+    std::vector<int> cortes{0};
+    size_t registros = 0;
+    for (int i = 0; i < Lista.Count(); ++i) {
+        registros += 1 + static_cast<size_t>(Lista.Items(i)->RegistroC170.Count());
+        if (registros >= porPedaco) {
+            cortes.push_back(i + 1);
+            registros = 0;
+        }
+    }
+    if (cortes.back() != Lista.Count()) cortes.push_back(Lista.Count());
+    const size_t pedacos = cortes.size() - 1;
+    if (pedacos < 2) return false;
+    // Each piece is written by a writer of its own, set up as this one, which frees each note
+    // once written, while it is at hand, as one pass does. Should a piece fail, what it wrote
+    // before the failure comes here at its turn, then the failure: the lines, counts and notes
+    // freed as one pass leaves them, but for the notes of the pieces after it already written.
+    struct TPedaco {
+        std::unique_ptr<TBloco_C> Escritor;
+        int Escritos = 0;
+        std::exception_ptr Erro;
+    };
+    std::vector<TPedaco> feitos(pedacos);
+    std::mutex m;
+    std::vector<std::unique_ptr<TBloco_C>> livres;  // writers whose piece was taken, buffers kept
+    sped::EmOrdem(
+        pedacos,
+        [&](size_t p) {
+            TPedaco& pedaco = feitos[p];
+            {
+                std::lock_guard<std::mutex> l(m);
+                if (!livres.empty()) {
+                    pedaco.Escritor = std::move(livres.back());
+                    livres.pop_back();
+                }
+            }
+            if (!pedaco.Escritor) {
+                auto w = std::make_unique<TBloco_C>();
+                w->Bloco_0 = Bloco_0;
+                w->Owner = Owner;
+                w->DT_INI = DT_INI;
+                w->DT_FIN = DT_FIN;
+                w->Delimitador = Delimitador;
+                w->TrimString = TrimString;
+                w->CurMascara = CurMascara;
+                pedaco.Escritor = std::move(w);
+            }
+            try {
+                pedaco.Escritor->EscreveNotas(Lista, cortes[p], cortes[p + 1], {}, pedaco.Escritos, true);
+            } catch (...) {
+                pedaco.Erro = std::current_exception();
+            }
+        },
+        [&](size_t p) {
+            TPedaco& pedaco = feitos[p];
+            TBloco_C& w = *pedaco.Escritor;
+            AcrescentaLinhas(w);
+            FContador.Soma(w.FContador);
+            FRegistroC990->QTD_LIN_C += w.FRegistroC990->QTD_LIN_C;
+            Escritos += pedaco.Escritos;
+            if (pedaco.Erro) std::rethrow_exception(pedaco.Erro);
+            w.FContador.Zera();
+            w.FRegistroC990->QTD_LIN_C = 0;
+            std::lock_guard<std::mutex> l(m);
+            livres.push_back(std::move(pedaco.Escritor));
+        });
+    return true;
 }
 
 void TBloco_C::WriteFilhosC100(const TRegistroC100& Pai) {

@@ -151,6 +151,13 @@ private:
     std::string Analitico(const std::string& CST_ICMS, const std::string& CFOP, Currency ALIQ_ICMS) const;
 
     void WriteRegistroC100();
+    // The notes from `De` to before `Ate` with their children; each counted in `Escritos`, and
+    // with `Libera` freed, once written.
+    void EscreveNotas(TRegistroC100List& Lista, int De, int Ate, const TCheckRegistroEvent& Checa, int& Escritos,
+                      bool Libera);
+    // The notes written in pieces on the worker threads, when nothing stands in the way (false
+    // otherwise, with nothing done).
+    bool NotasEmPedacos(TRegistroC100List& Lista, int& Escritos);
     void WriteFilhosC100(const TRegistroC100& Pai);
     void WriteRegistroC110(const TRegistroC100& Pai);
     void WriteRegistroC170(const TRegistroC100& Pai);

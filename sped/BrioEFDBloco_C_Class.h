@@ -253,7 +253,7 @@ public:
     Currency ALIQ_ICMS, VL_OPR, VL_BC_ICMS, VL_ICMS, VL_BC_ICMS_ST, VL_ICMS_ST, VL_RED_BC, VL_IPI;
     std::string COD_OBS;
 };
-using TRegistroC190List = TRegistroLista<TRegistroC190>;
+using TRegistroC190List = TRegistroLista<TRegistroC190, true>;
 
 class TRegistroC197 {
 public:
@@ -297,7 +297,7 @@ public:
     TRegistroC190List RegistroC190;
     TRegistroC195List RegistroC195;
 };
-using TRegistroC100List = TRegistroLista<TRegistroC100>;
+using TRegistroC100List = TRegistroLista<TRegistroC100, true>;
 
 // --- Model-2 sales notes ----------------------------------------------------
 

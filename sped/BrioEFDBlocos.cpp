@@ -143,6 +143,10 @@ void TContadorRegistros::Zera() {
     for (TContagemRegistro& c : FItens) c.QTD_REG_BLC = 0;
 }
 
+void TContadorRegistros::Soma(const TContadorRegistros& Outro) {
+    for (size_t i = 0; i < FItens.size() && i < Outro.FItens.size(); ++i) FItens[i].QTD_REG_BLC += Outro.FItens[i].QTD_REG_BLC;
+}
+
 TContagemRegistros TContadorRegistros::Linhas(std::initializer_list<const char*> Sempre) const {
     TContagemRegistros linhas;
     for (const TContagemRegistro& c : FItens) {

@@ -8,9 +8,11 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "sped/BrioMemoria.h"
 #include "sped/BrioSped.h"
 
 namespace sped {
@@ -116,6 +118,8 @@ public:
     int& operator[](std::string_view REG);  // EBrioSPEDFiscalException for a code not in the order
     int Valor(std::string_view REG) const;
     void Zera();
+    // The counts of another counter of the same order added to these.
+    void Soma(const TContadorRegistros& Outro);
     // Rows with a count above zero, in order; `Sempre` are listed even at zero.
     TContagemRegistros Linhas(std::initializer_list<const char*> Sempre = {}) const;
 
@@ -135,12 +139,35 @@ void ChecaPeriodo(const TBrioTXTClass& Txt, rtl::TDateTime DT_INI, rtl::TDateTim
 // rtl::EListError for an index outside a register list.
 [[noreturn]] void ErroIndice(int Index);
 
-// Owning list of the registers under one parent.
-template <typename T>
+// Destroys a record made in memory of AlocaNoBloco.
+struct TApagaNoBloco {
+    template <typename T>
+    void operator()(T* Registro) const noexcept {
+        Registro->~T();
+        SoltaDoBloco(Registro, sizeof(T));
+    }
+};
+
+// Owning list of the registers under one parent. With `NoBloco`, the records are carved from the
+// thread's large blocks (AlocaNoBloco): for the records that are all freed together once written
+// (the notes), so that freeing them on other threads does not queue on the heap.
+template <typename T, bool NoBloco = false>
 class TRegistroLista {
 public:
     T* New() {
-        FItens.push_back(std::make_unique<T>());
+        if constexpr (NoBloco) {
+            void* memoria = AlocaNoBloco(sizeof(T));
+            T* r;
+            try {
+                r = new (memoria) T();
+            } catch (...) {
+                SoltaDoBloco(memoria, sizeof(T));
+                throw;
+            }
+            FItens.emplace_back(r);
+        } else {
+            FItens.push_back(std::make_unique<T>());
+        }
         return FItens.back().get();
     }
     T* Items(int Index) const {
@@ -155,14 +182,17 @@ public:
     void RemoveLiberados() { std::erase(FItens, nullptr); }
 
 private:
-    std::vector<std::unique_ptr<T>> FItens;
+    using TApaga = std::conditional_t<NoBloco, TApagaNoBloco, std::default_delete<T>>;
+    std::vector<std::unique_ptr<T, TApaga>> FItens;
 };
 
 // The same for the long lists, whose records are freed one after another as they are written
 // (the items of a note): the records live in blocks of a few of them (one, then two, four, then
 // eight at a time), so that a long list costs the allocator a call for many records, and a
 // list of one record no more than before; a block goes back as soon as the last of its records
-// is freed. The list itself is larger than TRegistroLista.
+// is freed. The blocks are carved from the thread's large ones (AlocaNoBloco), so that freeing
+// them on other threads does not queue on the heap. The list itself is larger than
+// TRegistroLista.
 template <typename T>
 class TRegistroListaEmBlocos {
 public:
@@ -217,9 +247,10 @@ private:
         TBloco* Bloco;
     };
 
+    static size_t Tamanho(uint32_t Capacidade) { return TBloco::kInicio + size_t{Capacidade} * sizeof(T); }
     void NovoBloco() {
         const uint32_t capacidade = FProxima;
-        void* memoria = ::operator new(TBloco::kInicio + size_t{capacidade} * sizeof(T));
+        void* memoria = AlocaNoBloco(Tamanho(capacidade));
         // The block being filled is left to its records: the last of them to go returns it.
         if (FUltimo && FUltimo->Vivos == 0) Devolve(FUltimo);
         FUltimo = new (memoria) TBloco{capacidade};
@@ -235,7 +266,7 @@ private:
     }
     void Devolve(TBloco* b) {
         if (b == FUltimo) FUltimo = nullptr;
-        ::operator delete(static_cast<void*>(b));
+        SoltaDoBloco(b, Tamanho(b->Capacidade));
     }
 
     std::vector<TItem> FItens;

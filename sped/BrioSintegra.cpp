@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,95 +26,15 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "sped/BrioBytes.h"
+#include "sped/BrioMemoria.h"
+#include "sped/BrioParalelo.h"
 
 TRegistroSintegra::~TRegistroSintegra() = default;
 
-namespace {
-
-// A block the records of one thread are carved from. Before each record, 8 bytes: its block, or
-// none for a record too large for one, which has memory of its own. The records are aligned to
-// 16 bytes, as the heap's are, and take as much room as the heap gives them.
-struct TBlocoRegistros {
-    // The records alive in the block, and one while it is the block its thread carves from.
-    std::atomic<size_t> Vivos{1};
-};
-constexpr size_t kCabecalhoRegistro = sizeof(TBlocoRegistros*);
-constexpr size_t kBlocoRegistros = size_t{32} << 10;
-constexpr size_t kInicioRegistros = 16 - kCabecalhoRegistro;  // past the block's own header
-static_assert(sizeof(TBlocoRegistros) <= kInicioRegistros);
-// The room of a record, its header included.
-constexpr size_t Lugar(size_t tamanho) { return (tamanho + kCabecalhoRegistro + 15) & ~size_t{15}; }
-#if defined(__SANITIZE_ADDRESS__)
-// Under the address sanitizer each record has memory of its own, for the sanitizer to watch.
-constexpr size_t kMaiorNoBloco = 0;
-#else
-constexpr size_t kMaiorNoBloco = kBlocoRegistros / 16;
-#endif
-
-void SoltaBloco(TBlocoRegistros* b) noexcept {
-    if (b->Vivos.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        b->~TBlocoRegistros();
-        std::free(b);
-    }
-}
-
-// The block the thread carves from, and what of it is left.
-struct TBlocoCorrente {
-    TBlocoRegistros* Bloco = nullptr;
-    char* Livre = nullptr;
-    char* Fim = nullptr;
-    ~TBlocoCorrente() {
-        if (Bloco) SoltaBloco(Bloco);
-        Bloco = nullptr;
-        Livre = Fim = nullptr;
-    }
-};
-thread_local TBlocoCorrente tBlocoCorrente;
-
-[[gnu::noinline]] void NovoBloco(TBlocoCorrente& c) {
-    void* m = std::malloc(kBlocoRegistros);
-    if (!m) throw std::bad_alloc();
-    auto* b = new (m) TBlocoRegistros;
-    if (c.Bloco) SoltaBloco(c.Bloco);
-    c.Bloco = b;
-    c.Livre = static_cast<char*>(m) + kInicioRegistros;
-    c.Fim = static_cast<char*>(m) + kBlocoRegistros;
-}
-
-}  // namespace
-
-void* TRegistroSintegra::operator new(std::size_t tamanho) {
-    const size_t n = Lugar(tamanho);
-    char* p;
-    TBlocoRegistros* bloco = nullptr;
-    if (n > kMaiorNoBloco) {
-        // Its header at the end of 16 bytes of its own, for it to be aligned as the heap's records.
-        p = static_cast<char*>(::operator new(tamanho + 16)) + (16 - kCabecalhoRegistro);
-    } else {
-        TBlocoCorrente& c = tBlocoCorrente;
-        if (static_cast<size_t>(c.Fim - c.Livre) < n) NovoBloco(c);
-        p = c.Livre;
-        c.Livre += n;
-        bloco = c.Bloco;
-        bloco->Vivos.fetch_add(1, std::memory_order_relaxed);
-    }
-    std::memcpy(p, &bloco, kCabecalhoRegistro);
-    return p + kCabecalhoRegistro;
-}
+void* TRegistroSintegra::operator new(std::size_t tamanho) { return sped::AlocaNoBloco(tamanho); }
 
 void TRegistroSintegra::operator delete(void* registro, std::size_t tamanho) noexcept {
-    if (!registro) return;
-    char* p = static_cast<char*>(registro) - kCabecalhoRegistro;
-    TBlocoRegistros* bloco;
-    std::memcpy(&bloco, p, kCabecalhoRegistro);
-    if (!bloco) {
-        ::operator delete(p - (16 - kCabecalhoRegistro));
-        return;
-    }
-    // The last record carved on this thread gives its room back.
-    TBlocoCorrente& c = tBlocoCorrente;
-    if (bloco == c.Bloco && p + Lugar(tamanho) == c.Livre) c.Livre = p;
-    SoltaBloco(bloco);
+    sped::SoltaDoBloco(registro, tamanho);
 }
 
 void SintegraErroIndice(int index, int count) {
@@ -600,6 +521,9 @@ template <bool kCopia>
 // place only when the whole file was written.
 class TArquivoSintegra {
 public:
+    // A piece of the file made apart, with no file of its own: its lines gather until the file
+    // takes them (Junta).
+    explicit TArquivoSintegra(size_t capacidade) : FLimite(SIZE_MAX), FBytes{capacidade} {}
     explicit TArquivoSintegra(const std::string& nome) : FNome(nome) {
         for (int n = 0; n < 100 && !FArquivo; ++n) {
             FTemporario = FNome + (n == 0 ? std::string() : "." + std::to_string(n)) + ".tmp";
@@ -673,6 +597,18 @@ public:
             throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + FNome + "\".");
         }
         rtl::SyncParentFolder(FNome);
+    }
+
+    // The lines of a piece made apart, after those before them, with their counts.
+    void Junta(TArquivoSintegra& pedaco) {
+        Descarrega();
+        if (!pedaco.FBytes.empty() &&
+            std::fwrite(pedaco.FBytes.data(), 1, pedaco.FBytes.size(), FArquivo) != pedaco.FBytes.size())
+            throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
+        pedaco.FBytes.clear();
+        for (size_t i = 0; i < FContagem.size(); ++i) FContagem[i] += pedaco.FContagem[i];
+        for (const auto& [tipo, n] : pedaco.FOutrosTipos) FOutrosTipos[tipo] += n;
+        FTotal += pedaco.FTotal;
     }
 
     int Linhas(const std::string& tipo) const {
@@ -776,7 +712,7 @@ private:
     [[gnu::always_inline]] void Conta(std::string_view linha) {
         // Lines gather in one buffer that goes out a block at a time: the file is renamed into
         // place only once it is whole, so a line lost in a crash leaves no half file behind.
-        if (FBytes.size() >= kBloco) [[unlikely]] Descarrega();
+        if (FBytes.size() >= FLimite) [[unlikely]] Descarrega();
         if (const int i = TipoNumerico(linha); i >= 0) ++FContagem[static_cast<size_t>(i)];
         else ContaOutroTipo(linha);
         ++FTotal;
@@ -790,6 +726,7 @@ private:
     }
 
     std::FILE* FArquivo = nullptr;
+    size_t FLimite = kBloco;  // the block goes to the file from this size on
     TLinha FBytes{kBloco + 4096};
     // Lines by type: the types of two digits by their number, any other by the packed type.
     std::array<int, 100> FContagem{};
@@ -806,7 +743,9 @@ public:
     void Executa() {
         Gera10();
         Gera11();
-        for (const auto& r : S.Registros50()) Gera50(r);
+        EmPedacos(S.Registros50().Count(), [&](TGeradorSintegra& g, size_t de, size_t ate) {
+            for (size_t i = de; i < ate; ++i) g.Gera50(*S.Registros50()[static_cast<int>(i)]);
+        });
         S.Registros51().Ordenar([](const TRegistro51& a, const TRegistro51& b) {
             return a.DataDocumento < b.DataDocumento;
         });
@@ -862,6 +801,32 @@ private:
     TArquivoSintegra& A;
     // Where the line being built starts in the file's block.
     size_t FInicio = 0;
+
+    // The lines of `registros` records, made by `gera(gerador, de, ate)` for the records from `de`
+    // to before `ate`: a long list in pieces on the worker threads, each piece into a block of its
+    // own, the blocks joined to the file in their order; a short one here.
+    template <class F>
+    void EmPedacos(size_t registros, F gera) {
+        const size_t porPedaco = sped::RegistrosPorPedaco();
+        if (registros <= porPedaco || sped::Trabalhadores() < 2) {
+            gera(*this, 0, registros);
+            return;
+        }
+        const size_t pedacos = (registros + porPedaco - 1) / porPedaco;
+        std::vector<std::unique_ptr<TArquivoSintegra>> feitos(pedacos);
+        sped::EmOrdem(
+            pedacos,
+            [&](size_t i) {
+                auto pedaco = std::make_unique<TArquivoSintegra>(porPedaco * (TamanhoRegistro + 2) * 5 / 4);
+                TGeradorSintegra gerador(S, *pedaco);
+                gera(gerador, i * porPedaco, std::min(registros, (i + 1) * porPedaco));
+                feitos[i] = std::move(pedaco);
+            },
+            [&](size_t i) {
+                A.Junta(*feitos[i]);
+                feitos[i].reset();
+            });
+    }
 
     // The busiest records' lines are built in place in the file's block.
     [[gnu::always_inline]] TLinha& NovaLinha(const char* tipo) {
@@ -943,18 +908,35 @@ private:
         AnexaV(l, r.Aliquota, 2, 4);
     }
 
+    // The key of an item's 56 lines.
+    static std::string ChaveVeiculo(std::string_view cfop, std::string_view modelo, std::string_view serie,
+                                    std::string_view numero, int item) {
+        std::string k = std::to_string(item);
+        for (const std::string_view c : {cfop, modelo, serie, numero}) (k += '|' + std::to_string(c.size()) + ':') += c;
+        return k;
+    }
+    using TVeiculos = std::unordered_map<std::string, std::vector<const TRegistro56*>>;
+
     // Each 54 line is followed by the 56 lines of the same item.
     void Gera54e56() {
         // The 56 lines of each item, in their list order, found by the item's key.
-        auto chave = [](std::string_view cfop, std::string_view modelo, std::string_view serie,
-                        std::string_view numero, int item) {
-            std::string k = std::to_string(item);
-            for (const std::string_view c : {cfop, modelo, serie, numero}) (k += '|' + std::to_string(c.size()) + ':') += c;
-            return k;
-        };
-        std::unordered_map<std::string, std::vector<const TRegistro56*>> veiculos;
+        TVeiculos veiculos;
         for (const auto& v : S.Registros56())
-            veiculos[chave(v.Cfop, v.Modelo, v.Serie, v.Numero, v.NumeroItem)].push_back(&v);
+            veiculos[ChaveVeiculo(v.Cfop, v.Modelo, v.Serie, v.Numero, v.NumeroItem)].push_back(&v);
+        try {
+            EmPedacos(S.Registros54().Count(), [&](TGeradorSintegra& g, size_t de, size_t ate) {
+                g.Gera54e56(veiculos, de, ate);
+            });
+        } catch (...) {
+            S.Registros54().Clear();
+            throw;
+        }
+        S.Registros54().Clear();
+    }
+
+    // The 54 lines of the records from `de` to before `ate`, each followed by its 56 lines; each
+    // record goes once its lines are made.
+    void Gera54e56(const TVeiculos& veiculos, size_t de, size_t ate) {
         // The items of a note follow each other and repeat its fields: the start of the line that
         // they make is kept, with the fields it came from.
         TTextoSintegra cnpj, modelo, serie, numero, cfop;
@@ -965,11 +947,11 @@ private:
         // The 56 lines that follow an item's.
         auto veiculosDoItem = [&](const TRegistro54& r) {
             if (veiculos.empty()) return;
-            const auto it = veiculos.find(chave(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
+            const auto it = veiculos.find(ChaveVeiculo(r.CFOP, r.Modelo, r.Serie, r.Numero, r.NumeroItem));
             if (it != veiculos.end())
                 for (const TRegistro56* v : it->second) Gera56(*v);
         };
-        S.Registros54().Consome([&](const TRegistro54& r) {
+        S.Registros54().ConsomeFaixa(de, ate, [&](const TRegistro54& r) {
             // The most numerous record: its fields go straight into the line.
             const bool mesmaNota = temInicio && r.Numero == numero && r.CPFCNPJ == cnpj && r.Serie == serie &&
                                    r.Modelo == modelo && r.CFOP == cfop;

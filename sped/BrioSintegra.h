@@ -235,6 +235,16 @@ public:
         FItens.clear();
     }
 
+    // As Consome, for the records from `de` to before `ate`; the list keeps their places (Clear
+    // drops them). Ranges apart may be consumed on threads apart.
+    template <class F>
+    void ConsomeFaixa(size_t de, size_t ate, F f) {
+        for (size_t i = de; i < ate; ++i) {
+            f(static_cast<const T&>(*FItens[i].Ref));
+            FItens[i].Proprio.reset();
+        }
+    }
+
     // Hands the record at `index` to a new owner; the list keeps referring to it.
     std::unique_ptr<T> Entregar(int index) { return std::move(FItens[Verifica(index)].Proprio); }
 

@@ -601,6 +601,37 @@ int TBrioTXTClass::Add(std::string_view AString, bool AddDelimiter) {
     return indice;
 }
 
+bool TBrioTXTClass::AcrescentaLinhas(TBrioTXTClass& De) {
+    if (FLista || De.FLista) return false;
+    if (De.FFins.empty()) return true;
+    if (FLinhasBuffer > 0 && static_cast<int>(De.FFins.size()) >= FLinhasBuffer) {
+        // Enough lines to go to the file at once: the pending ones first, then the others
+        // written from their own buffer, which each writer keeps (emptied).
+        if (!FFins.empty()) WriteBuffer();
+        std::swap(FBytes, De.FBytes);
+        std::swap(FFins, De.FFins);
+        try {
+            WriteBuffer();
+        } catch (...) {
+            std::swap(FBytes, De.FBytes);
+            std::swap(FFins, De.FFins);
+            De.LimpaConteudo();
+            throw;
+        }
+        std::swap(FBytes, De.FBytes);
+        std::swap(FFins, De.FFins);
+        return true;
+    }
+    const size_t base = FBytes.size();
+    std::memcpy(FBytes.Livre(De.FBytes.size()), De.FBytes.data(), De.FBytes.size());
+    FBytes.Avanca(De.FBytes.size());
+    FFins.reserve(FFins.size() + De.FFins.size());
+    for (const size_t fim : De.FFins) FFins.push_back(base + fim);
+    De.LimpaConteudo();
+    if (FLinhasBuffer > 0 && static_cast<int>(FFins.size()) >= FLinhasBuffer) WriteBuffer();
+    return true;
+}
+
 void TBrioTXTClass::MontaLista() const {
     if (FLista) return;
     size_t inicio = 0;

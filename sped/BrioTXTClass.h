@@ -71,6 +71,7 @@ public:
     const std::string& Nome() const { return FNome; }
     // UTF-8 text, converted, after the bytes before it.
     void Acrescenta(std::string_view Utf8);
+
     // Every byte handed over in the file (rtl::EInOutError when one could not go).
     void Descarrega();
     // The same, then the file synced (with `Sincroniza`) and closed; false when either of these
@@ -122,6 +123,13 @@ public:
     void SetArquivo(std::shared_ptr<TArquivoTXT> Arquivo) { FArquivo = std::move(Arquivo); }
     // What that file holds in its buffer goes to disk, for whoever appends to it by its name.
     void DescarregaArquivo();
+
+    // The lines not written yet of another writer, which keeps none, after these (as if each went
+    // through Add, its delimiter already in it). False, with nothing moved, when either writer's
+    // lines are in the list.
+    bool AcrescentaLinhas(TBrioTXTClass& De);
+    // Whether the lines not written yet are kept in the list (somebody asked for Conteudo).
+    bool LinhasEmLista() const { return FLista; }
 
     int Add(const std::string& AString, bool AddDelimiter = true) { return Add(std::string_view(AString), AddDelimiter); }
     int Add(std::string&& AString, bool AddDelimiter = true);

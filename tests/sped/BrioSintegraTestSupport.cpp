@@ -8,9 +8,36 @@
 
 #include <sys/wait.h>
 
+#include "platform/rtl/DateUtils.h"
+#include "sped/BrioSintegra.h"
+
 namespace sintegra_teste {
 
 namespace fs = std::filesystem;
+
+void PreencheCabecalho(TBrioSintegra& s) {
+    TRegistro10& r10 = s.Registro10();
+    r10.CNPJ = "12.345.678/0001-95";
+    r10.Inscricao = "123.456.789.110";
+    r10.RazaoSocial = "Posto São João Ltda";
+    r10.Cidade = "Ribeirão Preto";
+    r10.Estado = "SP";
+    r10.Telefone = "(16) 3333-4444";
+    r10.DataInicial = rtl::EncodeDate(2024, 3, 1);
+    r10.DataFinal = rtl::EncodeDate(2024, 3, 31);
+    r10.CodigoConvenio = "3";
+    r10.NaturezaInformacoes = "3";
+    r10.FinalidadeArquivo = "1";
+    TRegistro11& r11 = s.Registro11();
+    r11.Endereco = "Rua das Flores";
+    r11.Numero = "1.234";
+    r11.Complemento = "Sala 2";
+    r11.Bairro = "Centro";
+    r11.Cep = "14010-000";
+    r11.Responsavel = "Maria Souza";
+    r11.Telefone = "(16) 3333-4444";
+}
+
 
 PastaTemporaria::PastaTemporaria() {
     static std::atomic<int> contador{0};

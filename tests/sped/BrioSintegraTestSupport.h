@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+class TBrioSintegra;
+
 namespace sintegra_teste {
+
+// Registers 10 and 11 of a station in Ribeirão Preto, for March 2024.
+void PreencheCabecalho(TBrioSintegra& s);
 
 // A fresh folder under the system temp folder, removed at the end.
 class PastaTemporaria {

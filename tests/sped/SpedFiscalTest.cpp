@@ -27,6 +27,7 @@
 #include "sped/BrioEFDBloco_G.h"
 #include "sped/BrioEFDBloco_H.h"
 #include "sped/BrioEFDBloco_K.h"
+#include "sped/BrioParalelo.h"
 #include "sped/BrioSpedFiscal.h"
 #include "tests/sped/EFDTestSupport.h"
 #include "tests/sped/SpedTestSupport.h"
@@ -552,37 +553,130 @@ TEST_F(TBrioSPEDFiscalTest, BlocoCEscritoAdianteDaOMesmoArquivo) {
     EXPECT_NE(gera("CHECADO.txt", 4, true), inteiro);
 }
 
+namespace {
+
+// The settings of the pieces of block C for one test, put back after it.
+struct TPedacosDoTeste {
+    TPedacosDoTeste(int trabalhadores, size_t porPedaco) {
+        DefineTrabalhadores(trabalhadores);
+        DefineRegistrosPorPedaco(porPedaco);
+    }
+    ~TPedacosDoTeste() {
+        DefineTrabalhadores(0);
+        DefineRegistrosPorPedaco(0);
+    }
+};
+
+// Notes of every kind among ordinary ones: cancelled, NFC-e, of one item and of many, items with
+// accents and with children, analytic and observation records.
+void NotasVariadas(TBrioSPEDFiscal& sped, int notas) {
+    TBloco_C& c = *sped.Bloco_C();
+    c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
+    for (int n = 0; n < notas; ++n) {
+        TRegistroC100* nota = c.RegistroC100New();
+        nota->IND_EMIT = TBrioIndEmit::edTerceiros;
+        nota->COD_PART = "F001";
+        nota->COD_MOD = n % 9 == 4 ? "65" : "55";
+        nota->COD_SIT = n % 7 == 3 ? TBrioCodSit::sdCancelado : TBrioCodSit::sdRegular;
+        nota->NUM_DOC = std::to_string(100 + n);
+        nota->CHV_NFE = "3524013300016700010155001000000" + std::to_string(100 + n) + "1000045211";
+        nota->DT_DOC = rtl::EncodeDate(2024, 1, 1 + n % 28);
+        nota->DT_E_S = rtl::EncodeDate(2024, 1, 2 + n % 28);
+        nota->VL_DOC = 30.5 + n;
+        const int itens = n % 5 == 1 ? 1 : 2 + n % 11;
+        for (int i = 1; i <= itens; ++i) {
+            TRegistroC170* item = c.RegistroC170New();
+            item->NUM_ITEM = std::to_string(i);
+            item->COD_ITEM = "1";
+            item->DESCR_COMPL = (n + i) % 6 == 0 ? "ÓLEO DIESEL S10 AÇÃO" : "";
+            item->QTD = i + 0.125;
+            item->UNID = "L";
+            item->VL_ITEM = 10.01 * i + n;
+            item->CST_ICMS = "000";
+            item->CFOP = "1102";
+            if ((n + i) % 13 == 0) {
+                TRegistroC171* tanque = c.RegistroC171New();
+                tanque->NUM_TANQUE = "1";
+                tanque->QTDE = 1500.5;
+            }
+        }
+        TRegistroC190* a = c.RegistroC190New();
+        a->CST_ICMS = "000";
+        a->CFOP = "1102";
+        a->ALIQ_ICMS = 18;
+        a->VL_OPR = 30.5 + n;
+        if (n % 10 == 6) {
+            c.RegistroC195New()->COD_OBS = "OBS1";
+            c.RegistroC197New()->COD_AJ = "SP90090104";
+        }
+    }
+}
+
+}  // namespace
+
+// Notes written in pieces on several threads give the file of one thread byte for byte, also
+// with notes written ahead while filling.
+TEST_F(TBrioSPEDFiscalTest, BlocoCEmPedacosDaOMesmoArquivo) {
+    auto gera = [&](const std::string& nome, int trabalhadores, size_t porPedaco, int limite) {
+        TPedacosDoTeste ajuste(trabalhadores, porPedaco);
+        TBrioSPEDFiscal s;
+        s.SetPath(Pasta());
+        s.SetArquivo(nome);
+        s.SetDT_INI(rtl::EncodeDate(2024, 1, 1));
+        s.SetDT_FIN(rtl::EncodeDate(2024, 1, 31));
+        s.Bloco_C()->SetLimiteFatia(limite);
+        EmpresaPequena(s);
+        NotasVariadas(s, 120);
+        s.SaveFileTXT();
+        EXPECT_EQ(s.Bloco_C()->RegistroC001()->RegistroC100.Count(), 0);
+        return rtl::ReadFileBytes(Caminho(nome));
+    };
+    const std::string umaLinha = gera("UMA.txt", 1, 1u << 30, 0);
+    int codigo = -1;
+    EXPECT_EQ(Verificador(Caminho("UMA.txt"), "", codigo), "OK\n");
+    for (const size_t porPedaco : {size_t{1}, size_t{5}, size_t{64}}) {
+        SCOPED_TRACE(porPedaco);
+        EXPECT_EQ(gera("PEDACOS.txt", 3, porPedaco, 0), umaLinha);
+        EXPECT_EQ(gera("PEDACOS_FATIAS.txt", 2, porPedaco, 50), umaLinha);
+    }
+}
+
 // A large file whose writes fail past some size (the disk full, for the generator): the save
 // fails with the write's error, and neither the final name nor the temporary one nor the old
 // file's data is left behind. Run in a child process, which alone has the file size bound.
 TEST_F(TBrioSPEDFiscalTest, DiscoCheioNaoDeixaMeioArquivo) {
     testing::GTEST_FLAG(death_test_style) = "threadsafe";
-    rtl::WriteFileBytes(Final(), std::string(size_t{3} << 20, 'V'));
-    EmpresaPequena(sped);
-    Notas(sped, 100, 100);
-    sped.SetLinhasBuffer(2000);
-    const auto salvaLimitado = [&] {
-        rlimit limite{};
-        limite.rlim_cur = limite.rlim_max = size_t{256} << 10;
-        std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &limite);
-        std::string mensagem;
-        try {
-            sped.SaveFileTXT();
-        } catch (const rtl::EInOutError& e) {
-            mensagem = e.Message();
-        }
-        const bool limpo = !rtl::FileExists(Final()) && !rtl::FileExists(NomeTemporario(Final())) &&
-                           !rtl::FileExists(Final() + ".antigo");
-        std::fprintf(stderr, "%s%s\n", mensagem.c_str(), limpo ? "" : " [left files behind]");
-        std::fflush(stderr);
-        std::_Exit(limpo && !mensagem.empty() ? 0 : 1);
-    };
-    EXPECT_EXIT(salvaLimitado(), testing::ExitedWithCode(0), "gravar o arquivo .*SPED\\.txt\\.parcial.*: File too large\n");
-    // Without the bound the same file is written in full.
-    sped.SaveFileTXT();
-    EXPECT_GT(rtl::FileSize(Final()), int64_t{256} << 10);
-    EXPECT_FALSE(rtl::FileExists(Final() + ".antigo"));
+    for (const bool pedacos : {false, true}) {
+        SCOPED_TRACE(pedacos ? "notes in pieces" : "notes in one pass");
+        TPedacosDoTeste ajuste(pedacos ? 3 : 1, pedacos ? 500 : 0);
+        if (pedacos) sped.SetOnError({});  // an error event keeps the notes in one pass
+        rtl::WriteFileBytes(Final(), std::string(size_t{3} << 20, 'V'));
+        EmpresaPequena(sped);
+        Notas(sped, 100, 100);
+        sped.SetLinhasBuffer(2000);
+        const auto salvaLimitado = [&] {
+            rlimit limite{};
+            limite.rlim_cur = limite.rlim_max = size_t{256} << 10;
+            std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &limite);
+            std::string mensagem;
+            try {
+                sped.SaveFileTXT();
+            } catch (const rtl::EInOutError& e) {
+                mensagem = e.Message();
+            }
+            const bool limpo = !rtl::FileExists(Final()) && !rtl::FileExists(NomeTemporario(Final())) &&
+                               !rtl::FileExists(Final() + ".antigo");
+            std::fprintf(stderr, "%s%s\n", mensagem.c_str(), limpo ? "" : " [left files behind]");
+            std::fflush(stderr);
+            std::_Exit(limpo && !mensagem.empty() ? 0 : 1);
+        };
+        EXPECT_EXIT(salvaLimitado(), testing::ExitedWithCode(0), "gravar o arquivo .*SPED\\.txt\\.parcial.*: File too large\n");
+        // Without the bound the same file is written in full.
+        sped.SaveFileTXT();
+        EXPECT_GT(rtl::FileSize(Final()), int64_t{256} << 10);
+        EXPECT_FALSE(rtl::FileExists(Final() + ".antigo"));
+    }
 }
 
 TEST_F(TBrioSPEDFiscalTest, ArquivoExistenteEhSubstituido) {
