@@ -383,7 +383,7 @@ void TBloco_C::WriteRegistroC100() {
         Owner && Owner->ChecksBloco_C() ? Owner->ChecksBloco_C()->OnCheckRegistroC100() : TCheckRegistroEvent();
     int escritos = 0;
     // Each note is freed as soon as it is written; after a failure the list keeps the notes not
-    // written yet.
+    // written yet (less those of the pieces after the failing one that the workers had written).
     struct TLiberados {
         TRegistroC100List& Lista;
         ~TLiberados() { Lista.RemoveLiberados(); }
