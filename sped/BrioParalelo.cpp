@@ -16,6 +16,7 @@ namespace sped {
 namespace {
 
 std::atomic<int> gTrabalhadores{0};
+std::atomic<size_t> gPorPedaco{0};
 
 int ProcessadoresDoProcesso() {
     cpu_set_t cpus;
@@ -25,8 +26,6 @@ int ProcessadoresDoProcesso() {
 }
 
 }  // namespace
-
-std::atomic<size_t> gPorPedaco{0};
 
 void DefineRegistrosPorPedaco(size_t Quantos) { gPorPedaco.store(Quantos); }
 
@@ -84,6 +83,7 @@ void EmOrdem(size_t Pedacos, const std::function<void(size_t)>& Faz, const std::
     };
 
     std::vector<std::thread> linhas;
+    linhas.reserve(trabalhadores);  // no allocation once threads run
     auto termina = [&] {
         {
             std::lock_guard<std::mutex> l(m);
