@@ -449,7 +449,7 @@ void TBloco_C::EscreveNotas(TRegistroC100List& Lista, int De, int Ate, const TCh
 bool TBloco_C::NotasEmPedacos(TRegistroC100List& Lista, int& Escritos) {
     // Only where nothing of the caller's runs while the notes are written, and none of it in
     // their order: no error event, no write event of the notes' registers.
-    if (OnError || Trabalhadores() < 2 || LinhasEmLista()) return false;
+    if (OnError || Trabalhadores() < 2) return false;
     if (const TEventsBloco_C* e = Owner ? Owner->EventsBloco_C() : nullptr) {
         for (const TWriteRegistroEvent* ev :
              {&e->OnBeforeWriteRegistroC111(), &e->OnWriteRegistroC111(), &e->OnAfterWriteRegistroC111(),

@@ -43,14 +43,15 @@ int Trabalhadores() {
 }
 
 void EmOrdem(size_t Pedacos, const std::function<void(size_t)>& Faz, const std::function<void(size_t)>& Toma) {
-    const size_t trabalhadores = std::min<size_t>(static_cast<size_t>(Trabalhadores()), Pedacos);
-    if (trabalhadores == 0) {
+    // Without a worker the caller makes each piece itself.
+    auto aqui = [&] {
         for (size_t i = 0; i < Pedacos; ++i) {
             Faz(i);
             Toma(i);
         }
-        return;
-    }
+    };
+    const size_t trabalhadores = std::min<size_t>(static_cast<size_t>(Trabalhadores()), Pedacos);
+    if (trabalhadores == 0) return aqui();
     // A piece is made at most this far ahead of the one being taken, which bounds the memory.
     const size_t adiante = std::max<size_t>(2 * trabalhadores, 2);
     enum class TEstado : unsigned char { Livre, Fazendo, Feito };
@@ -97,13 +98,7 @@ void EmOrdem(size_t Pedacos, const std::function<void(size_t)>& Faz, const std::
         for (size_t t = 0; t < trabalhadores; ++t) linhas.emplace_back(trabalha);
     } catch (const std::system_error&) {
         // No thread to be had: whatever did start makes the pieces, or else the caller does.
-        if (linhas.empty()) {
-            for (size_t i = 0; i < Pedacos; ++i) {
-                Faz(i);
-                Toma(i);
-            }
-            return;
-        }
+        if (linhas.empty()) return aqui();
     }
     try {
         for (size_t i = 0; i < Pedacos; ++i) {

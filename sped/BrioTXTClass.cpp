@@ -601,9 +601,16 @@ int TBrioTXTClass::Add(std::string_view AString, bool AddDelimiter) {
     return indice;
 }
 
-bool TBrioTXTClass::AcrescentaLinhas(TBrioTXTClass& De) {
-    if (FLista || De.FLista) return false;
-    if (De.FFins.empty()) return true;
+void TBrioTXTClass::AcrescentaLinhas(TBrioTXTClass& De) {
+    if (FLista || De.FLista) {
+        // Either kept in the list: the lines go over one by one.
+        MontaLista();
+        for (const std::string& linha : De.Conteudo().Items()) FConteudo.Add(linha);
+        De.LimpaConteudo();
+        if (FLinhasBuffer > 0 && FConteudo.Count() >= FLinhasBuffer) WriteBuffer();
+        return;
+    }
+    if (De.FFins.empty()) return;
     if (FLinhasBuffer > 0 && static_cast<int>(De.FFins.size()) >= FLinhasBuffer) {
         // Enough lines to go to the file at once: the pending ones first, then the others
         // written from their own buffer, which each writer keeps (emptied).
@@ -620,7 +627,7 @@ bool TBrioTXTClass::AcrescentaLinhas(TBrioTXTClass& De) {
         }
         std::swap(FBytes, De.FBytes);
         std::swap(FFins, De.FFins);
-        return true;
+        return;
     }
     const size_t base = FBytes.size();
     std::memcpy(FBytes.Livre(De.FBytes.size()), De.FBytes.data(), De.FBytes.size());
@@ -629,7 +636,6 @@ bool TBrioTXTClass::AcrescentaLinhas(TBrioTXTClass& De) {
     for (const size_t fim : De.FFins) FFins.push_back(base + fim);
     De.LimpaConteudo();
     if (FLinhasBuffer > 0 && static_cast<int>(FFins.size()) >= FLinhasBuffer) WriteBuffer();
-    return true;
 }
 
 void TBrioTXTClass::MontaLista() const {

@@ -125,11 +125,8 @@ public:
     void DescarregaArquivo();
 
     // The lines not written yet of another writer, which keeps none, after these (as if each went
-    // through Add, its delimiter already in it). False, with nothing moved, when either writer's
-    // lines are in the list.
-    bool AcrescentaLinhas(TBrioTXTClass& De);
-    // Whether the lines not written yet are kept in the list (somebody asked for Conteudo).
-    bool LinhasEmLista() const { return FLista; }
+    // through Add, its delimiter already in it).
+    void AcrescentaLinhas(TBrioTXTClass& De);
 
     int Add(const std::string& AString, bool AddDelimiter = true) { return Add(std::string_view(AString), AddDelimiter); }
     int Add(std::string&& AString, bool AddDelimiter = true);

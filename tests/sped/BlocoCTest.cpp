@@ -5,6 +5,7 @@
 #include "sped/BrioEFDBloco_0.h"
 #include "sped/BrioEFDBloco_C.h"
 #include "sped/BrioEFDBloco_C_Events.h"
+#include "sped/BrioParalelo.h"
 #include "tests/sped/EFDTestSupport.h"
 
 using namespace sped;
@@ -963,6 +964,30 @@ TEST_F(BlocoC, FalhaNoMeioGuardaAsNotasNaoEscritas) {
     EXPECT_EQ(notas.Items(1)->NUM_DOC, "3");
     ASSERT_EQ(notas.Items(1)->RegistroC170.Count(), 1);
     EXPECT_EQ(notas.Items(1)->RegistroC170.Items(0)->NUM_ITEM, "3");
+}
+
+// Notes written in pieces reach a block whose lines are kept in the list as they reach it in one
+// pass.
+TEST_F(BlocoC, NotasEmPedacosNaListaComoNumaPassagem) {
+    sped.SetOnError({});
+    auto escreve = [&](int trabalhadores) {
+        DefineTrabalhadores(trabalhadores);
+        DefineRegistrosPorPedaco(4);
+        c.Conteudo();  // the lines kept in the list from now on
+        for (int n = 0; n < 30; ++n) {
+            c.RegistroC100New()->NUM_DOC = std::to_string(n);
+            for (int i = 0; i < n % 3; ++i) c.RegistroC170New()->NUM_ITEM = std::to_string(i + 1);
+        }
+        std::vector<std::string> linhas = Escreve();
+        DefineTrabalhadores(0);
+        DefineRegistrosPorPedaco(0);
+        return linhas;
+    };
+    const std::vector<std::string> umaPassagem = escreve(1);
+    ASSERT_EQ(umaPassagem.size(), 1u + 30 + 30);
+    // The second pass has no C001 of its own: the block opened once.
+    EXPECT_EQ(escreve(3), std::vector<std::string>(umaPassagem.begin() + 1, umaPassagem.end()));
+    EXPECT_EQ(c.RegistroC100Count(), 60);
 }
 
 // A handler may unbind itself while it runs; the list under way keeps it.
