@@ -6,6 +6,11 @@
 // baud (10 bits a byte), which a real printer's serial line would take.
 // The data base is made by the shipped tool, as a till gets it (forced writes
 // on), and once more with its --no-sync (forced writes off), for comparison.
+// The items are rung up one after the other, as the operator's queue feeds
+// them. A second series lets the peer read each item's bytes before and after
+// it, about 100 ms between items (near a real printer's wire time), and shows
+// what such a pause costs on this machine: the processor's caches and the
+// disk taken up again from idle.
 #include <benchmark/benchmark.h>
 
 #include <QTimer>
@@ -29,6 +34,7 @@ namespace {
 
 constexpr int kItens = 1000;
 constexpr int kItensPorCupom = 400;  // the item number has three digits
+const char* const kDescricao = "MINERAL";  // in the item line of product 4, once an item
 
 // Waits until the peer has read everything written so far.
 size_t Lidos(sim::TPtyPeer& peer) {
@@ -63,6 +69,7 @@ TUso Uso() {
 void BM_ItensDoCupom(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const bool escritaForcada = state.range(0) != 0;
+    const bool pausa = state.range(1) != 0;
     sim::TPtyPeer peer;
     testsupport::TempDir pasta;
     if (!testsupport::PreparaPastaCaixa(pasta.Path(), peer.SlavePath(), ecf::ecfNaoFiscal, escritaForcada)) {
@@ -90,18 +97,37 @@ void BM_ItensDoCupom(benchmark::State& state) {
     double processador = 0;
     TUso uso;  // summed over the items
     int itens = 0;
+    // Without the pause, the bytes and the item lines are counted for the items of each coupon at its end.
+    size_t inicioCupom = 0;
+    int itensDoCupom = 0;
+    auto fechaConta = [&] {
+        if (pausa || itensDoCupom == 0) return;
+        const size_t fim = Lidos(peer);
+        const std::string recebido = peer.Received();
+        bytesItens += fim - inicioCupom;
+        int linhas = 0;
+        for (size_t p = recebido.find(kDescricao, inicioCupom); p != std::string::npos && p < fim;
+             p = recebido.find(kDescricao, p + 1))
+            ++linhas;
+        if (linhas < itensDoCupom) semImpressao += itensDoCupom - linhas;
+        itensDoCupom = 0;
+    };
     for (auto _ : state) {
         if (itens % kItensPorCupom == 0) {
             // A new coupon, outside the measure: cancel the full one and open the next with its first item.
             state.PauseTiming();
+            fechaConta();
             if (itens > 0) tela.CancelaDocumento(true, 0);
             item();
-            Lidos(peer);
+            inicioCupom = Lidos(peer);
             state.ResumeTiming();
         }
-        state.PauseTiming();
-        const size_t antes = Lidos(peer);
-        state.ResumeTiming();
+        size_t antes = 0;
+        if (pausa) {
+            state.PauseTiming();
+            antes = Lidos(peer);
+            state.ResumeTiming();
+        }
         const TUso u0 = Uso();
         const double c0 = SegundosDeProcessador();
         const auto t0 = std::chrono::steady_clock::now();
@@ -112,13 +138,17 @@ void BM_ItensDoCupom(benchmark::State& state) {
         uso.usuario += u1.usuario - u0.usuario;
         uso.sistema += u1.sistema - u0.sistema;
         uso.faltas += u1.faltas - u0.faltas;
-        state.PauseTiming();
-        const size_t doItem = Lidos(peer) - antes;
-        bytesItens += doItem;
-        if (doItem == 0) ++semImpressao;
-        state.ResumeTiming();
+        if (pausa) {
+            state.PauseTiming();
+            const size_t doItem = Lidos(peer) - antes;
+            bytesItens += doItem;
+            if (doItem == 0) ++semImpressao;
+            state.ResumeTiming();
+        }
+        ++itensDoCupom;
         ++itens;
     }
+    fechaConta();
     tela.CancelaDocumento(true, 0);
     if (semImpressao > 0) {
         state.SkipWithError((std::to_string(semImpressao) + " itens não chegaram à impressora").c_str());
@@ -142,9 +172,11 @@ void BM_ItensDoCupom(benchmark::State& state) {
     state.counters["faltas_por_item"] = uso.faltas / itens;
 }
 BENCHMARK(BM_ItensDoCupom)
-    ->ArgName("escrita_forcada")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"escrita_forcada", "pausa"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
     ->Iterations(kItens)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
