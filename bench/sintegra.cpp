@@ -22,6 +22,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "sped/BrioSintegra.h"
+#include "tests/sped/BrioSintegraTestSupport.h"
 
 namespace {
 
@@ -44,25 +45,7 @@ rtl::TDateTime Dia(int d) { return rtl::EncodeDate(2024, 3, d); }
 // About `registros` records in all.
 void Preenche(TBrioSintegra& s, int registros) {
     s.FileName = ArquivoGerado();
-    TRegistro10& r10 = s.Registro10();
-    r10.CNPJ = "12.345.678/0001-95";
-    r10.Inscricao = "123.456.789.110";
-    r10.RazaoSocial = "Posto São João Ltda";
-    r10.Cidade = "Ribeirão Preto";
-    r10.Estado = "SP";
-    r10.Telefone = "(16) 3333-4444";
-    r10.DataInicial = Dia(1);
-    r10.DataFinal = Dia(31);
-    r10.CodigoConvenio = "3";
-    r10.NaturezaInformacoes = "3";
-    r10.FinalidadeArquivo = "1";
-    TRegistro11& r11 = s.Registro11();
-    r11.Endereco = "Rua das Flores";
-    r11.Numero = "1.234";
-    r11.Bairro = "Centro";
-    r11.Cep = "14010-000";
-    r11.Responsavel = "Maria Souza";
-    r11.Telefone = "(16) 3333-4444";
+    sintegra_teste::PreencheCabecalho(s);
 
     for (int p = 0; p < kProdutos; ++p) {
         auto r = std::make_unique<TRegistro75>();
