@@ -4,6 +4,10 @@
 // printer's command and the settings file refreshed. The time the program
 // spends per item is set against the wire time of the item's bytes at 9600
 // baud (10 bits a byte), which a real printer's serial line would take.
+// The stand-in printer runs in the program's process: its own work on each
+// item (the item's line, writing it to the terminal, saving its memory with
+// a data sync, what a real printer does on its side of the line) is timed
+// apart, and the program's time is also given without it.
 // The data base is made by the shipped tool, as a till gets it (forced writes
 // on), and once more with its --no-sync (forced writes off), for comparison.
 // The items are rung up one after the other, as the operator's queue feeds
@@ -85,6 +89,14 @@ void BM_ItensDoCupom(benchmark::State& state) {
     }
     caixa.brio->BrioECF1->ProgramaAliquota(18, 'T');
     TFrmEmiCupom& tela = caixa.Tela();
+    // The time spent inside the stand-in printer, from the printer layer's events around its call.
+    std::chrono::steady_clock::time_point entrouNaImpressora{};
+    std::chrono::steady_clock::duration naImpressora{};
+    bool medindo = false;
+    caixa.brio->BrioECF1->OnAntesVendeItem = [&](auto&&...) { entrouNaImpressora = std::chrono::steady_clock::now(); };
+    caixa.brio->BrioECF1->OnDepoisVendeItem = [&](auto&&...) {
+        if (medindo) naImpressora += std::chrono::steady_clock::now() - entrouNaImpressora;
+    };
     auto item = [&] {
         tela.EnfileiraCodigo("4", false);
         tela.TimerItensTimer();
@@ -131,7 +143,9 @@ void BM_ItensDoCupom(benchmark::State& state) {
         const TUso u0 = Uso();
         const double c0 = SegundosDeProcessador();
         const auto t0 = std::chrono::steady_clock::now();
+        medindo = true;
         item();
+        medindo = false;
         programa += std::chrono::steady_clock::now() - t0;
         processador += SegundosDeProcessador() - c0;
         const TUso u1 = Uso();
@@ -159,10 +173,16 @@ void BM_ItensDoCupom(benchmark::State& state) {
     state.counters["bytes_por_item"] = bytesPorItem;
     state.counters["fio_ms_por_item"] = fio * 1000;
     state.counters["itens_por_s"] = benchmark::Counter(itens, benchmark::Counter::kIsRate);
-    // The program's own time per item, and its share of the item's wire time (the goal is under 2 %).
+    // The item action's whole time per item, and its share of the item's wire time.
     const double proprio = std::chrono::duration<double>(programa).count() / itens;
     state.counters["programa_ms_por_item"] = proprio * 1000;
     state.counters["programa_sobre_fio_pct"] = proprio / fio * 100;
+    // Of which the stand-in printer's own work, and the program's own time without it, whose share of the
+    // wire time the goal keeps under 2 %.
+    const double impressora = std::chrono::duration<double>(naImpressora).count() / itens;
+    state.counters["impressora_ms_por_item"] = impressora * 1000;
+    state.counters["sem_impressora_ms_por_item"] = (proprio - impressora) * 1000;
+    state.counters["sem_impressora_sobre_fio_pct"] = (proprio - impressora) / fio * 100;
     // The processor time of all the process's threads over the same items (the wall time above also holds
     // the waits for the disk).
     state.counters["processador_ms_por_item"] = processador / itens * 1000;
