@@ -5,8 +5,8 @@
 #include "sped/BrioEFDBloco_0.h"
 #include "sped/BrioEFDBloco_C.h"
 #include "sped/BrioEFDBloco_C_Events.h"
-#include "sped/BrioParalelo.h"
 #include "tests/sped/EFDTestSupport.h"
+#include "tests/sped/PedacosDoTeste.h"
 
 using namespace sped;
 using namespace efdteste;
@@ -971,17 +971,13 @@ TEST_F(BlocoC, FalhaNoMeioGuardaAsNotasNaoEscritas) {
 TEST_F(BlocoC, NotasEmPedacosNaListaComoNumaPassagem) {
     sped.SetOnError({});
     auto escreve = [&](int trabalhadores) {
-        DefineTrabalhadores(trabalhadores);
-        DefineRegistrosPorPedaco(4);
+        TPedacosDoTeste ajuste(trabalhadores, 4);
         c.Conteudo();  // the lines kept in the list from now on
         for (int n = 0; n < 30; ++n) {
             c.RegistroC100New()->NUM_DOC = std::to_string(n);
             for (int i = 0; i < n % 3; ++i) c.RegistroC170New()->NUM_ITEM = std::to_string(i + 1);
         }
-        std::vector<std::string> linhas = Escreve();
-        DefineTrabalhadores(0);
-        DefineRegistrosPorPedaco(0);
-        return linhas;
+        return Escreve();
     };
     const std::vector<std::string> umaPassagem = escreve(1);
     ASSERT_EQ(umaPassagem.size(), 1u + 30 + 30);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BrioSintegraTestSupport.h"
+#include "PedacosDoTeste.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
@@ -19,18 +20,6 @@
 using namespace sintegra_teste;
 
 namespace {
-
-// The settings of the pieces for one test, put back after it.
-struct TPedacosDoTeste {
-    TPedacosDoTeste(int trabalhadores, size_t porPedaco) {
-        sped::DefineTrabalhadores(trabalhadores);
-        sped::DefineRegistrosPorPedaco(porPedaco);
-    }
-    ~TPedacosDoTeste() {
-        sped::DefineTrabalhadores(0);
-        sped::DefineRegistrosPorPedaco(0);
-    }
-};
 
 TEST(EmOrdem, EachPieceMadeOnceAndTakenInOrder) {
     for (const int trabalhadores : {1, 2, 4}) {

@@ -38,7 +38,6 @@ void PreencheCabecalho(TBrioSintegra& s) {
     r11.Telefone = "(16) 3333-4444";
 }
 
-
 PastaTemporaria::PastaTemporaria() {
     static std::atomic<int> contador{0};
     std::random_device rd;

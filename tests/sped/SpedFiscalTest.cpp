@@ -27,9 +27,9 @@
 #include "sped/BrioEFDBloco_G.h"
 #include "sped/BrioEFDBloco_H.h"
 #include "sped/BrioEFDBloco_K.h"
-#include "sped/BrioParalelo.h"
 #include "sped/BrioSpedFiscal.h"
 #include "tests/sped/EFDTestSupport.h"
+#include "tests/sped/PedacosDoTeste.h"
 #include "tests/sped/SpedTestSupport.h"
 
 using namespace sped;
@@ -554,18 +554,6 @@ TEST_F(TBrioSPEDFiscalTest, BlocoCEscritoAdianteDaOMesmoArquivo) {
 }
 
 namespace {
-
-// The settings of the pieces of block C for one test, put back after it.
-struct TPedacosDoTeste {
-    TPedacosDoTeste(int trabalhadores, size_t porPedaco) {
-        DefineTrabalhadores(trabalhadores);
-        DefineRegistrosPorPedaco(porPedaco);
-    }
-    ~TPedacosDoTeste() {
-        DefineTrabalhadores(0);
-        DefineRegistrosPorPedaco(0);
-    }
-};
 
 // Notes of every kind among ordinary ones: cancelled, NFC-e, of one item and of many, items with
 // accents and with children, analytic and observation records.
