@@ -51,7 +51,7 @@ TEST(BematechArquivos, EspelhoComOArquivoDeConfiguracao) {
               "VersaoDll;ReloadINIFile;AbrePortaSerial(" + ecf.Peer.SlavePath() + ",1," + ecf.Pasta.File("saida/") +
                   ",0);EspelhoMFD(01/12/2026,02/12/2026,D,1,256,256);FechaPortaSerial;");
     EXPECT_NE(ecf.Log().find("   Ativar Brio: SIM"), std::string::npos);
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     ecf.Lib.Funcao<void (*)()>("LimpaChamadas")();
     ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos});
@@ -65,7 +65,7 @@ TEST(BematechArquivos, EspelhoComOArquivoDeConfiguracao) {
     ecf.Lib.Arquivos(-2, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos}); }),
               "Erro ao executar Bematech_FI_EspelhoMFD.\r\nCod.: -2 - Parâmetro Inválido !");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(BematechArquivos, SemArquivoDeConfiguracaoEscreveETentaDeNovo) {
@@ -115,7 +115,7 @@ TEST(BematechArquivos, ArquivosDasRegras) {
               }),
               "Permitido somente o período de um mês.");
     EXPECT_EQ(ecf.Lib.Chamadas().find("Sintegra"), std::string::npos);
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
     // The NFP purposes: the library opened and closed, nothing written.
     ecf.Lib.Funcao<void (*)()>("LimpaChamadas")();
     ecf->ArquivoMFD_DLL(rtl::EncodeDate(2026, 12, 1), rtl::EncodeDate(2026, 12, 1), arq, {docTodos}, finNFP);
@@ -139,7 +139,7 @@ TEST(BematechArquivos, DownloadECAT52) {
     EXPECT_EQ(rtl::ReadFileBytes(pasta + "/CAT52_20261201.txt"),
               "CAT52 20261201\r\nCUPOM FISCAL COO 15\r\nREDUCAO Z CRZ 1\r\n");
     EXPECT_TRUE(rtl::FileExists(pasta + "/CAT52_20261202.txt"));
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(BematechArquivos, BibliotecaAusenteOuAntiga) {
@@ -147,13 +147,13 @@ TEST(BematechArquivos, BibliotecaAusenteOuAntiga) {
     semLib.Driver().SetPathDLL(semLib.Pasta.Path());
     EXPECT_EQ(Erro<EBrioECFErro>([&] { semLib.Driver().ArquivoMF_Binario_DLL(semLib.Pasta.File("mf.bin")); }),
               "Erro ao carregar a função:Bematech_FI_VersaoDll de: Bemafi32.dll");
-    EXPECT_TRUE(semLib->Ativo());
+    EXPECT_TRUE(semLib->ECF()->Ativo());
 
     ComBiblioteca ecf;
     ecf.Lib.Funcao<void (*)(const char*)>("Versao")("6,1,1,5");
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf.Driver().ArquivoMF_Binario_DLL(ecf.Pasta.File("mf.bin")); }),
               "A versão de Bemafi32.dll é: 6.1.1.5\r\nVocê deve atualizar para no mímimo: 6.1.1.6");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(FiscNETArquivos, ElginEspelhoComOELGINini) {
     EXPECT_EQ(rtl::ReadFileBytes(arq), "ESPELHO MFD ELGIN\r\nCUPOM FISCAL COO 15\r\nREDUCAO Z CRZ 1\r\n"
                                        "CUPOM FISCAL COO 20\r\n");
     EXPECT_FALSE(rtl::FileExists(download));
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     ecf->EspelhoMFD_DLL(rtl::EncodeDate(2026, 12, 2), rtl::EncodeDate(2026, 12, 2), arq, {docTodos});
     EXPECT_NE(ecf.Lib.Chamadas().find("Elgin_DownloadMFD(" + download + ",1,021226,021226,nil);"), std::string::npos);
@@ -83,7 +83,7 @@ TEST(FiscNETArquivos, ElginEspelhoComOELGINini) {
     ecf.Lib.Arquivos(0, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos}); }),
               "Erro ao executar Elgin_DownloadMFD.\r\nCod.: 0");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(FiscNETArquivos, ElginAtoCotepeEBinario) {
@@ -102,7 +102,7 @@ TEST(FiscNETArquivos, ElginAtoCotepeEBinario) {
     ecf.Driver().ArquivoMF_Binario_DLL(mf);
     EXPECT_NE(ecf.Lib.Chamadas().find("Elgin_LeMemoriasBinario(" + ecf.Pasta.File("BrioMF.MF") + ","), std::string::npos);
     EXPECT_EQ(rtl::ReadFileBytes(mf).rfind("ELGINMEM\n15|", 0), 0u);
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(FiscNETArquivos, GeradorDataRegisETermoprinter) {
@@ -133,7 +133,7 @@ TEST(FiscNETArquivos, GeradorDataRegisETermoprinter) {
     lib.Arquivos(-20, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf.Driver().ArquivoMF_Binario_DLL(ecf.Pasta.File("mf.bin")); }),
               "Erro ao executar Gera_PAF.\r\nCod.: -20 - ");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
     EXPECT_NE(lib.Chamadas().find("Gera_PAF(" + porta + "," + sub + "," + ecf.Pasta.File("BrioMF.MF") +
                                   ",000001,999999)"),
               std::string::npos);
@@ -171,7 +171,7 @@ TEST(FiscNETArquivos, LeituraEATO17) {
     ato17.Arquivos(-6, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->ArquivoMFD_DLL(1, 2, arq, {docTodos}, finMFD, tpcCRZ); }),
               "Erro ao executar DLLATO17GeraArquivo.\r\nCod.: -6 - Erro ao acessar o arquivo.");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     fiscnettest::Componente sem(Marca("OUTRA"), false);
     Ativa(sem);
