@@ -35,7 +35,7 @@ double Valor(const std::string& campo) { return campos::Centesimos(campo); }
 // A counter as n digits; the text as read when it is not a number.
 std::string Digitos(const std::string& campo, int n) {
     const std::string d = rtl::Trim(campo);
-    return rtl::StrIsNumber(d) ? Zeros(std::stoll(d), n) : d;
+    return rtl::StrIsNumber(d) ? Zeros(campos::Inteiro(d), n) : d;
 }
 
 std::string Ddmmyy(rtl::TDateTime d) { return rtl::FormatDateTime("ddmmyy", d); }
@@ -193,7 +193,7 @@ rtl::TDateTime TBrioECFQuattro::DataHora() {
     const std::string d = Trecho(r, P + 1, P + 10);
     const rtl::TDateTime data = LeData(d);
     rtl::TDateTime t = 0;
-    if (data != 0 && rtl::StrIsNumber(d.substr(6, 4)))
+    if (data != 0 && d.size() == 10 && rtl::StrIsNumber(d.substr(6, 4)))
         rtl::TryEncodeTime(std::stoi(d.substr(6, 2)), std::stoi(d.substr(8, 2)), 0, 0, t);
     return data + t;
 }
@@ -201,7 +201,7 @@ rtl::TDateTime TBrioECFQuattro::DataHora() {
 std::string TBrioECFQuattro::NumCupom() {
     const std::string r = EnviaComando("5609");
     const std::string v = rtl::Trim(Trecho(r, 5, 8));
-    return Comeca(r, ".+09") && rtl::StrIsNumber(v) ? Zeros(std::stoll(v), 6) : std::string(6, ' ');
+    return Comeca(r, ".+09") && rtl::StrIsNumber(v) ? Zeros(campos::Inteiro(v), 6) : std::string(6, ' ');
 }
 
 std::string TBrioECFQuattro::NumCCF() { return Digitos(Trecho(EnviaComando("271"), 121, 124), 6); }
