@@ -197,6 +197,7 @@ TEST(ICashDriver, ReadingsTablesAndCashMovements) {
     c->LeituraXSerial(linhas);
     ASSERT_EQ(linhas.Count(), 3);
     EXPECT_EQ(linhas[1], "LINHA DOIS");
+    EXPECT_EQ(linhas[2], "FIM");
     c->LeituraMemoriaFiscalSerial(1, 2, linhas);
     EXPECT_EQ(linhas[0], "MEMORIA FISCAL");
     EXPECT_TRUE(Contem(c.Impressora.Jornal(), "LEITURA X"));
