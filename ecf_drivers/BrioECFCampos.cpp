@@ -8,6 +8,7 @@
 
 #include "ecf/BrioECFErro.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
@@ -24,6 +25,10 @@ std::string Pad(const std::string& s, size_t n) {
     r.resize(n, ' ');
     return r;
 }
+
+std::string PadAnsi(const std::string& s, size_t n) { return Pad(rtl::Utf8ToAnsi(s), n); }
+
+std::string CortaAnsi(const std::string& s, size_t n) { return rtl::Utf8ToAnsi(s).substr(0, n); }
 
 std::string Zeros(int64_t v, int n) { return rtl::IntToStrZero(v, n); }
 

@@ -13,6 +13,11 @@ namespace ecf::campos {
 void Dorme(int ms);
 // Cut or filled with blanks on the right to exactly n characters.
 std::string Pad(const std::string& s, size_t n);
+// A text of the till (UTF-8) in the printers' ANSI code page (Windows-1252), cut or filled with
+// blanks to exactly n bytes; for the texts the component hands over unconverted.
+std::string PadAnsi(const std::string& s, size_t n);
+// The same, cut to at most n bytes and not filled.
+std::string CortaAnsi(const std::string& s, size_t n);
 // v in decimal with leading zeros to n digits.
 std::string Zeros(int64_t v, int n);
 // v x 100 rounded (halves to even), n digits.

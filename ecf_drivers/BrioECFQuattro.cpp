@@ -376,7 +376,7 @@ void TBrioECFQuattro::SubtotalizaCupom(double DescontoAcrescimo, const std::stri
 
 void TBrioECFQuattro::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
                                       bool, int) {
-    EnviaComando("10" + CodFormaPagto + Montante(Valor, 12) + "{" + Observacao.substr(0, std::min<size_t>(80, Observacao.size())),
+    EnviaComando("10" + CodFormaPagto + Montante(Valor, 12) + "{" + campos::CortaAnsi(Observacao, 80),
                  5, 5);
     fsFechando = true;
 }
@@ -678,8 +678,8 @@ void TBrioECFQuattro::ImprimeCheque(const std::string& Banco, double Valor, cons
                                     const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) {
     ModelosCheque();
     const std::string obs = Observacao;
-    EnviaComando("5901" + Favorecido.substr(0, std::min<size_t>(65, Favorecido.size())));
-    EnviaComando("5902" + Cidade.substr(0, std::min<size_t>(30, Cidade.size())));
+    EnviaComando("5901" + campos::CortaAnsi(Favorecido, 65));
+    EnviaComando("5902" + campos::CortaAnsi(Cidade, 30));
     EnviaComando("5903" + rtl::FormatDateTime("ddmmyy", Data));
     EnviaComando("5904" + Montante(Valor, 12));
     EnviaComando("5905" + (obs.size() > 0 ? obs.substr(0, 60) : std::string()));

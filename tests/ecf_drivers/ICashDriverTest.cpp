@@ -243,6 +243,18 @@ TEST(ICashDriver, ReadingsTablesAndCashMovements) {
     EXPECT_DOUBLE_EQ(c->TotalSubstituicaoTributaria(), 1.50);
 }
 
+// The driver's own texts (operator, cash-movement note) go as single bytes of Windows-1252, and
+// their widths count those bytes.
+TEST(ICashDriver, AccentedTextsGoInTheAnsiCodePage) {
+    Componente c;
+    c->IdentificaOperador("JOÃO");
+    c->IdentificaOperador("JOÃO ");  // the printer's answer, in its code page, is the same operator
+    c->Suprimento(50, "Reforço à tarde", "SUPRIMENTO", "DINHEIRO");
+    EXPECT_EQ(c.Impressora.ComandosSemConsulta(),
+              (Cmds{"70JO\xC3O      ", "410201" + Z(5000, 13) + "0Refor\xE7o \xE0 tarde" + Esp(33) + ("0" + Esp(48)) +
+                                         ("0" + Esp(48)) + ("0" + Esp(48))}));
+}
+
 TEST(ICashDriver, BuyerLinkedReceiptAndClockAdjustment) {
     Componente c;
     c->Consumidor().AtribuiConsumidor("12345678000195", "Empresa", "Rua B");
