@@ -77,12 +77,24 @@ TEST(FiscNETArquivos, ElginEspelhoComOELGINini) {
     EXPECT_TRUE(ecf->ECF()->Ativo());
 
     ecf->EspelhoMFD_DLL(rtl::EncodeDate(2026, 12, 2), rtl::EncodeDate(2026, 12, 2), arq, {docTodos});
-    EXPECT_NE(ecf.Lib.Chamadas().find("Elgin_DownloadMFD(" + download + ",1,021226,021226,nil);"), std::string::npos);
+    // By dates the user number is left out as an empty text.
+    EXPECT_NE(ecf.Lib.Chamadas().find("Elgin_DownloadMFD(" + download + ",1,021226,021226,);"), std::string::npos)
+        << ecf.Lib.Chamadas();
+    EXPECT_NE(ecf.Lib.Chamadas().find("Elgin_FormatoDadosMFD(" + download + "," + arq + ",0,1,021226,021226,);"),
+              std::string::npos);
     EXPECT_EQ(rtl::ReadFileBytes(arq), "ESPELHO MFD ELGIN\r\nCUPOM FISCAL COO 20\r\n");
 
     ecf.Lib.Arquivos(0, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos}); }),
               "Erro ao executar Elgin_DownloadMFD.\r\nCod.: 0");
+    EXPECT_TRUE(ecf->ECF()->Ativo());
+    // The printer refusing the driver's activation when it takes its port back: the library's
+    // error still is the one raised; the driver stays off until activated again.
+    ecf.Impressora.Recusa("LeTexto", 8000, "ErroCMDNaoReconhecido");
+    EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos}); }),
+              "Erro ao executar Elgin_DownloadMFD.\r\nCod.: 0");
+    EXPECT_FALSE(ecf->ECF()->Ativo());
+    ecf->ECF()->Ativar();
     EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 

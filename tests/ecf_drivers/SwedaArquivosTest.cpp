@@ -94,6 +94,12 @@ TEST(SwedaArquivos, SemAuxiliarOuSemPorta) {
     EXPECT_EQ(ecf.Lib.Chamadas(), "");
     EXPECT_TRUE(ecf->ECF()->Ativo());
 
+    // Dropped in under another case, as it may come from the maker: found all the same.
+    rtl::CopyFile(TBibliotecaSim::Origem() + "Swmfd.dll", ecf.Pasta.File("SWMFD.DLL"));
+    ecf->EspelhoMFD_DLL(15, 16, ecf.Pasta.File("e.txt"), {docTodos});
+    EXPECT_TRUE(rtl::FileExists(ecf.Pasta.File("e.txt")));
+    rtl::DeleteFile(ecf.Pasta.File("SWMFD.DLL"));
+
     rtl::CopyFile(TBibliotecaSim::Origem() + "Swmfd.dll", ecf.Pasta.File("Swmfd.dll"));
     ecf.Lib.Funcao<void (*)(const char*)>("Porta")("/nao/existe");
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, ecf.Pasta.File("e.txt"), {docTodos}); }),
