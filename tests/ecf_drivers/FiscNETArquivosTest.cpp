@@ -7,6 +7,7 @@
 #include "ecf/BrioECFErro.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "tests/ecf_drivers/FiscNETTestSupport.h"
@@ -153,14 +154,20 @@ TEST(FiscNETArquivos, GeradorDataRegisETermoprinter) {
     // The mirror of these makers is read over the serial port: no library is touched.
     lib.Funcao<void (*)()>("LimpaChamadas")();
     ecf.Driver().SetPathDLL(ecf.Pasta.Path());
-    fiscnettest::Componente dataregis(Marca("DataRegis"), false);
+    sim::TFiscNETSim::TConfig cfg = Marca("DataRegis");
+    cfg.Impressao = {"CUPOM FISCAL COO 1\r\n", "CUPOM FISCAL COO 2\r\n"};
+    fiscnettest::Componente dataregis(cfg, false);
     Ativa(dataregis);
     dataregis.Driver().SetPathDLL(dataregis.Pasta.Path());
-    try {
-        dataregis->EspelhoMFD_DLL(1, 2, dataregis.Pasta.File("e.txt"), {docTodos});
-    } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()).find("Erro ao carregar a função"), std::string::npos) << e.what();
-    }
+    dataregis->EspelhoMFD_DLL(1, 2, dataregis.Pasta.File("e.txt"), {docTodos});
+    EXPECT_EQ(dataregis.Impressora.Comandos().at(0).Nome, "EmiteLeituraFitaDetalhe");
+    rtl::TStringList linhas;
+    linhas.LoadFromFile(dataregis.Pasta.File("e.txt"));
+    ASSERT_EQ(linhas.Count(), 2);
+    EXPECT_EQ(linhas[0], "CUPOM FISCAL COO 1");
+    EXPECT_EQ(linhas[1], "CUPOM FISCAL COO 2");
+    EXPECT_EQ(lib.Chamadas(), "");
+    EXPECT_TRUE(dataregis->ECF()->Ativo());
 }
 
 TEST(FiscNETArquivos, LeituraEATO17) {
