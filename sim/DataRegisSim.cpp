@@ -16,6 +16,48 @@ namespace dr = ecf::dataregis;
 
 using namespace campos;
 
+namespace {
+
+// The printer's own framing, from its layout. A command frame: FEh, sequence, letter, the number
+// of parameter bytes, the parameters and the sum modulo 256 of the letter, that number and the
+// parameters. A reply block: the same with the data in place of the parameters, then SUB on the
+// last block and CR.
+constexpr char kINICIO = '\xFE', kEOT = '\x04', kSUB = '\x1A', kCR = '\r';
+
+char SomaModulo256(const std::string& b) {
+    unsigned s = 0;
+    for (unsigned char c : b) s += c;
+    return static_cast<char>(s % 256);
+}
+
+struct TFrameRecebido {
+    size_t Tamanho = 0;  // 0: not all of it yet
+    bool Valido = false;
+    int Seq = 0;
+    std::string Comando;  // letter and parameters
+};
+
+TFrameRecebido LeFrameRecebido(const std::string& b) {
+    TFrameRecebido f;
+    if (b.size() < 5 || b[0] != kINICIO) return f;
+    const size_t n = static_cast<unsigned char>(b[3]);
+    if (b.size() < 5 + n) return f;
+    f.Tamanho = 5 + n;
+    f.Seq = static_cast<unsigned char>(b[1]);
+    f.Comando = b.substr(2, 1) + b.substr(4, n);
+    f.Valido = SomaModulo256(b.substr(2, 2 + n)) == b[4 + n];
+    return f;
+}
+
+std::string BlocoDeResposta(int seq, char letra, const std::string& dados, bool ultimo) {
+    const std::string corpo = std::string(1, letra) + static_cast<char>(dados.size() % 256) + dados;
+    std::string b = std::string(1, kINICIO) + static_cast<char>(seq % 256) + corpo + SomaModulo256(corpo);
+    if (ultimo) b += kSUB;
+    return b + kCR;
+}
+
+}  // namespace
+
 struct TDataRegisSim::State {
     std::mutex M;
     TConfig Cfg;
@@ -84,7 +126,7 @@ struct TDataRegisSim::State {
             const std::string parte = dados.substr(pos, n);
             pos += n;
             SeqResp = SeqResp >= 250 ? 1 : SeqResp + 1;
-            Blocos.push_back(dr::MontaBloco(SeqResp, letra, parte, pos >= dados.size()));
+            Blocos.push_back(BlocoDeResposta(SeqResp, letra, parte, pos >= dados.size()));
         } while (pos < dados.size());
         std::string r = std::string("\x08\r") + Blocos.front();
         Blocos.pop_front();
@@ -518,8 +560,8 @@ TDataRegisSim::TDataRegisSim(TPtyPeer& peer, TConfig config) : FState(std::make_
         if (!s) return;
         std::lock_guard<std::mutex> lk(s->M);
         while (!pendente.empty()) {
-            if (pendente[0] != dr::INICIO) {
-                if (pendente[0] == dr::EOT) {
+            if (pendente[0] != kINICIO) {
+                if (pendente[0] == kEOT) {
                     ++s->Eots;
                     if (!s->Blocos.empty()) {
                         p.Send(s->Blocos.front());
@@ -529,7 +571,7 @@ TDataRegisSim::TDataRegisSim(TPtyPeer& peer, TConfig config) : FState(std::make_
                 pendente.erase(0, 1);
                 continue;
             }
-            const dr::TFrame f = dr::LeFrame(pendente);
+            const TFrameRecebido f = LeFrameRecebido(pendente);
             if (f.Tamanho == 0) return;
             pendente.erase(0, f.Tamanho);
             if (!f.Valido) {

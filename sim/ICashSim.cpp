@@ -4,13 +4,36 @@
 #include <ctime>
 #include <mutex>
 
-#include "ecf_drivers/BrioECFICashProtocolo.h"
 #include "sim/PtyPeer.h"
 #include "sim/SimCampos.h"
 
 namespace sim {
 
-namespace ic = ecf::icash;
+namespace {
+
+// The printer's own framing, from its layout. A frame: STX, the text, ETX and the 16-bit sum of
+// the bytes from STX to ETX, high byte first. A reply: ST1, ST2, then a frame whose text begins
+// with two unused characters; a reading as text instead ends with a form feed, ST1 and ST2.
+constexpr char kSTX = 0x02, kETX = 0x03, kACK = 0x06, kNAK = 0x15, kFF = 0x0C;
+
+std::string Quadro(const std::string& texto) {
+    std::string f = std::string(1, kSTX) + texto + kETX;
+    unsigned soma = 0;
+    for (unsigned char c : f) soma += c;
+    f += static_cast<char>((soma >> 8) & 0xFF);
+    f += static_cast<char>(soma & 0xFF);
+    return f;
+}
+
+std::string RespostaComDados(char st1, char st2, const std::string& dados) {
+    return std::string(1, st1) + st2 + Quadro("00" + dados);
+}
+
+std::string RespostaEmTexto(char st1, char st2, const std::string& texto) {
+    return std::string(1, st1) + st2 + kSTX + "00" + texto + kFF + st1 + st2;
+}
+
+}  // namespace
 
 using namespace campos;
 
@@ -28,8 +51,9 @@ struct TICashSim::State {
     std::string RecusaPrefixo;
     char RecusaST2 = ' ';
     int AckN = 0;
-    char AckByte = ic::ACK;
+    char AckByte = kACK;
     bool Corrompe = false, Mudo = false;
+    size_t Corte = 0;  // the next reply cut to these bytes; 0: whole
     std::string UltimaResposta;
     int Naks = 0;
 
@@ -85,7 +109,7 @@ struct TICashSim::State {
 
     std::string Status(char st2 = ' ') { return std::string(1, ST1) + st2; }
     std::string Resposta(const std::string& dados, char st2 = ' ') {
-        return ic::MontaResposta(ST1, st2, dados);
+        return RespostaComDados(ST1, st2, dados);
     }
 
     std::string Responde(const std::string& c) {
@@ -188,7 +212,7 @@ struct TICashSim::State {
         if (Comeca(c, "72")) { ++CRZ; ST1 = '0'; Jornal.push_back("REDUCAO Z " + c.substr(2)); return Status(); }
         if (Comeca(c, "54") || Comeca(c, "55")) { Jornal.push_back("MEMORIA FISCAL " + c.substr(2)); return Status(); }
         if (c == "650" || c == "660")
-            return ic::MontaLeitura(ST1, ' ', std::string(c == "650" ? "LEITURA X" : "MEMORIA FISCAL") +
+            return RespostaEmTexto(ST1, ' ', std::string(c == "650" ? "LEITURA X" : "MEMORIA FISCAL") +
                                                   std::string("\r\nLINHA\0DOIS\r\nFIM", 17));
         if (Comeca(c, "0A")) {
             const size_t pos = static_cast<size_t>(Num(c.substr(2, 2)));
@@ -219,21 +243,21 @@ TICashSim::TICashSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<S
         if (!s) return;
         std::lock_guard<std::mutex> lk(s->M);
         while (!pendente.empty()) {
-            if (pendente[0] == ic::ACK) {
+            if (pendente[0] == kACK) {
                 pendente.erase(0, 1);
                 continue;
             }
-            if (pendente[0] == ic::NAK) {
+            if (pendente[0] == kNAK) {
                 ++s->Naks;
                 pendente.erase(0, 1);
                 if (!s->UltimaResposta.empty()) p.Send(s->UltimaResposta, 5);
                 continue;
             }
-            if (pendente[0] != ic::STX) {
+            if (pendente[0] != kSTX) {
                 pendente.erase(0, 1);
                 continue;
             }
-            const size_t etx = pendente.find(ic::ETX);
+            const size_t etx = pendente.find(kETX);
             if (etx == std::string::npos || pendente.size() < etx + 3) return;
             const std::string frame = pendente.substr(0, etx + 3);
             pendente.erase(0, etx + 3);
@@ -244,8 +268,8 @@ TICashSim::TICashSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<S
                 if (s->AckByte != 0) p.Send(std::string(1, s->AckByte));
                 continue;
             }
-            if (ic::EmpacotaComando(cmd) != frame) {
-                p.Send(std::string(1, ic::NAK));
+            if (cmd.empty() || Quadro(cmd) != frame) {
+                p.Send(std::string(1, kNAK));
                 continue;
             }
             s->Comandos.push_back(cmd);
@@ -255,7 +279,11 @@ TICashSim::TICashSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<S
                 s->Corrompe = false;
                 r.back() = static_cast<char>(r.back() ^ 0x55);
             }
-            p.Send(std::string(1, ic::ACK) + r, 5);
+            if (s->Corte > 0) {
+                r.resize(std::min(r.size(), s->Corte));
+                s->Corte = 0;
+            }
+            p.Send(std::string(1, kACK) + r, 5);
         }
     });
 }
@@ -291,6 +319,7 @@ void TICashSim::SetAck(int n, char byte) {
     FState->AckByte = byte;
 }
 void TICashSim::CorrompeProxima() { IC_LOCK; FState->Corrompe = true; }
+void TICashSim::CortaProxima(size_t bytes) { IC_LOCK; FState->Corte = bytes; }
 void TICashSim::SetMudo(bool mudo) { IC_LOCK; FState->Mudo = mudo; }
 
 }  // namespace sim

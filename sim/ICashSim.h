@@ -3,6 +3,7 @@
 // with ACK (NAK for a wrong sum), answers ST1 ST2 and, for queries, a frame of data (or a text
 // reading ending in form feed), takes the driver's ACK or NAK of its reply (sending it again on a
 // NAK), and keeps the registers, the document state ST1 and a journal of what it printed.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,6 +49,9 @@ public:
     void SetAck(int n, char byte);
     // The next data reply goes out once with a wrong sum.
     void CorrompeProxima();
+    // The next data reply goes out cut after this many bytes (its status bytes count), the rest
+    // never sent.
+    void CortaProxima(size_t bytes);
     void SetMudo(bool mudo);
 
 private:

@@ -34,6 +34,7 @@ struct TQuattroSim::State {
     int Cupons = 0, Cancelamentos = 0, CRZ = 0, COO = 300;
     bool UltimoFechado = false, Gaveta = false, Verao = false, PoucoPapel = false, Mudo = false;
     int Ocupado = 0, Seq = 0;
+    size_t Corte = 0;  // the next reply cut to these bytes; 0: whole
     std::deque<std::string> Proximas, Leitura;
     std::string RecusaPrefixo, RecusaTexto;
     int RecusaCodigo = 0;
@@ -367,7 +368,11 @@ TQuattroSim::TQuattroSim(TPtyPeer& peer, TConfig config) : FState(std::make_shar
             const std::string cmd = pendente.substr(ini + 2, fim - ini - 2);
             pendente.erase(0, fim + 1);
             s->Comandos.push_back(cmd);
-            const std::string r = s->Responde(cmd);
+            std::string r = s->Responde(cmd);
+            if (s->Corte > 0 && !r.empty()) {
+                r.resize(std::min(r.size(), s->Corte));
+                s->Corte = 0;
+            }
             if (!r.empty()) p.Send(r, 5);
         }
     });
@@ -407,6 +412,7 @@ void TQuattroSim::Recusa(const std::string& Prefixo, int Codigo, const std::stri
 }
 void TQuattroSim::ProximaResposta(const std::string& bytes) { QT_LOCK; FState->Proximas.push_back(bytes); }
 void TQuattroSim::SetMudo(bool mudo) { QT_LOCK; FState->Mudo = mudo; }
+void TQuattroSim::CortaProxima(size_t bytes) { QT_LOCK; FState->Corte = bytes; }
 void TQuattroSim::SetPoucoPapel(bool pouco) { QT_LOCK; FState->PoucoPapel = pouco; }
 void TQuattroSim::SetOcupado(int n) { QT_LOCK; FState->Ocupado = n; }
 

@@ -3,6 +3,7 @@
 // answers ".+" + code + data + "}" or a numbered refusal ".-" ... code "}", and keeps the
 // registers "56xx", the counter pages "27x", the table pages "29x", the status "28", a little
 // document state and a journal of what it printed.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,8 @@ public:
     // The next command gets these bytes (queued, one per command).
     void ProximaResposta(const std::string& bytes);
     void SetMudo(bool mudo);
+    // The next reply goes out cut after this many bytes, the rest never sent.
+    void CortaProxima(size_t bytes);
     void SetPoucoPapel(bool pouco);
     void SetOcupado(int n);  // the next n polls "23" answer "printing"
 

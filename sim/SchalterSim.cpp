@@ -15,6 +15,28 @@ namespace {
 using Relogio = std::chrono::steady_clock;
 
 std::string Z(int64_t v, int n) { return ecf::schalter::Zeros(v, n); }
+
+// The printer's own framing, from its layout: ESC "f", the bytes, and a check byte that makes the
+// byte sum of the whole frame a multiple of 256.
+constexpr char kESC = 0x1B, kEOT = 0x04;
+
+unsigned SomaDosBytes(const std::string& b) {
+    unsigned s = 0;
+    for (unsigned char c : b) s += c;
+    return s;
+}
+
+std::string Enquadra(const std::string& dados) {
+    std::string f = std::string{kESC, 'f'} + dados;
+    f += static_cast<char>((256 - SomaDosBytes(f) % 256) % 256);
+    return f;
+}
+
+// The bytes of a command frame ESC "f" bytes check; empty when its check byte is wrong.
+std::string BytesDoFrame(const std::string& frame) {
+    if (frame.size() < 3 || frame[0] != kESC || frame[1] != 'f' || SomaDosBytes(frame) % 256 != 0) return {};
+    return frame.substr(2, frame.size() - 3);
+}
 std::string Pad(std::string s, size_t n) {
     s.resize(n, ' ');
     return s;
@@ -130,7 +152,7 @@ struct TSchalterSim::State {
     }
     static std::string Cod(int c) { return std::string(1, static_cast<char>(c)); }
     std::string Frame(const std::string& dados) {
-        std::string f = ecf::schalter::Resposta(dados);
+        std::string f = Enquadra(dados);
         if (CheckErrado) {
             CheckErrado = false;
             f.back() = static_cast<char>(f.back() + 1);
@@ -368,7 +390,7 @@ struct TSchalterSim::State {
         case 0x14:
         case 0x15:
         case 0x16:
-            if (b == 0x15 && (cmd[1] == '\x03' || cmd[1] == '\x04')) return Leitura + std::string(1, ecf::schalter::EOT);
+            if (b == 0x15 && (cmd[1] == '\x03' || cmd[1] == '\x04')) return Leitura + std::string(1, kEOT);
             return ok;
         case 0xFA:
             Gaveta = true;
@@ -413,7 +435,7 @@ TSchalterSim::TSchalterSim(TPtyPeer& peer, TConfig config) : FState(std::make_sh
         auto st = fraco.lock();
         if (!st) return;
         for (;;) {
-            const size_t ini = pendente.find(ecf::schalter::ESC);
+            const size_t ini = pendente.find(kESC);
             if (ini == std::string::npos) {
                 pendente.clear();
                 return;
@@ -435,7 +457,7 @@ TSchalterSim::TSchalterSim(TPtyPeer& peer, TConfig config) : FState(std::make_sh
                 if (pendente.size() < n + 3) return;
                 const std::string frame = pendente.substr(0, n + 3);
                 pendente.erase(0, n + 3);
-                cmd = ecf::schalter::ComandoDoFrame(frame);
+                cmd = BytesDoFrame(frame);
                 if (cmd.empty()) {
                     std::lock_guard<std::mutex> g(st->M);
                     if (!st->Mudo) p.Send(std::string(1, 79));  // wrong check byte

@@ -1,19 +1,62 @@
 #include "sim/SwedaSTXSim.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <utility>
 
-#include "ecf_drivers/BrioECFSwedaSTXProtocolo.h"
 #include "sim/PtyPeer.h"
 
 namespace sim {
 
-namespace stx = ecf::swedastx;
-
 namespace {
+
+// The printer's own framing, from its layout. A command frame: STX, a sequence byte, the command,
+// ETX and the sum modulo 256 of the bytes from STX to ETX. A reply block: STX, the sequence, the
+// task (the command's first two characters), the block type, a four-digit code, the data, ETX and
+// the same kind of check byte.
+constexpr char kSTX = 0x02, kETX = 0x03, kACK = 6, kNAK = 21;
+
+char SomaModulo256(const std::string& b) {
+    unsigned s = 0;
+    for (unsigned char c : b) s += c;
+    return static_cast<char>(s % 256);
+}
+
+struct TFrameRecebido {
+    bool Completo = false;
+    size_t Tamanho = 0;
+    uint8_t Seq = 0;
+    std::string Comando;
+    bool CheckOk = false;
+};
+
+TFrameRecebido LeFrameRecebido(const std::string& b) {
+    TFrameRecebido f;
+    if (b.size() < 4 || b[0] != kSTX) return f;
+    const size_t etx = b.find(kETX, 2);
+    if (etx == std::string::npos || etx + 1 >= b.size()) return f;
+    f.Completo = true;
+    f.Tamanho = etx + 2;
+    f.Seq = static_cast<uint8_t>(b[1]);
+    f.Comando = b.substr(2, etx - 2);
+    f.CheckOk = SomaModulo256(b.substr(0, etx + 1)) == b[etx + 1];
+    return f;
+}
+
+std::string ComCheck(std::string b) {
+    b += kETX;
+    b += SomaModulo256(b);
+    return b;
+}
+
+std::string Bloco(uint8_t seq, const std::string& tarefa, char tipo, int codigo, const std::string& dados) {
+    char cod[8];
+    std::snprintf(cod, sizeof cod, "%04d", codigo % 10000);
+    return ComCheck(std::string(1, kSTX) + static_cast<char>(seq) + tarefa.substr(0, 2) + tipo + cod + dados);
+}
 
 void Poe(std::string& s, size_t pos, const std::string& texto) {
     if (s.size() < pos - 1 + texto.size()) s.resize(pos - 1 + texto.size(), ' ');
@@ -148,14 +191,8 @@ struct TSwedaSTXSim::State {
 
     // A ">" block carries one status character and its data from position 7.
     static std::string Extra(uint8_t seq, const std::string& tarefa, const TBlocoExtra& e) {
-        if (e.Tipo != '>') return stx::MontaBloco(seq, tarefa, e.Tipo, e.Codigo, e.Dados);
-        std::string b;
-        b += stx::STX;
-        b += static_cast<char>(seq);
-        b += tarefa + ">0" + e.Dados;
-        b += stx::ETX;
-        b += static_cast<char>(stx::SomaBytes(b));
-        return b;
+        if (e.Tipo != '>') return Bloco(seq, tarefa, e.Tipo, e.Codigo, e.Dados);
+        return ComCheck(std::string(1, kSTX) + static_cast<char>(seq) + tarefa + ">0" + e.Dados);
     }
 
     void EnviaFrente(TPtyPeer& peer) {
@@ -170,9 +207,9 @@ struct TSwedaSTXSim::State {
         Lixo.clear();
     }
 
-    void Frame(TPtyPeer& peer, const stx::TFrame& f) {
+    void Frame(TPtyPeer& peer, const TFrameRecebido& f) {
         if (!f.CheckOk) {
-            peer.Send(std::string(1, static_cast<char>(stx::NAK)));
+            peer.Send(std::string(1, kNAK));
             return;
         }
         Comandos.push_back(f.Comando);
@@ -183,7 +220,7 @@ struct TSwedaSTXSim::State {
             if (AckByte != 0) peer.Send(std::string(1, static_cast<char>(AckByte)));
             return;
         }
-        peer.Send(std::string(1, static_cast<char>(stx::ACK)));
+        peer.Send(std::string(1, kACK));
         Fila.clear();
         const std::string tarefa = f.Comando.substr(0, 2);
         const bool consulta = tarefa == "34";
@@ -208,31 +245,31 @@ struct TSwedaSTXSim::State {
         }
         if (SeqErrada) {
             SeqErrada = false;
-            Fila.push_back(stx::MontaBloco(static_cast<uint8_t>(f.Seq == 200 ? 201 : 200), tarefa, '+', 0, dados));
+            Fila.push_back(Bloco(static_cast<uint8_t>(f.Seq == 200 ? 201 : 200), tarefa, '+', 0, dados));
         }
-        Fila.push_back(stx::MontaBloco(f.Seq, tarefa, tipo, codigo, dados));
+        Fila.push_back(Bloco(f.Seq, tarefa, tipo, codigo, dados));
         // The cheque reader answers after the command: a "!" 0110 block with the line read.
         if (tarefa == "24" && !Cfg.CMC7.empty())
-            Fila.push_back(stx::MontaBloco(f.Seq, tarefa, '!', 110, "0000000" + Cfg.CMC7 + ";"));
+            Fila.push_back(Bloco(f.Seq, tarefa, '!', 110, "0000000" + Cfg.CMC7 + ";"));
         EnviaFrente(peer);
     }
 
     void Trata(TPtyPeer& peer, std::string& pending) {
         while (!pending.empty()) {
             const char c = pending[0];
-            if (c == static_cast<char>(stx::ACK) || c == static_cast<char>(stx::NAK)) {
+            if (c == kACK || c == kNAK) {
                 pending.erase(0, 1);
                 Respostas += c;
                 if (Fila.empty()) continue;
-                if (c == static_cast<char>(stx::ACK)) Fila.pop_front();
+                if (c == kACK) Fila.pop_front();
                 EnviaFrente(peer);
                 continue;
             }
-            if (c != stx::STX) {
+            if (c != kSTX) {
                 pending.erase(0, 1);
                 continue;
             }
-            const stx::TFrame f = stx::LeFrame(pending);
+            const TFrameRecebido f = LeFrameRecebido(pending);
             if (!f.Completo) return;
             pending.erase(0, f.Tamanho);
             if (!Mudo) Frame(peer, f);

@@ -6,12 +6,47 @@
 #include "ecf_drivers/BrioECFYancoProtocolo.h"
 #include "sim/EnvioEmPedacos.h"
 #include "sim/PtyPeer.h"
+#include "sim/SimCampos.h"
 
 namespace sim {
 
 namespace {
 bool Comeca(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 std::string N(int64_t v, int n) { return ecf::yanco::Numero(v, n); }
+
+// The printer's own framing, from its layout: STX, a four-digit sequence, the text, ETX, then the
+// sum of the bytes from STX to ETX modulo 65536, high byte first.
+constexpr char kSTX = 0x02, kETX = 0x03, kDC4 = 0x14, kNAK = 0x15;
+
+uint16_t SomaDosBytes(const std::string& b) {
+    unsigned s = 0;
+    for (unsigned char c : b) s = (s + c) & 0xFFFFu;
+    return static_cast<uint16_t>(s);
+}
+
+bool SomaConfere(const std::string& frame) {
+    if (frame.size() < 3) return false;
+    const uint16_t s = SomaDosBytes(frame.substr(0, frame.size() - 2));
+    return static_cast<unsigned char>(frame[frame.size() - 2]) == (s >> 8) &&
+           static_cast<unsigned char>(frame[frame.size() - 1]) == (s & 0xFF);
+}
+
+// The command text of a frame: what lies between the sequence and ETX; empty when the frame
+// is not one.
+std::string TextoDoFrame(const std::string& frame) {
+    if (frame.size() < 8 || frame[0] != kSTX || frame[frame.size() - 3] != kETX) return {};
+    for (size_t i = 1; i <= 4; ++i)
+        if (frame[i] < '0' || frame[i] > '9') return {};
+    return frame.substr(5, frame.size() - 8);
+}
+
+std::string Enquadra(int seq, const std::string& texto) {
+    std::string r = std::string(1, kSTX) + sim::campos::Zeros(seq, 4) + texto + kETX;
+    const uint16_t s = SomaDosBytes(r);
+    r += static_cast<char>(s >> 8);
+    r += static_cast<char>(s & 0xFF);
+    return r;
+}
 int64_t Campo(const std::string& s, size_t pos, size_t n) {
     if (pos + n > s.size()) return 0;
     int64_t v = 0;
@@ -278,25 +313,23 @@ TYancoSim::TYancoSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<S
         auto st = fraco.lock();
         if (!st) return;
         for (;;) {
-            const size_t ini = pendente.find(ecf::yanco::STX);
+            const size_t ini = pendente.find(kSTX);
             if (ini == std::string::npos) {
                 pendente.clear();
                 return;
             }
             pendente.erase(0, ini);
-            const size_t etx = pendente.find(ecf::yanco::ETX, 5);
+            const size_t etx = pendente.find(kETX, 5);
             if (etx == std::string::npos || pendente.size() < etx + 3) return;
             const std::string frame = pendente.substr(0, etx + 3);
             pendente.erase(0, etx + 3);
             std::lock_guard<std::mutex> g(st->M);
             if (st->Mudo) continue;
-            const uint16_t soma = ecf::yanco::Soma(frame.substr(0, etx + 1));
-            const bool somaOk = static_cast<unsigned char>(frame[etx + 1]) == (soma >> 8) &&
-                                static_cast<unsigned char>(frame[etx + 2]) == (soma & 0xFF);
-            const std::string cmd = ecf::yanco::ComandoDoFrame(frame);
+            const bool somaOk = SomaConfere(frame);
+            const std::string cmd = TextoDoFrame(frame);
             if (st->Nak || !somaOk || cmd.empty()) {
                 st->Nak = false;
-                p.Send(std::string(1, ecf::yanco::NAK));
+                p.Send(std::string(1, kNAK));
                 continue;
             }
             if (st->Lixo) {
@@ -304,7 +337,7 @@ TYancoSim::TYancoSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<S
                 p.Send("?");
                 continue;
             }
-            p.Send(std::string(1, ecf::yanco::DC4), st->Ocupado);
+            p.Send(std::string(1, kDC4), st->Ocupado);
             std::string resposta;
             if (st->TemProxima) {
                 st->TemProxima = false;
@@ -314,14 +347,9 @@ TYancoSim::TYancoSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<S
                 int seq = std::stoi(frame.substr(1, 4));
                 if (st->SeqErrada) {
                     st->SeqErrada = false;
-                    seq = ecf::yanco::ProximaSequencia(seq);
+                    seq = seq >= 9999 ? 1 : seq + 1;
                 }
-                std::string r = std::string(1, ecf::yanco::STX) + N(seq, 4) + cmd.substr(0, 2) + st->Responde(cmd) +
-                                ecf::yanco::ETX;
-                const uint16_t s = ecf::yanco::Soma(r);
-                r += static_cast<char>(s >> 8);
-                r += static_cast<char>(s & 0xFF);
-                resposta = r;
+                resposta = Enquadra(seq, cmd.substr(0, 2) + st->Responde(cmd));
             }
             EnviaResposta(p, resposta, st->Pedaco, st->Intervalo);
             st->Pedaco = 0;

@@ -122,6 +122,11 @@ TEST(ICashDriver, FaultsOnTheWire) {
         situacoes.push_back(s);
         r = false;
     };
+    // A reply cut short never completes: the time-out; the next one is read whole.
+    c.Impressora.SetRegistro("67009", "000000000000123456");
+    c.Impressora.CortaProxima(8);
+    EXPECT_NE(Erro<EBrioECFTimeOut>([&] { c->GrandeTotal(); }).find("não está respondendo"), std::string::npos);
+    EXPECT_DOUBLE_EQ(c->GrandeTotal(), 1234.56);
     c.Impressora.SetMudo(true);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(Erro<EBrioECFSemResposta>([&] { c->AbreGaveta(); }), "Impressora ICash não responde (ACK = 0)");

@@ -148,6 +148,11 @@ TEST(QuattroDriver, StateFromStatusAndRegisters) {
     EXPECT_EQ(Erro<EBrioECFSemPapel>([&] { c->AbreGaveta(); }), "FIM DE PAPEL");
     c.Impressora.ProximaResposta(".-P003}");
     EXPECT_NE(Erro<EBrioECFSemResposta>([&] { c->AbreGaveta(); }).find("sem papel.\r\nVerifique:"), std::string::npos);
+    // A reply cut short never completes: the time-out; the next one is read whole.
+    const std::string coo = c->NumCupom();
+    c.Impressora.CortaProxima(5);
+    EXPECT_NE(Erro<EBrioECFTimeOut>([&] { c->NumCupom(); }).find("não está respondendo"), std::string::npos);
+    EXPECT_EQ(c->NumCupom(), coo);
     c.Impressora.SetMudo(true);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_NE(Erro<EBrioECFTimeOut>([&] { c->NumSerie(); }).find("não está respondendo"), std::string::npos);
