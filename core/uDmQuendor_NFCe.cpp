@@ -47,6 +47,13 @@ nfe::TBrioNFe& NFe() { return *paf::DmBrio->BrioNFe1; }
 
 std::string PastaExecutavel() { return rtl::IncludeTrailingPathDelimiter(rtl::ExtractFilePath(rtl::ApplicationExeName())); }
 
+// The item's ICMS groups that carry the tax of the operation itself and the one by
+// substitution (the others leave those values out of the document).
+bool CarregaICMSProprio(TpcnCSTIcms cst) {
+    return cst == cst00 || cst == cst10 || cst == cst20 || cst == cst51 || cst == cst70 || cst == cst90;
+}
+bool CarregaICMSST(TpcnCSTIcms cst) { return cst == cst10 || cst == cst30 || cst == cst70 || cst == cst90; }
+
 TpcnTipoEmissao FormaPorCodigo(int codigo, TpcnTipoEmissao padrao) {
     bool ok = false;
     const TpcnTipoEmissao t = StrToTipoEmissao(ok, std::to_string(codigo));
@@ -229,9 +236,16 @@ bool TDmQuendor::GerarNFe(int pID, bool /*Apropria*/, bool /*NFCe*/, bool Contin
         const std::string codCidade = SomenteNumeros(Txt(cli, "CODCIDADE"));
         ent.cMun = codCidade.empty() ? 0 : rtl::StrToInt(codCidade);
 
-        n.autXML.Add().CNPJCPF = sCNPJContador;
+        // A shop with no accountant registered authorises no reader.
+        if (!rtl::Trim(SomenteNumeros(sCNPJContador)).empty() &&
+            SomenteNumeros(sCNPJContador).find_first_not_of('0') != std::string::npos)
+            n.autXML.Add().CNPJCPF = sCNPJContador;
 
-        // Items.
+        // Items. The tax totals are those of the items the document carries: the order's own
+        // tax columns also count the cancelled items, which the authority refuses.
+        struct {
+            rtl::Currency vBC, vICMS, vBCST, vST, vPIS, vCOFINS;
+        } soma;
         const bool comCupom = Int(CdsPedidos, "COO") >= 1;
         int nItem = 0;
         for (CdsPedidoItens.First(); !CdsPedidoItens.Eof(); CdsPedidoItens.Next()) {
@@ -277,18 +291,28 @@ bool TDmQuendor::GerarNFe(int pID, bool /*Apropria*/, bool /*NFCe*/, bool Contin
             icms.vBCST = Num(CdsPedidoItens, "BASE_ICMS_ST");
             icms.vICMSST = Num(CdsPedidoItens, "VALOR_ICMS_ST");
             icms.pRedBC = Num(CdsPedidoItens, "REDUCAO_BASE");
+            if (crt > 0 && CarregaICMSProprio(icms.CST)) {
+                soma.vBC += icms.vBC;
+                soma.vICMS += icms.vICMS;
+            }
+            if (crt > 0 && CarregaICMSST(icms.CST)) {
+                soma.vBCST += icms.vBCST;
+                soma.vST += icms.vICMSST;
+            }
 
             if (!Tr(CdsPedidoItens, "CST_PIS").empty()) {
                 det.Imposto.PIS.CST = StrToCstPisDFe(ok, Tr(CdsPedidoItens, "CST_PIS"));
                 det.Imposto.PIS.vBC = Num(CdsPedidoItens, "BASE_PIS");
                 det.Imposto.PIS.pPIS = Num(CdsPedidoItens, "ALIQ_PIS");
                 det.Imposto.PIS.vPIS = Num(CdsPedidoItens, "VALOR_PIS");
+                soma.vPIS += det.Imposto.PIS.vPIS;
             }
             if (!Tr(CdsPedidoItens, "CST_COFINS").empty()) {
                 det.Imposto.COFINS.CST = StrToCstCofinsDFe(ok, Tr(CdsPedidoItens, "CST_COFINS"));
                 det.Imposto.COFINS.vBC = Num(CdsPedidoItens, "BASE_COFINS");
                 det.Imposto.COFINS.pCOFINS = Num(CdsPedidoItens, "ALIQ_COFINS");
                 det.Imposto.COFINS.vCOFINS = Num(CdsPedidoItens, "VALOR_COFINS");
+                soma.vCOFINS += det.Imposto.COFINS.vCOFINS;
             }
         }
 
@@ -296,18 +320,18 @@ bool TDmQuendor::GerarNFe(int pID, bool /*Apropria*/, bool /*NFCe*/, bool Contin
         nfe::TICMSTot& t = n.Total.ICMSTot;
         t.vProd = Num(CdsPedidos, "VALOR");
         if (crt > 0) {
-            t.vBC = Num(CdsPedidos, "BASE_ICMS");
-            t.vICMS = Num(CdsPedidos, "VALOR_ICMS");
-            t.vBCST = Num(CdsPedidos, "BASE_ICMS_ST");
-            t.vST = Num(CdsPedidos, "VALOR_ICMS_ST");
+            t.vBC = soma.vBC;
+            t.vICMS = soma.vICMS;
+            t.vBCST = soma.vBCST;
+            t.vST = soma.vST;
             t.vFrete = Num(CdsPedidos, "VALOR_FRETE");
             t.vSeg = Num(CdsPedidos, "VALOR_SEGURO");
         }
         t.vDesc = Num(CdsPedidos, "DESCONTO");
         t.vII = 0.0;
         t.vIPI = Num(CdsPedidos, "VALOR_IPI");
-        t.vPIS = Num(CdsPedidos, "VALOR_PIS");
-        t.vCOFINS = Num(CdsPedidos, "VALOR_COFINS");
+        t.vPIS = soma.vPIS;
+        t.vCOFINS = soma.vCOFINS;
         t.vOutro = 0.0;
         t.vNF = Num(CdsPedidos, "VALOR_TOTAL");
         n.Total.ISSQNtot = nfe::TISSQNtot{};

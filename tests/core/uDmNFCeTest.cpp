@@ -293,6 +293,57 @@ TEST_F(NFCe, VendaViraNFCeAutorizadaEGuardada) {
               chave2.substr(35, 8));
 }
 
+// A cancelled item stays out of the document and of its totals, which the authority checks
+// against the items; without an accountant the document names no authorised reader.
+TEST_F(NFCe, ItemCanceladoForaDosTotaisESemContadorSemLeitorAutorizado) {
+    Configura();
+    const int id = Venda();
+    const std::string pid = std::to_string(id);
+    ASSERT_TRUE(produtos->Dados_Produto(4));
+    q->Dados_Pedido(id, 0);
+    ASSERT_TRUE(q->InsereItemCupom(1, 0, 0, false));
+    Exec("update pedido_itens set base_icms = valor_total, valor_icms = valor_total * 0.18, "
+         "cst = '000' where idpedido = " + pid);
+    Exec("update pedido_itens set cancelado = 'S' where idpedido = " + pid +
+         " and id = (select max(id) from pedido_itens where idpedido = " + pid + ")");
+    // the order's tax columns are the sums of every item row, the cancelled one included
+    q->Dados_Pedido(id, 0);
+    q->CdsPedidos.Edit();
+    ASSERT_TRUE(GravaDataSet(q->CdsPedidos));
+    EXPECT_EQ("7,5", Valor("select base_icms from pedido where id = " + pid));
+
+    ASSERT_TRUE(Emite(id));
+    EXPECT_EQ("100", Valor("select status_nfe from pedido where id = " + pid));
+    const nfe::TNFe& n = Comp().NotasFiscais()[0].NFe();
+    ASSERT_EQ(1, n.Det.Count());
+    EXPECT_EQ(5.0, n.Total.ICMSTot.vBC.ToDouble());
+    EXPECT_EQ(0.9, n.Total.ICMSTot.vICMS.ToDouble());
+    std::string xml;
+    ASSERT_TRUE(q->LocalizaXMLBanco(xml, Valor("select chave_nfe from pedido where id = " + pid)));
+    EXPECT_NE(std::string::npos, xml.find("<autXML><CNPJ>")) << xml;  // the demo's accountant
+
+    // the authority refuses totals that differ from the items
+    q->Dados_Pedido(id, 0);
+    ASSERT_TRUE(q->GerarNFe(id, false, true, false));
+    Comp().NotasFiscais()[0].NFe().Total.ICMSTot.vBC = 7.5;
+    Comp().NotasFiscais().Assinar();
+    Comp().WebServices().Enviar().Clear();
+    EXPECT_ANY_THROW(Comp().Enviar("1", false, false));
+    EXPECT_EQ(531, Comp().NotasFiscais()[0].NFe().procNFe.cStat);
+
+    // no accountant registered: no authorised reader
+    Exec("update empresa set idcontador = null");
+    Exec("delete from contador");
+    q->sCNPJContador.clear();
+    const int outra = Venda();
+    ASSERT_TRUE(Emite(outra));
+    ASSERT_TRUE(q->LocalizaXMLBanco(xml, Valor("select chave_nfe from pedido where id = " + std::to_string(outra))));
+    EXPECT_EQ(std::string::npos, xml.find("<autXML>")) << xml;
+    q->sCNPJContador = "00000000000000";
+    ASSERT_TRUE(q->GerarNFe(outra, false, true, false));
+    EXPECT_EQ(0, Comp().NotasFiscais()[0].NFe().autXML.Count());
+}
+
 TEST_F(NFCe, AutoridadeForaDoArEmiteEmContingenciaEAListaEnviaDepois) {
     Configura();
     const int id = Venda();
