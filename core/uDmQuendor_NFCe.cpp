@@ -432,8 +432,14 @@ void TDmQuendor::GravaChaveNFEPedido(const std::string& pChaveNFe, const std::st
     c.P("pTipoEmiss").SetAsInteger(TipoEmiss);
     c.P("pLote").SetAsString(NumLote);
     c.P("pArquivo").SetAsString(NomeArqXML);
-    c.P("pDataAut").SetAsDateTime(data);
-    c.P("pHoraAut").SetAsDateTime(hora);
+    // A document issued in contingency has no authorisation yet: its date stays empty.
+    if (Data_Autoriza == 0 && Hora_Autoriza == 0) {
+        c.P("pDataAut").Clear();
+        c.P("pHoraAut").Clear();
+    } else {
+        c.P("pDataAut").SetAsDateTime(data);
+        c.P("pHoraAut").SetAsDateTime(hora);
+    }
     c.P("pID").SetAsInteger(pIDPedido);
     c.q.ExecSQL();
 }
@@ -479,6 +485,19 @@ const char* const kPaginaConsultaAM = "http://sistemas.sefaz.am.gov.br/nfceweb/f
 const char* const kPaginaConsultaRS = "https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx";
 const char* const kPaginaConsultaNacional = "http://www.nfe.fazenda.gov.br/portal/consulta.aspx";
 
+// The local date and time of "dhCont" in a document's XML ("2026-03-02T09:30:15-03:00"), 0 without one.
+rtl::TDateTime DataContingencia(const std::string& xml) {
+    const size_t p = xml.find("<dhCont>");
+    if (p == std::string::npos || xml.size() < p + 8 + 19) return 0;
+    const std::string t = xml.substr(p + 8, 19);
+    try {
+        return rtl::EncodeDate(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)), std::stoi(t.substr(8, 2))) +
+               rtl::EncodeTime(std::stoi(t.substr(11, 2)), std::stoi(t.substr(14, 2)), std::stoi(t.substr(17, 2)), 0);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 std::string Data(const db::TDataSet& ds, const char* nome) {
     const db::TField& f = ds.FieldByName(nome);
     return f.IsNull() ? std::string() : rtl::FormatDateTime("dd/mm/yyyy", f.AsDateTime());
@@ -517,8 +536,11 @@ void TDmQuendor::EmitereGerecialNFCe(int pIDPedido, const std::string& /*Path_BM
     for (CdsPedidoItens.First(); !CdsPedidoItens.Eof(); CdsPedidoItens.Next()) {
         if (Txt(CdsPedidoItens, "CANCELADO") != "N") continue;
         linha(Txt(CdsPedidoItens, "EAN13") + " - " + rtl::Copy(Txt(CdsPedidoItens, "DESCRICAO"), 1, 29));
-        linha("   " + FormataValorDireita(8, 3, Num(CdsPedidoItens, "QUANTIDADE")) + "   " +
-              Txt(CdsPedidoItens, "UNIDADE") + "   " + FormataValorDireita(8, 2, Num(CdsPedidoItens, "VALOR")) + "   " +
+        // The item row keeps no unit of its own: the product's.
+        std::string unidade = Tr(CdsPedidoItens, "UNIDADE");
+        if (unidade.empty() && DmProdutos && DmProdutos->Dados_Produto(Int(CdsPedidoItens, "IDPRODUTO")))
+            unidade = Tr(DmProdutos->CdsProdutos, "UNIDADE");
+        linha("   " + FormataValorDireita(8, 3, Num(CdsPedidoItens, "QUANTIDADE")) + "   " + unidade + "   " + FormataValorDireita(8, 2, Num(CdsPedidoItens, "VALOR")) + "   " +
               FormataValorDireita(8, 2, Num(CdsPedidoItens, "VALOR_TOTAL")));
         ++itens;
     }
@@ -555,7 +577,15 @@ void TDmQuendor::EmitereGerecialNFCe(int pIDPedido, const std::string& /*Path_BM
 
     linha("Consulte pela chave de acesso em:");
     const std::string ufAux = CdsConfig.Active() && !CdsConfig.IsEmpty() ? rtl::Trim(Txt(CdsConfig, "NFE_WS_UF_AUX")) : std::string();
-    linha(ufAux == "AM" ? kPaginaConsultaAM : ufAux == "RS" ? kPaginaConsultaRS : kPaginaConsultaNacional);
+    // An address wider than the report goes on as many lines as it needs, broken after a "/".
+    std::string pagina = ufAux == "AM" ? kPaginaConsultaAM : ufAux == "RS" ? kPaginaConsultaRS : kPaginaConsultaNacional;
+    while (pagina.size() > separador.size()) {
+        size_t corte = pagina.rfind('/', separador.size() - 1);
+        corte = corte == std::string::npos || corte < 8 ? separador.size() : corte + 1;
+        linha(pagina.substr(0, corte));
+        pagina.erase(0, corte);
+    }
+    linha(pagina);
     linha("");
     linha("CHAVE DE ACESSO");
     linha(Txt(CdsPedidos, "CHAVE_NFE"));
@@ -575,8 +605,14 @@ void TDmQuendor::EmitereGerecialNFCe(int pIDPedido, const std::string& /*Path_BM
     linha(separador);
 
     linha("Protoculo de autorização");
-    linha(Txt(CdsPedidos, "PROTOCOLO_NFE") + " " + Data(CdsPedidos, "DATA_AUTORIZA") + " " +
-          Hora(CdsPedidos, "HORA_AUTORIZA"));
+    std::string quando = Data(CdsPedidos, "DATA_AUTORIZA") + " " + Hora(CdsPedidos, "HORA_AUTORIZA");
+    if (CdsPedidos.FieldByName("DATA_AUTORIZA").IsNull()) {
+        // Not authorised yet (contingency): the moment the document entered contingency.
+        std::string xml;
+        const rtl::TDateTime cont = LocalizaXMLBanco(xml, Txt(CdsPedidos, "CHAVE_NFE")) ? DataContingencia(xml) : 0;
+        quando = cont == 0 ? std::string() : rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", cont);
+    }
+    linha(Txt(CdsPedidos, "PROTOCOLO_NFE") + " " + quando);
     linha(separador);
     paf.FechaRelatorioGerencial(0);
     paf.FechaPortaSerial();

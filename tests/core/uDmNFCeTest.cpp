@@ -358,6 +358,8 @@ TEST_F(NFCe, AutoridadeForaDoArEmiteEmContingenciaEAListaEnviaDepois) {
     EXPECT_EQ("CONT.OFFLINE", Valor("select recibo_nfe from pedido where id = " + pid));
     EXPECT_EQ("9", Valor("select nfe_tipoemiss from pedido where id = " + pid));
     EXPECT_EQ("000001", Valor("select numero_doc from pedido where id = " + pid));
+    // not authorised yet: no authorisation date
+    EXPECT_EQ("S", Valor("select iif(data_autoriza is null and hora_autoriza is null, 'S', 'N') from pedido where id = " + pid));
     const nfe::TNFe& n = Comp().NotasFiscais()[0].NFe();
     EXPECT_EQ(teOffLine, n.Ide.tpEmis);
     EXPECT_NE(0, n.Ide.dhCont);
@@ -457,7 +459,8 @@ TEST_F(NFCe, CupomComoRelatorioGerencialNaImpressora) {
     AtivaImpressora(Paf(), *brio, pasta, dialogs);
     const int id = Venda();
     const std::string pid = std::to_string(id);
-    Exec("update pedido_itens set descricao = 'AGUA MINERAL SEM GAS GARRAFA 500ML PET', unidade = 'UN' where idpedido = " + pid);
+    // the item row keeps no unit: the product's is printed
+    Exec("update pedido_itens set descricao = 'AGUA MINERAL SEM GAS GARRAFA 500ML PET', unidade = null where idpedido = " + pid);
     Exec("update pedido set numero_doc = '000123', valor_carga_trib = 1.5, cnpjcpf = '...-' where id = " + pid);
     q->GravaChaveNFEPedido("NFe" + std::string(44, '3'), "CONT.OFFLINE", "CONT.OFFLINE", "0930", "", "", 9, id,
                            rtl::EncodeDate(2026, 3, 2), rtl::EncodeTime(9, 30, 15, 0));
@@ -470,11 +473,37 @@ TEST_F(NFCe, CupomComoRelatorioGerencialNaImpressora) {
           std::string("DINHEIRO -      10,00"), std::string("Valor do troco..:       5,00"),
           std::string("Tributos totais incidentes:       1,50"), std::string("MD-5:0123456789ABCDEF0123456789ABCDEF"),
           std::string("Sem valor fiscal."), std::string("- Serie: 001"), std::string("000123"),
-          std::string("http://www.nfe.fazenda.gov.br/portal/consulta.as"), std::string("NFe" + std::string(44, '3')),
+          std::string("   2,000   UN       2,50       5,00\r\n"),
+          std::string("\r\nhttp://www.nfe.fazenda.gov.br/portal/\r\nconsulta.aspx\r\n"), std::string("NFe" + std::string(44, '3')),
           std::string("CONSUMIDOR NAO IDENTIFICADO"), std::string("CONT.OFFLINE 02/03/2026 09:30:15"),
           std::string(48, '-')})
         EXPECT_NE(std::string::npos, r.find(linha)) << linha << "\n" << r;
     EXPECT_EQ(std::string::npos, r.find("GARRAFA 5")) << r;
+
+    // the addresses of AM and RS are wider than the report too
+    for (auto [uf, linhas] : {std::pair{"AM", "\r\nhttp://sistemas.sefaz.am.gov.br/nfceweb/\r\nformConsulta.do\r\n"},
+                              std::pair{"RS", "\r\nhttps://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx\r\n"}}) {
+        Exec(std::string("update config set nfe_ws_uf_aux = '") + uf + "'");
+        q->Dados_Config(IdEmpresa);
+        const size_t antes = Impresso().size();
+        q->EmitereGerecialNFCe(id, "QrCod_temp.bmp");
+        EXPECT_NE(std::string::npos, Impresso().substr(antes).find(linhas)) << uf << "\n" << Impresso().substr(antes);
+    }
+
+    // a sale closed in contingency prints the moment of the contingency, never an empty date
+    Configura();
+    sefaz.Parar();
+    q->sGerencal_NFCe = "S";
+    const int cont = Venda();
+    const size_t antesCont = Impresso().size();
+    ASSERT_TRUE(Emite(cont));
+    const std::string recibo = Impresso().substr(antesCont);
+    const rtl::TDateTime dhCont = Comp().NotasFiscais()[0].NFe().Ide.dhCont;
+    ASSERT_NE(0, dhCont);
+    EXPECT_NE(std::string::npos, recibo.find("CONT.OFFLINE " + rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", dhCont)))
+        << recibo;
+    EXPECT_EQ(std::string::npos, recibo.find("1899")) << recibo;
+    q->sGerencal_NFCe.clear();
 
     // a port that does not open prints nothing
     brio->BrioECF1->Desativar();
