@@ -225,16 +225,7 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
                 db::TClientDataSet& c = DmClientes->CdsContatos;
                 ClienteCupom = TClienteCupom{};
                 ClienteCupom.ID = CdsConfig.Active() && !CdsConfig.IsEmpty() ? Int(CdsConfig, "CLIENTE_PADRAO") : 0;
-                ClienteCupom.Cliente = Txt(c, "NOME");
-                ClienteCupom.Endereco = Txt(c, "END_ENTREGA");
-                ClienteCupom.Numero = Txt(c, "NUM_END_ENTREGA");
-                ClienteCupom.Complemento = Txt(c, "COMPL_ENT");
-                ClienteCupom.Bairro = Txt(c, "BAIRRO_END_ENTREGA");
-                ClienteCupom.Cidade = Txt(c, "CID_END_ENTREGA");
-                ClienteCupom.Cep = Txt(c, "CEP_END_ENTREGA");
-                ClienteCupom.UF = Txt(c, "UF_END_ENT");
-                ClienteCupom.CPF = Txt(c, "CNPJ_CPF");
-                ClienteCupom.Identidade = Txt(c, "INSC_RG");
+                DadosClienteContato(ClienteCupom, c);
             }
             std::string mensagem;
             if (!IncluirCupomExecute(mensagem, true, false)) {

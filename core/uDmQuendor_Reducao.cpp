@@ -344,12 +344,13 @@ bool TDmQuendor::GravaDadosUltimaReducaoZ(bool Automatica) {
             GravaTotalizador(Cds60A, chave.substr(3, 4), z.ReadFloat("Aliquotas", chave, 0));
         }
 
-        // 7. The non-fiscal operations: the printer's non-fiscal receipts; receipts that add
-        // up to nothing give supply + withdrawal. The non-taxed totalisers (F, N, I) are
-        // sales and have rows of their own below, so they stay out of this one.
+        // 7. The non-fiscal operations: the printer's non-fiscal receipts and its non-taxed
+        // totalisers; when they add up to nothing, supply + withdrawal.
         e.LerTotaisComprovanteNaoFiscal();
+        e.LerTotaisTotalizadoresNaoTributados();
         double opnf = 0;
         for (const auto* c : e.ComprovantesNaoFiscais()) opnf += c->Total;
+        for (const auto* t : e.TotalizadoresNaoTributados()) opnf += t->Total;
         if (opnf == 0) opnf = suprimento + sangria;
         GravaTotalizador(Cds60A, "OPNF", opnf);
 

@@ -123,8 +123,9 @@ TEST_F(ReducaoZ, GravaOTextoAReducaoESeusTotalizadores) {
                      "from registro60m"),
               (std::vector<std::string>{"16/12/2026 16/12/2026 23:59:10 " + std::string(kSerial) +
                                         " 3 41 1 120 153,5 1234567,89 001 N N"}));
-    // One row per rate, then the non-fiscal operations and the named totalisers, in order.
-    EXPECT_EQ(Totalizadores(), (std::vector<std::string>{"1800 100", "0700 47", "OPNF 120", "CANC 5", "DESC 1,5",
+    // One row per rate, then the non-fiscal operations (receipts 120, non-taxed totalisers 3,5)
+    // and the named totalisers, in order.
+    EXPECT_EQ(Totalizadores(), (std::vector<std::string>{"1800 100", "0700 47", "OPNF 123,5", "CANC 5", "DESC 1,5",
                                                          "AT 0", "F 3", "N 0", "I 0,5"}));
     EXPECT_EQ(Valor("select count(*) from registro60a where seriaecf = '" + std::string(kSerial) +
                     "' and contador_reducao = 41 and md5registro is not null"),
@@ -143,15 +144,16 @@ TEST_F(ReducaoZ, AMesmaReducaoDuasVezesFicaUmaSoAutomaticaNaSegunda) {
     EXPECT_EQ(Totalizadores().size(), 9u);
 }
 
-TEST_F(ReducaoZ, SemComprovantesNaoFiscaisOPNFESuprimentoMaisSangria) {
-    // Receipts that add up to nothing, and a Z text without non-fiscal totals;
-    // the substitution and exempt sales stay in their own rows.
+TEST_F(ReducaoZ, SemComprovantesNaoFiscaisOPNFSomaOsNaoTributados) {
+    // Receipts that add up to nothing, and a Z text without non-fiscal totals: the
+    // non-taxed totalisers (substitution 3, exempt 0,5) make the amount, and keep their rows.
     impressora.SetRegistrador("3|0", "01|0|0|02|0|0|");
     ASSERT_TRUE(q->GravaDadosUltimaReducaoZ(false));
     const auto t = Totalizadores();
     ASSERT_EQ(t.size(), 9u);
-    EXPECT_EQ(t[2], "OPNF 0");
+    EXPECT_EQ(t[2], "OPNF 3,5");
     EXPECT_EQ(t[6], "F 3");
+    EXPECT_EQ(t[8], "I 0,5");
 }
 
 TEST_F(ReducaoZ, ContadorQueFaltaNoTextoDaFalso) {
