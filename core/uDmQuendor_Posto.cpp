@@ -317,8 +317,9 @@ double TDmQuendor::RetornaVolNotasDescontinuidade(int pIDPerda) {
     TConsulta c({"select max(a.encerrante) as ea", "from abastecimentos a", "where a.num_bico = :pBico"});
     c.P("pBico").SetAsString(bico);
     c.q.Open();
-    // No dispensing recorded for the nozzle: its last totalizer counts as 0.
-    const double ea = c.q.IsEmpty() || c.q.Fields(0).IsNull() ? 0 : c.F("EA").AsFloat();
+    // No dispensing recorded for the nozzle covers nothing of the loss (a last totalizer of 0
+    // would offer the whole totalizer as the volume of the loss).
+    const double ea = c.q.IsEmpty() || c.q.Fields(0).IsNull() ? ef : c.F("EA").AsFloat();
     return ea - ef;
 }
 

@@ -174,10 +174,11 @@ TEST_F(PistaTest, APendingCouponNamesItsBuyerInFullAndLeavesTheInstalmentsOfItsF
     EXPECT_EQ(V("select sum(valor_conta) from contas where idpedido = " + pedido), V("select valor_total from pedido"));
 }
 
-// A loss on a nozzle that never dispensed: its last totalizer counts as 0.
-TEST_F(PistaTest, TheLossOfANozzleWithoutDispensingsCountsItsLastTotalizerAsZero) {
+// A loss on a nozzle that never dispensed: no dispensing covers any of it (counting its last
+// totalizer as 0 would make the whole totalizer the volume of the loss).
+TEST_F(PistaTest, TheLossOfANozzleWithoutDispensingsIsCoveredByNone) {
     m.Exec("insert into bico_perdas (id, numbico, volume, pendente, ef, ea) values (77, '04', 5, 'S', 100.5, 105.5)");
-    EXPECT_DOUBLE_EQ(m.quendor->RetornaVolNotasDescontinuidade(77), -100.5);
+    EXPECT_DOUBLE_EQ(m.quendor->RetornaVolNotasDescontinuidade(77), 0);
     pista.Abastece("04", 2);
     Abre();
     tela->Timer1Timer();
