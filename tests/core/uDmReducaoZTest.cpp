@@ -258,6 +258,33 @@ TEST_F(ReducaoZ, ControleDeDocumentosDoPeriodoECaixa) {
     EXPECT_TRUE(q->Dados_DocECF(rtl::EncodeDate(2026, 12, 15), rtl::EncodeDate(2026, 12, 16), "002"));
     EXPECT_EQ(q->CdsControleDoc.RecordCount(), 1);
     EXPECT_FALSE(q->Dados_DocECF(rtl::EncodeDate(2026, 12, 17), rtl::EncodeDate(2026, 12, 17), ""));
+    // The dates of the period count whole, whatever the time of the call.
+    EXPECT_TRUE(q->Dados_DocECF(rtl::EncodeDateTime(2026, 12, 16, 18, 30, 0, 0),
+                                rtl::EncodeDateTime(2026, 12, 16, 9, 0, 0, 0), ""));
+    EXPECT_EQ(q->CdsControleDoc.RecordCount(), 1);
+}
+
+// Reductions by period and till, or by counter of the connected printer.
+TEST_F(ReducaoZ, ReducoesDoPeriodoDoCaixaOuPeloContador) {
+    const std::string serie = kSerial;
+    Exec("insert into registro60m (id, idempresa, data_movimento, seriaecf, contador_reducao, caixa) values "
+         "(1, 1, '2026-12-15', '" + serie + "', 40, '001')");
+    Exec("insert into registro60m (id, idempresa, data_movimento, seriaecf, contador_reducao, caixa) values "
+         "(2, 1, '2026-12-16', '" + serie + "', 41, '002')");
+    Exec("insert into registro60m (id, idempresa, data_movimento, seriaecf, contador_reducao, caixa) values "
+         "(3, 1, '2026-12-16', 'OUTRA', 41, '001')");
+    EXPECT_TRUE(q->Dados_60M(rtl::EncodeDate(2026, 12, 15), rtl::EncodeDate(2026, 12, 16), "", 0));
+    EXPECT_EQ(q->Cds60M.RecordCount(), 3);
+    EXPECT_TRUE(q->Dados_60M(rtl::EncodeDate(2026, 12, 16), rtl::EncodeDate(2026, 12, 16), "001", 0));
+    EXPECT_EQ(q->Cds60M.RecordCount(), 1);
+    EXPECT_EQ(q->Cds60M.FieldByName("ID").AsInteger(), 3);
+    EXPECT_TRUE(q->Dados_60M(0, 0, "", 41));
+    EXPECT_EQ(q->Cds60M.RecordCount(), 1);
+    EXPECT_EQ(q->Cds60M.FieldByName("ID").AsInteger(), 2);
+    EXPECT_FALSE(q->Dados_60M(rtl::EncodeDate(2026, 12, 17), rtl::EncodeDate(2026, 12, 18), "", 0));
+    Exec("insert into registro61 (id, data_emissao, caixa, idempresa) values (1, '2026-12-16', '" +
+         q->PAFECF->gCaixa + "', 1)");
+    EXPECT_TRUE(q->Dados_61(rtl::EncodeDateTime(2026, 12, 16, 20, 0, 0, 0), rtl::EncodeDate(2026, 12, 16)));
 }
 
 // ---------------------------------------------------------------- staging procedures and manual notes
