@@ -389,6 +389,8 @@ public:
     std::string FormaDinheiroECF() const;
     // The buyer's address, document and registration of a DAV or pre-sale order row.
     static void EnderecoClientePedido(TClienteCupom& Cliente, const db::TDataSet& Pedido);
+    // The coupon's buyer from a contact: its name, delivery address, document and identity.
+    static void DadosClienteContato(TClienteCupom& Cliente, const db::TDataSet& Contato);
     int RetornaUltimaVenda();
 
     // ---------------------------------------------------------------- restaurant tables (uDmQuendor_Mesa.cpp)
