@@ -8,8 +8,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <chrono>
-#include <thread>
 
 #include <QApplication>
 #include <QWidget>
@@ -1009,8 +1007,7 @@ std::string TFuncoesPAF::GeraMD5PAFECF() {
         falha = e.what();  // the partial list is still closed and signed
     }
     texto += "N9" + cnpj + ie + ZerosEsquerda(std::to_string(conta), 6) + kCRLF;
-    rtl::WriteFileBytes(ArqTextoMD5, texto);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    rtl::WriteFileBytes(ArqTextoMD5, texto);  // written, synced and in place: signed at once
     if (!DmBrio) throw rtl::Exception("Módulo de componentes não criado");
     DmBrio->BrioEAD1->AssinarArquivoComEAD(ArqTextoMD5, false);
     if (!falha.empty()) throw rtl::Exception(falha);

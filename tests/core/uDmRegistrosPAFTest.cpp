@@ -9,6 +9,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/uDmAuxiliar.h"
@@ -332,6 +333,32 @@ TEST_F(RegistrosDoDia, CamposDosRegistrosDaImpressora) {
     EXPECT_EQ(d3[0].substr(44, 96), std::string(96, '?'));  // its digest differs
     EXPECT_EQ(d3[1].substr(2, 13), "0000000000045");
     EXPECT_EQ(d3[1].substr(44, 96), std::string(96, ' '));  // no digest check for the NFC-e
+}
+
+TEST_F(RegistrosDoDia, OUltimoDiaVaiAteOFimDoDia) {
+    // A coupon of the last day at 18:30, and one of the next day at midnight.
+    for (const auto& [id, quando, coo] : {std::tuple{92020, "2026-12-16 18:30:00", 470},
+                                          std::tuple{92021, "2026-12-17 00:00:00", 471}}) {
+        const std::string n = std::to_string(id);
+        Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+             "data_entrega, confirmada, cancelado, caixa, coo, ccf, valor, desconto, acrescimo, valor_total, cliente, "
+             "cnpjcpf, modelo) values (" + n + ", 1, 1, 1, 1, '" + n + "', '" + quando + "', '" + quando +
+             "', 'S', 'N', '001', " + std::to_string(coo) + ", 20, 5, 0, 0, 5, 'CONSUMIDOR', '11111111111', '2D')");
+        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+             "valor_total, cancelado, num_item, ean13) values (" + std::to_string(id + 1000) + ", " + n +
+             ", 4, 'AGUA', 2, 2.5, 0, 0, 5, 'N', 1, '790')");
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular) "
+             "values (" + std::to_string(id + 2000) + ", " + n + ", 1, 5, 0, 'DINHEIRO', 'N')");
+    }
+    const auto l = Gera();
+    const auto coos = [&](const std::string& id, size_t pos) {
+        std::vector<std::string> r;
+        for (const auto& linha : Registro(l, id)) r.push_back(linha.substr(pos, 9));
+        return r;
+    };
+    EXPECT_EQ(coos("R04", 55), (std::vector<std::string>{"000000457", "000000458", "000000470"}));
+    EXPECT_EQ(coos("R05", 46), (std::vector<std::string>{"000000457", "000000458", "000000470"}));
+    EXPECT_EQ(coos("R07", 46), (std::vector<std::string>{"000000457", "000000458", "000000470"}));
 }
 
 TEST_F(RegistrosDoDia, EstoqueDaListaEscolhida) {
