@@ -132,7 +132,15 @@ int main(int argc, char** argv) {
             const std::pair<int, double> itens[2] = {{4, 1.0}, {3, 2.0}};
             for (int i = 0; i < 2; ++i) {
                 const auto& [produto, quantidade] = itens[(i + n + caixa) % 2];
-                Exige(produtos->Dados_Produto(produto), "produto");
+                if (!produtos->Dados_Produto(produto)) {
+                    // What the data base says of it, for the report.
+                    db::TSQLQuery c(&conn);
+                    c.SQL.Add("select count(*) from produtos where id = " + std::to_string(produto));
+                    c.Open();
+                    Falha("produto " + std::to_string(produto) + " (na transação: " +
+                          (conn.InTransaction() ? "sim" : "não") + ", linhas: " + c.Fields(0).AsString() +
+                          ", no conjunto: " + std::to_string(produtos->CdsProdutos.RecordCount()) + ")");
+                }
                 Exige(q->VerificaDadosProduto(), "dados do produto");
                 Exige(q->InsereItemCupom(quantidade, 0, 0, false), "item");
                 Exige(q->RegistraItemECF(rtl::FloatToStr(quantidade)), "impressão do item");
