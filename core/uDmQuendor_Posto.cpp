@@ -2,6 +2,7 @@
 // control report, the pending-dispensings report, the automatic coupons of
 // pending dispensings and the small fuel lookups.
 #include <cmath>
+#include <memory>
 
 #include "core/uCamposDados.h"
 #include "core/uDMClientes.h"
@@ -273,12 +274,17 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
             CdsPedidos.Edit();
             CdsPedidos.FieldByName("CONFIRMADA").SetAsString("S");
             if (Txt(CdsPedidos, "ABASTECIMENTO") == "S") CdsPedidos.FieldByName("STATUS_ABASTEC").SetAsInteger(4);
-            GravaDataSet(CdsPedidos);
-            if (Dados_PedidoClassificacao(0, Int(CdsPedidos, "ID_CLASSIFICACAO"), false) &&
-                Txt(CdsPedidoClass, "BAIXAR_ESTOQUE") == "S") {
-                Dados_PedidoItens(idPedido);
-                Movimenta_Estoque(0, CdsPedidoItens);
+            const bool baixaEstoque = Dados_PedidoClassificacao(0, Int(CdsPedidos, "ID_CLASSIFICACAO"), false) &&
+                                      Txt(CdsPedidoClass, "BAIXAR_ESTOQUE") == "S";
+            {
+                // The order confirmed and the note of its stock, together.
+                std::unique_ptr<db::TWorkUnit> unidade;
+                if (!ConexaoGlobal->InTransaction()) unidade = std::make_unique<db::TWorkUnit>(*ConexaoGlobal);
+                GravaDataSet(CdsPedidos);
+                if (baixaEstoque) AgendaEstoquePedido(idPedido, 0);
+                if (unidade) unidade->Commit();
             }
+            if (baixaEstoque) MovimentaEstoquePendente(idPedido);
             Dados_PedidoFP(idPedido, false);
             for (CdsPedidoFP.First(); !CdsPedidoFP.Eof(); CdsPedidoFP.Next()) {
                 const double valor = Num(CdsPedidoFP, "VALOR");

@@ -2,6 +2,7 @@
 // what the till keeps of every Z reduction: DadosUltimaReducaoZ.ini, the
 // registro60m row with its registro60a totalisers, and the day's stock.
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -394,7 +395,11 @@ std::string TDmQuendor::RetornaCampoDelimitado(const std::string& Texto, const s
 
 bool TDmQuendor::GravaDadosReducaoArqSPED(const std::string& pArquivo) {
     if (!rtl::FileExists(pArquivo)) return true;
+    // The file is stored whole or not at all: a line refused part-way leaves no reduction
+    // without its totalisers, and the corrected file read again completes it.
+    std::unique_ptr<db::TWorkUnit> unidade;
     try {
+        if (!ConexaoGlobal->InTransaction()) unidade = std::make_unique<db::TWorkUnit>(*ConexaoGlobal);
         Dados_60M(0);
         Dados_60A(0);
         const std::string serieECF = rtl::Trim(ECF().NumSerie());
@@ -431,15 +436,21 @@ bool TDmQuendor::GravaDadosReducaoArqSPED(const std::string& pArquivo) {
                 Campo(Cds60M, "COO_FINAL").SetAsInteger(rtl::StrToInt(campo(6)));
                 Campo(Cds60M, "GRANDE_TOTAL").SetAsFloat(rtl::StrToFloat(campo(7)));
                 Campo(Cds60M, "VENDA_BRUTA").SetAsFloat(rtl::StrToFloat(campo(8)));
-                GravaDataSet(Cds60M);
+                if (!GravaDataSet(Cds60M)) throw rtl::Exception("registro60m");
             } else if (reg == "C420" && !gravada) {
                 Cds60A.Append();
                 Campo(Cds60A, "ALIQUOTA_TRIB").SetAsString(campo(3));
                 Campo(Cds60A, "TOTALIZADOR").SetAsFloat(rtl::StrToFloat(campo(4)));
-                GravaDataSet(Cds60A);
+                if (!GravaDataSet(Cds60A)) throw rtl::Exception("registro60a");
             }
         }
+        if (unidade) unidade->Commit();
     } catch (const std::exception&) {
+        unidade.reset();  // undoes what the file had stored
+        Cds60A.CancelUpdates();
+        Cds60M.CancelUpdates();
+        Cds60A.Close();
+        Cds60M.Close();
         return false;
     }
     return true;

@@ -100,6 +100,9 @@ class TValidarReducaoZ : public TValidarBlocoX {
 public:
     explicit TValidarReducaoZ(TBrioBlocoX* AOwner);
     std::string ClassName() const override { return "TValidarReducaoZ"; }
+    // The replies are kept in "_RespValidar.xml"; past this size the file becomes
+    // "_RespValidar.xml.1" (an older one of that name goes) and a new one begins.
+    static constexpr long kLimiteRespostas = 1L << 20;
 
 protected:
     bool TratarResposta() override;

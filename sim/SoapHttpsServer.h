@@ -67,6 +67,8 @@ public:
     int AtrasoMs = 0;  // wait before answering
     // When set, makes the answer of each request (on the server's thread) instead of Status/Corpo.
     std::function<TRespostaHttp(const TRequisicaoRecebida&)> Responder;
+    // When set, the Location header (a redirect) of each answer; none when it gives "".
+    std::function<std::string(const TRequisicaoRecebida&)> Local;
 
     int Iniciar();  // listens on 127.0.0.1, returns the port
     void Parar();

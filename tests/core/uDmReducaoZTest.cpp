@@ -200,6 +200,32 @@ TEST_F(ReducaoZ, ImportaDoArquivoEFDSoAsReducoesDaImpressoraConectada) {
     EXPECT_FALSE(q->GravaDadosReducaoArqSPED(arq));
 }
 
+// A file refused by a bad number in its middle stores nothing of it; the corrected file
+// read next stores the reduction with all its totalisers, once.
+TEST_F(ReducaoZ, ArquivoEFDComErroNoMeioNaoGuardaNadaEOCorrigidoCompleta) {
+    const std::string arq = pasta.File("efd.txt");
+    const auto arquivo = [&](const std::string& f1) {
+        rtl::WriteFileBytes(arq, "|0000|015|0|01122026|31122026|POSTO|\r\n"
+                                 "|C400|2D|MODELO|" + std::string(kSerial) + "|001|\r\n"
+                                 "|C405|16122026|3|41|120|1234567,89|153,50|\r\n"
+                                 "|C420|01T1800|100,00|01||\r\n"
+                                 "|C420|F1|" + f1 + "|||\r\n"
+                                 "|C420|I1|5,00|||\r\n");
+    };
+    arquivo("3,0X");
+    EXPECT_FALSE(q->GravaDadosReducaoArqSPED(arq));
+    EXPECT_EQ(Valor("select count(*) from registro60m"), "0");
+    EXPECT_EQ(Valor("select count(*) from registro60a"), "0");
+    EXPECT_FALSE(base.Connection().InTransaction());
+    arquivo("3,00");
+    EXPECT_TRUE(q->GravaDadosReducaoArqSPED(arq));
+    EXPECT_EQ(Valor("select count(*) from registro60m"), "1");
+    EXPECT_EQ(Totalizadores(), (std::vector<std::string>{"01T1800 100", "F1 3", "I1 5"}));
+    EXPECT_TRUE(q->GravaDadosReducaoArqSPED(arq));
+    EXPECT_EQ(Totalizadores().size(), 3u);
+    EXPECT_TRUE(dialogs->Texts().empty()) << testing::PrintToString(dialogs->Texts());
+}
+
 TEST_F(ReducaoZ, CampoDelimitado) {
     EXPECT_EQ(TDmQuendor::RetornaCampoDelimitado("|C405|16122026|3|", "|", 1), "");
     EXPECT_EQ(TDmQuendor::RetornaCampoDelimitado("|C405|16122026|3|", "|", 2), "C405");
