@@ -4,6 +4,9 @@
 // bookkeeping, the retry of refused payments, item and coupon cancelling.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +163,14 @@ TEST_F(Venda, TresItensPagosEmDinheiroComTrocoFechamELancamTudo) {
     EXPECT_TRUE(m.quendor->VerificaMD5Registro(0, id, 0));
     EXPECT_TRUE(m.quendor->VerificaMD5Registro(10, std::stoi(V("select id from paf_registro_a2")), 0));
     EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Livre");
+    // The change stays on the screen until the next sale begins.
+    EXPECT_EQ(tela->LbTroco->text().toStdString(), "Valor do troco: R$50,00");
+    // The next code typed and Enter.
+    tela->EdtProduto->setText("57");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(tela->EdtProduto, &enter);
+    Vende({});
+    EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Ocupado!");
     EXPECT_EQ(tela->LbTroco->text().toStdString(), "");
 }
 
