@@ -11,6 +11,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uMenuFiscalDialogo.h"
 
 // The Qt widgets are owned by the window.
 TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent) : TFrmPadrao(parent) {
@@ -57,6 +58,7 @@ TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent) : TFrmPadrao(paren
         EdtValor->setFocus();
         EdtValor->selectAll();
     };
+    AdicionaMenuFiscalDialogo(this);
 }
 
 TFrmRegistraDescAcres::~TFrmRegistraDescAcres() = default;
