@@ -174,6 +174,23 @@ TEST_F(Venda, TresItensPagosEmDinheiroComTrocoFechamELancamTudo) {
     EXPECT_EQ(tela->LbTroco->text().toStdString(), "");
 }
 
+TEST_F(Venda, TextoLongoNoPainelQuebraENaoAlargaATela) {
+    tela->resize(1024, 700);
+    tela->show();
+    // The texts of the NFC-e steps and a long product, as the sale shows them.
+    PAF().Painel = tela->PnInforma;
+    PAF().ExibeMensagem(0, "Validando novamente a NFCe. Aguarde...");
+    tela->PnProduto->setText("KIT TROCA DE ÓLEO COMPLETO COM FILTRO DE AR, FILTRO DE ÓLEO E ADITIVO 1L");
+    tela->Panels[4]->setText(QString::fromUtf8("Emissão em contingência off-line da NFC-e (tpEmis 9) - pendentes de envio"));
+    QApplication::processEvents();
+    EXPECT_LE(tela->minimumSizeHint().width(), 1024);
+    EXPECT_LE(tela->width(), 1024);
+    EXPECT_EQ(tela->PnInforma->text().toStdString(), "Validando novamente a NFCe. Aguarde...");
+    EXPECT_TRUE(tela->PnInforma->wordWrap());
+    // The values column stays inside the window.
+    EXPECT_LE(tela->EdtTotalCupom->mapTo(tela.get(), QPoint(tela->EdtTotalCupom->width(), 0)).x(), tela->width());
+}
+
 TEST_F(Venda, EntradasRuinsSaoRecusadasEAFilaSegue) {
     m.Exec("update produtos set fracionado = 'N' where id = 3");
     struct Caso {
