@@ -148,7 +148,8 @@ TEST_F(Venda, TresItensPagosEmDinheiroComTrocoFechamELancamTudo) {
     const std::string cupom = Impresso();
     EXPECT_TRUE(EmOrdem(cupom, {"OLEO LUBRIFICANTE", "QUEIJO MINAS", "PICANHA", "TOTAL  R$          50,00",
                                 "DINHEIRO                                  100,00", "TROCO  R$          50,00",
-                                "Val Aprox trib. Fed. R$3,00 Est. R$5,40 Mun. R$0", "Fonte IBPT",
+                                // broken between the amounts, never inside one
+                                "Val Aprox trib. Fed. R$3,00 Est. R$5,40\nMun. R$0,00 Fonte IBPT",
                                 "Obrigado! Volte sempre!!!"}));
     const std::string coo = V("select coo from pedido");
     EXPECT_EQ(V("select confirmada from pedido"), "S");
