@@ -234,6 +234,34 @@ TEST_F(Inicio, EntradaDeVendaPedeCaixaAbertoDoOperadorDeHojeEODireito) {
     EXPECT_EQ(menus, 3);
 }
 
+// A cashier of a profile just created sells and opens the Menu Fiscal at its first login:
+// the till has no permission editor.
+TEST_F(Inicio, PerfilNovoDeCaixaVendeEAbreOMenuFiscal) {
+    sim::TPtyPeer peer;
+    Configura(peer.SlavePath());
+    m.Exec("insert into usuarios_perfil (id, descricao, ativo) values (50, 'CAIXA', 'T')");
+    m.Exec("update usuarios set id_perfil = 50 where id = 10");
+    const std::string hoje = rtl::FormatDateTime("yyyy-mm-dd", DataAtual());
+    m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, caixa, "
+           "idoperador) values (900, '" + hoje + "', '" + hoje + " 08:00:00', 10, 1, 'N', 1, '001', 10)");
+    m.dialogs->CancelFile();
+    Inicia();
+    ASSERT_TRUE(login);
+    ASSERT_EQ(PAF().sControleECFAtivo, 0) << testing::PrintToString(Textos());
+    EXPECT_NE(m.Valor("select count(*) from usuarios_permissoes where id_perfil = 50"), "0");
+    EXPECT_EQ(m.Valor("select count(*) from usuarios_permissoes where id_perfil = 50 and permite <> 'S'"), "0");
+    int telas = 0, menus = 0;
+    janela->Etapas.TelaVenda = [&] { ++telas; };
+    janela->Etapas.MenuFiscal = [&] { ++menus; };
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    janela->ActCupomFiscal->trigger();
+    janela->ActMenuFiscal->trigger();
+    EXPECT_TRUE(Textos().empty()) << testing::PrintToString(Textos());
+    EXPECT_EQ(telas, 1);
+    EXPECT_EQ(menus, 1);
+}
+
 TEST(MovimentoZ, NomeDoArquivoDoCodigoNacionalSerieEDataDoMovimento) {
     EXPECT_EQ(TFrmPrincipalECF::NomeArquivoMovimento("/saida/", "12", "XX10100011250431",
                                                      rtl::EncodeDate(2016, 3, 5)),
