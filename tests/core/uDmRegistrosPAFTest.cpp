@@ -104,6 +104,47 @@ void Sela(const std::string& tabela, int id) {
                                  std::to_string(id));
 }
 
+// ---------------------------------------------------------------- the demo data base
+
+// Every row the demo data base brings carries the digest of its contents, so that nothing of
+// it reads as tampered with. A failure names the statement that seals the row.
+TEST_F(RegistrosPAF, LinhasDaBaseDeDemonstracaoTemODigestoDeSeuConteudo) {
+    const auto tabelas = testsupport::Rows(ConexaoGlobal,
+        "select trim(f.rdb$relation_name) from rdb$relation_fields f join rdb$relations r on "
+        "r.rdb$relation_name = f.rdb$relation_name where f.rdb$field_name = 'MD5REGISTRO' and "
+        "r.rdb$view_blr is null order by 1");
+    ASSERT_FALSE(tabelas.empty());
+    int linhas = 0;
+    for (const std::string& tabela : tabelas) {
+        TConsulta c({"select * from"});
+        c.q.SQL.Clear();
+        c.q.SQL.Add("select * from " + tabela);
+        c.q.Open();
+        for (c.q.First(); !c.q.Eof(); c.q.Next()) {
+            ++linhas;
+            const std::string md5 = GeraMD5Registro(c.q);
+            EXPECT_EQ(rtl::Trim(c.F("MD5REGISTRO").AsString()), md5)
+                << "update " << tabela << " set MD5REGISTRO = '" << md5 << "' where ID = " << c.F("ID").AsString()
+                << ";";
+        }
+    }
+    EXPECT_GT(linhas, 0);
+
+    // The registers file of the demo data base as it comes shows no tamper mark.
+    ASSERT_TRUE(q->Dados_Empresa(1));
+    q->PAFECF->gCaixa = "001";
+    q->PAFECF->sControleECFAtivo = 1;
+    const std::string arq = pasta.File("registros.txt");
+    ASSERT_TRUE(q->RegistrosECF(arq, DataAtual(), DataAtual(), false));
+    const auto l = Arquivo(arq);
+    ASSERT_FALSE(Registro(l, "P2").empty());
+    for (const auto& linha : l) {
+        if (linha.compare(0, 3, "EAD") != 0) {
+            EXPECT_EQ(std::string::npos, linha.find('?')) << linha;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the registers file
 
 class RegistrosDoDia : public RegistrosPAF {
