@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/uDmAuxiliar.h"
 #include "core/uDmProdutos.h"
@@ -26,6 +27,10 @@ struct TDmQuendor::TArquivoTexto {
         if (!f) throw rtl::Exception("Não foi possível criar o arquivo " + nome);
     }
     ~TArquivoTexto() { std::fclose(f); }
+    // The lines still in the buffer go to the file (a failure raises the error of a line).
+    void Conclui() {
+        if (std::fflush(f) != 0) throw rtl::Exception("Erro ao gravar o arquivo");
+    }
     TArquivoTexto(const TArquivoTexto&) = delete;
     TArquivoTexto& operator=(const TArquivoTexto&) = delete;
     std::FILE* f;
@@ -68,6 +73,17 @@ std::string Dois(int n) { return ZerosEsquerda(std::to_string(n), 2); }
 // A tax rate as four digits with two implied decimals (18 % gives 1800).
 std::string Aliquota4(double aliquota) { return ZerosEsquerda(SomenteNumeros(rtl::FormatFloat("0.00", aliquota)), 4); }
 
+// The till's coupons of the period, as the order openers take them: from the first day's start to
+// the end of the last day, with a COO, not NFC-e.
+const char* const kCuponsDoPeriodo =
+    "where pedido.data_entrega >= :pDatai and pedido.data_entrega < :pDepois and pedido.coo > 0 "
+    "and pedido.modelo <> '65' and pedido.caixa = :pCaixa";
+void ParametrosDoPeriodo(TConsulta& c, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& caixa) {
+    c.P("pDatai").SetAsDateTime(rtl::DateOf(pDatai));
+    c.P("pDepois").SetAsDateTime(rtl::DateOf(pDataf) + 1);
+    c.P("pCaixa").SetAsString(caixa);
+}
+
 // The totaliser code of a rate: the printer's index of that rate, "T" and the rate; "00T" when the
 // printer has none.
 std::string CodigoTributado(db::TDataSet& totalizadores, double aliquota) {
@@ -81,8 +97,9 @@ std::string CodigoTributado(db::TDataSet& totalizadores, double aliquota) {
 }  // namespace
 
 void TDmQuendor::GravaLinha(const std::string& Linha) {
+    // Buffered: the file gets its lines a block at a time, and the rest when it is done (Conclui).
     const std::string bytes = rtl::Utf8ToAnsi(Linha) + "\r\n";
-    if (std::fwrite(bytes.data(), 1, bytes.size(), sArquivo->f) != bytes.size() || std::fflush(sArquivo->f) != 0)
+    if (std::fwrite(bytes.data(), 1, bytes.size(), sArquivo->f) != bytes.size())
         throw rtl::Exception("Erro ao gravar o arquivo");
 }
 
@@ -99,6 +116,7 @@ bool TDmQuendor::VendasIdentificadas(const std::string& fNomeArquivo, const std:
         CriaRegistroZ3(total, datai, dataf, CNPJCPF);
         CriaRegistroZ4(total, datai, dataf, CNPJCPF);
         CriaRegistroZ9(total);
+        sArquivo->Conclui();
         sArquivo.reset();
         return true;
     } catch (const std::exception& e) {
@@ -187,6 +205,7 @@ bool TDmQuendor::RegistrosECF(const std::string& fNomeArquivo, rtl::TDateTime fD
     CriaRegistroR04R05(fDatai, fDataf);
     CriaRegistroR06(fDatai, fDataf);
     CriaRegistroR07(fDatai, fDataf);
+    sArquivo->Conclui();
     return true;
 }
 
@@ -425,12 +444,13 @@ void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf
     db::TClientDataSet& pdv = CdsPDVaux;
     const bool temPDV = Dados_PDVaux();
     // R04: the coupons of each till, then the manual consumer notes.
+    // The coupons of each till in one query, read row by row, each checked against its digest as it comes.
     for (pdv.First(); temPDV && !pdv.Eof(); pdv.Next()) {
         RetornaDadosImpressora(Txt(pdv, "CAIXA"));
-        if (!Dados_Pedido(pDatai, pDataf, Txt(pdv, "CAIXA"), 0, false)) continue;
-        for (CdsPedidos.First(); !CdsPedidos.Eof(); CdsPedidos.Next()) {
-            const db::TDataSet& o = CdsPedidos;
-            const bool ok = VerificaMD5Registro(0, Int(o, "ID"), 0);
+        TConsulta c({"select * from pedido", kCuponsDoPeriodo, "order by pedido.pedido_num"});
+        ParametrosDoPeriodo(c, pDatai, pDataf, Txt(pdv, "CAIXA"));
+        c.q.ForEachRow([&](const db::TDataSet& o) {
+            const bool ok = MD5RegistroConfere(o, o.FieldCount());
             const double desconto = Num(o, "DESCONTO"), acrescimo = Num(o, "ACRESCIMO");
             const bool consumidor = rtl::Trim(Txt(o, "CNPJCPF")) == "11111111111";
             GravaLinha("R04" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) + "01" +
@@ -440,7 +460,7 @@ void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf
                        Zeros(13) + (desconto > 0 ? "D" : acrescimo > 0 ? "A" : " ") +
                        (consumidor ? Brancos(40) : T(Txt(o, "CLIENTE"), 40)) +
                        (consumidor ? Zeros(14) : N(Txt(o, "CNPJCPF"), 14)));
-        }
+        });
     }
     db::TClientDataSet& geral = DmAuxiliar->CdsGeral;
     if (DmAuxiliar->AbreDadosReg61R4(pDatai, pDataf)) {
@@ -457,35 +477,53 @@ void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf
     totalizadores.CreateDataSet();
     paf.RetornaIndiceAliquota(totalizadores);
     int n = 0;
+    // The products' tax and unit, read once; then the items of each till in one query (the items' own
+    // query, so that they come in its order), row by row, each checked against its digest as it comes.
+    struct TProdutoR05 {
+        int tributacao = 0;
+        double aliquota = 0;
+        std::string unidade;
+    };
+    std::unordered_map<int, TProdutoR05> produtos;
+    {
+        TConsulta c({"select produtos.id,produtos.tributacao,produtos.aliquota_icms,produtos.unidade from produtos"});
+        c.q.ForEachRow([&](const db::TDataSet& p) {
+            produtos[Int(p, "ID")] = {Int(p, "TRIBUTACAO"), Num(p, "ALIQUOTA_ICMS"), Txt(p, "UNIDADE")};
+        });
+    }
+    const TProdutoR05 semProduto;
     for (pdv.First(); temPDV && !pdv.Eof(); pdv.Next()) {
         RetornaDadosImpressora(Txt(pdv, "CAIXA"));
-        if (!Dados_PedidoItens(pDatai, pDataf, Txt(pdv, "CAIXA"), 0, false)) continue;
-        for (CdsPedidoItens.First(); !CdsPedidoItens.Eof(); CdsPedidoItens.Next()) {
-            db::TDataSet& i = CdsPedidoItens;
+        TConsulta c({"select pedido_itens.*,pedido.coo,pedido.ccf", "from pedido, pedido_itens",
+                     "where pedido.id = pedido_itens.idpedido", "and pedido.data_entrega >= :pDatai",
+                     "and pedido.data_entrega < :pDepois", "and pedido.coo > 0", "and pedido.modelo <> '65'",
+                     "and pedido.caixa = :pCaixa", "order by pedido.pedido_num"});
+        ParametrosDoPeriodo(c, pDatai, pDataf, Txt(pdv, "CAIXA"));
+        c.q.ForEachRow([&](const db::TDataSet& i) {
             ++n;
-            const bool ok = VerificaMD5Registro(1, Int(i, "IDPEDIDO"), Int(i, "ID"));
-            DmProdutos->Dados_Produto(Int(i, "IDPRODUTO"));
-            db::TDataSet& prod = DmProdutos->CdsProdutos;
+            const bool ok = MD5RegistroConfere(i, i.FieldCount());  // COO_1 and CCF_1 are not in it
+            const auto achado = produtos.find(Int(i, "IDPRODUTO"));
+            const TProdutoR05& prod = achado == produtos.end() ? semProduto : achado->second;
             std::string codigo;
             if (Txt(i, "CANCELADO") != "N") {
                 codigo = "Can-T" + Brancos(2);
             } else {
-                switch (Int(prod, "TRIBUTACAO")) {
+                switch (prod.tributacao) {
                     case 0: codigo = "I" + Dois(n) + Brancos(4); break;
                     case 1: codigo = "F" + Dois(n) + Brancos(4); break;
                     case 3: codigo = "N" + Dois(n) + Brancos(4); break;
-                    case 2: codigo = CodigoTributado(totalizadores, Num(prod, "ALIQUOTA_ICMS")); break;
-                    case 4: codigo = Dois(n) + "S" + Aliquota4(Num(prod, "ALIQUOTA_ICMS")); break;
+                    case 2: codigo = CodigoTributado(totalizadores, prod.aliquota); break;
+                    case 4: codigo = Dois(n) + "S" + Aliquota4(prod.aliquota); break;
                     default: codigo = Brancos(7); break;  // an unknown tax kind: no code, the width kept
                 }
             }
             GravaLinha("R05" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) + "01" +
                        N(Txt(i, "COO_1"), 9) + N(Txt(i, "CCF_1"), 9) + N(Txt(i, "NUM_ITEM"), 3) +
                        T(Txt(i, "EAN13"), 14) + T(Txt(i, "DESCRICAO"), 100) + Q(Num(i, "QUANTIDADE"), 7) +
-                       T(Txt(prod, "UNIDADE"), 3) + V(Num(i, "VALOR"), 8) + V(Num(i, "DESCONTO"), 8) +
+                       T(prod.unidade, 3) + V(Num(i, "VALOR"), 8) + V(Num(i, "DESCONTO"), 8) +
                        V(Num(i, "ACRESCIMO"), 8) + V(Num(i, "VALOR_TOTAL"), 14) + codigo +
                        T(Txt(i, "CANCELADO"), 1) + Zeros(7) + Zeros(13) + Zeros(13) + "TT32");
-        }
+        });
     }
     if (DmAuxiliar->AbreDadosReg61R5(pDatai, pDataf)) {
         std::string nota;
@@ -534,22 +572,27 @@ void TDmQuendor::CriaRegistroR07(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
     if (!Dados_PDVaux()) return;
     paf::TFuncoesPAF& paf = *PAFECF;
     db::TClientDataSet& pdv = CdsPDVaux;
+    // The payment lines of each till's coupons in one query with their coupon's fields, in the order of
+    // the coupons and, within one, of the payment openers; each checked against its digest as it comes.
+    const int tef = paf.sTipoTef;
+    const std::string ordem = tef != 0 && tef != 2 ? "pedido_formapag.tipo_documento desc" : "pedido_formapag.tipo_documento";
     for (pdv.First(); !pdv.Eof(); pdv.Next()) {
         RetornaDadosImpressora(Txt(pdv, "CAIXA"));
-        if (!Dados_Pedido(pDatai, pDataf, Txt(pdv, "CAIXA"), 0, false)) continue;
-        for (CdsPedidos.First(); !CdsPedidos.Eof(); CdsPedidos.Next()) {
-            const int id = Int(CdsPedidos, "ID");
-            const std::string cancelado = Txt(CdsPedidos, "CANCELADO");
-            if (!Dados_PedidoFP(id, false)) continue;
-            for (CdsPedidoFP.First(); !CdsPedidoFP.Eof(); CdsPedidoFP.Next()) {
-                const bool ok = VerificaMD5Registro(8, id, Int(CdsPedidoFP, "ID"));
-                const double pago = Num(CdsPedidoFP, "VALOR") - Num(CdsPedidoFP, "TROCO");
-                GravaLinha("R07" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) +
-                           "01" + N(Txt(CdsPedidos, "COO"), 9) + N(Txt(CdsPedidos, "CCF"), 9) + Zeros(6) +
-                           T(Txt(CdsPedidoFP, "DESCRICAO"), 15) + V(pago, 13) + T(cancelado, 1) +
-                           (cancelado != "N" ? V(pago, 13) : Zeros(13)));
-            }
-        }
+        TConsulta c({"select pedido_formapag.*,pedido.coo as coo_pedido,pedido.ccf as ccf_pedido,",
+                     "pedido.cancelado as cancelado_pedido",
+                     "from pedido inner join pedido_formapag on pedido_formapag.idpedido = pedido.id",
+                     kCuponsDoPeriodo});
+        c.q.SQL.Add("order by pedido.pedido_num, " + ordem + ", pedido_formapag.id");
+        ParametrosDoPeriodo(c, pDatai, pDataf, Txt(pdv, "CAIXA"));
+        c.q.ForEachRow([&](const db::TDataSet& f) {
+            const std::string cancelado = Txt(f, "CANCELADO_PEDIDO");
+            const bool ok = MD5RegistroConfere(f, f.FieldCount() - 3);
+            const double pago = Num(f, "VALOR") - Num(f, "TROCO");
+            GravaLinha("R07" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) + "01" +
+                       N(Txt(f, "COO_PEDIDO"), 9) + N(Txt(f, "CCF_PEDIDO"), 9) + Zeros(6) +
+                       T(Txt(f, "DESCRICAO"), 15) + V(pago, 13) + T(cancelado, 1) +
+                       (cancelado != "N" ? V(pago, 13) : Zeros(13)));
+        });
     }
 }
 

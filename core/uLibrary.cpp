@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -183,9 +184,11 @@ int GeraID(const std::string& stem) {
     return static_cast<int>(q.Fields(0).AsLargeInt());
 }
 
-std::string TextoMD5Registro(const db::TDataSet& dataSet) {
+std::string TextoMD5Registro(const db::TDataSet& dataSet) { return TextoMD5Registro(dataSet, dataSet.FieldCount()); }
+
+std::string TextoMD5Registro(const db::TDataSet& dataSet, int campos) {
     std::string input;
-    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+    for (int i = 0; i < std::min(campos, dataSet.FieldCount()); ++i) {
         const db::TField& f = dataSet.Fields(i);
         const std::string& name = f.FieldName();
         if (rtl::SameText(name, "MD5REGISTRO") || rtl::SameText(name, "COO_1") || rtl::SameText(name, "CCF_1")) continue;
@@ -207,6 +210,13 @@ std::string TextoMD5Registro(const db::TDataSet& dataSet) {
 }
 
 std::string GeraMD5Registro(const db::TDataSet& dataSet) { return MD5Texto(TextoMD5Registro(dataSet)); }
+std::string GeraMD5Registro(const db::TDataSet& dataSet, int campos) {
+    return MD5Texto(TextoMD5Registro(dataSet, campos));
+}
+
+bool MD5RegistroConfere(const db::TDataSet& dataSet, int campos) {
+    return rtl::Trim(dataSet.FieldByName("MD5REGISTRO").AsString()) == rtl::Trim(GeraMD5Registro(dataSet, campos));
+}
 std::string MD5Texto(const std::string& text) { return crypto::MD5HexOneByte(text); }
 
 bool VerificaMD5RegistroTabela(int pTipo, int pID, int pID1) {

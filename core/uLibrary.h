@@ -109,6 +109,12 @@ int GeraID(const std::string& stem);
 // The digest input of the current row (GeraMD5Registro is its MD5Texto).
 std::string TextoMD5Registro(const db::TDataSet& dataSet);
 std::string GeraMD5Registro(const db::TDataSet& dataSet);
+// The same over the first `campos` fields (a row of its table followed by columns of others).
+std::string TextoMD5Registro(const db::TDataSet& dataSet, int campos);
+std::string GeraMD5Registro(const db::TDataSet& dataSet, int campos);
+// Whether the row's stored digest (its MD5REGISTRO) is the one its first `campos` fields give, as
+// VerificaMD5RegistroTabela finds it reading the row again.
+bool MD5RegistroConfere(const db::TDataSet& dataSet, int campos);
 std::string MD5Texto(const std::string& text);
 // Whether a row's stored MD5REGISTRO equals the digest of the row as the data
 // base holds it, for the kinds read by a one-off query (0 order, 1 order item

@@ -194,7 +194,9 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::stri
             } else if (FOpcoes->SuprimirDecimais && rtl::Frac(n) == 0) {
                 conteudo = rtl::IntToStr(rtl::Trunc(n));
             } else {
-                rtl::TFormatSettings fs = rtl::FormatSettings();
+                // The number's format reads only the separators: a copy of the settings made once, not per field.
+                thread_local rtl::TFormatSettings fs;
+                fs.ThousandSeparator = rtl::FormatSettings().ThousandSeparator;
                 fs.DecimalSeparator = FOpcoes->DecimalChar;
                 conteudo = rtl::FormatFloat("0." + std::string(static_cast<size_t>(decimais), '0'), n, fs);
             }

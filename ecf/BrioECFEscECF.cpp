@@ -937,7 +937,9 @@ void TBrioECFEscECF::SalvaMemoria(bool Atualiza) {
         const TBrioInformacao& f = (*fpRespostasComando)[i];
         texto += f.Nome() + "=" + f.AsString() + "\r\n";
     }
-    if (!fsArqMemoria.empty()) rtl::WriteFileBytes(fsArqMemoria, texto);
+    // Replaced whole for every reader, without waiting for the disk: read back, the memory is kept only
+    // while its gross sales are the printer's, so a copy a power cut left behind is dropped then.
+    if (!fsArqMemoria.empty()) rtl::ReplaceFileBytes(fsArqMemoria, texto);
 }
 
 void TBrioECFEscECF::CarregaMemoria() {

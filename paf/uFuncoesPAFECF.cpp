@@ -936,9 +936,9 @@ void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTo
 
 void TFuncoesPAF::AtualizaINI(bool CapturaMD5Atual, bool gtEspera) {
     if (TipoEmissor != 0 || !rtl::FileExists(ArquivoArqVerifica())) return;
-    CapturaDadosECF();
-    gSerial = ECF().NumSerie();
-    gGT = rtl::FormatFloat("0.00", ECF().GrandeTotal());
+    CapturaDadosECF();  // the serial number and grand total just read: not asked of the printer again
+    gSerial = DadosECF.Serial;
+    gGT = rtl::FormatFloat("0.00", DadosECF.GT);
     if (CapturaMD5Atual) gMD5 = GeraMD5PAFECF();
     GravaArqINI(gSerial, gGT, gMD5, gModeloECF, gtEspera);
 }

@@ -374,6 +374,20 @@ void TDataSet::AddRecord(std::vector<TValue> values) {
     FRecords.push_back(std::move(r));
 }
 
+void TDataSet::ShowOnly(std::vector<TValue> values) {
+    if (FRecords.size() != 1) {
+        ClearRecords();
+        FRecords.push_back(std::make_unique<TRecordData>());
+    }
+    TRecordData& r = *FRecords.front();
+    r.Values = std::move(values);
+    r.Values.resize(FFields.size());
+    CalcRecord(r);
+    FView.assign(1, &r);
+    FCursor = 0;
+    FBof = FEof = false;
+}
+
 TField& TDataSet::Fields(int i) const {
     if (i < 0 || i >= FieldCount()) throw EDatabaseError("Field index out of range");
     return *FFields[static_cast<size_t>(i)];

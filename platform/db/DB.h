@@ -292,6 +292,8 @@ protected:
     void CreateFields(const std::vector<TFieldDef>& defs);
     TField& AddField(const TFieldDef& def);
     void AddRecord(std::vector<TValue> values);  // while loading
+    // An open data set shows these values as its one record, the cursor on it.
+    void ShowOnly(std::vector<TValue> values);
     void ClearRecords();
     void Notify(TDataEvent event);
     void CalcRecord(TRecordData& record);

@@ -1,5 +1,6 @@
 #pragma once
 // Inside the data-access layer: one statement run on a connection.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,9 +38,13 @@ struct TRunResult {
     int64_t Affected = 0;
 };
 
-// `sql` holds "?" markers, one per parameter. Rows are read to the end when `fetch`.
+// Takes each row of a select as it is fetched, with the statement's columns, instead of Rows.
+using TEachRow = std::function<void(const TColumns& columns, std::vector<TValue>& row)>;
+
+// `sql` holds "?" markers, one per parameter. Rows are read to the end when `fetch`; with
+// `eachRow`, each goes to it as it comes and none is kept.
 TRunResult RunStatement(TSQLConnection& connection, const std::string& sql, const std::vector<TBoundParam>& params,
-                        bool fetch);
+                        bool fetch, const TEachRow* eachRow = nullptr);
 
 // Primary key columns of a table, upper case, in key order (cached per connection).
 std::vector<std::string> PrimaryKeyOf(TSQLConnection& connection, const std::string& table);

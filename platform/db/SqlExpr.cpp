@@ -871,7 +871,7 @@ std::vector<TValue> ReadRow(IAttachment* att, ITransaction* tra, const std::vect
 }
 
 void RunIn(TSQLConnection::Impl& d, ITransaction* tra, const std::string& sql, const std::vector<TBoundParam>& params,
-           bool fetch, TRunResult& result) {
+           bool fetch, TRunResult& result, const TEachRow* eachRow) {
     Prepared& stmt = d.Prepare(tra, sql);
     std::vector<unsigned char> in;
     BuildInput(d.Attachment, tra, stmt, params, in);
@@ -885,8 +885,14 @@ void RunIn(TSQLConnection::Impl& d, ITransaction* tra, const std::string& sql, c
             Call([&](ThrowStatusWrapper* st) { return stmt.Stmt->openCursor(st, tra, stmt.InMeta, inBuf, out, 0); });
         try {
             while (fetch && Call([&](ThrowStatusWrapper* st) { return rs->fetchNext(st, buf.data()); }) ==
-                                IStatus::RESULT_OK)
-                result.Rows.push_back(ReadRow(d.Attachment, tra, cols, buf.data()));
+                                IStatus::RESULT_OK) {
+                if (eachRow) {
+                    std::vector<TValue> row = ReadRow(d.Attachment, tra, cols, buf.data());
+                    (*eachRow)(*result.Columns, row);
+                } else {
+                    result.Rows.push_back(ReadRow(d.Attachment, tra, cols, buf.data()));
+                }
+            }
             Call([&](ThrowStatusWrapper* st) { rs->close(st); });
         } catch (...) {
             rs->release();
@@ -936,12 +942,12 @@ bool IsPlainSelect(TSQLConnection::Impl& d, const std::string& sql) {
 }  // namespace
 
 TRunResult RunStatement(TSQLConnection& connection, const std::string& sql, const std::vector<TBoundParam>& params,
-                        bool fetch) {
+                        bool fetch, const TEachRow* eachRow) {
     TSQLConnection::Impl& d = connection.Internal();
     if (!d.Attachment) throw EDatabaseError("Connection is closed");
     TRunResult result;
     if (!d.Transactions.empty()) {
-        RunIn(d, d.Transactions.back().second, sql, params, fetch, result);
+        RunIn(d, d.Transactions.back().second, sql, params, fetch, result, eachRow);
         return result;
     }
     // A plain select runs in the shared reading transaction; one that turns
@@ -949,7 +955,7 @@ TRunResult RunStatement(TSQLConnection& connection, const std::string& sql, cons
     // transaction of its own, as every other statement does.
     if (IsPlainSelect(d, sql)) {
         try {
-            RunIn(d, d.Reading(), sql, params, fetch, result);
+            RunIn(d, d.Reading(), sql, params, fetch, result, eachRow);
             return result;
         } catch (const EFirebirdError& e) {
             if (e.ErrorCode() != isc_read_only_trans) {
@@ -961,7 +967,7 @@ TRunResult RunStatement(TSQLConnection& connection, const std::string& sql, cons
     }
     ITransaction* tra = d.Start(d.Isolation);
     try {
-        RunIn(d, tra, sql, params, fetch, result);
+        RunIn(d, tra, sql, params, fetch, result, eachRow);
         Call([&](ThrowStatusWrapper* st) { tra->commit(st); });
     } catch (...) {
         try {
@@ -1074,7 +1080,12 @@ std::vector<TBoundParam> Bind(const TParsedSQL& parsed, const TParams& params) {
 void TSQLQuery::InternalOpen() {
     if (!SQLConnection) throw EDatabaseError("Missing SQLConnection property");
     SyncParams();
-    TRunResult r = RunStatement(*SQLConnection, FParsed.Text, Bind(FParsed, FParams), true);
+    TRunResult r;
+    if (FColumnsOnly) {
+        r.Columns = std::shared_ptr<const TColumns>(std::shared_ptr<const TColumns>{}, FColumnsOnly);  // ForEachRow's
+    } else {
+        r = RunStatement(*SQLConnection, FParsed.Text, Bind(FParsed, FParams), true);
+    }
     CreateFields(r.Columns->Fields);
     const std::vector<TColumnInfo>& info = r.Columns->Info;
     for (size_t i = 0; i < info.size(); ++i) {
@@ -1082,6 +1093,31 @@ void TSQLQuery::InternalOpen() {
         Fields(static_cast<int>(i)).OriginField = info[i].Field;
     }
     for (auto& row : r.Rows) AddRecord(std::move(row));
+}
+
+void TSQLQuery::ForEachRow(const std::function<void(TSQLQuery&)>& row) {
+    if (!SQLConnection) throw EDatabaseError("Missing SQLConnection property");
+    Close();
+    SyncParams();
+    struct Closes {
+        TSQLQuery& q;
+        ~Closes() {
+            q.FColumnsOnly = nullptr;
+            q.Close();
+        }
+    } closes{*this};
+    // At the first row the query opens on the statement's columns alone; then each row in turn
+    // is its one record.
+    const TEachRow each = [&](const TColumns& columns, std::vector<TValue>& values) {
+        if (!Active()) {
+            FColumnsOnly = &columns;
+            Open();
+            FColumnsOnly = nullptr;
+        }
+        ShowOnly(std::move(values));
+        row(*this);
+    };
+    RunStatement(*SQLConnection, FParsed.Text, Bind(FParsed, FParams), true, &each);
 }
 
 void TSQLQuery::ExecSQL() {

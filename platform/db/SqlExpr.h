@@ -5,6 +5,7 @@
 // speaks UTF8; statements run in the connection's open transaction, or else in
 // one of their own that commits at once.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,10 @@ public:
 
     void ExecSQL();
     int64_t RowsAffected() const { return FRowsAffected; }
+    // Runs the select and passes each row to `row` as it is fetched, the query's one record
+    // (read its fields as usual); no row is kept, so memory does not grow with them. The query
+    // is closed afterwards.
+    void ForEachRow(const std::function<void(TSQLQuery&)>& row);
 
 protected:
     void InternalOpen() override;
@@ -144,6 +149,7 @@ private:
     std::string FParsedFor;
     TParsedSQL FParsed;
     int64_t FRowsAffected = 0;
+    const struct TColumns* FColumnsOnly = nullptr;  // ForEachRow opening on the columns alone
 };
 
 // Selectable procedures open as a data set ("select * from NAME(...)");

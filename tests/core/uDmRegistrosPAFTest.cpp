@@ -361,6 +361,47 @@ TEST_F(RegistrosDoDia, OUltimoDiaVaiAteOFimDoDia) {
     EXPECT_EQ(coos("R07", 46), (std::vector<std::string>{"000000457", "000000458", "000000470"}));
 }
 
+// The whole file of a day with two coupons of several items and payment lines more, items of
+// every tax kind, rows untouched and rows changed outside the system, a DAV: byte for byte the
+// file this data gives (kept in tests/core/dados).
+TEST_F(RegistrosDoDia, OArquivoDoDiaByteAByte) {
+    q->PAFECF->gPosto = false;
+    q->PAFECF->gRestaurante = false;
+    Exec("update produtos set tributacao = 0 where id = 1");
+    Exec("update produtos set tributacao = 1 where id = 2");
+    Exec("update produtos set tributacao = 4, aliquota_icms = 5 where id = 4");
+    for (int n = 0; n < 2; ++n) {
+        const std::string id = std::to_string(92030 + n);
+        Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+             "data_entrega, confirmada, cancelado, caixa, coo, ccf, valor, desconto, acrescimo, valor_total, cliente, "
+             "cnpjcpf, modelo) values (" + id + ", 1, 1, 1, 1, '" + id + "', '2026-12-16', '2026-12-16 1" +
+             std::to_string(4 + n) + ":10:00', 'S', 'N', '001', " + std::to_string(480 + n) + ", " +
+             std::to_string(30 + n) + ", 31.4, " + (n ? "0, 1.1" : "2.5, 0") + ", 30, 'MARIA', '12345678909', '2D')");
+        for (int k = 0; k < 4; ++k) {
+            const int item = 93030 + 10 * n + k;
+            Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+                 "valor_total, cancelado, num_item, ean13) values (" + std::to_string(item) + ", " + id + ", " +
+                 std::to_string(1 + k) + ", 'PRODUTO " + std::to_string(k) + "', " + std::to_string(k + 1) +
+                 ".5, 2.2, 0, 0, " + std::to_string(2.2 * (k + 1.5)) + ", '" + (k == 3 && n ? "S" : "N") + "', " +
+                 std::to_string(k + 1) + ", '78" + std::to_string(k) + "')");
+            if (k % 2 == 0) Sela("pedido_itens", item);
+        }
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular, "
+             "tipo_documento) values (" + std::to_string(94030 + 2 * n) + ", " + id + ", 1, 10, 0, 'CARTAO', 'N', 2)");
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular, "
+             "tipo_documento) values (" + std::to_string(94031 + 2 * n) + ", " + id + ", 1, 25, 5, 'DINHEIRO', 'N', 0)");
+        Sela("pedido", 92030 + n);
+        Sela("pedido_formapag", 94031 + 2 * n);
+    }
+    Sela("pedido_itens", 93001);
+    Sela("registro60m", 95001);
+    const std::string arq = pasta.File("registros.txt");
+    ASSERT_TRUE(q->RegistrosECF(arq, rtl::EncodeDate(2026, 12, 16), rtl::EncodeDate(2026, 12, 16), false));
+    const std::string esperado = rtl::ReadFileBytes(std::string(QUENDOR_SOURCE_DIR) + "/tests/core/dados/registros_paf_dia.txt");
+    const std::string gerado = rtl::ReadFileBytes(arq);
+    EXPECT_EQ(gerado, esperado);
+}
+
 TEST_F(RegistrosDoDia, EstoqueDaListaEscolhida) {
     // The stock list of the Menu Fiscal: exactly its products, whatever the period; an unknown id writes nothing.
     db::TClientDataSet& lista = aux->CdsListaEstoque;

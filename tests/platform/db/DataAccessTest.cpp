@@ -161,6 +161,47 @@ TEST_F(DataAccess, ParametersByNameWithTypedValues) {
     EXPECT_EQ(back.FieldByName("BYTES").AsString(), std::string("\x00\xC3\xFF", 3));
 }
 
+// Row by row: each row is the query's one record, in the select's order, with the duplicate
+// names made unique as on Open; other statements run meanwhile; none is kept, and the query is
+// closed afterwards, also when the row's handler throws. No row: no call.
+TEST_F(DataAccess, RowByRowEachRowIsTheOneRecord) {
+    for (int i = 1; i <= 5; ++i) {
+        conn().ExecuteDirect("insert into pedido (id, coo, ccf, cliente) values (" + std::to_string(i) + ", " +
+                             std::to_string(100 + i) + ", " + std::to_string(i % 2) + ", 'C" + std::to_string(i) + "')");
+        conn().ExecuteDirect("insert into pedido_itens (id, idpedido, coo, produto) values (" + std::to_string(10 + i) +
+                             ", " + std::to_string(6 - i) + ", 0, 'P" + std::to_string(i) + "')");
+    }
+    db::TSQLQuery q(&conn());
+    q.SQL.Add("select i.*, p.coo, p.cliente from pedido_itens i join pedido p on p.id = i.idpedido");
+    q.SQL.Add("where p.coo > :pCOO order by p.coo desc");
+    q.ParamByName("pCOO").SetAsInteger(101);
+    std::vector<std::string> vistos;
+    q.ForEachRow([&](db::TSQLQuery& r) {
+        EXPECT_EQ(r.RecordCount(), 1);
+        EXPECT_FALSE(r.Eof());
+        vistos.push_back(r.FieldByName("PRODUTO").AsString() + ":" + r.FieldByName("COO_1").AsString() + ":" +
+                         r.FieldByName("CLIENTE").AsString() + ":" + std::to_string(Count("select count(*) from pedido")));
+    });
+    EXPECT_EQ(vistos, (std::vector<std::string>{"P1:105:C5:5", "P2:104:C4:5", "P3:103:C3:5", "P4:102:C2:5"}));
+    EXPECT_FALSE(q.Active());
+    // Opened again as usual, the same query gives every row.
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 4);
+    q.Close();
+
+    int chamadas = 0;
+    q.ParamByName("pCOO").SetAsInteger(0);
+    EXPECT_THROW(q.ForEachRow([&](db::TSQLQuery&) {
+                     if (++chamadas == 2) throw rtl::Exception("parou");
+                 }),
+                 rtl::Exception);
+    EXPECT_EQ(chamadas, 2);
+    EXPECT_FALSE(q.Active());
+    q.ParamByName("pCOO").SetAsInteger(999);
+    q.ForEachRow([&](db::TSQLQuery&) { ++chamadas; });
+    EXPECT_EQ(chamadas, 2);
+}
+
 TEST_F(DataAccess, StatementsOutsideATransactionCommitOnTheirOwn) {
     auto other = base.Connect();
     conn().ExecuteDirect("insert into pedido (id) values (1)");
