@@ -417,7 +417,7 @@ TEST_F(TBrioSPEDFiscalTest, FalhaNoMeioNaoDeixaArquivoParcial) {
     sped.SetLinhasBuffer(2);
     sped.Bloco_0()->Registro0001()->Registro0200.Items(1)->ALIQ_ICMS = "dezoito";
     EXPECT_THROW(sped.SaveFileTXT(), EBrioTXTClassErro);
-    EXPECT_FALSE(rtl::FileExists(Final()));
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), "antigo\r\n");  // the older file, whole
     EXPECT_FALSE(rtl::FileExists(NomeTemporario(Final())));
     EXPECT_EQ(sped.Bloco_0()->Registro0001()->Registro0200.Count(), 0);
     EXPECT_EQ(sped.Bloco_0()->Conteudo().Count(), 0);
@@ -630,8 +630,8 @@ TEST_F(TBrioSPEDFiscalTest, BlocoCEmPedacosDaOMesmoArquivo) {
 }
 
 // A large file whose writes fail past some size (the disk full, for the generator): the save
-// fails with the write's error, and neither the final name nor the temporary one nor the old
-// file's data is left behind. Run in a child process, which alone has the file size bound.
+// fails with the write's error, the older file stays whole under its name and no temporary
+// one is left behind. Run in a child process, which alone has the file size bound.
 TEST_F(TBrioSPEDFiscalTest, DiscoCheioNaoDeixaMeioArquivo) {
     testing::GTEST_FLAG(death_test_style) = "threadsafe";
     for (const bool pedacos : {false, true}) {
@@ -653,8 +653,8 @@ TEST_F(TBrioSPEDFiscalTest, DiscoCheioNaoDeixaMeioArquivo) {
             } catch (const rtl::EInOutError& e) {
                 mensagem = e.Message();
             }
-            const bool limpo = !rtl::FileExists(Final()) && !rtl::FileExists(NomeTemporario(Final())) &&
-                               !rtl::FileExists(Final() + ".antigo");
+            const bool limpo = rtl::ReadFileBytes(Final()) == std::string(size_t{3} << 20, 'V') &&
+                               !rtl::FileExists(NomeTemporario(Final())) && !rtl::FileExists(Final() + ".antigo");
             std::fprintf(stderr, "%s%s\n", mensagem.c_str(), limpo ? "" : " [left files behind]");
             std::fflush(stderr);
             std::_Exit(limpo && !mensagem.empty() ? 0 : 1);
