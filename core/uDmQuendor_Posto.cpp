@@ -9,6 +9,7 @@
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
+#include "core/uMensagemCupom.h"
 #include "ecf/BrioECF.h"
 #include "fuel/uDmPosto.h"
 #include "paf/uDmBrio.h"
@@ -226,8 +227,7 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
                 db::TClientDataSet& c = DmClientes->CdsContatos;
                 ClienteCupom = TClienteCupom{};
                 ClienteCupom.ID = CdsConfig.Active() && !CdsConfig.IsEmpty() ? Int(CdsConfig, "CLIENTE_PADRAO") : 0;
-                ClienteCupom.Cliente = Txt(c, "NOME");
-                ClienteCupom.CPF = Txt(c, "CNPJ_CPF");
+                DadosClienteContato(ClienteCupom, c);
             }
             std::string mensagem;
             if (!IncluirCupomExecute(mensagem, true, false)) {
@@ -265,9 +265,7 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
                        Enc(ef) + " V" + V3(ef - ei) + "A" + "\r\n";
             }
             const std::string mascara = PAFECF->gMascaraDec.empty() ? "0.00" : PAFECF->gMascaraDec;
-            msg += "Val Aprox trib. Fed. R$" + rtl::FormatFloat(mascara, Num(CdsPedidos, "VAL_CARGA_FED")) + " Est. R$" +
-                   rtl::FormatFloat(mascara, Num(CdsPedidos, "VAL_CARGA_EST")) + " Mun. R$" +
-                   rtl::FormatFloat(mascara, Num(CdsPedidos, "VAL_CARGA_MUN")) + " Fonte IBPT" + "\r\n";
+            msg += LinhaIBPT(CdsPedidos, mascara) + "\r\n";
             msg += "Obrigado! Volte sempre!!!";
             if (!PAFECF->TerminaFechamentoCupom(msg)) return false;
             PAFECF->AtualizaINI(false);
@@ -290,6 +288,12 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
             for (CdsPedidoFP.First(); !CdsPedidoFP.Eof(); CdsPedidoFP.Next()) {
                 const double valor = Num(CdsPedidoFP, "VALOR");
                 if (Dados_FormaPagto() && CdsFormaPag.Locate("ID", db::TValue(static_cast<int64_t>(Int(CdsPedidoFP, "ID_FORMAPAG_CUPOM"))))) {
+                    // A form of instalments: the receivables of the coupon (none without a number of them).
+                    const int parcelas = Int(CdsFormaPag, "QUANT_PAGTOS");
+                    if (Txt(CdsFormaPag, "GERAR_CONTA") == "S" && parcelas >= 1)
+                        Gerar_Contas(0, idPedido, 0, Int(CdsPedidos, "IDCLIENTE"), parcelas,
+                                     Txt(CdsFormaPag, "FORMA_PAGTO"), Txt(CdsPedidos, "CLIENTE"), "",
+                                     CdsPedidos.FieldByName("DATA_PEDIDO").AsDateTime(), valor / parcelas);
                     if (Txt(CdsFormaPag, "MOVIMENO_CAIXA") == "S")
                         LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: " + std::to_string(PAFECF->gCOO), "C",
                                             valor, idPedido);
@@ -318,7 +322,8 @@ double TDmQuendor::RetornaVolNotasDescontinuidade(int pIDPerda) {
     TConsulta c({"select max(a.encerrante) as ea", "from abastecimentos a", "where a.num_bico = :pBico"});
     c.P("pBico").SetAsString(bico);
     c.q.Open();
-    // No dispensing recorded for the nozzle covers nothing of the loss.
+    // No dispensing recorded for the nozzle covers nothing of the loss (a last totalizer of 0
+    // would offer the whole totalizer as the volume of the loss).
     const double ea = c.q.IsEmpty() || c.q.Fields(0).IsNull() ? ef : c.F("EA").AsFloat();
     return ea - ef;
 }

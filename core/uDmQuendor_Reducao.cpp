@@ -28,8 +28,11 @@ ecf::TBrioECF& ECF() {
     return *paf::DmBrio->BrioECF1;
 }
 
-// A date as the quoted "MM/DD/YYYY" literal of the data base's dialect.
-std::string DataSQL(rtl::TDateTime d) { return rtl::QuotedStr(rtl::FormatDateTime("mm/dd/yyyy", d)); }
+// The days of a period as the parameters :pDatai and :pDataf (their dates, at midnight).
+void Periodo(db::TSQLQuery& q, rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    q.ParamByName("pDatai").SetAsDateTime(rtl::DateOf(pDatai));
+    q.ParamByName("pDataf").SetAsDateTime(rtl::DateOf(pDataf));
+}
 
 // The first column of a one-off query's first row as text; empty when none.
 std::string PrimeiroTexto(db::TSQLQuery& q) {
@@ -117,11 +120,11 @@ std::string TDmQuendor::RetornaSerialECF(int COO, rtl::TDateTime Data) {
 }
 
 bool TDmQuendor::Dados_DocECF(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa) {
-    std::vector<std::string> sql = {"select * from controledocecf",
-                                    "where controledocecf.data >= " + DataSQL(pDatai),
-                                    "and controledocecf.data <= " + DataSQL(pDataf)};
+    std::vector<std::string> sql = {"select * from controledocecf", "where controledocecf.data >= :pDatai",
+                                    "and controledocecf.data <= :pDataf"};
     if (!pCaixa.empty()) sql.push_back("and controledocecf.caixa = :pCaixa");
     return ReabreDataSet(CdsControleDoc, sql, [&](db::TSQLQuery& q) {
+        Periodo(q, pDatai, pDataf);
         if (!pCaixa.empty()) q.ParamByName("pCaixa").SetAsString(pCaixa);
     });
 }
@@ -139,9 +142,12 @@ bool TDmQuendor::VerificaNotaManualEmitida(const std::string& Numero) {
 
 bool TDmQuendor::Dados_61(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
     return ReabreDataSet(CdsReg61,
-                         {"select * from registro61", "where registro61.data_emissao >= " + DataSQL(pDatai),
-                          "and registro61.data_emissao <= " + DataSQL(pDataf), "and registro61.caixa = :pCaixa"},
-                         [&](db::TSQLQuery& q) { q.ParamByName("pCaixa").SetAsString(PAFECF->gCaixa); });
+                         {"select * from registro61", "where registro61.data_emissao >= :pDatai",
+                          "and registro61.data_emissao <= :pDataf", "and registro61.caixa = :pCaixa"},
+                         [&](db::TSQLQuery& q) {
+                             Periodo(q, pDatai, pDataf);
+                             q.ParamByName("pCaixa").SetAsString(PAFECF->gCaixa);
+                         });
 }
 
 void TDmQuendor::CdsReg61NewRecord(db::TDataSet& DataSet) {
@@ -172,17 +178,22 @@ bool TDmQuendor::Dados_60M(const std::string& pNumSerie, int pCRZ) {
 bool TDmQuendor::Dados_60M(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa, int pCRZ) {
     std::vector<std::string> sql = {"select * from registro60m"};
     if (pCRZ != 0) {
-        sql.push_back("where registro60m.contador_reducao = " + std::to_string(pCRZ));
+        sql.push_back("where registro60m.contador_reducao = :pCRZ");
         sql.push_back("and registro60m.seriaecf = :pSerie");
     } else {
-        sql.push_back("where registro60m.data_movimento >= " + DataSQL(pDatai));
-        sql.push_back("and registro60m.data_movimento <= " + DataSQL(pDataf));
+        sql.push_back("where registro60m.data_movimento >= :pDatai");
+        sql.push_back("and registro60m.data_movimento <= :pDataf");
         if (!pCaixa.empty()) sql.push_back("and registro60m.caixa = :pCaixa");
     }
     const std::string serie = pCRZ != 0 ? ECF().NumSerie() : std::string();
     return ReabreDataSet(Cds60M, sql, [&](db::TSQLQuery& q) {
-        if (pCRZ != 0) q.ParamByName("pSerie").SetAsString(serie);
-        else if (!pCaixa.empty()) q.ParamByName("pCaixa").SetAsString(pCaixa);
+        if (pCRZ != 0) {
+            q.ParamByName("pCRZ").SetAsInteger(pCRZ);
+            q.ParamByName("pSerie").SetAsString(serie);
+        } else {
+            Periodo(q, pDatai, pDataf);
+            if (!pCaixa.empty()) q.ParamByName("pCaixa").SetAsString(pCaixa);
+        }
     });
 }
 
@@ -345,12 +356,13 @@ bool TDmQuendor::GravaDadosUltimaReducaoZ(bool Automatica) {
             GravaTotalizador(Cds60A, chave.substr(3, 4), z.ReadFloat("Aliquotas", chave, 0));
         }
 
-        // 7. The non-fiscal operations: the printer's non-fiscal receipts; receipts that add
-        // up to nothing give supply + withdrawal. The non-taxed totalisers (F, N, I) are
-        // sales and have rows of their own below, so they stay out of this one.
+        // 7. The non-fiscal operations: the printer's non-fiscal receipts and its non-taxed
+        // totalisers; when they add up to nothing, supply + withdrawal.
         e.LerTotaisComprovanteNaoFiscal();
+        e.LerTotaisTotalizadoresNaoTributados();
         double opnf = 0;
         for (const auto* c : e.ComprovantesNaoFiscais()) opnf += c->Total;
+        for (const auto* t : e.TotalizadoresNaoTributados()) opnf += t->Total;
         if (opnf == 0) opnf = suprimento + sangria;
         GravaTotalizador(Cds60A, "OPNF", opnf);
 

@@ -122,9 +122,13 @@ public:
     TBrioBlocoX_WebServices& operator=(const TBrioBlocoX_WebServices&) = delete;
 
     // Settings the services need and no document gives: the reception service's address (E) and
-    // its namespace URI (N, absolute and ending in "/").
-    std::string URLRecepcao;
-    std::string NameSpace;
+    // its namespace URI (N, absolute and ending in "/"); by default the authority's homologation
+    // (test) server.
+    std::string URLRecepcao = kURLRecepcaoPadrao;
+    std::string NameSpace = kNameSpacePadrao;
+    static constexpr const char* kURLRecepcaoPadrao =
+        "http://webservices.sathomologa.sef.sc.gov.br/wsDfeSiv/Recepcao.asmx";
+    static constexpr const char* kNameSpacePadrao = "http://webservices.sef.sc.gov.br/wsDfeSiv/";
 
     TEnviarReducaoZ& EnviarReducaoZ() { return *FEnviarReducaoZ; }
     TEnviarEstoque& EnviarEstoque() { return *FEnviarEstoque; }

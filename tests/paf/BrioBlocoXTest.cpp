@@ -328,4 +328,16 @@ TEST_F(BlocoXServicos, FalhasDoServidorESemEndereco) {
     EXPECT_EQ(sefaz.Requisicoes(), 2);
 }
 
+// Unset, the services go to the reception service of the authority's homologation server,
+// unencrypted, under its namespace.
+TEST(BlocoXServicosPadrao, EnderecoENamespaceDoServidorDeHomologacao) {
+    paf::TBrioBlocoX bx;
+    const std::string url = bx.WebServices().URLRecepcao;
+    EXPECT_EQ(0u, url.rfind("http://", 0)) << url;
+    EXPECT_TRUE(rtl::EndsText("/wsDfeSiv/Recepcao.asmx", url)) << url;
+    const std::string ns = bx.WebServices().NameSpace;
+    EXPECT_EQ(0u, ns.rfind("http://", 0)) << ns;
+    EXPECT_EQ('/', ns.back());
+}
+
 }  // namespace
