@@ -26,6 +26,7 @@
 #include "fuel/uDmPosto.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
+#include "platform/ini/IniFiles.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -125,10 +126,9 @@ TFrmPrincipalECF::TFrmPrincipalECF(QWidget* parent) : ui::TForm(parent) {
     Etapas.XMLEstoque = [](const std::string& arquivo, rtl::TDateTime inicio, rtl::TDateTime fim) {
         DmQuendor->GerarXMLEstoque(inicio, fim, arquivo);
     };
-    // The movement file of the day: the registers of the products that moved, over an old file of that name.
+    // The movement file of the day: the registers of the products that moved.
     Etapas.RegistrosMovimento = [](const std::string& arquivo, rtl::TDateTime data) {
         try {
-            if (rtl::FileExists(arquivo)) rtl::DeleteFile(arquivo);
             return DmQuendor->RegistrosECF(arquivo, data, data, true);
         } catch (const std::exception& e) {
             ui::ShowMessage(e.what());
@@ -430,6 +430,7 @@ void TFrmPrincipalECF::SequenciaInicial() {
     }
 
     rtl::TDateTime dataMovimento = 0;
+    if (p.sControleECFAtivo == 0) CompletaArquivosDaReducao();
     if (p.sControleECFAtivo == 0) {
         TAguarde aguarde("Aguarde... verificando pendencias!");
         dataMovimento = rtl::DateOf(ECF().DataMovimento());
@@ -482,6 +483,9 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
             }
         }
     }
+    AnotaArquivosDaReducao(false, p.gPathArqMenu + "REDUCAO_" + data + ".xml", dataMovimento,
+                           NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, ECF().NumSerie(), dataMovimento),
+                           dataMovimento);
     ECF().ReducaoZ(0);
     GravaPaginaLMC(dataMovimento);
     DmQuendor->AtualizaEstoquedoDia();
@@ -489,18 +493,125 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
     if (!gravou) {
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
     } else {
-        if (Etapas.XMLReducao) {
-            const std::string arquivo = p.gPathArqMenu + "REDUCAO_" + data + ".xml";
-            try {
-                Etapas.XMLReducao(arquivo, dataMovimento, dataMovimento);
-                Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
-            } catch (const std::exception& e) {
-                Aviso(e.what());
-            }
-        }
+        ArquivoXMLReducao(p.gPathArqMenu + "REDUCAO_" + data + ".xml", dataMovimento);
         ArquivoMovimento(dataMovimento);
     }
+    ArquivoDaReducaoFeito("");
     p.ZeraContadorCER();
+}
+
+namespace {
+
+// The note of a Z chain's files still to be made, beside the program.
+std::string ArquivoNotaReducao() { return rtl::ApplicationPath() + "ReducaoZPendente.ini"; }
+
+}  // namespace
+
+void TFrmPrincipalECF::AnotaArquivosDaReducao(bool automatica, const std::string& xml, rtl::TDateTime xmlData,
+                                              const std::string& movimento, rtl::TDateTime movimentoData) {
+    try {
+        ini::TMemIniFile nota(ArquivoNotaReducao());
+        nota.SetText("");
+        nota.WriteInteger("REDUCAO", "CRZ", rtl::StrToIntDef(ECF().NumCRZ(), 0));
+        nota.WriteString("REDUCAO", "Serie", ECF().NumSerie());
+        nota.WriteBool("REDUCAO", "Automatica", automatica);
+        if (Etapas.XMLReducao) {
+            nota.WriteString("XML", "Arquivo", xml);
+            nota.WriteDate("XML", "Data", xmlData);
+        }
+        if (Etapas.RegistrosMovimento) {
+            nota.WriteString("MOVIMENTO", "Arquivo", movimento);
+            nota.WriteDate("MOVIMENTO", "Data", movimentoData);
+        }
+        nota.UpdateFile();
+    } catch (const std::exception& e) {
+        // Without the note the chain still runs; only a stop in its middle would not be mended.
+        Aviso(e.what());
+    }
+}
+
+void TFrmPrincipalECF::ArquivoDaReducaoFeito(const std::string& chave) {
+    const std::string arquivo = ArquivoNotaReducao();
+    if (!rtl::FileExists(arquivo)) return;
+    try {
+        if (chave.empty()) {
+            rtl::DeleteFile(arquivo);
+            rtl::SyncParentFolder(arquivo);
+            return;
+        }
+        ini::TMemIniFile nota(arquivo);
+        nota.EraseSection(chave);
+        nota.UpdateFile();
+    } catch (const std::exception&) {
+        // a note left behind only makes the next start make that file again
+    }
+}
+
+bool TFrmPrincipalECF::ArquivoXMLReducao(const std::string& arquivo, rtl::TDateTime data) {
+    if (!Etapas.XMLReducao) return false;
+    try {
+        Etapas.XMLReducao(arquivo, data, data);
+    } catch (const std::exception& e) {
+        Aviso(e.what());
+        return false;
+    }
+    ArquivoDaReducaoFeito("XML");
+    Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
+    return true;
+}
+
+bool TFrmPrincipalECF::GravaArquivoMovimento(const std::string& arquivo, rtl::TDateTime data, bool removeEAD) {
+    if (!Etapas.RegistrosMovimento) return false;
+    const std::string temporario = arquivo + ".tmp";
+    if (rtl::FileExists(temporario)) rtl::DeleteFile(temporario);
+    if (!Etapas.RegistrosMovimento(temporario, data)) {
+        if (rtl::FileExists(temporario)) rtl::DeleteFile(temporario);
+        return false;
+    }
+    try {
+        paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(temporario, removeEAD);
+    } catch (const std::exception& e) {
+        rtl::DeleteFile(temporario);
+        Aviso(e.what());
+        return false;
+    }
+    if (!rtl::SyncFile(temporario) || !rtl::RenameFile(temporario, arquivo)) {
+        rtl::DeleteFile(temporario);
+        Aviso("Não foi possível gravar o arquivo \"" + arquivo + "\"");
+        return false;
+    }
+    rtl::SyncParentFolder(arquivo);
+    ArquivoDaReducaoFeito("MOVIMENTO");
+    Aviso("Arquivo de movimento criado em: " + arquivo);
+    return true;
+}
+
+void TFrmPrincipalECF::CompletaArquivosDaReducao() {
+    const std::string arquivo = ArquivoNotaReducao();
+    if (!rtl::FileExists(arquivo)) return;
+    ini::TMemIniFile nota(arquivo);
+    const int crzAntes = nota.ReadInteger("REDUCAO", "CRZ", 0);
+    int crz = 0;
+    std::string serie;
+    try {
+        crz = rtl::StrToIntDef(ECF().NumCRZ(), 0);
+        serie = ECF().NumSerie();
+    } catch (const std::exception&) {
+        return;  // a printer that cannot say keeps the note for the next start
+    }
+    if (crz <= crzAntes || rtl::Trim(serie) != rtl::Trim(nota.ReadString("REDUCAO", "Serie", ""))) {
+        ArquivoDaReducaoFeito("");  // the Z was not made: nothing of it to complete
+        return;
+    }
+    TAguarde aguarde("Aguarde... Completando os arquivos da redução Z!");
+    if (Etapas.ReducaoZGravada && Etapas.GravaDadosUltimaReducaoZ && !Etapas.ReducaoZGravada(crz, serie) &&
+        !Etapas.GravaDadosUltimaReducaoZ(nota.ReadBool("REDUCAO", "Automatica", false)))
+        Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
+    const std::string xml = nota.ReadString("XML", "Arquivo", "");
+    if (!xml.empty()) ArquivoXMLReducao(xml, nota.ReadDate("XML", "Data", 0));
+    const std::string movimento = nota.ReadString("MOVIMENTO", "Arquivo", "");
+    if (!movimento.empty()) GravaArquivoMovimento(movimento, nota.ReadDate("MOVIMENTO", "Data", 0), true);
+    ArquivoDaReducaoFeito("");
 }
 
 std::string TFrmPrincipalECF::NomeArquivoMovimento(const std::string& pasta, const std::string& codNacional,
@@ -512,17 +623,9 @@ std::string TFrmPrincipalECF::NomeArquivoMovimento(const std::string& pasta, con
 }
 
 void TFrmPrincipalECF::ArquivoMovimento(rtl::TDateTime dataMovimento) {
-    if (!Etapas.RegistrosMovimento) return;
     paf::TFuncoesPAF& p = PAF();
-    const std::string arquivo = NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, ECF().NumSerie(), dataMovimento);
-    if (!Etapas.RegistrosMovimento(arquivo, dataMovimento)) return;
-    try {
-        paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(arquivo, true);
-    } catch (const std::exception& e) {
-        Aviso(e.what());
-        return;
-    }
-    Aviso("Arquivo de movimento criado em: " + arquivo);
+    GravaArquivoMovimento(NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, ECF().NumSerie(), dataMovimento),
+                          dataMovimento, true);
 }
 
 void TFrmPrincipalECF::GravaUltimaReducaoZ(const std::string& aguarde) {
@@ -968,19 +1071,15 @@ void TFrmPrincipalECF::btFimDiaClick() {
     const rtl::TDateTime movimento = rtl::DateOf(ECF().DataMovimento());
     const bool pendente = ECF().Estado() == ecf::estRequerZ;
     if (!pendente) RotinasPosto(true, movimento, true);
+    const std::string xml = p.gPathArqMenu + "REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", movimento) + ".xml";
+    DmQuendor->RetornaDadosImpressora(p.gCaixa);
+    const std::string arquivo = NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, p.pSerial, DataAtual());
+    AnotaArquivosDaReducao(pendente, xml, movimento, arquivo, DataAtual());
     p.FecharAbreJornadaFiscal(0);
     GravaPaginaLMC(movimento);
     if (!DmQuendor->GravaDadosUltimaReducaoZ(pendente))
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
-    if (Etapas.XMLReducao) {
-        const std::string arquivo = p.gPathArqMenu + "REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", movimento) + ".xml";
-        try {
-            Etapas.XMLReducao(arquivo, movimento, movimento);
-            Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
-        } catch (const std::exception& e) {
-            Aviso(e.what());
-        }
-    }
+    ArquivoXMLReducao(xml, movimento);
     p.AtualizaINI(false);
     p.ZeraContadorCER();
     p.sControleECFAtivo = 3;  // consultation only until the program starts again
@@ -996,19 +1095,10 @@ void TFrmPrincipalECF::btFimDiaClick() {
         DmQuendor->GravaReducaoZNaoAutomatica();
     }
 
-    // The movement file of today, named by the printer of this till.
-    if (!Etapas.RegistrosMovimento) return;
-    DmQuendor->RetornaDadosImpressora(p.gCaixa);
-    const std::string arquivo = NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, p.pSerial, DataAtual());
-    if (rtl::FileExists(arquivo)) rtl::DeleteFile(arquivo);
-    if (!Etapas.RegistrosMovimento(arquivo, DataAtual())) return;
-    try {
-        paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(arquivo, false);
-    } catch (const std::exception& e) {
-        Aviso(e.what());
-        return;
-    }
-    Aviso("Arquivo de movimento criado em: " + arquivo);
+    // The movement file of today, named by the printer of this till (the name taken before the
+    // Z, with the note).
+    GravaArquivoMovimento(arquivo, DataAtual(), false);
+    ArquivoDaReducaoFeito("");
 }
 
 void TFrmPrincipalECF::EmitirZPendente1Click() {

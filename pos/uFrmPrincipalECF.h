@@ -126,6 +126,13 @@ public:
     // Whether the start-up issued a Z reduction.
     bool ZEmitida() const { return FZEmitida; }
 
+    // The files of a Z reduction that a stop in the middle of its chain left unmade: before the
+    // Z the chain notes them ("ReducaoZPendente.ini" beside the program), and each leaves the
+    // note once it stands. The start-up calls this: when the printer's counter shows that the Z
+    // was made, its data are stored if they are not yet and the files still noted are made;
+    // otherwise the note goes.
+    void CompletaArquivosDaReducao();
+
 protected:
     bool event(QEvent* event) override;
 
@@ -147,6 +154,16 @@ private:
     // the pending and remaining-balance dispensings and the totalizer control.
     void AberturaJornadaPosto();
     void ArquivoMovimento(rtl::TDateTime dataMovimento);
+    // The movement file built under a temporary name, signed, and renamed over an old one:
+    // a stop at any point leaves the old file or the new one. False (with the reason shown
+    // by the step that failed) when it was not made.
+    bool GravaArquivoMovimento(const std::string& arquivo, rtl::TDateTime data, bool removeEAD);
+    // The note of the chain's files (see CompletaArquivosDaReducao).
+    void AnotaArquivosDaReducao(bool automatica, const std::string& xml, rtl::TDateTime xmlData,
+                                const std::string& movimento, rtl::TDateTime movimentoData);
+    void ArquivoDaReducaoFeito(const std::string& chave);
+    // The Bloco X file of the reduction, with its message; false when it could not be made.
+    bool ArquivoXMLReducao(const std::string& arquivo, rtl::TDateTime data);
     // The open shift of this till: its operator's login name and its opening date.
     bool CaixaAberto(std::string& usuario, rtl::TDateTime& abertura);
     // The checks of a money movement: not only consultation, the PAF-ECF checks, the

@@ -82,7 +82,8 @@ void TBrioSPEDArquivo::PreparaArquivo() {
     FTemporario = NomeTemporario(FTXT->NomeArquivo);
     if (rtl::FileExists(FTemporario)) rtl::DeleteFile(FTemporario);
     FArquivoTemporario = std::make_shared<TArquivoTXT>(FTemporario);
-    FArquivoTemporario->DescartaAntigo(FTXT->NomeArquivo);  // an old file of the name goes at once
+    // An old file of the name stays, whole, until the new one is complete and takes its name.
+    FArquivoTemporario->SeguraAntigo(FTXT->NomeArquivo);
     ParaCadaBloco([this](TBrioSPED& b) {
         b.NomeArquivo = FTemporario;
         b.SetArquivo(FArquivoTemporario);
@@ -98,16 +99,20 @@ void TBrioSPEDArquivo::FechaArquivo() {
     if (FTemporario.empty()) return;
     // On disk before it takes the final name, and the name on disk too.
     bool sincronizado = false;
+    std::shared_ptr<TArquivoTXT> arquivo;
     if (FArquivoTemporario) {
         SoltaArquivo();
-        const std::shared_ptr<TArquivoTXT> arquivo = std::move(FArquivoTemporario);
+        arquivo = std::move(FArquivoTemporario);
         sincronizado = arquivo->Fecha(true);
     } else {
         sincronizado = rtl::SyncFile(FTemporario);
     }
-    if (!sincronizado || !rtl::RenameFile(FTemporario, FTXT->NomeArquivo))
+    if (!sincronizado || !rtl::RenameFile(FTemporario, FTXT->NomeArquivo)) {
+        rtl::DeleteFile(FTemporario);
         throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + FTXT->NomeArquivo + "\"");
+    }
     rtl::SyncParentFolder(FTXT->NomeArquivo);
+    if (arquivo) arquivo->SoltaAntigo();
     FTemporario.clear();
 }
 

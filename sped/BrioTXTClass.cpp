@@ -376,7 +376,6 @@ struct TArquivoTXT::TGravador {
     std::atomic<int> Erro{0};  // errno of the first write that failed
     bool Fim = false;
     std::thread Linha;
-    std::thread Descarte;  // the old file's data being dropped
 
     bool Rodando() const { return Linha.joinable(); }
 
@@ -440,7 +439,6 @@ struct TArquivoTXT::TGravador {
             Trabalho.notify_all();
             Linha.join();
         }
-        if (Descarte.joinable()) Descarte.join();
     }
 };
 
@@ -449,6 +447,7 @@ TArquivoTXT::TArquivoTXT(std::string Nome) : FNome(std::move(Nome)) {}
 TArquivoTXT::~TArquivoTXT() {
     if (FGravador) FGravador->Para();
     if (FFd >= 0) ::close(FFd);
+    if (FAntigo >= 0) ::close(FAntigo);  // the old file kept its name: nothing to free
 }
 
 void TArquivoTXT::ChecaGravador() {
@@ -534,21 +533,23 @@ bool TArquivoTXT::Fecha(bool Sincroniza) {
     return ::close(fd) == 0 && sincronizou;
 }
 
-void TArquivoTXT::DescartaAntigo(const std::string& Antigo) {
-    if (!rtl::FileExists(Antigo)) return;
-    // A small file goes at once. A large one leaves its name at once too, but is held open
-    // meanwhile: the kernel frees its data only when the last descriptor closes, and that close
-    // is made off the caller's thread (a crash before it leaves nothing behind either).
-    const int fd = rtl::FileSize(Antigo) < kAntigoGrande ? -1 : ::open(Antigo.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::unlink(Antigo.c_str()) != 0) {
-        if (fd >= 0) ::close(fd);
-        rtl::DeleteFile(Antigo);
-        return;
-    }
-    if (!FGravador) FGravador = std::make_unique<TGravador>();
-    if (FGravador->Descarte.joinable()) FGravador->Descarte.join();
+void TArquivoTXT::SeguraAntigo(const std::string& Antigo) {
+    if (FAntigo >= 0) ::close(FAntigo);
+    FAntigo = -1;
+    // A small file is freed at once by the rename that replaces it; a large one is held open,
+    // so that the rename does not wait while the kernel frees its data.
+    if (rtl::FileExists(Antigo) && rtl::FileSize(Antigo) >= kAntigoGrande)
+        FAntigo = ::open(Antigo.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void TArquivoTXT::SoltaAntigo() {
+    const int fd = FAntigo;
+    FAntigo = -1;
+    if (fd < 0) return;
+    // The last handle of a file that lost its name: its close frees the data, off the caller's
+    // thread (a crash before it leaves nothing behind either).
     try {
-        FGravador->Descarte = std::thread([fd] { ::close(fd); });
+        std::thread([fd] { ::close(fd); }).detach();
     } catch (const std::system_error&) {
         ::close(fd);
     }

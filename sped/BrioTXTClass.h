@@ -77,9 +77,11 @@ public:
     // The same, then the file synced (with `Sincroniza`) and closed; false when either of these
     // failed.
     bool Fecha(bool Sincroniza);
-    // An old file `Antigo` gone from its name at once, and its data dropped off the caller's
-    // thread, done by the time the file is closed or destroyed.
-    void DescartaAntigo(const std::string& Antigo);
+    // The file that this one will replace keeps its name until the rename that replaces it;
+    // a large one is held open meanwhile, and SoltaAntigo, after that rename, lets its data go
+    // off the caller's thread. A file dropped without the rename leaves the old one as it was.
+    void SeguraAntigo(const std::string& Antigo);
+    void SoltaAntigo();
 
 private:
     struct TGravador;
@@ -92,6 +94,7 @@ private:
     void ChecaGravador();
     std::string FNome;
     int FFd = -1;
+    int FAntigo = -1;  // the file to be replaced, held open
     std::string FBytes;
     std::unique_ptr<TGravador> FGravador;
 };

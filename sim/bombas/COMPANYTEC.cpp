@@ -78,8 +78,13 @@ void Curto(uint8_t* p, const std::string& s, size_t max) {
     std::memcpy(p + 1, s.data(), n);
 }
 
+// What the controller's fields hold: volumes and prices a pump can show.
+constexpr double kMaiorVolume = 999999.999, kMaiorPreco = 99999.999;
+
 void Moeda(uint8_t* p, double v) {
-    const int64_t i = static_cast<int64_t>(v * 10000.0 + (v < 0 ? -0.5 : 0.5));
+    // The library's currency: 64-bit ten-thousandths; a value past it is not a pump's.
+    const double x = std::isfinite(v) && std::fabs(v) < 9e14 ? v : 0;
+    const int64_t i = static_cast<int64_t>(x * 10000.0 + (x < 0 ? -0.5 : 0.5));
     std::memcpy(p, &i, sizeof i);
 }
 
@@ -102,7 +107,7 @@ std::string Texto3(double v) {
 // a volume that is not positive.
 bool Abastece(Estado& e, const std::string& bico, double litros) {
     const auto it = e.pista.find(bico);
-    if (it == e.pista.end() || !(litros > 0)) return false;
+    if (it == e.pista.end() || !(litros > 0) || litros > kMaiorVolume) return false;
     Bico& b = it->second;
     b.encerrante = std::round((b.encerrante + litros) * 1000.0) / 1000.0;
     const std::time_t t = std::time(nullptr);
@@ -152,10 +157,12 @@ void LeComandos(Estado& e) {
         std::string cmd, a, b;
         l >> cmd >> a >> b;
         if (cmd == "abastece") Abastece(e, a, Numero(b));
-        else if (cmd == "salto" && e.pista.count(a)) e.pista[a].encerrante += Numero(b);
+        else if (cmd == "salto" && e.pista.count(a) && std::fabs(Numero(b)) <= kMaiorVolume)
+            e.pista[a].encerrante += Numero(b);
         else if (cmd == "falha" && e.pista.count(a)) e.pista[a].falha = b != "0";
         else if (cmd == "geral") e.falha = a != "0";
-        else if (cmd == "preco" && e.pista.count(a)) e.pista[a].preco = Numero(b);
+        else if (cmd == "preco" && e.pista.count(a) && Numero(b) > 0 && Numero(b) <= kMaiorPreco)
+            e.pista[a].preco = Numero(b);
     }
     GravaEstado(e, arquivo);
 }

@@ -1,8 +1,12 @@
 #pragma once
 // What every fuzz target shares: the input as text, and the rule that a parser may refuse its
 // input only with one of the system's own exceptions (anything else escaping is a finding).
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
@@ -20,6 +24,19 @@ void Recusavel(F&& f) {
         f();
     } catch (const rtl::Exception&) {
     }
+}
+
+// A folder of the target's own ("/tmp/quendor-fuzz-<nome>-XXXXXX/"), removed when the process ends.
+inline std::string PastaPropria(const std::string& nome) {
+    std::string modelo = "/tmp/quendor-fuzz-" + nome + "-XXXXXX";
+    if (!mkdtemp(modelo.data())) std::abort();
+    static std::string apagar;
+    apagar = modelo;
+    std::atexit([] {
+        std::error_code e;
+        std::filesystem::remove_all(apagar, e);
+    });
+    return modelo + "/";
 }
 
 }  // namespace fuzz

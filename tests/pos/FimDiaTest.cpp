@@ -5,6 +5,11 @@
 
 #include <QAction>
 #include <QTimer>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "ecf/BrioECF.h"
 #include "platform/rtl/DateUtils.h"
@@ -13,6 +18,8 @@
 #include "pos/uFrmPrincipalECF.h"
 #include "sim/PtyPeer.h"
 #include "tests/pos/PosTeste.h"
+#include "tests/support/ProcessoFilho.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace {
 
@@ -190,6 +197,143 @@ TEST_F(FimDia, ZQueNaoSeGravaAvisaEOsArquivosSaemMesmoAssim) {
     EXPECT_TRUE(avisou) << testing::PrintToString(textos);
     EXPECT_EQ(textos.back().rfind("Arquivo de movimento criado em: ", 0), 0u);
     EXPECT_EQ(PAF().sControleECFAtivo, 3);
+}
+
+// ---------------------------------------------------------------- the chain stopped part-way
+
+// Boxes of the child: the one whose text begins with QUENDOR_Z_MORTE's text kills it.
+class CaixasQueMatam : public testsupport::ScriptedDialogs {
+public:
+    explicit CaixasQueMatam(std::string texto) : FTexto(std::move(texto)) { AcknowledgeMessages(); }
+    int MessageDlg(const std::string& caption, const std::string& text, ui::TMsgDlgType type,
+                   ui::TMsgDlgButtons buttons) override {
+        if (!FTexto.empty() && text.rfind(FTexto, 0) == 0) raise(SIGKILL);
+        return ScriptedDialogs::MessageDlg(caption, text, type, buttons);
+    }
+
+private:
+    std::string FTexto;
+};
+
+// The chain's files as a stand-in writes them: the Bloco X file through the durable write
+// that the real one uses, the registers of the movement file straight into the name given.
+// At the step of `morte` the process is killed: in the middle of a file, or with the
+// registers complete but not yet signed.
+void EtapasQueMorrem(TFrmPrincipalECF& janela, const std::string& morte) {
+    janela.Etapas.XMLReducao = [morte](const std::string& arquivo, rtl::TDateTime, rtl::TDateTime) {
+        if (morte == "xml") {
+            rtl::WriteFileBytes(arquivo + ".tmp", "<novo");  // a temporary file cut short
+            raise(SIGKILL);
+        }
+        rtl::WriteFileBytes(arquivo, "<novo/>");
+    };
+    janela.Etapas.RegistrosMovimento = [morte](const std::string& arquivo, rtl::TDateTime) {
+        std::FILE* f = std::fopen(arquivo.c_str(), "wb");
+        std::fputs("R01|NOVO", f);
+        if (morte == "registros") {
+            std::fflush(f);
+            raise(SIGKILL);
+        }
+        std::fputs("|COMPLETO\r\n", f);
+        std::fclose(f);
+        if (morte == "registros_completos") raise(SIGKILL);
+        return true;
+    };
+}
+
+const std::string kXMLAntigo = "<antigo/>", kMovimentoAntigo = "R01|ANTIGO\r\nEAD00\r\n";
+
+// The child: the day closed with old files of the same names in place, killed at QUENDOR_Z_MORTE.
+TEST_F(FimDia, FilhoInterrompido) {
+    const char* saida = std::getenv("QUENDOR_Z_SAIDA");
+    if (!saida) GTEST_SKIP() << "só no processo filho";
+    const std::string morte = std::getenv("QUENDOR_Z_MORTE");
+    rtl::WriteFileBytes(saida, m.pasta.Path() + "\n" + m.base.Dir().Path() + "\n");
+    const std::string hoje = rtl::FormatDateTime("ddmmyyyy", DataAtual());
+    rtl::WriteFileBytes(m.pasta.File("REDUCAO_" + hoje + ".xml"), kXMLAntigo);
+    rtl::WriteFileBytes(m.pasta.File("000012" + std::string(kSerie).substr(2) + hoje + ".TXT"), kMovimentoAntigo);
+    Dia();
+    EtapasQueMorrem(*janela, morte);
+    const std::map<std::string, std::string> mensagens = {{"aviso_xml", "Arquivo XML de redução gerado"},
+                                                          {"aviso_movimento", "Arquivo de movimento criado em"}};
+    const auto m2 = mensagens.find(morte);
+    auto matadora = std::make_unique<CaixasQueMatam>(m2 == mensagens.end() ? "" : m2->second);
+    matadora->Answer(ui::mrYes);
+    const auto antes = ui::SetDialogs(std::move(matadora));
+    ui::TEntradaRoteiro digitacao({"@Liberação", "supervisor", "s3nh4"});
+    janela->ActFecharJornada->trigger();
+    raise(SIGKILL);  // the chain done: killed before anything else
+}
+
+// The day closed and killed at each step of the chain after the Z, over older files of the
+// same names: each time the final names hold the older file or the complete new one, and the
+// next start makes the files the stop left unmade.
+TEST_F(FimDia, ZInterrompidaEmCadaPassoDeixaOAntigoOuONovoEOInicioCompleta) {
+    const std::string hoje = rtl::FormatDateTime("ddmmyyyy", DataAtual());
+    for (const std::string morte :
+         {"xml", "aviso_xml", "registros", "registros_completos", "aviso_movimento", "fim"}) {
+        SCOPED_TRACE(morte);
+        testsupport::TempDir saida;
+        const int estado = testsupport::RodaTesteFilho(
+            "FimDia.FilhoInterrompido", {{"QUENDOR_Z_SAIDA", saida.File("pastas")}, {"QUENDOR_Z_MORTE", morte}});
+        ASSERT_TRUE(testsupport::MortoPorSIGKILL(estado)) << estado;
+        std::istringstream pastas(rtl::ReadFileBytes(saida.File("pastas")));
+        std::string pasta, banco;
+        std::getline(pastas, pasta);
+        std::getline(pastas, banco);
+        const std::string xml = pasta + "REDUCAO_" + hoje + ".xml";
+        const std::string movimento = pasta + "000012" + std::string(kSerie).substr(2) + hoje + ".TXT";
+        const auto assinado = [](const std::string& texto) {
+            return texto.rfind("R01|NOVO|COMPLETO\r\n", 0) == 0 && texto.find("\r\nEAD") != std::string::npos &&
+                   texto.size() > 40;
+        };
+        // What the stop left under the final names.
+        const std::string xmlMorto = rtl::ReadFileBytes(xml), movimentoMorto = rtl::ReadFileBytes(movimento);
+        EXPECT_TRUE(xmlMorto == kXMLAntigo || xmlMorto == "<novo/>") << xmlMorto;
+        EXPECT_TRUE(movimentoMorto == kMovimentoAntigo || assinado(movimentoMorto)) << movimentoMorto;
+        EXPECT_EQ(xmlMorto == "<novo/>", morte != "xml");
+        EXPECT_EQ(assinado(movimentoMorto), morte == "aviso_movimento" || morte == "fim");
+
+        // The next start, on the printer's memory and the folder the child left.
+        m.brio->BrioECF1->Desativar();
+        rtl::SetApplicationPath(pasta);
+        ini::TIniFile(paf::ArquivoArqVerifica()).WriteString("PAFECF", "Porta", peer.SlavePath());
+        PAF().LeArquivoINI();
+        ASSERT_TRUE(PAF().AbrePortaSerial());
+        EtapasQueMorrem(*janela, "");
+        janela->Etapas.ReducaoZGravada = [](int, const std::string&) { return true; };
+        janela->CompletaArquivosDaReducao();
+        EXPECT_EQ(rtl::ReadFileBytes(xml), "<novo/>");
+        EXPECT_TRUE(assinado(rtl::ReadFileBytes(movimento))) << rtl::ReadFileBytes(movimento);
+        std::vector<std::string> restam;
+        for (const auto& e : std::filesystem::directory_iterator(pasta)) {
+            const std::string nome = e.path().filename().string();
+            if (nome == rtl::ExtractFileName(movimento) + ".tmp" || nome == "ReducaoZPendente.ini") restam.push_back(nome);
+        }
+        EXPECT_TRUE(restam.empty()) << testing::PrintToString(restam);
+        m.brio->BrioECF1->Desativar();
+        rtl::SetApplicationPath(m.pasta.Path());
+        std::filesystem::remove_all(pasta);
+        std::filesystem::remove_all(banco);
+    }
+}
+
+// A note left by a stop before the printer made its Z: the next start makes no file of it.
+TEST_F(FimDia, NotaDeZNaoFeitaNaoFazArquivos) {
+    std::vector<std::string> feitos;
+    janela->Etapas.XMLReducao = [&](const std::string& a, rtl::TDateTime, rtl::TDateTime) { feitos.push_back(a); };
+    janela->Etapas.RegistrosMovimento = [&](const std::string& a, rtl::TDateTime) {
+        feitos.push_back(a);
+        return true;
+    };
+    ini::TIniFile nota(m.pasta.File("ReducaoZPendente.ini"));
+    nota.WriteInteger("REDUCAO", "CRZ", rtl::StrToIntDef(m.brio->BrioECF1->NumCRZ(), 0));
+    nota.WriteString("REDUCAO", "Serie", kSerie);
+    nota.WriteString("XML", "Arquivo", m.pasta.File("REDUCAO_01012026.xml"));
+    nota.WriteString("MOVIMENTO", "Arquivo", m.pasta.File("MOV.TXT"));
+    janela->CompletaArquivosDaReducao();
+    EXPECT_TRUE(feitos.empty());
+    EXPECT_FALSE(rtl::FileExists(m.pasta.File("ReducaoZPendente.ini")));
 }
 
 }  // namespace

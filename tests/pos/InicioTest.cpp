@@ -140,10 +140,12 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
     EXPECT_TRUE(Contem("Há redução Z pendente e será Emitida agora!"));
     const std::string arquivo = TFrmPrincipalECF::NomeArquivoMovimento(m.pasta.Path(), PAF().gCodNacional,
                                                                       "NAOFISCAL0000001", ontem);
-    // Named by the reduction's movement date, as the day close names them.
+    // Named by the reduction's movement date, as the day close names them (the movement file
+    // built under a temporary name beside it, and renamed once signed).
     EXPECT_EQ(etapas, (std::vector<std::string>{"Z gravada",
                                                 "bloco x REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", ontem) + ".xml",
-                                                "movimento " + rtl::ExtractFileName(arquivo)}));
+                                                "movimento " + rtl::ExtractFileName(arquivo) + ".tmp"}));
+    EXPECT_FALSE(rtl::FileExists(arquivo + ".tmp"));
     EXPECT_EQ(dataDoArquivo, rtl::DateOf(ontem));
     EXPECT_TRUE(Contem("Arquivo de movimento criado em: " + arquivo));
     m.brio->BrioEAD1->OnGetChavePublica = [publica](std::string& chave) { chave = publica; };

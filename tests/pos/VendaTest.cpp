@@ -192,6 +192,9 @@ TEST_F(Venda, EstoquePresoPorOutraSessaoSaiNaVendaSeguinte) {
     EXPECT_EQ(V("select quantidade from estoque where idproduto = 3"), "48");
     EXPECT_EQ(V("select count(*) from estoque_pendente"), "1");
     for (const auto& t : m.dialogs->Texts()) EXPECT_EQ(t.find("estoque"), std::string::npos) << t;
+    EXPECT_FALSE(ConexaoGlobal->InTransaction());
+    ASSERT_TRUE(m.produtos->Dados_Produto(3));
+    ASSERT_TRUE(m.produtos->Dados_Produto(4));
     outra->Commit(td);
 
     Vende({"7891234567895"});

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +19,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "sped/BrioSintegra.h"
+#include "tests/support/ProcessoFilho.h"
 
 using namespace sintegra_teste;
 
@@ -1298,6 +1302,59 @@ TEST_F(SintegraArquivo, DayRecordWithoutItsMasterStopsTheFile) {
     i->NumSerie = "BE09101010001122334";
     S.Registros60I().Add(std::move(i));
     EXPECT_EQ(ErroDeGeracao(), "Registro 60I sem registro 60M correspondente!\r04/03/2024 - BE09101010001122334");
+}
+
+// ---------------------------------------------------------------- a generation killed part-way
+
+// The child: a large Sintegra file (the day's movement and many products) into QUENDOR_SINTEGRA_ARQUIVO.
+TEST(SintegraInterrompidaFilho, Gera) {
+    const char* arquivo = std::getenv("QUENDOR_SINTEGRA_ARQUIVO");
+    if (!arquivo) GTEST_SKIP() << "só no processo filho";
+    TBrioSintegra s;
+    s.FileName = arquivo;
+    PreencheMovimento(s);
+    for (int p = 0; p < 150000; ++p) {
+        auto r = std::make_unique<TRegistro75>();
+        r->DataInicial = rtl::EncodeDate(2024, 3, 1);
+        r->DataFinal = rtl::EncodeDate(2024, 3, 31);
+        r->Codigo = "7891000" + std::to_string(100000 + p);
+        r->NCM = "27101259";
+        r->Descricao = "Produto de conveniência " + std::to_string(p);
+        r->Unidade = "UN";
+        r->AliquotaICMS = 18;
+        s.Registros75().Add(std::move(r));
+    }
+    s.GeraArquivo();
+}
+
+// The generation killed (SIGKILL) at many points over an older file of the same name: each
+// time the name holds the older file or the complete new one.
+TEST_F(SintegraArquivo, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
+    const std::string antigo = "arquivo anterior\r\n" + std::string(size_t{2} << 20, 'V');
+    const auto roda = [&](int ms) {
+        {
+            std::ofstream f(Nome, std::ios::binary | std::ios::trunc);
+            f << antigo;
+        }
+        return testsupport::RodaTesteFilhoMorto("SintegraInterrompidaFilho.Gera", {{"QUENDOR_SINTEGRA_ARQUIVO", Nome}},
+                                                ms);
+    };
+    const auto inicio = std::chrono::steady_clock::now();
+    ASSERT_EQ(roda(-1), 0);
+    const int duracao = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count());
+    const std::string novo = LeBytes(Nome);
+    ASSERT_GT(novo.size(), size_t{10} << 20);
+    int antigos = 0, novos = 0;
+    for (int i = 1; i <= 12; ++i) {
+        const int estado = roda(duracao * i / 12);
+        const std::string ficou = LeBytes(Nome);
+        EXPECT_TRUE(ficou == antigo || ficou == novo) << "morta aos " << duracao * i / 12 << " ms: " << ficou.size()
+                                                      << " bytes";
+        (ficou == antigo ? antigos : novos) += 1;
+        EXPECT_TRUE(testsupport::MortoPorSIGKILL(estado) || estado == 0) << estado;
+    }
+    std::printf("Sintegra morta 12 vezes em %d ms: %d vezes o antigo, %d o novo\n", duracao, antigos, novos);
 }
 
 // The growing lists written ahead as they fill give the file they give held in memory, byte for

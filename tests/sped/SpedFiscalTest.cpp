@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "tests/sped/EFDTestSupport.h"
 #include "tests/sped/PedacosDoTeste.h"
 #include "tests/sped/SpedTestSupport.h"
+#include "tests/support/ProcessoFilho.h"
 
 using namespace sped;
 
@@ -417,7 +419,7 @@ TEST_F(TBrioSPEDFiscalTest, FalhaNoMeioNaoDeixaArquivoParcial) {
     sped.SetLinhasBuffer(2);
     sped.Bloco_0()->Registro0001()->Registro0200.Items(1)->ALIQ_ICMS = "dezoito";
     EXPECT_THROW(sped.SaveFileTXT(), EBrioTXTClassErro);
-    EXPECT_FALSE(rtl::FileExists(Final()));
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), "antigo\r\n");  // the older file, whole
     EXPECT_FALSE(rtl::FileExists(NomeTemporario(Final())));
     EXPECT_EQ(sped.Bloco_0()->Registro0001()->Registro0200.Count(), 0);
     EXPECT_EQ(sped.Bloco_0()->Conteudo().Count(), 0);
@@ -630,8 +632,8 @@ TEST_F(TBrioSPEDFiscalTest, BlocoCEmPedacosDaOMesmoArquivo) {
 }
 
 // A large file whose writes fail past some size (the disk full, for the generator): the save
-// fails with the write's error, and neither the final name nor the temporary one nor the old
-// file's data is left behind. Run in a child process, which alone has the file size bound.
+// fails with the write's error, the older file stays whole under its name and no temporary
+// one is left behind. Run in a child process, which alone has the file size bound.
 TEST_F(TBrioSPEDFiscalTest, DiscoCheioNaoDeixaMeioArquivo) {
     testing::GTEST_FLAG(death_test_style) = "threadsafe";
     for (const bool pedacos : {false, true}) {
@@ -653,8 +655,8 @@ TEST_F(TBrioSPEDFiscalTest, DiscoCheioNaoDeixaMeioArquivo) {
             } catch (const rtl::EInOutError& e) {
                 mensagem = e.Message();
             }
-            const bool limpo = !rtl::FileExists(Final()) && !rtl::FileExists(NomeTemporario(Final())) &&
-                               !rtl::FileExists(Final() + ".antigo");
+            const bool limpo = rtl::ReadFileBytes(Final()) == std::string(size_t{3} << 20, 'V') &&
+                               !rtl::FileExists(NomeTemporario(Final())) && !rtl::FileExists(Final() + ".antigo");
             std::fprintf(stderr, "%s%s\n", mensagem.c_str(), limpo ? "" : " [left files behind]");
             std::fflush(stderr);
             std::_Exit(limpo && !mensagem.empty() ? 0 : 1);
@@ -736,4 +738,53 @@ TEST_F(TBrioSPEDFiscalTest, Propriedades) {
     EXPECT_EQ(sped.Bloco_0()->Registro0000()->DT_INI, rtl::EncodeDate(2020, 5, 1));
     sped.SetLinhasBuffer(-1);
     EXPECT_EQ(sped.LinhasBuffer(), 0);
+}
+
+// ---------------------------------------------------------------- a generation killed part-way
+
+namespace {
+
+// The child: a large EFD file written into QUENDOR_EFD_PASTA.
+TEST(EFDInterrompidaFilho, Gera) {
+    const char* pasta = std::getenv("QUENDOR_EFD_PASTA");
+    if (!pasta) GTEST_SKIP() << "só no processo filho";
+    TBrioSPEDFiscal sped;
+    sped.SetDT_INI(rtl::EncodeDate(2024, 1, 1));
+    sped.SetDT_FIN(rtl::EncodeDate(2024, 1, 31));
+    sped.SetPath(rtl::IncludeTrailingPathDelimiter(pasta));
+    sped.SetArquivo("SPED.txt");
+    sped.SetOnError([](const std::string&) {});
+    EmpresaPequena(sped);
+    Notas(sped, 20000, 20);
+    sped.SetLinhasBuffer(5000);
+    sped.SaveFileTXT();
+}
+
+}  // namespace
+
+// The generation killed (SIGKILL) at many points over a large older file of the same name:
+// each time the name holds the older file or the complete new one, never neither or a part.
+TEST_F(TBrioSPEDFiscalTest, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
+    const std::string antigo = "|0000|ANTIGO|\r\n" + std::string(size_t{3} << 20, 'V');
+    const auto roda = [&](int ms) {
+        rtl::WriteFileBytes(Final(), antigo);
+        return testsupport::RodaTesteFilhoMorto("EFDInterrompidaFilho.Gera", {{"QUENDOR_EFD_PASTA", Pasta()}}, ms);
+    };
+    const auto inicio = std::chrono::steady_clock::now();
+    ASSERT_EQ(roda(-1), 0);
+    const int duracao = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count());
+    const std::string novo = rtl::ReadFileBytes(Final());
+    ASSERT_GT(novo.size(), size_t{1} << 20);
+    ASSERT_EQ(novo.rfind("|0000|", 0), 0u);
+    int antigos = 0, novos = 0;
+    for (int i = 1; i <= 12; ++i) {
+        const int estado = roda(duracao * i / 12);
+        const std::string ficou = rtl::ReadFileBytes(Final());
+        EXPECT_TRUE(ficou == antigo || ficou == novo) << "morta aos " << duracao * i / 12 << " ms: " << ficou.size()
+                                                      << " bytes";
+        (ficou == antigo ? antigos : novos) += 1;
+        EXPECT_TRUE(testsupport::MortoPorSIGKILL(estado) || estado == 0) << estado;
+    }
+    std::printf("EFD morta 12 vezes em %d ms: %d vezes o antigo, %d o novo\n", duracao, antigos, novos);
 }

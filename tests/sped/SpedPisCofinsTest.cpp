@@ -196,15 +196,15 @@ TEST_F(PisCofinsTeste, RegistroSemPaiERecusado) {
     EXPECT_EQ(Mensagem([&] { sped.WriteBloco_9(); }), "Métodos \"IniciaGeracao\" não foi executado");
 }
 
-TEST_F(PisCofinsTeste, FalhaAoGravarNaoDeixaArquivoComONomeFinal) {
+TEST_F(PisCofinsTeste, FalhaAoGravarDeixaOArquivoAntigoInteiro) {
     rtl::WriteFileBytes(Final(), "arquivo antigo\r\n");
     Preenche();
     sped.IniciaGeracao();
-    EXPECT_FALSE(rtl::FileExists(Final())) << "the old file goes at the start";
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), "arquivo antigo\r\n") << "the old file stays until the new one is whole";
     // The temporary name taken by a folder: the first slice cannot be written.
     std::filesystem::create_directory(Final() + ".parcial");
     EXPECT_THROW(sped.WriteBloco_9(), rtl::Exception);
-    EXPECT_FALSE(rtl::FileExists(Final()));
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), "arquivo antigo\r\n");
     EXPECT_EQ(sped.Bloco_0()->Registro0001()->Registro0140.Count(), 0);
     // A new file after the failure.
     std::filesystem::remove(Final() + ".parcial");

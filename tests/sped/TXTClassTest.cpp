@@ -858,53 +858,41 @@ TEST_F(TBrioTXTClassArquivo, ErroDoGravadorChegaAQuemGrava) {
     }
 }
 
-// An old file of the name leaves it at once; a large one's data goes off the caller's thread,
-// gone by the time the new file is closed or dropped.
-TEST_F(TBrioTXTClassArquivo, ArquivoAntigoSaiDoNomeNaHora) {
+// The file to be replaced keeps its name, whole, while the new one is written, and loses it only
+// to the new one; a large one's data goes after the rename, off the caller's thread. A new
+// file dropped before its rename leaves the old one as it was.
+TEST_F(TBrioTXTClassArquivo, ArquivoAntigoFicaAteORenomear) {
     for (const size_t tamanho : {size_t{100}, size_t{3} << 20}) {
         for (const bool fecha : {true, false}) {
-            const std::string antigo = Caminho("EFD.txt");
+            const std::string antigo = Caminho("EFD.txt"), novoNome = Caminho("EFD.txt.parcial");
             rtl::WriteFileBytes(antigo, std::string(tamanho, 'V'));
             {
-                TArquivoTXT novo(Caminho("EFD.txt.parcial"));
-                novo.DescartaAntigo(antigo);
-                EXPECT_FALSE(rtl::FileExists(antigo)) << tamanho;
+                TArquivoTXT novo(novoNome);
+                novo.SeguraAntigo(antigo);
                 novo.Acrescenta("|N|\r\n");
+                EXPECT_EQ(rtl::FileSize(antigo), static_cast<int64_t>(tamanho));
                 if (fecha) {
-                    EXPECT_TRUE(novo.Fecha(false));
-                    EXPECT_FALSE(rtl::FileExists(antigo + ".antigo")) << tamanho;
+                    EXPECT_TRUE(novo.Fecha(true));
+                    ASSERT_TRUE(rtl::RenameFile(novoNome, antigo));
+                    novo.SoltaAntigo();
                 } else {
                     novo.Descarrega();
                 }
             }
-            EXPECT_FALSE(rtl::FileExists(antigo + ".antigo")) << tamanho;
             std::vector<std::string> restam;
             for (const auto& e : std::filesystem::directory_iterator(Pasta())) restam.push_back(e.path().filename().string());
-            EXPECT_EQ(restam, std::vector<std::string>{"EFD.txt.parcial"}) << tamanho;
-            EXPECT_EQ(rtl::ReadFileBytes(Caminho("EFD.txt.parcial")), "|N|\r\n");
-            std::filesystem::remove(Caminho("EFD.txt.parcial"));
+            std::sort(restam.begin(), restam.end());
+            if (fecha) {
+                EXPECT_EQ(restam, std::vector<std::string>{"EFD.txt"}) << tamanho;
+                EXPECT_EQ(rtl::ReadFileBytes(antigo), "|N|\r\n");
+            } else {
+                EXPECT_EQ(restam, (std::vector<std::string>{"EFD.txt", "EFD.txt.parcial"})) << tamanho;
+                EXPECT_EQ(rtl::FileSize(antigo), static_cast<int64_t>(tamanho));
+                std::filesystem::remove(novoNome);
+            }
+            std::filesystem::remove(antigo);
         }
     }
-    // Nothing else beside the old file is touched (no name is borrowed to set it aside).
-    {
-        const std::string antigo = Caminho("EFD.txt");
-        rtl::WriteFileBytes(antigo, std::string(size_t{3} << 20, 'V'));
-        rtl::WriteFileBytes(antigo + ".antigo", "do usuário");
-        {
-            TArquivoTXT novo(Caminho("EFD.txt.parcial"));
-            novo.DescartaAntigo(antigo);
-            EXPECT_FALSE(rtl::FileExists(antigo));
-            EXPECT_TRUE(novo.Fecha(false));
-        }
-        EXPECT_EQ(rtl::ReadFileBytes(antigo + ".antigo"), "do usuário");
-        EXPECT_FALSE(rtl::FileExists(antigo + ".antigo1"));
-        std::filesystem::remove(antigo + ".antigo");
-        std::filesystem::remove(Caminho("EFD.txt.parcial"));
-    }
-    // No old file: nothing to do.
-    TArquivoTXT novo(Caminho("NADA.txt.parcial"));
-    novo.DescartaAntigo(Caminho("NADA.txt"));
-    EXPECT_FALSE(rtl::FileExists(Caminho("NADA.txt.parcial")));
 }
 
 TEST(TBrioTXTClassCheck, ChamaOnErrorSoQuandoFalha) {

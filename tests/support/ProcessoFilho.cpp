@@ -3,12 +3,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 namespace testsupport {
 
 int RodaTesteFilho(const std::string& filtro, const std::vector<std::pair<std::string, std::string>>& ambiente) {
+    return RodaTesteFilhoMorto(filtro, ambiente, -1);
+}
+
+int RodaTesteFilhoMorto(const std::string& filtro, const std::vector<std::pair<std::string, std::string>>& ambiente,
+                        int msAteMatar) {
     const std::string argumento = "--gtest_filter=" + filtro;
     const pid_t filho = fork();
     if (filho < 0) return -1;
@@ -19,6 +26,14 @@ int RodaTesteFilho(const std::string& filtro, const std::vector<std::pair<std::s
         _exit(127);
     }
     int estado = 0;
+    if (msAteMatar >= 0) {
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(msAteMatar);
+        while (std::chrono::steady_clock::now() < fim) {
+            if (waitpid(filho, &estado, WNOHANG) == filho) return estado;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        kill(filho, SIGKILL);
+    }
     if (waitpid(filho, &estado, 0) != filho) return -1;
     return estado;
 }

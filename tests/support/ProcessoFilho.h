@@ -11,6 +11,11 @@ namespace testsupport {
 // Runs the test (a gtest filter) in a child and waits for it; returns its wait status.
 int RodaTesteFilho(const std::string& filtro, const std::vector<std::pair<std::string, std::string>>& ambiente);
 
+// The same, killed with SIGKILL `msAteMatar` milliseconds after its start unless it ended
+// before (a negative time waits for it to end).
+int RodaTesteFilhoMorto(const std::string& filtro, const std::vector<std::pair<std::string, std::string>>& ambiente,
+                        int msAteMatar);
+
 // The status of a child killed with SIGKILL.
 bool MortoPorSIGKILL(int estado);
 
