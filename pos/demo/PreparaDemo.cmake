@@ -21,6 +21,11 @@ endif()
 # The NFC-e schemas of the configured layout (3.10) beside the program, from the shared folder,
 # with the event schemas of the later package (cancellation), as a shop installs them. An older
 # demo folder had Schemas as one link to the layout's package: it is replaced.
+if(NOT SCHEMAS OR NOT EXISTS "${SCHEMAS}")
+  message(WARNING "Schemas oficiais da NF-e não encontrados em '${SCHEMAS}': a pasta ${PASTA}/Schemas "
+                  "fica vazia e o caixa de demonstração não emite NFC-e. Informe QUENDOR_SHARED_DIR (a pasta "
+                  "que contém schemas/nfe/PL_008i2) ou copie o pacote para ${PASTA}/Schemas.")
+endif()
 if(SCHEMAS AND EXISTS "${SCHEMAS}")
   if(IS_SYMLINK "${PASTA}/Schemas")
     file(REMOVE "${PASTA}/Schemas")
