@@ -270,9 +270,6 @@ void TFrmEmiCupom::FormShow(QObject*) {
         DmQuendor->AtualizaConfigBrio();
         VerificaContingenciaPendente();
     }
-    ActReenviarNFCe->setVisible(TipoEmissor != 0);
-    ActContingenciaNFCe->setVisible(TipoEmissor != 0);
-    ActGerarPDFNFCe->setVisible(TipoEmissor != 0);
     AtualizaComandos();
     sDAV = false;
     sMesa = false;

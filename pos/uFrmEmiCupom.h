@@ -15,6 +15,8 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
 class QStatusBar;
 class QTimer;
@@ -64,6 +66,10 @@ public:
     QStatusBar* StatusBar1;
     QLabel* Panels[6];
     QTimer* TimerItens;
+    // The window's menu (all the commands) and its "Opções de NFCe" menu.
+    QMenuBar* MenuPrincipal = nullptr;
+    QMenu* MnOpcoesNFCe = nullptr;
+    QLabel* LbTeclasComandos = nullptr;
 
     QAction* ActIncluirCupom;
     QAction* ActIncluirItem;

@@ -19,6 +19,7 @@
 
 #include "core/uDMClientes.h"
 #include "pos/uFrmPequenas.h"
+#include "pos/uMenuFiscalDialogo.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
@@ -1070,6 +1071,16 @@ void TFrmPrincipalECF::btMenuFiscalClick() {
 void ActMenuFiscalDialogoExecute() {
     TestaImpressoraEVerificacoes(PAF());
     if (FrmPrincipalECF && FrmPrincipalECF->Etapas.MenuFiscal) FrmPrincipalECF->Etapas.MenuFiscal();
+}
+
+QAction* AdicionaMenuFiscalDialogo(QWidget* dialogo) {
+    auto* a = new QAction(QString::fromUtf8("Menu Fiscal"), dialogo);
+    a->setObjectName("ActMenuFiscal");
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    a->setShortcutContext(Qt::WindowShortcut);
+    dialogo->addAction(a);
+    QObject::connect(a, &QAction::triggered, dialogo, [] { ActMenuFiscalDialogoExecute(); });
+    return a;
 }
 
 void TFrmPrincipalECF::ActEncerrarExecute() { Close(); }

@@ -12,6 +12,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uMenuFiscalDialogo.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent) : TFrmPadrao(paren
         EdtValor->setFocus();
         EdtValor->selectAll();
     };
+    AdicionaMenuFiscalDialogo(this);
 }
 
 TFrmRegistraDescAcres::~TFrmRegistraDescAcres() = default;
