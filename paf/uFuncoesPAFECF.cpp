@@ -579,6 +579,9 @@ bool TFuncoesPAF::VerificaJornadaFiscal() {
         const rtl::TDateTime movimento = rtl::DateOf(ECF().DataMovimento());
         if (hoje > movimento) return false;
         if (hoje == movimento && ECF().Estado() == ecf::estRequerX) return false;
+        // A printer whose day the Z closed sells nothing more that day: the day is not open,
+        // so that no till opens on it (after a restart, too).
+        if (ECF().Estado() == ecf::estBloqueada) return false;
         return true;
     } catch (const rtl::EAbort&) {
         throw;

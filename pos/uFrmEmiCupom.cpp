@@ -142,8 +142,9 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     StatusBar1 = new QStatusBar(this);
     for (QLabel*& p : Panels) {
         p = new QLabel(StatusBar1);
-        p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        StatusBar1->addWidget(p, 1);
+        // Its whole text when there is room, cut rather than widening the window.
+        p->setMinimumWidth(1);
+        StatusBar1->addWidget(p);
     }
     caixa->addWidget(StatusBar1);
 

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "core/uDMClientes.h"
 #include "pos/uFrmPequenas.h"
 #include "pos/uMenuFiscalDialogo.h"
@@ -42,6 +44,14 @@ TFrmPrincipalECF* FrmPrincipalECF = nullptr;
 std::string PastaTemp;
 
 namespace {
+
+// Whether the folder holds any schema file.
+bool TemSchemas(const std::string& pasta) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(pasta, ec))
+        if (e.path().extension() == ".xsd") return true;
+    return false;
+}
 
 const char* const kApenasConsulta = "Sistema habilitado apenas para consultas!";
 
@@ -427,6 +437,14 @@ void TFrmPrincipalECF::SequenciaInicial() {
     if (!DmProdutos->Dados_NCM()) {
         TAguarde aguarde("Aguarde... Importando registro da tabela NCM!");
         DmProdutos->ImportaDadosTabelaNCM();
+    }
+    // A till set up for the NFC-e cannot issue one without the official schemas beside the
+    // program: said at the start, not at the first sale.
+    if (!rtl::Trim(DmQuendor->sToken).empty()) {
+        const std::string schemas = rtl::IncludeTrailingPathDelimiter(rtl::ApplicationPath()) + "Schemas/";
+        if (!TemSchemas(schemas))
+            Aviso("Os schemas oficiais da NF-e não foram encontrados na pasta " + schemas +
+                  ". A NFC-e não poderá ser emitida até que o pacote de schemas seja instalado nessa pasta.");
     }
 
     rtl::TDateTime dataMovimento = 0;

@@ -261,6 +261,20 @@ TEST_F(Caixa, RecusasAntesDoDialogo) {
     EXPECT_EQ(m.Valor("select count(*) from caixa"), "0");
 }
 
+TEST_F(Caixa, DiaFechadoPelaReducaoZNaoAbreCaixaMesmoDepoisDeReiniciar) {
+    // The day's Z on the printer, then the till started again (no "consultation only" left).
+    m.brio->BrioECF1->ReducaoZ();
+    ASSERT_EQ(m.brio->BrioECF1->Estado(), ecf::estBloqueada);
+    m.brio->BrioECF1->Desativar();
+    ASSERT_TRUE(PAF().AbrePortaSerial());
+    PAF().sControleECFAtivo = 0;
+    EXPECT_FALSE(PAF().VerificaJornadaFiscal());
+    EXPECT_EQ(Abre(7, "10,00"),
+              (std::vector<std::string>{"A jornada fiscal esta fechada no ECF. Favor abrir caixa pela opção!"}));
+    EXPECT_EQ(captionAberta, "");
+    EXPECT_EQ(m.Valor("select count(*) from caixa"), "0");
+}
+
 TEST_F(Caixa, SangriaESuprimentoDoCaixaAberto) {
     ASSERT_EQ(Abre(7, "100,00"), std::vector<std::string>{});
     suprimentos.clear();

@@ -185,6 +185,28 @@ TEST_F(Inicio, DiaFechadoAbreComLeituraXESuprimentoEFechaEAbreOCaixaAutomaticame
     EXPECT_TRUE(PAF().VerificaJornadaFiscal());
 }
 
+TEST_F(Inicio, SemOsSchemasDaNFCeAvisaNaPartidaEComElesNao) {
+    sim::TPtyPeer peer;
+    Configura(peer.SlavePath());
+    const std::string aviso = "Os schemas oficiais da NF-e não foram encontrados na pasta " + m.pasta.Path() +
+                              "Schemas/. A NFC-e não poderá ser emitida até que o pacote de schemas seja instalado "
+                              "nessa pasta.";
+    m.dialogs->CancelFile();
+    Inicia();
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(Contem(aviso)) << testing::PrintToString(Textos());
+
+    // The package installed: nothing said.
+    m.pasta.Write("Schemas/nfe_v3.10.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>");
+    janela.reset();
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->CancelFile();
+    Inicia();
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(Contem(aviso)) << testing::PrintToString(Textos());
+}
+
 TEST_F(Inicio, EntradaDeVendaPedeCaixaAbertoDoOperadorDeHojeEODireito) {
     sim::TPtyPeer peer;
     Configura(peer.SlavePath());
