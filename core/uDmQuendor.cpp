@@ -311,7 +311,10 @@ void TDmQuendor::CarregaDadosEmpresa() {
     sVersaoDF = i("NFE_VERSAODF");
     sLogoMarca = t("NFE_PATH_LOGOMARCA");
     sSalvaArq = t("NFE_SALVAR_ARQ") == "T";
+    // A relative folder is the program's, never the working folder it was started from.
     sPathArq = t("NFE_PATH_ARQUIVO");
+    if (!rtl::Trim(sPathArq).empty() && rtl::Trim(sPathArq)[0] != '/')
+        sPathArq = rtl::IncludeTrailingPathDelimiter(rtl::ApplicationPath()) + rtl::Trim(sPathArq);
     sSenha = t("NFE_SENHA_CERTF");
     sSerial = t("NFE_SERIE_CERTF");
     sUFWS = t("NFE_WS_UF");

@@ -183,9 +183,11 @@ public:
     // when there is none or it could not be saved (the shift stays open).
     bool GravaFechamentoCaixaDiario(rtl::TDateTime DataFechamento, double Dinheiro, double Cartao, double Cheque,
                                     double Outros);
-    // The closing report of the tills opened on the date, as a management report: per
-    // payment form and supply and withdrawal, the amount of the data base beside the
-    // printer's total (xCdsRelCaixa); false when nothing was printed.
+    // The closing report of this till's shifts opened on the date, as a management report
+    // (xCdsRelCaixa): per kind the cashier counts (cash, card, cheque, others) what was
+    // counted, what the data base expects and the printer's total, the divergence being the
+    // count less the data base's; supplies and withdrawals with the data base beside the
+    // printer. False when nothing was printed.
     bool RelatorioFechamentoCaixa(rtl::TDateTime pData);
     db::TClientDataSet xCdsRelCaixa;
 

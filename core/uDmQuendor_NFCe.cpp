@@ -102,7 +102,10 @@ void TDmQuendor::AtualizaConfigBrio() {
     nfe::TBrioNFeDANFEClass& p = *c.DANFE();
     p.Sistema = rtl::ExtractFileName(rtl::ApplicationExeName());
     p.Usuario = PAFECF->gNomeOperador;
-    p.Impressora = "Laser";
+    // The receipt printer, section [NFCE] of ArqVerifica.ini: a printer's name, empty for the
+    // system's default destination, "PDF" for a file (also what an empty one gives when no
+    // printer is installed).
+    p.Impressora = ini::TIniFile(paf::ArquivoArqVerifica()).ReadString("NFCE", "IMPRESSORA", "");
     p.MostrarPreview = sVisualizaDanfe == "S";
     p.NumCopias = 1;
     p.Fax = Txt(CdsEmpresa, "TELEFAX");

@@ -93,6 +93,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     caixa->addWidget(PnInforma);
     PnProduto = grande("PnProduto", 18);
     caixa->addWidget(PnProduto);
+    // A long status or description wraps inside the window instead of widening it.
+    for (QLabel* l : {PnInforma, PnProduto}) {
+        l->setWordWrap(true);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     auto* meio = new QHBoxLayout;
     Memo = new QPlainTextEdit(this);
     Memo->setObjectName("Memo");
@@ -137,6 +142,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     StatusBar1 = new QStatusBar(this);
     for (QLabel*& p : Panels) {
         p = new QLabel(StatusBar1);
+        p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         StatusBar1->addWidget(p, 1);
     }
     caixa->addWidget(StatusBar1);
@@ -431,6 +437,7 @@ void TFrmEmiCupom::AdicionaItemMemo() {
 // ============================================================== the item queue
 
 void TFrmEmiCupom::EnfileiraCodigo(const std::string& codigo, bool automatico) {
+    if (!TemLinha(Pedido())) LbTroco->clear();  // the next sale begins: the last one's change goes
     CdsListaProd.push_back({codigo, automatico});
 }
 
@@ -453,7 +460,6 @@ void TFrmEmiCupom::EdtProdutoEnter() {
     if (!TemLinha(Pedido())) {
         PnInforma->setText("Caixa Livre");
         PnProduto->clear();
-        LbTroco->clear();
         sNotaManual.clear();
         sNotaEletronica.clear();
     }
@@ -492,6 +498,7 @@ void TFrmEmiCupom::TimerItensTimer() {
 // ============================================================== opening a document
 
 void TFrmEmiCupom::ActIncluirCupomExecute() {
+    LbTroco->clear();
     if (PAF().sControleECFAtivo > 0) {
         Aviso(kBloqueado);
         return;

@@ -201,7 +201,8 @@ private:
     void RetomaFoco();
     void EsvaziaFila();
     void ZeraDesconto();
-    void ResetaVenda();
+    // The screen back to a free till; the change of the sale just closed kept on request.
+    void ResetaVenda(bool MantemTroco = false);
     double TotalItem() const;
     // The order's total: the one shown before plus the new item's when the item action has just
     // added one row to the order it was computed for, else the data base's sum.

@@ -155,7 +155,8 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
         xFechamento = false;
     }
     if (bloqueia) ui::BlockInput(false);
-    ResetaVenda();
+    // The change stays on the screen for the cashier to hand over, until the next sale.
+    ResetaVenda(sucesso);
     if (!continuado) ContinuaAposDocumento();
     VerificaContingenciaPendente();
     xFechamento = false;
@@ -434,7 +435,7 @@ void TFrmEmiCupom::CompletaCupomFechado() {
     DmQuendor->Dados_PedidoFP(0, false);
 }
 
-void TFrmEmiCupom::ResetaVenda() {
+void TFrmEmiCupom::ResetaVenda(bool MantemTroco) {
     HabilitaAcoes(true);
     DmQuendor->Dados_Pedido(0, 0);
     DmQuendor->Dados_PedidoItens(0);
@@ -445,7 +446,7 @@ void TFrmEmiCupom::ResetaVenda() {
     Memo->clear();
     PnInforma->setText("Caixa Livre");
     PnProduto->clear();
-    LbTroco->clear();
+    if (!MantemTroco) LbTroco->clear();
     sNotaManual.clear();
     sNotaEletronica.clear();
     CarregaImagem("fundovenda.jpg");

@@ -4,8 +4,12 @@
 #include "ecf/BrioECFTipos.h"
 #include "paf/BrioEAD.h"
 #include "paf/uFuncoesPAFECF.h"
+#include "platform/db/DB.h"
+#include "platform/db/SqlExpr.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <sys/stat.h>
 
@@ -13,6 +17,67 @@ namespace pos {
 
 namespace {
 const char* const kSerieDemo = "NAOFISCAL0000001";  // dados_pdv of the demo till
+
+// "11222333000181" as "11.222.333/0001-81".
+std::string CNPJFormatado(const std::string& cnpj) {
+    if (cnpj.size() != 14) return cnpj;
+    return cnpj.substr(0, 2) + "." + cnpj.substr(2, 3) + "." + cnpj.substr(5, 3) + "/" + cnpj.substr(8, 4) + "-" +
+           cnpj.substr(12, 2);
+}
+
+// What the demo shows beyond the shared seed data: a weighed product (sold by the scale's
+// labels) and the IBPT rates of the demo's goods, so that the coupons carry the tax line's
+// values. The company's header for the stand-in printer is read back.
+struct Empresa {
+    std::string razao, endereco, cidade, cnpj, ie;
+};
+
+Empresa PreparaBancoDemo(const std::string& banco) {
+    Empresa e;
+    if (!rtl::FileExists(banco)) return e;
+    db::TSQLConnection c;
+    c.Params.SetValues("Database", banco);
+    c.Params.SetValues("User_Name", "SYSDBA");
+    c.Open();
+    const char* const comandos[] = {
+        "update or insert into PRODUTOS (ID, DESCRICAO, EAN13, UNIDADE, QUANT_CAIXA, ALIQUOTA_ICMS, ESTOQUE, "
+        "PRECO_COMPRA, PRECO_VENDA, TIPOPROD, ATIVO, TIPO_PRODUTO, MARGEM_LUCRO, CONTROLAR_ESTOQUE, TRIBUTACAO, "
+        "FRACIONADO, CODIGO_NCM, EDITA_DESC_PED, COMBUSTIVEL, IPPT, IAT, SINCRONIZADO, CST_INTERNO, CFOP_INTERNO, "
+        "CSOSN_INTERNO, BENS_CONSUMO, PROD_COMPONENTE, PESAVEL, CST_PIS, CST_COFINS) values (6, 'QUEIJO MUSSARELA', "
+        "'0000000000006', 'KG', 1, 18, 20, 24.00, 39.90, 0, 'T', 0, 66, 'S', 2, 'S', '04061010', 'N', 'N', 'T', 'A', "
+        "'N', '000', '5102', '102', 'N', 'N', 'S', '01', '01') matching (ID)",
+        "update or insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE, ESTOQUE_DIA) values (6, 1, 6, 20, 20) "
+        "matching (ID)",
+    };
+    for (const char* sql : comandos) c.ExecuteDirect(sql);
+    // Federal, state and municipal rates of the demo's NCM codes (a small demo table).
+    // NCM, then the national (and imported), state and municipal rates in percent.
+    const char* const ncms[][4] = {{"27101259", "13.45", "25.00", "0"}, {"22071090", "12.10", "13.30", "0"},
+                                   {"27101932", "13.45", "18.00", "0"}, {"22011000", "14.05", "18.00", "0"},
+                                   {"04061010", "9.25", "18.00", "0"}};
+    for (const auto& n : ncms)
+        c.ExecuteDirect(std::string("update or insert into NCM (CODIGO, EXCECAO, TABELA, ALIQ_NACIONAL, "
+                                    "ALIQ_IMPORTACAO, ALIQ_ESTADUAL, ALIQ_MUNICIPAL) values ('") +
+                        n[0] + "', 0, 0, " + n[1] + ", " + n[1] + ", " + n[2] + ", " + n[3] +
+                        ") matching (CODIGO, EXCECAO)");
+    db::TSQLQuery q(&c);
+    q.SQL.Add("select razao_social, endereco, numero, bairro, cidade, uf, cep, cnpj_cpf, inscricao_rg from empresa "
+              "where id = 1");
+    q.Open();
+    if (!q.IsEmpty()) {
+        const auto t = [&q](int i) { return rtl::Trim(q.Fields(i).AsString()); };
+        std::string cep = t(6);
+        if (cep.size() == 8) cep = cep.substr(0, 5) + "-" + cep.substr(5);
+        e.razao = t(0);
+        e.endereco = t(1) + ", " + t(2) + "  -  " + t(3);
+        e.cidade = t(4) + "  -  " + t(5) + "  -  " + cep;
+        e.cnpj = CNPJFormatado(t(7));
+        e.ie = t(8);
+    }
+    q.Close();
+    c.Close();
+    return e;
+}
 }
 
 void PreparaPastaDemo(const std::string& pasta) {
@@ -27,6 +92,24 @@ void PreparaPastaDemo(const std::string& pasta) {
         ini.WriteString("PAFECF", "CAIXA", "001");
         ini.WriteString("PAFECF", "PATHMENUFISCAL", p);
         ini.WriteString("FORMAPAGTO", "DINHEIRO", "DINHEIRO");
+        // The whole system on show: card payments through the simulated TEF manager that the
+        // till starts from Tef_Dial/ beside it, the scale's labels starting with 2, a fuel
+        // station's Menu Fiscal, and a withdrawal asked for above 500,00 in the till.
+        ini.WriteBool("TEF", "TEF", true);
+        ini.WriteInteger("TEF", "NumCartoes", 2);
+        ini.WriteInteger("TEF", "TIPOTEF", 0);
+        ini.WriteString("BALANCA", "DIGITOVERIFICADOR", "2");
+        ini.WriteInteger("BALANCA", "NUMDIGITOSCODIGO", 5);
+        ini.WriteBool("GERAL", "POSTO", true);
+        // Its four nozzles (tank, pump, nozzle), as the demo data base has them.
+        const char* const bicos[][3] = {{"1", "1", "01"}, {"2", "1", "02"}, {"1", "2", "03"}, {"2", "2", "04"}};
+        for (int i = 0; i < 4; ++i) {
+            const std::string n = std::to_string(i + 1);
+            ini.WriteString("POSTO", "TANQUE_" + n, CodificaTexto(bicos[i][0], paf::ChaveArqVerifica));
+            ini.WriteString("POSTO", "BOMBA_" + n, CodificaTexto(bicos[i][1], paf::ChaveArqVerifica));
+            ini.WriteString("POSTO", "BICO_" + n, CodificaTexto(bicos[i][2], paf::ChaveArqVerifica));
+        }
+        ini.WriteFloat("GERAL", "VALOR_SANGRIA", 500);
     }
     // The simulated tax authority of the demo (quendor-sefaz) is trusted through the
     // certificate it writes beside the program.
@@ -44,11 +127,20 @@ void PreparaPastaDemo(const std::string& pasta) {
         rtl::WriteFileBytes(chave, privada);
         ::chmod(chave.c_str(), 0600);
     }
+    const Empresa empresa = PreparaBancoDemo(p + "Dados/DADOS.GDB");
     const std::string impressoraIni = p + "BrioECF001.INI";
     if (!rtl::FileExists(impressoraIni)) {
         ini::TIniFile ini(impressoraIni);
         ini.WriteString("Variaveis", "Aviso_Legal", "NAO");
         ini.WriteString("Variaveis", "NumSerie", kSerieDemo);
+        // The stand-in's header is the company's, as a fiscal printer is programmed.
+        if (!empresa.razao.empty()) {
+            const std::string linhas[] = {empresa.razao, empresa.endereco, empresa.cidade,
+                                          "CNPJ: " + empresa.cnpj + "    IE: " + empresa.ie};
+            for (int i = 0; i < 4; ++i) ini.WriteString("Cabecalho", "LIN00" + std::to_string(i), linhas[i]);
+            ini.WriteString("Variaveis", "CNPJ", empresa.cnpj);
+            ini.WriteString("Variaveis", "IE", empresa.ie);
+        }
         // The stand-in printer's tax table: the substitution, non-taxed and
         // exempt totals and the 18 % rate of the demo's goods.
         const std::pair<const char*, double> aliquotas[] = {{"FF", 0}, {"NN", 0}, {"II", 0}, {"18", 18}};

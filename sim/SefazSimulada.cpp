@@ -319,7 +319,7 @@ TSefazSimulada::TSefazSimulada(const TCertificadoTeste& servidor, const std::str
 
 TSefazSimulada::~TSefazSimulada() { Parar(); }
 
-int TSefazSimulada::Iniciar() { return FServidor.Iniciar(); }
+int TSefazSimulada::Iniciar(int porta) { return FServidor.Iniciar(porta); }
 void TSefazSimulada::Parar() { FServidor.Parar(); }
 std::string TSefazSimulada::Url() const { return FServidor.Url("/ws/nfe.asmx"); }
 

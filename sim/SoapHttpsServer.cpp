@@ -171,7 +171,7 @@ TSoapHttpsServer::~TSoapHttpsServer() {
     SSL_CTX_free(FImpl->ctx);
 }
 
-int TSoapHttpsServer::Iniciar() {
+int TSoapHttpsServer::Iniciar(int porta) {
     FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
     if (FSocket < 0) throw std::runtime_error("socket");
     int um = 1;
@@ -179,9 +179,12 @@ int TSoapHttpsServer::Iniciar() {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    if (::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FSocket, 8) != 0)
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    if (::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FSocket, 8) != 0) {
+        ::close(FSocket);
+        FSocket = -1;
         throw std::runtime_error("bind/listen");
+    }
     socklen_t len = sizeof a;
     getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
     FPorta = ntohs(a.sin_port);

@@ -10,6 +10,14 @@ execute_process(COMMAND "${DEMO}" "${PASTA}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "quendor-demo falhou: ${rc}")
 endif()
+# The simulated TEF manager where the till looks for its manager (Tef_Dial/ beside the program),
+# so that the till starts it by itself at the first card payment.
+if(TEFSIM)
+  file(MAKE_DIRECTORY "${PASTA}/Tef_Dial/Req" "${PASTA}/Tef_Dial/Resp")
+  if(NOT EXISTS "${PASTA}/Tef_Dial/Tef_dial.exe")
+    file(CREATE_LINK "${TEFSIM}" "${PASTA}/Tef_Dial/Tef_dial.exe" SYMBOLIC)
+  endif()
+endif()
 # The NFC-e schemas of the configured layout (3.10) beside the program, from the shared folder,
 # with the event schemas of the later package (cancellation), as a shop installs them. An older
 # demo folder had Schemas as one link to the layout's package: it is replaced.

@@ -441,7 +441,7 @@ TEST_F(NFCe, ReciboEmPDFDaNotaAutorizadaComQRCodeQueDecodifica) {
     Configura();
     nfe::TBrioNFeDANFCeFortes& danfce = *brio->BrioNFeDANFCeFortes1;
     EXPECT_EQ(&danfce, Comp().DANFE());
-    EXPECT_EQ("Laser", danfce.Impressora);
+    EXPECT_EQ("", danfce.Impressora);  // the system's default destination unless set
     EXPECT_EQ("MARIA", danfce.Usuario);
     EXPECT_EQ(tiNFCe, danfce.TipoDANFE);
     EXPECT_EQ(pasta.Path() + "nfe/", danfce.PathPDF());
@@ -519,16 +519,57 @@ TEST_F(NFCe, ReciboGerencialComSNenhumComVazio) {
     EXPECT_NE(std::string::npos, r.find("RELATORIO GERENCIAL")) << r;
     EXPECT_NE(std::string::npos, r.find(Valor("select chave_nfe from pedido where id = " + std::to_string(id)))) << r;
 
-    // "N": the component's receipt; no printer reachable: shown, and the issued sale still closes
+    // "N": the component's receipt on the settings' printer. None set and none installed (no
+    // print server): written as PDF beside the document's other files, and the sale closes.
+    ::setenv("CUPS_SERVER", (pasta.Path() + "sem-servidor").c_str(), 1);
     q->sGerencal_NFCe = "N";
     brio->BrioNFeDANFCeFortes1->MostrarPreview = false;
-    brio->BrioNFeDANFCeFortes1->Impressora = "Laser";
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    const int emPDF = Venda();
+    EXPECT_TRUE(Emite(emPDF));
+    const std::string pdf = brio->BrioNFeDANFCeFortes1->ArquivoPDF(Comp().NotasFiscais()[0].NFe());
+    EXPECT_EQ(pasta.Path() + "nfe/", pdf.substr(0, pasta.Path().size() + 4));
+    EXPECT_NE(std::string::npos, testsupport::TextoCorridoPDF(pdf).find("Número 0000000")) << pdf;
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{});
+    // "PDF" asks for the file whatever is installed.
+    {
+        ini::TIniFile ini(paf::ArquivoArqVerifica());
+        ini.WriteString("NFCE", "IMPRESSORA", "PDF");
+    }
+    Configura();
+    EXPECT_EQ("PDF", brio->BrioNFeDANFCeFortes1->Impressora);
+    const int outroPDF = Venda();
+    EXPECT_TRUE(Emite(outroPDF));
+    EXPECT_TRUE(rtl::FileExists(brio->BrioNFeDANFCeFortes1->ArquivoPDF(Comp().NotasFiscais()[0].NFe())));
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{});
+    // A printer named that is not there: shown, and the issued sale still closes.
+    {
+        ini::TIniFile ini(paf::ArquivoArqVerifica());
+        ini.WriteString("NFCE", "IMPRESSORA", "Laser");
+    }
+    Configura();
+    brio->BrioNFeDANFCeFortes1->MostrarPreview = false;
     dialogs->AcknowledgeMessages();
     const int outra = Venda();
     EXPECT_TRUE(Emite(outra));
     EXPECT_EQ("100", Valor("select status_nfe from pedido where id = " + std::to_string(outra)));
     ASSERT_FALSE(dialogs->Calls().empty());
-    EXPECT_EQ(0u, dialogs->Calls().back().text.find("Erro ao imprimir o DANFE da NFCe: ")) << dialogs->Calls().back().text;
+    EXPECT_EQ("Erro ao imprimir o DANFE da NFCe: Impressora não disponível: Laser", dialogs->Calls().back().text);
+}
+
+TEST_F(NFCe, PastaRelativaDosArquivosFicaNaPastaDoPrograma) {
+    Exec("update config set nfe_path_arquivo = 'nfe' where id_empresa = 1");
+    ASSERT_TRUE(q->Dados_Empresa(1));
+    q->CarregaDadosEmpresa();
+    EXPECT_EQ(pasta.Path() + "nfe", q->sPathArq);
+    Configura();
+    EXPECT_EQ(pasta.Path() + "nfe/", brio->BrioNFeDANFCeFortes1->PathPDF());
+    const int id = Venda();
+    ASSERT_TRUE(Emite(id));
+    const std::string chave = Valor("select chave_nfe from pedido where id = " + std::to_string(id));
+    EXPECT_TRUE(rtl::FileExists(pasta.Path() + "nfe/" + rtl::Trim(chave).substr(rtl::Trim(chave).size() - 44) + "-nfe.xml"))
+        << chave;
 }
 
 }  // namespace

@@ -90,9 +90,9 @@ protected:
 TEST_F(Quendor, LoginDoOperadorChegaAJanelaPrincipalETerminaLimpo) {
     const Resultado r = Executa(pasta, Roteiro("@Login\n"
                                                "admin\n"
+                                               "# Enter in the password logs in; the first login with the\n"
+                                               "# initial password sets a new one\n"
                                                "864\n"
-                                               "<ENTER>\n"
-                                               "# the first login with the initial password sets a new one\n"
                                                "<ENTER>\n"
                                                "n0v4s3nh4\n"
                                                "n0v4s3nh4\n"
@@ -110,7 +110,6 @@ TEST_F(Quendor, AbreOCaixaVendeDoisItensEFechaOCupomEmDinheiro) {
                                                "admin\n"
                                                "864\n"
                                                "<ENTER>\n"
-                                               "<ENTER>\n"
                                                "n0v4s3nh4\n"
                                                "n0v4s3nh4\n"
                                                "<ESC>\n"
@@ -122,10 +121,8 @@ TEST_F(Quendor, AbreOCaixaVendeDoisItensEFechaOCupomEmDinheiro) {
                                                "<TAB>\n"
                                                "100\n"
                                                "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                               "# the till holds less than the demo's withdrawal limit: no notice\n"
                                                "[Emitir Doc. Fiscal]\n"
-                                               "# the till holds more than the withdrawal limit: a notice\n"
-                                               "@Informação\n"
-                                               "<ENTER>\n"
                                                "@Emissão de Cupom Fiscal\n"
                                                "# two waters by their id and the oil by its EAN-13: 5.00 + 29.90\n"
                                                "2X4\n"
@@ -135,6 +132,9 @@ TEST_F(Quendor, AbreOCaixaVendeDoisItensEFechaOCupomEmDinheiro) {
                                                "@Emissão de Cupom Fiscal\n"
                                                "7891234567895\n"
                                                "?34,90\n"
+                                               "# a label of the scale: 11,97 of the cheese at 39,90 the kilo\n"
+                                               "2000060011976\n"
+                                               "?46,87\n"
                                                "<F4>\n"
                                                "@Fechamento do Cupom\n"
                                                "<F1>\n"
@@ -149,22 +149,30 @@ TEST_F(Quendor, AbreOCaixaVendeDoisItensEFechaOCupomEmDinheiro) {
     EXPECT_EQ(r.codigo, 0) << r.erros;
     EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
     EXPECT_EQ(Valor("select count(*) from pedido where confirmada = 'S'"), "1");
-    EXPECT_EQ(Valor("select count(*) from pedido_itens"), "2");
-    EXPECT_EQ(Valor("select valor_troco from pedido"), "15,1");
+    EXPECT_EQ(Valor("select count(*) from pedido_itens"), "3");
+    EXPECT_EQ(Valor("select quantidade from pedido_itens where idproduto = 6"), "0,3");
+    EXPECT_EQ(Valor("select valor_troco from pedido"), "3,13");
     EXPECT_EQ(Valor("select quantidade from estoque where idproduto = 4"), "238");
     const std::string coo = Valor("select coo from pedido");
     EXPECT_EQ(Valor("select valor from caixa_mov where historico = 'EMISSAO DE CUPOM FISCAL No: " + coo + "'"),
-              "34,9");
+              "46,87");
     std::ifstream f(pasta.File("impressora.txt"));
     std::stringstream impresso;
     impresso << f.rdbuf();
     EXPECT_NE(impresso.str().find("Obrigado! Volte sempre!!!"), std::string::npos) << impresso.str();
+    // The demo's stand-in printer carries the company of the data base, and the demo's IBPT
+    // table gives the tax line its values.
+    EXPECT_NE(impresso.str().find("AUTO POSTO QUENDOR LTDA"), std::string::npos) << impresso.str();
+    EXPECT_NE(impresso.str().find("CNPJ: 11.222.333/0001-81"), std::string::npos) << impresso.str();
+    EXPECT_NE(impresso.str().find("QUEIJO MUSSARELA"), std::string::npos) << impresso.str();
+    EXPECT_NE(impresso.str().find("Val Aprox trib. Fed. R$"), std::string::npos) << impresso.str();
+    EXPECT_EQ(impresso.str().find("Val Aprox trib. Fed. R$0,00 Est. R$0,00"), std::string::npos) << impresso.str();
 }
 
 TEST_F(Quendor, SenhaErradaTresVezesTerminaSemAJanelaPrincipal) {
-    const Resultado r = Executa(pasta, Roteiro("@Login\nadmin\nerrada\n<ENTER>\n<ENTER>\n"
-                                               "admin\nerrada\n<ENTER>\n<ENTER>\n"
-                                               "admin\nerrada\n<ENTER>\n<ENTER>\n"));
+    const Resultado r = Executa(pasta, Roteiro("@Login\nadmin\nerrada\n<ENTER>\n"
+                                               "admin\nerrada\n<ENTER>\n"
+                                               "admin\nerrada\n<ENTER>\n"));
     EXPECT_EQ(r.codigo, 0) << r.erros;
     EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
 }

@@ -4,6 +4,9 @@
 // bookkeeping, the retry of refused payments, item and coupon cancelling.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,7 +148,8 @@ TEST_F(Venda, TresItensPagosEmDinheiroComTrocoFechamELancamTudo) {
     const std::string cupom = Impresso();
     EXPECT_TRUE(EmOrdem(cupom, {"OLEO LUBRIFICANTE", "QUEIJO MINAS", "PICANHA", "TOTAL  R$          50,00",
                                 "DINHEIRO                                  100,00", "TROCO  R$          50,00",
-                                "Val Aprox trib. Fed. R$3,00 Est. R$5,40 Mun. R$0", "Fonte IBPT",
+                                // broken between the amounts, never inside one
+                                "Val Aprox trib. Fed. R$3,00 Est. R$5,40\nMun. R$0,00 Fonte IBPT",
                                 "Obrigado! Volte sempre!!!"}));
     const std::string coo = V("select coo from pedido");
     EXPECT_EQ(V("select confirmada from pedido"), "S");
@@ -160,7 +164,32 @@ TEST_F(Venda, TresItensPagosEmDinheiroComTrocoFechamELancamTudo) {
     EXPECT_TRUE(m.quendor->VerificaMD5Registro(0, id, 0));
     EXPECT_TRUE(m.quendor->VerificaMD5Registro(10, std::stoi(V("select id from paf_registro_a2")), 0));
     EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Livre");
+    // The change stays on the screen until the next sale begins.
+    EXPECT_EQ(tela->LbTroco->text().toStdString(), "Valor do troco: R$50,00");
+    // The next code typed and Enter.
+    tela->EdtProduto->setText("57");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(tela->EdtProduto, &enter);
+    Vende({});
+    EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Ocupado!");
     EXPECT_EQ(tela->LbTroco->text().toStdString(), "");
+}
+
+TEST_F(Venda, TextoLongoNoPainelQuebraENaoAlargaATela) {
+    tela->resize(1024, 700);
+    tela->show();
+    // The texts of the NFC-e steps and a long product, as the sale shows them.
+    PAF().Painel = tela->PnInforma;
+    PAF().ExibeMensagem(0, "Validando novamente a NFCe. Aguarde...");
+    tela->PnProduto->setText("KIT TROCA DE ÓLEO COMPLETO COM FILTRO DE AR, FILTRO DE ÓLEO E ADITIVO 1L");
+    tela->Panels[4]->setText(QString::fromUtf8("Emissão em contingência off-line da NFC-e (tpEmis 9) - pendentes de envio"));
+    QApplication::processEvents();
+    EXPECT_LE(tela->minimumSizeHint().width(), 1024);
+    EXPECT_LE(tela->width(), 1024);
+    EXPECT_EQ(tela->PnInforma->text().toStdString(), "Validando novamente a NFCe. Aguarde...");
+    EXPECT_TRUE(tela->PnInforma->wordWrap());
+    // The values column stays inside the window.
+    EXPECT_LE(tela->EdtTotalCupom->mapTo(tela.get(), QPoint(tela->EdtTotalCupom->width(), 0)).x(), tela->width());
 }
 
 TEST_F(Venda, EntradasRuinsSaoRecusadasEAFilaSegue) {
