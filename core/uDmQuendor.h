@@ -209,7 +209,14 @@ public:
     // puts it back (a cancelled coupon). One transaction: false, with nothing
     // moved, when any step failed.
     bool Movimenta_Estoque(int fTipoMov, db::TDataSet& fItens);
-    bool MovimentaEstoqueUmaVez(int fTipoMov, db::TDataSet& fItens, std::string& erro);
+    // The stock of a closed or cancelled order, booked in two steps: the note, in the
+    // transaction that books the sale, then the walk in a short transaction of its own
+    // that takes the note away. Notes left by a walk that could not run (another till's
+    // lock lasting, the program stopped) are walked by the till's next call.
+    void AgendaEstoquePedido(int idPedido, int fTipoMov);
+    // Walks the notes of this till, oldest first; true when none is left. A refusal other
+    // than a lock is shown when it concerns idPedidoAtual.
+    bool MovimentaEstoquePendente(int idPedidoAtual = 0);
     // fQuantPagtos instalments of fValor due after the days of fFormaPag
     // ("30/60/90"); the cents left by the split go to the last one.
     bool Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,
@@ -391,6 +398,8 @@ public:
     std::string FormaDinheiroECF() const;
     // The buyer's address, document and registration of a DAV or pre-sale order row.
     static void EnderecoClientePedido(TClienteCupom& Cliente, const db::TDataSet& Pedido);
+    // The coupon's buyer from a contact: its name, delivery address, document and identity.
+    static void DadosClienteContato(TClienteCupom& Cliente, const db::TDataSet& Contato);
     int RetornaUltimaVenda();
 
     // ---------------------------------------------------------------- restaurant tables (uDmQuendor_Mesa.cpp)

@@ -573,12 +573,7 @@ bool TFuncoesPAF::ImprimeTransacaoTEF(int pTipoRel, int pVias, int pControle, co
     try {
         if (ECF().Estado() == ecf::estRelatorio) return false;
         AbreCupomNaoFiscalECF(pTipoRel, pFormaPag, pCOO, pValor);
-        try {
-            const rtl::TDateTime agora = ECF().DataHora();
-            DataDocumentoECF = rtl::DateOf(agora);
-            HoraDocumentoECF = rtl::TimeOf(agora);
-        } catch (const std::exception&) {
-        }
+        // Recorded with the date and time of the last document.
         GravaDadosDocECF(pTipoRel == 0 ? "CC" : "RG", 2);
     } catch (const std::exception&) {
         return false;

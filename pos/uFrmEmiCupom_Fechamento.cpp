@@ -298,8 +298,7 @@ bool TFrmEmiCupom::ContabilizaPedido(int idPedido, const std::string& coo) {
     DmQuendor->Dados_Pedido(idPedido, 0);
     DmQuendor->Dados_PedidoClassificacao(0, Int(Pedido(), "ID_CLASSIFICACAO"), false);
     if (TemLinha(DmQuendor->CdsPedidoClass) && Txt(DmQuendor->CdsPedidoClass, "BAIXAR_ESTOQUE") == "S") {
-        DmQuendor->Dados_PedidoItens(idPedido);
-        DmQuendor->Movimenta_Estoque(0, Itens());
+        DmQuendor->AgendaEstoquePedido(idPedido, 0);
     }
 
     DmQuendor->Dados_FormaPagto();
@@ -348,6 +347,9 @@ bool TFrmEmiCupom::ContabilizaPedido(int idPedido, const std::string& coo) {
         Aviso("Não foi possível gravar a conclusão da venda do cupom " + coo + ":\r\n" + e.what());
         return false;
     }
+    // The stock in a short transaction of its own, so that tills selling the same products
+    // hold each other up as little as possible; what cannot be moved now stays noted.
+    DmQuendor->MovimentaEstoquePendente(idPedido);
     return true;
 }
 
@@ -580,12 +582,19 @@ void TFrmEmiCupom::CancelaDocumento(bool automatico, int idUsuario) {
         Pedido().FieldByName("NUMERO_DOC").SetAsString("");
         Pedido().FieldByName("NOTAMANUAL").SetAsString("N");
     }
-    GravaDataSet(Pedido());
     const bool confirmada = Txt(Pedido(), "CONFIRMADA") == "S";
-    if (confirmada) {
-        DmQuendor->Dados_PedidoItens(idPedido);
-        DmQuendor->Movimenta_Estoque(1, Itens());
+    {
+        // The cancellation and the note of its stock stand or fall together.
+        db::TWorkUnit unidade(*ConexaoGlobal);
+        GravaDataSet(Pedido());
+        if (confirmada) DmQuendor->AgendaEstoquePedido(idPedido, 1);
+        try {
+            unidade.Commit();
+        } catch (const std::exception& e) {
+            Aviso("Não foi possível gravar o cancelamento do cupom:\r\n" + std::string(e.what()));
+        }
     }
+    if (confirmada) DmQuendor->MovimentaEstoquePendente(idPedido);
     DmQuendor->Dados_FormaPagto();
     DmQuendor->Dados_PedidoFP(idPedido, false);
     const std::string coo = rtl::IntToStr(Int(Pedido(), "COO"));

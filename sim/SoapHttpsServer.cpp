@@ -298,8 +298,10 @@ void TSoapHttpsServer::Atender(int fd) {
         r.Status = Status;
         r.Corpo = Corpo;
     }
+    const std::string local = Local ? Local(req) : std::string();
     if (!r.Derrubar) {
         std::string resposta = "HTTP/1.1 " + std::to_string(r.Status) + (r.Status < 400 ? " OK" : " Erro") +
+                               (local.empty() ? "" : "\r\nLocation: " + local) +
                                "\r\nContent-Type: " + ContentType + "\r\nContent-Length: " +
                                std::to_string(r.Corpo.size()) + "\r\nConnection: close\r\n\r\n" + r.Corpo;
         if (r.Truncar) resposta.resize(resposta.size() - r.Corpo.size() / 2);

@@ -186,7 +186,10 @@ TEST_F(TEF, VendaNoCartaoPedidoRespostaComprovanteVinculadoEConfirmacao) {
     ASSERT_TRUE(rtl::FileExists(Guardada(1)));
     EXPECT_EQ(rtl::ReadFileBytes(Guardada(1)), g.Respostas()[0]);
 
+    // The voucher row keeps the time of the last document, not the printer's clock.
+    HoraDocumentoECF = rtl::EncodeTime(9, 15, 30, 0);
     ASSERT_TRUE(paf.ImprimeTransacaoTEF(0, 2, 1, indice, dm.BrioECF1->NumCupom(), 10.5));
+    EXPECT_EQ(paftest::FuncoesPAF::Linhas().back().hora, "09:15:30");
     const std::string impresso = Impresso();
     EXPECT_TRUE(EmOrdem(impresso, {"COMPROVANTE DE CREDITO", "RECONHECO E PAGAREI", "\n\n\n\n\n\n\n\n",
                                    "COMPROVANTE DE CREDITO", "RECONHECO E PAGAREI"}))
@@ -672,7 +675,11 @@ TEST_F(TEF, PastaTEFDoArquivoDeConfiguracao) {
         GravaINI("TEF", "PathTEFDial", c.valor);
         TFuncoesPAF lido;
         lido.LeArquivoINI();
-        EXPECT_EQ(lido.gPathTEF, c.pasta) << c.valor;
+        lido.CarregarDadosPathTEF();
+        EXPECT_EQ(lido.gPathReqTEF, c.pasta + "Req/") << c.valor;
+        // the settings rewritten keep the value as it was written, not the folder of this machine
+        lido.GravaArqINI("NAOFISCAL0000001", "0", "", 0);
+        EXPECT_EQ(ini::TIniFile(paf::ArquivoArqVerifica()).ReadString("TEF", "PathTEFDial", "?"), c.valor) << c.valor;
     }
     GravaINI("TEF", "PathTEFDial", "C:\\Tef_Dial\\");
     GravaINI("TEF", "TIPOTEF", "1");

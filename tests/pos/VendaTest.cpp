@@ -175,6 +175,35 @@ TEST_F(Venda, TresItensPagosEmDinheiroComTrocoFechamELancamTudo) {
     EXPECT_EQ(tela->LbTroco->text().toStdString(), "");
 }
 
+// Another session (the back office, another till) holding the product's stock row locked
+// while the coupon closes: the sale is booked and confirmed with no box, its stock noted; the
+// lock gone, the next sale moves both.
+TEST_F(Venda, EstoquePresoPorOutraSessaoSaiNaVendaSeguinte) {
+    auto outra = m.base.Connect();
+    db::TTransactionDesc td;
+    td.TransactionID = 77;
+    outra->StartTransaction(td);
+    outra->ExecuteDirect("update estoque set quantidade = quantidade where idproduto = 3");
+    Vende({"3X7891234567895"});
+    Paga({{0, 30.0}});
+    tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(V("select confirmada from pedido"), "S");
+    EXPECT_EQ(V("select count(*) from caixa_mov where dc = 'C'"), "1");
+    EXPECT_EQ(V("select quantidade from estoque where idproduto = 3"), "48");
+    EXPECT_EQ(V("select count(*) from estoque_pendente"), "1");
+    for (const auto& t : m.dialogs->Texts()) EXPECT_EQ(t.find("estoque"), std::string::npos) << t;
+    outra->Commit(td);
+
+    Vende({"7891234567895"});
+    Paga({{0, 10.0}});
+    tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(V("select count(*) from pedido where confirmada = 'S'"), "2");
+    EXPECT_EQ(V("select quantidade from estoque where idproduto = 3"), "44");
+    EXPECT_EQ(V("select estoque from produtos where id = 3"), "44");
+    EXPECT_EQ(V("select count(*) from movimento_est where idproduto = 3"), "2");
+    EXPECT_EQ(V("select count(*) from estoque_pendente"), "0");
+}
+
 TEST_F(Venda, TextoLongoNoPainelQuebraENaoAlargaATela) {
     tela->resize(1024, 700);
     tela->show();
