@@ -191,6 +191,8 @@ bool EscolheMenu(QWidget* janela, const std::string& caminho) {
 }
 
 TEntradaRoteiro::TEntradaRoteiro(std::deque<std::string> passos) : FPassos(std::move(passos)) {
+    if (const char* espera = std::getenv("QUENDOR_ENTRADA_ESPERA"))
+        if (const int segundos = std::atoi(espera); segundos > 0 && segundos <= 3600) FLimiteEsperas = segundos * 5;
     FContexto = std::make_unique<QObject>();
     Agenda();
 }
@@ -224,6 +226,14 @@ void TEntradaRoteiro::Passo() {
     if (FPassos.empty()) return;
     const std::string passo = FPassos.front();
     QWidget* janela = QApplication::activeWindow();
+    // A modal window left with no active window (a dialog over it just closed,
+    // with no window manager to pass the activation on) gets the keys, as a
+    // window manager would give them to it.
+    if (!janela && QApplication::activeModalWidget()) {
+        janela = QApplication::activeModalWidget();
+        janela->activateWindow();
+        if (!janela->focusWidget()) janela->setFocus();
+    }
     const bool clique = EhClique(passo);
     const bool menu = EhMenu(passo);
     bool pronto = janela && (clique || menu || QApplication::focusWidget());
@@ -233,7 +243,7 @@ void TEntradaRoteiro::Passo() {
     if (pronto && clique) pronto = (botao = BotaoDoTexto(janela, passo.substr(1, passo.size() - 2))) != nullptr;
     if (pronto && menu) pronto = !CaminhoDoMenu(janela, passo.substr(1, passo.size() - 2)).isEmpty();
     if (!pronto) {
-        if (++FEsperas > 150) {
+        if (++FEsperas > FLimiteEsperas) {
             std::string ativa = janela ? janela->windowTitle().toStdString() : std::string("(nenhuma)");
             // A box in the way says what it says.
             if (auto* caixa = qobject_cast<QMessageBox*>(janela)) ativa += ": " + caixa->text().toStdString();
@@ -261,7 +271,9 @@ void TEntradaRoteiro::Passo() {
         EscolheMenu(janela, passo.substr(1, passo.size() - 2));
         return;
     }
-    if (!TeclaDoNome(passo).codigo)
+    if (passo[0] == '=')
+        DigitaTexto(passo.substr(1), false);
+    else if (!TeclaDoNome(passo).codigo)
         DigitaTexto(passo, true);
     else
         PressionaTecla(janela, passo);

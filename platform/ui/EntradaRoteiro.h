@@ -4,6 +4,7 @@
 // QUENDOR_ENTRADA_ROTEIRO is typed, key by key, into whatever widget has the
 // focus, as an operator would type it. One step per line:
 //   text        the characters of the text, then Enter
+//   =text       the characters of the text alone (no Enter)
 //   @Caption    waits until the active window's caption is Caption
 //   <ENTER> <ESC> <TAB> <DEL> <UP> <DOWN> <F1> ... <F12>   one key, also with
 //               modifiers: <CTRL+ALT+D>, <SHIFT+TAB>; a key that is the shortcut of
@@ -16,8 +17,9 @@
 //               a hidden or disabled entry on the way stops the step
 //   # ...       a comment
 // Between two steps the typist waits for the program to settle (a pause of
-// 200 ms with a focused widget). A step that cannot run within 30 s ends the
-// script with a line on the standard error.
+// 200 ms with a focused widget). A step that cannot run within 30 s (or the
+// seconds of the environment setting QUENDOR_ENTRADA_ESPERA) ends the script
+// with a line on the standard error.
 #include <deque>
 #include <memory>
 #include <string>
@@ -44,6 +46,7 @@ private:
     void Agenda();
     std::unique_ptr<QObject> FContexto;  // the pending steps die with it
     int FEsperas = 0;
+    int FLimiteEsperas = 150;  // of 200 ms
 };
 
 // Types a text (and Enter when asked) into the focused widget.
