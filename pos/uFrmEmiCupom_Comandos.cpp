@@ -145,7 +145,27 @@ void TFrmEmiCupom::CriaComandos() {
     };
 }
 
+bool TFrmEmiCupom::ComandoDaLoja(const QAction* acao) {
+    const paf::TFuncoesPAF& p = PAF();
+    if (acao == ActImprimirDAV) return p.gDAVPV && !p.gRestaurante;
+    if (acao == ActFecharMesa) return p.gRestaurante;
+    if (acao == ActAbastecimento) return p.gPosto;
+    if (acao == ActRecargaPre) return p.sTipoTef == 1;
+    return true;
+}
+
 void TFrmEmiCupom::AtualizaComandos() {
+    for (QAction* a : {ActImprimirDAV, ActFecharMesa, ActAbastecimento, ActRecargaPre}) {
+        a->setVisible(ComandoDaLoja(a));
+        a->setEnabled(ComandoDaLoja(a));
+    }
+    if (auto* teclas = findChild<QLabel*>("LbTeclasComandos")) {
+        QString texto = QString::fromUtf8("F3 - Consultar Produto   F7 - Gaveta   ");
+        if (ComandoDaLoja(ActImprimirDAV)) texto += QString::fromUtf8("F8 - DAV/Pré-venda   ");
+        texto += "F9 - TEF Adm.   F10 - Encerrar   F11 - Balança   ";
+        if (ComandoDaLoja(ActAbastecimento)) texto += "Ctrl+Alt+P - Abastecimentos   ";
+        teclas->setText(texto + "Ctrl+Alt+M - Menu Fiscal");
+    }
     const bool nfce = TipoEmissor != 0;
     for (QAction* a : {ActStatusServicoNFCe, ActInutilizarNFCe}) a->setVisible(nfce);
     ActMenuFiscal->setVisible(!nfce);
@@ -270,6 +290,7 @@ bool TFrmEmiCupom::ImprimeItensPedido(bool porEAN) {
 }
 
 void TFrmEmiCupom::ActImprimirDAVExecute() {
+    if (!ComandoDaLoja(ActImprimirDAV)) return;
     if (BloqueadoOuFalhaPAF(TipoEmissor == 0)) return;
     // Opening the order would put it in place of the sale on the screen.
     if (TemLinha(Pedido())) {
@@ -351,6 +372,7 @@ void TFrmEmiCupom::ContinuaAposDocumento() {
 }
 
 void TFrmEmiCupom::ActFecharMesaExecute() {
+    if (!ComandoDaLoja(ActFecharMesa)) return;
     if (BloqueadoOuFalhaPAF(true)) return;
     if (TemLinha(Pedido())) {
         Aviso(kCupomAberto);
@@ -570,6 +592,7 @@ void TFrmEmiCupom::ActMenuFiscalExecute() {
 }
 
 void TFrmEmiCupom::ActRecargaPreExecute() {
+    if (!ComandoDaLoja(ActRecargaPre)) return;
     {
         TFrmRecargaPre recarga(this);
         recarga.ShowModal();

@@ -35,6 +35,7 @@
 #include "pos/uFrameBotoes.h"
 #include "pos/uJanela.h"
 #include "platform/validador/BrioValidador.h"
+#include "pos/uRelatorioLista.h"
 
 using janela::Q;
 using janela::S;
@@ -104,6 +105,22 @@ TFrmProdutos::TFrmProdutos(QWidget* parent) : TFrmConsPadrao(parent) {
 }
 
 TFrmProdutos::~TFrmProdutos() = default;
+
+const std::vector<TColunaLista>& TFrmProdutos::ColunasRelatorio() {
+    static const std::vector<TColunaLista> colunas = {
+        {"ID", "Código", 0.7, report::TAlinhamento::Direita},
+        {"DESCRICAO", "Descrição", 3.2},
+        {"UNIDADE", "Un.", 0.5},
+        {"QUANTIDADE", "Quantidade", 1.1, report::TAlinhamento::Direita},
+        {"CST_INTERNO", "CST", 0.5},
+        {"ALIQUOTA_ICMS", "ICMS %", 0.8, report::TAlinhamento::Direita},
+        {"PRECO_VENDA", "Preço de Venda", 1.2, report::TAlinhamento::Direita}};
+    return colunas;
+}
+
+void TFrmProdutos::ActImprimirExecute() {
+    VisualizaRelatorioLista("Relatório de Produtos", CdsConsulta, ColunasRelatorio());
+}
 
 void TFrmProdutos::ActLocalizarExecute() {
     const std::string tipo = S(CbxTipoPesq->currentText());

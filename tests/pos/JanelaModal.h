@@ -1,6 +1,7 @@
 #pragma once
 // Acting on a window that code under test shows modally: the action runs on
-// the window of that class once it is shown (checked every 10 ms for 5 s).
+// the window of that class once it is shown (checked every 10 ms, for 5 s unless
+// `segundos` says how long).
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -10,11 +11,11 @@
 namespace postest {
 
 template <class TJanela>
-void QuandoAbrir(std::function<void(TJanela&)> acao) {
+void QuandoAbrir(std::function<void(TJanela&)> acao, int segundos = 5) {
     auto tentativas = std::make_shared<int>(0);
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tentativas, acao] {
+    QObject::connect(timer, &QTimer::timeout, [timer, tentativas, acao, segundos] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* j = dynamic_cast<TJanela*>(w); j && j->isVisible()) {
                 timer->stop();
@@ -22,7 +23,7 @@ void QuandoAbrir(std::function<void(TJanela&)> acao) {
                 acao(*j);
                 return;
             }
-        if (++*tentativas > 500) {
+        if (++*tentativas > segundos * 100) {
             timer->stop();
             timer->deleteLater();
         }

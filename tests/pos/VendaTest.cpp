@@ -4,6 +4,10 @@
 // bookkeeping, the retry of refused payments, item and coupon cancelling.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QPalette>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -273,6 +277,28 @@ TEST_F(Venda, TrocoSoEmDinheiroEFormaSemParcelasRecusada) {
     EXPECT_TRUE(Mostrou("A forma de pagamento A PRAZO não tem quantidade de parcelas. Verifique!"));
     EXPECT_EQ(V("select count(*) from pedido_formapag"), "0");
     EXPECT_FALSE(f.sOK);
+}
+
+// The picture "imagens/fechamento.jpg" beside the program is the window's background when present.
+TEST_F(Venda, FechamentoComAFiguraDeFundoQuandoExiste) {
+    Vende({"57"});
+    {
+        TFrmFecharCupom f;
+        f.Show();
+        EXPECT_TRUE(f.palette().brush(QPalette::Window).texture().isNull());
+    }
+    rtl::ForceDirectories(m.pasta.File("imagens"));
+    QImage figura(64, 48, QImage::Format_RGB32);
+    figura.fill(QColor(10, 120, 200));
+    ASSERT_TRUE(figura.save(QString::fromStdString(m.pasta.File("imagens/fechamento.jpg")), "JPG"));
+    TFrmFecharCupom f;
+    f.Show();
+    const QImage fundo = f.palette().brush(QPalette::Window).texture().toImage();
+    ASSERT_FALSE(fundo.isNull());
+    EXPECT_TRUE(f.autoFillBackground());
+    EXPECT_EQ(fundo.size(), f.size());
+    EXPECT_NEAR(qBlue(fundo.pixel(fundo.width() / 2, fundo.height() / 2)), 200, 8);
+    f.Close();
 }
 
 TEST_F(Venda, DinheiroSomaNaMesmaLinhaEDescontoNegativoRecusado) {
