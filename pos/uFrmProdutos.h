@@ -90,6 +90,8 @@ public:
     bool SaiNCM();
     void ActConfirmarExecute() override;
     void ActCancelarExecute() override;
+    // F2: the product on the screen kept, a new one started.
+    void ActIncluirExecute() override;
     void ActPesquisarExecute();
     // Ctrl+Alt+G: the stock of the current company typed over.
     void ActAcertaEstoqueExecute();
