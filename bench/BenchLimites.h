@@ -109,6 +109,7 @@ inline double PicoMemoriaMiB() {
 // Best times of one run, for the summary line.
 struct TMelhores {
     double Gerar = 0, GerarSemFsync = 0, Write = 0, Dd = 0, DdFsync = 0;
+    double PreencherEGerarSemFsync = 0;  // the records filled and written, when a benchmark times it
     double CpuGerar = 0, CpuDd = 0;  // processor seconds of the best runs
     double Bytes = 0;  // size of the generated file
 };
@@ -187,6 +188,9 @@ inline int Principal(int argc, char** argv, const char* Nome, const TMelhores& m
                     m.Write / m.GerarSemFsync);
         std::printf("com fsync: %s %.1f MB/s | dd conv=fsync %.1f MB/s | %s/dd %.2f\n", Nome, mb / m.Gerar,
                     mb / m.DdFsync, Nome, m.DdFsync / m.Gerar);
+        if (m.PreencherEGerarSemFsync > 0)
+            std::printf("preenchido e gravado, sem fsync: %s %.1f MB/s | dd %.1f MB/s | %s/dd %.3f\n", Nome,
+                        mb / m.PreencherEGerarSemFsync, mb / m.Dd, Nome, m.Dd / m.PreencherEGerarSemFsync);
         // On a busy machine the wall clock is mostly the wait for a processor: the processor time
         // of each side is the figure the load does not move.
         std::printf("processador: %s %.0f ms | dd %.0f ms | %s/dd %.2f\n", Nome, m.CpuGerar * 1e3, m.CpuDd * 1e3,

@@ -1,7 +1,7 @@
-// One NFC-e of three items built, signed and checked against the official 4.00 schema in
-// process, against signing the same document with the xmlsec1 program and checking it with
-// xmllint, each a process of its own, side by side in one run. The ratio of the two means (of
-// the measured loops, setup left out) is printed at the end.
+// One NFC-e of three items and one NF-e of 50 items built, signed and checked against the
+// official 4.00 schema in process, against signing the same document with the xmlsec1 program
+// and checking it with xmllint, each a process of its own, side by side in one run. The ratio of
+// the two means (of the measured loops, setup left out) is printed at the end for each document.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -44,13 +44,35 @@ const std::string& PFX() {
     return pfx;
 }
 
-// The fuel NFC-e of the NF-e tests in layout 4.00, with an ICMS 00 item on each side.
-void Preencher(TNFe& nfe) {
+// The documents: the NFC-e of three items, and the NF-e of 50 items to a company.
+enum TDocumento { kNFCe = 0, kNFe = 1 };
+const char* const kNomes[] = {"NFC-e de 3 itens", "NF-e de 50 itens"};
+
+// The fuel NFC-e of the NF-e tests in layout 4.00, with ICMS 00 items after the fuel (two, or 49
+// in the NF-e, which goes to a company in the state and is printed as a portrait DANFE).
+void Preencher(TNFe& nfe, TDocumento documento = kNFCe) {
     nfetest::PreencherNFCe(nfe);
     nfe.infNFe.SetVersao(4.00);
     nfe.Ide.dEmi = rtl::Now();
     nfe.Det[0].Prod.comb.descANP = "GASOLINA C COMUM";
-    for (const char* descricao : {"AGUA MINERAL 500ML", "CHOCOLATE 90G"}) {
+    const int outros = documento == kNFe ? 49 : 2;
+    if (documento == kNFe) {
+        nfe.Ide.modelo = 55;
+        nfe.Ide.tpImp = tiRetrato;
+        nfe.Ide.indFinal = cfNao;
+        nfe.Dest.CNPJCPF = "11.444.777/0001-61";
+        nfe.Dest.xNome = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+        nfe.Dest.EnderDest.xLgr = "AVENIDA PAULISTA";
+        nfe.Dest.EnderDest.nro = "1000";
+        nfe.Dest.EnderDest.xBairro = "BELA VISTA";
+        nfe.Dest.EnderDest.cMun = 3550308;
+        nfe.Dest.EnderDest.xMun = "SAO PAULO";
+        nfe.Dest.EnderDest.UF = "SP";
+        nfe.Dest.EnderDest.CEP = 1310100;
+        nfe.Dest.indIEDest = inNaoContribuinte;
+    }
+    for (int i = 0; i < outros; ++i) {
+        const char* descricao = i % 2 == 0 ? "AGUA MINERAL 500ML" : "CHOCOLATE 90G";
         TDetCollectionItem& d = nfe.Det.Add();
         d.Prod.nItem = nfe.Det.Count();
         d.Prod.cProd = std::to_string(d.Prod.nItem);
@@ -73,10 +95,10 @@ void Preencher(TNFe& nfe) {
 
 struct Componente {
     TBrioNFe nfe;
-    Componente() {
+    explicit Componente(TDocumento documento) {
         auto& cfg = nfe.Configuracoes();
         cfg.Geral().SetSSLLib(libOpenSSL);
-        cfg.Geral().ModeloDF = moNFCe;
+        cfg.Geral().ModeloDF = documento == kNFe ? moNFe : moNFCe;
         cfg.Geral().VersaoDF = ve400;
         cfg.Geral().SetIdCSC("1");
         cfg.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
@@ -90,8 +112,8 @@ struct Componente {
     }
 };
 
-double gEmProcesso = 0;
-double gProcessos = 0;
+double gEmProcesso[2] = {0, 0};
+double gProcessos[2] = {0, 0};
 
 // The mean of the measured loop alone, in milliseconds.
 struct Cronometro {
@@ -105,24 +127,26 @@ struct Cronometro {
 };
 
 void BM_EmProcesso(benchmark::State& state) {
-    Componente c;
-    Cronometro t(gEmProcesso);
+    const auto documento = static_cast<TDocumento>(state.range(0));
+    Componente c(documento);
+    Cronometro t(gEmProcesso[documento]);
     for (auto _ : state) {
         c.nfe.NotasFiscais().Clear();
         NotaFiscal& n = c.nfe.NotasFiscais().Add();
-        Preencher(n.NFe());
+        Preencher(n.NFe(), documento);
         n.Assinar();
         n.Validar();
         benchmark::DoNotOptimize(n.XMLAssinado());
     }
     t.Parar(state);
-    state.SetLabel("gerar + assinar + validar no processo");
+    state.SetLabel(std::string(kNomes[documento]) + ": gerar + assinar + validar no processo");
 }
 
 void BM_Processos(benchmark::State& state) {
     // The same document, written with the signature skeleton, signed by xmlsec1 and checked by xmllint.
+    const auto documento = static_cast<TDocumento>(state.range(0));
     TNFe nfe;
-    Preencher(nfe);
+    Preencher(nfe, documento);
     TNFeW w(nfe);
     w.Opcoes().GerarTagAssinatura = taSempre;
     w.GerarXml();
@@ -136,17 +160,20 @@ void BM_Processos(benchmark::State& state) {
                                 entrada + " >/dev/null 2>&1";
     const std::string validar =
         "xmllint --noout --schema " + Schemas() + "nfe_v4.00.xsd " + saida + " >/dev/null 2>&1";
-    Cronometro t(gProcessos);
+    Cronometro t(gProcessos[documento]);
     for (auto _ : state) {
         if (std::system(assinar.c_str()) != 0) state.SkipWithError("xmlsec1 --sign falhou");
         if (std::system(validar.c_str()) != 0) state.SkipWithError("xmllint --schema falhou");
     }
     t.Parar(state);
-    state.SetLabel("xmlsec1 --sign + xmllint --schema");
+    state.SetLabel(std::string(kNomes[documento]) + ": xmlsec1 --sign + xmllint --schema");
 }
 
-BENCHMARK(BM_EmProcesso)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Processos)->Iterations(40)->Unit(benchmark::kMillisecond);
+// Each document in process and then as processes, the NFC-e first.
+BENCHMARK(BM_EmProcesso)->Arg(kNFCe)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Processos)->Arg(kNFCe)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmProcesso)->Arg(kNFe)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Processos)->Arg(kNFe)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -154,9 +181,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gEmProcesso > 0 && gProcessos > 0)
-        std::printf("em processo: %.3f ms; processos: %.3f ms; razão: %.1f vezes\n", gEmProcesso, gProcessos,
-                    gProcessos / gEmProcesso);
+    for (int d : {kNFCe, kNFe})
+        if (gEmProcesso[d] > 0 && gProcessos[d] > 0)
+            std::printf("%s: em processo: %.3f ms; processos: %.3f ms; razão: %.1f vezes\n", kNomes[d],
+                        gEmProcesso[d], gProcessos[d], gProcessos[d] / gEmProcesso[d]);
     std::error_code ec;
     std::filesystem::remove_all(Pasta(), ec);
     return 0;

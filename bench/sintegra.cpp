@@ -1,8 +1,9 @@
-// A Sintegra file of 100,000 records (2,000 products in register 75, 9,000 notes of register 50
-// with 9 items each in register 54, 30 days of the fiscal printer in 60M and 60A), compared in
-// the same run with the same bytes written through write(2) from this process and with `dd` of
-// the same size on the same disk (dd without fsync against the writer less its own fsync of the
-// finished file, dd conv=fsync against the whole writer).
+// A Sintegra file of a fuel station's month: 100,000 records, of which 45,750 coupon items of
+// the fiscal printer in register 60I under the 30 days' 60M and 60A, 2,000 products in register
+// 75, and notes of register 50 with 9 items each in register 54. Compared in the same run with
+// the same bytes written through write(2) from this process and with `dd` of the same size on the
+// same disk (dd without fsync against the writer less its own fsync of the finished file, dd
+// conv=fsync against the whole writer).
 //
 //   bench_sintegra                      the four timings and the ratios
 //   bench_sintegra --memoria 1000000    peak memory of filling and writing that many records
@@ -58,6 +59,8 @@ void Preenche(TBrioSintegra& s, int registros) {
         r->AliquotaICMS = 18;
         s.Registros75().Add(std::move(r));
     }
+    // The coupon items, 45.75 % of the records, day by day as the till's reductions give them.
+    const int itensDia = static_cast<int>(static_cast<long long>(registros) * 4575 / 10000 / kDias);
     for (int d = 1; d <= kDias; ++d) {
         auto m = std::make_unique<TRegistro60M>();
         m->Emissao = Dia(d);
@@ -79,8 +82,23 @@ void Preenche(TBrioSintegra& s, int registros) {
             a->Valor = 4115.22;
             s.Registros60A().Add(std::move(a));
         }
+        for (int k = 0; k < itensDia; ++k) {
+            auto i = std::make_unique<TRegistro60I>();
+            i->Emissao = Dia(d);
+            i->NumSerie = "BE091010100011223344";
+            i->ModeloDoc = "2D";
+            i->Cupom = std::to_string(100 * d + k / 15);
+            i->Item = 1 + k % 15;
+            i->Codigo = k % 3 == 0 ? std::string("1") : "789100010" + std::to_string(1000 + k % kProdutos);
+            i->Quantidade = k % 3 == 0 ? 31.127 : 1 + k % 4;
+            i->Valor = k % 3 == 0 ? 182.26 : 7.5;
+            i->BaseDeCalculo = k % 3 == 0 ? 0 : i->Valor;
+            i->StAliquota = k % 3 == 0 ? "F" : "1800";
+            i->ValorIcms = k % 3 == 0 ? 0 : 1.35;
+            s.Registros60I().Add(std::move(i));
+        }
     }
-    const int notas = (registros - kProdutos - 4 * kDias) / (kItensPorNota + 1);
+    const int notas = (registros - kProdutos - 4 * kDias - itensDia * kDias) / (kItensPorNota + 1);
     for (int n = 0; n < notas; ++n) {
         const std::string numero = std::to_string(100000 + n);
         auto r = std::make_unique<TRegistro50>();

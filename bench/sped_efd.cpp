@@ -4,7 +4,8 @@
 // of the same size on the same disk (dd without fsync against the writer less its own fsync of the
 // finished file, dd conv=fsync against the whole writer).
 //
-//   bench_sped_efd                      the four timings and the ratios
+//   bench_sped_efd                      the timings and the ratios (the write alone, and the
+//                                       registers filled and written)
 //   bench_sped_efd --memoria 1000000    peak memory of filling and writing a month of that many items
 //   bench_sped_efd --guarda N arquivo   writes the month of N items and copies the file to `arquivo`
 //                                       (to compare the output of two builds byte for byte)
@@ -220,6 +221,25 @@ void BM_EFDMes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(gMelhores.Bytes));
 }
 BENCHMARK(BM_EFDMes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The registers filled and written, the generator's whole work (its fsync left out, to set it
+// against dd without one).
+void BM_EFDMesPreenchido(benchmark::State& state) {
+    for (auto _ : state) {
+        const double fsyncAntes = benchlimites::SegundosEmFsync();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            sped::TBrioSPEDFiscal efd;
+            efd.Bloco_C()->SetLimiteFatia(0);
+            Prepara(efd, 100000);
+            efd.SaveFileTXT();
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchlimites::Guarda(gMelhores.PreencherEGerarSemFsync, s - (benchlimites::SegundosEmFsync() - fsyncAntes));
+        state.SetIterationTime(s);
+    }
+}
+BENCHMARK(BM_EFDMesPreenchido)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int Memoria(int itens) {
     const double antes = benchlimites::PicoMemoriaMiB();

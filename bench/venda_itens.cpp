@@ -1,20 +1,17 @@
-// Items rung up through the sale screen's item action against the non-fiscal
-// stand-in printer on a pseudo-terminal, with the embedded data base: each
-// item is a row with its record digest, the order's tax totals saved, the
-// printer's command and the settings file refreshed. The time the program
-// spends per item is set against the wire time of the item's bytes at 9600
-// baud (10 bits a byte), which a real printer's serial line would take.
-// The stand-in printer runs in the program's process: its own work on each
-// item (the item's line, writing it to the terminal, saving its memory with
-// a data sync, what a real printer does on its side of the line) is timed
-// apart, and the program's time is also given without it.
-// The data base is made by the shipped tool, as a till gets it (forced writes
-// on), and once more with its --no-sync (forced writes off), for comparison.
-// The items are rung up one after the other, as the operator's queue feeds
-// them. A second series lets the peer read each item's bytes before and after
-// it, about 100 ms between items (near a real printer's wire time), and shows
-// what such a pause costs on this machine: the processor's caches and the
-// disk taken up again from idle.
+// Items rung up through the sale screen's item action on a fiscal printer driver and its
+// simulated printer on a pseudo-terminal, with the embedded data base: each item is a row with its
+// record digest, the order's tax totals saved, the driver's command to the printer with its log
+// line and the reply read back, and the settings file refreshed. Two printers: the ESC/ECF one
+// and a Bematech (the maker's own protocol). The time the program spends per item, everything
+// from the item's code to its last reply, is set against the wire time of the bytes the printer
+// got for the item at 9600 baud (10 bits a byte), which a real printer's serial line would take;
+// nothing is subtracted (the simulated printer answers from its own thread, as fast as it can).
+// The data base is made by the shipped tool, as a till gets it (forced writes on), and once more
+// with its --no-sync (forced writes off), for comparison.
+// The items are rung up one after the other, as the operator's queue feeds them. A second series
+// lets the peer read each item's bytes before and after it, about 100 ms between items (near a
+// real printer's wire time), and shows what such a pause costs on this machine: the processor's
+// caches and the disk taken up again from idle.
 #include <benchmark/benchmark.h>
 
 #include <QTimer>
@@ -27,8 +24,13 @@
 
 #include "core/uLibrary.h"
 #include "ecf/BrioECF.h"
+#include "ecf/BrioECFEscECF.h"
+#include "ecf_drivers/BrioECFDrivers.h"
 #include "paf/uFuncoesPAFECF.h"
+#include "platform/ini/IniFiles.h"
 #include "pos/uFrmEmiCupom.h"
+#include "sim/BematechSim.h"
+#include "sim/EscECFSim.h"
 #include "sim/PtyPeer.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
@@ -37,8 +39,41 @@
 namespace {
 
 constexpr int kItens = 1000;
+constexpr int kItensPausa = 400;      // the series with the pause: one coupon
 constexpr int kItensPorCupom = 400;  // the item number has three digits
-const char* const kDescricao = "MINERAL";  // in the item line of product 4, once an item
+const char* const kDescricao = "MINERAL";  // in the item's command for product 4, once an item
+
+enum TImpressora { kEscECF = 0, kBematech = 1 };
+const char* const kSerie[] = {"EP0123456789", "BE091010100011200042"};
+
+// The simulated printer of the series and the till's settings for it: the serial number the
+// till's settings file names, the model and, for the ESC/ECF printer, its registers.
+struct TImpressoraSimulada {
+    TImpressoraSimulada(TImpressora qual, sim::TPtyPeer& peer) {
+        ecf::RegistraDriverEscECF();
+        ecf::RegistraDriversFabricantes();
+        if (qual == kEscECF) {
+            escecf = std::make_unique<sim::TEscECFSim>(peer);
+            std::vector<std::string> id(20, "X");
+            id[0] = "GENERICA", id[1] = "MODELO X", id[4] = "007", id[11] = "2", id[12] = "3";
+            id[13] = "01.00.00", id[19] = "01.00";
+            std::string texto;
+            for (const std::string& f : id) texto += f + "|";
+            escecf->SetRegistrador("15|0", texto);
+            escecf->SetRegistrador("15|4", std::string(kSerie[qual]) + "|");
+            escecf->SetRegistrador("5|0", "01|T|1800|0|");
+            escecf->SetRegistrador("14|0", "01|DINHEIRO|0|");
+            escecf->SetRegistrador("13|0", "");
+            escecf->SetRegistrador("9|0", "17122026103000|");
+            escecf->SetRegistrador("4|1", "2|0|");
+        } else {
+            bematech = std::make_unique<sim::TBematechSim>(peer);
+        }
+    }
+    int Modelo(TImpressora qual) const { return qual == kEscECF ? ecf::ecfEscECF : ecf::ecfBematech; }
+    std::unique_ptr<sim::TEscECFSim> escecf;
+    std::unique_ptr<sim::TBematechSim> bematech;
+};
 
 // Waits until the peer has read everything written so far.
 size_t Lidos(sim::TPtyPeer& peer) {
@@ -72,13 +107,20 @@ TUso Uso() {
 
 void BM_ItensDoCupom(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const bool escritaForcada = state.range(0) != 0;
-    const bool pausa = state.range(1) != 0;
+    const auto qual = static_cast<TImpressora>(state.range(0));
+    const bool escritaForcada = state.range(1) != 0;
+    const bool pausa = state.range(2) != 0;
     sim::TPtyPeer peer;
+    TImpressoraSimulada impressora(qual, peer);
     testsupport::TempDir pasta;
-    if (!testsupport::PreparaPastaCaixa(pasta.Path(), peer.SlavePath(), ecf::ecfNaoFiscal, escritaForcada)) {
+    if (!testsupport::PreparaPastaCaixa(pasta.Path(), peer.SlavePath(), impressora.Modelo(qual), escritaForcada)) {
         state.SkipWithError("quendor-initdb falhou");
         return;
+    }
+    {
+        // The till knows the printer by its serial number.
+        ini::TIniFile verifica(pasta.File("ArqVerifica.ini"));
+        verifica.WriteString("PAFECF", "Serial", CodificaTexto(kSerie[qual], paf::ChaveArqVerifica));
     }
     testsupport::CaixaEmArquivo caixa(pasta.Path(), 0, [](db::TSQLConnection& c) {
         c.ExecuteDirect("update estoque set quantidade = 100000 where idproduto = 4");
@@ -87,9 +129,9 @@ void BM_ItensDoCupom(benchmark::State& state) {
         state.SkipWithError("a impressora não abriu");
         return;
     }
-    caixa.brio->BrioECF1->ProgramaAliquota(18, 'T');
+    caixa.brio->BrioECF1->SetArqLOG(pasta.File("briolog.txt"));  // the driver's log line of each command
     TFrmEmiCupom& tela = caixa.Tela();
-    // The time spent inside the stand-in printer, from the printer layer's events around its call.
+    // The time spent in the printer layer's item call (the driver's command, its log and the reply).
     std::chrono::steady_clock::time_point entrouNaImpressora{};
     std::chrono::steady_clock::duration naImpressora{};
     bool medindo = false;
@@ -97,6 +139,7 @@ void BM_ItensDoCupom(benchmark::State& state) {
     caixa.brio->BrioECF1->OnDepoisVendeItem = [&](auto&&...) {
         if (medindo) naImpressora += std::chrono::steady_clock::now() - entrouNaImpressora;
     };
+    const int total = pausa ? kItensPausa : kItens;
     auto item = [&] {
         tela.EnfileiraCodigo("4", false);
         tela.TimerItensTimer();
@@ -125,6 +168,10 @@ void BM_ItensDoCupom(benchmark::State& state) {
         itensDoCupom = 0;
     };
     for (auto _ : state) {
+        if (itens >= total) {
+            state.SkipWithError("mais itens que a série");
+            break;
+        }
         if (itens % kItensPorCupom == 0) {
             // A new coupon, outside the measure: cancel the full one and open the next with its first item.
             state.PauseTiming();
@@ -173,16 +220,13 @@ void BM_ItensDoCupom(benchmark::State& state) {
     state.counters["bytes_por_item"] = bytesPorItem;
     state.counters["fio_ms_por_item"] = fio * 1000;
     state.counters["itens_por_s"] = benchmark::Counter(itens, benchmark::Counter::kIsRate);
-    // The item action's whole time per item, and its share of the item's wire time.
+    // The item action's whole time per item, and its share of the item's wire time: the figure the goal
+    // keeps under 2 %.
     const double proprio = std::chrono::duration<double>(programa).count() / itens;
     state.counters["programa_ms_por_item"] = proprio * 1000;
     state.counters["programa_sobre_fio_pct"] = proprio / fio * 100;
-    // Of which the stand-in printer's own work, and the program's own time without it, whose share of the
-    // wire time the goal keeps under 2 %.
-    const double impressora = std::chrono::duration<double>(naImpressora).count() / itens;
-    state.counters["impressora_ms_por_item"] = impressora * 1000;
-    state.counters["sem_impressora_ms_por_item"] = (proprio - impressora) * 1000;
-    state.counters["sem_impressora_sobre_fio_pct"] = (proprio - impressora) / fio * 100;
+    // Of which in the printer layer's item call (driver, log, the reply's round trip), for where the time goes.
+    state.counters["driver_ms_por_item"] = std::chrono::duration<double>(naImpressora).count() / itens * 1000;
     // The processor time of all the process's threads over the same items (the wall time above also holds
     // the waits for the disk).
     state.counters["processador_ms_por_item"] = processador / itens * 1000;
@@ -191,13 +235,21 @@ void BM_ItensDoCupom(benchmark::State& state) {
     state.counters["sistema_ms_por_item"] = uso.sistema / itens * 1000;
     state.counters["faltas_por_item"] = uso.faltas / itens;
 }
+// Each printer back to back, with forced writes on and off, then with the pause.
 BENCHMARK(BM_ItensDoCupom)
-    ->ArgNames({"escrita_forcada", "pausa"})
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({0, 1})
+    ->ArgNames({"impressora", "escrita_forcada", "pausa"})
+    ->Args({kEscECF, 1, 0})
+    ->Args({kEscECF, 0, 0})
+    ->Args({kBematech, 1, 0})
+    ->Args({kBematech, 0, 0})
     ->Iterations(kItens)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ItensDoCupom)
+    ->ArgNames({"impressora", "escrita_forcada", "pausa"})
+    ->Args({kEscECF, 1, 1})
+    ->Args({kBematech, 1, 1})
+    ->Iterations(kItensPausa)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

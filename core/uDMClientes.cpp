@@ -190,20 +190,14 @@ bool TDmClientes::Grava_ItemsMenu(QMenuBar* fMenu) {
 void TDmClientes::Insere_PermissoesPerfil(int fIDPerfil) {
     Dados_UsuariosItens(NomeAplicacao);
     Dados_Permissoes(fIDPerfil);
-    // Every right only for the default profile; another profile gets its items refused until it is granted them.
-    db::TSQLQuery perfil(ConexaoGlobal);
-    perfil.SQL.Add("select usuarios_perfil.descricao from usuarios_perfil where usuarios_perfil.id = :pID");
-    perfil.ParamByName("pID").SetAsInteger(fIDPerfil);
-    perfil.Open();
-    const bool administrador = !perfil.IsEmpty() && rtl::Trim(perfil.Fields(0).AsString()) == kPerfilPadrao;
-    perfil.Close();
+    // Every profile that logs in on a till gets every item: the till has no permission editor.
     for (CdsUsuariosItens.First(); !CdsUsuariosItens.Eof(); CdsUsuariosItens.Next()) {
         CdsUsuariosPermissoes.Append();
         CdsUsuariosPermissoes.FieldByName("ID_PERFIL").SetAsInteger(fIDPerfil);
         CdsUsuariosPermissoes.FieldByName("MENUITEM").SetAsString(CdsUsuariosItens.FieldByName("NOME").AsString());
         CdsUsuariosPermissoes.FieldByName("DESCRICAO")
             .SetAsString(CdsUsuariosItens.FieldByName("DESCRICAO").AsString());
-        CdsUsuariosPermissoes.FieldByName("PERMITE").SetAsString(administrador ? "S" : "N");
+        CdsUsuariosPermissoes.FieldByName("PERMITE").SetAsString("S");
         CdsUsuariosPermissoes.FieldByName("NOME_APP").SetAsString(NomeAplicacao);
         CdsUsuariosPermissoes.Post();
     }

@@ -311,7 +311,10 @@ void TDmQuendor::CarregaDadosEmpresa() {
     sVersaoDF = i("NFE_VERSAODF");
     sLogoMarca = t("NFE_PATH_LOGOMARCA");
     sSalvaArq = t("NFE_SALVAR_ARQ") == "T";
+    // A relative folder is the program's, never the working folder it was started from.
     sPathArq = t("NFE_PATH_ARQUIVO");
+    if (!rtl::Trim(sPathArq).empty() && rtl::Trim(sPathArq)[0] != '/')
+        sPathArq = rtl::IncludeTrailingPathDelimiter(rtl::ApplicationPath()) + rtl::Trim(sPathArq);
     sSenha = t("NFE_SENHA_CERTF");
     sSerial = t("NFE_SERIE_CERTF");
     sUFWS = t("NFE_WS_UF");
@@ -350,8 +353,9 @@ bool TDmQuendor::Dados_Pedido(int fID, int pCOO) {
 namespace {
 // The period, kind and till conditions shared by the order and item openers.
 void CondicoesPeriodo(std::vector<std::string>& sql, const std::string& pCaixa, int pTipo, bool ApenasConfirmados) {
+    // The period ends at the end of its last day: an order of that day at any hour is in it.
     sql.push_back("and pedido.data_entrega >= :pDatai");
-    sql.push_back("and pedido.data_entrega <= :pDataf");
+    sql.push_back("and pedido.data_entrega < :pDepois");
     if (pTipo == 0) {
         if (ApenasConfirmados) sql.push_back("and pedido.confirmada = 'S'");
         sql.push_back("and pedido.coo > 0");
@@ -361,7 +365,7 @@ void CondicoesPeriodo(std::vector<std::string>& sql, const std::string& pCaixa, 
 }
 void ParametrosPeriodo(db::TSQLQuery& q, rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa) {
     q.ParamByName("pDatai").SetAsDateTime(rtl::DateOf(pDatai));
-    q.ParamByName("pDataf").SetAsDateTime(rtl::DateOf(pDataf));
+    q.ParamByName("pDepois").SetAsDateTime(rtl::DateOf(pDataf) + 1);
     if (!pCaixa.empty()) q.ParamByName("pCaixa").SetAsString(pCaixa);
 }
 }  // namespace

@@ -183,9 +183,11 @@ public:
     // when there is none or it could not be saved (the shift stays open).
     bool GravaFechamentoCaixaDiario(rtl::TDateTime DataFechamento, double Dinheiro, double Cartao, double Cheque,
                                     double Outros);
-    // The closing report of the tills opened on the date, as a management report: per
-    // payment form and supply and withdrawal, the amount of the data base beside the
-    // printer's total (xCdsRelCaixa); false when nothing was printed.
+    // The closing report of this till's shifts opened on the date, as a management report
+    // (xCdsRelCaixa): per kind the cashier counts (cash, card, cheque, others) what was
+    // counted, what the data base expects and the printer's total, the divergence being the
+    // count less the data base's; supplies and withdrawals with the data base beside the
+    // printer. False when nothing was printed.
     bool RelatorioFechamentoCaixa(rtl::TDateTime pData);
     db::TClientDataSet xCdsRelCaixa;
 
@@ -207,7 +209,14 @@ public:
     // puts it back (a cancelled coupon). One transaction: false, with nothing
     // moved, when any step failed.
     bool Movimenta_Estoque(int fTipoMov, db::TDataSet& fItens);
-    bool MovimentaEstoqueUmaVez(int fTipoMov, db::TDataSet& fItens, std::string& erro);
+    // The stock of a closed or cancelled order, booked in two steps: the note, in the
+    // transaction that books the sale, then the walk in a short transaction of its own
+    // that takes the note away. Notes left by a walk that could not run (another till's
+    // lock lasting, the program stopped) are walked by the till's next call.
+    void AgendaEstoquePedido(int idPedido, int fTipoMov);
+    // Walks the notes of this till, oldest first; true when none is left. A refusal other
+    // than a lock is shown when it concerns idPedidoAtual.
+    bool MovimentaEstoquePendente(int idPedidoAtual = 0);
     // fQuantPagtos instalments of fValor due after the days of fFormaPag
     // ("30/60/90"); the cents left by the split go to the last one.
     bool Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,
@@ -389,6 +398,8 @@ public:
     std::string FormaDinheiroECF() const;
     // The buyer's address, document and registration of a DAV or pre-sale order row.
     static void EnderecoClientePedido(TClienteCupom& Cliente, const db::TDataSet& Pedido);
+    // The coupon's buyer from a contact: its name, delivery address, document and identity.
+    static void DadosClienteContato(TClienteCupom& Cliente, const db::TDataSet& Contato);
     int RetornaUltimaVenda();
 
     // ---------------------------------------------------------------- restaurant tables (uDmQuendor_Mesa.cpp)

@@ -91,73 +91,121 @@ void TDmQuendor::CriaDataSetRelCaixa() {
     r.FieldDefs().Clear();
     r.FieldDefs().Add("DESCRICAO", db::TFieldType::ftString, 20);
     r.FieldDefs().Add("VL_INFORMADO", db::TFieldType::ftFloat);
+    r.FieldDefs().Add("VL_SISTEMA", db::TFieldType::ftFloat);
     r.FieldDefs().Add("VL_IMPRESSORA", db::TFieldType::ftFloat);
     r.FieldDefs().Add("VL_DIVERGENTE", db::TFieldType::ftFloat);
     r.CreateDataSet();
 }
 
+namespace {
+
+// The four kinds the cashier counts at the closing, and the till's supplies and withdrawals.
+enum Especie { kDinheiro, kCartao, kCheque, kOutros, kSuprimento, kSangria, kEspecies };
+const char* const kNomesEspecies[kEspecies] = {"DINHEIRO", "CARTAO", "CHEQUE", "OUTROS", "SUPRIMENTO", "SANGRIA"};
+
+// The kind a payment form counts in, by its description ("Cartão de Crédito" is a card).
+Especie EspecieDaForma(const std::string& descricao) {
+    const std::string d = Chave(descricao);
+    if (d == "DINHEIRO") return kDinheiro;
+    if (d.rfind("CART", 0) == 0) return kCartao;
+    if (d == "CHEQUE") return kCheque;
+    return kOutros;
+}
+
+}  // namespace
+
 bool TDmQuendor::RelatorioFechamentoCaixa(rtl::TDateTime pData) {
-    CriaDataSetRelCaixa();
-    db::TClientDataSet& r = xCdsRelCaixa;
-    const auto linha = [&r](const std::string& descricao, double total) {
-        r.Append();
-        Campo(r, "DESCRICAO").SetAsString(rtl::LeftStr(rtl::AnsiUpperCase(rtl::Trim(descricao)), 20));
-        Campo(r, "VL_INFORMADO").SetAsFloat(0);
-        Campo(r, "VL_IMPRESSORA").SetAsFloat(total);
-        Campo(r, "VL_DIVERGENTE").SetAsFloat(0);
-        r.Post();
-    };
-    // The printer's side: its payment forms in its order, then its supply and withdrawal receipts.
+    double informado[kEspecies] = {}, sistema[kEspecies] = {}, impressora[kEspecies] = {};
+    // The printer's side: its payment forms by kind, and its supply and withdrawal receipts.
     try {
         if (!paf::DmBrio) throw rtl::Exception("Módulo de componentes não criado");
         ecf::TBrioECF& e = *paf::DmBrio->BrioECF1;
         e.LerTotaisFormaPagamento();
-        for (const auto* f : e.FormasPagamento()) linha(f->Descricao, f->Total);
+        for (const auto* f : e.FormasPagamento()) impressora[EspecieDaForma(f->Descricao)] += f->Total;
         e.LerTotaisComprovanteNaoFiscal();
         for (const auto* c : e.ComprovantesNaoFiscais()) {
             const std::string d = rtl::AnsiUpperCase(rtl::Trim(c->Descricao));
-            if (d == "SANGRIA" || d == "SUPRIMENTO") linha(d, c->Total);
+            if (d == "SANGRIA") impressora[kSangria] += c->Total;
+            if (d == "SUPRIMENTO") impressora[kSuprimento] += c->Total;
         }
     } catch (const std::exception& ex) {
         ui::ShowMessage(ex.what());
         return false;
     }
-    // The data base's side: the movements not tied to a sale by their history text, and the
-    // payments of the sales that moved the till by their description, net of change. The
-    // movements keep no order number at all (null), as those written by the till do.
-    TConsulta c({"select x.historico as descricao, sum(x.valor) as valor", "from caixa c",
-                 "inner join caixa_mov x on x.id_caixa = c.id", "where c.data_abertura = :pData",
-                 "and coalesce(x.idpedido, 0) = 0", "group by x.historico", "union all",
-                 "select p.descricao, sum(p.valor - coalesce(p.troco, 0))", "from caixa c",
-                 "inner join caixa_mov x on x.id_caixa = c.id",
-                 "inner join pedido_formapag p on x.idpedido = p.idpedido", "where c.data_abertura = :pData",
-                 "group by p.descricao"});
-    c.P("pData").SetAsDate(rtl::DateOf(pData));
-    c.q.Open();
-    for (c.q.First(); !c.q.Eof(); c.q.Next()) {
-        const std::string chave = Chave(c.q.Fields(0).AsString());
-        for (r.First(); !r.Eof(); r.Next()) {
-            if (Campo(r, "DESCRICAO").AsString() != chave) continue;
-            r.Edit();
-            Campo(r, "VL_INFORMADO").SetAsFloat(c.q.Fields(1).IsNull() ? 0 : c.q.Fields(1).AsFloat());
-            Campo(r, "VL_DIVERGENTE")
-                .SetAsFloat(static_cast<double>(TruncaDecimais(2, Campo(r, "VL_INFORMADO").AsFloat()) -
-                                                TruncaDecimais(2, Campo(r, "VL_IMPRESSORA").AsFloat())));
-            r.Post();
-            break;
-        }
+    const std::string caixa = PAFECF ? PAFECF->gCaixa : std::string();
+    // What the cashier counted at the closings of this till's shifts of the day.
+    {
+        TConsulta c({"select coalesce(sum(valor_dinheiro), 0), coalesce(sum(valor_cartao), 0),",
+                     "coalesce(sum(valor_cheque), 0), coalesce(sum(valor_outros), 0)", "from caixa",
+                     "where data_abertura = :pData and caixa = :pCaixa and data_fechamento is not null"});
+        c.P("pData").SetAsDate(rtl::DateOf(pData));
+        c.P("pCaixa").SetAsString(caixa);
+        c.q.Open();
+        for (int i = kDinheiro; i <= kOutros; ++i) informado[i] = c.q.Fields(i).AsFloat();
+    }
+    // The data base's side. The movements not tied to a sale: supplies and withdrawals (the
+    // closing's withdrawal is the cash counted, which was in the till until then).
+    {
+        TConsulta c({"select coalesce(sum(iif(x.dc = 'C', x.valor, 0)), 0), coalesce(sum(iif(x.dc = 'D', x.valor, 0)), 0)",
+                     "from caixa c", "inner join caixa_mov x on x.id_caixa = c.id",
+                     "where c.data_abertura = :pData and c.caixa = :pCaixa and coalesce(x.idpedido, 0) = 0"});
+        c.P("pData").SetAsDate(rtl::DateOf(pData));
+        c.P("pCaixa").SetAsString(caixa);
+        c.q.Open();
+        sistema[kSuprimento] = c.q.Fields(0).AsFloat();
+        sistema[kSangria] = c.q.Fields(1).AsFloat();
+    }
+    // The sales of the day at this till, each payment once and net of change, by kind; the
+    // cancelled ones gave their money back.
+    {
+        TConsulta c({"select f.descricao, coalesce(sum(f.valor - coalesce(f.troco, 0)), 0)", "from pedido p",
+                     "inner join pedido_formapag f on f.idpedido = p.id",
+                     "where cast(p.data_pedido as date) = :pData and p.caixa = :pCaixa and p.confirmada = 'S'",
+                     "and coalesce(p.cancelado, 'N') <> 'S' and p.modelo in ('2D', '65')", "group by f.descricao"});
+        c.P("pData").SetAsDate(rtl::DateOf(pData));
+        c.P("pCaixa").SetAsString(caixa);
+        c.q.Open();
+        for (c.q.First(); !c.q.Eof(); c.q.Next())
+            sistema[EspecieDaForma(c.q.Fields(0).AsString())] += c.q.Fields(1).AsFloat();
+    }
+    // The cash that should be in the drawer when it was counted.
+    sistema[kDinheiro] += sistema[kSuprimento] - (sistema[kSangria] - informado[kDinheiro]);
+
+    CriaDataSetRelCaixa();
+    db::TClientDataSet& r = xCdsRelCaixa;
+    for (int i = 0; i < kEspecies; ++i) {
+        const bool contado = i <= kOutros;
+        if (i != kDinheiro && informado[i] == 0 && sistema[i] == 0 && impressora[i] == 0) continue;
+        r.Append();
+        Campo(r, "DESCRICAO").SetAsString(kNomesEspecies[i]);
+        Campo(r, "VL_INFORMADO").SetAsFloat(informado[i]);
+        Campo(r, "VL_SISTEMA").SetAsFloat(sistema[i]);
+        Campo(r, "VL_IMPRESSORA").SetAsFloat(impressora[i]);
+        // The count against the data base; the supplies and withdrawals, the data base against
+        // the printer.
+        Campo(r, "VL_DIVERGENTE")
+            .SetAsFloat(static_cast<double>(TruncaDecimais(2, contado ? informado[i] : sistema[i]) -
+                                            TruncaDecimais(2, contado ? sistema[i] : impressora[i])));
+        r.Post();
     }
     paf::TFuncoesPAF& p = *PAFECF;
     if (!p.Abre_RelatorioGerencial(p.gIndiceGerencial)) return false;
+    const auto valor = [&r](const char* campo) { return rtl::FormatFloat("0.00", Campo(r, campo).AsFloat()); };
     p.ImprimeRelatorioGerencial(kTracos);
     p.ImprimeRelatorioGerencial("      RELATORIO DE FECHAMENTO DE CAIXA      ");
     p.ImprimeRelatorioGerencial(kTracos);
+    // Two short lines per row, so that no amount is cut at the printer's width.
     for (r.First(); !r.Eof(); r.Next()) {
-        p.ImprimeRelatorioGerencial("Descrição: " + Campo(r, "DESCRICAO").AsString());
-        p.ImprimeRelatorioGerencial("Informado: " + rtl::FormatFloat("0.00", Campo(r, "VL_INFORMADO").AsFloat()) +
-                                    " - " + "Impressora: " +
-                                    rtl::FormatFloat("0.00", Campo(r, "VL_IMPRESSORA").AsFloat()) + " - " +
-                                    "Divergente: " + rtl::FormatFloat("0.00", Campo(r, "VL_DIVERGENTE").AsFloat()));
+        const std::string d = Campo(r, "DESCRICAO").AsString();
+        p.ImprimeRelatorioGerencial("Descrição: " + d);
+        if (d == kNomesEspecies[kSuprimento] || d == kNomesEspecies[kSangria]) {
+            p.ImprimeRelatorioGerencial("Sistema: " + valor("VL_SISTEMA") + " - Impressora: " + valor("VL_IMPRESSORA"));
+            p.ImprimeRelatorioGerencial("Divergente: " + valor("VL_DIVERGENTE"));
+        } else {
+            p.ImprimeRelatorioGerencial("Informado: " + valor("VL_INFORMADO") + " - Sistema: " + valor("VL_SISTEMA"));
+            p.ImprimeRelatorioGerencial("Impressora: " + valor("VL_IMPRESSORA") + " - Divergente: " +
+                                        valor("VL_DIVERGENTE"));
+        }
     }
     p.ImprimeRelatorioGerencial(kTracos);
     p.FechaRelatorioGerencial(0);

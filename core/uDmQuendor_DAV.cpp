@@ -357,12 +357,11 @@ bool TDmQuendor::LocalizaCancelaPrevendaPendente(rtl::TDateTime pData) {
             continue;
         // The buyer of the coupon.
         TClienteCupom cliente;
-        if (DmClientes && DmClientes->Dados_Contato(Int(CdsPedidos, "IDCLIENTE"))) {
-            db::TClientDataSet& c = DmClientes->CdsContatos;
-            cliente.Cliente = Txt(c, "NOME");
-        }
+        if (DmClientes && DmClientes->Dados_Contato(Int(CdsPedidos, "IDCLIENTE")))
+            DadosClienteContato(cliente, DmClientes->CdsContatos);
+        else
+            EnderecoClientePedido(cliente, CdsPedidos);  // a customer no longer registered: the order's own
         cliente.ID = TemLinha(CdsConfig) ? Int(CdsConfig, "CLIENTE_PADRAO") : 0;
-        EnderecoClientePedido(cliente, CdsPedidos);
         ClienteCupom = cliente;
 
         std::string mensagem;
@@ -406,6 +405,21 @@ bool TDmQuendor::FechaCupomPrevendaEmDinheiro() {
     std::string texto;
     for (const std::string& l : linhas) texto += l + "\r\n";
     return ok && PAFECF->TerminaFechamentoCupom(texto);
+}
+
+void TDmQuendor::DadosClienteContato(TClienteCupom& Cliente, const db::TDataSet& Contato) {
+    Cliente.Cliente = Txt(Contato, "NOME");
+    Cliente.Endereco = Txt(Contato, "END_ENTREGA");
+    Cliente.Numero = Txt(Contato, "NUM_END_ENTREGA");
+    Cliente.Complemento = Txt(Contato, "COMPL_ENT");
+    Cliente.Bairro = Txt(Contato, "BAIRRO_END_ENTREGA");
+    Cliente.Cidade = Txt(Contato, "CID_END_ENTREGA");
+    Cliente.Cep = Txt(Contato, "CEP_END_ENTREGA");
+    Cliente.UF = Txt(Contato, "UF_END_ENT");
+    Cliente.CPF = Txt(Contato, "CNPJ_CPF");
+    Cliente.Identidade = Txt(Contato, "INSC_RG");
+    Cliente.Placa.clear();
+    Cliente.Odometro.clear();
 }
 
 void TDmQuendor::EnderecoClientePedido(TClienteCupom& Cliente, const db::TDataSet& Pedido) {

@@ -1,8 +1,10 @@
 // The stock movement of a sale or a cancelled coupon, the receivables of an
 // order's payment line and the composite-product stock file.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
+#include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Math.h"
@@ -20,34 +23,136 @@ namespace {
 
 // Transaction of a stock walk (outside the range of IniciaTransacao's ids).
 const uint32_t kTransacaoEstoque = 0x45535400;
-const int kTentativasEstoque = 10;
+// How long a walk goes on meeting other tills' locks before it is left for later, and how
+// long one attempt waits for a lock (another till's walk holds it for milliseconds; a lock
+// held longer is someone else's long transaction).
+const auto kPrazoEstoque = std::chrono::seconds(6);
+const uint32_t kEsperaTravaSegundos = 2;
+
+// One movement of a walk: the product whose stock moves, the product its log row names
+// (the composite for a component) and the quantity.
+struct TMovimentoEstoque {
+    int idProduto;
+    int idMovimento;
+    double quantidade;
+};
+
+// The movements of the item rows, in the walk's order; reads only.
+std::vector<TMovimentoEstoque> MovimentosDosItens(TDmProdutos& prod, db::TDataSet& fItens) {
+    std::vector<TMovimentoEstoque> movimentos;
+    for (fItens.First(); !fItens.Eof(); fItens.Next()) {
+        const int idProduto = fItens.FieldByName("IDPRODUTO").AsInteger();
+        const double quantidade = fItens.FieldByName("QUANTIDADE").AsFloat();
+        if (fItens.FieldByName("CANCELADO").AsString() != "N") continue;
+        if (!prod.Dados_Produto(idProduto)) continue;
+        if (prod.CdsProdutos.FieldByName("CONTROLAR_ESTOQUE").AsString() != "S" ||
+            prod.CdsProdutos.FieldByName("COMBUSTIVEL").AsString() == "S")
+            continue;
+        const bool composto = RetornaTipoProduto(idProduto) == 1;
+        if (ControlarEstComp != "N" || !composto) movimentos.push_back({idProduto, idProduto, quantidade});
+        if (composto) {
+            prod.Dados_ProdComposto(idProduto);
+            for (prod.CdsProdutoComposto.First(); !prod.CdsProdutoComposto.Eof(); prod.CdsProdutoComposto.Next())
+                movimentos.push_back({prod.CdsProdutoComposto.FieldByName("ID_PRODUTO").AsInteger(), idProduto,
+                                      prod.CdsProdutoComposto.FieldByName("QUANTIDADE").AsFloat() * quantidade});
+        }
+    }
+    return movimentos;
+}
+
+// Locks the stock rows of the products before anything is read, every walk in the same
+// order (by product id), so that two tills selling the same products wait for each other
+// instead of locking each other out.
+void TravaEstoques(const std::vector<TMovimentoEstoque>& movimentos) {
+    std::vector<int> ids;
+    for (const TMovimentoEstoque& m : movimentos) ids.push_back(m.idProduto);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (int id : ids) {
+        db::TSQLQuery estoque(ConexaoGlobal);
+        estoque.SQL.Add("update estoque set estoque.quantidade = estoque.quantidade");
+        estoque.SQL.Add("where estoque.idproduto = :pIDProd and estoque.idempresa = :pIDEmpresa");
+        estoque.ParamByName("pIDProd").SetAsInteger(id);
+        estoque.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
+        estoque.ExecSQL();
+        db::TSQLQuery produto(ConexaoGlobal);
+        produto.SQL.Add("update produtos set produtos.estoque = produtos.estoque where produtos.id = :pIDProd");
+        produto.ParamByName("pIDProd").SetAsInteger(id);
+        produto.ExecSQL();
+    }
+}
 
 // Sets the product's new stock on its row and on the company's stock row and
-// logs the movement under idMovimento; nothing is committed here.
-void MoveEstoqueProduto(TDmProdutos& prod, int fTipoMov, int idProduto, int idMovimento, double quantidade) {
-    // The product's rows are locked before their stock is read, so that another till's sale
-    // cannot change it between the read and the write (it waits, or this walk meets a conflict
-    // and is tried again).
-    db::TSQLQuery estoque(ConexaoGlobal);
-    estoque.SQL.Add("update estoque set estoque.quantidade = estoque.quantidade");
-    estoque.SQL.Add("where estoque.idproduto = :pIDProd and estoque.idempresa = :pIDEmpresa");
-    estoque.ParamByName("pIDProd").SetAsInteger(idProduto);
-    estoque.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
-    estoque.ExecSQL();
-    db::TSQLQuery produto(ConexaoGlobal);
-    produto.SQL.Add("update produtos set produtos.estoque = produtos.estoque where produtos.id = :pIDProd");
-    produto.ParamByName("pIDProd").SetAsInteger(idProduto);
-    produto.ExecSQL();
-    const double novo = RetornaEstoque(idProduto) + (fTipoMov == 0 ? -quantidade : quantidade);
-    if (!prod.Dados_Produto(idProduto)) throw rtl::Exception("Produto " + std::to_string(idProduto) + " não encontrado");
+// logs the movement; nothing is committed here. Its rows are locked already.
+void MoveEstoqueProduto(TDmProdutos& prod, int fTipoMov, const TMovimentoEstoque& m) {
+    const double novo = RetornaEstoque(m.idProduto) + (fTipoMov == 0 ? -m.quantidade : m.quantidade);
+    if (!prod.Dados_Produto(m.idProduto))
+        throw rtl::Exception("Produto " + std::to_string(m.idProduto) + " não encontrado");
     prod.CdsProdutos.Edit();
     prod.CdsProdutos.FieldByName("ESTOQUE").SetAsFloat(novo);
     prod.CdsProdutos.FieldByName("DATA_ESTOQUE").SetAsDateTime(DataAtual());
     prod.CdsProdutos.FieldByName("HORA_ESTOQUE").SetAsDateTime(HoraAtual());
     prod.CdsProdutos.Post();
     prod.CdsProdutos.ApplyUpdates(0);
-    AtualizaEstoque(idProduto, novo);
-    prod.Anota_TabMovEst(fTipoMov, idMovimento, quantidade);
+    AtualizaEstoque(m.idProduto, novo);
+    prod.Anota_TabMovEst(fTipoMov, m.idMovimento, m.quantidade);
+}
+
+// A stock walk that met another till's lock on a shared product; anything else is no conflict.
+bool ConflitoDeTrava(const std::string& erro) {
+    const std::string e = rtl::LowerCase(erro);
+    return e.find("deadlock") != std::string::npos || e.find("update conflicts") != std::string::npos ||
+           e.find("lock conflict") != std::string::npos || e.find("lock time-out") != std::string::npos;
+}
+
+// The walk in one short transaction: the stock rows locked in their fixed order, the
+// movements and their log (antes runs first in the transaction; false from it means there
+// is nothing to do). False with the error when the data base refused; nothing moved then.
+bool ExecutaPercurso(int fTipoMov, const std::vector<TMovimentoEstoque>& movimentos,
+                     const std::function<bool()>& antes, std::string& erro) {
+    TDmProdutos& prod = *DmProdutos;
+    db::TTransactionDesc td;
+    td.TransactionID = kTransacaoEstoque;
+    td.LockTimeout = kEsperaTravaSegundos;
+    bool iniciada = false;
+    bool ok = true;
+    try {
+        prod.Dados_MovimentoEst(0);
+        ConexaoGlobal->StartTransaction(td);
+        iniciada = true;
+        if (!antes || antes()) {
+            TravaEstoques(movimentos);
+            for (const TMovimentoEstoque& m : movimentos) MoveEstoqueProduto(prod, fTipoMov, m);
+            prod.CdsMovimentoEst.ApplyUpdates(0);
+        }
+        ConexaoGlobal->Commit(td);
+    } catch (const std::exception& e) {
+        erro = e.what();
+        if (iniciada && ConexaoGlobal->InTransaction()) {
+            try {
+                ConexaoGlobal->Rollback(td);
+            } catch (const std::exception&) {
+            }
+        }
+        prod.CdsProdutos.CancelUpdates();
+        ok = false;
+    }
+    prod.CdsMovimentoEst.Close();
+    return ok;
+}
+
+// Runs the walk again while it meets other tills' locks, up to kPrazoEstoque; false with the
+// error that remained.
+bool PercursoComEspera(int fTipoMov, const std::vector<TMovimentoEstoque>& movimentos,
+                       const std::function<bool()>& antes, std::string& erro) {
+    const auto fim = std::chrono::steady_clock::now() + kPrazoEstoque;
+    for (int tentativa = 1;; ++tentativa) {
+        if (ExecutaPercurso(fTipoMov, movimentos, antes, erro)) return true;
+        if (!ConflitoDeTrava(erro) || std::chrono::steady_clock::now() >= fim) return false;
+        // The till that held the lock has committed by now (that is what ended the wait): a
+        // short pause, growing a little, lets the waiting tills take their turns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + std::rand() % (2 + std::min(tentativa, 20) * 2)));
+    }
 }
 
 }  // namespace
@@ -74,74 +179,82 @@ bool TDmQuendor::Dados_ContasPedido(int fIDPedido, int fTipo) {
                          });
 }
 
-// A stock walk that met another till's lock on a shared product; anything else is no conflict.
-static bool ConflitoDeTrava(const std::string& erro) {
-    const std::string e = rtl::LowerCase(erro);
-    return e.find("deadlock") != std::string::npos || e.find("update conflicts") != std::string::npos ||
-           e.find("lock conflict") != std::string::npos;
-}
-
 bool TDmQuendor::Movimenta_Estoque(int fTipoMov, db::TDataSet& fItens) {
-    // Tills that sell the same products at once meet each other's locks: the walk, which moves
-    // nothing when it fails, is tried again; a failure that remains is reported.
     std::string erro;
-    for (int tentativa = 1; tentativa <= kTentativasEstoque; ++tentativa) {
-        if (MovimentaEstoqueUmaVez(fTipoMov, fItens, erro)) return true;
-        if (!ConflitoDeTrava(erro)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + std::rand() % (20 * tentativa)));
+    try {
+        if (PercursoComEspera(fTipoMov, MovimentosDosItens(*DmProdutos, fItens), nullptr, erro)) return true;
+    } catch (const std::exception& e) {
+        erro = e.what();
     }
     ui::MessageDlg("Não foi possível movimentar o estoque do pedido:\r\n" + erro, ui::TMsgDlgType::mtError,
                    ui::mbOK);
     return false;
 }
 
-bool TDmQuendor::MovimentaEstoqueUmaVez(int fTipoMov, db::TDataSet& fItens, std::string& erro) {
-    TDmProdutos& prod = *DmProdutos;
-    db::TTransactionDesc td;
-    td.TransactionID = kTransacaoEstoque;
-    bool iniciada = false;
-    bool ok = true;
-    try {
-        prod.Dados_MovimentoEst(0);
-        // The whole walk is one transaction: a failure part-way moves nothing.
-        ConexaoGlobal->StartTransaction(td);
-        iniciada = true;
-        for (fItens.First(); !fItens.Eof(); fItens.Next()) {
-            const int idProduto = fItens.FieldByName("IDPRODUTO").AsInteger();
-            const double quantidade = fItens.FieldByName("QUANTIDADE").AsFloat();
-            if (fItens.FieldByName("CANCELADO").AsString() != "N") continue;
-            if (!prod.Dados_Produto(idProduto)) continue;
-            if (prod.CdsProdutos.FieldByName("CONTROLAR_ESTOQUE").AsString() != "S" ||
-                prod.CdsProdutos.FieldByName("COMBUSTIVEL").AsString() == "S")
-                continue;
-            const bool composto = RetornaTipoProduto(idProduto) == 1;
-            if (ControlarEstComp != "N" || !composto)
-                MoveEstoqueProduto(prod, fTipoMov, idProduto, idProduto, quantidade);
-            if (composto) {
-                std::vector<std::pair<int, double>> componentes;
-                prod.Dados_ProdComposto(idProduto);
-                for (prod.CdsProdutoComposto.First(); !prod.CdsProdutoComposto.Eof(); prod.CdsProdutoComposto.Next())
-                    componentes.emplace_back(prod.CdsProdutoComposto.FieldByName("ID_PRODUTO").AsInteger(),
-                                             prod.CdsProdutoComposto.FieldByName("QUANTIDADE").AsFloat());
-                for (const auto& [componente, porUnidade] : componentes)
-                    MoveEstoqueProduto(prod, fTipoMov, componente, idProduto, porUnidade * quantidade);
-            }
-        }
-        prod.CdsMovimentoEst.ApplyUpdates(0);
-        ConexaoGlobal->Commit(td);
-    } catch (const std::exception& e) {
-        erro = e.what();
-        if (iniciada && ConexaoGlobal->InTransaction()) {
-            try {
-                ConexaoGlobal->Rollback(td);
-            } catch (const std::exception&) {
-            }
-        }
-        prod.CdsProdutos.CancelUpdates();
-        ok = false;
+void TDmQuendor::AgendaEstoquePedido(int idPedido, int fTipoMov) {
+    db::TSQLQuery q(ConexaoGlobal);
+    q.SQL.Add("insert into estoque_pendente (id, idpedido, tipo_mov, caixa, idempresa, data)");
+    q.SQL.Add("values (:pID, :pIDPedido, :pTipoMov, :pCaixa, :pIDEmpresa, current_timestamp)");
+    q.ParamByName("pID").SetAsInteger(GeraID("ESTOQUE_PENDENTE"));
+    q.ParamByName("pIDPedido").SetAsInteger(idPedido);
+    q.ParamByName("pTipoMov").SetAsInteger(fTipoMov);
+    q.ParamByName("pCaixa").SetAsString(PAFECF ? PAFECF->gCaixa : std::string());
+    q.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
+    q.ExecSQL();
+}
+
+bool TDmQuendor::MovimentaEstoquePendente(int idPedidoAtual) {
+    struct TPendente {
+        int id, idPedido, tipoMov;
+    };
+    std::vector<TPendente> pendentes;
+    {
+        db::TSQLQuery q(ConexaoGlobal);
+        q.SQL.Add("select e.id, e.idpedido, e.tipo_mov from estoque_pendente e");
+        q.SQL.Add("where e.caixa = :pCaixa and e.idempresa = :pIDEmpresa");
+        q.SQL.Add("order by e.id");
+        q.ParamByName("pCaixa").SetAsString(PAFECF ? PAFECF->gCaixa : std::string());
+        q.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            pendentes.push_back({q.FieldByName("ID").AsInteger(), q.FieldByName("IDPEDIDO").AsInteger(),
+                                 q.FieldByName("TIPO_MOV").AsInteger()});
     }
-    prod.CdsMovimentoEst.Close();
-    return ok;
+    bool todos = true;
+    for (const TPendente& p : pendentes) {
+        std::string erro;
+        bool ok = false;
+        try {
+            db::TSQLQuery itens(ConexaoGlobal);
+            itens.SQL.Add("select i.idproduto, i.quantidade, i.cancelado from pedido_itens i");
+            itens.SQL.Add("where i.idpedido = :pID order by i.id");
+            itens.ParamByName("pID").SetAsInteger(p.idPedido);
+            itens.Open();
+            const std::vector<TMovimentoEstoque> movimentos = MovimentosDosItens(*DmProdutos, itens);
+            itens.Close();
+            // The note goes in the walk's own transaction: a walk done is never done again, by
+            // this till or another, and a walk cut short leaves the note for the next time.
+            const auto tiraNota = [&p]() {
+                db::TSQLQuery nota(ConexaoGlobal);
+                nota.SQL.Add("delete from estoque_pendente where id = :pID");
+                nota.ParamByName("pID").SetAsInteger(p.id);
+                nota.ExecSQL();
+                return nota.RowsAffected() == 1;
+            };
+            ok = PercursoComEspera(p.tipoMov, movimentos, tiraNota, erro);
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        if (ok) continue;
+        todos = false;
+        // A lasting refusal of the data (not another till's lock) is told once, for the sale just
+        // closed; the note stays, and the walk is tried again after the next sale.
+        if (p.idPedido == idPedidoAtual && !ConflitoDeTrava(erro))
+            ui::MessageDlg("O estoque do pedido " + std::to_string(p.idPedido) +
+                               " ficou pendente e será movimentado na próxima venda:\r\n" + erro,
+                           ui::TMsgDlgType::mtError, ui::mbOK);
+    }
+    return todos;
 }
 
 bool TDmQuendor::Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,

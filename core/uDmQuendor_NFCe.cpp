@@ -47,6 +47,13 @@ nfe::TBrioNFe& NFe() { return *paf::DmBrio->BrioNFe1; }
 
 std::string PastaExecutavel() { return rtl::IncludeTrailingPathDelimiter(rtl::ExtractFilePath(rtl::ApplicationExeName())); }
 
+// The item's ICMS groups that carry the tax of the operation itself and the one by
+// substitution (the others leave those values out of the document).
+bool CarregaICMSProprio(TpcnCSTIcms cst) {
+    return cst == cst00 || cst == cst10 || cst == cst20 || cst == cst51 || cst == cst70 || cst == cst90;
+}
+bool CarregaICMSST(TpcnCSTIcms cst) { return cst == cst10 || cst == cst30 || cst == cst70 || cst == cst90; }
+
 TpcnTipoEmissao FormaPorCodigo(int codigo, TpcnTipoEmissao padrao) {
     bool ok = false;
     const TpcnTipoEmissao t = StrToTipoEmissao(ok, std::to_string(codigo));
@@ -102,7 +109,10 @@ void TDmQuendor::AtualizaConfigBrio() {
     nfe::TBrioNFeDANFEClass& p = *c.DANFE();
     p.Sistema = rtl::ExtractFileName(rtl::ApplicationExeName());
     p.Usuario = PAFECF->gNomeOperador;
-    p.Impressora = "Laser";
+    // The receipt printer, section [NFCE] of ArqVerifica.ini: a printer's name, empty for the
+    // system's default destination, "PDF" for a file (also what an empty one gives when no
+    // printer is installed).
+    p.Impressora = ini::TIniFile(paf::ArquivoArqVerifica()).ReadString("NFCE", "IMPRESSORA", "");
     p.MostrarPreview = sVisualizaDanfe == "S";
     p.NumCopias = 1;
     p.Fax = Txt(CdsEmpresa, "TELEFAX");
@@ -229,9 +239,16 @@ bool TDmQuendor::GerarNFe(int pID, bool /*Apropria*/, bool /*NFCe*/, bool Contin
         const std::string codCidade = SomenteNumeros(Txt(cli, "CODCIDADE"));
         ent.cMun = codCidade.empty() ? 0 : rtl::StrToInt(codCidade);
 
-        n.autXML.Add().CNPJCPF = sCNPJContador;
+        // A shop with no accountant registered authorises no reader.
+        if (!rtl::Trim(SomenteNumeros(sCNPJContador)).empty() &&
+            SomenteNumeros(sCNPJContador).find_first_not_of('0') != std::string::npos)
+            n.autXML.Add().CNPJCPF = sCNPJContador;
 
-        // Items.
+        // Items. The tax totals are those of the items the document carries: the order's own
+        // tax columns also count the cancelled items, which the authority refuses.
+        struct {
+            rtl::Currency vBC, vICMS, vBCST, vST, vPIS, vCOFINS;
+        } soma;
         const bool comCupom = Int(CdsPedidos, "COO") >= 1;
         int nItem = 0;
         for (CdsPedidoItens.First(); !CdsPedidoItens.Eof(); CdsPedidoItens.Next()) {
@@ -277,18 +294,28 @@ bool TDmQuendor::GerarNFe(int pID, bool /*Apropria*/, bool /*NFCe*/, bool Contin
             icms.vBCST = Num(CdsPedidoItens, "BASE_ICMS_ST");
             icms.vICMSST = Num(CdsPedidoItens, "VALOR_ICMS_ST");
             icms.pRedBC = Num(CdsPedidoItens, "REDUCAO_BASE");
+            if (crt > 0 && CarregaICMSProprio(icms.CST)) {
+                soma.vBC += icms.vBC;
+                soma.vICMS += icms.vICMS;
+            }
+            if (crt > 0 && CarregaICMSST(icms.CST)) {
+                soma.vBCST += icms.vBCST;
+                soma.vST += icms.vICMSST;
+            }
 
             if (!Tr(CdsPedidoItens, "CST_PIS").empty()) {
                 det.Imposto.PIS.CST = StrToCstPisDFe(ok, Tr(CdsPedidoItens, "CST_PIS"));
                 det.Imposto.PIS.vBC = Num(CdsPedidoItens, "BASE_PIS");
                 det.Imposto.PIS.pPIS = Num(CdsPedidoItens, "ALIQ_PIS");
                 det.Imposto.PIS.vPIS = Num(CdsPedidoItens, "VALOR_PIS");
+                soma.vPIS += det.Imposto.PIS.vPIS;
             }
             if (!Tr(CdsPedidoItens, "CST_COFINS").empty()) {
                 det.Imposto.COFINS.CST = StrToCstCofinsDFe(ok, Tr(CdsPedidoItens, "CST_COFINS"));
                 det.Imposto.COFINS.vBC = Num(CdsPedidoItens, "BASE_COFINS");
                 det.Imposto.COFINS.pCOFINS = Num(CdsPedidoItens, "ALIQ_COFINS");
                 det.Imposto.COFINS.vCOFINS = Num(CdsPedidoItens, "VALOR_COFINS");
+                soma.vCOFINS += det.Imposto.COFINS.vCOFINS;
             }
         }
 
@@ -296,18 +323,18 @@ bool TDmQuendor::GerarNFe(int pID, bool /*Apropria*/, bool /*NFCe*/, bool Contin
         nfe::TICMSTot& t = n.Total.ICMSTot;
         t.vProd = Num(CdsPedidos, "VALOR");
         if (crt > 0) {
-            t.vBC = Num(CdsPedidos, "BASE_ICMS");
-            t.vICMS = Num(CdsPedidos, "VALOR_ICMS");
-            t.vBCST = Num(CdsPedidos, "BASE_ICMS_ST");
-            t.vST = Num(CdsPedidos, "VALOR_ICMS_ST");
+            t.vBC = soma.vBC;
+            t.vICMS = soma.vICMS;
+            t.vBCST = soma.vBCST;
+            t.vST = soma.vST;
             t.vFrete = Num(CdsPedidos, "VALOR_FRETE");
             t.vSeg = Num(CdsPedidos, "VALOR_SEGURO");
         }
         t.vDesc = Num(CdsPedidos, "DESCONTO");
         t.vII = 0.0;
         t.vIPI = Num(CdsPedidos, "VALOR_IPI");
-        t.vPIS = Num(CdsPedidos, "VALOR_PIS");
-        t.vCOFINS = Num(CdsPedidos, "VALOR_COFINS");
+        t.vPIS = soma.vPIS;
+        t.vCOFINS = soma.vCOFINS;
         t.vOutro = 0.0;
         t.vNF = Num(CdsPedidos, "VALOR_TOTAL");
         n.Total.ISSQNtot = nfe::TISSQNtot{};
@@ -408,8 +435,14 @@ void TDmQuendor::GravaChaveNFEPedido(const std::string& pChaveNFe, const std::st
     c.P("pTipoEmiss").SetAsInteger(TipoEmiss);
     c.P("pLote").SetAsString(NumLote);
     c.P("pArquivo").SetAsString(NomeArqXML);
-    c.P("pDataAut").SetAsDateTime(data);
-    c.P("pHoraAut").SetAsDateTime(hora);
+    // A document issued in contingency has no authorisation yet: its date stays empty.
+    if (Data_Autoriza == 0 && Hora_Autoriza == 0) {
+        c.P("pDataAut").Clear();
+        c.P("pHoraAut").Clear();
+    } else {
+        c.P("pDataAut").SetAsDateTime(data);
+        c.P("pHoraAut").SetAsDateTime(hora);
+    }
     c.P("pID").SetAsInteger(pIDPedido);
     c.q.ExecSQL();
 }
@@ -455,6 +488,19 @@ const char* const kPaginaConsultaAM = "http://sistemas.sefaz.am.gov.br/nfceweb/f
 const char* const kPaginaConsultaRS = "https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx";
 const char* const kPaginaConsultaNacional = "http://www.nfe.fazenda.gov.br/portal/consulta.aspx";
 
+// The local date and time of "dhCont" in a document's XML ("2026-03-02T09:30:15-03:00"), 0 without one.
+rtl::TDateTime DataContingencia(const std::string& xml) {
+    const size_t p = xml.find("<dhCont>");
+    if (p == std::string::npos || xml.size() < p + 8 + 19) return 0;
+    const std::string t = xml.substr(p + 8, 19);
+    try {
+        return rtl::EncodeDate(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)), std::stoi(t.substr(8, 2))) +
+               rtl::EncodeTime(std::stoi(t.substr(11, 2)), std::stoi(t.substr(14, 2)), std::stoi(t.substr(17, 2)), 0);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 std::string Data(const db::TDataSet& ds, const char* nome) {
     const db::TField& f = ds.FieldByName(nome);
     return f.IsNull() ? std::string() : rtl::FormatDateTime("dd/mm/yyyy", f.AsDateTime());
@@ -493,8 +539,11 @@ void TDmQuendor::EmitereGerecialNFCe(int pIDPedido, const std::string& /*Path_BM
     for (CdsPedidoItens.First(); !CdsPedidoItens.Eof(); CdsPedidoItens.Next()) {
         if (Txt(CdsPedidoItens, "CANCELADO") != "N") continue;
         linha(Txt(CdsPedidoItens, "EAN13") + " - " + rtl::Copy(Txt(CdsPedidoItens, "DESCRICAO"), 1, 29));
-        linha("   " + FormataValorDireita(8, 3, Num(CdsPedidoItens, "QUANTIDADE")) + "   " +
-              Txt(CdsPedidoItens, "UNIDADE") + "   " + FormataValorDireita(8, 2, Num(CdsPedidoItens, "VALOR")) + "   " +
+        // The item row keeps no unit of its own: the product's.
+        std::string unidade = Tr(CdsPedidoItens, "UNIDADE");
+        if (unidade.empty() && DmProdutos && DmProdutos->Dados_Produto(Int(CdsPedidoItens, "IDPRODUTO")))
+            unidade = Tr(DmProdutos->CdsProdutos, "UNIDADE");
+        linha("   " + FormataValorDireita(8, 3, Num(CdsPedidoItens, "QUANTIDADE")) + "   " + unidade + "   " + FormataValorDireita(8, 2, Num(CdsPedidoItens, "VALOR")) + "   " +
               FormataValorDireita(8, 2, Num(CdsPedidoItens, "VALOR_TOTAL")));
         ++itens;
     }
@@ -531,7 +580,15 @@ void TDmQuendor::EmitereGerecialNFCe(int pIDPedido, const std::string& /*Path_BM
 
     linha("Consulte pela chave de acesso em:");
     const std::string ufAux = CdsConfig.Active() && !CdsConfig.IsEmpty() ? rtl::Trim(Txt(CdsConfig, "NFE_WS_UF_AUX")) : std::string();
-    linha(ufAux == "AM" ? kPaginaConsultaAM : ufAux == "RS" ? kPaginaConsultaRS : kPaginaConsultaNacional);
+    // An address wider than the report goes on as many lines as it needs, broken after a "/".
+    std::string pagina = ufAux == "AM" ? kPaginaConsultaAM : ufAux == "RS" ? kPaginaConsultaRS : kPaginaConsultaNacional;
+    while (pagina.size() > separador.size()) {
+        size_t corte = pagina.rfind('/', separador.size() - 1);
+        corte = corte == std::string::npos || corte < 8 ? separador.size() : corte + 1;
+        linha(pagina.substr(0, corte));
+        pagina.erase(0, corte);
+    }
+    linha(pagina);
     linha("");
     linha("CHAVE DE ACESSO");
     linha(Txt(CdsPedidos, "CHAVE_NFE"));
@@ -551,8 +608,14 @@ void TDmQuendor::EmitereGerecialNFCe(int pIDPedido, const std::string& /*Path_BM
     linha(separador);
 
     linha("Protoculo de autorização");
-    linha(Txt(CdsPedidos, "PROTOCOLO_NFE") + " " + Data(CdsPedidos, "DATA_AUTORIZA") + " " +
-          Hora(CdsPedidos, "HORA_AUTORIZA"));
+    std::string quando = Data(CdsPedidos, "DATA_AUTORIZA") + " " + Hora(CdsPedidos, "HORA_AUTORIZA");
+    if (CdsPedidos.FieldByName("DATA_AUTORIZA").IsNull()) {
+        // Not authorised yet (contingency): the moment the document entered contingency.
+        std::string xml;
+        const rtl::TDateTime cont = LocalizaXMLBanco(xml, Txt(CdsPedidos, "CHAVE_NFE")) ? DataContingencia(xml) : 0;
+        quando = cont == 0 ? std::string() : rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", cont);
+    }
+    linha(Txt(CdsPedidos, "PROTOCOLO_NFE") + " " + quando);
     linha(separador);
     paf.FechaRelatorioGerencial(0);
     paf.FechaPortaSerial();

@@ -2,6 +2,7 @@
 // control report, the pending-dispensings report, the automatic coupons of
 // pending dispensings and the small fuel lookups.
 #include <cmath>
+#include <memory>
 
 #include "core/uCamposDados.h"
 #include "core/uDMClientes.h"
@@ -225,8 +226,7 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
                 db::TClientDataSet& c = DmClientes->CdsContatos;
                 ClienteCupom = TClienteCupom{};
                 ClienteCupom.ID = CdsConfig.Active() && !CdsConfig.IsEmpty() ? Int(CdsConfig, "CLIENTE_PADRAO") : 0;
-                ClienteCupom.Cliente = Txt(c, "NOME");
-                ClienteCupom.CPF = Txt(c, "CNPJ_CPF");
+                DadosClienteContato(ClienteCupom, c);
             }
             std::string mensagem;
             if (!IncluirCupomExecute(mensagem, true, false)) {
@@ -274,16 +274,27 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
             CdsPedidos.Edit();
             CdsPedidos.FieldByName("CONFIRMADA").SetAsString("S");
             if (Txt(CdsPedidos, "ABASTECIMENTO") == "S") CdsPedidos.FieldByName("STATUS_ABASTEC").SetAsInteger(4);
-            GravaDataSet(CdsPedidos);
-            if (Dados_PedidoClassificacao(0, Int(CdsPedidos, "ID_CLASSIFICACAO"), false) &&
-                Txt(CdsPedidoClass, "BAIXAR_ESTOQUE") == "S") {
-                Dados_PedidoItens(idPedido);
-                Movimenta_Estoque(0, CdsPedidoItens);
+            const bool baixaEstoque = Dados_PedidoClassificacao(0, Int(CdsPedidos, "ID_CLASSIFICACAO"), false) &&
+                                      Txt(CdsPedidoClass, "BAIXAR_ESTOQUE") == "S";
+            {
+                // The order confirmed and the note of its stock, together.
+                std::unique_ptr<db::TWorkUnit> unidade;
+                if (!ConexaoGlobal->InTransaction()) unidade = std::make_unique<db::TWorkUnit>(*ConexaoGlobal);
+                GravaDataSet(CdsPedidos);
+                if (baixaEstoque) AgendaEstoquePedido(idPedido, 0);
+                if (unidade) unidade->Commit();
             }
+            if (baixaEstoque) MovimentaEstoquePendente(idPedido);
             Dados_PedidoFP(idPedido, false);
             for (CdsPedidoFP.First(); !CdsPedidoFP.Eof(); CdsPedidoFP.Next()) {
                 const double valor = Num(CdsPedidoFP, "VALOR");
                 if (Dados_FormaPagto() && CdsFormaPag.Locate("ID", db::TValue(static_cast<int64_t>(Int(CdsPedidoFP, "ID_FORMAPAG_CUPOM"))))) {
+                    // A form of instalments: the receivables of the coupon (none without a number of them).
+                    const int parcelas = Int(CdsFormaPag, "QUANT_PAGTOS");
+                    if (Txt(CdsFormaPag, "GERAR_CONTA") == "S" && parcelas >= 1)
+                        Gerar_Contas(0, idPedido, 0, Int(CdsPedidos, "IDCLIENTE"), parcelas,
+                                     Txt(CdsFormaPag, "FORMA_PAGTO"), Txt(CdsPedidos, "CLIENTE"), "",
+                                     CdsPedidos.FieldByName("DATA_PEDIDO").AsDateTime(), valor / parcelas);
                     if (Txt(CdsFormaPag, "MOVIMENO_CAIXA") == "S")
                         LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: " + std::to_string(PAFECF->gCOO), "C",
                                             valor, idPedido);
@@ -312,7 +323,8 @@ double TDmQuendor::RetornaVolNotasDescontinuidade(int pIDPerda) {
     TConsulta c({"select max(a.encerrante) as ea", "from abastecimentos a", "where a.num_bico = :pBico"});
     c.P("pBico").SetAsString(bico);
     c.q.Open();
-    // No dispensing recorded for the nozzle covers nothing of the loss.
+    // No dispensing recorded for the nozzle covers nothing of the loss (a last totalizer of 0
+    // would offer the whole totalizer as the volume of the loss).
     const double ea = c.q.IsEmpty() || c.q.Fields(0).IsNull() ? ef : c.F("EA").AsFloat();
     return ea - ef;
 }

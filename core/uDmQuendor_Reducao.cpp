@@ -2,6 +2,7 @@
 // what the till keeps of every Z reduction: DadosUltimaReducaoZ.ini, the
 // registro60m row with its registro60a totalisers, and the day's stock.
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ ecf::TBrioECF& ECF() {
     return *paf::DmBrio->BrioECF1;
 }
 
-// A date as the quoted "MM/DD/YYYY" literal of the data base's dialect.
-std::string DataSQL(rtl::TDateTime d) { return rtl::QuotedStr(rtl::FormatDateTime("mm/dd/yyyy", d)); }
+// The days of a period as the parameters :pDatai and :pDataf (their dates, at midnight).
+void Periodo(db::TSQLQuery& q, rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    q.ParamByName("pDatai").SetAsDateTime(rtl::DateOf(pDatai));
+    q.ParamByName("pDataf").SetAsDateTime(rtl::DateOf(pDataf));
+}
 
 // The first column of a one-off query's first row as text; empty when none.
 std::string PrimeiroTexto(db::TSQLQuery& q) {
@@ -116,11 +120,11 @@ std::string TDmQuendor::RetornaSerialECF(int COO, rtl::TDateTime Data) {
 }
 
 bool TDmQuendor::Dados_DocECF(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa) {
-    std::vector<std::string> sql = {"select * from controledocecf",
-                                    "where controledocecf.data >= " + DataSQL(pDatai),
-                                    "and controledocecf.data <= " + DataSQL(pDataf)};
+    std::vector<std::string> sql = {"select * from controledocecf", "where controledocecf.data >= :pDatai",
+                                    "and controledocecf.data <= :pDataf"};
     if (!pCaixa.empty()) sql.push_back("and controledocecf.caixa = :pCaixa");
     return ReabreDataSet(CdsControleDoc, sql, [&](db::TSQLQuery& q) {
+        Periodo(q, pDatai, pDataf);
         if (!pCaixa.empty()) q.ParamByName("pCaixa").SetAsString(pCaixa);
     });
 }
@@ -138,9 +142,12 @@ bool TDmQuendor::VerificaNotaManualEmitida(const std::string& Numero) {
 
 bool TDmQuendor::Dados_61(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
     return ReabreDataSet(CdsReg61,
-                         {"select * from registro61", "where registro61.data_emissao >= " + DataSQL(pDatai),
-                          "and registro61.data_emissao <= " + DataSQL(pDataf), "and registro61.caixa = :pCaixa"},
-                         [&](db::TSQLQuery& q) { q.ParamByName("pCaixa").SetAsString(PAFECF->gCaixa); });
+                         {"select * from registro61", "where registro61.data_emissao >= :pDatai",
+                          "and registro61.data_emissao <= :pDataf", "and registro61.caixa = :pCaixa"},
+                         [&](db::TSQLQuery& q) {
+                             Periodo(q, pDatai, pDataf);
+                             q.ParamByName("pCaixa").SetAsString(PAFECF->gCaixa);
+                         });
 }
 
 void TDmQuendor::CdsReg61NewRecord(db::TDataSet& DataSet) {
@@ -171,17 +178,22 @@ bool TDmQuendor::Dados_60M(const std::string& pNumSerie, int pCRZ) {
 bool TDmQuendor::Dados_60M(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa, int pCRZ) {
     std::vector<std::string> sql = {"select * from registro60m"};
     if (pCRZ != 0) {
-        sql.push_back("where registro60m.contador_reducao = " + std::to_string(pCRZ));
+        sql.push_back("where registro60m.contador_reducao = :pCRZ");
         sql.push_back("and registro60m.seriaecf = :pSerie");
     } else {
-        sql.push_back("where registro60m.data_movimento >= " + DataSQL(pDatai));
-        sql.push_back("and registro60m.data_movimento <= " + DataSQL(pDataf));
+        sql.push_back("where registro60m.data_movimento >= :pDatai");
+        sql.push_back("and registro60m.data_movimento <= :pDataf");
         if (!pCaixa.empty()) sql.push_back("and registro60m.caixa = :pCaixa");
     }
     const std::string serie = pCRZ != 0 ? ECF().NumSerie() : std::string();
     return ReabreDataSet(Cds60M, sql, [&](db::TSQLQuery& q) {
-        if (pCRZ != 0) q.ParamByName("pSerie").SetAsString(serie);
-        else if (!pCaixa.empty()) q.ParamByName("pCaixa").SetAsString(pCaixa);
+        if (pCRZ != 0) {
+            q.ParamByName("pCRZ").SetAsInteger(pCRZ);
+            q.ParamByName("pSerie").SetAsString(serie);
+        } else {
+            Periodo(q, pDatai, pDataf);
+            if (!pCaixa.empty()) q.ParamByName("pCaixa").SetAsString(pCaixa);
+        }
     });
 }
 
@@ -344,12 +356,13 @@ bool TDmQuendor::GravaDadosUltimaReducaoZ(bool Automatica) {
             GravaTotalizador(Cds60A, chave.substr(3, 4), z.ReadFloat("Aliquotas", chave, 0));
         }
 
-        // 7. The non-fiscal operations: the printer's non-fiscal receipts; receipts that add
-        // up to nothing give supply + withdrawal. The non-taxed totalisers (F, N, I) are
-        // sales and have rows of their own below, so they stay out of this one.
+        // 7. The non-fiscal operations: the printer's non-fiscal receipts and its non-taxed
+        // totalisers; when they add up to nothing, supply + withdrawal.
         e.LerTotaisComprovanteNaoFiscal();
+        e.LerTotaisTotalizadoresNaoTributados();
         double opnf = 0;
         for (const auto* c : e.ComprovantesNaoFiscais()) opnf += c->Total;
+        for (const auto* t : e.TotalizadoresNaoTributados()) opnf += t->Total;
         if (opnf == 0) opnf = suprimento + sangria;
         GravaTotalizador(Cds60A, "OPNF", opnf);
 
@@ -382,7 +395,11 @@ std::string TDmQuendor::RetornaCampoDelimitado(const std::string& Texto, const s
 
 bool TDmQuendor::GravaDadosReducaoArqSPED(const std::string& pArquivo) {
     if (!rtl::FileExists(pArquivo)) return true;
+    // The file is stored whole or not at all: a line refused part-way leaves no reduction
+    // without its totalisers, and the corrected file read again completes it.
+    std::unique_ptr<db::TWorkUnit> unidade;
     try {
+        if (!ConexaoGlobal->InTransaction()) unidade = std::make_unique<db::TWorkUnit>(*ConexaoGlobal);
         Dados_60M(0);
         Dados_60A(0);
         const std::string serieECF = rtl::Trim(ECF().NumSerie());
@@ -419,15 +436,21 @@ bool TDmQuendor::GravaDadosReducaoArqSPED(const std::string& pArquivo) {
                 Campo(Cds60M, "COO_FINAL").SetAsInteger(rtl::StrToInt(campo(6)));
                 Campo(Cds60M, "GRANDE_TOTAL").SetAsFloat(rtl::StrToFloat(campo(7)));
                 Campo(Cds60M, "VENDA_BRUTA").SetAsFloat(rtl::StrToFloat(campo(8)));
-                GravaDataSet(Cds60M);
+                if (!GravaDataSet(Cds60M)) throw rtl::Exception("registro60m");
             } else if (reg == "C420" && !gravada) {
                 Cds60A.Append();
                 Campo(Cds60A, "ALIQUOTA_TRIB").SetAsString(campo(3));
                 Campo(Cds60A, "TOTALIZADOR").SetAsFloat(rtl::StrToFloat(campo(4)));
-                GravaDataSet(Cds60A);
+                if (!GravaDataSet(Cds60A)) throw rtl::Exception("registro60a");
             }
         }
+        if (unidade) unidade->Commit();
     } catch (const std::exception&) {
+        unidade.reset();  // undoes what the file had stored
+        Cds60A.CancelUpdates();
+        Cds60M.CancelUpdates();
+        Cds60A.Close();
+        Cds60M.Close();
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // pharmacy-benefit programme.
 #include <cmath>
 
+#include "core/uDMClientes.h"
 #include "core/uDmProdutos.h"
 #include "core/uCamposDados.h"
 #include "core/uDmQuendor.h"
@@ -193,21 +194,9 @@ int TDmQuendor::RegistraCupomAutorizaaco() {
     const int decimais = PAFECF->gDecimais;
     Dados_Pedido(0, 0);
     CdsPedidos.Append();
-    // The order's default customer, when it is a contact, goes with it.
+    // The order's default customer, when it is a contact, goes with it (its delivery address).
     const int idCliente = Int(CdsPedidos, "IDCLIENTE");
-    if (idCliente > 0) {
-        TConsulta c({"select * from contato", "where contato.id = :pID"});
-        c.P("pID").SetAsInteger(idCliente);
-        c.q.Open();
-        if (!c.q.IsEmpty()) {
-            const std::pair<const char*, const char*> copia[] = {
-                {"CLIENTE", "NOME"},          {"CNPJCPF", "CNPJ_CPF"},          {"INSCEST", "INSC_RG"},
-                {"END_ENTREGA", "ENDERECO"},  {"NUM_END_ENTREGA", "NUM_END"},   {"COMPL_END_ENTREGA", "COMPLEMENTO"},
-                {"BAIRRO_END_ENTREGA", "BAIRRO_END"}, {"CID_END_ENTREGA", "CIDADE_END"},
-                {"UF_END_ENTREGA", "UF_END"}, {"CEP_END_ENTREGA", "CEP_END"}};
-            for (const auto& [pedido, contato] : copia) Campo(CdsPedidos, pedido).SetAsString(c.F(contato).AsString());
-        }
-    }
+    if (idCliente > 0 && DmClientes && DmClientes->Dados_Contato(idCliente)) PreencheDadosCliente(0);
     const rtl::TDateTime agora = rtl::Now();
     for (const char* n : {"DATA_PEDIDO", "DATA_ENTREGA"}) Campo(CdsPedidos, n).SetAsDateTime(rtl::DateOf(agora));
     for (const char* n : {"HORA_PEDIDO", "HORA_ENTREGA"}) Campo(CdsPedidos, n).SetAsDateTime(agora);

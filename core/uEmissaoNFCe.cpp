@@ -7,9 +7,11 @@
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
 #include "nfe/component/BrioNFe.h"
+#include "nfe/danfe/BrioNFeDANFCeFortes.h"
 #include "nfe/services/NFeWebServices.h"
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
+#include "platform/report/Relatorio.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -83,7 +85,19 @@ void Imprime(int idPedido) {
             Status("Emitindo o Gerencial da NFCe. Aguarde...");
             q.EmitereGerecialNFCe(idPedido, "QrCod_temp.bmp");
         } else if (q.sGerencal_NFCe == "N") {
-            paf::DmBrio->BrioNFe1->NotasFiscais()[0].Imprimir();
+            nfe::NotaFiscal& nota = paf::DmBrio->BrioNFe1->NotasFiscais()[0];
+            nfe::TBrioNFeDANFCeFortes& danfe = *paf::DmBrio->BrioNFeDANFCeFortes1;
+            const bool pdf = danfe.Impressora == "PDF" ||
+                             (danfe.Impressora.empty() && !danfe.MostrarPreview && !report::ImpressoraDisponivel(""));
+            if (!pdf) {
+                nota.Imprimir();
+                return;
+            }
+            if (!danfe.PathPDF().empty()) rtl::ForceDirectories(danfe.PathPDF());
+            const std::string arquivo = danfe.ArquivoPDF(nota.NFe());
+            nota.ImprimirPDF();
+            if (!rtl::FileExists(arquivo)) throw rtl::Exception("não foi possível gravar o arquivo " + arquivo);
+            Status("DANFE da NFCe gravado em " + arquivo);
         }
     } catch (const std::exception& e) {
         Erro(std::string("Erro ao imprimir o DANFE da NFCe: ") + e.what());

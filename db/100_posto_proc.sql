@@ -129,14 +129,18 @@ end^
 -- last closing totalizer before the date) and at the end of the date, the
 -- product's price, the totalizer break of an intervention with a negative
 -- difference on the date, and the date from which gaps are searched (the
--- last Z reduction's date, the movement date when there is none after it).
+-- movement date of the last Z reduction up to the date; the date itself when
+-- no reduction was made before it).
 create procedure PROC_RETORNA_REMANECENTE (PDATA DATE)
 returns (BICO_CONCENTRADOR VARCHAR(2), ID_BICO INTEGER, IDPRODUTO INTEGER, EI DOUBLE PRECISION,
   EF DOUBLE PRECISION, VALOR DOUBLE PRECISION, QUEBRA_NEGATIVA CHAR(1), HORA_QUEBRA VARCHAR(8), TIPO INTEGER,
   DATA_REDZ DATE)
 as
 declare variable hquebra timestamp;
+declare variable ultima_z date;
 begin
+  select max(cast(r.data_movimento as date)) from registro60m r
+    where cast(r.data_movimento as date) <= :pdata into :ultima_z;
   for select b.bico_concentrador, b.id, t.id_produto, coalesce(p.preco_venda, b.preco), coalesce(b.encerrante, 0)
     from bicos_abastec b
     left outer join tanques_abastec t on t.id = b.id_tanque
@@ -144,7 +148,7 @@ begin
     order by b.bico_concentrador
     into :bico_concentrador, :id_bico, :idproduto, :valor, :ei do
   begin
-    data_redz = pdata;
+    data_redz = coalesce(ultima_z, pdata);
     select max(a.encerrante) from abastecimentos a where a.num_bico = :bico_concentrador
       and cast(a.data_abast as date) < :pdata into :ef;
     if (ef is not null) then ei = ef;

@@ -216,13 +216,6 @@ void TDFeCapicom::CarregarCertificadoSeNecessario() {
     if (FNumCertCarregado.empty()) CarregarCertificado();
 }
 
-void TDFeCapicom::CarregarParaConsulta() {
-    // Nothing configured: the data is empty (the folders per CNPJ, for one, go without it).
-    if (FNumCertCarregado.empty() && (!FpDFeSSL->NumeroSerie().empty() || !FpDFeSSL->ArquivoPFX().empty() ||
-                                      !FpDFeSSL->DadosPFX().empty()))
-        CarregarCertificado();
-}
-
 void TDFeCapicom::LiberarCertificado() {
     FCertificado = certstore::TCertificado();
     FNumCertCarregado.clear();
@@ -307,39 +300,39 @@ std::string TDFeCapicom::CNPJDasExtensoes(const std::vector<std::string>& extens
 }
 
 rtl::TDateTime TDFeCapicom::GetCertDataVenc() {
-    CarregarParaConsulta();
+    CarregarCertificadoSeNecessario();
     return FCertificado.ValidToDate();
 }
 
 std::string TDFeCapicom::GetCertNumeroSerie() {
-    CarregarParaConsulta();
+    CarregarCertificadoSeNecessario();
     return FCertificado.NumeroSerie();
 }
 
 std::string TDFeCapicom::GetCertSubjectName() {
-    CarregarParaConsulta();
+    CarregarCertificadoSeNecessario();
     return FCertificado.SubjectName();
 }
 
 std::string TDFeCapicom::GetCertIssuerName() {
-    CarregarParaConsulta();
+    CarregarCertificadoSeNecessario();
     return FCertificado.IssuerName();
 }
 
 std::string TDFeCapicom::GetCertRazaoSocial() {
-    CarregarParaConsulta();
+    CarregarCertificadoSeNecessario();
     if (FRazaoSocial.empty()) FRazaoSocial = ExtrairRazaoSocialDoSubject(FCertificado.SubjectName());
     return FRazaoSocial;
 }
 
 std::string TDFeCapicom::GetCertCertificadora() {
-    CarregarParaConsulta();
+    CarregarCertificadoSeNecessario();
     if (FCertificadora.empty()) FCertificadora = ExtrairCertificadoraDoIssuer(FCertificado.IssuerName());
     return FCertificadora;
 }
 
 std::string TDFeCapicom::GetCertCNPJ() {
-    CarregarParaConsulta();
+    CarregarCertificadoSeNecessario();
     return FCNPJ;
 }
 

@@ -70,8 +70,6 @@ public:
 
 protected:
     void CarregarCertificadoSeNecessario();
-    // For the certificate data: loads when a certificate is configured at all.
-    void CarregarParaConsulta();
     void LiberarCertificado();
     void DefinirPINCertificadoA3();
 

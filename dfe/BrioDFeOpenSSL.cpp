@@ -414,9 +414,17 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
     xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
     if (!ctx) throw EBrioDFeException(kCtx);
     xmlDocPtr doc = nullptr;
+    // The key and certificate read once for the configuration sign every document: the context
+    // borrows them and gives them back before it is destroyed.
+    struct Devolve {
+        xmlSecDSigCtxPtr c;
+        ~Devolve() {
+            c->signKey = nullptr;
+            xmlSecDSigCtxDestroy(c);
+        }
+    } devolve{ctx};
     try {
-        xmlSecKeyPtr chave = FChaves->ChaveXmlSec();
-        ctx->signKey = chave ? xmlSecKeyDuplicate(chave) : nullptr;
+        ctx->signKey = FChaves->ChaveXmlSec();
         if (!ctx->signKey) throw EBrioDFeException("Erro: Falha ao ler a Chave Privada de DadosPFX");
         doc = LerXml(ConteudoXML);
         if (!doc) throw EBrioDFeException(kParse);
@@ -431,11 +439,9 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
             if (f != std::string::npos) r.erase(d, f + 2 - d);
         }
         xmlFreeDoc(doc);
-        xmlSecDSigCtxDestroy(ctx);
         return r;
     } catch (...) {
         if (doc) xmlFreeDoc(doc);
-        xmlSecDSigCtxDestroy(ctx);
         throw;
     }
 }

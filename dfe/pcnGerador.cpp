@@ -292,13 +292,14 @@ void TGerador::wCampoCPF(const std::string& ID, const std::string& CPF, int cPai
 
 void TGerador::wAlerta(const std::string& ID, const std::string& TAG, const std::string& Descricao,
                        const std::string& Alerta) {
+    if (rtl::Trim(Alerta).empty()) return;  // no alert: nothing to say
     std::string s = FOpcoes->FormatoAlerta;
     s = rtl::StringReplace(s, "%TAGNIVEL%", FTagNivel, rtl::rfReplaceAll);
     s = rtl::StringReplace(s, "%TAG%", TAG, rtl::rfReplaceAll);
     s = rtl::StringReplace(s, "%ID%", ID, rtl::rfReplaceAll);
     s = rtl::StringReplace(s, "%MSG%", Alerta, rtl::rfReplaceAll);
     s = rtl::StringReplace(s, "%DESCRICAO%", rtl::Trim(Descricao), rtl::rfReplaceAll);
-    if (!rtl::Trim(Alerta).empty()) FListaDeAlertas->Add(s);
+    FListaDeAlertas->Add(s);
 }
 
 void TGerador::wTexto(const std::string& Texto) { ArquivoFormatoXML += Texto; }

@@ -995,13 +995,36 @@ bool TBrioECFClass::PossuiTagCodBarra(const std::string& ATexto) {
     return false;
 }
 
+namespace {
+// Typographic signs a printer's page may lack, and the plain form a printer always has.
+struct SinalTipografico {
+    const char* utf8;
+    const char* simples;
+};
+const SinalTipografico kSinais[] = {
+    {"\u2013", "-"},  {"\u2014", "-"},   {"\u2012", "-"}, {"\u2212", "-"}, {"\u2018", "'"}, {"\u2019", "'"},
+    {"\u201A", ","},  {"\u201C", "\""}, {"\u201D", "\""}, {"\u201E", "\""}, {"\u2026", "..."}, {"\u2022", "*"},
+    {"\u00A0", " "}, {"\u2122", "TM"},
+};
+
+// The signs of kSinais that the page `cp` has no byte for (every one with `soAscii`) in their plain form.
+std::string SinaisImprimiveis(std::string texto, rtl::TCodePage cp, bool soAscii) {
+    for (const SinalTipografico& s : kSinais) {
+        if (texto.find(s.utf8) == std::string::npos) continue;
+        if (!soAscii && rtl::FromUtf8(s.utf8, cp, '\x01') != "\x01") continue;
+        texto = rtl::StringReplace(texto, s.utf8, s.simples, rtl::rfReplaceAll);
+    }
+    return texto;
+}
+}  // namespace
+
 std::string TBrioECFClass::CodificarPaginaDeCodigoECF(const std::string& ATexto) {
     rtl::TCodePage cp = rtl::TCodePage::CP1252;
     if (fpPaginaDeCodigo != 0 && PaginaConhecida(fpPaginaDeCodigo, cp)) {
         if (cp == rtl::TCodePage::UTF8) return ATexto;
-        return rtl::FromUtf8(ATexto, cp);
+        return rtl::FromUtf8(SinaisImprimiveis(ATexto, cp, false), cp);
     }
-    return rtl::FromUtf8(rtl::RemoveAccents(ATexto), rtl::TCodePage::CP1252);
+    return rtl::FromUtf8(SinaisImprimiveis(rtl::RemoveAccents(ATexto), cp, true), rtl::TCodePage::CP1252);
 }
 
 std::string TBrioECFClass::DecodificarPaginaDeCodigoECF(const std::string& ATexto) {

@@ -1,5 +1,8 @@
 #include "ecf/BrioECFDadosRZ.h"
 
+#include <cmath>
+
+#include "ecf/BrioECFErro.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -151,7 +154,11 @@ std::string TBrioECFDadosRZ::MontaDadosReducaoZ() {
         int pos = 0;
         for (const auto* a : fsTodasAliquotas) {
             // The rate in hundredths, a tie going to the even neighbour (7.005 -> 0700, 7.015 -> 0702).
-            const auto centesimos = static_cast<int64_t>(rtl::RoundTo(a->Aliquota * 100, 0));
+            const double arredondada = rtl::RoundTo(a->Aliquota * 100, 0);
+            // A rate no printer can hold (as a reply read with an exponent would give) stops here.
+            if (!(std::fabs(arredondada) <= 9999))
+                throw EBrioECFErro("Alíquota inválida nos dados da Redução Z: " + rtl::FloatToStr(a->Aliquota));
+            const auto centesimos = static_cast<int64_t>(arredondada);
             t.Linha(rtl::IntToStrZero(++pos, 2) + std::string(1, a->Tipo()) + rtl::IntToStrZero(centesimos, 4),
                     rtl::FormatFloat("0.00", a->Total));
         }

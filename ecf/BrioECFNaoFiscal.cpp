@@ -193,6 +193,8 @@ double TBrioECFNaoFiscal::VendaBruta() { return Arredonda2(fs.fsVendaBruta); }
 std::string TBrioECFNaoFiscal::NumCRZ() { return Zeros(fs.fsReducoesZ, 4); }
 std::string TBrioECFNaoFiscal::NumCOOInicial() { return Zeros(fs.fsCOOInicial, 6); }
 double TBrioECFNaoFiscal::TotalCancelamentos() { return Arredonda2(fs.fsCuponsCanceladosTotal); }
+double TBrioECFNaoFiscal::TotalDescontos() { return Arredonda2(fs.fsDescontosTotal); }
+double TBrioECFNaoFiscal::TotalAcrescimos() { return Arredonda2(fs.fsAcrescimosTotal); }
 
 double TBrioECFNaoFiscal::TotalSubstituicaoTributaria() {
     return fs.fsAliquotas.size() > 0 ? Arredonda2(fs.fsAliquotas[0].fsTotalDia) : 0;
@@ -468,6 +470,8 @@ void TBrioECFNaoFiscal::LeArqINI() {
     fs.fsTotalPago = ini.ReadFloat(kVariaveis, "TotalPago", fs.fsTotalPago);
     fs.fsCuponsCancelados = ini.ReadInteger(kVariaveis, "CuponsCancelados", fs.fsCuponsCancelados);
     fs.fsCuponsCanceladosTotal = ini.ReadFloat(kVariaveis, "CuponsCanceladosTotal", fs.fsCuponsCanceladosTotal);
+    fs.fsDescontosTotal = ini.ReadFloat(kVariaveis, "DescontosTotal", fs.fsDescontosTotal);
+    fs.fsAcrescimosTotal = ini.ReadFloat(kVariaveis, "AcrescimosTotal", fs.fsAcrescimosTotal);
     const int ultimo = ini.ReadInteger(kVariaveis, "UltimoDocumento", static_cast<int>(docNenhum));
     fs.fsUltimoDocumento =
         ultimo >= docRZ && ultimo <= docNenhum ? static_cast<TBrioECFTipoDocumento>(ultimo) : docNenhum;
@@ -580,6 +584,8 @@ void TBrioECFNaoFiscal::EscreveVariaveis(ini::TCustomIniFile& ini) {
     ini.WriteFloat(kVariaveis, "TotalPago", fs.fsTotalPago);
     ini.WriteInteger(kVariaveis, "CuponsCancelados", fs.fsCuponsCancelados);
     ini.WriteFloat(kVariaveis, "CuponsCanceladosTotal", fs.fsCuponsCanceladosTotal);
+    ini.WriteFloat(kVariaveis, "DescontosTotal", fs.fsDescontosTotal);
+    ini.WriteFloat(kVariaveis, "AcrescimosTotal", fs.fsAcrescimosTotal);
     ini.WriteInteger(kVariaveis, "UltimoDocumento", static_cast<int>(fs.fsUltimoDocumento));
     ini.WriteString(kVariaveis, "Operador", DecodificarPaginaDeCodigoECF(Operador()));
 }
@@ -857,25 +863,38 @@ double TBrioECFNaoFiscal::TotalItem(double Qtd, double ValorUnitario) const {
     return rtl::TruncTo(total, 2);
 }
 
+bool TBrioECFNaoFiscal::Retirada() const {
+    if (fs.fsCNFCupom.empty()) return false;
+    for (const auto& c : fs.fsCNFCupom) {
+        if (c.fsPosCNF < 0 || c.fsPosCNF >= static_cast<int>(fs.fsComprovantesNaoFiscais.size())) return false;
+        if (rtl::AnsiUpperCase(rtl::Trim(fs.fsComprovantesNaoFiscais[c.fsPosCNF].fsDescricao)) != "SANGRIA")
+            return false;
+    }
+    return true;
+}
+
 double TBrioECFNaoFiscal::SomaTotaisAliquotas() const {
     double soma = 0;
     for (const auto& a : fs.fsAliquotas) soma += a.fsTotalDia;
     return Arredonda2(soma);
 }
 
-void TBrioECFNaoFiscal::AdicionaContadores() {
+void TBrioECFNaoFiscal::AdicionaContadores(bool Reducao) {
     const char* const m = "###,###,##0.00";
     auto j = [&](const std::string& t) { fsBuffer.push_back(Justifica(t)); };
     fsBuffer.push_back(LinhaSimples());
     fsBuffer.push_back(Centraliza(" Contadores ", '-'));
-    j("Reducoes Z:|" + Zeros(fs.fsReducoesZ, 4));
+    // A reduction prints its own counter, the one it is about to record.
+    j("Reducoes Z:|" + Zeros(fs.fsReducoesZ + (Reducao ? 1 : 0), 4));
     j("Leitura  X:|" + Zeros(fs.fsLeiturasX, 6));
     j("Cancelamentos de Cupom:|" + Zeros(fs.fsCuponsCancelados, 6));
     j("COO do Primeiro Cupom:|" + Zeros(fs.fsCOOInicial, 6));
     j("COO do Ultimo Cupom:|" + Zeros(fs.fsCOOFinal, 6));
     fsBuffer.push_back(Centraliza(" Totalizadores ", '-'));
     j("Totalizador Geral:|" + Fmt(m, fs.fsGrandeTotal));
-    j("Venda Bruta Diaria:|" + Fmt(m, SomaTotaisAliquotas()));
+    // Gross sales: every item registered, also those cancelled and before discounts; the
+    // totals by rate below are the net sales.
+    j("Venda Bruta Diaria:|" + Fmt(m, fs.fsVendaBruta));
     fsBuffer.push_back(Centraliza("Total Vendido por Aliquota", '-'));
     auto total = [&](size_t i) { return i < fs.fsAliquotas.size() ? fs.fsAliquotas[i].fsTotalDia : 0.0; };
     j("Substituicao Tributaria (FF)|" + Fmt(m, total(0)));
@@ -951,10 +970,10 @@ void TBrioECFNaoFiscal::AbreDocumento(bool novoDia) {
     if (!EmLinha(1)) throw EBrioECFErro("Impressora: " + ModeloStr() + " não está pronta.");
     ++fs.fsNumCupom;
     fs.fsCOOFinal = fs.fsNumCupom;
-    if (novoDia) {
-        fs.fsDia = agora;
-        fs.fsCOOInicial = fs.fsNumCupom;
-    }
+    if (novoDia) fs.fsDia = agora;
+    // The day's first document: the one opening a new day, or the first after a reduction (or
+    // of a new memory), which left no first document.
+    if (novoDia || fs.fsCOOInicial == 0) fs.fsCOOInicial = fs.fsNumCupom;
     // The header goes with the document's lines, so that the journal holds the whole document.
     const std::vector<std::string> cabecalho = CabecalhoDocumento();
     fsBuffer.insert(fsBuffer.begin(), cabecalho.begin(), cabecalho.end());
@@ -1103,9 +1122,13 @@ void TBrioECFNaoFiscal::VendeItem(const std::string& Codigo, const std::string& 
             auto& a = fs.fsAliquotas[posAliq - 1];
             a.fsTotalDia = Arredonda2(a.fsTotalDia + liquido);
             fs.fsSubTotal = Arredonda2(fs.fsSubTotal + liquido);
+            if (valorDesc < 0) fs.fsDescontosTotal = Arredonda2(fs.fsDescontosTotal - valorDesc);
+            if (valorDesc > 0) fs.fsAcrescimosTotal = Arredonda2(fs.fsAcrescimosTotal + valorDesc);
         },
         [&](ini::TCustomIniFile& ini) {
             const auto& it = fs.fsItensCupom[indiceItem];
+            ini.WriteFloat(kVariaveis, "DescontosTotal", fs.fsDescontosTotal);
+            ini.WriteFloat(kVariaveis, "AcrescimosTotal", fs.fsAcrescimosTotal);
             const std::string s = "Item_Cupom" + Zeros(indiceItem, 3);
             ini.WriteString(s, "Descricao", DecodificarPaginaDeCodigoECF(it.fsDescricao));
             ini.WriteString(s, "Codigo", DecodificarPaginaDeCodigoECF(it.fsCodigo));
@@ -1137,7 +1160,9 @@ void TBrioECFNaoFiscal::CancelaItemVendido(int NumItem) {
     AlteraMemoria(
         [&] {
             auto& it = fs.fsItensCupom[i];
-            fs.fsSubTotal = Arredonda2(fs.fsSubTotal - (TotalItem(it.fsQtd, it.fsValorUnit) + it.fsDesconto));
+            const double cancelado = TotalItem(it.fsQtd, it.fsValorUnit) + it.fsDesconto;
+            fs.fsSubTotal = Arredonda2(fs.fsSubTotal - cancelado);
+            fs.fsCuponsCanceladosTotal = Arredonda2(fs.fsCuponsCanceladosTotal + cancelado);
             it.fsQtd = 0;
             if (it.fsPosAliq >= 0 && it.fsPosAliq < static_cast<int>(fs.fsAliquotas.size())) {
                 auto& a = fs.fsAliquotas[it.fsPosAliq];
@@ -1151,6 +1176,7 @@ void TBrioECFNaoFiscal::CancelaItemVendido(int NumItem) {
             ini.WriteFloat(s, "Qtd", it.fsQtd);
             ini.WriteFloat(s, "BaseICMS", it.fsBaseICMS);
             ini.WriteFloat(kVariaveis, "SubTotal", fs.fsSubTotal);
+            ini.WriteFloat(kVariaveis, "CuponsCanceladosTotal", fs.fsCuponsCanceladosTotal);
             if (it.fsPosAliq >= 0 && it.fsPosAliq < static_cast<int>(fs.fsAliquotas.size()))
                 ini.WriteFloat("Aliquota" + Zeros(it.fsPosAliq, 2), "TotalDia",
                                fs.fsAliquotas[it.fsPosAliq].fsTotalDia);
@@ -1189,6 +1215,10 @@ void TBrioECFNaoFiscal::SubtotalizaCupom(double DescontoAcrescimo, const std::st
             fsItensCount = -1;
         }
         fs.fsSubTotal = Arredonda2(fs.fsSubTotal + DescontoAcrescimo);
+        if (estado == TBrioECFEstado::estVenda && DescontoAcrescimo < 0)
+            fs.fsDescontosTotal = Arredonda2(fs.fsDescontosTotal - DescontoAcrescimo);
+        if (estado == TBrioECFEstado::estVenda && DescontoAcrescimo > 0)
+            fs.fsAcrescimosTotal = Arredonda2(fs.fsAcrescimosTotal + DescontoAcrescimo);
         fpEstado = TBrioECFEstado::estPagamento;
         fs.fsTotalPago = 0;
     }, nullptr);
@@ -1222,11 +1252,13 @@ void TBrioECFNaoFiscal::EfetuaPagamento(const std::string& CodFormaPagto, double
     }
     ImprimeBuffer();
 
+    // A withdrawal takes its money out of the drawer: it lowers the form's total.
+    const double lancado = Retirada() ? -Valor : Valor;
     AlteraMemoria([&] {
         fs.fsTotalPago = pago;
         auto& f = fs.fsFormasPagamento[pos];
-        f.fsTotalDia = Arredonda2(f.fsTotalDia + Valor);
-        fs.fsPagamentosCupom.push_back({Valor, pos});
+        f.fsTotalDia = Arredonda2(f.fsTotalDia + lancado);
+        fs.fsPagamentosCupom.push_back({lancado, pos});
         if (troco > 0) {
             auto& primeira = fs.fsFormasPagamento[0];
             primeira.fsTotalDia = Arredonda2(primeira.fsTotalDia - troco);
@@ -1449,7 +1481,7 @@ void TBrioECFNaoFiscal::LeituraX() {
     if (estado != TBrioECFEstado::estRequerX) TestaPodeAbrirCupom();
     fsBuffer.clear();
     fsBuffer.push_back(Expandido("LEITURA X", true));
-    AdicionaContadores();
+    AdicionaContadores(false);
     const bool novoDia = estado == TBrioECFEstado::estRequerZ || estado == TBrioECFEstado::estRequerX;
     RegistraDocumento([&] {
         LimpaDocumento();
@@ -1468,7 +1500,7 @@ void TBrioECFNaoFiscal::ReducaoZ(rtl::TDateTime DataHora) {
         throw EBrioECFErro("O Estado da Impressora não é \"LIVRE\" Cancele o último Documento");
     fsBuffer.clear();
     fsBuffer.push_back(Expandido("REDUCAO Z", true));
-    AdicionaContadores();
+    AdicionaContadores(true);
     RegistraDocumento([&] {
         LimpaDocumento();
         ++fs.fsReducoesZ;
@@ -1482,12 +1514,16 @@ void TBrioECFNaoFiscal::ReducaoZ(rtl::TDateTime DataHora) {
         }
         fs.fsCuponsCancelados = 0;
         fs.fsCuponsCanceladosTotal = 0;
+        fs.fsDescontosTotal = 0;
+        fs.fsAcrescimosTotal = 0;
         fs.fsVendaBruta = 0;
         fs.fsNumCER = 0;
         for (auto& a : fs.fsAliquotas) a.fsTotalDia = 0;
         for (auto& f : fs.fsFormasPagamento) f.fsTotalDia = 0;
         for (auto& c : fs.fsComprovantesNaoFiscais) c.fsTotalDia = 0;
         AbreDocumento(true);
+        // The next day begins with the next document.
+        fs.fsCOOInicial = 0;
     });
 }
 

@@ -74,7 +74,9 @@ struct TBrioECFNaoFiscalMemoria {
     int32_t fsReducoesZ = 0;
     int32_t fsLeiturasX = 0;
     int32_t fsCuponsCancelados = 0;
-    double fsCuponsCanceladosTotal = 0;
+    double fsCuponsCanceladosTotal = 0;  // coupons and items cancelled in the day
+    double fsDescontosTotal = 0;         // the day's discounts, items' and subtotals'
+    double fsAcrescimosTotal = 0;        // and surcharges
     int32_t fsCOOInicial = 0;
     int32_t fsCOOFinal = 0;
     int32_t fsNumCupom = 0;
@@ -141,6 +143,8 @@ public:
     std::string NumCRZ() override;
     std::string NumCOOInicial() override;
     double TotalCancelamentos() override;
+    double TotalDescontos() override;
+    double TotalAcrescimos() override;
     double TotalSubstituicaoTributaria() override;
     double TotalNaoTributado() override;
     double TotalIsencao() override;
@@ -238,7 +242,9 @@ private:
     std::vector<std::string> CabecalhoDocumento() const;
     void AdicionaRodape();
     void AdicionaLinhasCortadas(const std::string& texto);
-    void AdicionaContadores();
+    void AdicionaContadores(bool Reducao);
+    // Whether the receipt open is a withdrawal (its items are all "SANGRIA").
+    bool Retirada() const;
     std::string AjustaLinhas(const std::string& texto) const;
     double TotalItem(double Qtd, double ValorUnitario) const;
     double SomaTotaisAliquotas() const;

@@ -61,7 +61,9 @@ private:
     uint32_t FBits = 0;
 };
 
-enum TBrioECFModelo {
+// Of a fixed width: the number read from the settings may be any, and is refused as a model
+// without a driver.
+enum TBrioECFModelo : int {
     ecfNenhum,
     ecfNaoFiscal,
     ecfBematech,

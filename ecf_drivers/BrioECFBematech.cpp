@@ -78,6 +78,7 @@ TBrioECFBematech::TBrioECFBematech(TBrioECFComponenteBase* AOwner) : TBrioECFCla
     fpRFDID = "BE";
     fpPaginaDeCodigo = 850;
     fpIdentificaConsumidorRodape = true;
+    LeChavesDLL();
 }
 
 void TBrioECFBematech::Loga(const std::string& Texto) {
@@ -985,7 +986,8 @@ rtl::TDateTime TBrioECFBematech::DataHoraSB() { return Estado() == estLivre ? TB
 bool TBrioECFBematech::ChequePronto() {
     fsBytesResp = 1;
     const std::string r = EnviaComando(">0");
-    return r.empty() || !Bit(static_cast<unsigned char>(r[0]), 5);
+    // Ready only when the data byte says so; a reply without it is not a ready station.
+    return !r.empty() && !Bit(static_cast<unsigned char>(r[0]), 5);
 }
 
 void TBrioECFBematech::CancelaImpressaoCheque() {

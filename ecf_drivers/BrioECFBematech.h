@@ -198,6 +198,9 @@ public:
                           const std::string& NumeroSerie) override;
     // The two keys the library asks on every mirror and file call (256 hexadecimal digits each).
     void SetChavesDLL(const std::string& Chave1, const std::string& Chave2);
+    // The key pair from the settings ([BEMATECH] CHAVE1 and CHAVE2 of config.ini beside the
+    // program), 256 zeros each when not set; read when the driver is created.
+    void LeChavesDLL();
     // "Cod.: n - text" of a library result.
     static std::string AnalisarRetornoDLL(int Codigo);
     // The generation type of Bematech_FI_ArquivoMFDPath.

@@ -21,12 +21,30 @@ namespace {
 const char* const kBemafi32 = "Bemafi32.dll";
 const char* const kVersaoMinima = "6.1.1.6";
 
-std::string Data(rtl::TDateTime d) { return rtl::FormatDateTime("dd/mm/yyyy", d); }
+// The dates of the mirror and of the rules files always with "/", whatever the process's
+// date separator; the CAT 52 download takes the process's.
+std::string Data(rtl::TDateTime d) {
+    return rtl::FormatDateTime("dd", d) + "/" + rtl::FormatDateTime("mm", d) + "/" + rtl::FormatDateTime("yyyy", d);
+}
+std::string DataDoSistema(rtl::TDateTime d) { return rtl::FormatDateTime("dd/mm/yyyy", d); }
 }  // namespace
 
 void TBrioECFBematech::SetChavesDLL(const std::string& Chave1, const std::string& Chave2) {
     fsChaveDLL1 = Chave1;
     fsChaveDLL2 = Chave2;
+}
+
+void TBrioECFBematech::LeChavesDLL() {
+    // The pair is a setting of the system, in its settings file beside the program; without one
+    // the library gets the zero keys.
+    const std::string zeros(256, '0');
+    const std::string arquivo = rtl::ApplicationPath() + "config.ini";
+    if (!rtl::FileExists(arquivo)) {
+        SetChavesDLL(zeros, zeros);
+        return;
+    }
+    ini::TMemIniFile ini(arquivo);
+    SetChavesDLL(ini.ReadString("BEMATECH", "CHAVE1", zeros), ini.ReadString("BEMATECH", "CHAVE2", zeros));
 }
 
 std::string TBrioECFBematech::AnalisarRetornoDLL(int Codigo) {
@@ -210,10 +228,12 @@ void TBrioECFBematech::ArquivoMFD_DLL(rtl::TDateTime DataInicial, rtl::TDateTime
     int ano1 = 0, mes1 = 0, dia1 = 0, ano2 = 0, mes2 = 0, dia2 = 0;
     rtl::DecodeDate(DataInicial, ano1, mes1, dia1);
     rtl::DecodeDate(DataFinal, ano2, mes2, dia2);
+    // Refused before the library is touched, so the port is not handed over for nothing.
+    if (Finalidade == finSintegra && (ano1 != ano2 || mes1 != mes2))
+        throw EBrioECFErro("Permitido somente o período de um mês.");
     ExecutaDLL(NomeArquivo, rtl::ExtractFilePath(NomeArquivo), true, [&] {
         switch (Finalidade) {
             case finSintegra: {
-                if (ano1 != ano2 || mes1 != mes2) throw EBrioECFErro("Permitido somente o período de um mês.");
                 const std::u16string arq = TextoUTF16(NomeArquivo), mes = TextoUTF16(rtl::IntToStrZero(mes1, 2)),
                                      ano = TextoUTF16(rtl::IntToStrZero(ano1, 4));
                 VerificaRetornoDLL(xBematech_FI_RelatorioSintegraMFD(
@@ -279,11 +299,11 @@ void TBrioECFBematech::PafMF_GerarCAT52(rtl::TDateTime DataInicial, rtl::TDateTi
     const std::string mfd = pasta + "download.mfd";
     ExecutaDLL(mfd, pasta, false, [&] {
         const std::string prop = Prop();
-        VerificaRetornoDLL(xBematech_FI_DownloadMFD(mfd.c_str(), "1", Data(DataInicial).c_str(),
-                                                    Data(DataFinal).c_str(), prop.c_str()),
+        VerificaRetornoDLL(xBematech_FI_DownloadMFD(mfd.c_str(), "1", DataDoSistema(DataInicial).c_str(),
+                                                    DataDoSistema(DataFinal).c_str(), prop.c_str()),
                            "xBematech_FI_DownloadMFD");
         for (rtl::TDateTime dia = DataInicial; dia <= DataFinal + 1e-9; dia += 1) {
-            const std::string d = Data(dia);
+            const std::string d = DataDoSistema(dia);
             const int r = xBematech_FI_GeraRegistrosCAT52MFD(mfd.c_str(), d.c_str());
             if (r != 1)
                 throw EBrioECFErro("Erro ao executar xBematech_FI_GeraRegistrosCAT52MFD.\r\n" +

@@ -802,7 +802,7 @@ void TBrioECFDataRegis::SubtotalizaCupom(double DescontoAcrescimo, const std::st
 
 void TBrioECFDataRegis::EfetuaPagamento(const std::string& CodFormaPagto, double Valor,
                                         const std::string& Observacao, bool, int) {
-    const std::string obs = Familia0304() ? Pad(Observacao, 18) : std::string();
+    const std::string obs = Familia0304() ? campos::PadAnsi(Observacao, 18) : std::string();
     if (fsDescontoAcrescimo != 0) {
         const int64_t ajuste = Centavos(rtl::RoundTo(std::fabs(fsDescontoAcrescimo), -4));
         Envia("c" + CodFormaPagto + obs + Zeros(Centavos(Valor), 14) + Zeros(ajuste, 14) +
@@ -881,7 +881,7 @@ void TBrioECFDataRegis::SubtotalizaNaoFiscal(double, const std::string& Mensagem
 
 void TBrioECFDataRegis::EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, double Valor,
                                                  const std::string& Observacao, bool) {
-    const std::string obs = Familia0304() ? Pad(Observacao, 18) : std::string();
+    const std::string obs = Familia0304() ? campos::PadAnsi(Observacao, 18) : std::string();
     Envia("D" + CodFormaPagto + obs + Zeros(Centavos(Valor), 14), 15, true);
     fsTotalAcumulado = 0;
     fsTotalPago = rtl::RoundTo(fsTotalPago + Valor - fsDescontoAcrescimo, -2);
@@ -1028,7 +1028,7 @@ void TBrioECFDataRegis::ImprimeCheque(const std::string& Banco, double Valor, co
                                       const std::string& Cidade, rtl::TDateTime Data, const std::string&) {
     const std::string modelo = AchaModeloBanco(Banco);
     if (modelo.empty()) throw EBrioECFErro("Modelo de cheque do Banco: " + Banco + " não encontrado");
-    Envia("UA" + modelo + Zeros(rtl::Round(std::fabs(Valor) * 100), 14) + Pad(Favorecido, 50) + Pad(Cidade, 20) +
+    Envia("UA" + modelo + Zeros(rtl::Round(std::fabs(Valor) * 100), 14) + campos::PadAnsi(Favorecido, 50) + campos::PadAnsi(Cidade, 20) +
               rtl::FormatDateTime("ddmmyy", Data),
           30, true);
 }

@@ -202,6 +202,23 @@ void TBrioECFEpson::FechaPortaDLL(bool Reativar) {
     if (!fpAtivo) Ativar();
 }
 
+void TBrioECFEpson::RestauraPortaAposFalha(bool Reativar) {
+    // The library's error is the one the user sees: the port is given back and the driver comes
+    // back as far as it can, and what fails on the way is only logged.
+    try {
+        FechaPortaDLL(Reativar);
+        return;
+    } catch (const std::exception& e) {
+        GravaLog(std::string("   ") + e.what());
+    }
+    if (!Reativar || fsUsarDLL || fpAtivo) return;
+    try {
+        Ativar();
+    } catch (const std::exception& e) {
+        GravaLog(std::string("   ") + e.what());
+    }
+}
+
 std::string TBrioECFEpson::EnviaComandoDLL() {
     const std::string frame = fsEpsonComando->FrameEnvioDLL();
     std::string cab(21, '\0'), dados(4097, '\0');

@@ -228,6 +228,8 @@ private:
     void CarregaFuncoesDLL();
     void AbrePortaDLL();
     void FechaPortaDLL(bool Reativar);
+    // FechaPortaDLL after a failed call: its own errors do not replace the call's.
+    void RestauraPortaAposFalha(bool Reativar);
     // A text file of the library (_ESP or _CTP) for the range, copied to NomeArquivo.
     void ObterDadosMFMFD(const std::string& Inicio, const std::string& Fim, int TipoFaixa, int Documentos,
                          int TipoArquivo, int Exportacao, const std::string& NomeArquivo, bool Espelho,

@@ -53,14 +53,14 @@ void TBrioECFEpson::ObterDadosMFMFD(const std::string& Inicio, const std::string
     const std::string prefixo = pasta + "Brio";
     ApagaArquivos(pasta, "Brio_???.txt");
     const bool estavaAtivo = fpAtivo;
-    AbrePortaDLL();
     int r = 0;
     try {
+        AbrePortaDLL();
         GravaLog("   xEPSON_Obter_Dados_MF_MFD");
         r = xEPSON_Obter_Dados_MF_MFD(Inicio.c_str(), Fim.c_str(), TipoFaixa, Documentos, TipoArquivo, Exportacao,
                                       AjustaPathDLL(prefixo).c_str());
     } catch (...) {
-        FechaPortaDLL(estavaAtivo);
+        RestauraPortaAposFalha(estavaAtivo);
         throw;
     }
     FechaPortaDLL(estavaAtivo);
@@ -106,13 +106,13 @@ void TBrioECFEpson::ObterBinario(const std::string& NomeArquivo, const std::stri
     CarregaFuncoesDLL();
     rtl::DeleteFile(NomeArquivo);
     const bool estavaAtivo = fpAtivo;
-    AbrePortaDLL();
     int r = 0;
     try {
+        AbrePortaDLL();
         GravaLog("   x" + Funcao);
         r = Chamada();
     } catch (...) {
-        FechaPortaDLL(estavaAtivo);
+        RestauraPortaAposFalha(estavaAtivo);
         throw;
     }
     FechaPortaDLL(estavaAtivo);

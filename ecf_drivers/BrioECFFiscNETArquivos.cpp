@@ -103,7 +103,13 @@ void TBrioECFFiscNET::ComPortaDaBiblioteca(const std::function<void()>& Chamada)
         SetAtivo(false);
         Chamada();
     } catch (...) {
-        SetAtivo(ativo);
+        // The library's error is the one the user sees; a driver that cannot come back now is
+        // only logged, and the next command reports it.
+        try {
+            SetAtivo(ativo);
+        } catch (const std::exception& e) {
+            GravaLog(std::string("   ") + e.what());
+        }
         throw;
     }
     SetAtivo(ativo);
@@ -118,7 +124,8 @@ void TBrioECFFiscNET::EspelhoElgin(const std::string& Tipo, const std::string& I
     const std::string porta = fpDevice ? fpDevice->Porta() : std::string();
     const std::string pasta = rtl::ExtractFilePath(NomeArquivo);
     const std::string download = pasta + ".mfd";
-    const char* u = ComUsuario ? usuario.c_str() : nullptr;
+    // By dates the user number is left out: an empty text, which a library reading it as one takes.
+    const char* u = ComUsuario ? usuario.c_str() : "";
     ComPortaDaBiblioteca([&] {
         AbrePortaSerialDLL(porta, pasta);
         rtl::DeleteFile(download);

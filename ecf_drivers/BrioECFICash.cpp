@@ -13,6 +13,7 @@
 #include "ecf_drivers/BrioECFICashProtocolo.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -24,6 +25,7 @@ using namespace icash;
 namespace {
 
 using campos::Centesimos;
+using campos::PadAnsi;
 using campos::Dorme;
 using campos::Montante;
 using campos::Pad;
@@ -223,7 +225,7 @@ void TBrioECFICash::EnviaConsumidor() {
     else
         doc = Trecho(d, 1, 2) + "." + Trecho(d, 3, 5) + "." + Trecho(d, 6, 8) + "/" + Trecho(d, 9, 12) + "-" +
               Trecho(d, 13, 14) + std::string(14, ' ');
-    EnviaComando("2C" + Pad(c.Nome(), 30) + Pad(c.Endereco(), 79) + Pad(doc, 32), 5);
+    EnviaComando("2C" + PadAnsi(c.Nome(), 30) + PadAnsi(c.Endereco(), 79) + Pad(doc, 32), 5);
     c.SetEnviado(true);
 }
 
@@ -337,7 +339,8 @@ void TBrioECFICash::Sangria(double Valor, const std::string& Obs, const std::str
     TBrioECFFormaPagamento* fpg = AchaFPGDescricao(DescricaoFPG, true, true, false);
     if (!fpg)
         throw EBrioECFErro("Não existe nenhuma Forma de Pagamento cadastrada como: \"" + DescricaoFPG + "\"");
-    const std::vector<std::string> blocos = BlocosMensagem(Obs);
+    // The component hands the note over as the till wrote it.
+    const std::vector<std::string> blocos = BlocosMensagem(rtl::Utf8ToAnsi(Obs));
     EnviaComando("41" + cnf->Indice + fpg->Indice + Montante(Valor, 13) + (blocos.empty() ? std::string() : blocos[0]),
                  15);
 }
@@ -370,7 +373,9 @@ void TBrioECFICash::PulaLinhas(int NumLinhas) { EnviaComando("44" + Zeros(std::c
 
 void TBrioECFICash::IdentificaOperador(const std::string& Nome) {
     const std::string atual = EnviaComando("67090");
-    if (rtl::UpperCase(rtl::Trim(Nome)) != rtl::UpperCase(rtl::Trim(atual))) EnviaComando("70" + Pad(Nome, 10));
+    // The printer answers in its code page: the name is compared and sent in it.
+    const std::string nome = rtl::Utf8ToAnsi(Nome);
+    if (rtl::UpperCase(rtl::Trim(nome)) != rtl::UpperCase(rtl::Trim(atual))) EnviaComando("70" + Pad(nome, 10));
 }
 
 void TBrioECFICash::AbreGaveta() { EnviaComando("45"); }

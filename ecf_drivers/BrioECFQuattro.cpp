@@ -35,7 +35,7 @@ double Valor(const std::string& campo) { return campos::Centesimos(campo); }
 // A counter as n digits; the text as read when it is not a number.
 std::string Digitos(const std::string& campo, int n) {
     const std::string d = rtl::Trim(campo);
-    return rtl::StrIsNumber(d) ? Zeros(std::stoll(d), n) : d;
+    return rtl::StrIsNumber(d) ? Zeros(campos::Inteiro(d), n) : d;
 }
 
 std::string Ddmmyy(rtl::TDateTime d) { return rtl::FormatDateTime("ddmmyy", d); }
@@ -193,7 +193,7 @@ rtl::TDateTime TBrioECFQuattro::DataHora() {
     const std::string d = Trecho(r, P + 1, P + 10);
     const rtl::TDateTime data = LeData(d);
     rtl::TDateTime t = 0;
-    if (data != 0 && rtl::StrIsNumber(d.substr(6, 4)))
+    if (data != 0 && d.size() == 10 && rtl::StrIsNumber(d.substr(6, 4)))
         rtl::TryEncodeTime(std::stoi(d.substr(6, 2)), std::stoi(d.substr(8, 2)), 0, 0, t);
     return data + t;
 }
@@ -201,7 +201,7 @@ rtl::TDateTime TBrioECFQuattro::DataHora() {
 std::string TBrioECFQuattro::NumCupom() {
     const std::string r = EnviaComando("5609");
     const std::string v = rtl::Trim(Trecho(r, 5, 8));
-    return Comeca(r, ".+09") && rtl::StrIsNumber(v) ? Zeros(std::stoll(v), 6) : std::string(6, ' ');
+    return Comeca(r, ".+09") && rtl::StrIsNumber(v) ? Zeros(campos::Inteiro(v), 6) : std::string(6, ' ');
 }
 
 std::string TBrioECFQuattro::NumCCF() { return Digitos(Trecho(EnviaComando("271"), 121, 124), 6); }
@@ -376,7 +376,7 @@ void TBrioECFQuattro::SubtotalizaCupom(double DescontoAcrescimo, const std::stri
 
 void TBrioECFQuattro::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
                                       bool, int) {
-    EnviaComando("10" + CodFormaPagto + Montante(Valor, 12) + "{" + Observacao.substr(0, std::min<size_t>(80, Observacao.size())),
+    EnviaComando("10" + CodFormaPagto + Montante(Valor, 12) + "{" + campos::CortaAnsi(Observacao, 80),
                  5, 5);
     fsFechando = true;
 }
@@ -678,8 +678,8 @@ void TBrioECFQuattro::ImprimeCheque(const std::string& Banco, double Valor, cons
                                     const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) {
     ModelosCheque();
     const std::string obs = Observacao;
-    EnviaComando("5901" + Favorecido.substr(0, std::min<size_t>(65, Favorecido.size())));
-    EnviaComando("5902" + Cidade.substr(0, std::min<size_t>(30, Cidade.size())));
+    EnviaComando("5901" + campos::CortaAnsi(Favorecido, 65));
+    EnviaComando("5902" + campos::CortaAnsi(Cidade, 30));
     EnviaComando("5903" + rtl::FormatDateTime("ddmmyy", Data));
     EnviaComando("5904" + Montante(Valor, 12));
     EnviaComando("5905" + (obs.size() > 0 ? obs.substr(0, 60) : std::string()));

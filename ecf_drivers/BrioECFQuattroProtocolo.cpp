@@ -142,7 +142,8 @@ TQuattroClassificacao ClassificaResposta(const std::string& R, const std::string
 
 std::string ValorRegistro(const std::string& R, const std::string& Numero) {
     if (R.rfind(".+" + Numero, 0) != 0) return {};
-    std::string v = R.substr(4);
+    // The value begins at character 5, after a 2-digit number; a reply cut before it has none.
+    std::string v = Trecho(R, 5, R.size());
     if (!v.empty() && v.back() == '}') v.pop_back();
     return v;
 }

@@ -613,7 +613,7 @@ void TBrioECFSchalter::EfetuaPagamento(const std::string& CodFormaPagto, double 
 }
 
 void TBrioECFSchalter::FechaCupom(const std::string& Observacao, int) {
-    if (!rtl::Trim(Observacao).empty()) EnviaTextoLinhaPorLinha(TBrioECF::AjustaLinhas(Observacao, fpColunas, 8), "n");
+    EnviaTextoLinhaPorLinha(TBrioECF::AjustaLinhas(Observacao, fpColunas, 8), "n");
     Imprime("\x06\x20\x20" + Operador(), 10);
     fsTotalPago = 0;
     fsEmPagamento = false;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "ecf_drivers/BrioECFCampos.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
@@ -90,14 +91,14 @@ double Numero(const std::string& Campo) {
     std::string t;
     for (char c : rtl::Trim(Campo))
         if (c != '.') t += c == ',' ? rtl::FormatSettings().DecimalSeparator : c;
-    return rtl::RoundTo(rtl::StrToFloatDef(t, 0), -2);
+    return rtl::RoundTo(campos::Decimal(t, 0), -2);
 }
 
 double Decimal(const std::string& Campo) {
     std::string t = rtl::Trim(Campo);
     for (char& c : t)
         if (c == ',' || c == '.') c = rtl::FormatSettings().DecimalSeparator;
-    return rtl::StrToFloatDef(t, 0);
+    return campos::Decimal(t, 0);
 }
 
 }  // namespace ecf::schalter

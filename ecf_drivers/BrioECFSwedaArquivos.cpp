@@ -3,6 +3,7 @@
 #include "ecf/BrioECFErro.h"
 #include "ecf_drivers/BrioECFBibliotecas.h"
 #include "ecf_drivers/BrioECFSweda.h"
+#include "platform/dll/Dll.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -22,7 +23,8 @@ void Verifica(int r, const std::string& Texto) {
 
 void TBrioECFSweda::CarregaFuncoesDLL() {
     const std::string pasta = PathDLL();
-    if (!rtl::FileExists((pasta.empty() ? std::string() : pasta) + "Swmfd.dll"))
+    // Looked up as the libraries are, whatever the case of its name.
+    if (dll::LocalizaBiblioteca("Swmfd.dll", pasta).empty())
         throw EBrioECFErro("Não foi encontrada a dll auxiliar Swmfd.dll.");
     const std::string ini = pasta + "SWC.INI";
     if (rtl::FileExists(ini)) rtl::DeleteFile(ini);

@@ -1,5 +1,6 @@
 #include "paf/BrioBlocoX_WebServices.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -280,8 +281,11 @@ TValidarReducaoZ::TValidarReducaoZ(TBrioBlocoX* AOwner)
     : TValidarBlocoX(AOwner, "ValidarReducaoZ", "ValidarReducaoZ", "ValidarReducaoZResponse") {}
 
 bool TValidarReducaoZ::TratarResposta() {
+    const std::string linha = FPRetornoWS + "\r\n";
+    struct stat st {};
+    if (stat("_RespValidar.xml", &st) == 0 && st.st_size + static_cast<long>(linha.size()) > kLimiteRespostas)
+        std::rename("_RespValidar.xml", "_RespValidar.xml.1");
     if (std::FILE* f = std::fopen("_RespValidar.xml", "ab")) {
-        const std::string linha = FPRetornoWS + "\r\n";
         std::fwrite(linha.data(), 1, linha.size(), f);
         std::fclose(f);
     }

@@ -100,6 +100,9 @@ class TValidarReducaoZ : public TValidarBlocoX {
 public:
     explicit TValidarReducaoZ(TBrioBlocoX* AOwner);
     std::string ClassName() const override { return "TValidarReducaoZ"; }
+    // The replies are kept in "_RespValidar.xml"; past this size the file becomes
+    // "_RespValidar.xml.1" (an older one of that name goes) and a new one begins.
+    static constexpr long kLimiteRespostas = 1L << 20;
 
 protected:
     bool TratarResposta() override;
@@ -119,9 +122,13 @@ public:
     TBrioBlocoX_WebServices& operator=(const TBrioBlocoX_WebServices&) = delete;
 
     // Settings the services need and no document gives: the reception service's address (E) and
-    // its namespace URI (N, absolute and ending in "/").
-    std::string URLRecepcao;
-    std::string NameSpace;
+    // its namespace URI (N, absolute and ending in "/"); by default the authority's homologation
+    // (test) server.
+    std::string URLRecepcao = kURLRecepcaoPadrao;
+    std::string NameSpace = kNameSpacePadrao;
+    static constexpr const char* kURLRecepcaoPadrao =
+        "http://webservices.sathomologa.sef.sc.gov.br/wsDfeSiv/Recepcao.asmx";
+    static constexpr const char* kNameSpacePadrao = "http://webservices.sef.sc.gov.br/wsDfeSiv/";
 
     TEnviarReducaoZ& EnviarReducaoZ() { return *FEnviarReducaoZ; }
     TEnviarEstoque& EnviarEstoque() { return *FEnviarEstoque; }

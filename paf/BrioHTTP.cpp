@@ -5,6 +5,8 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/rtl/StrUtils.h"
+
 namespace paf {
 
 namespace {
@@ -33,7 +35,10 @@ std::string TBrioHTTP::HTTPGet(const std::string& URL) {
     curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c.get(), CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // What began protected stays protected: no redirect from https down to plain http.
+    const bool seguro = URL.size() >= 8 && rtl::LowerCase(URL.substr(0, 8)) == "https://";
+    curl_easy_setopt(c.get(), CURLOPT_REDIR_PROTOCOLS_STR, seguro ? "https" : "http,https");
+    if (!ArquivoCA.empty()) curl_easy_setopt(c.get(), CURLOPT_CAINFO, ArquivoCA.c_str());
     curl_easy_setopt(c.get(), CURLOPT_TIMEOUT, static_cast<long>(TimeOut));
     curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
     if (!ProxyHost.empty()) {
@@ -48,11 +53,22 @@ std::string TBrioHTTP::HTTPGet(const std::string& URL) {
     }
     CURLcode r = curl_easy_perform(c.get());
     if (r != CURLE_OK)
-        throw EBrioHTTPError("Erro HTTP ao acessar " + URL + ": " + (erro[0] ? erro : curl_easy_strerror(r)));
+        throw EBrioHTTPError("Erro HTTP ao acessar " + URLSemSegredos(URL) + ": " +
+                             (erro[0] ? erro : curl_easy_strerror(r)));
     long status = 0;
     curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400) throw EBrioHTTPError("Erro HTTP: " + std::to_string(status) + " ao acessar " + URL);
+    if (status >= 400)
+        throw EBrioHTTPError("Erro HTTP: " + std::to_string(status) + " ao acessar " + URLSemSegredos(URL));
     return corpo;
+}
+
+std::string TBrioHTTP::URLSemSegredos(const std::string& URL) {
+    std::string u = URL.substr(0, URL.find_first_of("?#"));
+    const size_t esquema = u.find("://");
+    const size_t inicio = esquema == std::string::npos ? 0 : esquema + 3;
+    const size_t arroba = u.find('@', inicio);
+    if (arroba != std::string::npos && arroba < u.find('/', inicio)) u.erase(inicio, arroba + 1 - inicio);
+    return u;
 }
 
 std::string TBrioHTTP::URLEncode(const std::string& Valor) {

@@ -8,8 +8,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <chrono>
-#include <thread>
 
 #include <QApplication>
 #include <QWidget>
@@ -200,7 +198,8 @@ bool TFuncoesPAF::VerificaCupomFiscalFechado() {
 
 // With the model whose errors the coupon steps pass over, the printer's own
 // state decides: the error goes to the printer log and the step counts as done
-// only when the printer is where the step should have left it.
+// only when the printer is where the step should have left it. A step not done
+// is told to the operator with the printer's error.
 bool TFuncoesPAF::ErroIgnoradoNoCupom(const std::string& Etapa, const std::exception& Erro,
                                       std::initializer_list<int> EstadosAceitos) {
     if (gModeloECF != ecf::ecfEpson) return false;
@@ -212,6 +211,15 @@ bool TFuncoesPAF::ErroIgnoradoNoCupom(const std::string& Etapa, const std::excep
             if (estado == aceito) return true;
     } catch (const std::exception&) {
     }
+    static const std::pair<const char*, const char*> kPassos[] = {
+        {"AbreCupomFiscal", "abrir o cupom fiscal"},
+        {"IniciaFechamentoCupom", "subtotalizar o cupom fiscal"},
+        {"RegistraFormaPagtoCupom", "registrar o pagamento do cupom fiscal"},
+        {"TerminaFechamentoCupom", "fechar o cupom fiscal"}};
+    std::string passo = Etapa;
+    for (const auto& [nome, texto] : kPassos)
+        if (Etapa == nome) passo = texto;
+    Aviso("Erro ao " + passo + ". Verifique o ECF!\r\n" + Erro.what(), ui::TMsgDlgType::mtError);
     return false;
 }
 
@@ -711,7 +719,9 @@ void TFuncoesPAF::LeArquivoINI() {
     gCONVENIO = ini.ReadString("FORMAPAGTO", "CONVENIO", "");
 
     gTEF = ini.ReadBool("TEF", "TEF", false);
-    gPathTEF = PastaTEF(ini.ReadString("TEF", "PathTEFDial", "C:\\Tef_Dial\\"));
+    // As read: the folder it stands for on this machine is made when the TEF folders are derived,
+    // so that the setting is written back as it was.
+    gPathTEF = ini.ReadString("TEF", "PathTEFDial", "C:\\Tef_Dial\\");
     gIdAutomacaoTEF = ini.ReadString("TEF", "IDAUTOMACAO", "QUENDORPDV");
     gCartoes = ini.ReadInteger("TEF", "NumCartoes", 0);
     sContaCER = ini.ReadInteger("TEF", "CER", 0);
@@ -997,8 +1007,7 @@ std::string TFuncoesPAF::GeraMD5PAFECF() {
         falha = e.what();  // the partial list is still closed and signed
     }
     texto += "N9" + cnpj + ie + ZerosEsquerda(std::to_string(conta), 6) + kCRLF;
-    rtl::WriteFileBytes(ArqTextoMD5, texto);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    rtl::WriteFileBytes(ArqTextoMD5, texto);  // written, synced and in place: signed at once
     if (!DmBrio) throw rtl::Exception("Módulo de componentes não criado");
     DmBrio->BrioEAD1->AssinarArquivoComEAD(ArqTextoMD5, false);
     if (!falha.empty()) throw rtl::Exception(falha);

@@ -2,7 +2,6 @@
 // TEF manager, the receipts of its answers, and the confirmation, refusal and
 // cancellation of a transaction, also of one an interrupted sale left behind.
 #include <QLabel>
-#include <QProcess>
 #include <QString>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "platform/db/SqlExpr.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Process.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/Application.h"
@@ -252,9 +252,9 @@ bool TFuncoesPAF::AbreGerenciadorPadrao() {
         ApagaArquivosTEF(1);
         ApagaArquivosTemporariosTEF();
         CarregarDadosPathTEF();
-        if (rtl::FileExists(gPathGT) &&
-            !QProcess::startDetached(QString::fromStdString(gPathGT), {},
-                                     QString::fromStdString(rtl::ExtractFilePath(gPathGT))))
+        // The manager outlives the till: it must hold none of the till's files (the data base
+        // above all, or the next start of the till finds it still open).
+        if (rtl::FileExists(gPathGT) && !rtl::StartDetached(gPathGT, {}, rtl::ExtractFilePath(gPathGT)))
             throw rtl::Exception("GP não iniciado");
         PausaTEF(2000);
         CarregarDadosPathTEF();
@@ -573,12 +573,7 @@ bool TFuncoesPAF::ImprimeTransacaoTEF(int pTipoRel, int pVias, int pControle, co
     try {
         if (ECF().Estado() == ecf::estRelatorio) return false;
         AbreCupomNaoFiscalECF(pTipoRel, pFormaPag, pCOO, pValor);
-        try {
-            const rtl::TDateTime agora = ECF().DataHora();
-            DataDocumentoECF = rtl::DateOf(agora);
-            HoraDocumentoECF = rtl::TimeOf(agora);
-        } catch (const std::exception&) {
-        }
+        // Recorded with the date and time of the last document.
         GravaDadosDocECF(pTipoRel == 0 ? "CC" : "RG", 2);
     } catch (const std::exception&) {
         return false;

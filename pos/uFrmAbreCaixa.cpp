@@ -14,6 +14,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uMenuFiscalDialogo.h"
 
 namespace {
 void Aviso(const std::string& texto) { ui::MessageDlg(texto, ui::TMsgDlgType::mtWarning, ui::mbOK); }
@@ -46,6 +47,7 @@ TFrmAbreCaixa::TFrmAbreCaixa(QWidget* parent) : TFrmPadrao(parent) {
         db::TClientDataSet& cx = DmQuendor->CdsCaixa;
         if (cx.State() == db::TDataSetState::dsInsert) cx.Cancel();
     };
+    AdicionaMenuFiscalDialogo(this);
 }
 
 TFrmAbreCaixa::~TFrmAbreCaixa() = default;

@@ -18,6 +18,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uMenuFiscalDialogo.h"
 
 namespace {
 paf::TFuncoesPAF& PAF() { return *DmQuendor->PAFECF; }
@@ -88,6 +89,7 @@ TFrmCupomDAVPV::TFrmCupomDAVPV(QWidget* parent) : TFrmPadrao(parent) {
     sCancelado = false;
     BtnImpTXTDav->setVisible(PAF().gArqTXTDav);
     Rearma();
+    AdicionaMenuFiscalDialogo(this);
 }
 
 TFrmCupomDAVPV::~TFrmCupomDAVPV() { Timer1->stop(); }

@@ -264,9 +264,6 @@ void TFrmEmiCupom::FormShow(QObject*) {
         DmQuendor->AtualizaConfigBrio();
         VerificaContingenciaPendente();
     }
-    ActReenviarNFCe->setVisible(TipoEmissor != 0);
-    ActContingenciaNFCe->setVisible(TipoEmissor != 0);
-    ActGerarPDFNFCe->setVisible(TipoEmissor != 0);
     AtualizaComandos();
     sDAV = false;
     sMesa = false;
@@ -437,6 +434,7 @@ void TFrmEmiCupom::AdicionaItemMemo() {
 // ============================================================== the item queue
 
 void TFrmEmiCupom::EnfileiraCodigo(const std::string& codigo, bool automatico) {
+    if (!TemLinha(Pedido())) LbTroco->clear();  // the next sale begins: the last one's change goes
     CdsListaProd.push_back({codigo, automatico});
 }
 
@@ -459,7 +457,6 @@ void TFrmEmiCupom::EdtProdutoEnter() {
     if (!TemLinha(Pedido())) {
         PnInforma->setText("Caixa Livre");
         PnProduto->clear();
-        LbTroco->clear();
         sNotaManual.clear();
         sNotaEletronica.clear();
     }
@@ -498,6 +495,7 @@ void TFrmEmiCupom::TimerItensTimer() {
 // ============================================================== opening a document
 
 void TFrmEmiCupom::ActIncluirCupomExecute() {
+    LbTroco->clear();
     if (PAF().sControleECFAtivo > 0) {
         Aviso(kBloqueado);
         return;

@@ -15,6 +15,8 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
 class QStatusBar;
 class QTimer;
@@ -64,6 +66,10 @@ public:
     QStatusBar* StatusBar1;
     QLabel* Panels[6];
     QTimer* TimerItens;
+    // The window's menu (all the commands) and its "Opções de NFCe" menu.
+    QMenuBar* MenuPrincipal = nullptr;
+    QMenu* MnOpcoesNFCe = nullptr;
+    QLabel* LbTeclasComandos = nullptr;
 
     QAction* ActIncluirCupom;
     QAction* ActIncluirItem;
@@ -199,7 +205,8 @@ private:
     void RetomaFoco();
     void EsvaziaFila();
     void ZeraDesconto();
-    void ResetaVenda();
+    // The screen back to a free till; the change of the sale just closed kept on request.
+    void ResetaVenda(bool MantemTroco = false);
     double TotalItem() const;
     // The order's total: the one shown before plus the new item's when the item action has just
     // added one row to the order it was computed for, else the data base's sum.

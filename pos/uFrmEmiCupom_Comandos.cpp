@@ -6,6 +6,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -110,13 +112,35 @@ void TFrmEmiCupom::CriaComandos() {
     };
 
     if (auto* caixa = qobject_cast<QVBoxLayout*>(layout())) {
-        auto* teclas = new QLabel(QString::fromUtf8("F3 - Consultar Produto   F7 - Gaveta   F8 - DAV/Pré-venda   "
-                                                    "F9 - TEF Adm.   F10 - Encerrar   F11 - Balança   "
-                                                    "Ctrl+Alt+P - Abastecimentos   Ctrl+Alt+M - Menu Fiscal"),
-                                  this);
-        teclas->setObjectName("LbTeclasComandos");
-        caixa->insertWidget(caixa->count() - 1, teclas);
+        LbTeclasComandos = new QLabel(this);
+        LbTeclasComandos->setObjectName("LbTeclasComandos");
+        LbTeclasComandos->setWordWrap(true);
+        caixa->insertWidget(caixa->count() - 1, LbTeclasComandos);
+        // The window's menu: every command with its key, and the NFC-e options
+        // of the NFC-e mode.
+        MenuPrincipal = new QMenuBar(this);
+        MenuPrincipal->setObjectName("MainMenu1");
+        QMenu* opcoes = MenuPrincipal->addMenu(QString::fromUtf8("&Opções"));
+        opcoes->setObjectName("MnOpcoes");
+        for (QAction* a : {ActIncluirCupom, ActFechamentoCupom, ActCancelarCupom, ActCancelarItem, ActAtivarDesconto})
+            opcoes->addAction(a);
+        opcoes->addSeparator();
+        for (QAction* a : {ActConsultaProd, ActConsultaPreco, ActLePesoBalanca, ActAcionarGaveta})
+            opcoes->addAction(a);
+        opcoes->addSeparator();
+        for (QAction* a : {ActImprimirDAV, ActFecharMesa, ActAbastecimento, ActEmitirCupomVidaLink, ActNotaManual,
+                           ActTEFAdm, ActRecargaPre, ActMenuFiscal})
+            opcoes->addAction(a);
+        opcoes->addSeparator();
+        opcoes->addAction(ActEncerrar);
+        MnOpcoesNFCe = MenuPrincipal->addMenu(QString::fromUtf8("Opções de &NFCe"));
+        MnOpcoesNFCe->setObjectName("MnOpcoesNFCe");
+        for (QAction* a : {ActReenviarNFCe, ActContingenciaNFCe, ActGerarPDFNFCe, ActStatusServicoNFCe,
+                           ActInutilizarNFCe})
+            MnOpcoesNFCe->addAction(a);
+        caixa->setMenuBar(MenuPrincipal);
     }
+    AtualizaComandos();
 
     // The keys reach the commands through the key preview too, as the main ones do.
     const std::vector<TTeclaComando> teclas = {
@@ -154,24 +178,34 @@ bool TFrmEmiCupom::ComandoDaLoja(const QAction* acao) {
     return true;
 }
 
+// What the shop's settings, the document mode and the company's profile
+// offer: a command hidden is off its menu, its key and the keys' line.
 void TFrmEmiCupom::AtualizaComandos() {
-    for (QAction* a : {ActImprimirDAV, ActFecharMesa, ActAbastecimento, ActRecargaPre}) {
-        a->setVisible(ComandoDaLoja(a));
-        a->setEnabled(ComandoDaLoja(a));
-    }
-    if (auto* teclas = findChild<QLabel*>("LbTeclasComandos")) {
-        QString texto = QString::fromUtf8("F3 - Consultar Produto   F7 - Gaveta   ");
-        if (ComandoDaLoja(ActImprimirDAV)) texto += QString::fromUtf8("F8 - DAV/Pré-venda   ");
-        texto += "F9 - TEF Adm.   F10 - Encerrar   F11 - Balança   ";
-        if (ComandoDaLoja(ActAbastecimento)) texto += "Ctrl+Alt+P - Abastecimentos   ";
-        teclas->setText(texto + "Ctrl+Alt+M - Menu Fiscal");
-    }
     const bool nfce = TipoEmissor != 0;
-    for (QAction* a : {ActStatusServicoNFCe, ActInutilizarNFCe}) a->setVisible(nfce);
-    ActMenuFiscal->setVisible(!nfce);
+    auto mostra = [](QAction* a, bool sim) {
+        a->setVisible(sim);
+        a->setEnabled(sim);
+    };
+    for (QAction* a : {ActImprimirDAV, ActFecharMesa, ActAbastecimento, ActRecargaPre}) mostra(a, ComandoDaLoja(a));
+    mostra(ActMenuFiscal, !nfce);
     const std::string perfil =
-        DmQuendor->CdsEmpresa.Active() ? Txt(DmQuendor->CdsEmpresa, "PERFIL_PAFECF") : std::string();
+        DmQuendor && DmQuendor->CdsEmpresa.Active() ? Txt(DmQuendor->CdsEmpresa, "PERFIL_PAFECF") : std::string();
     ActNotaManual->setVisible(perfil != "Y" && perfil != "Z");
+    for (QAction* a : {ActReenviarNFCe, ActContingenciaNFCe, ActGerarPDFNFCe, ActStatusServicoNFCe, ActInutilizarNFCe})
+        a->setVisible(nfce);
+    if (MnOpcoesNFCe) MnOpcoesNFCe->menuAction()->setVisible(nfce);
+    if (LbTeclasComandos) {
+        const std::pair<QAction*, const char*> teclas[] = {
+            {ActConsultaProd, "F3 - Consultar Produto"}, {ActAcionarGaveta, "F7 - Gaveta"},
+            {ActImprimirDAV, "F8 - DAV/Pré-venda"},      {ActTEFAdm, "F9 - TEF Adm."},
+            {ActEncerrar, "F10 - Encerrar"},             {ActLePesoBalanca, "F11 - Balança"},
+            {ActAbastecimento, "Ctrl+Alt+P - Abastecimentos"},
+            {ActFecharMesa, "Ctrl+Alt+R - Mesas"},      {ActMenuFiscal, "Ctrl+Alt+M - Menu Fiscal"}};
+        QStringList linha;
+        for (const auto& [a, texto] : teclas)
+            if (a->isVisible()) linha << QString::fromUtf8(texto);
+        LbTeclasComandos->setText(linha.join("   "));
+    }
 }
 
 // The refusals of the commands that reach the printer: the printer layer

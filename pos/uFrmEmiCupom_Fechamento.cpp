@@ -156,7 +156,8 @@ void TFrmEmiCupom::ActFechamentoCupomExecute() {
         xFechamento = false;
     }
     if (bloqueia) ui::BlockInput(false);
-    ResetaVenda();
+    // The change stays on the screen for the cashier to hand over, until the next sale.
+    ResetaVenda(sucesso);
     if (!continuado) ContinuaAposDocumento();
     VerificaContingenciaPendente();
     xFechamento = false;
@@ -298,8 +299,7 @@ bool TFrmEmiCupom::ContabilizaPedido(int idPedido, const std::string& coo) {
     DmQuendor->Dados_Pedido(idPedido, 0);
     DmQuendor->Dados_PedidoClassificacao(0, Int(Pedido(), "ID_CLASSIFICACAO"), false);
     if (TemLinha(DmQuendor->CdsPedidoClass) && Txt(DmQuendor->CdsPedidoClass, "BAIXAR_ESTOQUE") == "S") {
-        DmQuendor->Dados_PedidoItens(idPedido);
-        DmQuendor->Movimenta_Estoque(0, Itens());
+        DmQuendor->AgendaEstoquePedido(idPedido, 0);
     }
 
     DmQuendor->Dados_FormaPagto();
@@ -348,6 +348,9 @@ bool TFrmEmiCupom::ContabilizaPedido(int idPedido, const std::string& coo) {
         Aviso("Não foi possível gravar a conclusão da venda do cupom " + coo + ":\r\n" + e.what());
         return false;
     }
+    // The stock in a short transaction of its own, so that tills selling the same products
+    // hold each other up as little as possible; what cannot be moved now stays noted.
+    DmQuendor->MovimentaEstoquePendente(idPedido);
     return true;
 }
 
@@ -462,7 +465,7 @@ void TFrmEmiCupom::CompletaCupomFechado() {
     DmQuendor->Dados_PedidoFP(0, false);
 }
 
-void TFrmEmiCupom::ResetaVenda() {
+void TFrmEmiCupom::ResetaVenda(bool MantemTroco) {
     HabilitaAcoes(true);
     DmQuendor->Dados_Pedido(0, 0);
     DmQuendor->Dados_PedidoItens(0);
@@ -473,7 +476,7 @@ void TFrmEmiCupom::ResetaVenda() {
     Memo->clear();
     PnInforma->setText("Caixa Livre");
     PnProduto->clear();
-    LbTroco->clear();
+    if (!MantemTroco) LbTroco->clear();
     sNotaManual.clear();
     sNotaEletronica.clear();
     CarregaImagem("fundovenda.jpg");
@@ -607,12 +610,19 @@ void TFrmEmiCupom::CancelaDocumento(bool automatico, int idUsuario) {
         Pedido().FieldByName("NUMERO_DOC").SetAsString("");
         Pedido().FieldByName("NOTAMANUAL").SetAsString("N");
     }
-    GravaDataSet(Pedido());
     const bool confirmada = Txt(Pedido(), "CONFIRMADA") == "S";
-    if (confirmada) {
-        DmQuendor->Dados_PedidoItens(idPedido);
-        DmQuendor->Movimenta_Estoque(1, Itens());
+    {
+        // The cancellation and the note of its stock stand or fall together.
+        db::TWorkUnit unidade(*ConexaoGlobal);
+        GravaDataSet(Pedido());
+        if (confirmada) DmQuendor->AgendaEstoquePedido(idPedido, 1);
+        try {
+            unidade.Commit();
+        } catch (const std::exception& e) {
+            Aviso("Não foi possível gravar o cancelamento do cupom:\r\n" + std::string(e.what()));
+        }
     }
+    if (confirmada) DmQuendor->MovimentaEstoquePendente(idPedido);
     DmQuendor->Dados_FormaPagto();
     DmQuendor->Dados_PedidoFP(idPedido, false);
     const std::string coo = rtl::IntToStr(Int(Pedido(), "COO"));

@@ -9,6 +9,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uMenuFiscalDialogo.h"
 
 // The Qt widgets are owned by the window.
 TFrmFechaCaixa::TFrmFechaCaixa(QWidget* parent) : TFrmPadrao(parent) {
@@ -43,6 +44,7 @@ TFrmFechaCaixa::TFrmFechaCaixa(QWidget* parent) : TFrmPadrao(parent) {
         EdtDinheiro->setFocus();
         EdtDinheiro->selectAll();
     };
+    AdicionaMenuFiscalDialogo(this);
 }
 
 TFrmFechaCaixa::~TFrmFechaCaixa() = default;

@@ -84,6 +84,12 @@ TFrmLoginUsuario::TFrmLoginUsuario(QWidget* parent) : TFrmPadrao(parent) {
     OnKeyDown = [this](QObject*, int& Key, Qt::KeyboardModifiers) {
         if (Key != Qt::Key_Return && Key != Qt::Key_Enter) return;
         if (qobject_cast<QPushButton*>(focusWidget())) return;
+        // Enter in the password, the last box, logs in at once.
+        if (focusWidget() == EdtSenha && !EdtSenha->text().isEmpty()) {
+            Key = 0;
+            BtnConfirmarClick();
+            return;
+        }
         int k = 13;
         EnterComoTab(this, k);
         if (k == 0) Key = 0;

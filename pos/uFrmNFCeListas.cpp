@@ -55,9 +55,10 @@ const char* const kMascaraData = "!99/99/0000;1; ";
 
 std::string Txt(const db::TDataSet& ds, const char* nome) { return rtl::Trim(ds.FieldByName(nome).AsString()); }
 
-// The order columns the three lists read, after the shown ones.
-const char* const kColunasOcultas = "p.id, p.data_pedido, p.hora_pedido, p.data_entrega, p.hora_entrega, "
-                                    "p.idcliente, p.cliente, p.valor_total, p.cancelado, p.status_nfe, p.chave_nfe";
+// The order columns the three lists read, the shown ones among them: one fixed text.
+const char* const kSelectPedidos = "select p.id, p.data_pedido, p.hora_pedido, p.data_entrega, p.hora_entrega, "
+                                   "p.idcliente, p.cliente, p.valor_total, p.cancelado, p.status_nfe, p.chave_nfe "
+                                   "from pedido p";
 
 }  // namespace
 
@@ -166,7 +167,7 @@ TFrmNFCePendente::TFrmNFCePendente(QWidget* parent) : TFrmEscolheNFCe(parent) {
 }
 
 std::vector<std::string> TFrmNFCePendente::SQL() const {
-    return {std::string("select ") + kColunasOcultas + " from pedido p",
+    return {kSelectPedidos,
             "where p.confirmada = 'N' and p.cancelado = 'N'",
             "and (p.chave_nfe is null or p.chave_nfe = '')",
             "and (p.coo is null or p.coo <= 0)",
@@ -187,7 +188,7 @@ TFrmNFCeEmitida::TFrmNFCeEmitida(QWidget* parent) : TFrmEscolheNFCe(parent) {
 }
 
 std::vector<std::string> TFrmNFCeEmitida::SQL() const {
-    return {std::string("select ") + kColunasOcultas + " from pedido p",
+    return {kSelectPedidos,
             "where cast(p.data_entrega as date) = current_date and p.confirmada = 'S'",
             "and p.chave_nfe is not null and p.chave_nfe <> ''",
             "and (p.coo is null or p.coo <= 0)",
@@ -285,7 +286,7 @@ TFrmListaContigencia::TFrmListaContigencia(QWidget* parent)
 }
 
 std::vector<std::string> TFrmListaContigencia::SQL() const {
-    return {std::string("select ") + kColunasOcultas + " from pedido p",
+    return {kSelectPedidos,
             "where p.nfe_tipoemiss = 9 and p.chave_nfe is not null and p.chave_nfe <> ''", "order by p.id"};
 }
 

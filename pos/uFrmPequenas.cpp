@@ -19,6 +19,7 @@
 #include "platform/ui/BloqueioEntrada.h"
 #include "platform/ui/Dialogs.h"
 #include "pos/uJanela.h"
+#include "pos/uMenuFiscalDialogo.h"
 
 using janela::Q;
 using janela::S;
@@ -224,6 +225,7 @@ TFrmAutorizaVidaLink::TFrmAutorizaVidaLink(QWidget* parent) : TFrmPadrao(parent)
     botoes->addWidget(Botao(this, "C&ancelar", [this] { ActCancelarExecute(); }));
     EnterAvanca(this);
     OnShow = [this](QObject*) { EdtAutorizacao->setFocus(); };
+    AdicionaMenuFiscalDialogo(this);
 }
 
 TFrmAutorizaVidaLink::~TFrmAutorizaVidaLink() = default;
@@ -303,6 +305,7 @@ TFrmPrecoProduto::TFrmPrecoProduto(QWidget* parent) : TFrmPadrao(parent) {
         if (!EdtCodigo->hasFocus()) Consulta();
     });
     OnShow = [this](QObject*) { EdtCodigo->setFocus(); };
+    AdicionaMenuFiscalDialogo(this);
 }
 
 TFrmPrecoProduto::~TFrmPrecoProduto() = default;

@@ -17,6 +17,7 @@
 
 #include "core/uDMClientes.h"
 #include "pos/uFrmPequenas.h"
+#include "pos/uMenuFiscalDialogo.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
@@ -777,24 +778,31 @@ void TFrmPrincipalECF::ActFechaCaixaExecute() {
     if (ui::MessageDlg("Confirma o fechamento do caixa aberto para " + usuario, ui::TMsgDlgType::mtConfirmation,
                        ui::mbYes | ui::mbNo) != ui::mrYes)
         return;
+    // The closing withdrawal takes the cash out of the drawer; the card slips, cheques and
+    // the rest counted are no cash, so neither the printer nor the till's movements book them
+    // as such (they stay on the shift's row as counted).
+    const std::string textoDinheiro = rtl::FormatFloat("0.00", dinheiro);
+    const double retirado = rtl::StrToFloat(textoDinheiro);
     const bool cupom = TipoEmissor == 0;
     if (cupom) {
-        p.EfetuaSangria(texto);
+        p.EfetuaSangria(textoDinheiro);
         if (p.gGerFechaCaixa) p.ImprimirFechamentoCaixa(p.gOperador, usuario, total);
     }
     // The closing withdrawal goes to the shift being closed, whatever day it was opened.
     if (!DmQuendor->Dados_Caixa(abertura, true)) return;
-    DmQuendor->Dados_CaixaMov(0);
-    db::TClientDataSet& mov = DmQuendor->CdsCaixaMov;
-    mov.Append();
-    mov.FieldByName("HISTORICO").SetAsString("SANGRIA DE CAIXA");
-    mov.FieldByName("ORIGEM").SetAsString("MOVIMENTO");
-    mov.FieldByName("DC").SetAsString("D");
-    mov.FieldByName("VALOR").SetAsFloat(total);
-    mov.Post();
-    if (!GravaDataSet(mov)) {
-        mov.CancelUpdates();
-        return;
+    if (retirado > 0) {
+        DmQuendor->Dados_CaixaMov(0);
+        db::TClientDataSet& mov = DmQuendor->CdsCaixaMov;
+        mov.Append();
+        mov.FieldByName("HISTORICO").SetAsString("SANGRIA DE CAIXA");
+        mov.FieldByName("ORIGEM").SetAsString("MOVIMENTO");
+        mov.FieldByName("DC").SetAsString("D");
+        mov.FieldByName("VALOR").SetAsFloat(retirado);
+        mov.Post();
+        if (!GravaDataSet(mov)) {
+            mov.CancelUpdates();
+            return;
+        }
     }
     DmQuendor->GravaFechamentoCaixaDiario(abertura, dinheiro, cartao, cheque, outros);
     if (cupom && p.gLXFechaCaixa) p.LeituraX(false, "");
@@ -1047,6 +1055,16 @@ void TFrmPrincipalECF::btMenuFiscalClick() {
 void ActMenuFiscalDialogoExecute() {
     TestaImpressoraEVerificacoes(PAF());
     if (FrmPrincipalECF && FrmPrincipalECF->Etapas.MenuFiscal) FrmPrincipalECF->Etapas.MenuFiscal();
+}
+
+QAction* AdicionaMenuFiscalDialogo(QWidget* dialogo) {
+    auto* a = new QAction(QString::fromUtf8("Menu Fiscal"), dialogo);
+    a->setObjectName("ActMenuFiscal");
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    a->setShortcutContext(Qt::WindowShortcut);
+    dialogo->addAction(a);
+    QObject::connect(a, &QAction::triggered, dialogo, [] { ActMenuFiscalDialogoExecute(); });
+    return a;
 }
 
 void TFrmPrincipalECF::ActEncerrarExecute() { Close(); }

@@ -1,6 +1,7 @@
 #include "pos/uFrmRegistraDescAcres.h"
 
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,6 +12,24 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uMenuFiscalDialogo.h"
+
+namespace {
+
+// Focus leaving the value edit (not to a message about it).
+class SaidaDoValor : public QObject {
+public:
+    explicit SaidaDoValor(TFrmRegistraDescAcres* f) : QObject(f), frm(f) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason &&
+            static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason)
+            frm->EdtValorExit();
+        return QObject::eventFilter(o, e);
+    }
+    TFrmRegistraDescAcres* frm;
+};
+
+}  // namespace
 
 // The Qt widgets are owned by the window.
 TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent) : TFrmPadrao(parent) {
@@ -40,8 +59,10 @@ TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent) : TFrmPadrao(paren
     auto* botoes = new QHBoxLayout;
     auto* confirmar = new QPushButton("Confirmar", this);
     auto* cancelar = new QPushButton("Cancelar", this);
-    botoes->addWidget(confirmar);
-    botoes->addWidget(cancelar);
+    for (QPushButton* b : {confirmar, cancelar}) {
+        b->setAutoDefault(true);  // Enter on a focused button presses it
+        botoes->addWidget(b);
+    }
     caixa->addWidget(aplicar);
     caixa->addWidget(tipo);
     caixa->addWidget(GbValor);
@@ -50,13 +71,16 @@ TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent) : TFrmPadrao(paren
                      [this](bool on) { GbValor->setTitle(on ? " Percentual " : " Valor "); });
     QObject::connect(confirmar, &QPushButton::clicked, [this] { BtnConfirmarClick(); });
     QObject::connect(cancelar, &QPushButton::clicked, [this] { BtnCancelarClick(); });
-    QObject::connect(EdtValor, &QLineEdit::editingFinished, [this] { EdtValorExit(); });
+    // Leaving the value checks it; Enter in it confirms the window (which checks it too).
+    EdtValor->installEventFilter(new SaidaDoValor(this));
+    QObject::connect(EdtValor, &QLineEdit::returnPressed, [this] { BtnConfirmarClick(); });
     OnShow = [this](QObject*) {
         // Active once shown, so that the keys go to it.
         QTimer::singleShot(0, this, [this] { activateWindow(); });
         EdtValor->setFocus();
         EdtValor->selectAll();
     };
+    AdicionaMenuFiscalDialogo(this);
 }
 
 TFrmRegistraDescAcres::~TFrmRegistraDescAcres() = default;

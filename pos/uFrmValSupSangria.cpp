@@ -8,6 +8,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uMenuFiscalDialogo.h"
 
 // The Qt widgets are owned by the window.
 TFrmValSupSangria::TFrmValSupSangria(QWidget* parent) : TFrmPadrao(parent) {
@@ -32,6 +33,7 @@ TFrmValSupSangria::TFrmValSupSangria(QWidget* parent) : TFrmPadrao(parent) {
         EdtValor->setFocus();
         EdtValor->selectAll();
     };
+    AdicionaMenuFiscalDialogo(this);
 }
 
 TFrmValSupSangria::~TFrmValSupSangria() = default;

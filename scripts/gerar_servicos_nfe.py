@@ -3,8 +3,14 @@
 
 The sections and keys are fixed here; each URL is the address that the authority
 published for that service in the 3.10 era (the public data given as the first
-argument: a folder with wsnfe_3.10_mod55.xml, wsnfe_3.10_mod65.xml and
-uri_consulta_nfce.json). A key without a published address is left out.
+argument: a folder with wsnfe_3.10_mod55.xml, wsnfe_3.10_mod65.xml,
+wsnfe_4.00_mod55.xml, wsnfe_4.00_mod65.xml and uri_consulta_nfce.json).
+
+Every key is written. One whose 3.10 address was not published takes the
+authority's published host with the path of that service: the fixed path of the
+shared authorities (PATHS), the path the state gives its other services (its
+3.10 authorisation address with the service's own name, or its 4.00 address
+without the version), or the fixed path of the state's NFC-e page (PAGINAS).
 
     scripts/gerar_servicos_nfe.py ../shared/oracles/nfe-endpoints > nfe/services/BrioNFeServicos.ini
 """
@@ -116,6 +122,63 @@ def nfce_chaves(uf, amb):
     raise ValueError(uf)
 
 
+# Paths of the shared authorities' services, by the group of sections that use them.
+PATHS = {
+    "SVRS": {"NfeAutorizacao": "/ws/NfeAutorizacao/NFeAutorizacao.asmx",
+             "NFeRetAutorizacao": "/ws/NfeRetAutorizacao/NFeRetAutorizacao.asmx",
+             "NfeInutilizacao": "/ws/nfeinutilizacao/nfeinutilizacao2.asmx",
+             "NfeConsultaProtocolo": "/ws/NfeConsulta/NfeConsulta2.asmx",
+             "NfeStatusServico": "/ws/NfeStatusServico/NfeStatusServico2.asmx",
+             "RecepcaoEvento": "/ws/recepcaoevento/recepcaoevento.asmx",
+             "NfeConsultaCadastro": "/ws/cadconsultacadastro/cadconsultacadastro2.asmx"},
+    "SVAN": {"RecepcaoEvento": "/RecepcaoEvento/RecepcaoEvento.asmx",
+             "NfeRecepcao": "/NfeRecepcao2/NfeRecepcao2.asmx",
+             "NfeRetRecepcao": "/NfeRetRecepcao2/NfeRetRecepcao2.asmx",
+             "NfeInutilizacao": "/NfeInutilizacao2/NfeInutilizacao2.asmx",
+             "NfeConsultaProtocolo": "/NfeConsulta2/NfeConsulta2.asmx",
+             "NfeStatusServico": "/NfeStatusServico2/NfeStatusServico2.asmx",
+             "NfeDownloadNF": "/NfeDownloadNF/NfeDownloadNF.asmx",
+             "NfeAutorizacao": "/NfeAutorizacao/NfeAutorizacao.asmx",
+             "NFeRetAutorizacao": "/NfeRetAutorizacao/NfeRetAutorizacao.asmx",
+             "NFeDistribuicaoDFe": "/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx",
+             "NfeConsultaDest": "/NFeConsultaDest/NFeConsultaDest.asmx"},
+}
+GRUPO = {"SVRS": "SVRS", "SVC-RS": "SVRS", "SVAN": "SVAN", "SVC-AN": "SVAN", "AN": "SVAN"}
+# The registry of the states served by SVRS and SVAN for NF-e is answered by SVRS.
+CADASTRO_SVRS = ("ES", "MA")
+# A state's own name for a service in the path of its endpoints.
+SEGMENTO = {"NfeRecepcao": "NfeRecepcao2", "NfeRetRecepcao": "NfeRetRecepcao2", "NfeCancelamento": "NfeCancelamento2",
+            "NfeConsultaNF": "NfeConsulta2", "NfeConsultaProtocolo": "NfeConsulta2",
+            "NfeInutilizacao": "NfeInutilizacao2", "NfeStatusServico": "NfeStatusServico2",
+            "RecepcaoEvento": "RecepcaoEvento", "NfeAutorizacao": "NfeAutorizacao",
+            "NFeRetAutorizacao": "NfeRetAutorizacao", "NfeRetAutorizacao": "NfeRetAutorizacao"}
+# The NFC-e QR-code pages whose 3.10 address was not published: scheme and path per environment.
+PAGINAS = {"PI": {"P": ("http", "/nfceweb/consultarNFCe.jsf"), "H": ("http", "/nfceweb-homologacao/consultarNFCe.jsf")},
+           "RR": {"P": ("https", "/nfce/servlet/qrcode"), "H": ("http", "/nfce/servlet/qrcode")},
+           "MS": {"P": ("http", "/nfce/qrcode"), "H": ("http", "/nfce/qrcode")}}
+
+
+def host(url):
+    """Scheme-less host (with port) of an address."""
+    return url.split("://", 1)[1].split("/", 1)[0]
+
+
+def com_servico(base, servico):
+    """The address of another service of the state: its authorisation address with the service's name."""
+    nome = SEGMENTO[servico]
+    if nome == "NfeAutorizacao":
+        return base
+    antes, sep, resto = base.partition("://")
+    partes = resto.split("/")
+    for i in range(1, len(partes)):
+        p = partes[i]
+        j = p.lower().find("nfeautorizacao")
+        if j >= 0:
+            trocado = nome.lower() if p[j:j + 14].islower() else nome
+            partes[i] = p[:j] + trocado + p[j + 14:]
+    return antes + sep + "/".join(partes)
+
+
 # Our service names against the element names of the published data.
 NOMES = {"nferetautorizacao": "NfeRetAutorizacao", "administrarcscnfce": "CscNFCe", "eventoepec": "RecepcaoEPEC",
          "nfedistribuicaodfe": "NfeDistribuicaoDFe", "nfeconsultanf": "NfeConsultaProtocolo",
@@ -142,6 +205,8 @@ def main():
     pasta = sys.argv[1]
     m55 = carregar(os.path.join(pasta, "wsnfe_3.10_mod55.xml"))
     m65 = carregar(os.path.join(pasta, "wsnfe_3.10_mod65.xml"))
+    m55_4 = carregar(os.path.join(pasta, "wsnfe_4.00_mod55.xml"))
+    m65_4 = carregar(os.path.join(pasta, "wsnfe_4.00_mod65.xml"))
     with open(os.path.join(pasta, "uri_consulta_nfce.json"), encoding="utf-8") as f:
         consulta = json.load(f)
 
@@ -159,13 +224,43 @@ def main():
             v = m55.get((sigla, amb), {}).get(nome.lower(), "")  # one registry service for both models
         return v
 
+    def publicado(tabela, tabela4, lugar, amb, nome):
+        sigla = SIGLAS.get(lugar, lugar)
+        return (tabela.get((sigla, amb), {}).get(nome.lower(), ""), tabela4.get((sigla, amb), {}).get(nome.lower(), ""))
+
+    def derivado(lugar, amb, chave, modelo):
+        """The address of a key whose 3.10 address was not published."""
+        tabela, tabela4 = (m55, m55_4) if modelo == "NFe" else (m65, m65_4)
+        if chave == "URL-QRCode":
+            esquema, caminho = PAGINAS[lugar][amb]
+            return "%s://%s%s" % (esquema, host(publicado(tabela, tabela4, lugar, amb, "NfeConsultaQR")[1]), caminho)
+        servico = chave.rsplit("_", 1)[0]
+        if lugar in GRUPO:
+            caminho = PATHS[GRUPO[lugar]][servico]
+            nome = NOMES.get(servico.lower(), servico) or servico
+            v3, v4 = publicado(tabela, tabela4, lugar, amb, nome)
+            if not (v3 or v4):
+                v3, v4 = publicado(tabela, tabela4, lugar, amb, "NfeAutorizacao")
+            return "https://" + host(v4 or v3) + caminho
+        if modelo == "NFe" and lugar in CADASTRO_SVRS and servico == "NfeConsultaCadastro":
+            return derivado("SVRS", amb, "NfeConsultaCadastro_2.00", "NFe")
+        base, base4 = publicado(tabela, tabela4, lugar, amb, "NfeAutorizacao")
+        if not base and base4:
+            base = base4[:-1] if base4.endswith("4") else base4.replace("4.asmx", ".asmx")
+        if not base:
+            # The state publishes its NFC-e pages only: the path of its NF-e services on its NFC-e host.
+            nfe = m55.get((lugar, amb), {}).get("nfeautorizacao", "")
+            pagina = publicado(tabela, tabela4, lugar, amb, "NfeConsultaQR")
+            base = "https://" + host(pagina[0] or pagina[1]) + "/" + nfe.split("://", 1)[1].split("/", 1)[1]
+        return com_servico(base, servico)
+
     linhas = []
     cabecalho_espacos = {"NFe_PR_H": " ", "NFCe_PR_H": " ", "NFCe_MS_P": " " * 9}
     for modelo, lugares, chaves, tabela in (
             ("NFe", UFS + ["SVAN", "SVRS", "SVC-AN", "SVC-RS", "AN"], nfe_chaves, m55),
             ("NFCe", UFS + ["SVAN", "SVRS"], nfce_chaves, m65)):
-        linhas.append(";;;;;;;;;;;;;; ENDERECOS DA %s ;;;;;;;;;;;;;;;;" % modelo.upper())
-        linhas.append("")
+        linhas.append(";;;;;;;;;;;;;; ENDERECOS DA %s ;;;;;;;;;;;;;;;;" % modelo)
+        linhas.append(" ")
         for lugar in lugares:
             for amb in ("P", "H"):
                 sessao = "%s_%s_%s" % (modelo, lugar, amb)
@@ -174,11 +269,10 @@ def main():
                 for k, v in usar.items():
                     linhas.append("%s=%s" % (k, v))
                 for k in lista:
-                    v = url(tabela, lugar, amb, k, modelo)
-                    if v:
-                        linhas.append("%s=%s" % (k, v))
+                    v = url(tabela, lugar, amb, k, modelo) or derivado(lugar, amb, k, modelo)
+                    linhas.append("%s=%s" % (k, v))
                 linhas.append("")
-    sys.stdout.buffer.write(("\r\n".join(linhas) + "\r\n").encode("ascii"))
+    sys.stdout.buffer.write(("\r\n".join(linhas[:-1]) + "\r\n").encode("ascii"))
 
 
 if __name__ == "__main__":

@@ -94,6 +94,7 @@ struct TBematechSim::State {
     bool SemResposta = false;
     bool PoucoPapel = false;
     bool ItemArredondado = true;
+    std::string EstacaoCheque = std::string(1, '\0');
     int SilencioApos = -1;
     int AckApos = -1;
 
@@ -222,7 +223,7 @@ struct TBematechSim::State {
                 return Item(p.substr(14, 2), (preco * qtd + 5000) / 10000, st1, st2, st3);
             }
             if (!p.empty() && (p[0] == '3' || p[0] == '4' || p[0] == '@')) return {};
-            if (!p.empty() && p[0] == '0') return std::string(1, '\0');  // cheque station idle
+            if (!p.empty() && p[0] == '0') return EstacaoCheque;  // the cheque station's state
             if (p.size() == 12 && p.substr(0, 2) == "_C") return {};   // CEST of an item
             if (!p.empty() && p[0] == '1') return {};
             if (!p.empty() && p[0] == 'E') {
@@ -658,6 +659,11 @@ void TBematechSim::SetAckApos(int frames, int byte) {
     std::lock_guard<std::mutex> lock(FState->M);
     FState->SilencioApos = frames;
     FState->AckApos = byte;
+}
+
+void TBematechSim::SetEstacaoCheque(const std::string& dados) {
+    std::lock_guard<std::mutex> lock(FState->M);
+    FState->EstacaoCheque = dados;
 }
 
 void TBematechSim::SetItemArredondado(bool conhece) {

@@ -68,6 +68,8 @@ public:
     void SetPoucoPapel(bool pouco);
     // Whether the printer knows the rounding item command (">I").
     void SetItemArredondado(bool conhece);
+    // The data of the cheque station's state reply (">0"): one byte, bit 5 set while busy.
+    void SetEstacaoCheque(const std::string& dados);
 
 private:
     struct State;

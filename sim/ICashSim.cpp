@@ -189,7 +189,7 @@ struct TICashSim::State {
         if (Comeca(c, "54") || Comeca(c, "55")) { Jornal.push_back("MEMORIA FISCAL " + c.substr(2)); return Status(); }
         if (c == "650" || c == "660")
             return ic::MontaLeitura(ST1, ' ', std::string(c == "650" ? "LEITURA X" : "MEMORIA FISCAL") +
-                                                  std::string("\r\nLINHA\0DOIS\r\nFIM", 19));
+                                                  std::string("\r\nLINHA\0DOIS\r\nFIM", 17));
         if (Comeca(c, "0A")) {
             const size_t pos = static_cast<size_t>(Num(c.substr(2, 2)));
             if (pos < 1 || pos > 10) return Status('-');

@@ -11,6 +11,8 @@
 #include <openssl/x509_vfy.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <ctime>
@@ -319,7 +321,7 @@ TSefazSimulada::TSefazSimulada(const TCertificadoTeste& servidor, const std::str
 
 TSefazSimulada::~TSefazSimulada() { Parar(); }
 
-int TSefazSimulada::Iniciar() { return FServidor.Iniciar(); }
+int TSefazSimulada::Iniciar(int porta) { return FServidor.Iniciar(porta); }
 void TSefazSimulada::Parar() { FServidor.Parar(); }
 std::string TSefazSimulada::Url() const { return FServidor.Url("/ws/nfe.asmx"); }
 
@@ -389,6 +391,40 @@ std::string Fault(const std::string& texto) {
 std::string CNPJCertificado(const std::string& sujeito) {
     const size_t p = sujeito.rfind(':');
     return p == std::string::npos ? std::string{} : Digitos(sujeito.substr(p, 15)).substr(0, 14);
+}
+
+// The first total of ICMSTot that differs from the sum over the items' tax groups (rules
+// 531 to 534 of the authority, and those of PIS and COFINS); 0 when they agree.
+int TotalDifereDosItens(const std::string& nfe, std::string& xMotivo) {
+    const std::string tot = Campo(nfe, "ICMSTot");
+    struct Regra {
+        int cStat;
+        const char* grupo;
+        const char* campo;
+        const char* total;
+        const char* motivo;
+    };
+    const Regra regras[] = {
+        {531, "ICMS", "vBC", "vBC", "Total da BC ICMS difere do somatorio dos itens"},
+        {532, "ICMS", "vICMS", "vICMS", "Total do ICMS difere do somatorio dos itens"},
+        {533, "ICMS", "vBCST", "vBCST", "Total da BC ICMS-ST difere do somatorio dos itens"},
+        {534, "ICMS", "vICMSST", "vST", "Total do ICMS-ST difere do somatorio dos itens"},
+        {602, "PIS", "vPIS", "vPIS", "Total do PIS difere do somatorio dos itens sujeitos ao ICMS"},
+        {603, "COFINS", "vCOFINS", "vCOFINS", "Total do COFINS difere do somatorio dos itens sujeitos ao ICMS"}};
+    auto numero = [](const std::string& t) { return t.empty() ? 0.0 : std::strtod(t.c_str(), nullptr); };
+    for (const Regra& r : regras) {
+        double soma = 0;
+        for (int i = 1;; ++i) {
+            const std::string det = Elemento(nfe, "det", i);
+            if (det.empty()) break;
+            soma += numero(Campo(Campo(det, r.grupo), r.campo));
+        }
+        if (std::abs(soma - numero(Campo(tot, r.total))) > 0.005) {
+            xMotivo = std::string("Rejeicao: ") + r.motivo;
+            return r.cStat;
+        }
+    }
+    return 0;
 }
 
 bool MesmaRaiz(const std::string& a, const std::string& b) { return a.size() >= 8 && b.size() >= 8 && a.substr(0, 8) == b.substr(0, 8); }
@@ -479,6 +515,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                     cStat = 213, xMotivo = "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
                 else if (I.notas.count(chave))
                     cStat = 204, xMotivo = "Rejeicao: Duplicidade de NF-e [nRec:" + Zeros(I.seqRecibo, 15) + "]";
+                else if (const int total = TotalDifereDosItens(nfe, xMotivo))
+                    cStat = total;
                 else if (I.numeros.count(numero))
                     cStat = 539, xMotivo = "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso [chNFe:" +
                                            I.numeros[numero] + "]";

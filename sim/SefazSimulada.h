@@ -46,7 +46,7 @@ public:
     TSefazSimulada(const TSefazSimulada&) = delete;
     TSefazSimulada& operator=(const TSefazSimulada&) = delete;
 
-    int Iniciar();
+    int Iniciar(int porta = 0);  // at `porta` of 127.0.0.1 (0: one the system picks)
     void Parar();
     std::string Url() const;  // one address serves every service
 

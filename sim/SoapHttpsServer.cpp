@@ -171,7 +171,7 @@ TSoapHttpsServer::~TSoapHttpsServer() {
     SSL_CTX_free(FImpl->ctx);
 }
 
-int TSoapHttpsServer::Iniciar() {
+int TSoapHttpsServer::Iniciar(int porta) {
     FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
     if (FSocket < 0) throw std::runtime_error("socket");
     int um = 1;
@@ -179,9 +179,12 @@ int TSoapHttpsServer::Iniciar() {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    if (::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FSocket, 8) != 0)
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    if (::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FSocket, 8) != 0) {
+        ::close(FSocket);
+        FSocket = -1;
         throw std::runtime_error("bind/listen");
+    }
     socklen_t len = sizeof a;
     getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
     FPorta = ntohs(a.sin_port);
@@ -295,8 +298,10 @@ void TSoapHttpsServer::Atender(int fd) {
         r.Status = Status;
         r.Corpo = Corpo;
     }
+    const std::string local = Local ? Local(req) : std::string();
     if (!r.Derrubar) {
         std::string resposta = "HTTP/1.1 " + std::to_string(r.Status) + (r.Status < 400 ? " OK" : " Erro") +
+                               (local.empty() ? "" : "\r\nLocation: " + local) +
                                "\r\nContent-Type: " + ContentType + "\r\nContent-Length: " +
                                std::to_string(r.Corpo.size()) + "\r\nConnection: close\r\n\r\n" + r.Corpo;
         if (r.Truncar) resposta.resize(resposta.size() - r.Corpo.size() / 2);

@@ -67,8 +67,12 @@ public:
     int AtrasoMs = 0;  // wait before answering
     // When set, makes the answer of each request (on the server's thread) instead of Status/Corpo.
     std::function<TRespostaHttp(const TRequisicaoRecebida&)> Responder;
+    // When set, the Location header (a redirect) of each answer; none when it gives "".
+    std::function<std::string(const TRequisicaoRecebida&)> Local;
 
-    int Iniciar();  // listens on 127.0.0.1, returns the port
+    // Listens on 127.0.0.1 at `porta` (0: one the system picks), returns the port; throws when
+    // it cannot listen there.
+    int Iniciar(int porta = 0);
     void Parar();
     int Porta() const { return FPorta; }
     std::string Url(const std::string& caminho = "/ws") const;  // https://127.0.0.1:<porta><caminho>

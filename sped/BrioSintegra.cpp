@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <new>
@@ -611,6 +612,37 @@ public:
         FTotal += pedaco.FTotal;
     }
 
+    // The bytes of a piece so far.
+    size_t Tamanho() const { return FBytes.size(); }
+    // A piece's lines go to `f` (a temporary file); the piece keeps their counts.
+    void Adianta(std::FILE* f) {
+        if (!FBytes.empty() && std::fwrite(FBytes.data(), 1, FBytes.size(), f) != FBytes.size())
+            throw rtl::EInOutError("Erro de gravação no arquivo temporário do Sintegra.");
+        FBytes.clear();
+    }
+    // `bytes` bytes of lines written ahead to `f`, from `de` on, after the lines before them (their
+    // counts come with the piece that made them, through Junta).
+    void Copia(std::FILE* f, size_t de, size_t bytes) {
+        Descarrega();
+        constexpr size_t kPedaco = size_t{1} << 20;
+        std::unique_ptr<char[]> buffer(new char[std::min(bytes, kPedaco) + 1]);
+        while (bytes > 0) {
+            const size_t n = std::min(bytes, kPedaco);
+            const ssize_t lidos = ::pread(fileno(f), buffer.get(), n, static_cast<off_t>(de));
+            if (lidos <= 0) throw rtl::EInOutError("Erro de leitura do arquivo temporário do Sintegra.");
+            const size_t k = static_cast<size_t>(lidos);
+            if (std::fwrite(buffer.get(), 1, k, FArquivo) != k)
+                throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
+            de += k;
+            bytes -= k;
+        }
+    }
+    // A line written ahead, as it was made (its count comes with its piece).
+    void AnexaPronta(const char* p, size_t n) {
+        FBytes.append(p, n);
+        if (FBytes.size() >= FLimite) Descarrega();
+    }
+
     int Linhas(const std::string& tipo) const {
         if (const int i = TipoNumerico(tipo); i >= 0) return FContagem[static_cast<size_t>(i)];
         const auto it = FOutrosTipos.find(Tipo(tipo));
@@ -734,15 +766,85 @@ private:
     int FTotal = 0;
 };
 
+}  // namespace
+
+// Lines written ahead of GeraArquivo, by list: each in a temporary file, with a piece that keeps
+// their counts for the 90 lines.
+struct TBrioSintegra::TAdiantadas {
+    struct TArquivo {
+        std::FILE* f = nullptr;
+        size_t bytes = 0;
+        std::unique_ptr<TArquivoSintegra> contas;  // a piece: the lines are made in it, then go to `f`
+        TArquivo() = default;
+        TArquivo(const TArquivo&) = delete;
+        TArquivo& operator=(const TArquivo&) = delete;
+        ~TArquivo() {
+            if (f) std::fclose(f);
+        }
+        TArquivoSintegra& Peca(size_t registros) {
+            if (!f) {
+                f = std::tmpfile();
+                if (!f) throw rtl::EInOutError("Não foi possível criar um arquivo temporário para o Sintegra.");
+                contas = std::make_unique<TArquivoSintegra>(registros * (TamanhoRegistro + 2) * 5 / 4);
+            }
+            return *contas;
+        }
+        // The piece's lines go to the file.
+        void Adianta() {
+            bytes += contas->Tamanho();
+            contas->Adianta(f);
+        }
+        // Ready to be read back.
+        void Fecha() {
+            if (f && std::fflush(f) != 0)
+                throw rtl::EInOutError("Erro de gravação no arquivo temporário do Sintegra.");
+        }
+    };
+    // The lines of one day's printer that came one after another.
+    struct TCorrida {
+        rtl::TDateTime Emissao = 0;
+        TTextoSintegra NumSerie;
+        size_t de = 0, bytes = 0;
+    };
+    TArquivo r50, r54, r60D, r60I;
+    // The fields of each 54 written ahead that find its 56 records.
+    TArquivo chaves54;
+    std::vector<TCorrida> corridas60D, corridas60I;
+    // A record that could not be written ahead: GeraArquivo reports it, as it would have.
+    std::exception_ptr erro;
+};
+
+namespace {
+
 // ---- the registers ----------------------------------------------------------
 
 class TGeradorSintegra {
 public:
-    TGeradorSintegra(TBrioSintegra& s, TArquivoSintegra& arq) : S(s), A(arq) {}
+    TGeradorSintegra(TBrioSintegra& s, TArquivoSintegra& arq, TBrioSintegra::TAdiantadas* adiantadas = nullptr)
+        : S(s), A(arq), FAd(adiantadas) {}
+
+    // The lines of the first `n` records of a list, for writing them ahead.
+    void Linhas50(size_t n) {
+        for (size_t i = 0; i < n; ++i) Gera50(*S.Registros50()[static_cast<int>(i)]);
+    }
+    void Linhas54(size_t n) { Gera54e56(TVeiculos{}, 0, n); }
+    void Linha60D(const TRegistro60D& r) { Gera60D(r); }
+    void Linha60I(const TRegistro60I& r) { Gera60I(r); }
+
+    // The fields of a 54 that find its 56 records, as written ahead.
+    static void GuardaChave54(std::string& destino, const TRegistro54& r) {
+        for (const std::string_view c : {r.CFOP.Vista(), r.Modelo.Vista(), r.Serie.Vista(), r.Numero.Vista()}) {
+            const auto n = static_cast<uint32_t>(c.size());
+            destino.append(reinterpret_cast<const char*>(&n), sizeof n).append(c);
+        }
+        const auto item = static_cast<int32_t>(r.NumeroItem);
+        destino.append(reinterpret_cast<const char*>(&item), sizeof item);
+    }
 
     void Executa() {
         Gera10();
         Gera11();
+        if (FAd) Adiantadas(FAd->r50);
         EmPedacos(S.Registros50().Count(), [&](TGeradorSintegra& g, size_t de, size_t ate) {
             for (size_t i = de; i < ate; ++i) g.Gera50(*S.Registros50()[static_cast<int>(i)]);
         });
@@ -799,8 +901,22 @@ public:
 private:
     TBrioSintegra& S;
     TArquivoSintegra& A;
+    TBrioSintegra::TAdiantadas* FAd;
     // Where the line being built starts in the file's block.
     size_t FInicio = 0;
+
+    // All the lines of a list written ahead, in their place, with their counts.
+    void Adiantadas(TBrioSintegra::TAdiantadas::TArquivo& a) {
+        if (!a.f) return;
+        a.Fecha();
+        A.Copia(a.f, 0, a.bytes);
+        A.Junta(*a.contas);
+    }
+    // The lines of the runs `corridas` (of a list written ahead to `a`) in their order.
+    void Corridas(TBrioSintegra::TAdiantadas::TArquivo& a, const std::vector<TBrioSintegra::TAdiantadas::TCorrida>& todas,
+                  const std::vector<size_t>& corridas) {
+        for (size_t i : corridas) A.Copia(a.f, todas[i].de, todas[i].bytes);
+    }
 
     // The lines of `registros` records, made by `gera(gerador, de, ate)` for the records from `de`
     // to before `ate`: a long list in pieces on the worker threads, each piece into a block of its
@@ -923,6 +1039,10 @@ private:
         TVeiculos veiculos;
         for (const auto& v : S.Registros56())
             veiculos[ChaveVeiculo(v.Cfop, v.Modelo, v.Serie, v.Numero, v.NumeroItem)].push_back(&v);
+        if (FAd && FAd->r54.f) {
+            if (veiculos.empty()) Adiantadas(FAd->r54);
+            else Adiantadas54(veiculos);
+        }
         try {
             EmPedacos(S.Registros54().Count(), [&](TGeradorSintegra& g, size_t de, size_t ate) {
                 g.Gera54e56(veiculos, de, ate);
@@ -932,6 +1052,40 @@ private:
             throw;
         }
         S.Registros54().Clear();
+    }
+
+    // The 54 lines written ahead, one by one, each followed by the 56 lines of its item.
+    void Adiantadas54(const TVeiculos& veiculos) {
+        TBrioSintegra::TAdiantadas::TArquivo& a = FAd->r54;
+        TBrioSintegra::TAdiantadas::TArquivo& c = FAd->chaves54;
+        a.Fecha();
+        c.Fecha();
+        constexpr size_t kLinha = TamanhoRegistro + 2;
+        char linha[kLinha];
+        size_t chave = 0;
+        const auto le = [&](void* destino, size_t n, std::FILE* f, size_t de) {
+            if (::pread(fileno(f), destino, n, static_cast<off_t>(de)) != static_cast<ssize_t>(n))
+                throw rtl::EInOutError("Erro de leitura do arquivo temporário do Sintegra.");
+        };
+        for (size_t de = 0; de < a.bytes; de += kLinha) {
+            le(linha, kLinha, a.f, de);
+            std::string campos[4];
+            for (std::string& campo : campos) {
+                uint32_t n = 0;
+                le(&n, sizeof n, c.f, chave);
+                campo.resize(n);
+                if (n > 0) le(campo.data(), n, c.f, chave + sizeof n);
+                chave += sizeof n + n;
+            }
+            int32_t item = 0;
+            le(&item, sizeof item, c.f, chave);
+            chave += sizeof item;
+            A.AnexaPronta(linha, kLinha);
+            const auto it = veiculos.find(ChaveVeiculo(campos[0], campos[1], campos[2], campos[3], item));
+            if (it != veiculos.end())
+                for (const TRegistro56* v : it->second) Gera56(*v);
+        }
+        A.Junta(*a.contas);
     }
 
     // The 54 lines of the records from `de` to before `ate`, each followed by its 56 lines; each
@@ -1043,11 +1197,40 @@ private:
         }
     }
 
+    // The runs of lines written ahead by the 60M each goes under (the first of its day and
+    // printer, as for the records in memory).
+    using TPorMestre = std::unordered_map<const TRegistro60M*, std::vector<size_t>>;
+    TPorMestre Mestres(const std::vector<TBrioSintegra::TAdiantadas::TCorrida>& corridas, const char* tipo) {
+        TPorMestre r;
+        for (size_t i = 0; i < corridas.size(); ++i) {
+            const TBrioSintegra::TAdiantadas::TCorrida& c = corridas[i];
+            const TRegistro60M* mestre = nullptr;
+            for (const auto& m : S.Registros60M())
+                if (m.Emissao == c.Emissao && m.NumSerie == c.NumSerie) {
+                    mestre = &m;
+                    break;
+                }
+            if (!mestre)
+                throw rtl::Exception(std::string("Registro ") + tipo + " sem registro 60M correspondente!\r" +
+                                     rtl::DateToStr(c.Emissao) + " - " + c.NumSerie);
+            r[mestre].push_back(i);
+        }
+        return r;
+    }
+
     void Gera60() {
+        const bool adiantadas = FAd && (FAd->r60D.f || FAd->r60I.f);
+        TPorMestre adiantadas60D, adiantadas60I;
         if (S.VersaoValidador == vv524) {
             Anexa<TRegistros60A, TRegistro60A>(S.Registros60A(), &TRegistro60M::Regs60A, "60A");
+            if (adiantadas) adiantadas60D = Mestres(FAd->corridas60D, "60D");
             Anexa<TRegistros60D, TRegistro60D>(S.Registros60D(), &TRegistro60M::Regs60D, "60D");
+            if (adiantadas) adiantadas60I = Mestres(FAd->corridas60I, "60I");
             Anexa<TRegistros60I, TRegistro60I>(S.Registros60I(), &TRegistro60M::Regs60I, "60I");
+        }
+        if (adiantadas) {
+            FAd->r60D.Fecha();
+            FAd->r60I.Fecha();
         }
         S.Registros60M().Ordenar([](const TRegistro60M& a, const TRegistro60M& b) {
             return a.Emissao < b.Emissao || (a.Emissao == b.Emissao && a.CRZ < b.CRZ);
@@ -1056,13 +1239,21 @@ private:
             for (const auto& m : S.Registros60M()) {
                 Gera60M(m);
                 for (const auto& r : m.Regs60A) Gera60A(r);
+                if (const auto it = adiantadas60D.find(&m); it != adiantadas60D.end())
+                    Corridas(FAd->r60D, FAd->corridas60D, it->second);
                 for (const auto& r : m.Regs60D) Gera60D(r);
+                if (const auto it = adiantadas60I.find(&m); it != adiantadas60I.end())
+                    Corridas(FAd->r60I, FAd->corridas60I, it->second);
                 for (const auto& r : m.Regs60I) Gera60I(r);
             }
+            if (FAd && FAd->r60D.f) A.Junta(*FAd->r60D.contas);
+            if (FAd && FAd->r60I.f) A.Junta(*FAd->r60I.contas);
         } else {
             for (const auto& m : S.Registros60M()) Gera60M(m);
             for (const auto& r : S.Registros60A()) Gera60A(r);
+            if (FAd) Adiantadas(FAd->r60D);
             for (const auto& r : S.Registros60D()) Gera60D(r);
+            if (FAd) Adiantadas(FAd->r60I);
             for (const auto& r : S.Registros60I()) Gera60I(r);
         }
     }
@@ -1264,18 +1455,107 @@ private:
 
 }  // namespace
 
-TBrioSintegra::TBrioSintegra() { FAtivo = true; }
+TBrioSintegra::TBrioSintegra() {
+    FAtivo = true;
+    SetRegistrosEmMemoria(FEmMemoria);
+}
 
 TBrioSintegra::~TBrioSintegra() {
     LimparRegistros();
     FAtivo = false;
 }
 
+void TBrioSintegra::SetRegistrosEmMemoria(size_t registros) {
+    FEmMemoria = std::max<size_t>(registros, 1);
+    FRegistros50.AoEncher(FEmMemoria, [this] { Adianta50(); });
+    FRegistros54.AoEncher(FEmMemoria, [this] { Adianta54(); });
+    FRegistros60D.AoEncher(FEmMemoria, [this] { Adianta60D(); });
+    FRegistros60I.AoEncher(FEmMemoria, [this] { Adianta60I(); });
+}
+
+namespace {
+
+// Runs `escreve` over the lines ahead; a failure is kept for GeraArquivo, and the records go.
+template <class F>
+void Adiantando(std::unique_ptr<TBrioSintegra::TAdiantadas>& a, F escreve) {
+    if (!a) a = std::make_unique<TBrioSintegra::TAdiantadas>();
+    if (a->erro) return;
+    try {
+        escreve(*a);
+    } catch (...) {
+        a->erro = std::current_exception();
+    }
+}
+
+// The lines of a day's printer records (60D, 60I) ahead, each run of one day and printer noted.
+template <class L, class R>
+void AdiantaDoDia(TBrioSintegra& s, L& lista, TBrioSintegra::TAdiantadas::TArquivo& a,
+                  std::vector<TBrioSintegra::TAdiantadas::TCorrida>& corridas, void (TGeradorSintegra::*linha)(const R&)) {
+    TArquivoSintegra& peca = a.Peca(static_cast<size_t>(lista.Count()));
+    TGeradorSintegra g(s, peca);
+    for (const R& r : lista) {
+        const size_t de = a.bytes + peca.Tamanho();
+        (g.*linha)(r);
+        if (corridas.empty() || corridas.back().Emissao != r.Emissao || corridas.back().NumSerie != r.NumSerie ||
+            corridas.back().de + corridas.back().bytes != de)
+            corridas.push_back({r.Emissao, r.NumSerie, de, 0});
+        corridas.back().bytes += a.bytes + peca.Tamanho() - de;
+    }
+    a.Adianta();
+}
+
+}  // namespace
+
+void TBrioSintegra::Adianta50() {
+    Adiantando(FAdiantadas, [&](TAdiantadas& a) {
+        const auto n = static_cast<size_t>(FRegistros50.Count());
+        TGeradorSintegra(*this, a.r50.Peca(n)).Linhas50(n);
+        a.r50.Adianta();
+    });
+    FRegistros50.Clear();
+}
+
+void TBrioSintegra::Adianta54() {
+    Adiantando(FAdiantadas, [&](TAdiantadas& a) {
+        const auto n = static_cast<size_t>(FRegistros54.Count());
+        std::string chaves;
+        for (const TRegistro54& r : FRegistros54) TGeradorSintegra::GuardaChave54(chaves, r);
+        a.chaves54.Peca(0);
+        if (!chaves.empty() && std::fwrite(chaves.data(), 1, chaves.size(), a.chaves54.f) != chaves.size())
+            throw rtl::EInOutError("Erro de gravação no arquivo temporário do Sintegra.");
+        a.chaves54.bytes += chaves.size();
+        TGeradorSintegra(*this, a.r54.Peca(n)).Linhas54(n);
+        a.r54.Adianta();
+    });
+    FRegistros54.Clear();
+}
+
+void TBrioSintegra::Adianta60D() {
+    Adiantando(FAdiantadas, [&](TAdiantadas& a) {
+        AdiantaDoDia<TRegistros60D, TRegistro60D>(*this, FRegistros60D, a.r60D, a.corridas60D,
+                                                  &TGeradorSintegra::Linha60D);
+    });
+    FRegistros60D.Clear();
+}
+
+void TBrioSintegra::Adianta60I() {
+    Adiantando(FAdiantadas, [&](TAdiantadas& a) {
+        AdiantaDoDia<TRegistros60I, TRegistro60I>(*this, FRegistros60I, a.r60I, a.corridas60I,
+                                                  &TGeradorSintegra::Linha60I);
+    });
+    FRegistros60I.Clear();
+}
+
 void TBrioSintegra::GeraArquivo() {
     if (rtl::Trim(FileName).empty()) throw rtl::Exception("Informe um nome de arquivo!");
+    if (FAdiantadas && FAdiantadas->erro) {
+        const std::exception_ptr erro = FAdiantadas->erro;
+        LimparRegistros();
+        std::rethrow_exception(erro);
+    }
     TArquivoSintegra arquivo(FileName);
     try {
-        TGeradorSintegra(*this, arquivo).Executa();
+        TGeradorSintegra(*this, arquivo, FAdiantadas.get()).Executa();
         arquivo.Conclui();
     } catch (...) {
         LimparRegistros();
@@ -1285,6 +1565,7 @@ void TBrioSintegra::GeraArquivo() {
 }
 
 void TBrioSintegra::LimparRegistros() {
+    FAdiantadas.reset();
     FRegistros50.Clear();
     FRegistros51.Clear();
     FRegistros53.Clear();

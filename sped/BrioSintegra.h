@@ -202,11 +202,20 @@ public:
     int Count() const { return static_cast<int>(FItens.size()); }
     bool Vazia() const { return FItens.empty(); }
 
-    // Takes ownership; returns the index of the record.
+    // Takes ownership; returns the index of the record (which is no longer there when the list
+    // was full and its owner took its records out).
     int Add(std::unique_ptr<T> registro) {
         T* ref = registro.get();
         FItens.push_back(Item{std::move(registro), ref});
-        return Count() - 1;
+        const int i = Count() - 1;
+        if (FLimite != 0 && FItens.size() >= FLimite && FCheia) FCheia();
+        return i;
+    }
+    // From `limite` records on (0: no limit), every Add calls `cheia`, which may take the records
+    // out of the list (the writer writes them ahead).
+    void AoEncher(size_t limite, std::function<void()> cheia) {
+        FLimite = limite;
+        FCheia = std::move(cheia);
     }
     T* GetObject(int index) const { return FItens[Verifica(index)].Ref; }
     T* Objects(int index) const { return GetObject(index); }
@@ -279,6 +288,8 @@ protected:
         T* Ref;
     };
     std::vector<Item> FItens;
+    size_t FLimite = 0;
+    std::function<void()> FCheia;
 };
 
 // A list that keeps one record per `Codigo`: adding a code already there returns the index of
@@ -882,6 +893,11 @@ class TRegistros88STITNF : public TListaSintegra<TRegistro88STITNF> {};
 
 // The Sintegra writer: callers fill Registro10/11 (and 88EC/88SF when
 // wanted), add records to the lists and call GeraArquivo.
+//
+// The lists that grow with the month (50, 54, 60D and 60I) keep at most RegistrosEmMemoria()
+// records: past that their lines are written ahead, in the order they came, to temporary files
+// that GeraArquivo takes in their places (a 60D or 60I after its day's 60M and 60A, a 54 before
+// its 56), so the memory used does not grow with the number of records.
 class TBrioSintegra {
 public:
     TBrioSintegra();
@@ -940,7 +956,20 @@ public:
     // Empties every list; the single records keep their values.
     void LimparRegistros();
 
+    // The records each growing list keeps before its lines are written ahead (at least 1).
+    size_t RegistrosEmMemoria() const { return FEmMemoria; }
+    void SetRegistrosEmMemoria(size_t registros);
+
+    // Lines written ahead, waiting for GeraArquivo (defined with the writer).
+    struct TAdiantadas;
+
 private:
+    void Adianta50();
+    void Adianta54();
+    void Adianta60D();
+    void Adianta60I();
+    size_t FEmMemoria = 8192;
+    std::unique_ptr<TAdiantadas> FAdiantadas;
     TRegistro10 FRegistro10;
     TRegistro11 FRegistro11;
     TRegistros50 FRegistros50;

@@ -312,7 +312,12 @@ void TBrioNFeDANFCeFortes::MontarCancelamento(report::TRelatorio& r, const TNFe&
 
 void TBrioNFeDANFCeFortes::Executar(const report::TRelatorio& r, const TNFe& nfe, TFiltro filtro) {
     if (filtro == fiPDF) {
-        r.SalvarPDF(ArquivoPDF(nfe));  // a report that cannot be written leaves no file
+        // The folder is made when missing; a file that still cannot be written is reported.
+        const std::string arquivo = ArquivoPDF(nfe);
+        const std::string pasta = rtl::ExtractFilePath(arquivo);
+        if (!pasta.empty() && !rtl::ForceDirectories(pasta))
+            throw EBrioNFeException("Não foi possível criar a pasta " + pasta);
+        if (!r.SalvarPDF(arquivo)) throw EBrioNFeException("Não foi possível gravar o arquivo " + arquivo);
         return;
     }
     if (MostrarPreview) {

@@ -95,7 +95,7 @@ std::string Param(const rtl::TStringList& params, const char* name, const std::s
 // The shared transaction of the reads run outside any transaction of the program.
 constexpr uint8_t kReadOnlyReadCommitted = 0xFF;
 
-std::vector<unsigned char> Tpb(uint8_t isolation, bool wait) {
+std::vector<unsigned char> Tpb(uint8_t isolation, bool wait, uint32_t lockTimeout = 0) {
     std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_write};
     if (isolation == kReadOnlyReadCommitted) {
         // Reads only, each statement seeing what is committed when it runs.
@@ -109,6 +109,11 @@ std::vector<unsigned char> Tpb(uint8_t isolation, bool wait) {
         tpb.push_back(isc_tpb_rec_version);
     }
     tpb.push_back(wait ? isc_tpb_wait : isc_tpb_nowait);
+    if (wait && lockTimeout > 0) {
+        tpb.push_back(isc_tpb_lock_timeout);
+        tpb.push_back(4);
+        for (int i = 0; i < 4; ++i) tpb.push_back(static_cast<unsigned char>((lockTimeout >> (8 * i)) & 0xFF));
+    }
     return tpb;
 }
 
@@ -257,8 +262,8 @@ struct TSQLConnection::Impl {
         return *Statements.emplace(sql, std::move(p)).first->second;
     }
 
-    ITransaction* Start(uint8_t isolation) {
-        const std::vector<unsigned char> tpb = Tpb(isolation, Wait);
+    ITransaction* Start(uint8_t isolation, uint32_t lockTimeout = 0) {
+        const std::vector<unsigned char> tpb = Tpb(isolation, Wait, lockTimeout);
         return Call([&](ThrowStatusWrapper* st) {
             return Attachment->startTransaction(st, static_cast<unsigned>(tpb.size()), tpb.data());
         });
@@ -396,7 +401,8 @@ void TSQLConnection::StartTransaction(const TTransactionDesc& desc) {
         d.Savepoints.emplace_back(desc.TransactionID, slot);
         return;
     }
-    ITransaction* tra = d.Start(desc.IsolationLevel == xilREPEATABLEREAD ? xilREPEATABLEREAD : xilREADCOMMITTED);
+    ITransaction* tra =
+        d.Start(desc.IsolationLevel == xilREPEATABLEREAD ? xilREPEATABLEREAD : xilREADCOMMITTED, desc.LockTimeout);
     d.Transactions.emplace_back(desc.TransactionID, tra);
 }
 

@@ -31,6 +31,9 @@ struct TTransactionDesc {
     uint32_t GlobalID = 0;
     uint8_t IsolationLevel = xilREADCOMMITTED;
     uint32_t CustomIsolation = 0;
+    // Seconds a statement waits for another transaction's lock before it fails (0: as long
+    // as the connection's WaitOnLocks says). Not applied inside a unit of work.
+    uint32_t LockTimeout = 0;
 };
 
 class TSQLConnection {

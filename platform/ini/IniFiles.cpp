@@ -1,5 +1,6 @@
 #include "platform/ini/IniFiles.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Files.h"
@@ -94,19 +95,27 @@ std::string Unquote(std::string v) {
 struct TCustomIniFile::Data {
     std::vector<std::string> header;  // comment lines before the first section
     std::vector<Section> sections;
+    // Each section's place by its folded name, so that a file of many sections is read in
+    // time linear in its size.
+    std::unordered_map<std::string, size_t> index;
 
     Section* Find(const std::string& name) {
         const FoldedName f(name);
-        for (auto& s : sections)
-            if (s.fold == f.view) return &s;
-        return nullptr;
+        const auto it = index.find(std::string(f.view));
+        return it == index.end() ? nullptr : &sections[it->second];
     }
     const Section* Find(const std::string& name) const { return const_cast<Data*>(this)->Find(name); }
 
     Section& Get(const std::string& name) {
         if (Section* s = Find(name)) return *s;
         sections.push_back(Section(rtl::Trim(name)));
+        index.emplace(sections.back().fold, sections.size() - 1);
         return sections.back();
+    }
+
+    void Reindex() {
+        index.clear();
+        for (size_t i = 0; i < sections.size(); ++i) index.emplace(sections[i].fold, i);
     }
 
     static const Line* FindKey(const Section& s, const std::string& key) {
@@ -119,6 +128,7 @@ struct TCustomIniFile::Data {
     void Parse(const std::string& text) {
         header.clear();
         sections.clear();
+        index.clear();
         rtl::TStringList lines;
         lines.SetText(text);
         Section* current = nullptr;
@@ -299,7 +309,10 @@ void TCustomIniFile::EraseSection(const std::string& section) {
             ++it;
         }
     }
-    if (erased) Changed();
+    if (erased) {
+        FData->Reindex();
+        Changed();
+    }
 }
 
 void TCustomIniFile::DeleteKey(const std::string& section, const std::string& key) {

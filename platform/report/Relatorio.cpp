@@ -487,6 +487,11 @@ void TRelatorio::Visualizar(const std::string& impressora, int copias) const {
     dlg.exec();
 }
 
+bool ImpressoraDisponivel(const std::string& impressora) {
+    if (impressora.empty()) return !QPrinterInfo::defaultPrinter().isNull();
+    return !QPrinterInfo::printerInfo(Q(impressora)).isNull();
+}
+
 QImage QRCode(const std::string& texto) {
     QRcode* qr = QRcode_encodeData(static_cast<int>(texto.size()), reinterpret_cast<const unsigned char*>(texto.data()),
                                    0, QR_ECLEVEL_M);

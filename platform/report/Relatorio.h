@@ -119,6 +119,9 @@ private:
     std::unique_ptr<Impl> FImpl;
 };
 
+// Whether the named printer (empty: the system's default destination) is there to print to.
+bool ImpressoraDisponivel(const std::string& impressora);
+
 // The QR code of a text (UTF-8, error level M, quiet zone of one module) as an image of one
 // pixel per module, black on white; empty when it cannot be encoded.
 QImage QRCode(const std::string& texto);

@@ -6,6 +6,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,9 +22,10 @@ namespace ui {
 
 namespace {
 
-void EnviaTecla(int tecla, const QString& texto, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* alvo = QApplication::focusWidget();
-    if (!alvo) alvo = QApplication::activeWindow();
+void EnviaTecla(int tecla, const QString& texto, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                QWidget* janela = nullptr) {
+    QWidget* alvo = janela ? janela->focusWidget() : QApplication::focusWidget();
+    if (!alvo) alvo = janela ? janela : QApplication::activeWindow();
     if (!alvo) return;
     QKeyEvent press(QEvent::KeyPress, tecla, mods, texto);
     QApplication::sendEvent(alvo, &press);
@@ -73,9 +76,9 @@ QAction* AcaoDoAtalho(QWidget* janela, const Tecla& t) {
     if (!janela) return nullptr;
     const QKeySequence tecla(QKeyCombination(t.mods, static_cast<Qt::Key>(t.codigo)));
     for (QAction* a : janela->findChildren<QAction*>())
-        if (a->isEnabled() && a->shortcuts().contains(tecla)) return a;
+        if (a->isEnabled() && a->isVisible() && a->shortcuts().contains(tecla)) return a;
     for (QAction* a : janela->actions())
-        if (a->isEnabled() && a->shortcuts().contains(tecla)) return a;
+        if (a->isEnabled() && a->isVisible() && a->shortcuts().contains(tecla)) return a;
     return nullptr;
 }
 
@@ -116,6 +119,38 @@ bool MostraTexto(QWidget* janela, const std::string& texto) {
 }
 
 bool EhClique(const std::string& passo) { return passo.size() > 2 && passo.front() == '[' && passo.back() == ']'; }
+bool EhMenu(const std::string& passo) { return passo.size() > 2 && passo.front() == '{' && passo.back() == '}'; }
+
+QString TextoDaAcao(const QAction* a) {
+    QString texto = a->text();
+    texto.remove('&');
+    const int tab = texto.indexOf('\t');
+    if (tab >= 0) texto.truncate(tab);
+    return texto.simplified();
+}
+
+// The entry of the list with that caption, when it can be chosen.
+QAction* Entrada(const QList<QAction*>& acoes, const QString& texto) {
+    for (QAction* a : acoes)
+        if (!a->isSeparator() && TextoDaAcao(a) == texto) return a->isVisible() && a->isEnabled() ? a : nullptr;
+    return nullptr;
+}
+
+// The entries of the path, from the menu bar's down to the item; empty when one cannot be chosen.
+QList<QAction*> CaminhoDoMenu(QWidget* janela, const std::string& caminho) {
+    QList<QAction*> acoes;
+    QMenuBar* barra = janela ? janela->findChild<QMenuBar*>() : nullptr;
+    if (!barra) return acoes;
+    QList<QAction*> nivel = barra->actions();
+    const QStringList partes = QString::fromStdString(caminho).split('>');
+    for (int i = 0; i < partes.size(); ++i) {
+        QAction* a = Entrada(nivel, partes[i].simplified());
+        if (!a || (i + 1 < partes.size() && !a->menu())) return {};
+        acoes << a;
+        if (a->menu()) nivel = a->menu()->actions();
+    }
+    return acoes;
+}
 
 }  // namespace
 
@@ -125,6 +160,34 @@ void DigitaTexto(const std::string& texto, bool enter) {
         EnviaTecla(tecla, QString(c));
     }
     if (enter) EnviaTecla(Qt::Key_Return, "\r");
+}
+
+void PressionaTecla(QWidget* janela, const std::string& nome) {
+    const Tecla t = TeclaDoNome(nome);
+    if (!t.codigo) return;
+    if (QAction* acao = AcaoDoAtalho(janela, t)) {
+        acao->trigger();
+        return;
+    }
+    EnviaTecla(t.codigo, t.codigo == Qt::Key_Return ? QStringLiteral("\r") : QString(), t.mods, janela);
+}
+
+bool EscolheMenu(QWidget* janela, const std::string& caminho) {
+    const QList<QAction*> acoes = CaminhoDoMenu(janela, caminho);
+    if (acoes.isEmpty()) return false;
+    QMenuBar* barra = janela->findChild<QMenuBar*>();
+    // The menu bar's entry opens its menu; choosing the item closes the menus
+    // and runs it.
+    QAction* item = acoes.back();
+    if (barra->isVisible()) {
+        barra->setActiveAction(acoes.front());
+        for (QAction* a : acoes)
+            if (a->menu()) a->menu()->hide();
+        barra->setActiveAction(nullptr);
+    }
+    if (item->menu()) return true;
+    item->trigger();
+    return true;
 }
 
 TEntradaRoteiro::TEntradaRoteiro(std::deque<std::string> passos) : FPassos(std::move(passos)) {
@@ -162,11 +225,13 @@ void TEntradaRoteiro::Passo() {
     const std::string passo = FPassos.front();
     QWidget* janela = QApplication::activeWindow();
     const bool clique = EhClique(passo);
-    bool pronto = janela && (clique || QApplication::focusWidget());
+    const bool menu = EhMenu(passo);
+    bool pronto = janela && (clique || menu || QApplication::focusWidget());
     if (pronto && passo[0] == '@') pronto = janela->windowTitle().toStdString() == passo.substr(1);
     if (pronto && passo[0] == '?') pronto = MostraTexto(janela, passo.substr(1));
     QAbstractButton* botao = nullptr;
     if (pronto && clique) pronto = (botao = BotaoDoTexto(janela, passo.substr(1, passo.size() - 2))) != nullptr;
+    if (pronto && menu) pronto = !CaminhoDoMenu(janela, passo.substr(1, passo.size() - 2)).isEmpty();
     if (!pronto) {
         if (++FEsperas > 150) {
             std::string ativa = janela ? janela->windowTitle().toStdString() : std::string("(nenhuma)");
@@ -192,14 +257,14 @@ void TEntradaRoteiro::Passo() {
         Clica(botao);
         return;
     }
-    const Tecla t = TeclaDoNome(passo);
-    if (!t.codigo) {
-        DigitaTexto(passo, true);
-    } else if (QAction* acao = AcaoDoAtalho(janela, t)) {
-        acao->trigger();
-    } else {
-        EnviaTecla(t.codigo, t.codigo == Qt::Key_Return ? QStringLiteral("\r") : QString(), t.mods);
+    if (menu) {
+        EscolheMenu(janela, passo.substr(1, passo.size() - 2));
+        return;
     }
+    if (!TeclaDoNome(passo).codigo)
+        DigitaTexto(passo, true);
+    else
+        PressionaTecla(janela, passo);
 }
 
 }  // namespace ui

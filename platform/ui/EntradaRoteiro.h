@@ -11,6 +11,9 @@
 //   ?Text       waits until a label or box of the active window shows Text
 //   [Text]      clicks the enabled button of the active window whose text is
 //               Text (a line break of the button's text read as a space)
+//   {Menu>Item} opens the menu Menu of the active window's menu bar and chooses
+//               its item Item (deeper menus with more ">"), as the mouse does;
+//               a hidden or disabled entry on the way stops the step
 //   # ...       a comment
 // Between two steps the typist waits for the program to settle (a pause of
 // 200 ms with a focused widget). A step that cannot run within 30 s ends the
@@ -20,6 +23,7 @@
 #include <string>
 
 class QObject;
+class QWidget;
 
 namespace ui {
 
@@ -44,5 +48,15 @@ private:
 
 // Types a text (and Enter when asked) into the focused widget.
 void DigitaTexto(const std::string& texto, bool enter);
+
+// A key named as in a script ("<F4>", "<CTRL+ALT+M>") pressed on the window:
+// the shortcut of an enabled, visible action of the window runs it, any other
+// key goes to the focused widget (or the window).
+void PressionaTecla(QWidget* janela, const std::string& tecla);
+
+// The entry of the window's menu bar at "Menu>Item" (">" between the levels,
+// "&" of the captions left out), opened and chosen as the mouse does; false,
+// with nothing run, when an entry on the way is absent, hidden or disabled.
+bool EscolheMenu(QWidget* janela, const std::string& caminho);
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "platform/ui/InstanciaUnica.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,15 +11,40 @@
 
 namespace ui {
 
-std::string TInstanciaUnica::ArquivoTrava(const std::string& titulo) {
-    std::string pasta;
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
-        pasta = xdg;
-    } else if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) {
-        pasta = tmp;
-    } else {
-        pasta = "/tmp";
+namespace {
+
+// A folder that only this user can write into: owned by the user, no write for group or others.
+bool PastaPropria(const std::string& pasta) {
+    struct stat st {};
+    return lstat(pasta.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The user's folder of run-time files: XDG_RUNTIME_DIR when it is the user's own, else a
+// folder of the program's under the user's home (made when missing), never a name in a
+// folder shared with other users, where one of them could take it first.
+std::string PastaDasTravas() {
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg && PastaPropria(xdg)) return xdg;
+    std::string casa;
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        casa = home;
+    } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+        casa = pw->pw_dir;
     }
+    if (casa.empty()) return {};
+    std::string pasta = casa;
+    for (const char* parte : {"/.cache", "/quendor"}) {
+        pasta += parte;
+        mkdir(pasta.c_str(), S_IRWXU);
+    }
+    return PastaPropria(pasta) ? pasta : std::string();
+}
+
+}  // namespace
+
+std::string TInstanciaUnica::ArquivoTrava(const std::string& titulo) {
+    std::string pasta = PastaDasTravas();
+    if (pasta.empty()) return {};
     if (pasta.back() != '/') pasta += '/';
     std::string nome;
     for (unsigned char c : titulo) nome += std::isalnum(c) ? static_cast<char>(c) : '_';
@@ -27,6 +53,7 @@ std::string TInstanciaUnica::ArquivoTrava(const std::string& titulo) {
 
 TInstanciaUnica::TInstanciaUnica(const std::string& titulo) {
     const std::string arquivo = ArquivoTrava(titulo);
+    if (arquivo.empty()) return;
     // No link is followed and a file of another user is not taken as ours.
     const int fd = open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     if (fd < 0) return;

@@ -16,8 +16,9 @@ public:
     TInstanciaUnica& operator=(const TInstanciaUnica&) = delete;
 
     bool Adquirida() const { return FDescritor >= 0; }
-    // The lock file of a title: in XDG_RUNTIME_DIR when set, else in the temporary folder,
-    // with the user's id in its name.
+    // The lock file of a title, with the user's id in its name: in XDG_RUNTIME_DIR when that
+    // is the user's own folder, else in ~/.cache/quendor (empty when there is no such folder,
+    // and the lock is then not taken).
     static std::string ArquivoTrava(const std::string& titulo);
 
 private:

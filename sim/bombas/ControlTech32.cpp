@@ -1,6 +1,7 @@
 // Stand-in of ControlTech32.dll: positions with their nozzle codes, a status
 // text per nozzle and the controller's dispensing records. Tests script it
 // through the SimCT* functions.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -41,9 +42,9 @@ void AtualizaStatus(int bico) {
     int pendentes = 0;
     for (const Registro& r : E().registros)
         if (!r.apagado && r.bico == bico) ++pendentes;
-    char st[8];
-    std::snprintf(st, sizeof st, "L%04d", pendentes);
-    E().status[bico] = st;
+    // "L" and the count in four digits (more than 9999 waiting shows as 9999).
+    const std::string n = std::to_string(std::min(pendentes, 9999));
+    E().status[bico] = "L" + std::string(4 - n.size(), '0') + n;
 }
 
 bool Pronto() { return E().aberto && !E().falha; }

@@ -20,6 +20,11 @@ int gResultado = 1;  // of the file calls
 bool gGera = true;
 std::map<std::string, std::string> gIni;  // Sistema keys, upper case
 int gFd = -1;
+std::string gChaves;  // "key 1|key 2" the library signs with; empty: any
+
+bool ChavesAceitas(const char* chave1, const char* chave2) {
+    return gChaves.empty() || gChaves == std::string(chave1 ? chave1 : "") + "|" + (chave2 ? chave2 : "");
+}
 
 std::string Pasta() {
     Dl_info info{};
@@ -110,13 +115,15 @@ int Bematech_FI_EspelhoMFD(const char* arquivo, const char* ini, const char* fim
                            const char* usuario, const char* chave1, const char* chave2) {
     simdll::Registra(std::string("EspelhoMFD(") + ini + "," + fim + "," + tipo + "," + usuario + "," +
                      std::to_string(std::strlen(chave1)) + "," + std::to_string(std::strlen(chave2)) + ")");
+    if (!ChavesAceitas(chave1, chave2)) return -2;
     return Resultado(arquivo, simdll::Texto("ESPELHO MFD BEMATECH", simdll::Selecao(Faixa(tipo), ini, fim, 0)));
 }
 int Bematech_FI_ArquivoMFDPath(const char* origem, const char* arquivo, const char* ini, const char* fim,
-                               const char* tipo, const char* usuario, int geracao, const char*, const char*,
-                               int assina) {
+                               const char* tipo, const char* usuario, int geracao, const char* chave1,
+                               const char* chave2, int assina) {
     simdll::Registra(std::string("ArquivoMFDPath(") + (origem ? origem : "nil") + "," + ini + "," + fim + "," + tipo +
                      "," + usuario + "," + std::to_string(geracao) + "," + std::to_string(assina) + ")");
+    if (!ChavesAceitas(chave1, chave2)) return -2;
     return Resultado(arquivo, simdll::Texto("ARQUIVO MFD TIPO " + std::to_string(geracao),
                                             simdll::Selecao(Faixa(tipo), ini, fim, 0)));
 }
@@ -163,6 +170,10 @@ int Bematech_FI_GeraRegistrosSpedCompleto(const char16_t* origem, const char16_t
 // For the tests.
 void Bemafi32Sim_Memoria(const char* linhas) { simdll::DefineMemoria(linhas ? linhas : ""); }
 void Bemafi32Sim_Versao(const char* versao) { gVersao = versao; }
+// The key pair the library signs with; empty: any pair is taken.
+void Bemafi32Sim_Chaves(const char* chave1, const char* chave2) {
+    gChaves = chave1 && chave2 ? std::string(chave1) + "|" + chave2 : std::string();
+}
 // The result of the file calls, and whether they write their files.
 void Bemafi32Sim_Arquivos(int resultado, int gera) {
     gResultado = resultado;

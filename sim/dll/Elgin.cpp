@@ -48,6 +48,8 @@ int Elgin_FechaPortaSerial() {
 int Elgin_DownloadMFD(const char* arquivo, const char* tipo, const char* ini, const char* fim, const char* usuario) {
     simdll::Registra(std::string("Elgin_DownloadMFD(") + arquivo + "," + tipo + "," + ini + "," + fim + "," +
                      (usuario ? usuario : "nil") + ")");
+    // The library reads the user number as a text: without one it cannot run.
+    if (!usuario) return -2;
     if (gResultado != 1 || !gGera) return gResultado;
     return simdll::Grava(arquivo, simdll::Despejo("ELGINMFD")) ? 1 : 0;
 }
@@ -55,6 +57,7 @@ int Elgin_FormatoDadosMFD(const char* origem, const char* arquivo, const char* z
                           const char* fim, const char* usuario) {
     simdll::Registra(std::string("Elgin_FormatoDadosMFD(") + origem + "," + arquivo + "," + zero + "," + tipo + "," +
                      ini + "," + fim + "," + (usuario ? usuario : "nil") + ")");
+    if (!usuario) return -2;
     if (gResultado != 1) return gResultado;
     if (!simdll::LeDespejo(origem, "ELGINMFD")) return -6;
     const auto docs = simdll::Selecao(std::string(tipo) == "1" ? simdll::TFaixa::Datas : simdll::TFaixa::COO, ini,

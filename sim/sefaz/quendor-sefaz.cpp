@@ -1,8 +1,9 @@
 // quendor-sefaz FOLDER [CNPJ]: a simulated state tax authority for the demo till whose
-// program folder is FOLDER, on 127.0.0.1. At each start it makes a certification authority,
+// program folder is FOLDER, on 127.0.0.1. Its first start makes a certification authority,
 // its own server certificate and the station's certificate (the company's CNPJ, serial
-// 0DE40001), puts the station's certificate in the certificate store of the current user,
-// writes the authority's certificate to FOLDER/sefaz-ac.pem and the till's services table
+// 0DE40001), kept with its port in FOLDER/sefaz-demo/ for the next starts. Each start puts
+// the station's certificate in the certificate store of the current user, writes the
+// authority's certificate to FOLDER/sefaz-ac.pem and the till's services table
 // FOLDER/BrioNFeServicos.ini (every NFC-e service of SP, homologation, at its address). It
 // checks each message against the schemas of FOLDER/Schemas/. It runs until stopped.
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -31,6 +34,24 @@ bool Grava(const std::string& arquivo, const std::string& bytes, bool soDono = f
     return static_cast<bool>(f);
 }
 
+std::string LeArquivo(const std::string& arquivo) {
+    std::ifstream f(arquivo, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A certificate kept in FOLDER as NAME.key, NAME.pem and NAME.der.
+bool Le(const std::string& pasta, const std::string& nome, sim::TCertificadoTeste& c) {
+    c.ChavePem = LeArquivo(pasta + nome + ".key");
+    c.CertificadoPem = LeArquivo(pasta + nome + ".pem");
+    c.CertificadoDER = LeArquivo(pasta + nome + ".der");
+    return !c.ChavePem.empty() && !c.CertificadoPem.empty() && !c.CertificadoDER.empty();
+}
+
+bool Guarda(const std::string& pasta, const std::string& nome, const sim::TCertificadoTeste& c) {
+    return Grava(pasta + nome + ".key", c.ChavePem, true) && Grava(pasta + nome + ".pem", c.CertificadoPem) &&
+           Grava(pasta + nome + ".der", c.CertificadoDER);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,9 +64,22 @@ int main(int argc, char** argv) {
     const std::string cnpj = argc > 2 ? argv[2] : "11222333000181";  // the demo company's
     const std::string senha = "quendor-demo";
 
-    const auto ac = sim::TCertificadoTeste::GerarAC("AC SEFAZ DEMONSTRACAO");
-    const auto servidor = sim::TCertificadoTeste::Gerar(ac, "localhost", true, 365);
-    const auto estacao = sim::TCertificadoTeste::Gerar(ac, "AUTO POSTO QUENDOR LTDA:" + cnpj, false, 365, 0x0DE40001);
+    // The authority keeps its certificates and its address from one start to the next, as a
+    // real one does: a till already running reaches it again after a restart.
+    const std::string estado = pasta + "sefaz-demo/";
+    std::error_code erroPasta;
+    std::filesystem::create_directories(estado, erroPasta);
+    ::chmod(estado.c_str(), 0700);
+    sim::TCertificadoTeste ac, servidor, estacao;
+    const std::string nomeEstacao = "estacao-" + cnpj;
+    if (!Le(estado, "ac", ac) || !Le(estado, "servidor", servidor) || !Le(estado, nomeEstacao, estacao)) {
+        ac = sim::TCertificadoTeste::GerarAC("AC SEFAZ DEMONSTRACAO");
+        servidor = sim::TCertificadoTeste::Gerar(ac, "localhost", true, 365);
+        estacao = sim::TCertificadoTeste::Gerar(ac, "AUTO POSTO QUENDOR LTDA:" + cnpj, false, 365, 0x0DE40001);
+        if (!Guarda(estado, "ac", ac) || !Guarda(estado, "servidor", servidor) ||
+            !Guarda(estado, nomeEstacao, estacao))
+            std::fprintf(stderr, "aviso: não foi possível guardar os certificados em %s\n", estado.c_str());
+    }
 
     auto& loja = certstore::TLojaCertificados::Usuario();
     std::error_code erro;
@@ -60,10 +94,23 @@ int main(int argc, char** argv) {
 
     sim::TSefazSimulada sefaz(servidor, ac.CertificadoPem, pasta + "Schemas/");
     sefaz.Processando = 0;
-    if (sefaz.Iniciar() <= 0) {
+    const int portaAnterior = std::atoi(LeArquivo(estado + "porta").c_str());
+    int porta = 0;
+    try {
+        porta = sefaz.Iniciar(portaAnterior);
+    } catch (const std::exception&) {
+        // The former port is taken: another one, and the services table below says which.
+        try {
+            porta = portaAnterior > 0 ? sefaz.Iniciar(0) : 0;
+        } catch (const std::exception&) {
+            porta = 0;
+        }
+    }
+    if (porta <= 0) {
         std::fprintf(stderr, "não foi possível abrir o servidor\n");
         return 1;
     }
+    Grava(estado + "porta", std::to_string(porta) + "\n");
     const std::string url = sefaz.Url();
     std::string tabela = "[NFCe_SP_H]\r\n";
     for (const char* servico : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo", "NfeStatusServico",

@@ -23,12 +23,16 @@ namespace {
 using testsupport::SpawnProcess;
 using testsupport::WaitProcess;
 
-const std::string kCaixa = std::string(QUENDOR_BINARY_DIR) + "/tests/core/core_caixa_carga";
+// The till program (QUENDOR_CARGA_PROGRAMA points at another build of it).
+const std::string kCaixa = std::getenv("QUENDOR_CARGA_PROGRAMA") ? std::getenv("QUENDOR_CARGA_PROGRAMA")
+                                                                 : std::string(QUENDOR_BINARY_DIR) +
+                                                                       "/tests/core/core_caixa_carga";
 
-// Coupons per till: a short run by default, QUENDOR_CARGA_CUPONS for the full one (250).
-int CuponsPorCaixa() {
-    const char* n = std::getenv("QUENDOR_CARGA_CUPONS");
-    return n && std::atoi(n) > 0 ? std::atoi(n) : 15;
+// Tills and coupons per till: a short run by default, QUENDOR_CARGA_CAIXAS and
+// QUENDOR_CARGA_CUPONS for the full one (16 x 250).
+int Ambiente(const char* nome, int padrao) {
+    const char* n = std::getenv(nome);
+    return n && std::atoi(n) > 0 ? std::atoi(n) : padrao;
 }
 
 class CargaServidor : public ::testing::Test {
@@ -72,9 +76,9 @@ protected:
     testsupport::TempDir pastas;
 };
 
-TEST_F(CargaServidor, QuatroCaixasVendemAoMesmoTempoSemPerderNada) {
-    const int caixas = std::getenv("QUENDOR_CARGA_CAIXAS") ? std::atoi(std::getenv("QUENDOR_CARGA_CAIXAS")) : 4;
-    const int cupons = CuponsPorCaixa();
+TEST_F(CargaServidor, DezesseisCaixasVendemAoMesmoTempoSemPerderNada) {
+    const int caixas = Ambiente("QUENDOR_CARGA_CAIXAS", 16);
+    const int cupons = Ambiente("QUENDOR_CARGA_CUPONS", 6);
     const double estoque3 = Numero("select quantidade from estoque where idproduto = 3");
     const double estoque4 = Numero("select quantidade from estoque where idproduto = 4");
     conn.Close();
@@ -101,10 +105,12 @@ TEST_F(CargaServidor, QuatroCaixasVendemAoMesmoTempoSemPerderNada) {
     // Every coupon of every till: its order, two items, a payment and a till movement, once.
     std::map<int, std::set<int>> coosPorCaixa;
     std::set<int> pedidos;
+    int adiadosTodos = 0;
     for (int c = 0; c < caixas; ++c) {
         std::ifstream vendas(saidas[c]);
         for (std::string linha; std::getline(vendas, linha);) {
-            int id = 0, coo = 0;
+            int id = 0, coo = 0, adiados = 0;
+            if (std::sscanf(linha.c_str(), "ADIADOS %d", &adiados) == 1) adiadosTodos += adiados;
             if (std::sscanf(linha.c_str(), "VENDA %d %d", &id, &coo) != 2) continue;
             EXPECT_TRUE(pedidos.insert(id).second) << "o pedido " << id << " saiu duas vezes";
             coosPorCaixa[c + 1].insert(coo);
@@ -121,20 +127,35 @@ TEST_F(CargaServidor, QuatroCaixasVendemAoMesmoTempoSemPerderNada) {
     EXPECT_EQ(Numero("select count(distinct idpedido) from caixa_mov"), total);
     for (const auto& linha : Linhas("select caixa, count(*) from pedido group by caixa"))
         EXPECT_EQ(std::stoi(linha[1]), cupons) << "caixa " << linha[0];
-    // The shared stock moved by exactly what was sold.
+    // The shared stock moved by exactly what was sold, each coupon's movement logged once and
+    // nothing left noted for later.
     EXPECT_DOUBLE_EQ(Numero("select quantidade from estoque where idproduto = 4"), estoque4 - total);
     EXPECT_DOUBLE_EQ(Numero("select quantidade from estoque where idproduto = 3"), estoque3 - 2 * total);
-    // Each printer printed its till's coupons, no more and no fewer.
+    EXPECT_DOUBLE_EQ(Numero("select estoque from produtos where id = 4"), estoque4 - total);
+    EXPECT_DOUBLE_EQ(Numero("select estoque from produtos where id = 3"), estoque3 - 2 * total);
+    EXPECT_EQ(Numero("select count(*) from movimento_est where idproduto = 4 and quantidade = -1"), total);
+    EXPECT_EQ(Numero("select count(*) from movimento_est where idproduto = 3 and quantidade = -2"), total);
+    EXPECT_EQ(Numero("select count(*) from movimento_est"), 2 * total);
+    EXPECT_EQ(Numero("select count(*) from estoque_pendente"), 0);
+    // Each printer's journal holds its till's confirmed orders, by COO, each once, and no other
+    // document.
     for (int c = 1; c <= caixas; ++c) {
         const std::string impresso = rtl::ReadFileBytes(folders[c - 1] + "/impresso.txt");
-        for (int coo : coosPorCaixa[c]) {
-            char marca[16];
-            std::snprintf(marca, sizeof marca, "COO:%06d", coo);
-            EXPECT_NE(impresso.find(marca), std::string::npos) << "caixa " << c << " " << marca;
-        }
+        std::multiset<int> noDiario;
+        for (size_t p = impresso.find("COO:"); p != std::string::npos; p = impresso.find("COO:", p + 4))
+            noDiario.insert(std::atoi(impresso.substr(p + 4, 6).c_str()));
+        std::multiset<int> noBanco;
+        char caixa[8];
+        std::snprintf(caixa, sizeof caixa, "%03d", c);
+        for (const auto& linha :
+             Linhas("select coo from pedido where confirmada = 'S' and caixa = '" + std::string(caixa) + "'"))
+            noBanco.insert(std::stoi(linha[0]));
+        EXPECT_EQ(noDiario, noBanco) << "caixa " << c;
+        EXPECT_EQ(noDiario, std::multiset<int>(coosPorCaixa[c].begin(), coosPorCaixa[c].end())) << "caixa " << c;
     }
-    std::printf("%d cupons de %d caixas em %.1f s: %.1f cupons por segundo no servidor\n", total, caixas, segundos,
-                total / segundos);
+    std::printf("%d cupons de %d caixas em %.1f s: %.1f cupons por segundo no servidor; %d com o estoque deixado para "
+                "depois\n",
+                total, caixas, segundos, total / segundos, adiadosTodos);
 }
 
 }  // namespace

@@ -169,15 +169,18 @@ TEST_F(ClientesTeste, TrocaDeSenhaDesativacaoENovaGravacao) {
     EXPECT_FALSE(dm->ConfereSenha("S3GR3D0"));
 }
 
-TEST_F(ClientesTeste, PermissoesDeOutroPerfilNascemNegadasEUmPerfilComLinhasNaoGanhaNovas) {
+TEST_F(ClientesTeste, PermissoesDeOutroPerfilNascemPermitidasEUmPerfilComLinhasNaoGanhaNovas) {
     auto menu = MenuDoCaixa();
     dm->PreparaAcessoInicial(menu.get());
     Executa("insert into usuarios_perfil (id, descricao, ativo) values (50, 'CAIXA', 'T')");
 
+    // A new cashier profile can sell and open the Menu Fiscal at once.
     dm->PreparaPermissoesPerfil(50);
     EXPECT_EQ(Coluna("select distinct permite from usuarios_permissoes where id_perfil = 50"),
-              (std::vector<std::string>{"N"}));
+              (std::vector<std::string>{"S"}));
     EXPECT_EQ(Conta("select count(*) from usuarios_permissoes where id_perfil = 50"), 5);
+    for (const auto& item : Coluna("select menuitem from usuarios_permissoes where id_perfil = 50"))
+        EXPECT_TRUE(VerificaPermissao(50, item)) << item;
 
     // New menu items after the first registration do not reach a profile that has rows.
     Executa("insert into usuarios_itens (id, descricao, nome, nome_app, nivel) values (901, 'Nova', 'Nova1', "

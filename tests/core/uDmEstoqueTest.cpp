@@ -201,6 +201,69 @@ TEST_F(EstoqueTeste, FalhaNoMeioDoPercursoNaoMoveNada) {
     EXPECT_FALSE(base.Connection().InTransaction());
 }
 
+// A sale booked with the note of its stock, the walk left to later (the program stopped, or
+// another till's lock lasted): the till's next walk moves it, once, and leaves other tills' notes.
+TEST_F(EstoqueTeste, PedidoAnotadoMoveUmaVezPeloSeuCaixa) {
+    Executa("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa) values (900, 1, 1, 1, 1)");
+    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (901, 900, 4, 3, 'N')");
+    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (902, 900, 3, 1, 'S')");
+    Executa("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa) values (910, 1, 1, 1, 1)");
+    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (911, 910, 3, 2, 'N')");
+    paf::TFuncoesPAF& paf = *DmQuendor->PAFECF;
+    paf.gCaixa = "001";
+    {
+        db::TWorkUnit unidade(base.Connection());
+        DmQuendor->AgendaEstoquePedido(900, 0);
+        unidade.Commit();
+    }
+    paf.gCaixa = "002";
+    DmQuendor->AgendaEstoquePedido(910, 0);
+    EXPECT_EQ(Estoque(4), 240);
+
+    paf.gCaixa = "001";
+    EXPECT_TRUE(DmQuendor->MovimentaEstoquePendente());
+    EXPECT_EQ(Estoque(4), 237);
+    EXPECT_EQ(EstoqueProduto(4), 237);
+    EXPECT_EQ(Estoque(3), 48);  // till 2's sale waits for till 2
+    EXPECT_TRUE(DmQuendor->MovimentaEstoquePendente());
+    EXPECT_EQ(Estoque(4), 237);
+    paf.gCaixa = "002";
+    EXPECT_TRUE(DmQuendor->MovimentaEstoquePendente());
+    EXPECT_EQ(Estoque(3), 46);
+    // The coupon cancelled: its stock comes back the same way.
+    paf.gCaixa = "001";
+    DmQuendor->AgendaEstoquePedido(900, 1);
+    EXPECT_TRUE(DmQuendor->MovimentaEstoquePendente(900));
+    EXPECT_EQ(Estoque(4), 240);
+    EXPECT_EQ(Coluna("select idproduto || '/' || cast(quantidade as integer) from movimento_est order by id"),
+              (std::vector<std::string>{"4/-3", "3/-2", "4/3"}));
+    EXPECT_EQ(Coluna("select count(*) from estoque_pendente"), (std::vector<std::string>{"0"}));
+    EXPECT_TRUE(dialogs->Texts().empty());
+}
+
+// A walk the data refuses (a component that is not a product) keeps its note; the operator
+// is told once, at the sale that met it, and the walk goes on being tried.
+TEST_F(EstoqueTeste, PercursoRecusadoPelosDadosFicaAnotado) {
+    Produto(81, "COMPOSTO", 1, 10);
+    Componente(81, 83, 1, "SEM CADASTRO");
+    Executa("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa) values (920, 1, 1, 1, 1)");
+    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (921, 920, 81, 1, 'N')");
+    DmQuendor->PAFECF->gCaixa = "001";
+    DmQuendor->AgendaEstoquePedido(920, 0);
+    dialogs->Answer(ui::mrOk);
+    EXPECT_FALSE(DmQuendor->MovimentaEstoquePendente(920));
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"O estoque do pedido 920 ficou pendente e será movimentado "
+                                                          "na próxima venda:\r\nProduto 83 não encontrado"}));
+    EXPECT_FALSE(DmQuendor->MovimentaEstoquePendente(999));
+    EXPECT_EQ(dialogs->Texts().size(), 1u);
+    EXPECT_EQ(Coluna("select idpedido from estoque_pendente"), (std::vector<std::string>{"920"}));
+    // The product registered: the next walk moves it.
+    Produto(83, "COMPONENTE", 0, 5);
+    EXPECT_TRUE(DmQuendor->MovimentaEstoquePendente());
+    EXPECT_EQ(Estoque(83), 4);
+    EXPECT_EQ(Coluna("select count(*) from estoque_pendente"), (std::vector<std::string>{"0"}));
+}
+
 // ---------------------------------------------------------------- receivables
 
 TEST_F(EstoqueTeste, ParcelasPelaFormaDePagamento) {

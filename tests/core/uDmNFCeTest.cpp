@@ -293,6 +293,57 @@ TEST_F(NFCe, VendaViraNFCeAutorizadaEGuardada) {
               chave2.substr(35, 8));
 }
 
+// A cancelled item stays out of the document and of its totals, which the authority checks
+// against the items; without an accountant the document names no authorised reader.
+TEST_F(NFCe, ItemCanceladoForaDosTotaisESemContadorSemLeitorAutorizado) {
+    Configura();
+    const int id = Venda();
+    const std::string pid = std::to_string(id);
+    ASSERT_TRUE(produtos->Dados_Produto(4));
+    q->Dados_Pedido(id, 0);
+    ASSERT_TRUE(q->InsereItemCupom(1, 0, 0, false));
+    Exec("update pedido_itens set base_icms = valor_total, valor_icms = valor_total * 0.18, "
+         "cst = '000' where idpedido = " + pid);
+    Exec("update pedido_itens set cancelado = 'S' where idpedido = " + pid +
+         " and id = (select max(id) from pedido_itens where idpedido = " + pid + ")");
+    // the order's tax columns are the sums of every item row, the cancelled one included
+    q->Dados_Pedido(id, 0);
+    q->CdsPedidos.Edit();
+    ASSERT_TRUE(GravaDataSet(q->CdsPedidos));
+    EXPECT_EQ("7,5", Valor("select base_icms from pedido where id = " + pid));
+
+    ASSERT_TRUE(Emite(id));
+    EXPECT_EQ("100", Valor("select status_nfe from pedido where id = " + pid));
+    const nfe::TNFe& n = Comp().NotasFiscais()[0].NFe();
+    ASSERT_EQ(1, n.Det.Count());
+    EXPECT_EQ(5.0, n.Total.ICMSTot.vBC.ToDouble());
+    EXPECT_EQ(0.9, n.Total.ICMSTot.vICMS.ToDouble());
+    std::string xml;
+    ASSERT_TRUE(q->LocalizaXMLBanco(xml, Valor("select chave_nfe from pedido where id = " + pid)));
+    EXPECT_NE(std::string::npos, xml.find("<autXML><CNPJ>")) << xml;  // the demo's accountant
+
+    // the authority refuses totals that differ from the items
+    q->Dados_Pedido(id, 0);
+    ASSERT_TRUE(q->GerarNFe(id, false, true, false));
+    Comp().NotasFiscais()[0].NFe().Total.ICMSTot.vBC = 7.5;
+    Comp().NotasFiscais().Assinar();
+    Comp().WebServices().Enviar().Clear();
+    EXPECT_ANY_THROW(Comp().Enviar("1", false, false));
+    EXPECT_EQ(531, Comp().NotasFiscais()[0].NFe().procNFe.cStat);
+
+    // no accountant registered: no authorised reader
+    Exec("update empresa set idcontador = null");
+    Exec("delete from contador");
+    q->sCNPJContador.clear();
+    const int outra = Venda();
+    ASSERT_TRUE(Emite(outra));
+    ASSERT_TRUE(q->LocalizaXMLBanco(xml, Valor("select chave_nfe from pedido where id = " + std::to_string(outra))));
+    EXPECT_EQ(std::string::npos, xml.find("<autXML>")) << xml;
+    q->sCNPJContador = "00000000000000";
+    ASSERT_TRUE(q->GerarNFe(outra, false, true, false));
+    EXPECT_EQ(0, Comp().NotasFiscais()[0].NFe().autXML.Count());
+}
+
 TEST_F(NFCe, AutoridadeForaDoArEmiteEmContingenciaEAListaEnviaDepois) {
     Configura();
     const int id = Venda();
@@ -307,6 +358,8 @@ TEST_F(NFCe, AutoridadeForaDoArEmiteEmContingenciaEAListaEnviaDepois) {
     EXPECT_EQ("CONT.OFFLINE", Valor("select recibo_nfe from pedido where id = " + pid));
     EXPECT_EQ("9", Valor("select nfe_tipoemiss from pedido where id = " + pid));
     EXPECT_EQ("000001", Valor("select numero_doc from pedido where id = " + pid));
+    // not authorised yet: no authorisation date
+    EXPECT_EQ("S", Valor("select iif(data_autoriza is null and hora_autoriza is null, 'S', 'N') from pedido where id = " + pid));
     const nfe::TNFe& n = Comp().NotasFiscais()[0].NFe();
     EXPECT_EQ(teOffLine, n.Ide.tpEmis);
     EXPECT_NE(0, n.Ide.dhCont);
@@ -406,7 +459,8 @@ TEST_F(NFCe, CupomComoRelatorioGerencialNaImpressora) {
     AtivaImpressora(Paf(), *brio, pasta, dialogs);
     const int id = Venda();
     const std::string pid = std::to_string(id);
-    Exec("update pedido_itens set descricao = 'AGUA MINERAL SEM GAS GARRAFA 500ML PET', unidade = 'UN' where idpedido = " + pid);
+    // the item row keeps no unit: the product's is printed
+    Exec("update pedido_itens set descricao = 'AGUA MINERAL SEM GAS GARRAFA 500ML PET', unidade = null where idpedido = " + pid);
     Exec("update pedido set numero_doc = '000123', valor_carga_trib = 1.5, cnpjcpf = '...-' where id = " + pid);
     q->GravaChaveNFEPedido("NFe" + std::string(44, '3'), "CONT.OFFLINE", "CONT.OFFLINE", "0930", "", "", 9, id,
                            rtl::EncodeDate(2026, 3, 2), rtl::EncodeTime(9, 30, 15, 0));
@@ -419,11 +473,37 @@ TEST_F(NFCe, CupomComoRelatorioGerencialNaImpressora) {
           std::string("DINHEIRO -      10,00"), std::string("Valor do troco..:       5,00"),
           std::string("Tributos totais incidentes:       1,50"), std::string("MD-5:0123456789ABCDEF0123456789ABCDEF"),
           std::string("Sem valor fiscal."), std::string("- Serie: 001"), std::string("000123"),
-          std::string("http://www.nfe.fazenda.gov.br/portal/consulta.as"), std::string("NFe" + std::string(44, '3')),
+          std::string("   2,000   UN       2,50       5,00\r\n"),
+          std::string("\r\nhttp://www.nfe.fazenda.gov.br/portal/\r\nconsulta.aspx\r\n"), std::string("NFe" + std::string(44, '3')),
           std::string("CONSUMIDOR NAO IDENTIFICADO"), std::string("CONT.OFFLINE 02/03/2026 09:30:15"),
           std::string(48, '-')})
         EXPECT_NE(std::string::npos, r.find(linha)) << linha << "\n" << r;
     EXPECT_EQ(std::string::npos, r.find("GARRAFA 5")) << r;
+
+    // the addresses of AM and RS are wider than the report too
+    for (auto [uf, linhas] : {std::pair{"AM", "\r\nhttp://sistemas.sefaz.am.gov.br/nfceweb/\r\nformConsulta.do\r\n"},
+                              std::pair{"RS", "\r\nhttps://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx\r\n"}}) {
+        Exec(std::string("update config set nfe_ws_uf_aux = '") + uf + "'");
+        q->Dados_Config(IdEmpresa);
+        const size_t antes = Impresso().size();
+        q->EmitereGerecialNFCe(id, "QrCod_temp.bmp");
+        EXPECT_NE(std::string::npos, Impresso().substr(antes).find(linhas)) << uf << "\n" << Impresso().substr(antes);
+    }
+
+    // a sale closed in contingency prints the moment of the contingency, never an empty date
+    Configura();
+    sefaz.Parar();
+    q->sGerencal_NFCe = "S";
+    const int cont = Venda();
+    const size_t antesCont = Impresso().size();
+    ASSERT_TRUE(Emite(cont));
+    const std::string recibo = Impresso().substr(antesCont);
+    const rtl::TDateTime dhCont = Comp().NotasFiscais()[0].NFe().Ide.dhCont;
+    ASSERT_NE(0, dhCont);
+    EXPECT_NE(std::string::npos, recibo.find("CONT.OFFLINE " + rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", dhCont)))
+        << recibo;
+    EXPECT_EQ(std::string::npos, recibo.find("1899")) << recibo;
+    q->sGerencal_NFCe.clear();
 
     // a port that does not open prints nothing
     brio->BrioECF1->Desativar();
@@ -441,7 +521,7 @@ TEST_F(NFCe, ReciboEmPDFDaNotaAutorizadaComQRCodeQueDecodifica) {
     Configura();
     nfe::TBrioNFeDANFCeFortes& danfce = *brio->BrioNFeDANFCeFortes1;
     EXPECT_EQ(&danfce, Comp().DANFE());
-    EXPECT_EQ("Laser", danfce.Impressora);
+    EXPECT_EQ("", danfce.Impressora);  // the system's default destination unless set
     EXPECT_EQ("MARIA", danfce.Usuario);
     EXPECT_EQ(tiNFCe, danfce.TipoDANFE);
     EXPECT_EQ(pasta.Path() + "nfe/", danfce.PathPDF());
@@ -519,16 +599,57 @@ TEST_F(NFCe, ReciboGerencialComSNenhumComVazio) {
     EXPECT_NE(std::string::npos, r.find("RELATORIO GERENCIAL")) << r;
     EXPECT_NE(std::string::npos, r.find(Valor("select chave_nfe from pedido where id = " + std::to_string(id)))) << r;
 
-    // "N": the component's receipt; no printer reachable: shown, and the issued sale still closes
+    // "N": the component's receipt on the settings' printer. None set and none installed (no
+    // print server): written as PDF beside the document's other files, and the sale closes.
+    ::setenv("CUPS_SERVER", (pasta.Path() + "sem-servidor").c_str(), 1);
     q->sGerencal_NFCe = "N";
     brio->BrioNFeDANFCeFortes1->MostrarPreview = false;
-    brio->BrioNFeDANFCeFortes1->Impressora = "Laser";
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    const int emPDF = Venda();
+    EXPECT_TRUE(Emite(emPDF));
+    const std::string pdf = brio->BrioNFeDANFCeFortes1->ArquivoPDF(Comp().NotasFiscais()[0].NFe());
+    EXPECT_EQ(pasta.Path() + "nfe/", pdf.substr(0, pasta.Path().size() + 4));
+    EXPECT_NE(std::string::npos, testsupport::TextoCorridoPDF(pdf).find("Número 0000000")) << pdf;
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{});
+    // "PDF" asks for the file whatever is installed.
+    {
+        ini::TIniFile ini(paf::ArquivoArqVerifica());
+        ini.WriteString("NFCE", "IMPRESSORA", "PDF");
+    }
+    Configura();
+    EXPECT_EQ("PDF", brio->BrioNFeDANFCeFortes1->Impressora);
+    const int outroPDF = Venda();
+    EXPECT_TRUE(Emite(outroPDF));
+    EXPECT_TRUE(rtl::FileExists(brio->BrioNFeDANFCeFortes1->ArquivoPDF(Comp().NotasFiscais()[0].NFe())));
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{});
+    // A printer named that is not there: shown, and the issued sale still closes.
+    {
+        ini::TIniFile ini(paf::ArquivoArqVerifica());
+        ini.WriteString("NFCE", "IMPRESSORA", "Laser");
+    }
+    Configura();
+    brio->BrioNFeDANFCeFortes1->MostrarPreview = false;
     dialogs->AcknowledgeMessages();
     const int outra = Venda();
     EXPECT_TRUE(Emite(outra));
     EXPECT_EQ("100", Valor("select status_nfe from pedido where id = " + std::to_string(outra)));
     ASSERT_FALSE(dialogs->Calls().empty());
-    EXPECT_EQ(0u, dialogs->Calls().back().text.find("Erro ao imprimir o DANFE da NFCe: ")) << dialogs->Calls().back().text;
+    EXPECT_EQ("Erro ao imprimir o DANFE da NFCe: Impressora não disponível: Laser", dialogs->Calls().back().text);
+}
+
+TEST_F(NFCe, PastaRelativaDosArquivosFicaNaPastaDoPrograma) {
+    Exec("update config set nfe_path_arquivo = 'nfe' where id_empresa = 1");
+    ASSERT_TRUE(q->Dados_Empresa(1));
+    q->CarregaDadosEmpresa();
+    EXPECT_EQ(pasta.Path() + "nfe", q->sPathArq);
+    Configura();
+    EXPECT_EQ(pasta.Path() + "nfe/", brio->BrioNFeDANFCeFortes1->PathPDF());
+    const int id = Venda();
+    ASSERT_TRUE(Emite(id));
+    const std::string chave = Valor("select chave_nfe from pedido where id = " + std::to_string(id));
+    EXPECT_TRUE(rtl::FileExists(pasta.Path() + "nfe/" + rtl::Trim(chave).substr(rtl::Trim(chave).size() - 44) + "-nfe.xml"))
+        << chave;
 }
 
 }  // namespace

@@ -123,8 +123,9 @@ TEST_F(ReducaoZ, GravaOTextoAReducaoESeusTotalizadores) {
                      "from registro60m"),
               (std::vector<std::string>{"16/12/2026 16/12/2026 23:59:10 " + std::string(kSerial) +
                                         " 3 41 1 120 153,5 1234567,89 001 N N"}));
-    // One row per rate, then the non-fiscal operations and the named totalisers, in order.
-    EXPECT_EQ(Totalizadores(), (std::vector<std::string>{"1800 100", "0700 47", "OPNF 120", "CANC 5", "DESC 1,5",
+    // One row per rate, then the non-fiscal operations (receipts 120, non-taxed totalisers 3,5)
+    // and the named totalisers, in order.
+    EXPECT_EQ(Totalizadores(), (std::vector<std::string>{"1800 100", "0700 47", "OPNF 123,5", "CANC 5", "DESC 1,5",
                                                          "AT 0", "F 3", "N 0", "I 0,5"}));
     EXPECT_EQ(Valor("select count(*) from registro60a where seriaecf = '" + std::string(kSerial) +
                     "' and contador_reducao = 41 and md5registro is not null"),
@@ -143,15 +144,16 @@ TEST_F(ReducaoZ, AMesmaReducaoDuasVezesFicaUmaSoAutomaticaNaSegunda) {
     EXPECT_EQ(Totalizadores().size(), 9u);
 }
 
-TEST_F(ReducaoZ, SemComprovantesNaoFiscaisOPNFESuprimentoMaisSangria) {
-    // Receipts that add up to nothing, and a Z text without non-fiscal totals;
-    // the substitution and exempt sales stay in their own rows.
+TEST_F(ReducaoZ, SemComprovantesNaoFiscaisOPNFSomaOsNaoTributados) {
+    // Receipts that add up to nothing, and a Z text without non-fiscal totals: the
+    // non-taxed totalisers (substitution 3, exempt 0,5) make the amount, and keep their rows.
     impressora.SetRegistrador("3|0", "01|0|0|02|0|0|");
     ASSERT_TRUE(q->GravaDadosUltimaReducaoZ(false));
     const auto t = Totalizadores();
     ASSERT_EQ(t.size(), 9u);
-    EXPECT_EQ(t[2], "OPNF 0");
+    EXPECT_EQ(t[2], "OPNF 3,5");
     EXPECT_EQ(t[6], "F 3");
+    EXPECT_EQ(t[8], "I 0,5");
 }
 
 TEST_F(ReducaoZ, ContadorQueFaltaNoTextoDaFalso) {
@@ -196,6 +198,32 @@ TEST_F(ReducaoZ, ImportaDoArquivoEFDSoAsReducoesDaImpressoraConectada) {
     EXPECT_TRUE(q->GravaDadosReducaoArqSPED(pasta.File("nao_existe.txt")));
     rtl::WriteFileBytes(arq, "|C400|2D|MODELO|" + std::string(kSerial) + "|001|\r\n|C405|31132026|3|42|1|1|1|\r\n");
     EXPECT_FALSE(q->GravaDadosReducaoArqSPED(arq));
+}
+
+// A file refused by a bad number in its middle stores nothing of it; the corrected file
+// read next stores the reduction with all its totalisers, once.
+TEST_F(ReducaoZ, ArquivoEFDComErroNoMeioNaoGuardaNadaEOCorrigidoCompleta) {
+    const std::string arq = pasta.File("efd.txt");
+    const auto arquivo = [&](const std::string& f1) {
+        rtl::WriteFileBytes(arq, "|0000|015|0|01122026|31122026|POSTO|\r\n"
+                                 "|C400|2D|MODELO|" + std::string(kSerial) + "|001|\r\n"
+                                 "|C405|16122026|3|41|120|1234567,89|153,50|\r\n"
+                                 "|C420|01T1800|100,00|01||\r\n"
+                                 "|C420|F1|" + f1 + "|||\r\n"
+                                 "|C420|I1|5,00|||\r\n");
+    };
+    arquivo("3,0X");
+    EXPECT_FALSE(q->GravaDadosReducaoArqSPED(arq));
+    EXPECT_EQ(Valor("select count(*) from registro60m"), "0");
+    EXPECT_EQ(Valor("select count(*) from registro60a"), "0");
+    EXPECT_FALSE(base.Connection().InTransaction());
+    arquivo("3,00");
+    EXPECT_TRUE(q->GravaDadosReducaoArqSPED(arq));
+    EXPECT_EQ(Valor("select count(*) from registro60m"), "1");
+    EXPECT_EQ(Totalizadores(), (std::vector<std::string>{"01T1800 100", "F1 3", "I1 5"}));
+    EXPECT_TRUE(q->GravaDadosReducaoArqSPED(arq));
+    EXPECT_EQ(Totalizadores().size(), 3u);
+    EXPECT_TRUE(dialogs->Texts().empty()) << testing::PrintToString(dialogs->Texts());
 }
 
 TEST_F(ReducaoZ, CampoDelimitado) {
@@ -256,6 +284,33 @@ TEST_F(ReducaoZ, ControleDeDocumentosDoPeriodoECaixa) {
     EXPECT_TRUE(q->Dados_DocECF(rtl::EncodeDate(2026, 12, 15), rtl::EncodeDate(2026, 12, 16), "002"));
     EXPECT_EQ(q->CdsControleDoc.RecordCount(), 1);
     EXPECT_FALSE(q->Dados_DocECF(rtl::EncodeDate(2026, 12, 17), rtl::EncodeDate(2026, 12, 17), ""));
+    // The dates of the period count whole, whatever the time of the call.
+    EXPECT_TRUE(q->Dados_DocECF(rtl::EncodeDateTime(2026, 12, 16, 18, 30, 0, 0),
+                                rtl::EncodeDateTime(2026, 12, 16, 9, 0, 0, 0), ""));
+    EXPECT_EQ(q->CdsControleDoc.RecordCount(), 1);
+}
+
+// Reductions by period and till, or by counter of the connected printer.
+TEST_F(ReducaoZ, ReducoesDoPeriodoDoCaixaOuPeloContador) {
+    const std::string serie = kSerial;
+    Exec("insert into registro60m (id, idempresa, data_movimento, seriaecf, contador_reducao, caixa) values "
+         "(1, 1, '2026-12-15', '" + serie + "', 40, '001')");
+    Exec("insert into registro60m (id, idempresa, data_movimento, seriaecf, contador_reducao, caixa) values "
+         "(2, 1, '2026-12-16', '" + serie + "', 41, '002')");
+    Exec("insert into registro60m (id, idempresa, data_movimento, seriaecf, contador_reducao, caixa) values "
+         "(3, 1, '2026-12-16', 'OUTRA', 41, '001')");
+    EXPECT_TRUE(q->Dados_60M(rtl::EncodeDate(2026, 12, 15), rtl::EncodeDate(2026, 12, 16), "", 0));
+    EXPECT_EQ(q->Cds60M.RecordCount(), 3);
+    EXPECT_TRUE(q->Dados_60M(rtl::EncodeDate(2026, 12, 16), rtl::EncodeDate(2026, 12, 16), "001", 0));
+    EXPECT_EQ(q->Cds60M.RecordCount(), 1);
+    EXPECT_EQ(q->Cds60M.FieldByName("ID").AsInteger(), 3);
+    EXPECT_TRUE(q->Dados_60M(0, 0, "", 41));
+    EXPECT_EQ(q->Cds60M.RecordCount(), 1);
+    EXPECT_EQ(q->Cds60M.FieldByName("ID").AsInteger(), 2);
+    EXPECT_FALSE(q->Dados_60M(rtl::EncodeDate(2026, 12, 17), rtl::EncodeDate(2026, 12, 18), "", 0));
+    Exec("insert into registro61 (id, data_emissao, caixa, idempresa) values (1, '2026-12-16', '" +
+         q->PAFECF->gCaixa + "', 1)");
+    EXPECT_TRUE(q->Dados_61(rtl::EncodeDateTime(2026, 12, 16, 20, 0, 0, 0), rtl::EncodeDate(2026, 12, 16)));
 }
 
 // ---------------------------------------------------------------- staging procedures and manual notes

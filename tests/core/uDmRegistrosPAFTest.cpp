@@ -9,6 +9,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/uDmAuxiliar.h"
@@ -101,6 +102,47 @@ void Sela(const std::string& tabela, int id) {
     const std::string md5 = GeraMD5Registro(c.q);
     ConexaoGlobal->ExecuteDirect("update " + tabela + " set md5registro = '" + md5 + "' where id = " +
                                  std::to_string(id));
+}
+
+// ---------------------------------------------------------------- the demo data base
+
+// Every row the demo data base brings carries the digest of its contents, so that nothing of
+// it reads as tampered with. A failure names the statement that seals the row.
+TEST_F(RegistrosPAF, LinhasDaBaseDeDemonstracaoTemODigestoDeSeuConteudo) {
+    const auto tabelas = testsupport::Rows(ConexaoGlobal,
+        "select trim(f.rdb$relation_name) from rdb$relation_fields f join rdb$relations r on "
+        "r.rdb$relation_name = f.rdb$relation_name where f.rdb$field_name = 'MD5REGISTRO' and "
+        "r.rdb$view_blr is null order by 1");
+    ASSERT_FALSE(tabelas.empty());
+    int linhas = 0;
+    for (const std::string& tabela : tabelas) {
+        TConsulta c({"select * from"});
+        c.q.SQL.Clear();
+        c.q.SQL.Add("select * from " + tabela);
+        c.q.Open();
+        for (c.q.First(); !c.q.Eof(); c.q.Next()) {
+            ++linhas;
+            const std::string md5 = GeraMD5Registro(c.q);
+            EXPECT_EQ(rtl::Trim(c.F("MD5REGISTRO").AsString()), md5)
+                << "update " << tabela << " set MD5REGISTRO = '" << md5 << "' where ID = " << c.F("ID").AsString()
+                << ";";
+        }
+    }
+    EXPECT_GT(linhas, 0);
+
+    // The registers file of the demo data base as it comes shows no tamper mark.
+    ASSERT_TRUE(q->Dados_Empresa(1));
+    q->PAFECF->gCaixa = "001";
+    q->PAFECF->sControleECFAtivo = 1;
+    const std::string arq = pasta.File("registros.txt");
+    ASSERT_TRUE(q->RegistrosECF(arq, DataAtual(), DataAtual(), false));
+    const auto l = Arquivo(arq);
+    ASSERT_FALSE(Registro(l, "P2").empty());
+    for (const auto& linha : l) {
+        if (linha.compare(0, 3, "EAD") != 0) {
+            EXPECT_EQ(std::string::npos, linha.find('?')) << linha;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the registers file
@@ -291,6 +333,32 @@ TEST_F(RegistrosDoDia, CamposDosRegistrosDaImpressora) {
     EXPECT_EQ(d3[0].substr(44, 96), std::string(96, '?'));  // its digest differs
     EXPECT_EQ(d3[1].substr(2, 13), "0000000000045");
     EXPECT_EQ(d3[1].substr(44, 96), std::string(96, ' '));  // no digest check for the NFC-e
+}
+
+TEST_F(RegistrosDoDia, OUltimoDiaVaiAteOFimDoDia) {
+    // A coupon of the last day at 18:30, and one of the next day at midnight.
+    for (const auto& [id, quando, coo] : {std::tuple{92020, "2026-12-16 18:30:00", 470},
+                                          std::tuple{92021, "2026-12-17 00:00:00", 471}}) {
+        const std::string n = std::to_string(id);
+        Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+             "data_entrega, confirmada, cancelado, caixa, coo, ccf, valor, desconto, acrescimo, valor_total, cliente, "
+             "cnpjcpf, modelo) values (" + n + ", 1, 1, 1, 1, '" + n + "', '" + quando + "', '" + quando +
+             "', 'S', 'N', '001', " + std::to_string(coo) + ", 20, 5, 0, 0, 5, 'CONSUMIDOR', '11111111111', '2D')");
+        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+             "valor_total, cancelado, num_item, ean13) values (" + std::to_string(id + 1000) + ", " + n +
+             ", 4, 'AGUA', 2, 2.5, 0, 0, 5, 'N', 1, '790')");
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular) "
+             "values (" + std::to_string(id + 2000) + ", " + n + ", 1, 5, 0, 'DINHEIRO', 'N')");
+    }
+    const auto l = Gera();
+    const auto coos = [&](const std::string& id, size_t pos) {
+        std::vector<std::string> r;
+        for (const auto& linha : Registro(l, id)) r.push_back(linha.substr(pos, 9));
+        return r;
+    };
+    EXPECT_EQ(coos("R04", 55), (std::vector<std::string>{"000000457", "000000458", "000000470"}));
+    EXPECT_EQ(coos("R05", 46), (std::vector<std::string>{"000000457", "000000458", "000000470"}));
+    EXPECT_EQ(coos("R07", 46), (std::vector<std::string>{"000000457", "000000458", "000000470"}));
 }
 
 TEST_F(RegistrosDoDia, EstoqueDaListaEscolhida) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/uDMClientes.h"
 #include "core/unitVidaLink.h"
 #include "sim/VidaLinkSim.h"
 #include "tests/core/Comercio.h"
@@ -116,10 +117,23 @@ TEST_F(VidaLink, RespostasRecusadas) {
 }
 
 TEST_F(VidaLink, VendaAutorizadaViraPedidoConfirmaEImprimeOComprovante) {
+    // The default customer delivers elsewhere than where it lives: the order takes the delivery address.
+    Exec("update contato set end_entrega = 'RUA DA ENTREGA', num_end_entrega = '7', compl_ent = 'FUNDOS', "
+         "bairro_end_entrega = 'VILA NOVA', cid_end_entrega = 'SANTOS', uf_end_ent = 'SP', "
+         "cep_end_entrega = '11010000' where id = 1");
+    TDmClientes clientes;
+    DmClientes = &clientes;
+    struct Solta {
+        ~Solta() { DmClientes = nullptr; }
+    } solta;
     ASSERT_TRUE(vl->VerificaAutorizacao(kAut));
     EXPECT_FALSE(q->VerificaAutorizacao(kAut));
     const int id = q->RegistraCupomAutorizaaco();
     ASSERT_GT(id, 0);
+    EXPECT_EQ(Valor("select cliente || '|' || end_entrega || '|' || num_end_entrega || '|' || compl_end_entrega || '|' || "
+                    "bairro_end_entrega || '|' || cid_end_entrega || '|' || uf_end_entrega || '|' || cep_end_entrega "
+                    "from pedido where id = " + std::to_string(id)),
+              "CONSUMIDOR FINAL|RUA DA ENTREGA|7|FUNDOS|VILA NOVA|SANTOS|SP|11010000");
     EXPECT_TRUE(q->VerificaAutorizacao(kAut));
     EXPECT_EQ(Valor("select valor_total from pedido where id = " + std::to_string(id)), "62,3");
     EXPECT_EQ(Linhas("select idproduto, quantidade, valor, valor_total, valor_reenbolso, valor_subsidio, cancelado "

@@ -151,7 +151,12 @@ TEST_F(Configuracao, GetPathAppendsTheFoldersItsFlagsAsk) {
     const rtl::TDateTime dez2016 = rtl::EncodeDate(2016, 12, 5);
     EXPECT_EQ(tmp.Path() + "Docs/58716523000119/NFe/201612/Inu",
               arq.GetPath("", "Inu", "58.716.523/0001-19", dez2016));
-    // no CNPJ from the caller nor from a certificate, the month already in the folder, the literal already last
+    // no CNPJ from the caller: the certificate's, which the CAPICOM back end cannot give without one
+    EXPECT_EQ("Número de Série do Certificado Digital não especificado !",
+              Mensagem([&] { arq.GetPath(tmp.Path() + "base201612", "Inu", "", dez2016); }));
+    // nor from a certificate (the OpenSSL back end gives none while none is configured), the month
+    // already in the folder, the literal already last
+    c.SSL().SetSSLLib(libOpenSSL);
     EXPECT_EQ(tmp.Path() + "base201612/NFe/Inu", arq.GetPath(tmp.Path() + "base201612", "Inu", "", dez2016));
     arq.SepararPorModelo = false;
     EXPECT_EQ(tmp.Path() + "base201612/NFe/Inu", arq.GetPath(tmp.Path() + "base201612/NFe/Inu", "Inu", "", dez2016));

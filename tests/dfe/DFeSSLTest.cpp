@@ -293,6 +293,21 @@ TEST_F(Facade, CertificateLoadingErrors) {
         EXPECT_EQ(c.mensagem, Mensagem([&] { s.Assinar(kInut, "inutNFe", "infInut"); }));
         EXPECT_FALSE(s.CertificadoLido());
     }
+    // The CAPICOM back end's certificate data load the certificate, and so tell what is missing;
+    // the kind of certificate loads nothing.
+    for (TSSLLib lib : {libCapicom, libCapicomDelphiSoap}) {
+        TDFeSSL s;
+        s.SetSSLLib(lib);
+        const std::string falta = "Número de Série do Certificado Digital não especificado !";
+        EXPECT_EQ(falta, Mensagem([&] { s.CertNumeroSerie(); }));
+        EXPECT_EQ(falta, Mensagem([&] { s.CertDataVenc(); }));
+        EXPECT_EQ(falta, Mensagem([&] { s.CertSubjectName(); }));
+        EXPECT_EQ(falta, Mensagem([&] { s.CertIssuerName(); }));
+        EXPECT_EQ(falta, Mensagem([&] { s.CertRazaoSocial(); }));
+        EXPECT_EQ(falta, Mensagem([&] { s.CertCertificadora(); }));
+        EXPECT_EQ(falta, Mensagem([&] { s.CertCNPJ(); }));
+        EXPECT_EQ(tpcA1, s.CertTipo());
+    }
 }
 
 TEST_F(Facade, CapicomChoiceSignsFromAPfxFile) {

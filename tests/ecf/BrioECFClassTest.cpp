@@ -431,6 +431,12 @@ TEST(BrioECFClass, TagsEPaginaDeCodigo) {
     drv.SetPaginaDeCodigo(850);
     EXPECT_EQ(drv.CodificarPaginaDeCodigoECF("Ação"), std::string("A\x87\xC6o"));
     EXPECT_EQ(drv.DecodificarPaginaDeCodigoECF(std::string("A\x87\xC6o")), "Ação");
+    // signs the page lacks print in their plain form; a page that has them keeps them
+    EXPECT_EQ(drv.CodificarPaginaDeCodigoECF("Mesa 20 – “ok”…"), "Mesa 20 - \"ok\"...");
+    drv.SetPaginaDeCodigo(1252);
+    EXPECT_EQ(drv.CodificarPaginaDeCodigoECF("20 – a"), std::string("20 \x96 a"));
+    drv.SetPaginaDeCodigo(0);
+    EXPECT_EQ(drv.CodificarPaginaDeCodigoECF("Consumo da Mesa 20 – SEM EMISSÃO"), "Consumo da Mesa 20 - SEM EMISSAO");
 }
 
 TEST(BrioECFClass, PoucoPapelUmaVezPorIntervalo) {

@@ -496,6 +496,72 @@ TEST_F(NaoFiscal, DiaComVendasSemReducaoZPedeAReducaoNoDiaSeguinte) {
     EXPECT_EQ(FECF->NumCupom(), "000002");
 }
 
+// The value printed after a label of the readings ("Reducoes Z:      0001" gives "0001").
+std::string ValorDaLinha(const std::string& impresso, const std::string& rotulo) {
+    const size_t i = impresso.find(rotulo);
+    if (i == std::string::npos) return "(ausente)";
+    const size_t fim = impresso.find('\n', i);
+    return rtl::Trim(impresso.substr(i + rotulo.size(), fim - i - rotulo.size()));
+}
+
+TEST_F(NaoFiscal, ReducaoZDoDiaComSeusContadoresVendaBrutaEDinheiroDaGaveta) {
+    Ativa();
+    FECF->ProgramaAliquota(18, 'T');
+    FECF->Suprimento(100, "", "SUPRIMENTO", "DINHEIRO");  // the day's first document
+    const std::string primeiro = FECF->NumCupom();
+    // A coupon with an item cancelled and a discount, paid with change.
+    FECF->AbreCupom();
+    FECF->VendeItem("1", "PARAFUSO", "18", 1, 10, 0, "UN");
+    FECF->VendeItem("2", "ARRUELA", "18", 2, 5, 0, "UN");
+    FECF->CancelaItemVendido(2);
+    FECF->SubtotalizaCupom(-1);
+    FECF->EfetuaPagamento("01", 20);
+    FECF->FechaCupom("");
+    // A coupon cancelled after it closed.
+    FECF->AbreCupom();
+    FECF->VendeItem("3", "BROCA", "18", 1, 7, 0, "UN");
+    FECF->SubtotalizaCupom(0);
+    FECF->EfetuaPagamento("01", 7);
+    FECF->FechaCupom("");
+    FECF->CancelaCupom();
+    FECF->Sangria(30, "", "SANGRIA", "DINHEIRO");
+    const std::string ultimo = FECF->NumCupom();
+    ImpressoAteParar();
+
+    FECF->ReducaoZ();
+    const std::string z = ImpressoAteParar();
+    EXPECT_EQ(ValorDaLinha(z, "Reducoes Z:"), "0001") << z;
+    EXPECT_EQ(ValorDaLinha(z, "COO do Primeiro Cupom:"), primeiro) << z;
+    EXPECT_EQ(ValorDaLinha(z, "COO do Ultimo Cupom:"), ultimo) << z;
+    // Every item registered (the cancelled ones too, before the discount), and the net by rate.
+    EXPECT_EQ(ValorDaLinha(z, "Venda Bruta Diaria:"), "27,00") << z;
+    EXPECT_EQ(ValorDaLinha(z, "T O T A L   R$"), "9,00") << z;
+    EXPECT_EQ(ValorDaLinha(z, "Totalizador Geral:"), "27,00") << z;
+    // The drawer: the supply, the coupon net of change, less the withdrawal.
+    EXPECT_EQ(ValorDaLinha(z, "01  DINHEIRO"), "79,00") << z;
+    // The recorded reduction says the same.
+    EXPECT_EQ(FECF->NumCRZ(), "0001");
+    std::string rdz = Driver().DadosUltimaReducaoZ();
+    std::erase(rdz, '\r');
+    for (const std::string& linha : {"NumCOOInicial = " + primeiro, std::string("NumCRZ = 000001"),
+                                     std::string("VendaBruta = 27,00"), std::string("VendaLiquida = 9,00"),
+                                     std::string("TotalCancelamentos = 17,00"), std::string("TotalDescontos = 1,00"),
+                                     std::string("01_DINHEIRO = 79,00")})
+        EXPECT_NE(rdz.find(linha + "\n"), std::string::npos) << linha << "\n" << rdz;
+
+    // The next day begins with its own first document.
+    FAgora = Quando(18, 8, 0, 0);
+    FECF->LeituraX();
+    ImpressoAteParar();
+    FECF->Suprimento(5, "", "SUPRIMENTO", "DINHEIRO");
+    const std::string seguinte = FECF->NumCOOInicial();
+    FECF->ReducaoZ();
+    const std::string z2 = ImpressoAteParar();
+    EXPECT_EQ(ValorDaLinha(z2, "Reducoes Z:"), "0002") << z2;
+    EXPECT_EQ(ValorDaLinha(z2, "COO do Primeiro Cupom:"), seguinte) << z2;
+    EXPECT_GT(std::stoi(seguinte), std::stoi(ultimo) + 1);
+}
+
 // ---------------------------------------------------------------------------
 // Bad input
 
@@ -609,7 +675,8 @@ TEST_F(NaoFiscal, SangriaProgramaOComprovanteNoPrimeiroUso) {
     EXPECT_EQ(FECF->Estado(), estLivre);
     EXPECT_EQ(LeINI("Comprovante_nao_Fiscal00", "Descricao"), "SANGRIA");
     EXPECT_EQ(LeINI("Comprovante_nao_Fiscal00", "TotalDia"), "10");
-    EXPECT_EQ(LeINI("Forma_Pagamento00", "TotalDia"), "10");
+    // The money leaves the drawer.
+    EXPECT_EQ(LeINI("Forma_Pagamento00", "TotalDia"), "-10");
     const std::string impresso = ImpressoAteParar();
     EXPECT_NE(impresso.find("001" + std::string(10, ' ') + "SANGRIA" + std::string(23, ' ') + "10,00\n"), std::string::npos)
         << impresso;

@@ -11,6 +11,7 @@
 #include "platform/rtl/Files.h"
 #include "tests/ecf_drivers/BematechTestSupport.h"
 #include "tests/support/BibliotecaSim.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(BematechArquivos, EspelhoComOArquivoDeConfiguracao) {
               "VersaoDll;ReloadINIFile;AbrePortaSerial(" + ecf.Peer.SlavePath() + ",1," + ecf.Pasta.File("saida/") +
                   ",0);EspelhoMFD(01/12/2026,02/12/2026,D,1,256,256);FechaPortaSerial;");
     EXPECT_NE(ecf.Log().find("   Ativar Brio: SIM"), std::string::npos);
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     ecf.Lib.Funcao<void (*)()>("LimpaChamadas")();
     ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos});
@@ -65,7 +66,64 @@ TEST(BematechArquivos, EspelhoComOArquivoDeConfiguracao) {
     ecf.Lib.Arquivos(-2, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos}); }),
               "Erro ao executar Bematech_FI_EspelhoMFD.\r\nCod.: -2 - Parâmetro Inválido !");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
+}
+
+// The program's folder for one test: its settings file is read where the driver is created.
+struct PastaDoPrograma {
+    explicit PastaDoPrograma(const std::string& config) {
+        if (!config.empty()) rtl::WriteFileBytes(Pasta.File("config.ini"), config);
+        rtl::SetApplicationPath(Pasta.Path());
+    }
+    ~PastaDoPrograma() { rtl::SetApplicationPath(""); }
+    testsupport::TempDir Pasta;
+};
+
+// The library signs with the key pair of the system's settings; without them, the zero keys.
+TEST(BematechArquivos, ChavesDaBibliotecaNasConfiguracoes) {
+    const std::string chave1(256, 'A'), chave2 = std::string(128, '1') + std::string(128, 'F');
+    const std::string zeros(256, '0');
+    const std::string recusa = "Erro ao executar Bematech_FI_EspelhoMFD.\r\nCod.: -2 - Parâmetro Inválido !";
+    auto espelho = [](ComBiblioteca& ecf) {
+        ecf->EspelhoMFD_DLL(15, 16, ecf.Pasta.File("espelho.txt"), {docTodos});
+        return rtl::ReadFileBytes(ecf.Pasta.File("espelho.txt"));
+    };
+    {
+        PastaDoPrograma programa("[BEMATECH]\r\nCHAVE1=" + chave1 + "\r\nCHAVE2=" + chave2 + "\r\n");
+        ComBiblioteca ecf;
+        ecf.Lib.Funcao<void (*)(const char*, const char*)>("Chaves")(chave1.c_str(), chave2.c_str());
+        EXPECT_EQ(espelho(ecf).rfind("ESPELHO MFD BEMATECH\r\nCUPOM FISCAL COO 15\r\n", 0), 0u);
+        ecf->ArquivoMFD_DLL(1, 3, ecf.Pasta.File("rz.txt"), {docTodos}, finRZ, tpcCRZ);
+        EXPECT_TRUE(rtl::FileExists(ecf.Pasta.File("rz.txt")));
+        ecf.Lib.Funcao<void (*)(const char*, const char*)>("Chaves")(zeros.c_str(), zeros.c_str());
+        EXPECT_EQ(Erro<EBrioECFErro>([&] { espelho(ecf); }), recusa);
+        ecf.Lib.Funcao<void (*)(const char*, const char*)>("Chaves")("", "");
+    }
+    {
+        PastaDoPrograma programa("");
+        ComBiblioteca ecf;
+        ecf.Lib.Funcao<void (*)(const char*, const char*)>("Chaves")(zeros.c_str(), zeros.c_str());
+        EXPECT_EQ(espelho(ecf).rfind("ESPELHO MFD BEMATECH\r\n", 0), 0u);
+        ecf.Lib.Funcao<void (*)(const char*, const char*)>("Chaves")("", "");
+    }
+}
+
+// The mirror's and the rules files' dates always go with "/"; the CAT 52 download takes the
+// process's separator.
+TEST(BematechArquivos, DatasComBarraQualquerQueSejaOSeparador) {
+    ComBiblioteca ecf;
+    struct Separador {
+        Separador() { rtl::FormatSettings().DateSeparator = '-'; }
+        ~Separador() { rtl::FormatSettings().DateSeparator = '/'; }
+    } separador;
+    const std::string arq = ecf.Pasta.File("espelho.txt");
+    ecf->EspelhoMFD_DLL(rtl::EncodeDate(2026, 12, 1), rtl::EncodeDate(2026, 12, 2), arq, {docTodos});
+    EXPECT_NE(ecf.Lib.Chamadas().find("EspelhoMFD(01/12/2026,02/12/2026,D,"), std::string::npos)
+        << ecf.Lib.Chamadas();
+    ecf->ArquivoMFD_DLL(rtl::EncodeDate(2026, 12, 1), rtl::EncodeDate(2026, 12, 5), arq, {docTodos}, finMFD);
+    EXPECT_NE(ecf.Lib.Chamadas().find("ArquivoMFDPath(nil,01/12/2026,05/12/2026,D,"), std::string::npos);
+    ecf->ArquivoMFD_DLL(rtl::EncodeDate(2026, 12, 1), rtl::EncodeDate(2026, 12, 1), arq, {docTodos}, finSPED);
+    EXPECT_NE(ecf.Lib.Chamadas().find("GeraRegistrosSpedCompleto(nil,01/12/2026,01/12/2026,"), std::string::npos);
 }
 
 TEST(BematechArquivos, SemArquivoDeConfiguracaoEscreveETentaDeNovo) {
@@ -107,15 +165,15 @@ TEST(BematechArquivos, ArquivosDasRegras) {
               std::string::npos);
     EXPECT_EQ(rtl::ReadFileBytes(arq), "SPED\r\nCUPOM FISCAL COO 15\r\nREDUCAO Z CRZ 1\r\n");
 
-    // Two months: refused before the library is called; the driver is back.
+    // Two months: refused before any call of the library; the driver still active.
     ecf.Lib.Funcao<void (*)()>("LimpaChamadas")();
     EXPECT_EQ(Erro<EBrioECFErro>([&] {
                   ecf->ArquivoMFD_DLL(rtl::EncodeDate(2026, 1, 25), rtl::EncodeDate(2026, 2, 5), arq, {docTodos},
                                       finSintegra);
               }),
               "Permitido somente o período de um mês.");
-    EXPECT_EQ(ecf.Lib.Chamadas().find("Sintegra"), std::string::npos);
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_EQ(ecf.Lib.Chamadas(), "");
+    EXPECT_TRUE(ecf->ECF()->Ativo());
     // The NFP purposes: the library opened and closed, nothing written.
     ecf.Lib.Funcao<void (*)()>("LimpaChamadas")();
     ecf->ArquivoMFD_DLL(rtl::EncodeDate(2026, 12, 1), rtl::EncodeDate(2026, 12, 1), arq, {docTodos}, finNFP);
@@ -139,7 +197,7 @@ TEST(BematechArquivos, DownloadECAT52) {
     EXPECT_EQ(rtl::ReadFileBytes(pasta + "/CAT52_20261201.txt"),
               "CAT52 20261201\r\nCUPOM FISCAL COO 15\r\nREDUCAO Z CRZ 1\r\n");
     EXPECT_TRUE(rtl::FileExists(pasta + "/CAT52_20261202.txt"));
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(BematechArquivos, BibliotecaAusenteOuAntiga) {
@@ -147,13 +205,13 @@ TEST(BematechArquivos, BibliotecaAusenteOuAntiga) {
     semLib.Driver().SetPathDLL(semLib.Pasta.Path());
     EXPECT_EQ(Erro<EBrioECFErro>([&] { semLib.Driver().ArquivoMF_Binario_DLL(semLib.Pasta.File("mf.bin")); }),
               "Erro ao carregar a função:Bematech_FI_VersaoDll de: Bemafi32.dll");
-    EXPECT_TRUE(semLib->Ativo());
+    EXPECT_TRUE(semLib->ECF()->Ativo());
 
     ComBiblioteca ecf;
     ecf.Lib.Funcao<void (*)(const char*)>("Versao")("6,1,1,5");
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf.Driver().ArquivoMF_Binario_DLL(ecf.Pasta.File("mf.bin")); }),
               "A versão de Bemafi32.dll é: 6.1.1.5\r\nVocê deve atualizar para no mímimo: 6.1.1.6");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 }  // namespace

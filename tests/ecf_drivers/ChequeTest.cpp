@@ -54,6 +54,21 @@ TEST(Cheque, BematechComAsPosicoesDoBanco) {
     EXPECT_EQ(ecf.Impressora.Comandos().back(), ">1");
 }
 
+// Ready only when bit 5 of the station's state byte is clear.
+TEST(Cheque, BematechProntoPeloByteDaEstacao) {
+    bematechtest::Componente ecf;
+    const struct {
+        std::string dados;
+        bool pronto;
+    } casos[] = {{std::string(1, '\0'), true}, {"\x20", false}, {"\xDF", true}, {"\x3F", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(static_cast<int>(c.dados.empty() ? -1 : static_cast<unsigned char>(c.dados[0])));
+        ecf.Impressora.SetEstacaoCheque(c.dados);
+        EXPECT_EQ(ecf.Driver().ChequePronto(), c.pronto);
+        EXPECT_EQ(ecf.Impressora.Comandos().back(), ">0");
+    }
+}
+
 struct EpsonComCheque : epsontest::Componente {
     EpsonComCheque() : epsontest::Componente(Config()) {}
     static sim::TEpsonSim::TConfig Config() {

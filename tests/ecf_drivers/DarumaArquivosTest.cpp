@@ -64,7 +64,7 @@ TEST(DarumaArquivos, EspelhoComAConfiguracaoDaBiblioteca) {
     EXPECT_EQ(ecf.Valor("START\\Produto"), "ECF");
     EXPECT_NE(ecf.Lib.Chamadas().find("eDefinirModoRegistro(2);"), std::string::npos);
     EXPECT_NE(ecf.Lib.Chamadas().find("rGerarEspelhoMFD(2,000015,000020);"), std::string::npos);
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     // The library's own name as the target, in another case: kept, not copied nor removed.
     const std::string proprio = ecf.Pasta.File("ESPELHO_MFD.TXT");
@@ -85,7 +85,7 @@ TEST(DarumaArquivos, EspelhoComAConfiguracaoDaBiblioteca) {
     ecf.Lib.Arquivos(1, false);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 20, ecf.Pasta.File("e2.txt"), {docTodos}); }),
               "Erro na execução de rGerarEspelhoMFD_ECF_Daruma.\r\nArquivo: \"Espelho_MFD.txt\" não gerado");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(DarumaArquivos, ArquivosATO) {
@@ -118,7 +118,7 @@ TEST(DarumaArquivos, ArquivosATO) {
     ecf->ArquivoMFD_DLL(15, 16, arq, {docTodos}, finTDM, tpcCOO);
     EXPECT_NE(ecf.Lib.Chamadas().find("rGerarRelatorioOffline(TDM,COO,000015,000016," + ecf.Pasta.File("Daruma.mf")),
               std::string::npos);
-    EXPECT_FALSE(ecf->Ativo());
+    EXPECT_FALSE(ecf->ECF()->Ativo());
 }
 
 TEST(DarumaArquivos, BinariosEBitmap) {
@@ -130,7 +130,7 @@ TEST(DarumaArquivos, BinariosEBitmap) {
     ecf.D().ArquivoMF_Binario_DLL(ecf.Pasta.File("mf.bin"));
     EXPECT_EQ(rtl::ReadFileBytes(ecf.Pasta.File("mf.bin")), std::string("DARUMAMFREDUCAO Z CRZ 1\0", 24));
     EXPECT_NE(ecf.Log().find("   xrEfetuarDownloadMF_ECF_Daruma"), std::string::npos);
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     const std::string bmp = ecf.Pasta.File("logo.bmp");
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf.D().ProgramarBitmapPromocional(6, bmp, alCentro); }),
@@ -155,7 +155,7 @@ TEST(DarumaArquivos, IdentificaPAFNaImpressoraENaBiblioteca) {
     EXPECT_TRUE(achou);
     EXPECT_EQ(ecf.Valor("ECF\\MensagemApl1"), "0123456789ABCDEF0123456789ABCDEF");
     EXPECT_EQ(ecf.Valor("ECF\\MensagemApl2"), "QUENDOR 1.0");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(DarumaArquivos, SemBiblioteca) {
@@ -163,10 +163,10 @@ TEST(DarumaArquivos, SemBiblioteca) {
     ecf.D().SetPathDLL(ecf.Pasta.Path());
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf.D().ArquivoMF_Binario_DLL(ecf.Pasta.File("mf.bin")); }),
               "Erro ao carregar a função: eDefinirModoRegistro_Daruma de: DarumaFrameWork.dll");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
     // Without the library the application identification still reaches the printer.
     ecf.D().IdentificaPAF("QUENDOR 1.0", "ABC");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 }  // namespace

@@ -407,6 +407,10 @@ TEST(DataRegisDriver, ReportsLinkedReceiptsAndCheques) {
     EXPECT_EQ(c.Impressora.ComandosSemConsulta()[0], "UA02800512070010001334" + rtl::IntToStrZero(12345, 14) +
                                                          "Posto Quendor" + Esp(37) + "Curitiba" + Esp(12) + "161226");
     EXPECT_TRUE(Contem(c.Impressora.Jornal(), "CHEQUE 02800512070010001334"));
+    // The payee and the place in Windows-1252, their widths counted in its bytes.
+    c.Impressora.LimpaRegistro();
+    c.Driver().ImprimeCheque("341", 1, "José", "São Paulo", rtl::EncodeDate(2026, 12, 16), "");
+    EXPECT_EQ(c.Impressora.ComandosSemConsulta().at(0).substr(36), "Jos\xE9" + Esp(46) + "S\xE3o Paulo" + Esp(11) + "161226");
     EXPECT_EQ(Erro<EBrioECFErro>([&] { c.Driver().ImprimeCheque("998", 1, "x", "y", 0, ""); }),
               "Modelo de cheque do Banco: 998 não encontrado");
     EXPECT_EQ(Erro<EBrioECFErro>([&] { c.Driver().CancelaImpressaoCheque(); }),

@@ -2,9 +2,11 @@
 // them from its simulated memory.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "ecf/BrioECFErro.h"
+#include "platform/device/BrioDevice.h"
 #include "platform/dll/Dll.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
@@ -79,7 +81,7 @@ TEST(EpsonArquivos, EspelhoPorDatasEPorCOO) {
     ecf->EspelhoMFD_DLL(15, 20, arq, {docCF});
     EXPECT_NE(ecf.Lib.Chamadas().find("Dados(000015,000020,2,1,0,0,"), std::string::npos);
     EXPECT_EQ(rtl::ReadFileBytes(arq), "ESPELHO MFD\r\nCUPOM FISCAL COO 15\r\nCUPOM FISCAL COO 20\r\n");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     // A mirror left by the earlier call is deleted first: a library that writes nothing is caught.
     ecf.Lib.Arquivos(0, false);
@@ -149,8 +151,36 @@ TEST(EpsonArquivos, SerialReativadoDepois) {
     EXPECT_EQ(rtl::ReadFileBytes(arq), "ESPELHO MFD\r\nCUPOM FISCAL COO 20\r\n");
     EXPECT_NE(lib.Chamadas().find("Dados(000020,000020,2,65535,0,0,"), std::string::npos);
     EXPECT_NE(ecf.Log().find("   Ativar Brio: SIM"), std::string::npos);
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
     EXPECT_FALSE(ecf.Driver().UsarDLL());
+}
+
+std::string Digitos(const std::string& s) {
+    std::string r;
+    for (char c : s)
+        if (c >= '0' && c <= '9') r += c;
+    return r;
+}
+
+// When the library cannot open its port, the error is the library's and the driver still comes
+// back on its own port, for every kind of file.
+TEST(EpsonArquivos, SerialReativadoQuandoABibliotecaNaoAbreAPorta) {
+    Biblioteca lib;
+    Componente ecf;
+    ecf.Driver().SetPathDLL(kPastaDLL);
+    lib.Lib.Funcao<void (*)(const char*)>("InterfaceEpsonSim_Porta")(ecf.Pasta.File("sem-porta").c_str());
+    const std::string recusa = "Erro: 1 ao abrir a Porta com:\r\nEPSON_Serial_Abrir_Porta(" +
+                               std::to_string(ecf->Device()->Baud()) + ", " + Digitos(ecf.Peer.SlavePath()) + ")";
+    const std::function<void()> operacoes[] = {
+        [&] { ecf->EspelhoMFD_DLL(20, 20, ecf.Pasta.File("espelho.txt"), {docTodos}); },
+        [&] { ecf.Driver().ArquivoMF_Binario_DLL(ecf.Pasta.File("mf.bin")); },
+    };
+    for (const auto& operacao : operacoes) {
+        EXPECT_EQ(Erro<EBrioECFErro>(operacao), recusa);
+        EXPECT_TRUE(ecf->ECF()->Ativo());
+        EXPECT_EQ(ecf->Estado(), estLivre);
+    }
+    lib.Lib.Funcao<void (*)(const char*)>("InterfaceEpsonSim_Porta")("");
 }
 
 TEST(EpsonArquivos, SemBiblioteca) {
@@ -158,7 +188,7 @@ TEST(EpsonArquivos, SemBiblioteca) {
     ecf.Driver().SetPathDLL(ecf.Pasta.Path());
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf.Driver().ArquivoMF_Binario_DLL(ecf.Pasta.File("mf.bin")); }),
               "Erro ao carregar a função:EPSON_Obter_Dados_MF_MFD de: InterfaceEpson.dll");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 }  // namespace

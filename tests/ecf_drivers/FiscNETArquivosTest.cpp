@@ -7,6 +7,7 @@
 #include "ecf/BrioECFErro.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
 #include "tests/ecf_drivers/FiscNETTestSupport.h"
@@ -74,16 +75,28 @@ TEST(FiscNETArquivos, ElginEspelhoComOELGINini) {
     EXPECT_EQ(rtl::ReadFileBytes(arq), "ESPELHO MFD ELGIN\r\nCUPOM FISCAL COO 15\r\nREDUCAO Z CRZ 1\r\n"
                                        "CUPOM FISCAL COO 20\r\n");
     EXPECT_FALSE(rtl::FileExists(download));
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     ecf->EspelhoMFD_DLL(rtl::EncodeDate(2026, 12, 2), rtl::EncodeDate(2026, 12, 2), arq, {docTodos});
-    EXPECT_NE(ecf.Lib.Chamadas().find("Elgin_DownloadMFD(" + download + ",1,021226,021226,nil);"), std::string::npos);
+    // By dates the user number is left out as an empty text.
+    EXPECT_NE(ecf.Lib.Chamadas().find("Elgin_DownloadMFD(" + download + ",1,021226,021226,);"), std::string::npos)
+        << ecf.Lib.Chamadas();
+    EXPECT_NE(ecf.Lib.Chamadas().find("Elgin_FormatoDadosMFD(" + download + "," + arq + ",0,1,021226,021226,);"),
+              std::string::npos);
     EXPECT_EQ(rtl::ReadFileBytes(arq), "ESPELHO MFD ELGIN\r\nCUPOM FISCAL COO 20\r\n");
 
     ecf.Lib.Arquivos(0, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos}); }),
               "Erro ao executar Elgin_DownloadMFD.\r\nCod.: 0");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
+    // The printer refusing the driver's activation when it takes its port back: the library's
+    // error still is the one raised; the driver stays off until activated again.
+    ecf.Impressora.Recusa("LeTexto", 8000, "ErroCMDNaoReconhecido");
+    EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos}); }),
+              "Erro ao executar Elgin_DownloadMFD.\r\nCod.: 0");
+    EXPECT_FALSE(ecf->ECF()->Ativo());
+    ecf->ECF()->Ativar();
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(FiscNETArquivos, ElginAtoCotepeEBinario) {
@@ -102,7 +115,7 @@ TEST(FiscNETArquivos, ElginAtoCotepeEBinario) {
     ecf.Driver().ArquivoMF_Binario_DLL(mf);
     EXPECT_NE(ecf.Lib.Chamadas().find("Elgin_LeMemoriasBinario(" + ecf.Pasta.File("BrioMF.MF") + ","), std::string::npos);
     EXPECT_EQ(rtl::ReadFileBytes(mf).rfind("ELGINMEM\n15|", 0), 0u);
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(FiscNETArquivos, GeradorDataRegisETermoprinter) {
@@ -133,7 +146,7 @@ TEST(FiscNETArquivos, GeradorDataRegisETermoprinter) {
     lib.Arquivos(-20, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf.Driver().ArquivoMF_Binario_DLL(ecf.Pasta.File("mf.bin")); }),
               "Erro ao executar Gera_PAF.\r\nCod.: -20 - ");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
     EXPECT_NE(lib.Chamadas().find("Gera_PAF(" + porta + "," + sub + "," + ecf.Pasta.File("BrioMF.MF") +
                                   ",000001,999999)"),
               std::string::npos);
@@ -141,14 +154,20 @@ TEST(FiscNETArquivos, GeradorDataRegisETermoprinter) {
     // The mirror of these makers is read over the serial port: no library is touched.
     lib.Funcao<void (*)()>("LimpaChamadas")();
     ecf.Driver().SetPathDLL(ecf.Pasta.Path());
-    fiscnettest::Componente dataregis(Marca("DataRegis"), false);
+    sim::TFiscNETSim::TConfig cfg = Marca("DataRegis");
+    cfg.Impressao = {"CUPOM FISCAL COO 1\r\n", "CUPOM FISCAL COO 2\r\n"};
+    fiscnettest::Componente dataregis(cfg, false);
     Ativa(dataregis);
     dataregis.Driver().SetPathDLL(dataregis.Pasta.Path());
-    try {
-        dataregis->EspelhoMFD_DLL(1, 2, dataregis.Pasta.File("e.txt"), {docTodos});
-    } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()).find("Erro ao carregar a função"), std::string::npos) << e.what();
-    }
+    dataregis->EspelhoMFD_DLL(1, 2, dataregis.Pasta.File("e.txt"), {docTodos});
+    EXPECT_EQ(dataregis.Impressora.Comandos().at(0).Nome, "EmiteLeituraFitaDetalhe");
+    rtl::TStringList linhas;
+    linhas.LoadFromFile(dataregis.Pasta.File("e.txt"));
+    ASSERT_EQ(linhas.Count(), 2);
+    EXPECT_EQ(linhas[0], "CUPOM FISCAL COO 1");
+    EXPECT_EQ(linhas[1], "CUPOM FISCAL COO 2");
+    EXPECT_EQ(lib.Chamadas(), "");
+    EXPECT_TRUE(dataregis->ECF()->Ativo());
 }
 
 TEST(FiscNETArquivos, LeituraEATO17) {
@@ -171,7 +190,7 @@ TEST(FiscNETArquivos, LeituraEATO17) {
     ato17.Arquivos(-6, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->ArquivoMFD_DLL(1, 2, arq, {docTodos}, finMFD, tpcCRZ); }),
               "Erro ao executar DLLATO17GeraArquivo.\r\nCod.: -6 - Erro ao acessar o arquivo.");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     fiscnettest::Componente sem(Marca("OUTRA"), false);
     Ativa(sem);

@@ -197,6 +197,7 @@ TEST(ICashDriver, ReadingsTablesAndCashMovements) {
     c->LeituraXSerial(linhas);
     ASSERT_EQ(linhas.Count(), 3);
     EXPECT_EQ(linhas[1], "LINHA DOIS");
+    EXPECT_EQ(linhas[2], "FIM");
     c->LeituraMemoriaFiscalSerial(1, 2, linhas);
     EXPECT_EQ(linhas[0], "MEMORIA FISCAL");
     EXPECT_TRUE(Contem(c.Impressora.Jornal(), "LEITURA X"));
@@ -240,6 +241,18 @@ TEST(ICashDriver, ReadingsTablesAndCashMovements) {
     c->IdentificaOperador("JOAO ");  // the same operator: nothing sent
     EXPECT_EQ(c.Impressora.ComandosSemConsulta(), (Cmds{"5601", "570Linha" + Esp(43), "58", "4499", "70Joao      "}));
     EXPECT_DOUBLE_EQ(c->TotalSubstituicaoTributaria(), 1.50);
+}
+
+// The driver's own texts (operator, cash-movement note) go as single bytes of Windows-1252, and
+// their widths count those bytes.
+TEST(ICashDriver, AccentedTextsGoInTheAnsiCodePage) {
+    Componente c;
+    c->IdentificaOperador("JOÃO");
+    c->IdentificaOperador("JOÃO ");  // the printer's answer, in its code page, is the same operator
+    c->Suprimento(50, "Reforço à tarde", "SUPRIMENTO", "DINHEIRO");
+    EXPECT_EQ(c.Impressora.ComandosSemConsulta(),
+              (Cmds{"70JO\xC3O      ", "410201" + Z(5000, 13) + "0Refor\xE7o \xE0 tarde" + Esp(33) + ("0" + Esp(48)) +
+                                         ("0" + Esp(48)) + ("0" + Esp(48))}));
 }
 
 TEST(ICashDriver, BuyerLinkedReceiptAndClockAdjustment) {

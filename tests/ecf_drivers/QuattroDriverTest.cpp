@@ -202,6 +202,24 @@ TEST(QuattroDriver, CouponWithTwoRatesDiscountPaymentAndCancels) {
     EXPECT_EQ(c.Impressora.ComandosSemConsulta(), (Cmds{"05", "1001" + Z(400, 12), "12", "05"}));
 }
 
+// The payment note and the cheque's payee and place go as single bytes of Windows-1252, cut by
+// those bytes.
+TEST(QuattroDriver, NotesAndChequeNamesInTheAnsiCodePage) {
+    Componente c;
+    c->AbreCupom();
+    c->VendeItem("2", "Oleo", "T02", 1, 10.00);
+    c.Impressora.LimpaRegistro();
+    c->EfetuaPagamento("01", 10.00, "Cartão");
+    EXPECT_EQ(c.Impressora.ComandosSemConsulta().at(0), "1001" + Z(1000, 12) + "{Cart\xE3o");
+    c->FechaCupom("");
+    c.Impressora.LimpaRegistro();
+    c.Driver().ImprimeCheque("1", 1, "José Conceição", "São João del-Rei", rtl::EncodeDate(2026, 12, 16), "");
+    const Cmds ch = c.Impressora.ComandosSemConsulta();
+    ASSERT_GE(ch.size(), 2u);
+    EXPECT_EQ(ch[0], "5901Jos\xE9 Concei\xE7\xE3o");
+    EXPECT_EQ(ch[1], "5902S\xE3o Jo\xE3o del-Rei");
+}
+
 TEST(QuattroDriver, LongDescriptionNonFiscalAndLinkedReceipt) {
     Componente c;
     c->SetDescricaoGrande(true);

@@ -134,6 +134,10 @@ TEST(SchalterDriver, CouponThroughTheComponent) {
     EXPECT_EQ(k[1].substr(81), std::string("0000010") + "x" + "LT" + Esp(9) + "3" + "000003999" + "03");
     EXPECT_EQ(k[2].substr(110), "16");
     EXPECT_EQ(k[3], "\xD1\x20");
+    // Closed without a note: one blank line, then the close.
+    ASSERT_GE(k.size(), 7u);
+    EXPECT_EQ(k[k.size() - 3], "n" + Esp(48));
+    EXPECT_EQ(k[k.size() - 2], "\x06\x20\x20" + Pad("CAIXA", 8));
 }
 
 TEST(SchalterDriver, ItemRules) {
@@ -426,6 +430,7 @@ TEST(SchalterDriver, NonFiscalReportsAndLinkedReceipt) {
         "\x05\x20\x20" + Esp(18) + Pad("12345678909", 11),
         "\xD6" + Pad("Sangria", 78) + Z(5000, 9) + "00",
         B("\xD5\x00\x00\x00", 4) + Esp(10) + "00" + Z(5000, 10),
+        "n" + Esp(48),  // the closing without a note still prints its one blank line
         "\x06\x20\x20" + Pad("OP", 8),
         "\xEC" "107",
         "\x10" + Pad("OP", 8),

@@ -42,7 +42,7 @@ TEST(SwedaArquivos, EspelhoEArquivoOficial) {
               "AbrePortaSerial;DownloadMFD(" + arq + ",1,01/03/16,31/03/16,0);FechaPortaSerial;");
     EXPECT_EQ(rtl::ReadFileBytes(arq),
               "MFD SWEDA\r\nCUPOM FISCAL COO 15\r\nREDUCAO Z CRZ 1\r\nCUPOM FISCAL COO 20\r\n");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
     ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos});
     EXPECT_NE(ecf.Lib.Chamadas().find("DownloadMFD(" + arq + ",2,000015,000016,0);"), std::string::npos);
 
@@ -65,7 +65,7 @@ TEST(SwedaArquivos, EspelhoEArquivoOficial) {
     rtl::DeleteFile(arq);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, arq, {docTodos}); }),
               "Erro na execução de ECF_DownloadMFD.\r\nArquivo: \"" + arq + "\" não gerado");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(SwedaArquivos, ImagemBinariaPeloNome) {
@@ -82,7 +82,7 @@ TEST(SwedaArquivos, ImagemBinariaPeloNome) {
     // Inactive before, inactive after.
     ecf->Desativar();
     ecf->EspelhoMFD_DLL(15, 16, ecf.Pasta.File("e.txt"), {docTodos});
-    EXPECT_FALSE(ecf->Ativo());
+    EXPECT_FALSE(ecf->ECF()->Ativo());
 }
 
 TEST(SwedaArquivos, SemAuxiliarOuSemPorta) {
@@ -92,13 +92,19 @@ TEST(SwedaArquivos, SemAuxiliarOuSemPorta) {
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, ecf.Pasta.File("e.txt"), {docTodos}); }),
               "Não foi encontrada a dll auxiliar Swmfd.dll.");
     EXPECT_EQ(ecf.Lib.Chamadas(), "");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
+
+    // Dropped in under another case, as it may come from the maker: found all the same.
+    rtl::CopyFile(TBibliotecaSim::Origem() + "Swmfd.dll", ecf.Pasta.File("SWMFD.DLL"));
+    ecf->EspelhoMFD_DLL(15, 16, ecf.Pasta.File("e.txt"), {docTodos});
+    EXPECT_TRUE(rtl::FileExists(ecf.Pasta.File("e.txt")));
+    rtl::DeleteFile(ecf.Pasta.File("SWMFD.DLL"));
 
     rtl::CopyFile(TBibliotecaSim::Origem() + "Swmfd.dll", ecf.Pasta.File("Swmfd.dll"));
     ecf.Lib.Funcao<void (*)(const char*)>("Porta")("/nao/existe");
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 16, ecf.Pasta.File("e.txt"), {docTodos}); }),
               "Erro: 0 ao abrir a Porta com:\r\nECF_AbrePortaSerial");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     Componente semLib;
     semLib.Driver().SetPathDLL(semLib.Pasta.Path());

@@ -57,12 +57,12 @@ TEST(SwedaSTXArquivos, EspelhoComOSWCINI) {
     EXPECT_EQ(ecf.Ini("COMUNICAÇÃO", "VELOCIDADE"), std::to_string(ecf.Driver().Device()->Baud()));
     EXPECT_EQ(ecf.Ini("COMUNICAÇÃO", "LOG"), ecf.Programa.File("LogDLLSweda.txt"));
     EXPECT_EQ(ecf.Ini("SWEDA", "DIRETORIO"), ecf.Programa.Path());
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 
     ecf.Lib.Arquivos(-3, true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(15, 230, arq, {docTodos}); }),
               "Erro ao executar ECF_DownloadMFD.\r\nCod.: -3 - Não existe movimento");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(SwedaSTXArquivos, ArquivosOficiais) {
@@ -85,7 +85,7 @@ TEST(SwedaSTXArquivos, ArquivosOficiais) {
     EXPECT_NE(ecf.Lib.Chamadas().find("GeraRegistrosCAT52MFD(Brio.MF,01/03/2016);GeraRegistrosCAT52MFD(Brio.MF,"
                                       "02/03/2016);GeraRegistrosCAT52MFD(Brio.MF,03/03/2016);"),
               std::string::npos);
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 TEST(SwedaSTXArquivos, BinariosDaPastaDaBiblioteca) {
@@ -117,7 +117,7 @@ TEST(SwedaSTXArquivos, SemBiblioteca) {
     ecf.Driver().SetPathDLL(ecf.Pasta.Path());
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf->EspelhoMFD_DLL(1, 2, ecf.Pasta.File("e.txt"), {docTodos}); }),
               "Erro ao carregar a função:ECF_AbreConnectC de: CONVECF.DLL");
-    EXPECT_TRUE(ecf->Ativo());
+    EXPECT_TRUE(ecf->ECF()->Ativo());
 }
 
 }  // namespace

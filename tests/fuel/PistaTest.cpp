@@ -24,6 +24,7 @@
 #include "fuel/uFrmCupomAbastecimento.h"
 #include "fuel/uFrmEstoqueFisico.h"
 #include "fuel/uFuncoesVarnelis.h"
+#include "platform/rtl/StrUtils.h"
 #include "sim/PtyPeer.h"
 #include "tests/fuel/TillPosto.h"
 
@@ -148,6 +149,43 @@ TEST_F(PistaTest, ADispensingAppearsAtTheNextPollIsRecordedAndSoldInACoupon) {
     EXPECT_EQ(V("select valor_total from pedido_itens"), V("select valor_total from abastecimentos"));
     EXPECT_TRUE(VerificaMD5RegistroTabela(9, id, 0));
     EXPECT_FALSE(DmPosto->Dados_Abastecimentos1(0, 0));
+}
+
+// The coupon of a pending dispensing names its buyer in full and, paid with a form of
+// instalments, leaves its receivables.
+TEST_F(PistaTest, APendingCouponNamesItsBuyerInFullAndLeavesTheInstalmentsOfItsForm) {
+    Abre();
+    m.Exec("update config set cliente_padrao = 2");
+    m.quendor->Dados_Config(IdEmpresa);
+    m.Exec("update forma_pagto set gerar_conta = 'S', quant_pagtos = 2, forma_pagto = '30/60' where id = 1");
+    pista.Abastece("01", 10);
+    tela->Timer1Timer();
+    ASSERT_EQ(V("select count(*) from abastecimentos"), "1");
+    ASSERT_TRUE(m.quendor->LocalizaEmiteAbastecPendente(0)) << testing::PrintToString(m.dialogs->Texts());
+    const std::string cupom = Impresso();
+    EXPECT_NE(cupom.find("MARIA APARECIDA SOUZA"), std::string::npos) << cupom;
+    EXPECT_NE(cupom.find("RUA DAS FLORES"), std::string::npos) << cupom;
+    const TClienteCupom& c = ClienteCupom;
+    EXPECT_EQ(c.Endereco + "|" + c.Numero + "|" + c.Complemento + "|" + c.Bairro + "|" + c.Cidade + "|" + c.UF + "|" +
+                  c.Cep + "|" + c.CPF + "|" + c.Identidade,
+              "RUA DAS FLORES|25|APTO 12|JARDIM AMÉRICA|CAMPINAS|SP|13010000|52998224725|123456789");
+    const std::string pedido = V("select id from pedido");
+    EXPECT_EQ(V("select count(*) from contas where idpedido = " + pedido), "2");
+    EXPECT_EQ(V("select sum(valor_conta) from contas where idpedido = " + pedido), V("select valor_total from pedido"));
+}
+
+// A loss on a nozzle that never dispensed: no dispensing covers any of it (counting its last
+// totalizer as 0 would make the whole totalizer the volume of the loss).
+TEST_F(PistaTest, TheLossOfANozzleWithoutDispensingsIsCoveredByNone) {
+    m.Exec("insert into bico_perdas (id, numbico, volume, pendente, ef, ea) values (77, '04', 5, 'S', 100.5, 105.5)");
+    EXPECT_DOUBLE_EQ(m.quendor->RetornaVolNotasDescontinuidade(77), 0);
+    pista.Abastece("04", 2);
+    Abre();
+    tela->Timer1Timer();
+    ASSERT_NE(V("select count(*) from abastecimentos where num_bico = '04'"), "0");
+    const double ea = std::stod(rtl::StringReplace(V("select max(encerrante) from abastecimentos where num_bico = '04'"),
+                                                   ",", ".", rtl::rfReplaceAll));
+    EXPECT_NEAR(m.quendor->RetornaVolNotasDescontinuidade(77), ea - 100.5, 1e-6);
 }
 
 TEST_F(PistaTest, ATotalizerGapIsALossThatHoldsTheNozzleBackUntilItsVolumeIsAccepted) {

@@ -263,6 +263,25 @@ TEST_F(DmPostoTest, TotalizerAndVolumeReads) {
     EXPECT_TRUE(dm->VerificaPrimeiroItemDataLivro(ontem));
 }
 
+// The remaining-balance rows search gaps from the movement date of the last Z reduction made
+// up to the date, and from the date itself when none was.
+TEST_F(DmPostoTest, RemainingBalanceRowsSearchFromTheLastZReduction) {
+    auto datas = [&] {
+        db::TSQLQuery q(ConexaoGlobal);
+        q.SQL.Add("select distinct data_redz from proc_retorna_remanecente(:pData)");
+        q.ParamByName("pData").SetAsDate(kDia);
+        q.Open();
+        std::vector<rtl::TDateTime> r;
+        for (; !q.Eof(); q.Next()) r.push_back(q.Fields(0).AsDateTime());
+        return r;
+    };
+    EXPECT_EQ(datas(), std::vector<rtl::TDateTime>{kDia});
+    Sql("insert into registro60m (id, idempresa, data_movimento, seriaecf, contador_reducao) values (1, 1, '2026-12-05', 'X', 1)");
+    Sql("insert into registro60m (id, idempresa, data_movimento, seriaecf, contador_reducao) values (2, 1, '2026-12-07', 'X', 2)");
+    Sql("insert into registro60m (id, idempresa, data_movimento, seriaecf, contador_reducao) values (3, 1, '2026-12-12', 'X', 3)");
+    EXPECT_EQ(datas(), std::vector<rtl::TDateTime>{rtl::EncodeDate(2026, 12, 7)});
+}
+
 TEST_F(DmPostoTest, StatusChangesKeepTheDigestAndTheEmissionDateWhenNoneIsGiven) {
     Insere({1, "01", 1000, 20, 1, 0, kDia, rtl::EncodeTime(8, 0, 0, 0), "N", kDia, rtl::EncodeTime(8, 5, 0, 0)});
     ecf::TBrioECF::RegistraDriver(ecf::ecfQuattro, [](ecf::TBrioECF* owner) {

@@ -18,7 +18,7 @@ function(quendor_fuzz_alvo nome fonte)
   set(QUENDOR_FUZZ_${nome}_CORPUS ${ARG_CORPUS} PARENT_SCOPE)
 endfunction()
 
-set(protocolos bematech daruma epson fiscnet ncr sweda swedastx urano escecf)
+set(protocolos bematech daruma epson fiscnet ncr sweda swedastx urano escecf yanco schalter mecaf dataregis icash quattro)
 set(i 0)
 foreach(p IN LISTS protocolos)
   quendor_fuzz_alvo(ecf_${p} ecf_respostas.cpp DEF PROTOCOLO=${i} LIBS brio_ecf_drivers)

@@ -167,4 +167,17 @@ TEST_F(Recibo, ContingenciaConsumidorIdentificadoResumoEReciboLongo) {
     EXPECT_TRUE(rtl::FileExists(danfce.ArquivoPDF(longa)));
 }
 
+// The receipt's folder is made when it is missing; one that cannot be made is reported.
+TEST_F(Recibo, PastaQueNaoExisteECriadaOuAFalhaAvisada) {
+    TNFe& n = Nota();
+    danfce.SetPathPDF(tmp.Path() + "recibos/2026/");
+    ASSERT_FALSE(rtl::DirectoryExists(tmp.Path() + "recibos"));
+    EXPECT_FALSE(testsupport::TextoCorridoPDF(PDF(n)).empty());
+    EXPECT_TRUE(rtl::FileExists(tmp.Path() + "recibos/2026/" + n.infNFe.ID.substr(3) + "-nfe.pdf"));
+    tmp.Write("arquivo", "x");
+    danfce.SetPathPDF(tmp.Path() + "arquivo/sub/");
+    EXPECT_EQ("Não foi possível criar a pasta " + tmp.Path() + "arquivo/sub/",
+              Mensagem([&] { danfce.ImprimirDANFEPDF(&n); }));
+}
+
 }  // namespace

@@ -150,6 +150,54 @@ TEST(TabelaDeServicos, BuiltInTableHoldsTheSectionsRedirectionsAndPages) {
     EXPECT_TRUE(c.LerURLDeParams("NFCe", "MG", taProducao, "NfeAutorizacao", 3.10).empty());
     EXPECT_EQ("Sessão \"NFCe_SVC-RS_P\", não encontrada no arquivo \"BrioNFeServicos\"",
               Mensagem([&] { c.LerURLDeParams("NFCe", "SVC-RS", taProducao, "NfeAutorizacao", 3.10); }));
+    // every line of the table, the keys that have no service asking for them included
+    size_t fins = 0;
+    for (size_t p = texto.find("\r\n"); p != std::string::npos; p = texto.find("\r\n", p + 2)) ++fins;
+    EXPECT_EQ(887u, fins);
+    EXPECT_TRUE(rtl::StartsText(";;;;;;;;;;;;;; ENDERECOS DA NFe ;;;;;;;;;;;;;;;;\r\n", texto));
+    EXPECT_TRUE(Contem(texto, "\r\n;;;;;;;;;;;;;; ENDERECOS DA NFCe ;;;;;;;;;;;;;;;;\r\n"));
+    // the registry of MA in homologation is written with version 2.0: the scan finds it
+    v = 3.10;
+    c.TBrioDFe::LerServicoDeParams("NFe", "MA", taHomologacao, "NfeConsultaCadastro", v, url);
+    EXPECT_TRUE(rtl::StartsText("https://", url)) << url;
+    EXPECT_DOUBLE_EQ(2.0, v);
+    v = 3.10;
+    c.TBrioDFe::LerServicoDeParams("NFe", "MA", taProducao, "NfeConsultaCadastro", v, url);
+    EXPECT_TRUE(rtl::StartsText("https://", url)) << url;
+    EXPECT_DOUBLE_EQ(2.0, v);
+    struct Endereco {
+        const char* modelo;
+        const char* uf;
+        TpcnTipoAmbiente amb;
+        const char* servico;
+        double versao;
+        const char* inicio;  // the address begins so
+    };
+    const Endereco enderecos[] = {
+        {"NFe", "SVRS", taProducao, "NfeConsultaCadastro", 2.00, "https://cad.svrs.rs.gov.br/"},
+        {"NFe", "ES", taHomologacao, "NfeConsultaCadastro", 2.00, "https://cad-homologacao.svrs.rs.gov.br/"},
+        {"NFe", "RJ", taProducao, "NfeConsultaCadastro", 2.00, "https://cad.svrs.rs.gov.br/"},
+        {"NFe", "SP", taProducao, "NfeRecepcao", 2.00, "https://nfe.fazenda.sp.gov.br/ws/nferecepcao2.asmx"},
+        {"NFe", "SVC-AN", taHomologacao, "NfeRetRecepcao", 2.00, "https://"},
+        {"NFe", "BA", taProducao, "NfeRetRecepcao", 2.00, "https://nfe.sefaz.ba.gov.br/"},
+        {"NFCe", "AM", taProducao, "NfeRecepcao", 3.10, "https://nfce.sefaz.am.gov.br/"},
+        {"NFCe", "MS", taProducao, "NfeAutorizacao", 3.10, "https://nfce.sefaz.ms.gov.br/"},
+        {"NFCe", "MS", taHomologacao, "RecepcaoEvento", 1.00, "https://hom.nfce.sefaz.ms.gov.br/"},
+        {"NFCe", "PE", taProducao, "NfeAutorizacao", 3.10, "https://nfce.sefaz.pe.gov.br/"},
+        {"NFCe", "PE", taHomologacao, "NfeCancelamento", 3.10, "https://nfcehomolog.sefaz.pe.gov.br/"},
+        {"NFCe", "PE", taProducao, "NfeConsultaNF", 3.10, "https://nfce.sefaz.pe.gov.br/"},
+        {"NFCe", "PE", taProducao, "RecepcaoEvento", 3.10, "https://nfce.sefaz.pe.gov.br/"},
+        {"NFCe", "PI", taProducao, "URL-QRCode", 0, "http://www.sefaz.pi.gov.br/nfceweb/consultarNFCe.jsf"},
+        {"NFCe", "RR", taProducao, "URL-QRCode", 0, "https://www.sefaz.rr.gov.br/nfce/servlet/qrcode"},
+        {"NFCe", "RR", taHomologacao, "URL-QRCode", 0, "http://"},
+        {"NFCe", "MS", taProducao, "URL-QRCode", 0, "http://www.dfe.ms.gov.br/nfce/qrcode"},
+    };
+    for (const auto& e : enderecos) {
+        const std::string u = c.LerURLDeParams(e.modelo, e.uf, e.amb, e.servico, e.versao);
+        EXPECT_TRUE(rtl::StartsText(e.inicio, u)) << e.modelo << " " << e.uf << " " << e.servico << ": " << u;
+    }
+    // the consult of PE's NFC-e is the key no service asks for
+    EXPECT_TRUE(c.LerURLDeParams("NFCe", "PE", taProducao, "NfeConsultaProtocolo", 3.10).empty());
     // every address of the table is HTTPS, except the NFC-e pages
     rtl::TStringList linhas;
     linhas.SetText(texto);

@@ -297,6 +297,24 @@ TEST_F(BlocoXServicos, ValidaDuasVezesERespostasComPrefixo) {
     EXPECT_EQ(c.EstadoProcessamentoCodigo, 9);
 }
 
+// The replies kept of the validations stay within two files of a bounded size: a file near
+// its limit moves aside whole and the new reply begins the next one.
+TEST_F(BlocoXServicos, RespostasDaValidacaoGuardadasComTamanhoLimitado) {
+    Reducao();
+    bx.ReducoesZ().GerarXML(true);
+    TValidarReducaoZ& v = bx.WebServices().ValidarReducaoZ();
+    v.XML = bx.ReducoesZ().XMLAssinado();
+    const std::string antigas(TValidarReducaoZ::kLimiteRespostas - 10, 'x');
+    rtl::WriteFileBytes("_RespValidar.xml", antigas);
+    ASSERT_TRUE(v.Executar());
+    EXPECT_EQ(rtl::ReadFileBytes("_RespValidar.xml.1"), antigas);
+    const std::string uma = rtl::ReadFileBytes("_RespValidar.xml");
+    EXPECT_EQ(uma, v.RetornoWS() + "\r\n");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(v.Executar());
+    EXPECT_EQ(rtl::ReadFileBytes("_RespValidar.xml").size(), 4 * uma.size());
+    EXPECT_EQ(rtl::ReadFileBytes("_RespValidar.xml.1"), antigas);
+}
+
 TEST_F(BlocoXServicos, FalhasDoServidorESemEndereco) {
     TConsultarBlocoX& c = bx.WebServices().ConsultarBlocoX();
     c.Recibo = "1";
@@ -308,6 +326,18 @@ TEST_F(BlocoXServicos, FalhasDoServidorESemEndereco) {
     bx.WebServices().URLRecepcao.clear();
     EXPECT_EQ(paftest::Erro([&] { c.Executar(); }), "URL não definida para: TConsultarBlocoX");
     EXPECT_EQ(sefaz.Requisicoes(), 2);
+}
+
+// Unset, the services go to the reception service of the authority's homologation server,
+// unencrypted, under its namespace.
+TEST(BlocoXServicosPadrao, EnderecoENamespaceDoServidorDeHomologacao) {
+    paf::TBrioBlocoX bx;
+    const std::string url = bx.WebServices().URLRecepcao;
+    EXPECT_EQ(0u, url.rfind("http://", 0)) << url;
+    EXPECT_TRUE(rtl::EndsText("/wsDfeSiv/Recepcao.asmx", url)) << url;
+    const std::string ns = bx.WebServices().NameSpace;
+    EXPECT_EQ(0u, ns.rfind("http://", 0)) << ns;
+    EXPECT_EQ('/', ns.back());
 }
 
 }  // namespace

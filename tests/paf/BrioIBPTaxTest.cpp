@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/rtl/Files.h"
+#include "sim/SoapHttpsServer.h"
 #include "tests/paf/HttpServidor.h"
 #include "tests/paf/PafTeste.h"
 #include "tests/support/TempDir.h"
@@ -147,6 +148,48 @@ TEST_F(IBPTax, WebAPIQueriesAndChecks) {
                   "GET /api/deolhonoimposto/produto?token=tk&cnpj=11222333000181&codigo=22021000&uf=SP&ex=1"
                   "&codigoInterno=C1&valor=1.234%2C50&gtin=789",
                   "GET /api/deolhonoimposto/servico?token=tk&cnpj=11222333000181&codigo=0107&uf=SP"}));
+}
+
+// The token travels in the query the service asks for, but never into an error text the
+// operator sees; a download begun over https is not led down to plain http by a redirect.
+TEST_F(IBPTax, TokenForaDosErrosERedirecionamentoDeHttpsParaHttpRecusado) {
+    paftest::HttpServidor http(std::map<std::string, std::string>{{"/destino", "dados sem protecao"}});
+    ibpt.Token = "SEGREDO-DO-TOKEN-123";
+    ibpt.CNPJEmpresa = "11.222.333/0001-81";
+    for (const std::string& api : {http.URL("/outro"), std::string("http://usuario:senha@127.0.0.1:1")}) {
+        ibpt.URLAPI = api;
+        const std::string e = Erro([&] { ibpt.API_ConsultarProduto("22021000", "SP", 0); });
+        EXPECT_NE(e.find("Erro HTTP"), std::string::npos) << e;
+        EXPECT_NE(e.find("/api/deolhonoimposto/produto"), std::string::npos) << e;
+        for (const char* segredo : {"SEGREDO-DO-TOKEN-123", "token=", "senha", "11222333000181"})
+            EXPECT_EQ(e.find(segredo), std::string::npos) << e;
+    }
+
+    const auto ac = sim::TCertificadoTeste::GerarAC("AC TESTE");
+    sim::TSoapHttpsServer https(sim::TCertificadoTeste::Gerar(ac, "localhost", true), "");
+    const auto redireciona = [](const sim::TRequisicaoRecebida& r) { return r.Caminho.rfind("/para-", 0) == 0; };
+    https.Responder = [&](const sim::TRequisicaoRecebida& r) {
+        sim::TRespostaHttp a;
+        a.Status = redireciona(r) ? 302 : 200;
+        a.Corpo = redireciona(r) ? "" : "dados protegidos";
+        return a;
+    };
+    https.Local = [&](const sim::TRequisicaoRecebida& r) -> std::string {
+        if (r.Caminho.rfind("/para-https", 0) == 0) return https.Url("/fim");
+        if (r.Caminho.rfind("/para-http", 0) == 0) return http.URL("/destino");
+        return "";
+    };
+    https.Iniciar();
+    rtl::WriteFileBytes(dir.File("ac.pem"), ac.CertificadoPem);
+    TBrioHTTP cliente;
+    cliente.ArquivoCA = dir.File("ac.pem");
+    const size_t pedidosHttp = http.Pedidos().size();
+    EXPECT_EQ(cliente.HTTPGet(https.Url("/para-https")), "dados protegidos");
+    const std::string e = Erro([&] { cliente.HTTPGet(https.Url("/para-http?token=SEGREDO-DO-TOKEN-123")); });
+    EXPECT_NE(e.find("Erro HTTP ao acessar " + https.Url("/para-http") + ":"), std::string::npos) << e;
+    EXPECT_EQ(e.find("SEGREDO"), std::string::npos) << e;
+    EXPECT_EQ(http.Pedidos().size(), pedidosHttp);
+    EXPECT_EQ(TBrioHTTP::URLSemSegredos("http://u:p@host/a/b?token=x#f"), "http://host/a/b");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 
 #include <QLabel>
 
@@ -49,6 +50,29 @@ std::vector<std::string> Tipos(const TTefSim& gp) {
 }
 
 const double kEscala = 0.05;
+
+// The process whose working folder is FOLDER (the manager the till started there), or 0.
+pid_t ProcessoNaPasta(const std::string& folder) {
+    const std::filesystem::path alvo = std::filesystem::canonical(folder);
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string nome = e.path().filename().string();
+        if (nome.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path() / "cwd", ec) == alvo && !ec) return std::stoi(nome);
+    }
+    return 0;
+}
+
+// The files a process holds open.
+std::vector<std::string> ArquivosAbertos(pid_t pid) {
+    std::vector<std::string> r;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const auto alvo = std::filesystem::read_symlink(e.path(), ec);
+        if (!ec) r.push_back(alvo.string());
+    }
+    return r;
+}
 
 class TEF : public paftest::FuncoesPAF {
 public:
@@ -162,7 +186,10 @@ TEST_F(TEF, VendaNoCartaoPedidoRespostaComprovanteVinculadoEConfirmacao) {
     ASSERT_TRUE(rtl::FileExists(Guardada(1)));
     EXPECT_EQ(rtl::ReadFileBytes(Guardada(1)), g.Respostas()[0]);
 
+    // The voucher row keeps the time of the last document, not the printer's clock.
+    HoraDocumentoECF = rtl::EncodeTime(9, 15, 30, 0);
     ASSERT_TRUE(paf.ImprimeTransacaoTEF(0, 2, 1, indice, dm.BrioECF1->NumCupom(), 10.5));
+    EXPECT_EQ(paftest::FuncoesPAF::Linhas().back().hora, "09:15:30");
     const std::string impresso = Impresso();
     EXPECT_TRUE(EmOrdem(impresso, {"COMPROVANTE DE CREDITO", "RECONHECO E PAGAREI", "\n\n\n\n\n\n\n\n",
                                    "COMPROVANTE DE CREDITO", "RECONHECO E PAGAREI"}))
@@ -620,6 +647,20 @@ TEST_F(TEF, GerenciadorParadoEIniciadoPeloExecutavelDaPasta) {
         EXPECT_EQ(textos[i], "Erro ao ativar o GP automaticamente. Proceda a ativação manual!");
     EXPECT_TRUE(PastasDeTrocaVazias());
 
+    // The manager outlives the till, so it must hold none of the till's files: with the data base
+    // still open in it, the next start of the till would find it locked.
+    const pid_t gerenciador = ProcessoNaPasta(Base());
+    ASSERT_GT(gerenciador, 0);
+    const std::vector<std::string> abertos = ArquivosAbertos(gerenciador);
+    ::kill(gerenciador, SIGTERM);
+    for (const std::string& a : abertos) {
+        EXPECT_NE(a, base.Path());
+        EXPECT_NE(a, peer.SlavePath());
+        if (a.rfind(Base(), 0) != 0) {
+            EXPECT_NE(a.rfind(pasta.Path(), 0), 0u) << a;
+        }
+    }
+
     // Without the executable the manager is simply not started.
     rtl::DeleteFile(Base() + "Tef_dial.exe");
     EXPECT_TRUE(paf.AbreGerenciadorPadrao());
@@ -634,7 +675,11 @@ TEST_F(TEF, PastaTEFDoArquivoDeConfiguracao) {
         GravaINI("TEF", "PathTEFDial", c.valor);
         TFuncoesPAF lido;
         lido.LeArquivoINI();
-        EXPECT_EQ(lido.gPathTEF, c.pasta) << c.valor;
+        lido.CarregarDadosPathTEF();
+        EXPECT_EQ(lido.gPathReqTEF, c.pasta + "Req/") << c.valor;
+        // the settings rewritten keep the value as it was written, not the folder of this machine
+        lido.GravaArqINI("NAOFISCAL0000001", "0", "", 0);
+        EXPECT_EQ(ini::TIniFile(paf::ArquivoArqVerifica()).ReadString("TEF", "PathTEFDial", "?"), c.valor) << c.valor;
     }
     GravaINI("TEF", "PathTEFDial", "C:\\Tef_Dial\\");
     GravaINI("TEF", "TIPOTEF", "1");

@@ -591,11 +591,16 @@ TEST_F(VerificacaoPAF, ErroIgnoradoDoModeloSoValeQuandoAImpressoraAndou) {
 
     // An empty buyer document is an identification the printer refuses; the
     // refusal is not passed over: the printer never opened the coupon.
+    // The operator is told why.
     EXPECT_FALSE(paf.AbreCupomFiscal());
+    ASSERT_FALSE(dialogs->Texts().empty());
+    EXPECT_EQ(dialogs->Texts().back().rfind("Erro ao abrir o cupom fiscal. Verifique o ECF!\r\n", 0), 0u)
+        << dialogs->Texts().back();
     ClienteCupom.CPF = "11111111111";
     ASSERT_TRUE(paf.AbreCupomFiscal());
     ecf->falhaSubtotal = true;
     EXPECT_FALSE(paf.IniciaFechamentoCupom("D", "0"));  // the printer is still in the sale
+    EXPECT_EQ(dialogs->Texts().back(), "Erro ao subtotalizar o cupom fiscal. Verifique o ECF!\r\nComando não executado");
     ecf->falhaSubtotal = false;
     ASSERT_TRUE(paf.IniciaFechamentoCupom("D", "0"));
     // A refused payment with the coupon still in payment passes, and goes to the log.

@@ -327,7 +327,8 @@ TEST_F(Caixa, DiaCompletoAteOFechamentoEORelatorio) {
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
     m.dialogs->Answer(ui::mrYes);
-    EXPECT_EQ(FechaComRespostas({"130,00", "0", "0", "0"}),
+    // The cash in the drawer (100 + 50 - 30 + 10) and card slips of 25,00 with no card sale.
+    EXPECT_EQ(FechaComRespostas({"130,00", "25,00", "0", "0"}),
               (std::vector<std::string>{"Confirma o fechamento do caixa aberto para MARIA"}));
     EXPECT_EQ(captionAberta, "Fechamento de Caixa");
     EXPECT_TRUE(liberacaoAberta);
@@ -337,37 +338,39 @@ TEST_F(Caixa, DiaCompletoAteOFechamentoEORelatorio) {
                                         "EMISSAO DE CUPOM FISCAL No: " + coo + " MOVIMENTO C 50",
                                         "SANGRIA DE CAIXA MOVIMENTO D 30", "SUPRIMENTO DE CAIXA MOVIMENTO C 10",
                                         "SANGRIA DE CAIXA MOVIMENTO D 130"}));
-    // Closed today with what was counted; nothing left over.
+    // Closed today with what was counted; nothing left over: the card slips are no cash.
     EXPECT_EQ(Linhas("select fechado, valor_fechamento, valor_dinheiro, valor_cartao, valor_cheque, valor_outros, "
                      "iif(data_fechamento = current_date, 'HOJE', 'OUTRO') from caixa"),
-              (std::vector<std::string>{"S 0 130 0 0 0 HOJE"}));
+              (std::vector<std::string>{"S 0 130 25 0 0 HOJE"}));
     EXPECT_EQ(Linhas("select descricao, cod_tipo, valor from paf_registro_a2"),
               (std::vector<std::string>{"Dinheiro 1 50"}));
-    // The counted total withdrawn, then the closing slip.
+    // The counted cash withdrawn, then the closing slip with all that was counted.
     EXPECT_EQ(sangrias, (std::vector<std::string>{"30,00 DINHEIRO", "130,00 DINHEIRO"}));
     const std::string fechamento = Impresso();
     EXPECT_TRUE(EmOrdem(fechamento, {"Relatorio de fechamento de caixa",
                                      "Data Fechamento: " + rtl::FormatDateTime("dd/mm/yyyy", DataAtual()),
                                      "Hora Fechamento: ", "Operador Atual: MARIA", "Caixa aberto para: MARIA",
-                                     "Valor informado na sangria: 130,00"}));
+                                     "Valor informado na sangria: 155,00"}));
 
     // The report of the day: the data base beside the printer.
     m.dialogs->Clear();
     janela->ActRelFechamento->trigger();
     const std::string relatorio = Impresso();
-    // Cash informed is what the sales received in it (the stand-in printer's cash total adds
-    // every receipt paid in cash, withdrawals included); the supplies (opening and one) and
-    // the withdrawals (one and the closing's) on both sides.
+    // Per kind, what the cashier counted, what the data base expects (the cash: the supplies
+    // and the sale less the withdrawal before the closing) and the printer's total (its drawer,
+    // emptied by the closing); the difference is the count's. The supplies and the withdrawals
+    // (the day's and the closing's) on both sides.
     EXPECT_TRUE(EmOrdem(relatorio, {"--------------------------------------------",
                                     "      RELATORIO DE FECHAMENTO DE CAIXA      ",
                                     "--------------------------------------------", "Descricao: DINHEIRO",
-                                    "Informado: 50,00 - Impressora: 320,00 - Divergen", "te: -270,00",
-                                    "Descricao: SUPRIMENTO", "Informado: 110,00 - Impressora: 110,00 - Diverge",
-                                    "nte: 0,00", "Descricao: SANGRIA",
-                                    "Informado: 160,00 - Impressora: 160,00 - Diverge",
-                                    "nte: 0,00", "--------------------------------------------"}))
+                                    "Informado: 130,00 - Sistema: 130,00", "Impressora: 0,00 - Divergente: 0,00",
+                                    "Descricao: CARTAO", "Informado: 25,00 - Sistema: 0,00",
+                                    "Impressora: 0,00 - Divergente: 25,00", "Descricao: SUPRIMENTO",
+                                    "Sistema: 110,00 - Impressora: 110,00", "Divergente: 0,00",
+                                    "Descricao: SANGRIA", "Sistema: 160,00 - Impressora: 160,00",
+                                    "Divergente: 0,00", "--------------------------------------------"}))
         << relatorio;
-    EXPECT_EQ(m.quendor->xCdsRelCaixa.RecordCount(), 3);
+    EXPECT_EQ(m.quendor->xCdsRelCaixa.RecordCount(), 4);
     // The printer's documents other than the coupon are in the document control: the
     // supplies and withdrawals (CN) and the management reports (RG: the withdrawal's slip,
     // the closing slip and the report).
@@ -422,11 +425,12 @@ TEST_F(Caixa, FechamentoDeOutroOperadorEDeOutroDia) {
                                         "Confirma o fechamento do caixa aberto para MARIA"}));
     EXPECT_EQ(Linhas("select fechado, valor_fechamento, valor_dinheiro, valor_cartao, valor_cheque, valor_outros, "
                      "iif(data_fechamento = current_date, 'HOJE', 'OUTRO') from caixa"),
-              (std::vector<std::string>{"S 0 60 30,5 0 9,5 HOJE"}));
+              (std::vector<std::string>{"S 40 60 30,5 0 9,5 HOJE"}));
+    // Only the cash leaves the drawer: 40,00 of the opening's 100,00 was not counted.
     EXPECT_EQ(Linhas("select m.historico, m.dc, m.valor from caixa_mov m join caixa c on c.id = m.id_caixa "
                      "order by m.id"),
-              (std::vector<std::string>{"SUPRIMENTO DE CAIXA C 100", "SANGRIA DE CAIXA D 100"}));
-    EXPECT_EQ(sangrias, (std::vector<std::string>{"100,00 DINHEIRO"}));
+              (std::vector<std::string>{"SUPRIMENTO DE CAIXA C 100", "SANGRIA DE CAIXA D 60"}));
+    EXPECT_EQ(sangrias, (std::vector<std::string>{"60,00 DINHEIRO"}));
     // Nothing open any more.
     EXPECT_EQ(Fecha({"1"}), (std::vector<std::string>{"Não há caixa aberto para o fechamento!"}));
     EXPECT_TRUE(m.quendor->VerificaUltimoCaixaAberto());

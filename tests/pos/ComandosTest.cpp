@@ -10,9 +10,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -21,7 +24,14 @@
 #include "core/unitVidaLink.h"
 #include "ecf/BrioECF.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/ui/EntradaRoteiro.h"
+#include "pos/uFrmAbreCaixa.h"
 #include "pos/uFrmCupomDAVPV.h"
+#include "pos/uFrmFechaCaixa.h"
+#include "pos/uFrmIdenticaCliente.h"
+#include "pos/uFrmPrincipalECF.h"
+#include "pos/uFrmRegistraDescAcres.h"
+#include "pos/uFrmValSupSangria.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFechaMesa.h"
 #include "pos/uFrmFecharCupom.h"
@@ -104,6 +114,16 @@ protected:
         for (const auto& c : codigos) tela->EnfileiraCodigo(c, automatico);
         while (!tela->CdsListaProd.empty()) tela->TimerItensTimer();
         tela->TimerItens->stop();
+    }
+    // The captions a menu of the sale screen's menu bar offers (entries shown and enabled).
+    std::vector<std::string> ItensDoMenu(const std::string& menu) {
+        std::vector<std::string> itens;
+        for (QAction* topo : tela->MenuPrincipal->actions()) {
+            if (!topo->menu() || !topo->isVisible() || topo->text().remove('&').toStdString() != menu) continue;
+            for (QAction* a : topo->menu()->actions())
+                if (!a->isSeparator() && a->isVisible() && a->isEnabled()) itens.push_back(a->text().toStdString());
+        }
+        return itens;
     }
     bool Mostrou(const std::string& texto) {
         for (const auto& t : m.dialogs->Texts())
@@ -444,16 +464,123 @@ TEST_F(Comandos, ConsultaDeProdutoCompletaOCodigoDigitado) {
     EXPECT_TRUE(tela->CdsListaProd.empty());  // nothing queued while the list was open
 }
 
-// The Menu Fiscal opens only with the printer free.
+// The Menu Fiscal, from the window's menu or Ctrl+Alt+M, opens only with the printer free.
 TEST_F(Comandos, MenuFiscalSoComAImpressoraLivre) {
     int aberto = 0;
     tela->MostraMenuFiscal = [&] { ++aberto; };
-    tela->ActMenuFiscalExecute();
+    EXPECT_TRUE(ui::EscolheMenu(tela.get(), "Opções>Menu Fiscal"));
     EXPECT_EQ(aberto, 1);
+    ui::PressionaTecla(tela.get(), "<CTRL+ALT+M>");
+    EXPECT_EQ(aberto, 2);
     Vende({"3"});
-    tela->ActMenuFiscalExecute();
-    EXPECT_EQ(aberto, 1);
+    ui::PressionaTecla(tela.get(), "<CTRL+ALT+M>");
+    EXPECT_EQ(aberto, 2);
     EXPECT_EQ(PAF().sControleECFAtivo, 0);
+}
+
+// What the window's menu offers follows the shop's settings, the document mode
+// and the company's profile; a command left off the menu has no key either,
+// and the keys' line names only the commands offered.
+TEST_F(Comandos, MenuDaTelaSegueAsConfiguracoes) {
+    struct Caso {
+        const char* nome;
+        std::function<void(paf::TFuncoesPAF&)> ajusta;
+        std::vector<std::string> mostrados, escondidos;
+    };
+    const std::vector<Caso> casos = {
+        {"loja sem opções", [](paf::TFuncoesPAF&) {},
+         {"Menu Fiscal", "Emitir cupom fiscal de nota manual", "Acionar Gaveta", "Efetuar TEF Administrativo"},
+         {"Imprimir Pedido DAV", "Realizar Fechamento de mesas", "Emitir Abastecimentos",
+          "Realiza recarga de pré pago"}},
+        {"DAV", [](paf::TFuncoesPAF& p) { p.gDAVPV = true; }, {"Imprimir Pedido DAV"},
+         {"Realizar Fechamento de mesas"}},
+        {"restaurante",
+         [](paf::TFuncoesPAF& p) {
+             p.gDAVPV = true;
+             p.gRestaurante = true;
+         },
+         {"Realizar Fechamento de mesas"}, {"Imprimir Pedido DAV"}},
+        {"posto", [](paf::TFuncoesPAF& p) { p.gPosto = true; }, {"Emitir Abastecimentos"}, {}},
+        {"recarga pelo TEF", [](paf::TFuncoesPAF& p) { p.sTipoTef = 1; }, {"Realiza recarga de pré pago"}, {}},
+        {"perfil Y", [this](paf::TFuncoesPAF&) { m.Exec("update empresa set perfil_pafecf = 'Y'"); }, {},
+         {"Emitir cupom fiscal de nota manual"}},
+        {"perfil Z", [this](paf::TFuncoesPAF&) { m.Exec("update empresa set perfil_pafecf = 'Z'"); }, {},
+         {"Emitir cupom fiscal de nota manual"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        paf::TFuncoesPAF& p = PAF();
+        p.gDAVPV = p.gRestaurante = p.gPosto = false;
+        p.sTipoTef = 0;
+        m.Exec("update empresa set perfil_pafecf = 'V'");
+        c.ajusta(p);
+        tela = testsupport::NovaTelaDeVenda(1);
+        const std::vector<std::string> menu = ItensDoMenu("Opções");
+        auto tem = [&](const std::string& item) { return std::find(menu.begin(), menu.end(), item) != menu.end(); };
+        for (const std::string& item : c.mostrados) EXPECT_TRUE(tem(item)) << item;
+        for (const std::string& item : c.escondidos) EXPECT_FALSE(tem(item)) << item;
+        EXPECT_TRUE(ItensDoMenu("Opções de NFCe").empty());  // coupon mode
+        const std::string teclas = tela->LbTeclasComandos->text().toStdString();
+        EXPECT_EQ(teclas.find("DAV") != std::string::npos, tem("Imprimir Pedido DAV")) << teclas;
+        EXPECT_EQ(teclas.find("Abastecimentos") != std::string::npos, tem("Emitir Abastecimentos")) << teclas;
+    }
+
+    // A command the settings leave out runs neither by its key nor from the menu.
+    PAF().gPosto = false;
+    PAF().gDAVPV = false;
+    tela = testsupport::NovaTelaDeVenda(1);
+    int janelas = 0;
+    tela->MostraAbastecimentos = [&] { ++janelas; };
+    ui::PressionaTecla(tela.get(), "<CTRL+ALT+P>");
+    EXPECT_FALSE(ui::EscolheMenu(tela.get(), "Opções>Emitir Abastecimentos"));
+    EXPECT_EQ(janelas, 0);
+    bool dav = false;
+    postest::QuandoAbrir<TFrmCupomDAVPV>([&](TFrmCupomDAVPV& j) {
+        dav = true;
+        j.Close();
+    });
+    ui::PressionaTecla(tela.get(), "<F8>");
+    EXPECT_FALSE(dav);
+    // Offered, the same key opens the dispensing window.
+    PAF().gPosto = true;
+    tela = testsupport::NovaTelaDeVenda(1);
+    tela->MostraAbastecimentos = [&] { ++janelas; };
+    ui::PressionaTecla(tela.get(), "<CTRL+ALT+P>");
+    EXPECT_EQ(janelas, 1);
+    EXPECT_TRUE(ui::EscolheMenu(tela.get(), "Opções>Emitir Abastecimentos"));
+    EXPECT_EQ(janelas, 2);
+}
+
+// Ctrl+Alt+M opens the Menu Fiscal from each dialog of the till.
+TEST_F(Comandos, CtrlAltMAbreOMenuFiscalEmCadaDialogo) {
+    TFrmPrincipalECF principal;
+    principal.Timer1->stop();
+    int menus = 0;
+    principal.Etapas.MenuFiscal = [&] { ++menus; };
+    struct Caso {
+        const char* nome;
+        std::function<std::unique_ptr<QWidget>()> cria;
+    };
+    const std::vector<Caso> casos = {
+        {"abertura do caixa", [] { return std::make_unique<TFrmAbreCaixa>(); }},
+        {"fechamento do caixa", [] { return std::make_unique<TFrmFechaCaixa>(); }},
+        {"suprimento e sangria", [] { return std::make_unique<TFrmValSupSangria>(); }},
+        {"DAV e pré-venda", [] { return std::make_unique<TFrmCupomDAVPV>(); }},
+        {"identificação do cliente", [] { return std::make_unique<TFrmIdenticaCliente>(); }},
+        {"fechamento de mesas", [] { return std::make_unique<TFrmFechaMesa>(); }},
+        {"autorização VidaLink", [] { return std::make_unique<TFrmAutorizaVidaLink>(); }},
+        {"consulta de preço", [] { return std::make_unique<TFrmPrecoProduto>(); }},
+        {"desconto no item", [] { return std::make_unique<TFrmRegistraDescAcres>(); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int antes = menus;
+        std::unique_ptr<QWidget> dialogo = c.cria();
+        dialogo->show();
+        ui::PressionaTecla(dialogo.get(), "<CTRL+ALT+M>");
+        EXPECT_EQ(menus, antes + 1);
+        dialogo->hide();
+    }
 }
 
 TEST_F(Comandos, GavetaAbertaPelaImpressora) {

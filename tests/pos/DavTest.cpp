@@ -195,4 +195,17 @@ TEST_F(PrevendaPendente, DeTresDiasEImpressaECanceladaADeOntemEODAVFicam) {
     EXPECT_EQ(m.brio->BrioECF1->Estado(), ecf::estLivre);
 }
 
+// The coupon's buyer comes from the order's contact, not from what the order kept of it.
+TEST_F(PrevendaPendente, CompradorDoCupomVemDoContato) {
+    Pedido(104, 3, "PV4", "");
+    m.Exec("update pedido set idcliente = 2, end_entrega = 'ENDERECO ANTIGO', cnpjcpf = '11111111111' where id = 104");
+    EXPECT_FALSE(m.quendor->LocalizaCancelaPrevendaPendente(DataAtual() - 2));
+    EXPECT_EQ(m.Valor("select cancelado from pedido where id = 104"), "S");
+    const TClienteCupom& c = ClienteCupom;
+    EXPECT_EQ(c.Cliente + "|" + c.Endereco + "|" + c.Numero + "|" + c.Complemento + "|" + c.Bairro + "|" + c.Cidade +
+                  "|" + c.UF + "|" + c.Cep + "|" + c.CPF + "|" + c.Identidade,
+              "MARIA APARECIDA SOUZA|RUA DAS FLORES|25|APTO 12|JARDIM AMÉRICA|CAMPINAS|SP|13010000|52998224725|"
+              "123456789");
+}
+
 }  // namespace

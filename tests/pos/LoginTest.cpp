@@ -1,7 +1,9 @@
 // The login window and the supervisor release over the users of a fresh data base.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "platform/ui/EntradaRoteiro.h"
@@ -42,6 +44,21 @@ TEST_F(Login, NomeEmMinusculasEncontraOUsuarioEDefineOPerfilEATipo) {
     EXPECT_EQ(IdPerfilUsuario, 1);
     EXPECT_EQ(TipoUsuario, 2);
     EXPECT_EQ(m.clientes->CdsUsuarios.FieldByName("ID").AsInteger(), 10);
+    EXPECT_TRUE(m.dialogs->Calls().empty());
+}
+
+TEST_F(Login, EnterNaSenhaEntraEnterNoUsuarioVaiParaASenha) {
+    login->EdtUsuario->setFocus();
+    login->EdtUsuario->setText("OPERADOR");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(login.get(), &enter);
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_EQ(login->focusWidget(), login->EdtSenha);
+    login->EdtSenha->setText("s3nh4");
+    QKeyEvent enter2(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(login.get(), &enter2);
+    EXPECT_TRUE(login->sOK);
+    EXPECT_FALSE(login->isVisible());
     EXPECT_TRUE(m.dialogs->Calls().empty());
 }
 

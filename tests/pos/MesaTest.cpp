@@ -248,7 +248,7 @@ TEST_F(Mesa, AsDeixadasAbertasViramCuponsEAVaziaECancelada) {
     // The stand-in prints 48 columns to the line and without accents.
     EXPECT_TRUE(EmOrdem(impresso, {"AGUA MINERAL", "OLEO", "CANCELADO ITEM: 002", "TOTAL  R$           5,00",
                                    "DINHEIRO                                    5,00",
-                                   "Consumo da Mesa 20 [150] SEM EMISSAO DE CONFERENCIA \nDE MESA\n",
+                                   "Consumo da Mesa 20 - SEM EMISSAO DE CONFERENCIA \nDE MESA\n",
                                    "Val Aprox trib. Fed. R$0,50 Est. R$0,90 Mun. R$0\n,00 Fonte IBPT"}))
         << impresso;
     EXPECT_TRUE(EmOrdem(impresso, {"ECF: 001 - Conferencia de Mesa - CER no 0003 - C\nOO no 000045\n",

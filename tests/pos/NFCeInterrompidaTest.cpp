@@ -18,6 +18,7 @@
 #include "nfe/component/BrioNFe.h"
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/EntradaRoteiro.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "pos/uFrmNFCeListas.h"
@@ -147,7 +148,7 @@ TEST_P(NFCeInterrompida, NenhumaVendaSemDocumentoENenhumDocumentoPerdido) {
         ASSERT_EQ(1, pendente.CdsLista.RecordCount());
         const int id = pendente.CdsLista.FieldByName("ID").AsInteger();
         t.tela->EscolhePendente = [id] { return id; };
-        t.tela->ActReenviarNFCeExecute();
+        ASSERT_TRUE(ui::EscolheMenu(t.tela.get(), "Opções de NFCe>Reenviar NFCe com pendentes"));
         t.Fecha();
         EXPECT_EQ("S", t.Valor("select confirmada from pedido"));
         EXPECT_EQ("100", t.Valor("select status_nfe from pedido"));

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QGroupBox>
@@ -30,6 +32,7 @@
 #include "nfe/messages/pcnEnvEventoNFe.h"
 #include "nfe/services/NFeWebServices.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/ui/EntradaRoteiro.h"
 #include "pos/uFrmCupomDAVPV.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
@@ -135,10 +138,18 @@ protected:
 // "Opções de NFCe": the service status shown with the authority's reply, and a
 // range of numbers voided for the company's CNPJ.
 TEST_F(VendaNFCe, OpcoesDeNFCeConsultamOStatusEInutilizamNaSefaz) {
-    EXPECT_FALSE(tela->ActMenuFiscal->isVisible());
-    EXPECT_TRUE(tela->ActStatusServicoNFCe->isVisible());
+    // In NFC-e mode the window's menu has the NFC-e options and no Menu Fiscal.
+    EXPECT_FALSE(ui::EscolheMenu(tela.get(), "Opções>Menu Fiscal"));
+    std::vector<std::string> opcoes;
+    for (QAction* topo : tela->MenuPrincipal->actions())
+        if (topo->isVisible() && topo->menu() && topo->text().remove('&') == QString::fromUtf8("Opções de NFCe"))
+            for (QAction* a : topo->menu()->actions())
+                if (a->isVisible() && a->isEnabled()) opcoes.push_back(a->text().toStdString());
+    EXPECT_EQ(opcoes, (std::vector<std::string>{"Reenviar NFCe com pendentes", "Emitir NFCe em contingência",
+                                                "Gerar Arquivo PDF", "Verificar o status do serviço",
+                                                "Inutilizar numeração"}));
     const bool visualizar = Comp().Configuracoes().WebServices().Visualizar;
-    tela->ActStatusServicoNFCeExecute();
+    ASSERT_TRUE(ui::EscolheMenu(tela.get(), "Opções de NFCe>Verificar o status do serviço"));
     EXPECT_EQ(visualizar, Comp().Configuracoes().WebServices().Visualizar);
     ASSERT_FALSE(sefaz.Log().empty());
     EXPECT_EQ(sefaz.Ultima().Raiz, "consStatServ");
@@ -149,7 +160,7 @@ TEST_F(VendaNFCe, OpcoesDeNFCeConsultamOStatusEInutilizamNaSefaz) {
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
     for (const char* v : {"26", "65", "1", "5", "7", "Numeracao pulada por falha do sistema"}) m.dialogs->Input(v);
-    tela->ActInutilizarNFCeExecute();
+    ASSERT_TRUE(ui::EscolheMenu(tela.get(), "Opções de NFCe>Inutilizar numeração"));
     EXPECT_EQ(sefaz.Ultima().Raiz, "inutNFe") << testing::PrintToString(m.dialogs->Texts());
     EXPECT_EQ(sefaz.Ultima().cStat, 102);
     EXPECT_NE(sefaz.Ultima().Mensagem.find(kCNPJ), std::string::npos);
@@ -158,7 +169,7 @@ TEST_F(VendaNFCe, OpcoesDeNFCeConsultamOStatusEInutilizamNaSefaz) {
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
     m.dialogs->Input("vinte");
-    tela->ActInutilizarNFCeExecute();
+    ASSERT_TRUE(ui::EscolheMenu(tela.get(), "Opções de NFCe>Inutilizar numeração"));
     EXPECT_EQ(sefaz.Log().size(), pedidos);
     EXPECT_EQ(m.dialogs->Calls().size(), 2u);
 }
@@ -261,7 +272,7 @@ TEST_F(VendaNFCe, RejeicaoDeixaOPedidoPendenteEAListaDePendentesOReabre) {
     Tecla(pendente.GridDados, Qt::Key_Return);
     EXPECT_EQ(id, pendente.sIDPedido);
     tela->EscolhePendente = [id] { return id; };
-    tela->ActReenviarNFCeExecute();
+    ASSERT_TRUE(ui::EscolheMenu(tela.get(), "Opções de NFCe>Reenviar NFCe com pendentes"));
     EXPECT_EQ("Caixa Ocupado!", tela->PnInforma->text().toStdString());
     Fecha();
     EXPECT_EQ("S", P(id, "confirmada"));

@@ -1,7 +1,11 @@
 // The small windows of the sale screen on the seed data base: the price
 // lookup, the prepaid top-up through the simulated TEF manager with its
 // voucher on the stand-in printer, and the pharmacy-benefit authorisation.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QTextEdit>
 
@@ -13,6 +17,7 @@
 #include "core/unitVidaLink.h"
 #include "ecf/BrioECF.h"
 #include "pos/uFrmPequenas.h"
+#include "pos/uFrmRegistraDescAcres.h"
 #include "sim/PtyPeer.h"
 #include "sim/TefSim.h"
 #include "sim/VidaLinkSim.h"
@@ -149,6 +154,59 @@ TEST(AutorizaVidaLink, ConfirmadaViraPedidoUmaVezSo) {
     outra.ActConfirmarExecute();
     EXPECT_EQ(m.dialogs->Texts().back(), "Foi encontrado um cupom emitido para esta autorização!");
     EXPECT_EQ(outra.sIDPedido, 0);
+}
+
+}  // namespace
+
+namespace {
+
+void Tecla(QWidget* w, int tecla) {
+    QKeyEvent e(QEvent::KeyPress, tecla, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST(DescontoAcrescimo, EnterConfirmaNoValorENoBotaoFocado) {
+    postest::Modulos m;
+    m.dialogs->AcknowledgeMessages();
+    {
+        // The value typed, Enter.
+        TFrmRegistraDescAcres d;
+        d.Show();
+        d.EdtValor->setFocus();
+        d.EdtValor->setText("0,50");
+        Tecla(d.EdtValor, Qt::Key_Return);
+        EXPECT_TRUE(d.Confirmado);
+        EXPECT_DOUBLE_EQ(d.xValDesc, 0.5);
+        EXPECT_EQ(d.ModalResult(), ui::mrOk);
+    }
+    {
+        // A percentual surcharge, Tab to "Confirmar", Enter.
+        TFrmRegistraDescAcres d;
+        d.Show();
+        d.RbAcrescimo->setChecked(true);
+        d.RbPercentual->setChecked(true);
+        d.EdtValor->setText("5");
+        QPushButton* confirmar = nullptr;
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "Confirmar") confirmar = b;
+        ASSERT_NE(confirmar, nullptr);
+        confirmar->setFocus();
+        Tecla(confirmar, Qt::Key_Return);
+        EXPECT_TRUE(d.Confirmado);
+        EXPECT_DOUBLE_EQ(d.xValAcres, 5);
+        EXPECT_TRUE(d.xPercentual);
+    }
+    {
+        // A bad value: refused with its message, the window stays.
+        TFrmRegistraDescAcres d;
+        d.Show();
+        d.EdtValor->setFocus();
+        d.EdtValor->setText("abc");
+        Tecla(d.EdtValor, Qt::Key_Return);
+        EXPECT_FALSE(d.Confirmado);
+        EXPECT_EQ(d.ModalResult(), ui::mrNone);
+        EXPECT_EQ(m.dialogs->Texts(), std::vector<std::string>{"Valor inválido!"});
+    }
 }
 
 }  // namespace

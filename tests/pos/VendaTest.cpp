@@ -4,8 +4,10 @@
 // bookkeeping, the retry of refused payments, item and coupon cancelling.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPalette>
 
 #include <QComboBox>
@@ -164,7 +166,44 @@ TEST_F(Venda, TresItensPagosEmDinheiroComTrocoFechamELancamTudo) {
     EXPECT_TRUE(m.quendor->VerificaMD5Registro(0, id, 0));
     EXPECT_TRUE(m.quendor->VerificaMD5Registro(10, std::stoi(V("select id from paf_registro_a2")), 0));
     EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Livre");
+    // The change stays on the screen until the next sale begins.
+    EXPECT_EQ(tela->LbTroco->text().toStdString(), "Valor do troco: R$50,00");
+    // The next code typed and Enter.
+    tela->EdtProduto->setText("57");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(tela->EdtProduto, &enter);
+    Vende({});
+    EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Ocupado!");
     EXPECT_EQ(tela->LbTroco->text().toStdString(), "");
+}
+
+// Another session (the back office, another till) holding the product's stock row locked
+// while the coupon closes: the sale is booked and confirmed with no box, its stock noted; the
+// lock gone, the next sale moves both.
+TEST_F(Venda, EstoquePresoPorOutraSessaoSaiNaVendaSeguinte) {
+    auto outra = m.base.Connect();
+    db::TTransactionDesc td;
+    td.TransactionID = 77;
+    outra->StartTransaction(td);
+    outra->ExecuteDirect("update estoque set quantidade = quantidade where idproduto = 3");
+    Vende({"3X7891234567895"});
+    Paga({{0, 30.0}});
+    tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(V("select confirmada from pedido"), "S");
+    EXPECT_EQ(V("select count(*) from caixa_mov where dc = 'C'"), "1");
+    EXPECT_EQ(V("select quantidade from estoque where idproduto = 3"), "48");
+    EXPECT_EQ(V("select count(*) from estoque_pendente"), "1");
+    for (const auto& t : m.dialogs->Texts()) EXPECT_EQ(t.find("estoque"), std::string::npos) << t;
+    outra->Commit(td);
+
+    Vende({"7891234567895"});
+    Paga({{0, 10.0}});
+    tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(V("select count(*) from pedido where confirmada = 'S'"), "2");
+    EXPECT_EQ(V("select quantidade from estoque where idproduto = 3"), "44");
+    EXPECT_EQ(V("select estoque from produtos where id = 3"), "44");
+    EXPECT_EQ(V("select count(*) from movimento_est where idproduto = 3"), "2");
+    EXPECT_EQ(V("select count(*) from estoque_pendente"), "0");
 }
 
 TEST_F(Venda, EntradasRuinsSaoRecusadasEAFilaSegue) {

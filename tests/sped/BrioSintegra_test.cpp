@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -1297,6 +1298,133 @@ TEST_F(SintegraArquivo, DayRecordWithoutItsMasterStopsTheFile) {
     i->NumSerie = "BE09101010001122334";
     S.Registros60I().Add(std::move(i));
     EXPECT_EQ(ErroDeGeracao(), "Registro 60I sem registro 60M correspondente!\r04/03/2024 - BE09101010001122334");
+}
+
+// The growing lists written ahead as they fill give the file they give held in memory, byte for
+// byte: the notes and items in their order (the items before their vehicles), a day's printer
+// records under the first master of their day and printer (days added out of order, a second
+// master of a day), with either validator; a bad record or a day without master stops the file
+// with the message it stops it with in memory.
+TEST_F(SintegraArquivo, ListsWrittenAheadGiveTheSameFile) {
+    const auto preenche = [](TBrioSintegra& s) {
+        PreencheMovimento(s);
+        s.Registros60M().Add(Mestre(4, 46, 50, 975408.65, 100, 100));  // a second master of day 4
+        for (int k = 0; k < 23; ++k) {
+            auto n = std::make_unique<TRegistro50>();
+            n->CPFCNPJ = "98.765.432/0001-10";
+            n->DataDocumento = Dia(1 + k % 9);
+            n->UF = "MG";
+            n->Modelo = "55";
+            n->Serie = "1";
+            n->Numero = std::to_string(2000 + k / 2);
+            n->Cfop = k % 2 ? "1.102" : "1.403";
+            n->EmissorDocumento = "T";
+            n->ValorContabil = 10.25 * k;
+            n->Situacao = "N";
+            s.Registros50().Add(std::move(n));
+            auto i = std::make_unique<TRegistro54>();
+            i->CPFCNPJ = "98.765.432/0001-10";
+            i->Modelo = "55";
+            i->Serie = "1";
+            i->Numero = std::to_string(2000 + k / 3);
+            i->CFOP = "1102";
+            i->CST = k % 4 ? "000" : "060";
+            i->NumeroItem = 1 + k % 3;
+            i->Codigo = k % 5 ? "7891234567895" : "Ã‡ÚCAR CRISTAL";
+            i->Quantidade = 1 + k;
+            i->Valor = 3.5 * k;
+            s.Registros54().Add(std::move(i));
+            // Days 5, 4, 5, 4 ... in runs of three.
+            const int dia = (k / 3) % 2 ? 4 : 5;
+            auto d = std::make_unique<TRegistro60D>();
+            d->Emissao = Dia(dia);
+            d->NumSerie = "BE091010100011223344";
+            d->Codigo = "P" + std::to_string(k);
+            d->Quantidade = k;
+            d->Valor = 2.5 * k;
+            d->StAliquota = "1800";
+            s.Registros60D().Add(std::move(d));
+            auto c = std::make_unique<TRegistro60I>();
+            c->Emissao = Dia(dia);
+            c->NumSerie = "BE091010100011223344";
+            c->ModeloDoc = "2D";
+            c->Cupom = std::to_string(300 + k / 4);
+            c->Item = 1 + k % 4;
+            c->Codigo = "P" + std::to_string(k % 7);
+            c->Quantidade = 1;
+            c->Valor = 1.99 * k;
+            c->StAliquota = k % 2 ? "F" : "1800";
+            s.Registros60I().Add(std::move(c));
+        }
+        auto v = std::make_unique<TRegistro56>();
+        v->Modelo = "55";
+        v->Serie = "1";
+        v->Numero = "2001";
+        v->Cfop = "1102";
+        v->NumeroItem = 2;
+        v->Chassi = "9BWZZZ377VT004251";
+        s.Registros56().Add(std::move(v));
+    };
+    for (TVersaoValidador versao : {vv524, vv523}) {
+        std::vector<std::string> arquivos;
+        for (size_t emMemoria : {size_t{100000}, size_t{1}, size_t{4}}) {
+            TBrioSintegra s;
+            s.SetRegistrosEmMemoria(emMemoria);
+            s.VersaoValidador = versao;
+            s.FileName = Pasta.Caminho("S" + std::to_string(emMemoria) + ".TXT");
+            preenche(s);
+            if (emMemoria == 1) {
+                EXPECT_EQ(s.Registros60I().Count(), 0);  // all of them written ahead
+            }
+            s.GeraArquivo();
+            arquivos.push_back(LeBytes(s.FileName));
+        }
+        ASSERT_GT(arquivos[0].size(), 80u * 128);
+        EXPECT_EQ(arquivos[1], arquivos[0]) << versao;
+        EXPECT_EQ(arquivos[2], arquivos[0]) << versao;
+    }
+    EXPECT_EQ(Linhas(LeBytes(Pasta.Caminho("S1.TXT")))[0], Linha10);
+
+    // A bad item written ahead, and a printer's record of a day without master.
+    const auto erro = [&](const std::function<void(TBrioSintegra&)>& estraga) {
+        std::vector<std::string> mensagens;
+        for (size_t emMemoria : {size_t{100000}, size_t{1}}) {
+            TBrioSintegra s;
+            s.SetRegistrosEmMemoria(emMemoria);
+            s.FileName = Pasta.Caminho("ERRO" + std::to_string(emMemoria) + "_" + std::to_string(mensagens.size()) + ".TXT");
+            std::filesystem::remove(s.FileName);
+            preenche(s);
+            estraga(s);
+            try {
+                s.GeraArquivo();
+                mensagens.push_back("(nenhum erro)");
+            } catch (const rtl::Exception& e) {
+                mensagens.push_back(e.Message());
+            }
+            EXPECT_FALSE(std::filesystem::exists(s.FileName));
+            EXPECT_EQ(s.Registros54().Count(), 0);
+        }
+        EXPECT_EQ(mensagens[1], mensagens[0]);
+        return mensagens[0];
+    };
+    EXPECT_NE(erro([](TBrioSintegra& s) {
+                  auto i = std::make_unique<TRegistro54>();
+                  i->CPFCNPJ = "98.765.432/0001-10";
+                  i->Valor = 1e12;  // more digits than its column
+                  s.Registros54().Add(std::move(i));
+                  auto c = std::make_unique<TRegistro60I>();
+                  c->Emissao = Dia(5);
+                  c->NumSerie = "BE091010100011223344";
+                  s.Registros60I().Add(std::move(c));
+              }).find("Registro inválido!"),
+              std::string::npos);
+    EXPECT_EQ(erro([](TBrioSintegra& s) {
+                  auto c = std::make_unique<TRegistro60I>();
+                  c->Emissao = Dia(7);
+                  c->NumSerie = "BE091010100011223344";
+                  s.Registros60I().Add(std::move(c));
+              }),
+              "Registro 60I sem registro 60M correspondente!\r07/03/2024 - BE091010100011223344");
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
         q->CdsCaixa.FieldByName("NUMSERIEFAB").SetAsString(paf.gSerial);
         Exige(GravaDataSet(q->CdsCaixa), "abertura do caixa");
 
+        int adiados = 0;  // coupons whose stock waited for a later walk
         for (int n = 0; n < cupons; ++n) {
             ClienteCupom = TClienteCupom{};
             q->Dados_Pedido(0, 0);  // a new sale starts on an empty order, as the sale screen does
@@ -126,9 +127,20 @@ int main(int argc, char** argv) {
             Exige(q->IncluirCupomExecute(mensagem, false, false), "abertura do cupom: " + mensagem);
             const int id = q->CdsPedidos.FieldByName("ID").AsInteger();
             const int coo = q->CdsPedidos.FieldByName("COO").AsInteger();
-            // Two products that every till sells: their stock is shared.
-            for (const auto& [produto, quantidade] : {std::pair{4, 1.0}, std::pair{3, 2.0}}) {
-                Exige(produtos->Dados_Produto(produto), "produto");
+            // Two products that every till sells: their stock is shared. Half the coupons ring
+            // them up in the other order.
+            const std::pair<int, double> itens[2] = {{4, 1.0}, {3, 2.0}};
+            for (int i = 0; i < 2; ++i) {
+                const auto& [produto, quantidade] = itens[(i + n + caixa) % 2];
+                if (!produtos->Dados_Produto(produto)) {
+                    // What the data base says of it, for the report.
+                    db::TSQLQuery c(&conn);
+                    c.SQL.Add("select count(*) from produtos where id = " + std::to_string(produto));
+                    c.Open();
+                    Falha("produto " + std::to_string(produto) + " (na transação: " +
+                          (conn.InTransaction() ? "sim" : "não") + ", linhas: " + c.Fields(0).AsString() +
+                          ", no conjunto: " + std::to_string(produtos->CdsProdutos.RecordCount()) + ")");
+                }
                 Exige(q->VerificaDadosProduto(), "dados do produto");
                 Exige(q->InsereItemCupom(quantidade, 0, 0, false), "item");
                 Exige(q->RegistraItemECF(rtl::FloatToStr(quantidade)), "impressão do item");
@@ -144,18 +156,27 @@ int main(int argc, char** argv) {
             Exige(paf.IniciaFechamentoCupom("D", "0"), "subtotal");
             Exige(paf.RegistraFormaPagtoCupom(ecf.AchaFPGDescricao("DINHEIRO")->Indice, total), "pagamento");
             Exige(paf.TerminaFechamentoCupom("OBRIGADO"), "fechamento");
-            Exige(q->LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: " + std::to_string(coo), "C", total, id),
-                  "movimento do caixa");
-            q->Dados_PedidoItens(id);
-            Exige(q->Movimenta_Estoque(0, q->CdsPedidoItens), "estoque");
-            q->Dados_Pedido(id, 0);
-            q->CdsPedidos.Edit();
-            q->CdsPedidos.FieldByName("CONFIRMADA").SetAsString("S");
-            q->CdsPedidos.FieldByName("VALOR_TOTAL").SetAsFloat(total);
-            Exige(GravaDataSet(q->CdsPedidos), "confirmação");
-            q->AjustarMD5Pedido(id);
+            // The booking as the sale screen does it: till movement, the note of the stock and
+            // the confirmation in one unit, then the stock walk on its own.
+            {
+                db::TWorkUnit unidade(conn);
+                Exige(q->LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: " + std::to_string(coo), "C", total, id),
+                      "movimento do caixa");
+                q->AgendaEstoquePedido(id, 0);
+                q->Dados_Pedido(id, 0);
+                q->CdsPedidos.Edit();
+                q->CdsPedidos.FieldByName("CONFIRMADA").SetAsString("S");
+                q->CdsPedidos.FieldByName("VALOR_TOTAL").SetAsFloat(total);
+                Exige(GravaDataSet(q->CdsPedidos), "confirmação");
+                q->AjustarMD5Pedido(id);
+                unidade.Commit();
+            }
+            if (!q->MovimentaEstoquePendente(id)) ++adiados;
             std::printf("VENDA %d %d\n", id, coo);
         }
+        // What was left for later goes before the till closes.
+        while (!q->MovimentaEstoquePendente()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::printf("ADIADOS %d\n", adiados);
 
         // What the printer printed, once it has all arrived.
         size_t tamanho = impressora.Received().size();

@@ -140,6 +140,31 @@ TEST(MemIni, RepeatedSectionsAndKeys) {
     EXPECT_EQ(l.Items(), (Lines{"A", "B"}));
 }
 
+// A file of tens of thousands of sections (a settings file grown by a tool, or someone
+// else's): every section is found by its name in any case, a repeated one is still one, and
+// after an erase the others are still found where they are.
+TEST(MemIni, ManySectionsAreAllFoundAfterRepeatsAndErases) {
+    const int n = 64000;
+    std::string texto;
+    for (int i = 0; i < n; ++i) texto += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+    texto += "[s17]\r\nj=repetida\r\n";
+    TMemIniFile f;
+    f.SetText(texto);
+    for (int i = 0; i < n; i += 997) EXPECT_EQ(f.ReadInteger("s" + std::to_string(i), "K", -1), i) << i;
+    EXPECT_EQ(f.ReadString("S17", "j", ""), "repetida");
+    rtl::TStringList l;
+    f.ReadSections(l);
+    EXPECT_EQ(l.Count(), n);
+    f.EraseSection("S5");
+    EXPECT_FALSE(f.SectionExists("S5"));
+    EXPECT_EQ(f.ReadInteger("S6", "k", -1), 6);
+    EXPECT_EQ(f.ReadInteger("S63999", "k", -1), 63999);
+    f.WriteString("S5", "k", "nova");  // comes back at the end
+    f.ReadSections(l);
+    EXPECT_EQ(l.Items().back(), "S5");
+    EXPECT_EQ(f.ReadString("s5", "k", ""), "nova");
+}
+
 // Sections and keys are the same name in any letter case (accented ones too)
 // and with blanks around them; a name one letter longer or shorter is another.
 TEST(MemIni, NamesMatchWithoutCaseOrBlanks) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iomanip>
+
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -101,6 +103,36 @@ TEST(Currency, FourDecimalsHalfAwayFromZero) {
     EXPECT_TRUE(Currency(3) != int64_t{4});
     EXPECT_THROW(Currency(1) / 0.0, EConvertError);
     EXPECT_THROW(Currency(1e300), EConvertError);
+}
+
+TEST(Currency, ExactToTheCentAndTheTiesOfTheDecimalText) {
+    // Values whose binary form lies just off a half or an integer go as their 15-digit text does.
+    const struct {
+        double valor;
+        int64_t raw;
+    } casos[] = {{1.00005, 10001},          {-1.00005, -10001},       {1.234549999999999, 12346},
+                 {1.23454999999, 12345},    {1.2345499, 12345},        {9999999.99995, 100000000000},
+                 {-9999999.99995, -100000000000}, {9999999.99994, 99999999999}, {10000000.00005, 100000000001},
+                 {0.0, 0},                  {-0.0, 0},                 {0.00004999, 0},
+                 {-0.00004999, 0},          {123456.78, 1234567800},   {0.29, 2900},
+                 {1.015, 10150},            {1.0149999999999999, 10150}, {4.35 * 100, 4350000},
+                 {0.07 * 3, 2100},          {1e-300, 0},               {12345678.12345, 123456781235}};
+    for (const auto& c : casos) EXPECT_EQ(Currency(c.valor).Raw(), c.raw) << std::setprecision(17) << c.valor;
+    // Every cent up to ten thousand, either sign, and a price times a quantity.
+    for (int64_t k = 0; k <= 1000000; ++k) {
+        ASSERT_EQ(Currency(static_cast<double>(k) / 100).Raw(), k * 100) << k;
+        ASSERT_EQ(Currency(-static_cast<double>(k) / 100).Raw(), -k * 100) << k;
+    }
+    for (int64_t k = 0; k < 200000; ++k) {
+        // (2k+1)/20000 has five decimals, all in its 15 digits: an exact tie, rounded away from zero.
+        const double meio = static_cast<double>(2 * k + 1) / 20000;
+        ASSERT_EQ(Currency(meio).Raw(), k + 1) << k;
+        ASSERT_EQ(Currency(-meio).Raw(), -(k + 1)) << k;
+    }
+    for (int preco = 1; preco < 3000; preco += 7)
+        for (int quantidade = 1; quantidade <= 50; ++quantidade)
+            ASSERT_EQ(Currency(preco / 100.0 * quantidade).Raw(), int64_t{preco} * quantidade * 100)
+                << preco << " x " << quantidade;
 }
 
 TEST(Currency, Text) {

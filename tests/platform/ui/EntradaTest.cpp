@@ -2,6 +2,8 @@
 // input of a script.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -94,6 +97,51 @@ TEST(InstanciaUnica, ArquivoDeOutroDonoOuLigacaoNaoSaoTomados) {
     ASSERT_EQ(symlink(alvo.File("x").c_str(), arquivo.c_str()), 0);
     EXPECT_FALSE(ui::TInstanciaUnica("Ligado").Adquirida());
     EXPECT_NE(access(alvo.File("x").c_str(), F_OK), 0);
+}
+
+// Without a run-time folder of the user's own (none set, or a shared one such as /tmp), the
+// lock lives under the user's home: a name another user made first in /tmp blocks nothing.
+TEST(InstanciaUnica, SemPastaPropriaATravaFicaNaCasaDoUsuario) {
+    const char* xdgAntes = std::getenv("XDG_RUNTIME_DIR");
+    const char* homeAntes = std::getenv("HOME");
+    const std::string xdg = xdgAntes ? xdgAntes : "", home = homeAntes ? homeAntes : "";
+    testsupport::TempDir casa;
+    setenv("HOME", casa.Path().c_str(), 1);
+    const std::string titulo = "Emissor de Documento Fiscal " + std::to_string(getpid());
+    std::string nome;
+    for (unsigned char c : titulo) nome += std::isalnum(c) ? static_cast<char>(c) : '_';
+    const std::string emTmp = "/tmp/quendor-" + std::to_string(getuid()) + "-" + nome + ".lock";
+    const int fd = open(emTmp.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    if (getuid() == 0) {
+        ASSERT_EQ(chown(emTmp.c_str(), 65534, 65534), 0);  // another user's file
+    }
+    for (const char* pasta : {static_cast<const char*>(nullptr), "/tmp"}) {
+        if (pasta) {
+            setenv("XDG_RUNTIME_DIR", pasta, 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        const std::string arquivo = ui::TInstanciaUnica::ArquivoTrava(titulo);
+        EXPECT_EQ(arquivo.rfind(casa.Path(), 0), 0u) << arquivo;
+        ui::TInstanciaUnica trava(titulo);
+        EXPECT_TRUE(trava.Adquirida());
+        EXPECT_FALSE(ui::TInstanciaUnica(titulo).Adquirida());
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((casa.Path() + ".cache/quendor").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    unlink(emTmp.c_str());
+    const auto volta = [](const char* nome, const std::string& valor) {
+        if (valor.empty()) {
+            unsetenv(nome);
+        } else {
+            setenv(nome, valor.c_str(), 1);
+        }
+    };
+    volta("XDG_RUNTIME_DIR", xdg);
+    volta("HOME", home);
 }
 
 class Bloqueio : public testing::Test {
