@@ -332,9 +332,21 @@ std::vector<std::string> LinhasProgramaEstadual(const db::TDataSet& empresa, con
 }
 
 std::string LinhaIBPT(const db::TDataSet& pedido, const std::string& formato) {
-    return "Val Aprox trib. Fed. R$" + rtl::FormatFloat(formato, Num(pedido, "VAL_CARGA_FED")) + " Est. R$" +
-           rtl::FormatFloat(formato, Num(pedido, "VAL_CARGA_EST")) + " Mun. R$" +
-           rtl::FormatFloat(formato, Num(pedido, "VAL_CARGA_MUN")) + " Fonte IBPT";
+    // Each amount stays with its label.
+    const std::string partes[] = {"Val", "Aprox", "trib.",
+                                  "Fed. R$" + rtl::FormatFloat(formato, Num(pedido, "VAL_CARGA_FED")),
+                                  "Est. R$" + rtl::FormatFloat(formato, Num(pedido, "VAL_CARGA_EST")),
+                                  "Mun. R$" + rtl::FormatFloat(formato, Num(pedido, "VAL_CARGA_MUN")), "Fonte", "IBPT"};
+    const size_t colunas = 48;
+    std::string texto, linha;
+    for (const std::string& p : partes) {
+        if (!linha.empty() && linha.size() + 1 + p.size() > colunas) {
+            texto += linha + "\r\n";
+            linha.clear();
+        }
+        linha += (linha.empty() ? "" : " ") + p;
+    }
+    return texto + linha;
 }
 
 // ---------------------------------------------------------------- pre-sales left open

@@ -9,6 +9,7 @@
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
+#include "core/uMensagemCupom.h"
 #include "ecf/BrioECF.h"
 #include "fuel/uDmPosto.h"
 #include "paf/uDmBrio.h"
@@ -264,9 +265,7 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
                        Enc(ef) + " V" + V3(ef - ei) + "A" + "\r\n";
             }
             const std::string mascara = PAFECF->gMascaraDec.empty() ? "0.00" : PAFECF->gMascaraDec;
-            msg += "Val Aprox trib. Fed. R$" + rtl::FormatFloat(mascara, Num(CdsPedidos, "VAL_CARGA_FED")) + " Est. R$" +
-                   rtl::FormatFloat(mascara, Num(CdsPedidos, "VAL_CARGA_EST")) + " Mun. R$" +
-                   rtl::FormatFloat(mascara, Num(CdsPedidos, "VAL_CARGA_MUN")) + " Fonte IBPT" + "\r\n";
+            msg += LinhaIBPT(CdsPedidos, mascara) + "\r\n";
             msg += "Obrigado! Volte sempre!!!";
             if (!PAFECF->TerminaFechamentoCupom(msg)) return false;
             PAFECF->AtualizaINI(false);

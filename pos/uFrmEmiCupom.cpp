@@ -93,6 +93,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     caixa->addWidget(PnInforma);
     PnProduto = grande("PnProduto", 18);
     caixa->addWidget(PnProduto);
+    // A long status or description wraps inside the window instead of widening it.
+    for (QLabel* l : {PnInforma, PnProduto}) {
+        l->setWordWrap(true);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     auto* meio = new QHBoxLayout;
     Memo = new QPlainTextEdit(this);
     Memo->setObjectName("Memo");
@@ -137,6 +142,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     StatusBar1 = new QStatusBar(this);
     for (QLabel*& p : Panels) {
         p = new QLabel(StatusBar1);
+        p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         StatusBar1->addWidget(p, 1);
     }
     caixa->addWidget(StatusBar1);

@@ -52,7 +52,7 @@ protected:
         m.Exec("delete from config_posto");
     }
     // Creates the main window and runs its start-up with the operator's login typed in.
-    void Inicia(std::deque<std::string> roteiro = {"@Login", "operador", "s3nh4", "<ENTER>"}) {
+    void Inicia(std::deque<std::string> roteiro = {"@Login", "operador", "s3nh4"}) {
         janela = std::make_unique<TFrmPrincipalECF>();
         janela->Timer1->stop();
         janela->Show();
@@ -107,7 +107,7 @@ TEST_F(Inicio, SemDadosDoCaixaParaASerieDaImpressoraTerminaSemLogin) {
 
 TEST_F(Inicio, TresSenhasErradasTerminam) {
     Configura("/dev/nao-existe-impressora");
-    Inicia({"@Login", "OPERADOR", "x", "<ENTER>", "OPERADOR", "y", "<ENTER>", "OPERADOR", "z", "<ENTER>"});
+    Inicia({"@Login", "OPERADOR", "x", "OPERADOR", "y", "OPERADOR", "z"});
     EXPECT_TRUE(login);
     EXPECT_TRUE(Terminado());
     EXPECT_EQ(PAF().gOperador, "");
@@ -145,7 +145,7 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
         etapas.push_back("bloco x " + rtl::ExtractFileName(arquivo));
     };
     janela->Show();
-    ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4", "<ENTER>"});
+    ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4"});
     janela->Timer1Timer();
     ASSERT_TRUE(digitacao.Terminado());
     EXPECT_TRUE(janela->ZEmitida());

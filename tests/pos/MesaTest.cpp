@@ -249,7 +249,7 @@ TEST_F(Mesa, AsDeixadasAbertasViramCuponsEAVaziaECancelada) {
     EXPECT_TRUE(EmOrdem(impresso, {"AGUA MINERAL", "OLEO", "CANCELADO ITEM: 002", "TOTAL  R$           5,00",
                                    "DINHEIRO                                    5,00",
                                    "Consumo da Mesa 20 - SEM EMISSAO DE CONFERENCIA \nDE MESA\n",
-                                   "Val Aprox trib. Fed. R$0,50 Est. R$0,90 Mun. R$0\n,00 Fonte IBPT"}))
+                                   "Val Aprox trib. Fed. R$0,50 Est. R$0,90\nMun. R$0,00 Fonte IBPT"}))
         << impresso;
     EXPECT_TRUE(EmOrdem(impresso, {"ECF: 001 - Conferencia de Mesa - CER no 0003 - C\nOO no 000045\n",
                                    "Val Aprox trib. Fed. R$2,99"}));

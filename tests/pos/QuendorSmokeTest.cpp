@@ -90,9 +90,9 @@ protected:
 TEST_F(Quendor, LoginDoOperadorChegaAJanelaPrincipalETerminaLimpo) {
     const Resultado r = Executa(pasta, Roteiro("@Login\n"
                                                "admin\n"
+                                               "# Enter in the password logs in; the first login with the\n"
+                                               "# initial password sets a new one\n"
                                                "864\n"
-                                               "<ENTER>\n"
-                                               "# the first login with the initial password sets a new one\n"
                                                "<ENTER>\n"
                                                "n0v4s3nh4\n"
                                                "n0v4s3nh4\n"
@@ -109,7 +109,6 @@ TEST_F(Quendor, AbreOCaixaVendeDoisItensEFechaOCupomEmDinheiro) {
     const Resultado r = Executa(pasta, Roteiro("@Login\n"
                                                "admin\n"
                                                "864\n"
-                                               "<ENTER>\n"
                                                "<ENTER>\n"
                                                "n0v4s3nh4\n"
                                                "n0v4s3nh4\n"
@@ -162,9 +161,9 @@ TEST_F(Quendor, AbreOCaixaVendeDoisItensEFechaOCupomEmDinheiro) {
 }
 
 TEST_F(Quendor, SenhaErradaTresVezesTerminaSemAJanelaPrincipal) {
-    const Resultado r = Executa(pasta, Roteiro("@Login\nadmin\nerrada\n<ENTER>\n<ENTER>\n"
-                                               "admin\nerrada\n<ENTER>\n<ENTER>\n"
-                                               "admin\nerrada\n<ENTER>\n<ENTER>\n"));
+    const Resultado r = Executa(pasta, Roteiro("@Login\nadmin\nerrada\n<ENTER>\n"
+                                               "admin\nerrada\n<ENTER>\n"
+                                               "admin\nerrada\n<ENTER>\n"));
     EXPECT_EQ(r.codigo, 0) << r.erros;
     EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
 }

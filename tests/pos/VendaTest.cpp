@@ -151,7 +151,8 @@ TEST_F(Venda, TresItensPagosEmDinheiroComTrocoFechamELancamTudo) {
     const std::string cupom = Impresso();
     EXPECT_TRUE(EmOrdem(cupom, {"OLEO LUBRIFICANTE", "QUEIJO MINAS", "PICANHA", "TOTAL  R$          50,00",
                                 "DINHEIRO                                  100,00", "TROCO  R$          50,00",
-                                "Val Aprox trib. Fed. R$3,00 Est. R$5,40 Mun. R$0", "Fonte IBPT",
+                                // broken between the amounts, never inside one
+                                "Val Aprox trib. Fed. R$3,00 Est. R$5,40\nMun. R$0,00 Fonte IBPT",
                                 "Obrigado! Volte sempre!!!"}));
     const std::string coo = V("select coo from pedido");
     EXPECT_EQ(V("select confirmada from pedido"), "S");
@@ -204,6 +205,23 @@ TEST_F(Venda, EstoquePresoPorOutraSessaoSaiNaVendaSeguinte) {
     EXPECT_EQ(V("select estoque from produtos where id = 3"), "44");
     EXPECT_EQ(V("select count(*) from movimento_est where idproduto = 3"), "2");
     EXPECT_EQ(V("select count(*) from estoque_pendente"), "0");
+}
+
+TEST_F(Venda, TextoLongoNoPainelQuebraENaoAlargaATela) {
+    tela->resize(1024, 700);
+    tela->show();
+    // The texts of the NFC-e steps and a long product, as the sale shows them.
+    PAF().Painel = tela->PnInforma;
+    PAF().ExibeMensagem(0, "Validando novamente a NFCe. Aguarde...");
+    tela->PnProduto->setText("KIT TROCA DE ÓLEO COMPLETO COM FILTRO DE AR, FILTRO DE ÓLEO E ADITIVO 1L");
+    tela->Panels[4]->setText(QString::fromUtf8("Emissão em contingência off-line da NFC-e (tpEmis 9) - pendentes de envio"));
+    QApplication::processEvents();
+    EXPECT_LE(tela->minimumSizeHint().width(), 1024);
+    EXPECT_LE(tela->width(), 1024);
+    EXPECT_EQ(tela->PnInforma->text().toStdString(), "Validando novamente a NFCe. Aguarde...");
+    EXPECT_TRUE(tela->PnInforma->wordWrap());
+    // The values column stays inside the window.
+    EXPECT_LE(tela->EdtTotalCupom->mapTo(tela.get(), QPoint(tela->EdtTotalCupom->width(), 0)).x(), tela->width());
 }
 
 TEST_F(Venda, EntradasRuinsSaoRecusadasEAFilaSegue) {
