@@ -1,6 +1,7 @@
 // The customer registration and lookup on the seed data base, with the
 // address search against the simulated postal-code provider.
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -119,9 +120,12 @@ TEST_F(Clientes, UFDaListaDeEstadosNascimentoELimiteDeCredito) {
     Digita(cad, "CODCIDADE", "3550308");
     Digita(cad, "DATA_NASC", "15/03/1980");
     Digita(cad, "LIMITE_CRED", "1500,5");
+    cad.PgCliente->setCurrentIndex(2);
+    postest::Captura(cad, "cliente_outros_dados");
+    cad.PgCliente->setCurrentIndex(0);
     QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
     QWidget* foco = QApplication::focusWidget();
-    QApplication::sendEvent(foco ? foco : static_cast<QWidget*>(&cad), &f4);
+    QApplication::sendEvent(foco && foco->window() == &cad ? foco : static_cast<QWidget*>(&cad), &f4);
     ASSERT_GT(cad.sIDCliente, 0) << ::testing::PrintToString(Avisos());
     EXPECT_EQ(m.Valor("select uf_end || '|' || cast(data_nasc as date) || '|' || cast(limite_cred as numeric(9,2)) "
                       "from contato where id = " + std::to_string(cad.sIDCliente)),
@@ -132,6 +136,11 @@ TEST_F(Clientes, UFDaListaDeEstadosNascimentoELimiteDeCredito) {
     outra.Show();
     EXPECT_EQ(Texto(outra, "UF_END"), escolhida);
     EXPECT_EQ(Texto(outra, "DATA_NASC").substr(0, 10), "15/03/1980");
+    auto* lista = outra.findChild<QComboBox*>("CbxUF_END");
+    lista->showPopup();
+    postest::Captura(*lista->view()->window(), "cliente_lista_uf");
+    lista->hidePopup();
+    outra.DataWork->Cancel();
 }
 
 TEST_F(Clientes, CepDesconhecidoFalhaESilencioDeixamOsCamposParaDigitar) {

@@ -744,6 +744,8 @@ TEST_F(Comandos, ComandosSeguemAConfiguracaoDaLoja) {
         const std::string teclas = tela->findChild<QLabel*>("LbTeclasComandos")->text().toStdString();
         EXPECT_EQ(teclas.find("F8 - DAV") != std::string::npos, c.abreDav) << teclas;
         EXPECT_EQ(teclas.find("Ctrl+Alt+P") != std::string::npos, c.abreAbastecimento) << teclas;
+        tela->resize(1024, 768);
+        postest::Captura(*tela, std::string("venda_") + c.nome);
         // The handlers themselves refuse a command the shop does not have.
         if (!c.abreDav) tela->ActImprimirDAVExecute();
         if (!c.abreMesas) tela->ActFecharMesaExecute();

@@ -288,7 +288,7 @@ TEST_F(Inicio, ZPendenteDoFimDoMesNoPostoTiraOEstoqueAntesDaZ) {
     };
     janela->Etapas.ReducaoZGravada = [&](int, const std::string&) { return true; };
     janela->Show();
-    ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4", "<ENTER>"});
+    ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4"});
     janela->Timer1Timer();
     ASSERT_TRUE(digitacao.Terminado());
     EXPECT_TRUE(janela->ZEmitida());
@@ -300,6 +300,33 @@ TEST_F(Inicio, ZPendenteDoFimDoMesNoPostoTiraOEstoqueAntesDaZ) {
     size_t vistos = 0;
     const std::string impresso = testsupport::Impresso(peer, vistos);
     EXPECT_NE(impresso.find("REDUCAO Z"), std::string::npos) << impresso;
+}
+
+// A printer left on an earlier day after its Z opens the new day at start-up; the fuel steps
+// that follow are those of the movement day the printer was on: a nozzle that lost
+// communication that day is reported.
+TEST_F(Inicio, AberturaDoDiaNoPostoRelataOsBicosSemComunicacaoDoDiaDoMovimento) {
+    sim::TPtyPeer peer;
+    Configura(peer.SlavePath());
+    Posto();
+    rtl::TDateTime ontem = DataAtual() - 1;
+    if (rtl::DateOf(ontem) == rtl::DateOf(UltimoDiaMes(ontem))) ontem -= 1;
+    {
+        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
+        impressora.WriteDate("Variaveis", "DiaMovimento", ontem);
+        impressora.WriteInteger("Variaveis", "Estado", static_cast<int>(ecf::estBloqueada));
+    }
+    m.Exec("insert into bico_comunica (id, id_bico, num_bico, inicio, comunicacao, data_movimento, impresso) values "
+           "(50, 2, '02', '21:00:00', 1, '" + rtl::FormatDateTime("yyyy-mm-dd", ontem) + "', 0)");
+    m.dialogs->CancelFile();
+    Inicia();
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(janela->ZEmitida());
+    size_t vistos = 0;
+    const std::string impresso = testsupport::Impresso(peer, vistos);
+    EXPECT_TRUE(testsupport::EmOrdem(impresso, {"LEITURA X", "SUPRIMENTO", "ALERTA: SEM COMUNICACAO",
+                                                "CONTROLE DE ENCERRANTES"}))
+        << impresso << testing::PrintToString(Textos());
 }
 
 // With the fiscal checks failed the day is not opened at start-up: the Leitura X is printed and,

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace postest {
 
@@ -29,6 +31,12 @@ void QuandoAbrir(std::function<void(TJanela&)> acao, int segundos = 5) {
         }
     });
     timer->start();
+}
+
+// A look at a window: its picture in the folder named by QUENDOR_CAPTURA, when set.
+inline void Captura(QWidget& janela, const std::string& nome) {
+    if (const char* pasta = std::getenv("QUENDOR_CAPTURA"))
+        janela.grab().save(QString::fromStdString(std::string(pasta) + "/" + nome + ".png"));
 }
 
 }  // namespace postest

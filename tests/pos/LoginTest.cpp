@@ -3,12 +3,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include "platform/ui/EntradaRoteiro.h"
 #include "pos/uFrmLiberacao.h"
 #include "pos/uFrmLoginUsuario.h"
+#include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
 
 namespace {
@@ -135,6 +137,7 @@ TEST_F(Liberacao, QuantasTentativasForemPrecisasDesativadoNaoLibera) {
                                     "<CTRL+A>",    "INATIVO",     "<CTRL+A>", "1n4t1v0",   "gerente",
                                     "<CTRL+A>",    "g3r3nt3"};
     ui::TEntradaRoteiro digitacao(std::move(roteiro));
+    QTimer::singleShot(300, lib.get(), [this] { postest::Captura(*lib, "liberacao"); });
     lib->ShowModal();
     EXPECT_TRUE(digitacao.Terminado());
     EXPECT_TRUE(lib->sOk);

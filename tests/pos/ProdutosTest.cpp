@@ -3,6 +3,7 @@
 // a product into a colour and size.
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -407,6 +408,10 @@ TEST_F(Produtos, CodigosTributariosDasListas) {
         EXPECT_EQ(cad.Campos[l.campo]->text(), caixa->itemText(1));
     }
     auto* cst = cad.findChild<QComboBox*>("CbxCST_INTERNO");
+    postest::Captura(cad, "produto");
+    cst->showPopup();
+    postest::Captura(*cst->view()->window(), "produto_lista_cst");
+    cst->hidePopup();
     EXPECT_EQ(cst->model()->index(1, 1).data().toString().toStdString(),
               m.Valor("select descricao from cst where codigo = '" + cst->itemText(1).toStdString() + "'"));
     const std::string codigo = cst->itemText(1).toStdString();

@@ -48,6 +48,8 @@ TEST(RelatorioLista, ImprimirMostraAListaEAMesmaListaViraPDF) {
         std::string titulo;
         postest::QuandoAbrir<QPrintPreviewDialog>([&](QPrintPreviewDialog& d) {
             titulo = d.windowTitle().toStdString();
+            d.resize(1024, 768);
+            postest::Captura(d, std::string("previa_") + c.nome);
             d.reject();
         });
         janela->SbImprimir->click();

@@ -24,6 +24,7 @@
 #include "pos/uFrmFecharCupom.h"
 #include "sim/PtyPeer.h"
 #include "sim/TefSim.h"
+#include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
 #include "tests/support/ImpressoraPty.h"
 #include "tests/support/TextoImpresso.h"
@@ -355,6 +356,7 @@ TEST_F(Venda, FechamentoComAFiguraDeFundoQuandoExiste) {
     EXPECT_TRUE(f.autoFillBackground());
     EXPECT_EQ(fundo.size(), f.size());
     EXPECT_NEAR(qBlue(fundo.pixel(fundo.width() / 2, fundo.height() / 2)), 200, 8);
+    postest::Captura(f, "fechamento_fundo");
     f.Close();
 }
 
