@@ -82,8 +82,8 @@ void TFormMensagem::setLargura(int pLargura) { largura = pLargura == 0 ? kLargur
 
 void TFormMensagem::setAltura(int pAltura) { altura = pAltura == 0 ? kAlturaPadrao : pAltura; }
 
-TAguarde::TAguarde(const std::string& texto, int altura)
-    : FJanela(texto, 550, altura, ui::clBlack, ui::clSilver, false) {
+TAguarde::TAguarde(const std::string& texto, int altura, int largura)
+    : FJanela(texto, largura, altura, ui::clBlack, ui::clSilver, false) {
     FJanela.mostrar();
     ui::ProcessMessages();
 }

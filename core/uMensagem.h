@@ -53,7 +53,7 @@ private:
 // of the scope.
 class TAguarde {
 public:
-    explicit TAguarde(const std::string& texto, int altura = 150);
+    explicit TAguarde(const std::string& texto, int altura = 150, int largura = 550);
     ~TAguarde();
     TAguarde(const TAguarde&) = delete;
     TAguarde& operator=(const TAguarde&) = delete;

@@ -1,10 +1,13 @@
 #include "fuel/uFrmCadPlacasAbastec.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,16 +47,20 @@ TFrmCadPlacasAbastec::TFrmCadPlacasAbastec(QWidget* parent) : TFrmPadrao(parent)
     auto* raiz = new QVBoxLayout(this);
     auto* topo = new QHBoxLayout;
     raiz->addLayout(topo);
-    auto rotulado = [&](const char* r) {
-        topo->addWidget(new QLabel(QString::fromUtf8(r), this));
-        auto* e = new QLineEdit(this);
-        e->setMaximumWidth(80);
-        topo->addWidget(e);
-        return e;
+    auto caixa = [&](const char* r, const char* nome, int largura) {
+        auto* rotulo = new QLabel(QString::fromUtf8(r), this);
+        topo->addWidget(rotulo);
+        auto* c = new QComboBox(this);
+        c->setObjectName(nome);
+        c->setMinimumWidth(largura);
+        rotulo->setBuddy(c);
+        topo->addWidget(c);
+        c->installEventFilter(this);
+        return c;
     };
-    EdtBomba = rotulado("Bomba");
-    EdtTanque = rotulado("Tanque");
-    EdtBico = rotulado("Bico");
+    CbxBomba = caixa("Bomba", "CbxBomba", 180);
+    CbxTanque = caixa("Tanque", "CbxTanque", 180);
+    CbxBico = caixa("Bico", "CbxBico", 80);
     auto* localizar = new QPushButton("Localizar Anteriores", this);
     topo->addWidget(localizar);
     topo->addStretch(1);
@@ -76,6 +83,8 @@ TFrmCadPlacasAbastec::TFrmCadPlacasAbastec(QWidget* parent) : TFrmPadrao(parent)
     EdtMotivo = Campo(esquerda, PnDados, "Motivo Troca");
     EdtData = Campo(esquerda, PnDados, "Data da Troca", 10);
     EdtHora = Campo(esquerda, PnDados, "Hora da Troca", 8);
+    EdtData->setInputMask("99/99/0000;_");
+    EdtHora->setInputMask("90:00:00;_");
     EdtData->setReadOnly(true);
     EdtHora->setReadOnly(true);
     EdtJustifica = Campo(esquerda, PnDados, "Justificativa");
@@ -134,10 +143,59 @@ TFrmCadPlacasAbastec::TFrmCadPlacasAbastec(QWidget* parent) : TFrmPadrao(parent)
         return lista.sIDPerda;
     };
     OnShow = [this](QObject*) {
-        DmPosto->Dados_Bomba();
-        DmPosto->Dados_Tanque();
-        EdtBomba->setFocus();
+        CarregaCaixas();
+        CbxBomba->setFocus();
     };
+}
+
+// The pumps and tanks, each shown by its number and description, none chosen.
+void TFrmCadPlacasAbastec::CarregaCaixas() {
+    const auto enche = [](QComboBox* caixa, db::TClientDataSet& ds, const char* numero) {
+        caixa->clear();
+        for (ds.First(); ds.Active() && !ds.Eof(); ds.Next())
+            caixa->addItem(Q(ds.FieldByName(numero).AsString() + " - " + rtl::Trim(ds.FieldByName("DESCRICAO").AsString())),
+                           QVariantList{ds.FieldByName("ID").AsInteger(), ds.FieldByName(numero).AsInteger()});
+        caixa->setCurrentIndex(-1);
+    };
+    DmPosto->Dados_Bomba();
+    enche(CbxBomba, DmPosto->CdsBombas, "BOMBA_NUMERO");
+    DmPosto->Dados_Tanque();
+    enche(CbxTanque, DmPosto->CdsTanques, "TANQUE_NUMERO");
+    CbxBico->clear();
+}
+
+void TFrmCadPlacasAbastec::SaiTanque() {
+    CbxBico->clear();
+    if (CbxBomba->currentIndex() < 0 || CbxTanque->currentIndex() < 0) {
+        Aviso("É necessário selecionar o bomba e o tanque!");
+        return;
+    }
+    const int bomba = CbxBomba->currentData().toList().value(0).toInt();
+    const int tanque = CbxTanque->currentData().toList().value(0).toInt();
+    db::TClientDataSet& bicos = DmPosto->CdsBicos;
+    if (DmPosto->Dados_Bicos(bomba, tanque))
+        for (bicos.First(); !bicos.Eof(); bicos.Next())
+            CbxBico->addItem(Q(rtl::Trim(bicos.FieldByName("BICO_CONCENTRADOR").AsString())),
+                             bicos.FieldByName("ID").AsInteger());
+    CbxBico->setCurrentIndex(CbxBico->count() > 0 ? 0 : -1);
+}
+
+// Enter moves on from each box; leaving "Tanque" (not for its own list) loads the nozzles.
+bool TFrmCadPlacasAbastec::eventFilter(QObject* watched, QEvent* event) {
+    auto* caixa = qobject_cast<QComboBox*>(watched);
+    if (caixa && (caixa == CbxBomba || caixa == CbxTanque || caixa == CbxBico)) {
+        if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                focusNextChild();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && caixa == CbxTanque) {
+            const Qt::FocusReason motivo = static_cast<QFocusEvent*>(event)->reason();
+            if (motivo != Qt::PopupFocusReason && motivo != Qt::ActiveWindowFocusReason && isVisible()) SaiTanque();
+        }
+    }
+    return TFrmPadrao::eventFilter(watched, event);
 }
 
 TFrmCadPlacasAbastec::~TFrmCadPlacasAbastec() = default;
@@ -149,14 +207,17 @@ void TFrmCadPlacasAbastec::LocalizarAnteriores() {
         "left outer join tanques_abastec t on t.id = p.id_tanque",
         "left outer join bombas_abastec bo on bo.id = p.id_bomba",
         "left outer join bicos_abastec b on b.id = p.id_bico where 1 = 1"};
-    const int tanque = rtl::StrToIntDef(S(EdtTanque), 0), bomba = rtl::StrToIntDef(S(EdtBomba), 0);
-    if (!S(EdtTanque).empty()) sql.push_back("and t.tanque_numero = :pTanque");
-    if (!S(EdtBomba).empty()) sql.push_back("and bo.bomba_numero = :pBomba");
+    // The numbers shown in the boxes, when chosen.
+    const bool comTanque = CbxTanque->currentIndex() >= 0, comBomba = CbxBomba->currentIndex() >= 0;
+    const int tanque = CbxTanque->currentData().toList().value(1).toInt();
+    const int bomba = CbxBomba->currentData().toList().value(1).toInt();
+    if (comTanque) sql.push_back("and t.tanque_numero = :pTanque");
+    if (comBomba) sql.push_back("and bo.bomba_numero = :pBomba");
     sql.push_back("order by p.data asc, p.hora desc");
     TConsulta c({});
     for (const std::string& l : sql) c.q.SQL.Add(l);
-    if (!S(EdtTanque).empty()) c.P("pTanque").SetAsInteger(tanque);
-    if (!S(EdtBomba).empty()) c.P("pBomba").SetAsInteger(bomba);
+    if (comTanque) c.P("pTanque").SetAsInteger(tanque);
+    if (comBomba) c.P("pBomba").SetAsInteger(bomba);
     GridPlacas->setRowCount(0);
     for (c.q.Open(); !c.q.Eof(); c.q.Next()) {
         const int r = GridPlacas->rowCount();
@@ -171,7 +232,7 @@ void TFrmCadPlacasAbastec::LocalizarAnteriores() {
         }
     }
     if (GridPlacas->rowCount() > 0) GridPlacas->setFocus();
-    else EdtBomba->setFocus();
+    else CbxBomba->setFocus();
 }
 
 bool TFrmCadPlacasAbastec::EmitePendentes() {
@@ -308,8 +369,7 @@ void TFrmCadPlacasAbastec::Reinicia(bool reabre) {
     for (QLineEdit* e : {EdtCNPJ, EdtCPF, EdtLacreRemovido, EdtLacreAplicado, EdtMotivo}) e->clear();
     PnDados->setVisible(false);
     if (reabre) {
-        DmPosto->Dados_Bomba();
-        DmPosto->Dados_Tanque();
+        CarregaCaixas();
     }
-    EdtBomba->setFocus();
+    CbxBomba->setFocus();
 }

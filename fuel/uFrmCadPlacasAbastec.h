@@ -7,6 +7,7 @@
 
 #include "core/uFrmPadrao.h"
 
+class QComboBox;
 class QFrame;
 class QLineEdit;
 class QPushButton;
@@ -17,7 +18,9 @@ public:
     explicit TFrmCadPlacasAbastec(QWidget* parent = nullptr);
     ~TFrmCadPlacasAbastec() override;
 
-    QLineEdit *EdtBomba, *EdtTanque, *EdtBico;  // numbers of the pump, tank and nozzle
+    // Lookup boxes: pumps (data: id, shown number and description), tanks (likewise) and the
+    // nozzles of the chosen pump and tank (data: id, shown the controller's nozzle).
+    QComboBox *CbxBomba, *CbxTanque, *CbxBico;
     QTableWidget* GridPlacas;
     QFrame* PnDados;
     QFrame* PnTecnico;
@@ -36,8 +39,16 @@ public:
     std::function<void()> NotaContingencia;
 
     void LocalizarAnteriores();
+    // Leaving "Tanque": the nozzles of the chosen pump and tank, or the warning.
+    void SaiTanque();
+    void CarregaCaixas();
     void EfetuarNovoRegistro();
     void EfetuarTrocaPlacas();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
     void Confirmar();
     void Cancelar();
 

@@ -78,11 +78,14 @@ TFrmCadastroCliente::TFrmCadastroCliente(QWidget* parent) : TFrmCadPadrao(parent
     auto* outros = new QWidget;
     Campos.Adiciona(outros, {{"LOCAL_TRAB", "Local de Trabalho"}, {"END_LOCAL_TRAB", "Endereço do Trabalho"},
                              {"TELEFONE_TRAB", "Telefone do Trabalho"}, {"FILIACAO_PAI", "Pai"},
-                             {"FILIACAO_MAE", "Mãe"}, {"CONTATO", "Contato"}, {"EMAIL", "E-mail"}, {"SITE", "Site"}});
+                             {"FILIACAO_MAE", "Mãe"}, {"DATA_NASC", "Data de Nascimento"},
+                             {"LIMITE_CRED", "Limite de Crédito"}, {"CONTATO", "Contato"}, {"EMAIL", "E-mail"},
+                             {"SITE", "Site"}});
     MmObservacoes = new QPlainTextEdit(outros);
     qobject_cast<QFormLayout*>(outros->layout())->addRow(QString::fromUtf8("Observações"), MmObservacoes);
     PgCliente->addTab(outros, "Outros Dados");
 
+    Campos.Lista("UF_END", TCamposTela::Itens("select uf, descricao from cod_uf_ibge order by uf"));
     Campos["ID"]->setReadOnly(true);
     Campos["DATA_CAD"]->setReadOnly(true);
     Campos["CEP_END"]->setContextMenuPolicy(Qt::ActionsContextMenu);

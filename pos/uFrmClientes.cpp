@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "pos/uFrmCadastroCliente.h"
+#include "pos/uRelatorioLista.h"
 
 TFrmClientes::TFrmClientes(QWidget* parent) : TFrmConsPadrao(parent) {
     SetCaption("Consulta de Clientes");
@@ -93,8 +94,16 @@ void TFrmClientes::ActExcluirExecute() {
     ActLocalizarExecute();
 }
 
+const std::vector<TColunaLista>& TFrmClientes::ColunasRelatorio() {
+    static const std::vector<TColunaLista> colunas = {
+        {"ID", "Código", 0.7, report::TAlinhamento::Direita}, {"NOME", "Nome", 3},
+        {"CNPJ_CPF", "CNPJ/CPF", 1.6},  {"CIDADE_END", "Cidade", 1.8},
+        {"UF_END", "UF", 0.4},          {"TELEFONE", "Telefone", 1.3}};
+    return colunas;
+}
+
 void TFrmClientes::ActImprimirExecute() {
-    ui::MessageDlg("Relatório de clientes indisponível nesta versão.", ui::TMsgDlgType::mtInformation, ui::mbOK);
+    VisualizaRelatorioLista("Relatório de Clientes", CdsConsulta, ColunasRelatorio());
 }
 
 void TFrmClientes::EscolheLinha() {

@@ -2,7 +2,11 @@
 // The customer lookup (contacts of table contato): by code, by name prefix
 // or by CPF/CNPJ; a picker in picking mode, else the entry to the
 // registration.
+#include <vector>
+
 #include "pos/uFrmConsPadrao.h"
+
+struct TColunaLista;
 
 class TFrmClientes : public TFrmConsPadrao {
 public:
@@ -16,6 +20,8 @@ public:
     void ActAlterarExecute() override;
     void ActExcluirExecute() override;
     void ActImprimirExecute() override;
+    // The columns of the printed customer list.
+    static const std::vector<TColunaLista>& ColunasRelatorio();
     // Enter or double click on a row.
     void EscolheLinha();
 

@@ -364,9 +364,12 @@ void TFrmEmiCupom::VerificaContingenciaPendente() {
 
 // ============================================================== actions on and off, values
 
+// A command the shop does not have stays off.
 void TFrmEmiCupom::HabilitaAcoes(bool ativa) {
-    for (QAction* a : {ActIncluirCupom, ActIncluirItem, ActFechamentoCupom, ActCancelarCupom, ActCancelarItem})
-        a->setEnabled(ativa);
+    for (QAction* a : {ActIncluirCupom, ActIncluirItem, ActFechamentoCupom, ActCancelarCupom, ActCancelarItem,
+                       ActAcionarGaveta, ActImprimirDAV, ActTEFAdm, ActEncerrar, ActLePesoBalanca, ActConsultaProd,
+                       ActFecharMesa, ActPrevenda, ActAbastecimento})
+        a->setEnabled(ativa && ComandoDaLoja(a));
 }
 
 double TFrmEmiCupom::TotalItem() const {

@@ -196,6 +196,10 @@ private:
     bool ImprimeItensPedido(bool porEAN);
     // Which side commands the document mode and the company's profile show.
     void AtualizaComandos();
+    void ConfirmaVidaLink(int idPedido, const std::string& coo, bool& sucesso);
+    // Whether the shop's settings give it this command: DAV with gDAVPV and not in a
+    // restaurant, the tables in a restaurant, the fuel at a station, the top-up with TEF type 1.
+    bool ComandoDaLoja(const QAction* acao);
     void Notifica(const std::string& texto);
     // The screen active again with the product edit focused (after a wait window).
     void RetomaFoco();

@@ -45,11 +45,13 @@ void TFrmEmiCupom::CancelaNFCe(int idUsuario) {
         GravaDataSet(Pedido());
         if (Txt(Pedido(), "ABASTECIMENTO") == "S" && DmPosto) DmPosto->RetornaStatusAbastecCupom(idPedido);
         ResetaVenda();
+        ContinuaAposDocumento();
         EdtProduto->setFocus();
         return;
     }
 
     int id = 0;
+    bool enviado = false;  // the event went and came back: the next sale follows
     {
         TFrmNFCeEmitida lista;
         lista.ShowModal();
@@ -80,6 +82,7 @@ void TFrmEmiCupom::CancelaNFCe(int idUsuario) {
                 ev.detEvento.nProt = Txt(Pedido(), "PROTOCOLO_NFE");
                 comp.EnviarEvento(LoteMinutoSegundo());
                 aguarde.destruir();
+                enviado = true;
                 const nfe::TRetInfEvento& ret = comp.EventoNFe().Evento()[0].RetInfEvento;
                 // A refused event leaves the NFC-e valid: the order stays as it was.
                 if (CancelamentoRegistrado(ret.cStat))
@@ -92,5 +95,6 @@ void TFrmEmiCupom::CancelaNFCe(int idUsuario) {
         }
     }
     ResetaVenda();
+    if (enviado) ContinuaAposDocumento();
     EdtProduto->setFocus();
 }

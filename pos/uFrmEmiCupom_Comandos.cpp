@@ -169,20 +169,25 @@ void TFrmEmiCupom::CriaComandos() {
     };
 }
 
+bool TFrmEmiCupom::ComandoDaLoja(const QAction* acao) {
+    const paf::TFuncoesPAF& p = PAF();
+    if (acao == ActImprimirDAV) return p.gDAVPV && !p.gRestaurante;
+    if (acao == ActFecharMesa) return p.gRestaurante;
+    if (acao == ActAbastecimento) return p.gPosto;
+    if (acao == ActRecargaPre) return p.sTipoTef == 1;
+    return true;
+}
+
 // What the shop's settings, the document mode and the company's profile
 // offer: a command hidden is off its menu, its key and the keys' line.
 void TFrmEmiCupom::AtualizaComandos() {
-    const paf::TFuncoesPAF& p = PAF();
     const bool nfce = TipoEmissor != 0;
     auto mostra = [](QAction* a, bool sim) {
         a->setVisible(sim);
         a->setEnabled(sim);
     };
-    mostra(ActImprimirDAV, p.gDAVPV && !p.gRestaurante);
-    mostra(ActFecharMesa, p.gRestaurante);
-    mostra(ActAbastecimento, p.gPosto);
+    for (QAction* a : {ActImprimirDAV, ActFecharMesa, ActAbastecimento, ActRecargaPre}) mostra(a, ComandoDaLoja(a));
     mostra(ActMenuFiscal, !nfce);
-    mostra(ActRecargaPre, p.sTipoTef == 1);
     const std::string perfil =
         DmQuendor && DmQuendor->CdsEmpresa.Active() ? Txt(DmQuendor->CdsEmpresa, "PERFIL_PAFECF") : std::string();
     ActNotaManual->setVisible(perfil != "Y" && perfil != "Z");
@@ -319,6 +324,7 @@ bool TFrmEmiCupom::ImprimeItensPedido(bool porEAN) {
 }
 
 void TFrmEmiCupom::ActImprimirDAVExecute() {
+    if (!ComandoDaLoja(ActImprimirDAV)) return;
     if (BloqueadoOuFalhaPAF(TipoEmissor == 0)) return;
     // Opening the order would put it in place of the sale on the screen.
     if (TemLinha(Pedido())) {
@@ -400,6 +406,7 @@ void TFrmEmiCupom::ContinuaAposDocumento() {
 }
 
 void TFrmEmiCupom::ActFecharMesaExecute() {
+    if (!ComandoDaLoja(ActFecharMesa)) return;
     if (BloqueadoOuFalhaPAF(true)) return;
     if (TemLinha(Pedido())) {
         Aviso(kCupomAberto);
@@ -619,6 +626,7 @@ void TFrmEmiCupom::ActMenuFiscalExecute() {
 }
 
 void TFrmEmiCupom::ActRecargaPreExecute() {
+    if (!ComandoDaLoja(ActRecargaPre)) return;
     {
         TFrmRecargaPre recarga(this);
         recarga.ShowModal();

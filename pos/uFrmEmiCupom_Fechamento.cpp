@@ -10,6 +10,7 @@
 
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
+#include "core/unitVidaLink.h"
 #include "core/uEmissaoNFCe.h"
 #include "core/uLibrary.h"
 #include "core/uMensagemCupom.h"
@@ -399,6 +400,33 @@ void TFrmEmiCupom::ContabilizaVenda(bool& sucesso) {
             PAF().EmiteGerencialVendaPrazo(Pedido().FieldByName("DATA_PEDIDO").AsDateTime(),
                                            Num(Pedido(), "VALOR_TOTAL"), Txt(Pedido(), "CLIENTE"));
     }
+    ConfirmaVidaLink(idPedido, coo, sucesso);
+}
+
+// A pharmacy-benefit order: the sale confirmed to the programme, then its voucher
+// with the programme's share of the order; a refusal fails the sale.
+void TFrmEmiCupom::ConfirmaVidaLink(int idPedido, const std::string& coo, bool& sucesso) {
+    const std::string autorizacao = rtl::Trim(Txt(Pedido(), "NAUTORIZA_VIDALINK"));
+    if (autorizacao.empty() || !DmQuendor->PBMVidaLink1) return;
+    std::string numeroECF;
+    try {
+        if (paf::DmBrio && paf::DmBrio->BrioECF1) numeroECF = paf::DmBrio->BrioECF1->NumECF();
+    } catch (const std::exception&) {
+        numeroECF.clear();
+    }
+    if (numeroECF.empty()) numeroECF = PAF().gCaixa;
+    TPBMVidaLink& vidaLink = *DmQuendor->PBMVidaLink1;
+    if (!vidaLink.ConfirmaVenda(numeroECF, coo, autorizacao)) {
+        Aviso("Erro ao confirmar a autorização!");
+        sucesso = false;
+        return;
+    }
+    const std::string texto = vidaLink.Solicitacao.ComprovanteVinculado.Text();
+    const double reembolso = DmQuendor->RetornaReembolsoVidaLink(idPedido);
+    if (TipoEmissor != 0)
+        PAF().EmiteGerencialVidaLinkNFCe(texto, coo, PAF().gCONVENIO, reembolso);
+    else
+        PAF().EmiteGerencialVidaLink(texto, coo, PAF().gCONVENIO, reembolso);
 }
 
 // A coupon closed on the printer whose sale was never booked (the program

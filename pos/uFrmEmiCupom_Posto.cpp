@@ -15,6 +15,7 @@
 using namespace venda;
 
 void TFrmEmiCupom::ActAbastecimentoExecute() {
+    if (!ComandoDaLoja(ActAbastecimento)) return;
     if (BloqueadoOuFalhaPAF(true)) return;
     if (TemLinha(Pedido()) && PAF().RetornaTotalAbastcimentoCupom(Int(Pedido(), "ID")) >= PAF().gAbastCupom) {
         Notifica("Total de abastecimentos permitidos já atingido!");

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -197,8 +199,15 @@ void TFrmFecharCupom::FormShow(QObject*) {
     Recalcula();
     // Active once shown, so that the keys go to it.
     QTimer::singleShot(0, this, [this] { activateWindow(); });
+    // The background picture is optional.
     const std::string fundo = rtl::IncludeTrailingPathDelimiter(rtl::ApplicationPath()) + "imagens/fechamento.jpg";
-    (void)fundo;  // the background picture is optional
+    QPixmap figura;
+    if (rtl::FileExists(fundo) && figura.load(QString::fromStdString(fundo))) {
+        QPalette cores = palette();
+        cores.setBrush(QPalette::Window, QBrush(figura.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        setPalette(cores);
+        setAutoFillBackground(true);
+    }
     DbDesc->setFocus();
 }
 

@@ -50,10 +50,6 @@ void TFrmLiberacao::FormKeyDown(int& Key) {
 void TFrmLiberacao::Falhou(QLineEdit* campo) {
     sOk = false;
     sIDUsuario = 0;
-    if (++sTentativas >= 3) {
-        Close();
-        return;
-    }
     campo->selectAll();
     campo->setFocus();
 }

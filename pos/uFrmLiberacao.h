@@ -1,7 +1,7 @@
 #pragma once
 // The supervisor release: an administrator or supervisor (user type 0 or 1)
-// consents with name and password. Deactivated users are refused and, as at
-// the login, three failed attempts close it refused. Esc refuses at once.
+// consents with name and password. It stays open for as many attempts as the
+// supervisor needs; a deactivated account releases nothing. Esc refuses at once.
 #include "core/uFrmPadrao.h"
 
 class QLineEdit;
@@ -13,7 +13,6 @@ public:
 
     bool sOk = false;
     int sIDUsuario = 0;
-    int sTentativas = 0;
 
     QLineEdit* EdtUsuario;
     QLineEdit* EdtSenha;

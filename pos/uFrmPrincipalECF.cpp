@@ -383,6 +383,8 @@ void TFrmPrincipalECF::SequenciaInicial() {
                 p.gRazao_social = t.FieldByName("EMPRESA").AsString();
             }
             SetCaption("Emissor de Cupom Fiscal - versão " + p.gVERSAO);
+            // A TEF answer the manager marked as void ("FF") does not outlive the restart.
+            p.Verifica_Campo9();
 
             std::string mensagem;
             if (p.sControleECFAtivo == 0) {
@@ -463,7 +465,7 @@ void TFrmPrincipalECF::SequenciaInicial() {
             p.AtualizaINI(false);
             if (Etapas.PendenciasDoDia) Etapas.PendenciasDoDia(DataAtual() - 2);
             if (p.gPosto) {
-                RotinasPosto(false, rtl::DateOf(ECF().DataMovimento()), FEstoqueTirado);
+                RotinasPosto(false, dataMovimento, FEstoqueTirado, dataMovimento);
                 p.ZeraContadorCER();
             }
         }
@@ -477,6 +479,7 @@ void TFrmPrincipalECF::SequenciaInicial() {
         GravaUltimaReducaoZ("Aguarde... Gravando dados da ultima redução!");
     } else if (!FZEmitida) {
         p.LeituraX(false, "");
+        if (p.gPosto) DmQuendor->EmiteControleEncerranteReducaoZ();
         DmQuendor->AtualizaEstoquedoDia();
     }
 }
@@ -485,9 +488,12 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
     paf::TFuncoesPAF& p = PAF();
     FZEmitida = true;
     Aviso("Há redução Z pendente e será Emitida agora!");
-    // Every file of this Z carries the reduction's movement date, as the day close does.
-    const std::string data = rtl::FormatDateTime("ddmmyyyy", dataMovimento);
+    // Unlike the day close, the Bloco X files of this Z are named by the day the till
+    // starts on; their contents and the movement file are of the reduction's day.
+    const std::string data = rtl::FormatDateTime("ddmmyyyy", DataAtual());
     if (rtl::DateOf(dataMovimento) == rtl::DateOf(UltimoDiaMes(dataMovimento))) {
+        // The month's physical tank stock is taken before its last Z.
+        EstoqueFisicoMes();
         FEstoqueTirado = true;
         if (Etapas.XMLEstoque) {
             TAguarde aguarde("Aguarde... Criando arquivo XML de estoque!", 100);
@@ -843,10 +849,6 @@ void TFrmPrincipalECF::MovimentoCaixa(bool sangria) {
     // Printed and stored as the two decimals the printer takes.
     const std::string texto = rtl::FormatFloat("0.00", valor);
     valor = rtl::StrToFloat(texto);
-    if (sangria && valor > p.RetornaSaldoCaixa(p.gCaixa, abertura) + 0.001) {
-        Aviso("Valor da sangria maior que o saldo do caixa!");
-        return;
-    }
     if (TipoEmissor == 0) {
         if (sangria) {
             p.EfetuaSangria(texto);
@@ -996,7 +998,7 @@ void TFrmPrincipalECF::LerreduoArqSPED1Click() {
           ui::TMsgDlgType::mtInformation);
     bool ok = false;
     {
-        TAguarde aguarde("Aguarde... enquanto e realizado o processo de importação!");
+        TAguarde aguarde("Aguarde... enquanto e realizado o processo de importação!", 150, 650);
         ok = DmQuendor->GravaDadosReducaoArqSPED(rtl::Trim(arquivo));
     }
     if (ok)

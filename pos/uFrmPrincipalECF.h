@@ -147,8 +147,12 @@ private:
     // At a fuel station: the fuel reports, the pending and remaining-balance
     // dispensings (of the day at its close, of the period since the last Z at
     // its opening) and the totalizer control; the month's tank stock on the
-    // month's last day when estoqueMes. After a Z, the day's LMC book page.
-    void RotinasPosto(bool fechamentoDia, rtl::TDateTime movimento, bool estoqueMes);
+    // month's last day when estoqueMes. The no-communication report takes the
+    // losses of dataComunicacao (0: today). After a Z, the day's LMC book page.
+    void RotinasPosto(bool fechamentoDia, rtl::TDateTime movimento, bool estoqueMes,
+                      rtl::TDateTime dataComunicacao = 0);
+    // The month's physical tank stock: the last one cleared and the tank stock window.
+    void EstoqueFisicoMes();
     void GravaPaginaLMC(rtl::TDateTime movimento);
     // The fuel steps of a day opened from the menu: the no-communication report,
     // the pending and remaining-balance dispensings and the totalizer control.

@@ -27,12 +27,14 @@ void Passo(F&& passo) {
     }
 }
 
-// The no-communication report, the pending dispensings, the remaining
-// balances (of the day at its close, since the last Z at its opening), the
-// pending dispensings again and the totalizer control.
-void PassosAbastecimentos(paf::TFuncoesPAF& p, bool fechamentoDia) {
+// The no-communication report (of the losses of that movement date, or of
+// today with none), the pending dispensings, the remaining balances (of the
+// day at its close, since the last Z at its opening), the pending
+// dispensings again and the totalizer control.
+void PassosAbastecimentos(paf::TFuncoesPAF& p, bool fechamentoDia, rtl::TDateTime dataComunicacao) {
     Passo([&] {
-        if (DmPosto->VerificaComunicacaoBicos(true, true, 0)) p.RelatorioSemComunicacao(DmPosto->CdsBicoComunica);
+        if (DmPosto->VerificaComunicacaoBicos(true, true, dataComunicacao))
+            p.RelatorioSemComunicacao(DmPosto->CdsBicoComunica);
     });
     Passo([] { DmQuendor->LocalizaEmiteAbastecPendente(0); });
     Passo([=] { DmPosto->GeraCupomSaldoRemanescente(fechamentoDia); });
@@ -42,18 +44,22 @@ void PassosAbastecimentos(paf::TFuncoesPAF& p, bool fechamentoDia) {
 
 }  // namespace
 
-void TFrmPrincipalECF::RotinasPosto(bool fechamentoDia, rtl::TDateTime movimento, bool estoqueMes) {
+void TFrmPrincipalECF::EstoqueFisicoMes() {
+    if (!DmPosto) return;
+    Passo([] {
+        DmPosto->LimpaEstoqueFisicoAnterior();
+        TFrmEstoqueFisico estoque;
+        estoque.ShowModal();
+    });
+}
+
+void TFrmPrincipalECF::RotinasPosto(bool fechamentoDia, rtl::TDateTime movimento, bool estoqueMes,
+                                    rtl::TDateTime dataComunicacao) {
     paf::TFuncoesPAF& p = *DmQuendor->PAFECF;
     if (!p.gPosto || !DmPosto) return;
     const bool fimMes = rtl::DateOf(movimento) == rtl::DateOf(UltimoDiaMes(movimento));
     if (fimMes && estoqueMes) {
-        if (fechamentoDia) {
-            Passo([] {
-                DmPosto->LimpaEstoqueFisicoAnterior();
-                TFrmEstoqueFisico estoque;
-                estoque.ShowModal();
-            });
-        }
+        if (fechamentoDia) EstoqueFisicoMes();
         Passo([&] {
             if (DmPosto->Dados_Tanque()) p.RelatorioEstoqueCombustivel(DmPosto->CdsTanques);
         });
@@ -61,13 +67,13 @@ void TFrmPrincipalECF::RotinasPosto(bool fechamentoDia, rtl::TDateTime movimento
     Passo([&] {
         if (DmPosto->Dados_TanquePerda()) p.RelatorioPerdaCombustive(DmPosto->CdsTanquePerda);
     });
-    PassosAbastecimentos(p, fechamentoDia);
+    PassosAbastecimentos(p, fechamentoDia, dataComunicacao);
 }
 
 void TFrmPrincipalECF::AberturaJornadaPosto() {
     paf::TFuncoesPAF& p = *DmQuendor->PAFECF;
     if (!p.gPosto || !DmPosto) return;
-    PassosAbastecimentos(p, false);
+    PassosAbastecimentos(p, false, 0);
 }
 
 void TFrmPrincipalECF::GravaPaginaLMC(rtl::TDateTime movimento) {

@@ -35,6 +35,7 @@
 #include "pos/uFrameBotoes.h"
 #include "pos/uJanela.h"
 #include "platform/validador/BrioValidador.h"
+#include "pos/uRelatorioLista.h"
 
 using janela::Q;
 using janela::S;
@@ -104,6 +105,22 @@ TFrmProdutos::TFrmProdutos(QWidget* parent) : TFrmConsPadrao(parent) {
 }
 
 TFrmProdutos::~TFrmProdutos() = default;
+
+const std::vector<TColunaLista>& TFrmProdutos::ColunasRelatorio() {
+    static const std::vector<TColunaLista> colunas = {
+        {"ID", "Código", 0.7, report::TAlinhamento::Direita},
+        {"DESCRICAO", "Descrição", 3.2},
+        {"UNIDADE", "Un.", 0.5},
+        {"QUANTIDADE", "Quantidade", 1.1, report::TAlinhamento::Direita},
+        {"CST_INTERNO", "CST", 0.5},
+        {"ALIQUOTA_ICMS", "ICMS %", 0.8, report::TAlinhamento::Direita},
+        {"PRECO_VENDA", "Preço de Venda", 1.2, report::TAlinhamento::Direita}};
+    return colunas;
+}
+
+void TFrmProdutos::ActImprimirExecute() {
+    VisualizaRelatorioLista("Relatório de Produtos", CdsConsulta, ColunasRelatorio());
+}
 
 void TFrmProdutos::ActLocalizarExecute() {
     const std::string tipo = S(CbxTipoPesq->currentText());
@@ -305,6 +322,11 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
     Campos.Adiciona(dir, {{"INDICEA", "Índice(A)"}, {"CFOP_INTERNO", "CFOP"}, {"CST_INTERNO", "CST"},
                           {"CSOSN_INTERNO", "CSOSN"}, {"CST_PIS", "CST PIS"}, {"CST_COFINS", "CST COFINS"},
                           {"CODIGO_NCM", "NCM"}, {"EXCECAO_NCM", "Exceção NCM"}});
+    Campos.Lista("CST_INTERNO", TCamposTela::Itens("select codigo, descricao from cst order by codigo"));
+    Campos.Lista("CSOSN_INTERNO", TCamposTela::Itens("select codigo, descricao from csosn order by codigo"));
+    const auto cstPisCofins = TCamposTela::Itens("select cod_cst_pis_cofins from cst_pis_cofins order by 1");
+    Campos.Lista("CST_PIS", cstPisCofins);
+    Campos.Lista("CST_COFINS", cstPisCofins);
     CbxCest = new QComboBox(dir);
     CbxCest->setEditable(true);
     fd->addRow("CEST", CbxCest);
@@ -529,7 +551,6 @@ void TFrmCadProdutos::Carrega() {
     FModeloComissao->Refresh();
     PgComissao->setEnabled(TipoComissao == 2);
     PnAliquota->setEnabled(false);
-    MostraImagem();
     EdtEstoque->setText(id > 0 && DmProdutos->Dados_Estoque(id, IdEmpresa)
                             ? Q(rtl::FormatFloat("0.000", DmProdutos->CdsEstoque.FieldByName("QUANTIDADE").AsFloat()))
                             : QString());
@@ -572,6 +593,11 @@ void TFrmCadProdutos::FormShow() {
         DataWork->Edit();
     }
     Carrega();
+    // The picture of the product only where the company's kind shows it.
+    if (TipoEmpresa == 2)
+        MostraImagem();
+    else
+        ImgProduto->clear();
     Campos["EAN13"]->setFocus();
 }
 
@@ -647,6 +673,24 @@ void TFrmCadProdutos::ActCancelarExecute() {
     Close();
 }
 
+void TFrmCadProdutos::ActIncluirExecute() {
+    PgProduto->setCurrentIndex(0);
+    if (EmEdicao(*DataWork)) {
+        // What was typed on the product shown is stored before the new one starts.
+        if (!SaiEAN13() || !SaiNCM()) return;
+        GravaNoRegistro();
+        DataWork->Post();
+        if (!GravaDataSet(DmProdutos->CdsProdutos)) return;
+        DmQuendor->GravaPDVNaoSincronizado();
+    }
+    DataWork->Append();
+    if (CbxUnidade->count() > 0) DataWork->FieldByName("UNIDADE").SetAsString(S(CbxUnidade->itemText(0)));
+    sIDProduto = 0;
+    Carrega();
+    MostraImagem();
+    Campos["DESCRICAO"]->setFocus();
+}
+
 void TFrmCadProdutos::ActPesquisarExecute() {
     TFrmProdutos consulta;
     consulta.sApenasConsulta = true;
@@ -654,9 +698,17 @@ void TFrmCadProdutos::ActPesquisarExecute() {
     consulta.ShowModal();
     if (consulta.sIDProd <= 0) return;
     if (EmEdicao(*DataWork)) DataWork->Cancel();
-    if (DmProdutos->Dados_Produto(consulta.sIDProd)) DataWork->Edit();
+    if (DmProdutos->Dados_Produto(consulta.sIDProd)) {
+        DataWork->Edit();
+        // A composite product costs what its components cost.
+        if (rtl::Trim(DataWork->FieldByName("TIPOPROD").AsString()) == "1") {
+            const double custo = RetornaCustoProdutoComposto(consulta.sIDProd);
+            if (custo > 0) DataWork->FieldByName("PRECO_COMPRA").SetAsFloat(custo);
+        }
+    }
     sIDProduto = consulta.sIDProd;
     Carrega();
+    MostraImagem();
     Campos["DESCRICAO"]->setFocus();
 }
 

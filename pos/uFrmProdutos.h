@@ -11,6 +11,7 @@
 #include "pos/uFrmConsPadrao.h"
 
 class QCheckBox;
+struct TColunaLista;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -40,6 +41,9 @@ public:
     void ActNovoExecute() override;
     void ActAlterarExecute() override;
     void ActExcluirExecute() override;
+    void ActImprimirExecute() override;
+    // The columns of the printed product list.
+    static const std::vector<TColunaLista>& ColunasRelatorio();
     void EscolheLinha();
     void ActClonarExecute();
 
@@ -86,6 +90,8 @@ public:
     bool SaiNCM();
     void ActConfirmarExecute() override;
     void ActCancelarExecute() override;
+    // F2: the product on the screen kept, a new one started.
+    void ActIncluirExecute() override;
     void ActPesquisarExecute();
     // Ctrl+Alt+G: the stock of the current company typed over.
     void ActAcertaEstoqueExecute();

@@ -6,10 +6,15 @@
 // controller's command file.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <QPixmap>
@@ -27,6 +32,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "sim/PtyPeer.h"
 #include "tests/fuel/TillPosto.h"
+#include "tests/pos/JanelaModal.h"
 
 namespace {
 
@@ -253,6 +259,64 @@ TEST_F(PistaTest, AnInterventionSettlesALossWithItsReport) {
     EXPECT_EQ(V("select pendente from bico_perdas"), "N");
     EXPECT_EQ(V("select count(*) from abast_pendente"), "0");
     EXPECT_TRUE(placas.PnDados->isHidden());
+}
+
+// "Bomba", "Tanque" and "Bico" are lookup boxes over the pumps, the tanks and the nozzles of the
+// chosen pump and tank; leaving "Tanque" without both chosen warns; the previous interventions are
+// those of the numbers chosen.
+TEST_F(PistaTest, TheInterventionWindowLooksUpPumpTankAndTheirNozzles) {
+    TFrmCadPlacasAbastec placas;
+    placas.Show();
+    EXPECT_EQ(placas.CbxBomba->count(), std::stoi(V("select count(*) from bombas_abastec")));
+    EXPECT_EQ(placas.CbxTanque->count(), std::stoi(V("select count(*) from tanques_abastec")));
+    EXPECT_EQ(placas.CbxBomba->currentIndex(), -1);
+    EXPECT_EQ(placas.EdtData->inputMask().toStdString(), "99/99/0000;_");
+    EXPECT_EQ(placas.EdtHora->inputMask().toStdString(), "90:00:00;_");
+    const auto Tecla = [](QWidget* w, int tecla) {
+        QKeyEvent e(QEvent::KeyPress, tecla, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const auto SaiDoTanque = [&] {
+        QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(placas.CbxTanque, &saida);
+    };
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    SaiDoTanque();
+    EXPECT_EQ(m.dialogs->Texts(), std::vector<std::string>{"É necessário selecionar o bomba e o tanque!"});
+    EXPECT_EQ(placas.CbxBico->count(), 0);
+    // The first pump and the first tank picked with the arrow key, then the tank left.
+    Tecla(placas.CbxBomba, Qt::Key_Down);
+    Tecla(placas.CbxTanque, Qt::Key_Down);
+    const std::string bomba = V("select first 1 id from bombas_abastec order by bomba_numero");
+    const std::string tanque = V("select first 1 id from tanques_abastec order by tanque_numero");
+    ASSERT_EQ(placas.CbxBomba->currentText().toStdString(),
+              V("select first 1 bomba_numero || ' - ' || trim(descricao) from bombas_abastec order by bomba_numero"));
+    m.dialogs->Clear();
+    SaiDoTanque();
+    EXPECT_TRUE(m.dialogs->Texts().empty());
+    const int bicos = std::stoi(V("select count(*) from bicos_abastec where id_bomba = " + bomba +
+                                  " and id_tanque = " + tanque));
+    ASSERT_GT(bicos, 0);
+    EXPECT_EQ(placas.CbxBico->count(), bicos);
+    postest::Captura(placas, "intervencao");
+    EXPECT_EQ(placas.CbxBico->itemText(0).toStdString(),
+              V("select first 1 trim(bico_concentrador) from bicos_abastec where id_bomba = " + bomba +
+                " and id_tanque = " + tanque + " order by bico_concentrador"));
+    // Enter moves on from a box.
+    placas.activateWindow();
+    placas.CbxTanque->setFocus();
+    Tecla(placas.CbxTanque, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), placas.CbxTanque);
+    // The earlier interventions of that pump and tank only.
+    const std::string bico = std::to_string(placas.CbxBico->itemData(0).toInt());
+    m.Exec("insert into placas_abastec (id, id_tanque, id_bomba, id_bico, data, hora, motivo) values (1, " + tanque +
+           ", " + bomba + ", " + bico + ", current_date, current_time, 'DESTA BOMBA')");
+    m.Exec("insert into placas_abastec (id, id_tanque, id_bomba, id_bico, data, hora, motivo) values (2, " + tanque +
+           ", 999, " + bico + ", current_date, current_time, 'DE OUTRA BOMBA')");
+    placas.LocalizarAnteriores();
+    ASSERT_EQ(placas.GridPlacas->rowCount(), 1);
+    EXPECT_EQ(placas.GridPlacas->item(0, 9)->text().toStdString(), "DESTA BOMBA");
 }
 
 TEST_F(PistaTest, ACommunicationLossIsRecordedReportedAndClearedOnReturn) {

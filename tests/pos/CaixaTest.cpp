@@ -290,15 +290,12 @@ TEST_F(Caixa, SangriaESuprimentoDoCaixaAberto) {
         if (!relatorio) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(relatorio);
-    // Above the till's balance (100 + 10 - 12.35), not a number, nothing or negative: nothing happens.
+    // Not a number, nothing or negative: nothing happens.
     struct Caso {
         const char* valor;
         std::vector<std::string> textos;
     };
-    const std::vector<Caso> casos = {{"97,66", {"Valor da sangria maior que o saldo do caixa!"}},
-                                     {"abc", {"Valor inválido!"}},
-                                     {"0", {}},
-                                     {"-5", {}}};
+    const std::vector<Caso> casos = {{"abc", {"Valor inválido!"}}, {"0", {}}, {"-5", {}}};
     for (const Caso& c : casos) EXPECT_EQ(Movimento(janela->ActSangria, c.valor), c.textos) << c.valor;
     EXPECT_EQ(Movimento(janela->ActSuprimento, "-5"), std::vector<std::string>{});
     EXPECT_EQ(suprimentos.size(), 1u);
@@ -306,9 +303,11 @@ TEST_F(Caixa, SangriaESuprimentoDoCaixaAberto) {
     EXPECT_EQ(Linhas("select historico, dc, valor from caixa_mov order by id"),
               (std::vector<std::string>{"SUPRIMENTO DE CAIXA C 100", "SUPRIMENTO DE CAIXA C 10",
                                         "SANGRIA DE CAIXA D 12,35"}));
-    // The whole balance may be withdrawn.
-    EXPECT_EQ(Movimento(janela->ActSangria, "97,65"), std::vector<std::string>{});
-    EXPECT_EQ(m.Valor("select count(*) from caixa_mov"), "4");
+    // An amount above the till's balance (100 + 10 - 12.35) goes to the printer like any other.
+    EXPECT_EQ(Movimento(janela->ActSangria, "150"), std::vector<std::string>{});
+    EXPECT_EQ(sangrias, (std::vector<std::string>{"12,35 DINHEIRO", "150,00 DINHEIRO"}));
+    EXPECT_EQ(m.Valor("select cast(valor as numeric(9,2)) from caixa_mov where id = (select max(id) from caixa_mov)"),
+              "150");
 }
 
 TEST_F(Caixa, MovimentoSoPeloOperadorDoCaixaAberto) {

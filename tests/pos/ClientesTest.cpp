@@ -1,6 +1,7 @@
 // The customer registration and lookup on the seed data base, with the
 // address search against the simulated postal-code provider.
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -93,6 +94,53 @@ TEST_F(Clientes, CadastroComEnderecoDoServicoEConsultaPorNomeECPF) {
     procura("CPF/CNPJ", "390.533.447-05");
     consulta.EscolheLinha();
     EXPECT_EQ(consulta.sCodCli, cad.sIDCliente);
+}
+
+// The state is picked from the list of states (code and name shown, the code stored); birth
+// date and credit limit are kept in "Outros Dados".
+TEST_F(Clientes, UFDaListaDeEstadosNascimentoELimiteDeCredito) {
+    TFrmCadastroCliente cad;
+    cad.sIDCliente = 0;
+    cad.Show();
+    auto* uf = cad.findChild<QComboBox*>("CbxUF_END");
+    ASSERT_NE(uf, nullptr);
+    EXPECT_EQ(uf->count(), std::stoi(m.Valor("select count(*) from cod_uf_ibge")));
+    EXPECT_EQ(uf->lineEdit(), cad.Campos["UF_END"]);
+    const int mg = uf->findText("MG");
+    ASSERT_GE(mg, 0);
+    EXPECT_EQ(uf->model()->index(mg, 1).data().toString().toStdString(), m.Valor("select descricao from cod_uf_ibge where uf = 'MG'"));
+    uf->setCurrentIndex(mg);
+    uf->setFocus();
+    QKeyEvent baixo(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(uf, &baixo);  // the next state of the list
+    const std::string escolhida = uf->itemText(mg + 1).toStdString();
+    EXPECT_EQ(Texto(cad, "UF_END"), escolhida);
+    Digita(cad, "NOME", "JOANA DE TESTE");
+    Digita(cad, "CNPJ_CPF", "390.533.447-05");
+    Digita(cad, "CODCIDADE", "3550308");
+    Digita(cad, "DATA_NASC", "15/03/1980");
+    Digita(cad, "LIMITE_CRED", "1500,5");
+    cad.PgCliente->setCurrentIndex(2);
+    postest::Captura(cad, "cliente_outros_dados");
+    cad.PgCliente->setCurrentIndex(0);
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QWidget* foco = QApplication::focusWidget();
+    QApplication::sendEvent(foco && foco->window() == &cad ? foco : static_cast<QWidget*>(&cad), &f4);
+    ASSERT_GT(cad.sIDCliente, 0) << ::testing::PrintToString(Avisos());
+    EXPECT_EQ(m.Valor("select uf_end || '|' || cast(data_nasc as date) || '|' || cast(limite_cred as numeric(9,2)) "
+                      "from contato where id = " + std::to_string(cad.sIDCliente)),
+              escolhida + "|1980-03-15|1500.50");
+    // Loaded again as they were stored.
+    TFrmCadastroCliente outra;
+    outra.sIDCliente = cad.sIDCliente;
+    outra.Show();
+    EXPECT_EQ(Texto(outra, "UF_END"), escolhida);
+    EXPECT_EQ(Texto(outra, "DATA_NASC").substr(0, 10), "15/03/1980");
+    auto* lista = outra.findChild<QComboBox*>("CbxUF_END");
+    lista->showPopup();
+    postest::Captura(*lista->view()->window(), "cliente_lista_uf");
+    lista->hidePopup();
+    outra.DataWork->Cancel();
 }
 
 TEST_F(Clientes, CepDesconhecidoFalhaESilencioDeixamOsCamposParaDigitar) {

@@ -62,6 +62,8 @@ protected:
             ini::TIniFile ini(paf::ArquivoArqVerifica());
             ini.WriteInteger("TEF", "NumCartoes", 1);
             ini.WriteInteger("TEF", "TIPOTEF", 0);
+            // A shop that takes DAVs; tables and fuel are turned on where a case needs them.
+            ini.WriteBool("GERAL", "DAVPV", true);
         }
         m.Exec("update produtos set preco_venda = 10, preco_compra = 5 where id = 3");
         postest::AbreCaixa(m);
@@ -77,6 +79,30 @@ protected:
         HoraDocumentoECF = rtl::Now();
         tela = testsupport::NovaTelaDeVenda(1);
         Impresso();
+    }
+    // The shop's kind in the settings file, read again.
+    void Loja(bool dav, bool restaurante, bool posto, int tipoTef = 0) {
+        {
+            ini::TIniFile ini(paf::ArquivoArqVerifica());
+            ini.WriteBool("GERAL", "DAVPV", dav);
+            ini.WriteBool("GERAL", "RESTAURANTE", restaurante);
+            ini.WriteBool("GERAL", "POSTO", posto);
+            ini.WriteInteger("TEF", "TIPOTEF", tipoTef);
+        }
+        if (posto) m.posto->GravaArquivoConfigPosto();  // the station's nozzles, for its checks
+        PAF().LeArquivoINI();
+    }
+    // The table command of a restaurant.
+    void Mesas() {
+        Loja(true, true, false);
+        tela->ActFecharMesaExecute();
+        Loja(true, false, false);
+    }
+    // The fuel command of a station.
+    void Abastecimentos() {
+        PAF().gPosto = true;
+        tela->ActAbastecimentoExecute();
+        PAF().gPosto = false;
     }
     void TearDown() override { tela.reset(); }
 
@@ -352,6 +378,71 @@ TEST_F(Comandos, CupomVidaLinkImprimeOPedidoDaAutorizacao) {
     EXPECT_EQ(V("select count(*) from pedido_itens"), "1");
 }
 
+// Closing a VidaLink coupon through F4 confirms the sale to the programme and prints the
+// programme's voucher after the coupon; a confirmation the programme refuses cancels the coupon.
+TEST_F(Comandos, FechamentoVidaLinkConfirmaAVendaEImprimeOComprovante) {
+    TPBMVidaLink& vl = *m.quendor->PBMVidaLink1;
+    vl.IntervaloMs = 20;
+    sim::TVidaLinkSim programa(vl.PastaEnvio(), vl.PastaResposta());
+    programa.Autoriza("000000000777", {"JOAO", {{"7894900011517", 3, 250, 50, 20, 0}}});
+    programa.Autoriza("000000000778", {"MARIA", {{"7894900011517", 1, 250, 50, 20, 0}}});
+    programa.SetComprovante({"COMPROVANTE DO CONVENIO", "CONVENIADO JOAO"});
+    const auto Tecla = [&](QWidget* alvo, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, tecla, mods);
+        QApplication::sendEvent(alvo, &e);
+    };
+    // Ctrl+Alt+V with the authorisation typed and confirmed.
+    const auto Autoriza = [&](const std::string& autorizacao) {
+        postest::QuandoAbrir<TFrmAutorizaVidaLink>([autorizacao](TFrmAutorizaVidaLink& j) {
+            j.EdtAutorizacao->setText(QString::fromStdString(autorizacao));
+            j.ActConsultarExecute();
+            j.ActConfirmarExecute();
+            if (j.isVisible()) j.ActCancelarExecute();
+        });
+        Tecla(tela->EdtProduto, Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    };
+    // F4 paid in cash with F1.
+    const auto Fecha = [&](double total) {
+        tela->MostraFechamento = [&Tecla, total](TFrmFecharCupom& f) {
+            f.FormShow(nullptr);
+            f.PerguntaValor = [total](const std::string&, double& v) {
+                v = total;
+                return true;
+            };
+            Tecla(&f, Qt::Key_F1);
+            if (!f.sOK) Tecla(&f, Qt::Key_F10);
+            return f.sOK;
+        };
+        Tecla(tela->EdtProduto, Qt::Key_F4);
+    };
+    Impresso();
+    Autoriza("777");
+    ASSERT_EQ(Estado(), ecf::estVenda) << testing::PrintToString(m.dialogs->Texts());
+    Fecha(7.5);
+    const std::string impresso = Impresso();
+    EXPECT_TRUE(EmOrdem(impresso, {"AGUA MINERAL", "TOTAL", "7,50", "COMPROVANTE DO CONVENIO", "CONVENIADO JOAO"}))
+        << impresso;
+    EXPECT_EQ(V("select confirmada || cancelado from pedido where nautoriza_vidalink = '000000000777'"), "SN");
+    bool confirmada = false;
+    for (const std::string& pedido : programa.Pedidos())
+        if (pedido.size() > 6 && pedido.substr(4, 2) == "13" && pedido.find("000000000777") != std::string::npos)
+            confirmada = true;
+    EXPECT_TRUE(confirmada) << testing::PrintToString(programa.Pedidos());
+    EXPECT_FALSE(Mostrou("Erro ao confirmar a autorização!"));
+    ASSERT_EQ(Estado(), ecf::estLivre);
+
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    Autoriza("778");
+    ASSERT_EQ(Estado(), ecf::estVenda) << testing::PrintToString(m.dialogs->Texts());
+    programa.SetRecusa("VENDA NAO AUTORIZADA");
+    Fecha(2.5);
+    EXPECT_TRUE(Mostrou("Erro ao confirmar a autorização!")) << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_TRUE(Mostrou("O Cupom fiscal será cancelado!"));
+    EXPECT_EQ(Impresso().find("COMPROVANTE DO CONVENIO"), std::string::npos);
+    EXPECT_EQ(Estado(), ecf::estLivre);
+}
+
 TEST_F(Comandos, NotaManualComDigitosAbreOCupomComONumero) {
     m.dialogs->Input("12A");
     tela->ActNotaManualExecute();
@@ -515,8 +606,8 @@ TEST_F(Comandos, RecusadosComAMensagemOndeOEstadoNaoPermite) {
         {"gaveta bloqueada", bloqueado, [this] { tela->ActAcionarGavetaExecute(); }, kBloqueado},
         {"balança bloqueada", bloqueado, [this] { tela->ActLePesoBalancaExecute(); }, kBloqueado},
         {"DAV bloqueado", bloqueado, [this] { tela->ActImprimirDAVExecute(); }, kBloqueado},
-        {"mesas bloqueadas", bloqueado, [this] { tela->ActFecharMesaExecute(); }, kBloqueado},
-        {"abastecimentos bloqueados", bloqueado, [this] { tela->ActAbastecimentoExecute(); }, kBloqueado},
+        {"mesas bloqueadas", bloqueado, [this] { Mesas(); }, kBloqueado},
+        {"abastecimentos bloqueados", bloqueado, [this] { Abastecimentos(); }, kBloqueado},
         {"VidaLink bloqueado", bloqueado, [this] { tela->ActEmitirCupomVidaLinkExecute(); }, kBloqueado},
         {"TEF bloqueado", bloqueado, [this] { tela->ActTEFAdmExecute(); }, kBloqueado},
         {"sem balança", [this] { PAF().gModeloBal = 0; }, [this] { tela->ActLePesoBalancaExecute(); },
@@ -535,7 +626,7 @@ TEST_F(Comandos, RecusadosComAMensagemOndeOEstadoNaoPermite) {
          [this] { tela->ActLePesoBalancaExecute(); }, "Erro ao inicializar a balança. Verifique a configuração!!!"},
         {"DAV com venda aberta", vendaAberta, [this] { tela->ActImprimirDAVExecute(); }, kCupomAberto},
         {"VidaLink com venda aberta", vendaAberta, [this] { tela->ActEmitirCupomVidaLinkExecute(); }, kCupomAberto},
-        {"mesas com venda aberta", vendaAberta, [this] { tela->ActFecharMesaExecute(); }, kCupomAberto},
+        {"mesas com venda aberta", vendaAberta, [this] { Mesas(); }, kCupomAberto},
         {"mesas sem mesa aberta",
          [] {
              postest::QuandoAbrir<TFrmFechaMesa>([](TFrmFechaMesa& j) {
@@ -543,9 +634,9 @@ TEST_F(Comandos, RecusadosComAMensagemOndeOEstadoNaoPermite) {
                  j.ActEncerrar->trigger();
              });
          },
-         [this] { tela->ActFecharMesaExecute(); }, "Não itens para conferencia!!!"},
+         [this] { Mesas(); }, "Não itens para conferencia!!!"},
         {"terceiro abastecimento", [this] { Vende({"1", "1"}, true); },
-         [this] { tela->ActAbastecimentoExecute(); }, "Total de abastecimentos permitidos já atingido!"},
+         [this] { Abastecimentos(); }, "Total de abastecimentos permitidos já atingido!"},
         {"TEF com cupom aberto", vendaAberta, [this] { tela->ActTEFAdmExecute(); },
          "Existe um cupom fiscal aberto e deverá se cancelado!", true},
         {"nota manual em branco", [this] { m.dialogs->Input("  "); }, [this] { tela->ActNotaManualExecute(); },
@@ -593,6 +684,102 @@ TEST_F(Comandos, RecusadosComAMensagemOndeOEstadoNaoPermite) {
         }
         ASSERT_EQ(Estado(), ecf::estLivre);
     }
+}
+
+// The DAV, table, fuel and top-up commands follow the shop's settings: shown and reachable by
+// their keys only where the shop has them, and their handlers refuse otherwise too.
+TEST_F(Comandos, ComandosSeguemAConfiguracaoDaLoja) {
+    struct Caso {
+        const char* nome;
+        bool dav, restaurante, posto;
+        int tipoTef;
+        bool abreDav, abreMesas, abreAbastecimento, abreRecarga;
+    };
+    const std::vector<Caso> casos = {
+        {"loja simples", false, false, false, 0, false, false, false, false},
+        {"loja com DAV", true, false, false, 0, true, false, false, false},
+        {"restaurante com DAV", true, true, false, 0, false, true, false, false},
+        {"posto com TEF de recarga", false, false, true, 1, false, false, true, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja(c.dav, c.restaurante, c.posto, c.tipoTef);
+        tela = testsupport::NovaTelaDeVenda(1);
+        m.dialogs->Clear();
+        m.dialogs->AcknowledgeMessages();
+        auto vivo = std::make_shared<bool>(true);
+        int davs = 0, mesas = 0, abastecimentos = 0, recargas = 0;
+        postest::QuandoAbrir<TFrmCupomDAVPV>([&, vivo](TFrmCupomDAVPV& j) {
+            if (!*vivo) return;
+            ++davs;
+            j.ActEncerrar->trigger();
+        });
+        postest::QuandoAbrir<TFrmFechaMesa>([&, vivo](TFrmFechaMesa& j) {
+            if (!*vivo) return;
+            ++mesas;
+            j.ActEncerrar->trigger();
+        });
+        postest::QuandoAbrir<TFrmRecargaPre>([&, vivo](TFrmRecargaPre& j) {
+            if (!*vivo) return;
+            ++recargas;
+            j.Close();
+        });
+        tela->MostraAbastecimentos = [&] { ++abastecimentos; };
+        const auto Tecla = [&](int tecla, Qt::KeyboardModifiers mods) {
+            QKeyEvent e(QEvent::KeyPress, tecla, mods);
+            QApplication::sendEvent(tela->EdtProduto, &e);
+        };
+        Tecla(Qt::Key_F8, Qt::NoModifier);
+        Tecla(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+        Tecla(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+        if (tela->ActRecargaPre->isVisible() && tela->ActRecargaPre->isEnabled()) tela->ActRecargaPre->trigger();
+        EXPECT_EQ(davs, c.abreDav ? 1 : 0);
+        EXPECT_EQ(mesas, c.abreMesas ? 1 : 0);
+        EXPECT_EQ(abastecimentos, c.abreAbastecimento ? 1 : 0);
+        EXPECT_EQ(recargas, c.abreRecarga ? 1 : 0);
+        EXPECT_EQ(tela->ActImprimirDAV->isVisible(), c.abreDav);
+        EXPECT_EQ(tela->ActFecharMesa->isVisible(), c.abreMesas);
+        EXPECT_EQ(tela->ActAbastecimento->isVisible(), c.abreAbastecimento);
+        EXPECT_EQ(tela->ActRecargaPre->isVisible(), c.abreRecarga);
+        const std::string teclas = tela->findChild<QLabel*>("LbTeclasComandos")->text().toStdString();
+        EXPECT_EQ(teclas.find("F8 - DAV") != std::string::npos, c.abreDav) << teclas;
+        EXPECT_EQ(teclas.find("Ctrl+Alt+P") != std::string::npos, c.abreAbastecimento) << teclas;
+        tela->resize(1024, 768);
+        postest::Captura(*tela, std::string("venda_") + c.nome);
+        // The handlers themselves refuse a command the shop does not have.
+        if (!c.abreDav) tela->ActImprimirDAVExecute();
+        if (!c.abreMesas) tela->ActFecharMesaExecute();
+        if (!c.abreAbastecimento) tela->ActAbastecimentoExecute();
+        if (!c.abreRecarga) tela->ActRecargaPreExecute();
+        EXPECT_EQ(davs + mesas + abastecimentos + recargas,
+                  c.abreDav + c.abreMesas + c.abreAbastecimento + c.abreRecarga);
+        EXPECT_EQ(m.dialogs->Texts(), std::vector<std::string>{});
+        *vivo = false;
+    }
+}
+
+// HabilitaAcoes turns every command of its list off and on together, and leaves off the ones the
+// shop does not have.
+TEST_F(Comandos, HabilitaAcoesLigaEDesligaOsComandosDaLista) {
+    Loja(true, false, true);
+    tela = testsupport::NovaTelaDeVenda(1);
+    const std::vector<QAction*> lista = {
+        tela->ActIncluirCupom,  tela->ActIncluirItem,   tela->ActFechamentoCupom, tela->ActCancelarCupom,
+        tela->ActCancelarItem,  tela->ActAcionarGaveta, tela->ActImprimirDAV,     tela->ActTEFAdm,
+        tela->ActEncerrar,      tela->ActLePesoBalanca, tela->ActConsultaProd,    tela->ActPrevenda,
+        tela->ActAbastecimento};
+    tela->HabilitaAcoes(false);
+    for (QAction* a : lista) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(tela->ActFecharMesa->isEnabled());
+    // F10 does not leave the screen while the commands are off.
+    int encerrou = 0;
+    QObject::connect(tela->ActEncerrar, &QAction::triggered, [&] { ++encerrou; });
+    QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    QApplication::sendEvent(tela->EdtProduto, &f10);
+    EXPECT_EQ(encerrou, 0);
+    tela->HabilitaAcoes(true);
+    for (QAction* a : lista) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(tela->ActFecharMesa->isEnabled());  // not a restaurant
 }
 
 }  // namespace

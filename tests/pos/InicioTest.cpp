@@ -6,17 +6,22 @@
 #include <QApplication>
 #include <algorithm>
 #include <fstream>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
 #include "ecf/BrioECF.h"
+#include "fuel/uFrmEstoqueFisico.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/EntradaRoteiro.h"
 #include "pos/uFrmPrincipalECF.h"
 #include "sim/PtyPeer.h"
+#include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
+#include "tests/support/ImpressoraPty.h"
 
 namespace {
 
@@ -39,6 +44,12 @@ protected:
         // The printer this till knows, with its grand total.
         ini.WriteString("PAFECF", "Serial", CodificaTexto("NAOFISCAL0000001", paf::ChaveArqVerifica));
         ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
+    }
+    // A fuel station whose nozzles are in the settings; no controller answers here.
+    void Posto() {
+        ini::TIniFile(paf::ArquivoArqVerifica()).WriteBool("GERAL", "POSTO", true);
+        m.posto->GravaArquivoConfigPosto();
+        m.Exec("delete from config_posto");
     }
     // Creates the main window and runs its start-up with the operator's login typed in.
     void Inicia(std::deque<std::string> roteiro = {"@Login", "operador", "s3nh4"}) {
@@ -105,8 +116,9 @@ TEST_F(Inicio, TresSenhasErradasTerminam) {
 TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
     sim::TPtyPeer peer;
     Configura(peer.SlavePath());
-    // The printer's movement day is yesterday: it asks for a Z.
-    const rtl::TDateTime ontem = DataAtual() - 1;
+    // The printer's movement day is yesterday (or the day before, should yesterday end a month): it asks for a Z.
+    rtl::TDateTime ontem = DataAtual() - 1;
+    if (rtl::DateOf(ontem) == rtl::DateOf(UltimoDiaMes(ontem))) ontem -= 1;
     ini::TIniFile(m.pasta.File("BrioECF001.INI")).WriteDate("Variaveis", "DiaMovimento", ontem);
     std::string publica, privada;
     m.brio->BrioEAD1->GerarChaves(publica, privada);
@@ -140,10 +152,11 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
     EXPECT_TRUE(Contem("Há redução Z pendente e será Emitida agora!"));
     const std::string arquivo = TFrmPrincipalECF::NomeArquivoMovimento(m.pasta.Path(), PAF().gCodNacional,
                                                                       "NAOFISCAL0000001", ontem);
-    // Named by the reduction's movement date, as the day close names them (the movement file
-    // built under a temporary name beside it, and renamed once signed).
+    // The Bloco X file is named by today, the movement file by the reduction's day (built under a
+    // temporary name beside it, and renamed once signed).
     EXPECT_EQ(etapas, (std::vector<std::string>{"Z gravada",
-                                                "bloco x REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", ontem) + ".xml",
+                                                "bloco x REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", DataAtual()) +
+                                                    ".xml",
                                                 "movimento " + rtl::ExtractFileName(arquivo) + ".tmp"}));
     EXPECT_FALSE(rtl::FileExists(arquivo + ".tmp"));
     EXPECT_EQ(dataDoArquivo, rtl::DateOf(ontem));
@@ -284,6 +297,112 @@ TEST_F(Inicio, PerfilNovoDeCaixaVendeEAbreOMenuFiscal) {
     EXPECT_TRUE(Textos().empty()) << testing::PrintToString(Textos());
     EXPECT_EQ(telas, 1);
     EXPECT_EQ(menus, 1);
+}
+
+// At a fuel station, a Z pending from the last day of a month: the month's tank stock is taken
+// in its window before the Z, and the Bloco X files are named by today and filled for the
+// movement day's month.
+TEST_F(Inicio, ZPendenteDoFimDoMesNoPostoTiraOEstoqueAntesDaZ) {
+    sim::TPtyPeer peer;
+    Configura(peer.SlavePath());
+    Posto();
+    const rtl::TDateTime fimMes = rtl::DateOf(PrimeiroDiaMes(DataAtual()) - 1);
+    ini::TIniFile(m.pasta.File("BrioECF001.INI")).WriteDate("Variaveis", "DiaMovimento", fimMes);
+    m.Exec("update tanques_abastec set est_fisico = 777");
+    m.dialogs->CancelFile();
+    janela = std::make_unique<TFrmPrincipalECF>();
+    janela->Timer1->stop();
+    std::vector<std::string> etapas;
+    // Each tank's stock typed in: Enter on its row, the quantity in the box.
+    postest::QuandoAbrir<TFrmEstoqueFisico>(
+        [&](TFrmEstoqueFisico& e) {
+            etapas.push_back("estoque " + m.Valor("select count(*) from tanques_abastec where est_fisico > 0"));
+            for (int linha = 0; linha < e.GridTanques->model()->rowCount(); ++linha) {
+                e.GridTanques->selectRow(linha);
+                m.dialogs->Input("1500,5");
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(e.GridTanques, &enter);
+            }
+            e.Close();
+        },
+        60);
+    janela->Etapas.XMLEstoque = [&](const std::string& arquivo, rtl::TDateTime inicio, rtl::TDateTime fim) {
+        EXPECT_EQ(inicio, PrimeiroDiaMes(fimMes));
+        EXPECT_EQ(fim, fimMes);
+        etapas.push_back("bloco x " + rtl::ExtractFileName(arquivo));
+    };
+    janela->Etapas.GravaDadosUltimaReducaoZ = [&](bool) {
+        etapas.push_back("Z gravada");
+        return true;
+    };
+    janela->Etapas.XMLReducao = [&](const std::string& arquivo, rtl::TDateTime, rtl::TDateTime) {
+        etapas.push_back("bloco x " + rtl::ExtractFileName(arquivo));
+    };
+    janela->Etapas.ReducaoZGravada = [&](int, const std::string&) { return true; };
+    janela->Show();
+    ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4"});
+    janela->Timer1Timer();
+    ASSERT_TRUE(digitacao.Terminado());
+    EXPECT_TRUE(janela->ZEmitida());
+    const std::string hoje = rtl::FormatDateTime("ddmmyyyy", DataAtual());
+    EXPECT_EQ(etapas, (std::vector<std::string>{"estoque 0", "bloco x ESTOQUE_" + hoje + ".xml", "Z gravada",
+                                                "bloco x REDUCAO_" + hoje + ".xml"}))
+        << testing::PrintToString(Textos());
+    EXPECT_EQ(m.Valor("select count(*) from tanques_abastec where est_fisico <> 1500.5"), "0");
+    size_t vistos = 0;
+    const std::string impresso = testsupport::Impresso(peer, vistos);
+    EXPECT_NE(impresso.find("REDUCAO Z"), std::string::npos) << impresso;
+}
+
+// A printer left on an earlier day after its Z opens the new day at start-up; the fuel steps
+// that follow are those of the movement day the printer was on: a nozzle that lost
+// communication that day is reported.
+TEST_F(Inicio, AberturaDoDiaNoPostoRelataOsBicosSemComunicacaoDoDiaDoMovimento) {
+    sim::TPtyPeer peer;
+    Configura(peer.SlavePath());
+    Posto();
+    rtl::TDateTime ontem = DataAtual() - 1;
+    if (rtl::DateOf(ontem) == rtl::DateOf(UltimoDiaMes(ontem))) ontem -= 1;
+    {
+        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
+        impressora.WriteDate("Variaveis", "DiaMovimento", ontem);
+        impressora.WriteInteger("Variaveis", "Estado", static_cast<int>(ecf::estBloqueada));
+    }
+    m.Exec("insert into bico_comunica (id, id_bico, num_bico, inicio, comunicacao, data_movimento, impresso) values "
+           "(50, 2, '02', '21:00:00', 1, '" + rtl::FormatDateTime("yyyy-mm-dd", ontem) + "', 0)");
+    m.dialogs->CancelFile();
+    Inicia();
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(janela->ZEmitida());
+    size_t vistos = 0;
+    const std::string impresso = testsupport::Impresso(peer, vistos);
+    EXPECT_TRUE(testsupport::EmOrdem(impresso, {"LEITURA X", "SUPRIMENTO", "ALERTA: SEM COMUNICACAO",
+                                                "CONTROLE DE ENCERRANTES"}))
+        << impresso << testing::PrintToString(Textos());
+}
+
+// With the fiscal checks failed the day is not opened at start-up: the Leitura X is printed and,
+// at a fuel station, the totalizer control after it; a TEF answer marked "FF" is gone.
+TEST_F(Inicio, LeituraXDaPartidaNoPostoComControleDeEncerrantesERespostaFFApagada) {
+    sim::TPtyPeer peer;
+    Configura(peer.SlavePath());
+    Posto();
+    ini::TIniFile(paf::ArquivoArqVerifica())
+        .WriteString("PAFECF", "Serial", CodificaTexto("OUTRA0000000001", paf::ChaveArqVerifica));
+    ini::TIniFile(m.pasta.File("BrioECF001.INI"))
+        .WriteInteger("Variaveis", "Estado", static_cast<int>(ecf::estRequerX));
+    rtl::ForceDirectories(m.pasta.File("Tef_Dial/Resp"));
+    const std::string resposta = m.pasta.File("Tef_Dial/Resp/INTPOS.001");
+    rtl::WriteFileBytes(resposta, "000-000 = CRT\r\n009-000 = FF\r\n999-999 = 0\r\n");
+    m.dialogs->CancelFile();
+    Inicia();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(PAF().sControleECFAtivo, 2);
+    EXPECT_TRUE(Contem("Serial do ECF não confere. Verifique!"));
+    EXPECT_FALSE(rtl::FileExists(resposta));
+    size_t vistos = 0;
+    const std::string impresso = testsupport::Impresso(peer, vistos);
+    EXPECT_TRUE(testsupport::EmOrdem(impresso, {"LEITURA X", "CONTROLE DE ENCERRANTES"})) << impresso;
 }
 
 TEST(MovimentoZ, NomeDoArquivoDoCodigoNacionalSerieEDataDoMovimento) {

@@ -3,11 +3,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "platform/ui/EntradaRoteiro.h"
 #include "pos/uFrmLiberacao.h"
 #include "pos/uFrmLoginUsuario.h"
+#include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
 
 namespace {
@@ -120,21 +123,29 @@ TEST_F(Liberacao, SupervisorLiberaOperadorNaoEDesativadoNao) {
     EXPECT_FALSE(lib->isVisible());
     EXPECT_EQ(m.dialogs->Texts().back(), "A liberação deve ser realizada por um administrador ou supervisor!");
 
-    // A deactivated administrator does not release; three failures close the window refused.
-    lib = std::make_unique<TFrmLiberacao>();
-    lib->Show();
+}
+
+// Typed into the shown window: a deactivated administrator releases nothing, and the
+// window stays open through any number of failures until a supervisor releases.
+TEST_F(Liberacao, QuantasTentativasForemPrecisasDesativadoNaoLibera) {
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
-    Libera("INATIVO", "1n4t1v0");
-    EXPECT_TRUE(lib->isVisible());
-    Libera("GERENTE", "errada");
-    EXPECT_TRUE(lib->isVisible());
-    Libera("NINGUEM", "g3r3nt3");
-    EXPECT_FALSE(lib->isVisible());
-    EXPECT_FALSE(lib->sOk);
+    // Enter in the user box moves to the password; a refusal selects the box it names.
+    std::deque<std::string> roteiro{"@Liberação",  "INATIVO",     "1n4t1v0",  "GERENTE",   "<CTRL+A>",
+                                    "errada",      "<SHIFT+TAB>", "<CTRL+A>", "NINGUEM",   "<CTRL+A>",
+                                    "g3r3nt3",     "gerente",     "<CTRL+A>", "outra",     "<SHIFT+TAB>",
+                                    "<CTRL+A>",    "INATIVO",     "<CTRL+A>", "1n4t1v0",   "gerente",
+                                    "<CTRL+A>",    "g3r3nt3"};
+    ui::TEntradaRoteiro digitacao(std::move(roteiro));
+    QTimer::singleShot(300, lib.get(), [this] { postest::Captura(*lib, "liberacao"); });
+    lib->ShowModal();
+    EXPECT_TRUE(digitacao.Terminado());
+    EXPECT_TRUE(lib->sOk);
+    EXPECT_EQ(lib->sIDUsuario, 11);
     EXPECT_EQ(m.dialogs->Texts(),
               (std::vector<std::string>{"Usuário Desativado. verifique!!!", "Senha Inválida. Tente novamente!",
-                                        "Usuário não encontrado. Tente novamente!"}));
+                                        "Usuário não encontrado. Tente novamente!", "Senha Inválida. Tente novamente!",
+                                        "Usuário Desativado. verifique!!!"}));
 }
 
 TEST_F(Liberacao, EscRecusaSemMensagem) {

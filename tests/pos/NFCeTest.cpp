@@ -33,6 +33,7 @@
 #include "nfe/services/NFeWebServices.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/EntradaRoteiro.h"
+#include "pos/uFrmCupomDAVPV.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "pos/uFrmNFCeListas.h"
@@ -535,6 +536,41 @@ TEST_F(CancelaNFCe, PedidoAbertoNaTelaSoMarcadoCanceladoSemEvento) {
     EXPECT_FALSE(Mostrou("use a opção de NFCe"));
     EXPECT_TRUE(m.quendor->CdsPedidos.IsEmpty());
     EXPECT_EQ("Caixa Livre", tela->PnInforma->text().toStdString());
+}
+
+// With TXT_AUTOMATICO, the DAV list comes back by itself after F5 cancels an order on the screen
+// or an issued NFC-e, as after a sale.
+TEST_F(CancelaNFCe, CancelamentoSegueParaOProximoDAV) {
+    PAF().gDAVPV = true;
+    PAF().gRestaurante = false;
+    int listas = 0;
+    const auto F5 = [&] {
+        postest::QuandoAbrir<TFrmCupomDAVPV>([&listas](TFrmCupomDAVPV& j) {
+            ++listas;
+            j.ActEncerrar->trigger();
+        });
+        PAF().gTXTAutomatico = true;
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QApplication::sendEvent(tela->EdtProduto, &f5);
+        PAF().gTXTAutomatico = false;
+    };
+    for (const char* c : {"2X4", "3"}) tela->EnfileiraCodigo(c, false);
+    while (!tela->CdsListaProd.empty()) tela->TimerItensTimer();
+    tela->TimerItens->stop();
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    F5();
+    EXPECT_EQ(listas, 1);
+
+    const int id = VendeEFecha();
+    listas = 0;
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    postest::QuandoAbrir<TFrmNFCeEmitida>([](TFrmNFCeEmitida& lista) { lista.Escolhe(); });
+    F5();
+    EXPECT_EQ("S", P(id, "cancelado")) << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ(listas, 1);
 }
 
 }  // namespace

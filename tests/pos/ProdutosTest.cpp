@@ -1,13 +1,17 @@
 // The product registration and lookup on the seed data base: the GTIN check
 // of the EAN-13, NCM and CEST, the stock row made on confirming, and cloning
 // a product into a colour and size.
+#include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +372,102 @@ TEST_F(Produtos, CoresETamanhosEditadosEEscolhidosNoProduto) {
               "VERDE|8");
     EXPECT_EQ(m.Valor("select bens_consumo || '|' || vidautil_meses || '|' || prod_finalidade from produtos where id = 4"),
               "S|60|USO NA LOJA");
+}
+
+}  // namespace
+
+namespace {
+
+// A key as the operator types it: to the focused control (the window's when none).
+void Tecla(QWidget& janela, int tecla) {
+    QKeyEvent e(QEvent::KeyPress, tecla, Qt::NoModifier);
+    QWidget* foco = QApplication::focusWidget();
+    QApplication::sendEvent(foco && foco->window() == &janela ? foco : &janela, &e);
+}
+
+// The tax codes are picked from their tables (code and description shown, the code stored).
+TEST_F(Produtos, CodigosTributariosDasListas) {
+    TFrmCadProdutos cad;
+    cad.sIDProduto = 4;
+    cad.Show();
+    struct Lista {
+        const char* campo;
+        std::string tabela;
+    };
+    for (const Lista& l : {Lista{"CST_INTERNO", "select count(*) from cst"}, Lista{"CSOSN_INTERNO", "select count(*) from csosn"},
+                           Lista{"CST_PIS", "select count(*) from cst_pis_cofins"},
+                           Lista{"CST_COFINS", "select count(*) from cst_pis_cofins"}}) {
+        SCOPED_TRACE(l.campo);
+        auto* caixa = cad.findChild<QComboBox*>(QString("Cbx") + l.campo);
+        ASSERT_NE(caixa, nullptr);
+        EXPECT_EQ(caixa->count(), std::stoi(m.Valor(l.tabela)));
+        EXPECT_EQ(caixa->lineEdit(), cad.Campos[l.campo]);
+        caixa->setCurrentIndex(0);
+        QKeyEvent baixo(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(caixa, &baixo);
+        EXPECT_EQ(cad.Campos[l.campo]->text(), caixa->itemText(1));
+    }
+    auto* cst = cad.findChild<QComboBox*>("CbxCST_INTERNO");
+    postest::Captura(cad, "produto");
+    cst->showPopup();
+    postest::Captura(*cst->view()->window(), "produto_lista_cst");
+    cst->hidePopup();
+    EXPECT_EQ(cst->model()->index(1, 1).data().toString().toStdString(),
+              m.Valor("select descricao from cst where codigo = '" + cst->itemText(1).toStdString() + "'"));
+    const std::string codigo = cst->itemText(1).toStdString();
+    cad.ActConfirmarExecute();
+    EXPECT_EQ(m.Valor("select cst_interno from produtos where id = 4"), codigo);
+}
+
+// F2 keeps what was typed on the product shown and starts a new one; F6 brings a composite
+// product with the cost of its components.
+TEST_F(Produtos, F2IncluiNovoEF6TrazOCustoDoComposto) {
+    TFrmCadProdutos cad;
+    cad.sIDProduto = 4;
+    cad.Show();
+    cad.PgProduto->setCurrentIndex(1);
+    Digita(cad, "DESCRICAO", "AGUA MINERAL 510ML");
+    Tecla(cad, Qt::Key_F2);
+    EXPECT_EQ(m.Valor("select descricao from produtos where id = 4"), "AGUA MINERAL 510ML")
+        << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ(cad.DataWork->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(cad.PgProduto->currentIndex(), 0);
+    EXPECT_EQ(cad.Campos["DESCRICAO"]->text().toStdString(), "");
+    EXPECT_EQ(cad.CbxUnidade->currentText().toStdString(), "UN");
+
+    m.Exec("update produtos set tipoprod = '1', preco_compra = 1 where id = 5");
+    postest::QuandoAbrir<TFrmProdutos>([](TFrmProdutos& c) {
+        c.CbxTipoPesq->setCurrentText(QString::fromUtf8("Código"));
+        c.EdtLocalizar->setText("5");
+        c.ActLocalizarExecute();
+        c.EscolheLinha();
+    });
+    Tecla(cad, Qt::Key_F6);
+    EXPECT_EQ(cad.sIDProduto, 5);
+    // The two components of the seed: 18.50 + 2 × 0.90.
+    EXPECT_EQ(cad.Campos["PRECO_COMPRA"]->text().toStdString(), "20,3");
+    EXPECT_EQ(cad.DataWork->State(), db::TDataSetState::dsEdit);
+    cad.DataWork->Cancel();
+}
+
+// The product's picture shows on opening only where the company's kind (TIPO_EMPRESA) is 2.
+TEST_F(Produtos, ImagemAoAbrirSoComTipoDeEmpresa2) {
+    const std::string arq = m.pasta.File("oleo.png");
+    QImage imagem(8, 8, QImage::Format_RGB32);
+    imagem.fill(Qt::green);
+    ASSERT_TRUE(imagem.save(QString::fromStdString(arq)));
+    m.Exec("update produtos set path_imagem = '" + arq + "' where id = 3");
+    const int antes = TipoEmpresa;
+    for (int tipo : {1, 2}) {
+        SCOPED_TRACE(tipo);
+        TipoEmpresa = tipo;
+        TFrmCadProdutos cad;
+        cad.sIDProduto = 3;
+        cad.Show();
+        EXPECT_EQ(!cad.ImgProduto->pixmap().isNull(), tipo == 2);
+        cad.DataWork->Cancel();
+    }
+    TipoEmpresa = antes;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // EFD writer into the data base.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <utility>
 
@@ -209,7 +211,20 @@ TEST_F(Utilitarios, LeAsReducoesDoArquivoSPEDDestaImpressora) {
     const std::string texto = rtl::ReadFileBytes(arquivo);
     ASSERT_NE(texto.find("|C405|16122026|002|000041|000000120|1234567,89|153,50|"), std::string::npos) << texto;
     m.dialogs->File(arquivo);
-    janela->LerreduoArqSPED1Click();
+    // The wait window, seen while it is up (its first repaint lets this timer run).
+    int largura = 0;
+    {
+        QObject contexto;
+        QTimer::singleShot(0, &contexto, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                for (QLabel* l : w->findChildren<QLabel*>())
+                    if (w->isVisible() &&
+                        l->text() == QString::fromUtf8("Aguarde... enquanto e realizado o processo de importação!"))
+                        largura = w->width();
+        });
+        janela->LerreduoArqSPED1Click();
+    }
+    EXPECT_EQ(largura, 650);
     EXPECT_EQ(m.dialogs->Calls().at(0).filter, "Arquivos TXT|*.txt|Todos os arquivos|*.*");
     EXPECT_EQ(Textos(), (std::vector<std::string>{"",
                                                   "Este procedimento irá importar apenas as reduções da ECF "

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPalette>
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,6 +24,7 @@
 #include "pos/uFrmFecharCupom.h"
 #include "sim/PtyPeer.h"
 #include "sim/TefSim.h"
+#include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
 #include "tests/support/ImpressoraPty.h"
 #include "tests/support/TextoImpresso.h"
@@ -334,6 +338,29 @@ TEST_F(Venda, TrocoSoEmDinheiroEFormaSemParcelasRecusada) {
     EXPECT_TRUE(Mostrou("A forma de pagamento A PRAZO não tem quantidade de parcelas. Verifique!"));
     EXPECT_EQ(V("select count(*) from pedido_formapag"), "0");
     EXPECT_FALSE(f.sOK);
+}
+
+// The picture "imagens/fechamento.jpg" beside the program is the window's background when present.
+TEST_F(Venda, FechamentoComAFiguraDeFundoQuandoExiste) {
+    Vende({"57"});
+    {
+        TFrmFecharCupom f;
+        f.Show();
+        EXPECT_TRUE(f.palette().brush(QPalette::Window).texture().isNull());
+    }
+    rtl::ForceDirectories(m.pasta.File("imagens"));
+    QImage figura(64, 48, QImage::Format_RGB32);
+    figura.fill(QColor(10, 120, 200));
+    ASSERT_TRUE(figura.save(QString::fromStdString(m.pasta.File("imagens/fechamento.jpg")), "JPG"));
+    TFrmFecharCupom f;
+    f.Show();
+    const QImage fundo = f.palette().brush(QPalette::Window).texture().toImage();
+    ASSERT_FALSE(fundo.isNull());
+    EXPECT_TRUE(f.autoFillBackground());
+    EXPECT_EQ(fundo.size(), f.size());
+    EXPECT_NEAR(qBlue(fundo.pixel(fundo.width() / 2, fundo.height() / 2)), 200, 8);
+    postest::Captura(f, "fechamento_fundo");
+    f.Close();
 }
 
 TEST_F(Venda, DinheiroSomaNaMesmaLinhaEDescontoNegativoRecusado) {
