@@ -526,8 +526,7 @@ TEST_F(Comandos, MenuDaTelaSegueAsConfiguracoes) {
     }
 
     // A command the settings leave out runs neither by its key nor from the menu.
-    PAF().gPosto = false;
-    PAF().gDAVPV = false;
+    Loja(false, false, false);
     tela = testsupport::NovaTelaDeVenda(1);
     int janelas = 0;
     tela->MostraAbastecimentos = [&] { ++janelas; };
@@ -542,7 +541,7 @@ TEST_F(Comandos, MenuDaTelaSegueAsConfiguracoes) {
     ui::PressionaTecla(tela.get(), "<F8>");
     EXPECT_FALSE(dav);
     // Offered, the same key opens the dispensing window.
-    PAF().gPosto = true;
+    Loja(false, false, true);
     tela = testsupport::NovaTelaDeVenda(1);
     tela->MostraAbastecimentos = [&] { ++janelas; };
     ui::PressionaTecla(tela.get(), "<CTRL+ALT+P>");
