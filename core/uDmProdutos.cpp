@@ -150,11 +150,13 @@ bool TDmProdutos::Dados_Produto2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, b
     return ReabreDataSet(
         CdsProdutos2,
         {"select p.* from produtos p", "where p.id in (select i.idproduto from pedido n",
-         "inner join pedido_itens i on n.id = i.idpedido", "where n.data_entrega between :pDatai and :pDataf",
+         "inner join pedido_itens i on n.id = i.idpedido",
+         // Both days whole: from the start of the first to the end of the last.
+         "where n.data_entrega >= :pDatai and n.data_entrega < :pDepois",
          "and n.idempresa = :pIDEmpresa", "and n.confirmada = 'S')", "order by p.id"},
         [&](db::TSQLQuery& q) {
             q.ParamByName("pDatai").SetAsDateTime(rtl::DateOf(pDatai));
-            q.ParamByName("pDataf").SetAsDateTime(rtl::DateOf(pDataf));
+            q.ParamByName("pDepois").SetAsDateTime(rtl::DateOf(pDataf) + 1);
             q.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
         });
 }

@@ -437,6 +437,7 @@ private:
     // The fiscal text file being written (one at a time): its lines go out as they are made.
     struct TArquivoTexto;
     std::shared_ptr<TArquivoTexto> sArquivo;
+    class ModelosPorSerie;
     void GravaLinha(const std::string& Linha);
 
     void LigaRegistros();

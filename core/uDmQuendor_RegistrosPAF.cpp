@@ -4,6 +4,7 @@
 // separators, CR LF after each line, single-byte code page.
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -149,23 +150,24 @@ void TDmQuendor::CriaRegistroZ4(int& TotalReg, rtl::TDateTime pDatai, rtl::TDate
                                 const std::string& pCNPJCPF) {
     TotalReg = 0;
     const std::string documento = SomenteNumeros(pCNPJCPF);
+    // The month's orders from the start of its first day to the end of its last, summed by the data
+    // base; each buyer's line written as its total comes.
     TConsulta c({"select x.cnpjcpf,sum(x.valor_total) as total", "from pedido x",
-                 "where cast(x.data_entrega as date) between :pDatai and :pDataf", "and x.cancelado = 'N'",
+                 "where x.data_entrega >= :pDatai and x.data_entrega < :pDepois", "and x.cancelado = 'N'",
                  "and x.coo > 0", "and x.idempresa = :pEmpresa"});
     if (!documento.empty()) c.q.SQL.Add("and x.cnpjcpf = :pCNPJCPF");
     c.q.SQL.Add("group by x.cnpjcpf");
     try {
-        c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
-        c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
+        c.P("pDatai").SetAsDateTime(rtl::DateOf(pDatai));
+        c.P("pDepois").SetAsDateTime(rtl::DateOf(pDataf) + 1);
         c.P("pEmpresa").SetAsInteger(IdEmpresa);
         if (!documento.empty()) c.P("pCNPJCPF").SetAsString(documento);
-        c.q.Open();
-        for (; !c.q.Eof(); c.q.Next()) {
+        c.q.ForEachRow([&](const db::TDataSet& z) {
             const rtl::TDateTime agora = rtl::Now();
-            GravaLinha("Z4" + N(SomenteNumeros(c.F("CNPJCPF").AsString()), 14) + V(c.F("TOTAL").AsFloat(), 14) +
-                       Data(pDatai) + Data(pDataf) + Data(agora) + Hora(agora));
+            GravaLinha("Z4" + N(SomenteNumeros(Txt(z, "CNPJCPF")), 14) + V(Num(z, "TOTAL"), 14) + Data(pDatai) +
+                       Data(pDataf) + Data(agora) + Hora(agora));
             ++TotalReg;
-        }
+        });
     } catch (const db::EDatabaseError& e) {
         ui::MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
     }
@@ -219,12 +221,12 @@ void TDmQuendor::CriaRegistroA2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
     TConsulta c({"select x.* from paf_registro_a2 x", "where x.data_movimento between :pDatai and :pDataf"});
     c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
     c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
-    c.q.Open();
-    for (; !c.q.Eof(); c.q.Next()) {
-        const bool ok = VerificaMD5Registro(10, c.F("ID").AsInteger(), 0);
-        GravaLinha("A2" + Data(c.F("DATA_MOVIMENTO").AsDateTime()) + Marca(c.F("DESCRICAO").AsString(), 25, ok) +
-                   T(c.F("COD_TIPO").AsString(), 1) + V(c.F("VALOR").AsFloat(), 12));
-    }
+    // Each row checked against its digest as it is read.
+    c.q.ForEachRow([&](const db::TDataSet& a) {
+        const bool ok = MD5RegistroConfere(a, a.FieldCount());
+        GravaLinha("A2" + Data(Dt(a, "DATA_MOVIMENTO")) + Marca(Txt(a, "DESCRICAO"), 25, ok) + T(Txt(a, "COD_TIPO"), 1) +
+                   V(Num(a, "VALOR"), 12));
+    });
 }
 
 void TDmQuendor::CriaRegistroP2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool ApenasProdMovto) {
@@ -232,7 +234,7 @@ void TDmQuendor::CriaRegistroP2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bo
     if (!DmProdutos->Dados_Produto2(pDatai, pDataf, ApenasProdMovto)) return;
     const std::string cnpj = T(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
     for (p.First(); !p.Eof(); p.Next()) {
-        const bool ok = VerificaMD5Registro(3, Int(p, "ID"), 0);
+        const bool ok = MD5RegistroConfere(p, p.FieldCount());
         const int trib = Int(p, "TRIBUTACAO");
         static const char* const kSituacao[] = {"I", "F", "T", "N", "T"};
         // A tax kind outside 0 to 4 has no letter: a blank and no rate, so the line keeps its width.
@@ -245,11 +247,17 @@ void TDmQuendor::CriaRegistroP2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bo
 
 void TDmQuendor::CriaRegistroE2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool ApenasProdMovto) {
     const std::string cnpj = T(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
+    // The company's stock rows read at once: the day's stock of each product that has one.
+    std::unordered_map<int, double> estoques;
+    {
+        TConsulta c({"select estoque.idproduto,estoque.estoque_dia from estoque", "where estoque.idempresa = :pIDEmpresa"});
+        c.P("pIDEmpresa").SetAsInteger(IdEmpresa);
+        c.q.ForEachRow([&](const db::TDataSet& e) { estoques.emplace(Int(e, "IDPRODUTO"), Num(e, "ESTOQUE_DIA")); });
+    }
     const auto linha = [&](db::TDataSet& p) {
-        const bool ok = VerificaMD5Registro(3, Int(p, "ID"), 0);
-        const double quantidade = DmProdutos->Dados_Estoque(Int(p, "ID"), IdEmpresa)
-                                      ? Num(DmProdutos->CdsEstoque, "ESTOQUE_DIA")
-                                      : Num(p, "ESTOQUE");
+        const bool ok = MD5RegistroConfere(p, p.FieldCount());
+        const auto estoque = estoques.find(Int(p, "ID"));
+        const double quantidade = estoque != estoques.end() ? estoque->second : Num(p, "ESTOQUE");
         GravaLinha("E2" + cnpj + T(Txt(p, "EAN13"), 14) + T(Txt(p, "DESCRICAO"), 50) + Marca(Txt(p, "UNIDADE"), 6, ok) +
                    (quantidade > 0 ? "+" : "-") + Q(std::abs(quantidade), 9));
     };
@@ -276,17 +284,61 @@ void TDmQuendor::CriaRegistroE3() {
 
 namespace {
 
-// D3: one item of a DAV or of an NFC-e.
-std::string LinhaD3(const std::string& numero, rtl::TDateTime data, db::TDataSet& item, db::TDataSet& produto,
-                    const std::string& descricao) {
-    const int trib = Int(produto, "TRIBUTACAO");
+// The DAVs and the NFC-e of the period, as D2 and D3 take them: confirmed, not cancelled, numbered.
+const char* const kDAVsDoPeriodo =
+    "where cast(pedido.data_pedido as date) between :pdatai and :pdataf and pedido.confirmada = 'S' "
+    "and pedido.cancelado = 'N' and pedido.dav = 'S' and (pedido.numdav is not null or pedido.numdav <> '')";
+const char* const kNFCesDoPeriodo =
+    "where cast(pedido.data_pedido as date) between :pdatai and :pdataf and pedido.confirmada = 'S' "
+    "and pedido.cancelado = 'N' and pedido.modelo = '65' "
+    "and (pedido.numero_doc is not null or pedido.numero_doc <> '')";
+// The columns the D3 query adds after the item's own: the document's number and date, the
+// product's unit and tax data.
+constexpr int kColunasD3 = 5;
+
+// Reads the documents of `condicao` in the order of `numero`, each row with all its order columns
+// (so that its digest can be checked as it is read); false when there was none.
+bool DocumentosD2(const char* condicao, const char* numero, rtl::TDateTime pDatai, rtl::TDateTime pDataf,
+                  const std::function<void(const db::TDataSet&)>& linha) {
+    TConsulta c({"select pedido.* from pedido"});
+    c.q.SQL.Add(condicao);
+    c.q.SQL.Add(std::string("order by pedido.") + numero + ", pedido.id");
+    c.P("pdatai").SetAsDate(rtl::DateOf(pDatai));
+    c.P("pdataf").SetAsDate(rtl::DateOf(pDataf));
+    bool algum = false;
+    c.q.ForEachRow([&](const db::TDataSet& o) {
+        algum = true;
+        linha(o);
+    });
+    return algum;
+}
+
+// The items of the same documents, in the same order, each with its document's number and date and
+// its product's unit and tax data, in one query.
+void ItensD3(const char* condicao, const char* numero, rtl::TDateTime pDatai, rtl::TDateTime pDataf,
+             const std::function<void(const db::TDataSet&)>& linha) {
+    TConsulta c({"select pedido_itens.*,"});
+    c.q.SQL.Add(std::string("pedido.") + numero + " as numero_d3,pedido.data_pedido as data_d3,");
+    c.q.SQL.Add("produtos.unidade as unidade_d3,produtos.tributacao as tributacao_d3,produtos.aliquota_icms as aliquota_d3");
+    c.q.SQL.Add("from pedido inner join pedido_itens on pedido_itens.idpedido = pedido.id");
+    c.q.SQL.Add("left join produtos on produtos.id = pedido_itens.idproduto");
+    c.q.SQL.Add(condicao);
+    c.q.SQL.Add(std::string("order by pedido.") + numero + ", pedido.id, pedido_itens.id");
+    c.P("pdatai").SetAsDate(rtl::DateOf(pDatai));
+    c.P("pdataf").SetAsDate(rtl::DateOf(pDataf));
+    c.q.ForEachRow(linha);
+}
+
+// D3: one item of a DAV or of an NFC-e, from a row of ItensD3.
+std::string LinhaD3(const db::TDataSet& item, const std::string& descricao) {
+    const int trib = Int(item, "TRIBUTACAO_D3");
     const std::string situacao = trib == 1   ? "F0000"
                                  : trib == 0 ? "I0000"
                                  : trib == 3 ? "N0000"
-                                             : "T" + Aliquota4(Num(produto, "ALIQUOTA_ICMS"));
-    return "D3" + N(numero, 13) + Data(data) + N(Txt(item, "NUM_ITEM"), 3) +
+                                             : "T" + Aliquota4(Num(item, "ALIQUOTA_D3"));
+    return "D3" + N(Txt(item, "NUMERO_D3"), 13) + Data(Dt(item, "DATA_D3")) + N(Txt(item, "NUM_ITEM"), 3) +
            T(ZerosEsquerda(rtl::Trim(Txt(item, "EAN13")), 6), 14) + descricao + Q(Num(item, "QUANTIDADE"), 7) +
-           T(Txt(produto, "UNIDADE"), 3) + V(Num(item, "VALOR"), 8) + V(Num(item, "DESCONTO"), 8) +
+           T(Txt(item, "UNIDADE_D3"), 3) + V(Num(item, "VALOR"), 8) + V(Num(item, "DESCONTO"), 8) +
            V(Num(item, "ACRESCIMO"), 8) + V(Num(item, "VALOR_TOTAL"), 14) + situacao + T(Txt(item, "CANCELADO"), 1) +
            "32";
 }
@@ -294,73 +346,45 @@ std::string LinhaD3(const std::string& numero, rtl::TDateTime data, db::TDataSet
 }  // namespace
 
 void TDmQuendor::CriaRegistroDAV(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
-    TConsulta c({"select pedido.id,pedido.pedido_num,pedido.data_pedido,pedido.valor_total,pedido.coo,",
-                 "pedido.numdav,pedido.cliente,pedido.cnpjcpf", "from pedido",
-                 "where cast(pedido.data_pedido as date) between :pdatai and :pdataf", "and pedido.confirmada = 'S'",
-                 "and pedido.cancelado = 'N'", "and pedido.dav = 'S'",
-                 "and (pedido.numdav is not null or pedido.numdav <> '')", "order by pedido.numdav"});
-    c.P("pdatai").SetAsDate(rtl::DateOf(pDatai));
-    c.P("pdataf").SetAsDate(rtl::DateOf(pDataf));
-    c.q.Open();
-    if (c.q.IsEmpty()) return;
     paf::TFuncoesPAF& paf = *PAFECF;
-    RetornaDadosImpressora(paf.gCaixa);
     const std::string cnpj = N(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
-    for (; !c.q.Eof(); c.q.Next()) {
-        const bool cupom = c.F("COO").AsInteger() >= 1;
-        const bool ok = VerificaMD5Registro(0, c.F("ID").AsInteger(), 0);
+    bool primeiro = true;
+    const bool algum = DocumentosD2(kDAVsDoPeriodo, "numdav", pDatai, pDataf, [&](const db::TDataSet& o) {
+        if (primeiro) RetornaDadosImpressora(paf.gCaixa);  // with the first DAV: the till's printer
+        primeiro = false;
+        const bool cupom = Int(o, "COO") >= 1;
+        const bool ok = MD5RegistroConfere(o, o.FieldCount());
         GravaLinha("D2" + cnpj + (cupom ? T(paf.gSerial, 20) : Brancos(20)) + " " +
                    (cupom ? T(paf.pTipoECF, 7) : Brancos(7)) + (cupom ? T(paf.pMarcaECF, 20) : Brancos(20)) +
                    (cupom ? Marca(paf.pModeloECF, 20, ok) : Brancos(20)) + Zeros(9) +
-                   ZerosEsquerda(rtl::Trim(c.F("NUMDAV").AsString()), 10) + Brancos(3) +
-                   Data(c.F("DATA_PEDIDO").AsDateTime()) + T("PEDIDO", 30) + V(c.F("VALOR_TOTAL").AsFloat(), 8) +
-                   (cupom ? N(c.F("COO").AsString(), 9) : Zeros(9)) + (cupom ? N(paf.gCaixa, 3) : Zeros(3)) +
-                   T(rtl::LeftStr(c.F("CLIENTE").AsString(), 40), 40) + N(c.F("CNPJCPF").AsString(), 14));
-    }
-    for (c.q.First(); !c.q.Eof(); c.q.Next()) {
-        const int id = c.F("ID").AsInteger();
-        if (!Dados_PedidoItens(id)) continue;
-        for (CdsPedidoItens.First(); !CdsPedidoItens.Eof(); CdsPedidoItens.Next()) {
-            DmProdutos->Dados_Produto(Int(CdsPedidoItens, "IDPRODUTO"));
-            const bool ok = VerificaMD5Registro(1, id, Int(CdsPedidoItens, "ID"));
-            GravaLinha(LinhaD3(c.F("NUMDAV").AsString(), c.F("DATA_PEDIDO").AsDateTime(), CdsPedidoItens,
-                               DmProdutos->CdsProdutos, Marca(Txt(CdsPedidoItens, "DESCRICAO"), 100, ok)));
-        }
-    }
+                   ZerosEsquerda(rtl::Trim(Txt(o, "NUMDAV")), 10) + Brancos(3) + Data(Dt(o, "DATA_PEDIDO")) +
+                   T("PEDIDO", 30) + V(Num(o, "VALOR_TOTAL"), 8) + (cupom ? N(Txt(o, "COO"), 9) : Zeros(9)) +
+                   (cupom ? N(paf.gCaixa, 3) : Zeros(3)) + T(rtl::LeftStr(Txt(o, "CLIENTE"), 40), 40) +
+                   N(Txt(o, "CNPJCPF"), 14));
+    });
+    if (!algum) return;
+    ItensD3(kDAVsDoPeriodo, "numdav", pDatai, pDataf, [&](const db::TDataSet& i) {
+        const bool ok = MD5RegistroConfere(i, i.FieldCount() - kColunasD3);
+        GravaLinha(LinhaD3(i, Marca(Txt(i, "DESCRICAO"), 100, ok)));
+    });
 }
 
 void TDmQuendor::CriaRegistroDAVNFCe(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
-    TConsulta c({"select pedido.id,pedido.pedido_num,pedido.data_pedido,pedido.valor_total,pedido.coo,",
-                 "pedido.numero_doc,pedido.cliente,pedido.cnpjcpf", "from pedido",
-                 "where cast(pedido.data_pedido as date) between :pdatai and :pdataf", "and pedido.confirmada = 'S'",
-                 "and pedido.cancelado = 'N'", "and pedido.modelo = '65'",
-                 "and (pedido.numero_doc is not null or pedido.numero_doc <> '')", "order by pedido.numero_doc"});
-    c.P("pdatai").SetAsDate(rtl::DateOf(pDatai));
-    c.P("pdataf").SetAsDate(rtl::DateOf(pDataf));
-    c.q.Open();
-    if (c.q.IsEmpty()) return;
     paf::TFuncoesPAF& paf = *PAFECF;
     const std::string cnpj = N(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
-    for (; !c.q.Eof(); c.q.Next()) {
-        const bool cupom = c.F("COO").AsInteger() >= 1;
-        const bool ok = VerificaMD5Registro(0, c.F("ID").AsInteger(), 0);
+    const bool algum = DocumentosD2(kNFCesDoPeriodo, "numero_doc", pDatai, pDataf, [&](const db::TDataSet& o) {
+        const bool cupom = Int(o, "COO") >= 1;
+        const bool ok = MD5RegistroConfere(o, o.FieldCount());
         GravaLinha("D2" + cnpj + (cupom ? T(paf.pSerial, 20) : Brancos(20)) + (cupom ? Letra(paf.pLetraMFAds) : " ") +
                    (cupom ? T(paf.pTipoECF, 7) : Brancos(7)) + (cupom ? T(paf.pMarcaECF, 20) : Brancos(20)) +
-                   (cupom ? Marca(paf.pModeloECF, 20, ok) : Brancos(20)) +
-                   (cupom ? N(c.F("COO").AsString(), 9) : Zeros(9)) +
-                   T(ZerosEsquerda(rtl::Trim(c.F("NUMERO_DOC").AsString()), 6), 13) +
-                   Data(c.F("DATA_PEDIDO").AsDateTime()) + T("DANFE NFC-e", 30) + V(c.F("VALOR_TOTAL").AsFloat(), 8) +
-                   Zeros(9) + Zeros(3) + T(rtl::LeftStr(c.F("CLIENTE").AsString(), 40), 40) +
-                   N(c.F("CNPJCPF").AsString(), 14));
-    }
-    for (c.q.First(); !c.q.Eof(); c.q.Next()) {
-        if (!Dados_PedidoItens(c.F("ID").AsInteger())) continue;
-        for (CdsPedidoItens.First(); !CdsPedidoItens.Eof(); CdsPedidoItens.Next()) {
-            DmProdutos->Dados_Produto(Int(CdsPedidoItens, "IDPRODUTO"));
-            GravaLinha(LinhaD3(c.F("NUMERO_DOC").AsString(), c.F("DATA_PEDIDO").AsDateTime(), CdsPedidoItens,
-                               DmProdutos->CdsProdutos, T(Txt(CdsPedidoItens, "DESCRICAO"), 100)));
-        }
-    }
+                   (cupom ? Marca(paf.pModeloECF, 20, ok) : Brancos(20)) + (cupom ? N(Txt(o, "COO"), 9) : Zeros(9)) +
+                   T(ZerosEsquerda(rtl::Trim(Txt(o, "NUMERO_DOC")), 6), 13) + Data(Dt(o, "DATA_PEDIDO")) +
+                   T("DANFE NFC-e", 30) + V(Num(o, "VALOR_TOTAL"), 8) + Zeros(9) + Zeros(3) +
+                   T(rtl::LeftStr(Txt(o, "CLIENTE"), 40), 40) + N(Txt(o, "CNPJCPF"), 14));
+    });
+    if (!algum) return;
+    ItensD3(kNFCesDoPeriodo, "numero_doc", pDatai, pDataf,
+            [&](const db::TDataSet& i) { GravaLinha(LinhaD3(i, T(Txt(i, "DESCRICAO"), 100))); });
 }
 
 void TDmQuendor::CriaRegistroR01(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
@@ -368,8 +392,9 @@ void TDmQuendor::CriaRegistroR01(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
     Dados_DadosTecnicos();
     const db::TDataSet& dt = CdsDadosTecnicos;
     db::TClientDataSet& pdv = CdsPDVaux;
+    // The one row of the technical data, the same for every till.
+    const bool ok = VerificaMD5Registro(4, Int(dt, "ID"), 0);
     for (pdv.First(); !pdv.Eof(); pdv.Next()) {
-        const bool ok = VerificaMD5Registro(4, Int(dt, "ID"), 0);
         const db::TField& data = pdv.FieldByName("DATA_SB");
         const db::TField& hora = pdv.FieldByName("HORA_SB");
         const bool temData = !data.IsNull() && data.AsDateTime() > 0;
@@ -402,17 +427,40 @@ std::string CodigoTotalizadorR03(const std::string& aliquota, int p) {
 
 }  // namespace
 
+// The printer model of a serial number (RetornaModeloECF), asked of the data base once per serial
+// in a run; a serial no till has takes the model of the till loaded at the moment.
+class TDmQuendor::ModelosPorSerie {
+public:
+    explicit ModelosPorSerie(TDmQuendor& dm) : fDm(dm) {}
+    std::string operator()(const std::string& serie) {
+        auto achado = fModelos.find(serie);
+        if (achado == fModelos.end()) {
+            TConsulta c({"select d.modelo_ecf from dados_pdv d", "where d.serial_ecf = :pSerie"});
+            c.P("pSerie").SetAsString(serie);
+            c.q.Open();
+            const std::string modelo = c.q.IsEmpty() || c.q.Fields(0).IsNull() ? std::string() : c.q.Fields(0).AsString();
+            achado = fModelos.emplace(serie, modelo).first;
+        }
+        return achado->second.empty() ? fDm.PAFECF->pModeloECF : achado->second;
+    }
+
+private:
+    TDmQuendor& fDm;
+    std::unordered_map<std::string, std::string> fModelos;
+};
+
 void TDmQuendor::CriaRegistroR02R03(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
     if (!Dados_PDVaux()) return;
     paf::TFuncoesPAF& paf = *PAFECF;
     db::TClientDataSet& pdv = CdsPDVaux;
+    ModelosPorSerie modelos(*this);
     for (pdv.First(); !pdv.Eof(); pdv.Next()) {
         RetornaDadosImpressora(Txt(pdv, "CAIXA"));
         if (!Dados_60M(pDatai, pDataf, Txt(pdv, "CAIXA"), 0)) continue;
         for (Cds60M.First(); !Cds60M.Eof(); Cds60M.Next()) {
-            const bool ok = VerificaMD5Registro(5, Int(Cds60M, "ID"), 0);
+            const bool ok = MD5RegistroConfere(Cds60M, Cds60M.FieldCount());
             GravaLinha("R02" + T(Txt(Cds60M, "SERIAECF"), 20) + Letra(paf.pLetraMFAds) +
-                       Marca(RetornaModeloECF(Txt(Cds60M, "SERIAECF")), 20, ok) + "01" +
+                       Marca(modelos(Txt(Cds60M, "SERIAECF")), 20, ok) + "01" +
                        N(Txt(Cds60M, "CONTADOR_REDUCAO"), 6) + N(Txt(Cds60M, "COO_FINAL"), 9) +
                        N(Txt(Cds60M, "CONTADOR_REINICIO"), 6) + Data(Dt(Cds60M, "DATA_MOVIMENTO")) +
                        Data(Dt(Cds60M, "DATA_EMISSAO")) + Hora(Dt(Cds60M, "HORA_EMISSAO")) +
@@ -429,9 +477,9 @@ void TDmQuendor::CriaRegistroR02R03(rtl::TDateTime pDatai, rtl::TDateTime pDataf
             int p = 0;
             for (Cds60A.First(); !Cds60A.Eof(); Cds60A.Next()) {
                 ++p;
-                const bool ok = VerificaMD5Registro(6, id60m, Int(Cds60A, "ID"));
+                const bool ok = MD5RegistroConfere(Cds60A, Cds60A.FieldCount());
                 const std::string serie = Txt(Cds60A, "SERIAECF");
-                GravaLinha("R03" + T(serie, 20) + Letra(paf.pLetraMFAds) + Marca(RetornaModeloECF(serie), 20, ok) +
+                GravaLinha("R03" + T(serie, 20) + Letra(paf.pLetraMFAds) + Marca(modelos(serie), 20, ok) +
                            "01" + crz + CodigoTotalizadorR03(Txt(Cds60A, "ALIQUOTA_TRIB"), p) +
                            V(Num(Cds60A, "TOTALIZADOR"), 13));
             }
@@ -551,20 +599,30 @@ void TDmQuendor::CriaRegistroR06(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
     if (!Dados_PDVaux()) return;
     paf::TFuncoesPAF& paf = *PAFECF;
     db::TClientDataSet& pdv = CdsPDVaux;
+    ModelosPorSerie modelos(*this);
+    // The documents of each till in one query, each with the serial of the coupon of its COO and day
+    // (RetornaSerialECF), checked against its digest as it is read.
     for (pdv.First(); !pdv.Eof(); pdv.Next()) {
         RetornaDadosImpressora(Txt(pdv, "CAIXA"));
-        if (!Dados_DocECF(pDatai, pDataf, Txt(pdv, "CAIXA"))) continue;
-        for (CdsControleDoc.First(); !CdsControleDoc.Eof(); CdsControleDoc.Next()) {
-            const db::TDataSet& d = CdsControleDoc;
+        TConsulta c({"select controledocecf.*,",
+                     "(select first 1 p.numserieecf from pedido p where p.coo = controledocecf.coo",
+                     "and cast(p.data_entrega as date) = cast(controledocecf.data as date)) as serie_cupom",
+                     "from controledocecf", "where controledocecf.data >= :pDatai",
+                     "and controledocecf.data < :pDepois", "and controledocecf.caixa = :pCaixa"});
+        c.P("pDatai").SetAsDateTime(rtl::DateOf(pDatai));
+        c.P("pDepois").SetAsDateTime(rtl::DateOf(pDataf) + 1);
+        c.P("pCaixa").SetAsString(Txt(pdv, "CAIXA"));
+        c.q.ForEachRow([&](const db::TDataSet& d) {
             const std::string sigla = rtl::Trim(Txt(d, "SIGLA"));
-            if (sigla == "RV") continue;
-            const bool ok = VerificaMD5Registro(7, Int(d, "ID"), 0);
-            const std::string serie = RetornaSerialECF(Int(d, "COO"), Dt(d, "DATA"));
-            GravaLinha("R06" + T(serie, 20) + Letra(paf.pLetraMFAds) + Marca(RetornaModeloECF(serie), 20, ok) + "01" +
+            if (sigla == "RV") return;
+            const bool ok = MD5RegistroConfere(d, d.FieldCount() - 1);
+            const db::TField& cupom = d.FieldByName("SERIE_CUPOM");
+            const std::string serie = cupom.IsNull() || cupom.AsString().empty() ? paf.gSerial : cupom.AsString();
+            GravaLinha("R06" + T(serie, 20) + Letra(paf.pLetraMFAds) + Marca(modelos(serie), 20, ok) + "01" +
                        N(Txt(d, "COO"), 9) + N(Txt(d, "GNF"), 6) +
                        (sigla == "CN" || sigla == "CC" ? Zeros(6) : N(Txt(d, "GRG"), 6)) + N(Txt(d, "CDC"), 4) +
                        T(sigla, 2) + Data(Dt(d, "DATA")) + Hora(Dt(d, "HORA")));
-        }
+        });
     }
 }
 
@@ -604,15 +662,15 @@ void TDmQuendor::CriaRegistroB2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
                  "where cast(p.data as date) between :pDatai and :pDataf", "order by p.data,p.hora"});
     c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
     c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
-    c.q.Open();
     const std::string cnpj = N(SomenteNumeros(rtl::Trim(Txt(CdsEmpresa, "CNPJ_CPF"))), 14);
-    for (; !c.q.Eof(); c.q.Next())
+    c.q.ForEachRow([&](const db::TDataSet&) {
         GravaLinha("B2" + cnpj + N(c.F("BOMBA_NUMERO").AsString(), 3) + N(c.F("BICO_CONCENTRADOR").AsString(), 3) +
                    Data(c.F("DATA").AsDateTime()) + Hora(c.F("HORA").AsDateTime()) +
                    T(rtl::LeftStr(c.F("MOTIVO").AsString(), 49), 50) +
                    N(SomenteNumeros(c.F("CNPJ").AsString()), 14) + N(SomenteNumeros(c.F("CPF").AsString()), 11) +
                    T(c.F("NUM_LACRE_OUT").AsString(), 15) + T(c.F("NUM_LACRE_IN").AsString(), 15) +
                    Q(c.F("ENCERRANTE_OUT").AsFloat(), 15) + Q(c.F("ENCERRANTE_IN").AsFloat(), 15));
+    });
 }
 
 void TDmQuendor::CriaRegistroC2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
@@ -623,11 +681,12 @@ void TDmQuendor::CriaRegistroC2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
                  "where cast(a.data_abast as date) between :pDatai and :pDataf", "order by a.id"});
     c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
     c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
-    c.q.Open();
     const std::string cnpj = N(SomenteNumeros(Txt(CdsEmpresa, "CNPJ_CPF")), 14);
     const auto posicao = [&](const char* nome) { return ZerosEsquerda(rtl::Trim(c.F(nome).AsString()), 2) + " "; };
-    for (; !c.q.Eof(); c.q.Next()) {
-        const bool ok = VerificaMD5Registro(9, c.F("ID").AsInteger(), 0);
+    // Each dispensing checked against its digest as it is read (the three columns of the nozzle,
+    // the tank and the pump follow its own).
+    c.q.ForEachRow([&](const db::TDataSet& a) {
+        const bool ok = MD5RegistroConfere(a, a.FieldCount() - 3);
         const std::string descricao = c.F("DESCRICAO").AsString();
         const int status = c.F("STATUS_ABASTEC").AsInteger();
         static const char* const kSituacao[] = {"PENDENTE", "AFERICAO", "EMITIDO NF", "EMITIDO CF"};
@@ -646,38 +705,36 @@ void TDmQuendor::CriaRegistroC2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
                    (cupom ? Hora(c.F("HORA_EMISSAO").AsDateTime()) : Brancos(6)) +
                    (cupom ? N(c.F("COO_CUPOM").AsString(), 9) : Zeros(9)) + (nota.empty() ? Zeros(6) : N(nota, 6)) +
                    Q(litros, 10));
-    }
+    });
 }
 
 void TDmQuendor::CriaRegistroS2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
+    const std::string cnpj = T(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
+    const auto cabeca = [&](const db::TDataSet& m) {
+        return cnpj + Data(Dt(m, "DATA")) + Hora(Dt(m, "HORA")) + N(SomenteNumeros(Txt(m, "NUMERO_MESA")), 13);
+    };
     TConsulta mesas({"select distinct m.id,m.data,m.hora,m.status,m.valor,m.cer_conferencia,m.numero_mesa,m.coo",
                      "from mesas_abertas m", "where cast(m.data as date) between :pDatai and :pDataf",
                      "and m.status = 0", "order by m.id"});
     mesas.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
     mesas.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
-    mesas.q.Open();
-    if (mesas.q.IsEmpty()) return;
-    const std::string cnpj = T(Txt(CdsEmpresa, "CNPJ_CPF"), 14);
-    const auto cabeca = [&] {
-        return cnpj + Data(mesas.F("DATA").AsDateTime()) + Hora(mesas.F("HORA").AsDateTime()) +
-               N(SomenteNumeros(mesas.F("NUMERO_MESA").AsString()), 13);
-    };
     std::string serie;
-    for (; !mesas.q.Eof(); mesas.q.Next()) {
-        const bool semCupom = mesas.F("COO").AsInteger() < 1;
+    mesas.q.ForEachRow([&](const db::TDataSet& m) {
+        const bool semCupom = Int(m, "COO") < 1;
         if (!semCupom && serie.empty()) serie = paf::DmBrio ? paf::DmBrio->BrioECF1->NumSerie() : std::string();
-        GravaLinha("S2" + cabeca() + V(mesas.F("VALOR").AsFloat(), 13) +
-                   (semCupom ? Brancos(9) : N(mesas.F("COO").AsString(), 9)) + (semCupom ? Brancos(20) : T(serie, 20)));
-    }
-    TConsulta itens({"select i.*,p.ean13,p.descricao as descricao_produto,p.unidade", "from mesas_itens i",
-                     "inner join produtos p on p.id = i.id_produto", "where i.id_mesa = :pIDMesa", "order by i.id"});
-    for (mesas.q.First(); !mesas.q.Eof(); mesas.q.Next()) {
-        itens.q.Close();
-        itens.P("pIDMesa").SetAsInteger(mesas.F("ID").AsInteger());
-        itens.q.Open();
-        for (; !itens.q.Eof(); itens.q.Next())
-            GravaLinha("S3" + cabeca() + T(itens.F("EAN13").AsString(), 14) +
-                       T(itens.F("DESCRICAO_PRODUTO").AsString(), 100) + Q(itens.F("QUANT").AsFloat(), 7) +
-                       T(itens.F("UNIDADE").AsString(), 3) + V(itens.F("PRECO_UNIT").AsFloat(), 8) + "32");
-    }
+        GravaLinha("S2" + cabeca(m) + V(Num(m, "VALOR"), 13) + (semCupom ? Brancos(9) : N(Txt(m, "COO"), 9)) +
+                   (semCupom ? Brancos(20) : T(serie, 20)));
+    });
+    // The items of every such table in one query, in the order of the tables.
+    TConsulta itens({"select m.data,m.hora,m.numero_mesa,i.quant,i.preco_unit,p.ean13,p.descricao as descricao_produto,",
+                     "p.unidade", "from mesas_abertas m", "inner join mesas_itens i on i.id_mesa = m.id",
+                     "inner join produtos p on p.id = i.id_produto",
+                     "where cast(m.data as date) between :pDatai and :pDataf", "and m.status = 0",
+                     "order by m.id, i.id"});
+    itens.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
+    itens.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
+    itens.q.ForEachRow([&](const db::TDataSet& i) {
+        GravaLinha("S3" + cabeca(i) + T(Txt(i, "EAN13"), 14) + T(Txt(i, "DESCRICAO_PRODUTO"), 100) +
+                   Q(Num(i, "QUANT"), 7) + T(Txt(i, "UNIDADE"), 3) + V(Num(i, "PRECO_UNIT"), 8) + "32");
+    });
 }

@@ -200,6 +200,19 @@ protected:
         Exec("update estoque set estoque_dia = -2.5 where idproduto = 3");
         Exec("update estoque set estoque_dia = 0 where idproduto = 4");
     }
+    // A coupon of till 001 at a moment: one item of the product, paid in cash.
+    void CupomDeUmItem(int id, const std::string& quando, int coo, int produto) {
+        const std::string n = std::to_string(id);
+        Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+             "data_entrega, confirmada, cancelado, caixa, coo, ccf, valor, desconto, acrescimo, valor_total, cliente, "
+             "cnpjcpf, modelo) values (" + n + ", 1, 1, 1, 1, '" + n + "', '" + quando + "', '" + quando +
+             "', 'S', 'N', '001', " + std::to_string(coo) + ", 20, 5, 0, 0, 5, 'CONSUMIDOR', '11111111111', '2D')");
+        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+             "valor_total, cancelado, num_item, ean13) values (" + std::to_string(id + 1000) + ", " + n + ", " +
+             std::to_string(produto) + ", 'AGUA', 2, 2.5, 0, 0, 5, 'N', 1, '790')");
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular) "
+             "values (" + std::to_string(id + 2000) + ", " + n + ", 1, 5, 0, 'DINHEIRO', 'N')");
+    }
     std::vector<std::string> Gera() {
         const std::string arq = pasta.File("registros.txt");
         EXPECT_TRUE(q->RegistrosECF(arq, rtl::EncodeDate(2026, 12, 16), rtl::EncodeDate(2026, 12, 16), false));
@@ -337,19 +350,8 @@ TEST_F(RegistrosDoDia, CamposDosRegistrosDaImpressora) {
 
 TEST_F(RegistrosDoDia, OUltimoDiaVaiAteOFimDoDia) {
     // A coupon of the last day at 18:30, and one of the next day at midnight.
-    for (const auto& [id, quando, coo] : {std::tuple{92020, "2026-12-16 18:30:00", 470},
-                                          std::tuple{92021, "2026-12-17 00:00:00", 471}}) {
-        const std::string n = std::to_string(id);
-        Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
-             "data_entrega, confirmada, cancelado, caixa, coo, ccf, valor, desconto, acrescimo, valor_total, cliente, "
-             "cnpjcpf, modelo) values (" + n + ", 1, 1, 1, 1, '" + n + "', '" + quando + "', '" + quando +
-             "', 'S', 'N', '001', " + std::to_string(coo) + ", 20, 5, 0, 0, 5, 'CONSUMIDOR', '11111111111', '2D')");
-        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
-             "valor_total, cancelado, num_item, ean13) values (" + std::to_string(id + 1000) + ", " + n +
-             ", 4, 'AGUA', 2, 2.5, 0, 0, 5, 'N', 1, '790')");
-        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular) "
-             "values (" + std::to_string(id + 2000) + ", " + n + ", 1, 5, 0, 'DINHEIRO', 'N')");
-    }
+    CupomDeUmItem(92020, "2026-12-16 18:30:00", 470, 4);
+    CupomDeUmItem(92021, "2026-12-17 00:00:00", 471, 4);
     const auto l = Gera();
     const auto coos = [&](const std::string& id, size_t pos) {
         std::vector<std::string> r;
@@ -400,6 +402,121 @@ TEST_F(RegistrosDoDia, OArquivoDoDiaByteAByte) {
     const std::string esperado = rtl::ReadFileBytes(std::string(QUENDOR_SOURCE_DIR) + "/tests/core/dados/registros_paf_dia.txt");
     const std::string gerado = rtl::ReadFileBytes(arq);
     EXPECT_EQ(gerado, esperado);
+}
+
+// The whole file of a fuel station with tables, of a day with two tills: payment means, DAVs and
+// NFC-e of several items, dispensings, a pump intervention, open tables, Z reductions and printer
+// documents of both tills, each kind with rows untouched and rows changed outside the system:
+// byte for byte the file this data gives (kept in tests/core/dados).
+TEST_F(RegistrosDoDia, OArquivoDoPostoByteAByte) {
+    q->PAFECF->gPosto = true;
+    q->PAFECF->gRestaurante = true;
+    const std::string dia = "'2026-12-16'";
+    Exec("insert into dados_pdv (caixa, descricao, serial_ecf, ativo, sincronizado, letra_add, modelo_ecf, tipo_ecf, "
+         "marca_ecf, versao_ecf, data_sb, hora_sb, idempresa) values ('002', 'CAIXA 02', 'SERIE00000000000002', 'T', "
+         "'S', 'A', 'MODELO DOIS', 'ECF-IF', 'OUTRA', '02.00.00', '2025-05-06', '07:08:09', 1)");
+    for (int n = 0; n < 3; ++n) {
+        const std::string id = std::to_string(91100 + n);
+        Exec("insert into paf_registro_a2 (id, data_movimento, descricao, cod_tipo, valor) values (" + id + ", " +
+             dia + ", '" + (n ? "CARTAO" : "DINHEIRO") + "', " + std::to_string(n % 2 + 1) + ", " +
+             std::to_string(10 * n + 3) + ".25)");
+        if (n != 1) Sela("paf_registro_a2", 91100 + n);
+    }
+    // A second DAV, not turned into a coupon, and a second NFC-e, of several items; coupons of till 002.
+    Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+         "data_entrega, confirmada, cancelado, caixa, coo, valor_total, cliente, cnpjcpf, modelo, dav, numdav) values "
+         "(92101, 1, 1, 1, 1, '92101', " + dia + ", " + dia + ", 'S', 'N', '001', 0, 9, 'PEDRO', '98765432100', '2D', "
+         "'S', '124')");
+    Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+         "data_entrega, confirmada, cancelado, caixa, coo, valor_total, cliente, cnpjcpf, modelo, numero_doc) values "
+         "(92102, 1, 1, 1, 1, '92102', " + dia + ", " + dia + ", 'S', 'N', '001', 0, 7.5, 'ANA', '', '65', '46')");
+    for (int n = 0; n < 2; ++n) {
+        const std::string id = std::to_string(92110 + n);
+        Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+             "data_entrega, confirmada, cancelado, caixa, coo, ccf, valor, desconto, acrescimo, valor_total, cliente, "
+             "cnpjcpf, modelo, numserieecf) values (" + id + ", 1, 1, 1, 1, '" + id + "', " + dia +
+             ", '2026-12-16 16:0" + std::to_string(n) + ":00', 'S', 'N', '002', " + std::to_string(700 + n) + ", " +
+             std::to_string(70 + n) + ", 4, 0, 0, 4, 'CONSUMIDOR', '11111111111', '2D', 'SERIE00000000000002')");
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular) "
+             "values (" + std::to_string(94110 + n) + ", " + id + ", 1, 4, 0, 'DINHEIRO', 'N')");
+        if (n == 0) {
+            Sela("pedido", 92110);
+            Sela("pedido_formapag", 94110);
+        }
+    }
+    for (int k = 0; k < 6; ++k) {
+        const int pedido = k < 3 ? 92101 : k < 5 ? 92102 : 92110;
+        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, acrescimo, "
+             "valor_total, cancelado, num_item, ean13) values (" + std::to_string(93100 + k) + ", " +
+             std::to_string(pedido) + ", " + std::to_string(1 + k % 4) + ", 'ITEM " + std::to_string(k) + "', " +
+             std::to_string(k + 1) + ", 1.5, 0, 0, " + std::to_string(1.5 * (k + 1)) + ", 'N', " +
+             std::to_string(k % 3 + 1) + ", '79" + std::to_string(k) + "')");
+        if (k % 2) Sela("pedido_itens", 93100 + k);
+    }
+    Sela("pedido", 92101);
+    // Z reductions and documents of both tills; a document whose COO is a coupon of till 002.
+    Exec("insert into registro60m (id, data_emissao, hora_emissao, data_movimento, seriaecf, contador_reinicio, "
+         "contador_reducao, coo_inicial, coo_final, venda_bruta, caixa, idempresa) values (95101, " + dia +
+         ", '2026-12-16 23:50:00', " + dia + ", 'SERIE00000000000002', 2, 7, 690, 705, 8, '002', 1)");
+    for (int i = 0; i < 3; ++i) {
+        Exec("insert into registro60a (id, id_reg60m, aliquota_trib, totalizador, caixa, seriaecf) values (" +
+             std::to_string(96101 + i) + ", 95101, '" + (i == 0 ? "F" : i == 1 ? "0700" : "OPNF") + "', " +
+             std::to_string(i + 2) + ", '002', 'SERIE00000000000002')");
+        if (i == 1) Sela("registro60a", 96102);
+    }
+    Sela("registro60a", 96003);
+    Exec("insert into controledocecf (id, coo, gnf, grg, cdc, sigla, data, hora, caixa, idempresa) values "
+         "(97101, 701, 9, 4, 1, 'RG', " + dia + ", '2026-12-16 16:30:00', '002', 1)");
+    Exec("insert into controledocecf (id, coo, gnf, grg, cdc, sigla, data, hora, caixa, idempresa) values "
+         "(97102, 702, 10, 5, 2, 'CC', " + dia + ", '2026-12-16 16:40:00', '002', 1)");
+    Sela("controledocecf", 97101);
+    Sela("controledocecf", 97002);
+    // Dispensings, one sealed; a pump intervention; two open tables, one in a coupon, of two items each.
+    for (int n = 0; n < 3; ++n) {
+        Exec("insert into abastecimentos (id, num_bico, encerrante, litros, preco_unit, valor_total, status_abastec, "
+             "coo_cupom, notafiscal_num, descricao, idproduto, numserieecf, data_emissao, hora_emissao, data_abast, "
+             "hora_abastec, remanecente) values (" + std::to_string(98101 + n) + ", '0" + std::to_string(n + 1) +
+             "', " + std::to_string(1000 + 100 * n) + ".5, " + std::to_string(10 + n) + ", 5.79, 57.9, " +
+             std::to_string(n + 2) + ", " + (n == 2 ? "457" : "0") + ", '', 'GASOLINA COMUM', 1, " +
+             (n == 2 ? "'NAOFISCAL0000001', '2026-12-16', '2026-12-16 09:30:00'" : "null, null, null") +
+             ", '2026-12-16', '2026-12-16 09:1" + std::to_string(n) + ":00', 'N')");
+    }
+    Sela("abastecimentos", 98102);
+    Exec("insert into placas_abastec (id, id_tanque, id_bomba, id_bico, data, hora, motivo, cnpj, cpf, "
+         "num_lacre_out, num_lacre_in, encerrante_out, encerrante_in) values (1, 1, 1, 1, '2026-12-16', "
+         "'2026-12-16 08:00:00', 'TROCA DE PLACA', '11.222.333/0001-81', '123.456.789-09', 'L1', 'L2', 100.5, "
+         "100.5)");
+    for (int m = 0; m < 2; ++m) {
+        Exec("insert into mesas_abertas (id, id_mesa, data, hora, valor, cer_conferencia, status, numero_mesa, coo) "
+             "values (" + std::to_string(99101 + m) + ", " + std::to_string(m + 1) + ", '2026-12-16', "
+             "'2026-12-16 12:0" + std::to_string(m) + ":00', " + std::to_string(25 + m) + ", 0, 0, 'MESA " +
+             std::to_string(7 + m) + "', " + (m ? "461" : "0") + ")");
+        for (int k = 0; k < 2; ++k)
+            Exec("insert into mesas_itens (id, id_mesa, id_produto, quant, preco_unit, preco_total, cancelado) "
+                 "values (" + std::to_string(99201 + 2 * m + k) + ", " + std::to_string(99101 + m) + ", " +
+                 std::to_string(4 - k) + ", " + std::to_string(k + 1) + ", 2.5, 5, 'N')");
+    }
+    const std::string arq = pasta.File("registros.txt");
+    ASSERT_TRUE(q->RegistrosECF(arq, rtl::EncodeDate(2026, 12, 16), rtl::EncodeDate(2026, 12, 16), false));
+    const std::string esperado =
+        rtl::ReadFileBytes(std::string(QUENDOR_SOURCE_DIR) + "/tests/core/dados/registros_paf_posto_dia.txt");
+    const std::string gerado = rtl::ReadFileBytes(arq);
+    EXPECT_EQ(gerado, esperado);
+}
+
+// The movement file of a Z: the products sold in the day, at whatever time, and none sold the
+// next day at midnight.
+TEST_F(RegistrosDoDia, ArquivoDoMovimentoTemOsProdutosVendidosNoDia) {
+    CupomDeUmItem(92040, "2026-12-16 15:45:00", 540, 1);
+    CupomDeUmItem(92041, "2026-12-17 00:00:00", 541, 2);
+    const std::string arq = pasta.File("movimento.txt");
+    ASSERT_TRUE(q->RegistrosECF(arq, rtl::EncodeDate(2026, 12, 16), rtl::EncodeDate(2026, 12, 16), true));
+    const auto l = Arquivo(arq);
+    for (const char* id : {"P2", "E2"}) {
+        std::vector<std::string> codigos;
+        for (const auto& linha : Registro(l, id)) codigos.push_back(linha.substr(16, 13));
+        EXPECT_EQ(codigos, (std::vector<std::string>{"0000000000001", "7891234567895", "7894900011517"})) << id;
+    }
 }
 
 TEST_F(RegistrosDoDia, EstoqueDaListaEscolhida) {
@@ -553,6 +670,26 @@ TEST_F(RegistrosPAF, VendasIdentificadasDeUmMes) {
     EXPECT_EQ(z4, (std::vector<std::string>{"Z40000000000000000000000000800", "Z40001234567890900000000001250",
                                             "Z41122233300018100000000001250"}));
     EXPECT_EQ(l[6], "Z911444777000161" + std::string(14, '0') + "000003");
+}
+
+// The file of a month of several buyers, byte for byte the file this data gives (kept in
+// tests/core/dados), but for the moment each Z4 line was written.
+TEST_F(RegistrosPAF, VendasIdentificadasByteAByte) {
+    const char* docs[] = {"12345678909", "11222333000181", "", "98765432100", "12345678909"};
+    for (int n = 0; n < 10; ++n)
+        Pedido(91200 + n, "2027-0" + std::string(n == 9 ? "4" : "3") + "-" + (n < 5 ? "0" : "2") +
+                              std::to_string(n % 5 + 1),
+               docs[n % 5], std::to_string(n + 1) + ".35", 30 + n, n == 6 ? "S" : "N");
+    const std::string arq = pasta.File("vendas.txt");
+    ASSERT_TRUE(q->VendasIdentificadas(arq, "", 3, 2027));
+    std::string gerado;
+    for (std::string l : Arquivo(arq)) {
+        if (l.compare(0, 2, "Z4") == 0 && l.size() >= 60) l.replace(46, 14, std::string(14, '#'));
+        gerado += l + "\n";
+    }
+    const std::string esperado =
+        rtl::ReadFileBytes(std::string(QUENDOR_SOURCE_DIR) + "/tests/core/dados/vendas_identificadas_mes.txt");
+    EXPECT_EQ(gerado, esperado);
 }
 
 TEST_F(RegistrosPAF, VendasIdentificadasDeUmComprador) {

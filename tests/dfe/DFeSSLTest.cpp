@@ -180,6 +180,28 @@ TEST_F(Facade, ANewCertificateSignsWithItsOwnKey) {
     EXPECT_ANY_THROW(ssl.Assinar(kInut, "inutNFe", "infInut"));
 }
 
+// A certificate file is read once for its settings: the documents after the first are signed
+// with what was read, even with the file gone; naming another file reads that one.
+TEST(FacadeArquivo, APfxFileIsReadOncePerSetting) {
+    testsupport::TempDir tmp;
+    const std::string arquivo = tmp.File("certificado.pfx"), outro = tmp.File("outro.pfx");
+    rtl::WriteFileBytes(arquivo, Cred().pfx);
+    rtl::WriteFileBytes(outro, Cred().vencido.PFX(dfeteste::kSenhaPFX));
+    TDFeSSL ssl;
+    ssl.SetSSLLib(libOpenSSL);
+    ssl.SetArquivoPFX(arquivo);
+    ssl.SetSenha(dfeteste::kSenhaPFX);
+    const std::string primeiro = ssl.Assinar(kInut, "inutNFe", "infInut");
+    std::filesystem::remove(arquivo);
+    const std::string segundo = ssl.Assinar(kInut, "inutNFe", "infInut");
+    EXPECT_EQ(ExtrairConteudo(primeiro, "X509Certificate"), ExtrairConteudo(segundo, "X509Certificate"));
+    std::string msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(segundo, msg, "infInut")) << msg;
+    ssl.SetArquivoPFX(outro);
+    const std::string terceiro = ssl.Assinar(kInut, "inutNFe", "infInut");
+    EXPECT_NE(std::string::npos, terceiro.find(crypto::Base64Encode(Cred().vencido.CertificadoDER)));
+}
+
 TEST_F(Facade, AChangedSchemaFileIsReadAgain) {
     testsupport::TempDir tmp;
     const std::string xsd = tmp.Write("a.xsd",
