@@ -380,10 +380,16 @@ void TFrmMenuFiscal::ArquivoTexto(bool Espelho) {
                           : Paf().gPathArqMenu + "MFD" + ECF().NumSerie() + "_" + Carimbo() + ".TXT";
     Apaga(NomeArquivo);
     const std::string ini = EdInicio->text().toStdString(), fim = EdFim->text().toStdString();
-    if (Espelho)
-        Paf().EspelhoMFD(NomeArquivo, ini, fim, DeQDate(Datai->date()), DeQDate(Dataf->date()), porData);
-    else
-        Paf().ArqAC1704(NomeArquivo, ini, fim, DeQDate(Datai->date()), DeQDate(Dataf->date()), porData);
+    const bool gerado =
+        Espelho ? Paf().EspelhoMFD(NomeArquivo, ini, fim, DeQDate(Datai->date()), DeQDate(Dataf->date()), porData)
+                : Paf().ArqAC1704(NomeArquivo, ini, fim, DeQDate(Datai->date()), DeQDate(Dataf->date()), porData);
+    // A printer that could not give the file: said once, and nothing is signed (the AC 17/04
+    // generation has told why already).
+    if (!gerado && !Espelho) return;
+    if (!gerado || !rtl::FileExists(NomeArquivo)) {
+        Aviso("Erro ao gerar o arquivo. Verifique a DLL.");
+        return;
+    }
     RemoveAssinaturaEAD(NomeArquivo);
     paf::DmBrio->BrioEAD1->AssinarArquivoComEAD(NomeArquivo, false);
     Aviso("Arquivo " + NomeArquivo + "\r\ngerado com sucesso!!!");

@@ -32,7 +32,7 @@ struct Empresa {
     std::string razao, endereco, cidade, cnpj, ie;
 };
 
-Empresa PreparaBancoDemo(const std::string& banco) {
+Empresa PreparaBancoDemo(const std::string& banco, const char* serie) {
     Empresa e;
     if (!rtl::FileExists(banco)) return e;
     db::TSQLConnection c;
@@ -50,6 +50,11 @@ Empresa PreparaBancoDemo(const std::string& banco) {
         "matching (ID)",
     };
     for (const char* sql : comandos) c.ExecuteDirect(sql);
+    if (std::string(serie) != kSerieDemo) {
+        c.ExecuteDirect(std::string("update DADOS_PDV set SERIAL_ECF = '") + serie +
+                        "', MODELO_ECF = 'MP-4000 TH FI', MARCA_ECF = 'BEMATECH' where CAIXA = '001'");
+        c.ExecuteDirect(std::string("update DADOS_TECNICOS set NUMSERFAB = '") + serie + "'");
+    }
     // Federal, state and municipal rates of the demo's NCM codes (a small demo table).
     // NCM, then the national (and imported), state and municipal rates in percent.
     const char* const ncms[][4] = {{"27101259", "13.45", "25.00", "0"}, {"22071090", "12.10", "13.30", "0"},
@@ -80,15 +85,19 @@ Empresa PreparaBancoDemo(const std::string& banco) {
 }
 }
 
-void PreparaPastaDemo(const std::string& pasta) {
+const char* const kSerieECFSimulada = "BE091010100011200042";
+
+namespace {
+void PreparaPasta(const std::string& pasta, bool fiscal) {
     const std::string p = rtl::IncludeTrailingPathDelimiter(pasta);
     const std::string pafIni = p + "ArqVerifica.ini";
+    const char* const serie = fiscal ? kSerieECFSimulada : kSerieDemo;
     if (!rtl::FileExists(pafIni)) {
         ini::TIniFile ini(pafIni);
-        ini.WriteString("PAFECF", "Serial", CodificaTexto(kSerieDemo, paf::ChaveArqVerifica));
+        ini.WriteString("PAFECF", "Serial", CodificaTexto(serie, paf::ChaveArqVerifica));
         ini.WriteString("PAFECF", "GTECF", CodificaTexto("0", paf::ChaveArqVerifica));
-        ini.WriteInteger("PAFECF", "Modelo", ecf::ecfNaoFiscal);
-        ini.WriteString("PAFECF", "Porta", p + "impressora.txt");
+        ini.WriteInteger("PAFECF", "Modelo", fiscal ? ecf::ecfBematech : ecf::ecfNaoFiscal);
+        ini.WriteString("PAFECF", "Porta", p + (fiscal ? "ECF-BEMATECH" : "impressora.txt"));
         ini.WriteString("PAFECF", "CAIXA", "001");
         ini.WriteString("PAFECF", "PATHMENUFISCAL", p);
         ini.WriteString("FORMAPAGTO", "DINHEIRO", "DINHEIRO");
@@ -127,9 +136,9 @@ void PreparaPastaDemo(const std::string& pasta) {
         rtl::WriteFileBytes(chave, privada);
         ::chmod(chave.c_str(), 0600);
     }
-    const Empresa empresa = PreparaBancoDemo(p + "Dados/DADOS.GDB");
+    const Empresa empresa = PreparaBancoDemo(p + "Dados/DADOS.GDB", serie);
     const std::string impressoraIni = p + "BrioECF001.INI";
-    if (!rtl::FileExists(impressoraIni)) {
+    if (!fiscal && !rtl::FileExists(impressoraIni)) {
         ini::TIniFile ini(impressoraIni);
         ini.WriteString("Variaveis", "Aviso_Legal", "NAO");
         ini.WriteString("Variaveis", "NumSerie", kSerieDemo);
@@ -153,5 +162,9 @@ void PreparaPastaDemo(const std::string& pasta) {
         }
     }
 }
+}  // namespace
+
+void PreparaPastaDemo(const std::string& pasta) { PreparaPasta(pasta, false); }
+void PreparaPastaDemoECF(const std::string& pasta) { PreparaPasta(pasta, true); }
 
 }  // namespace pos

@@ -9,4 +9,10 @@ namespace pos {
 
 void PreparaPastaDemo(const std::string& pasta);
 
+// The same till on a simulated fiscal printer instead of the stand-in: a Bematech (the program
+// quendor-ecfsim, serial number kSerieECFSimulada) on the port "ECF-BEMATECH" of the folder,
+// which the simulator makes; the data base's till 001 is bound to that printer.
+extern const char* const kSerieECFSimulada;
+void PreparaPastaDemoECF(const std::string& pasta);
+
 }  // namespace pos

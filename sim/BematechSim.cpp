@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <mutex>
+#include <sstream>
 
 #include "sim/PtyPeer.h"
 
@@ -97,6 +98,30 @@ struct TBematechSim::State {
     std::string EstacaoCheque = std::string(1, '\0');
     int SilencioApos = -1;
     int AckApos = -1;
+    std::function<void(const TDocumento&)> Diario;
+    std::string DiaReducao;  // ddmmyy of the last Z
+    int GNF = 0, CCF = 0, GRG = 0;  // non-fiscal documents, fiscal coupons, management reports
+
+    // The day's first document opens the movement day.
+    void AbreMovimento() {
+        if (Movimento.empty() && !ReducaoHoje) Movimento = Hoje("%d%m%y");
+    }
+    static std::string Valor(int64_t centavos) {
+        std::string s = std::to_string(centavos / 100) + "," + Num(centavos % 100, 2);
+        return centavos < 0 ? "-" + s : s;
+    }
+    // The journal's line of a document just finished.
+    void Registra(int tipo, const std::string& texto) {
+        if (!Diario) return;
+        TDocumento d;
+        d.COO = COO;
+        d.CRZ = tipo == TipoReducaoZ ? Reducoes : Reducoes + 1;
+        d.Tipo = tipo;
+        const std::string dia = Movimento.size() == 6 && Movimento != "000000" ? Movimento : Hoje("%d%m%y");
+        d.Data = dia.substr(0, 4) + "20" + dia.substr(4);
+        d.Texto = "COO:" + Num(COO, 6) + " " + texto;
+        Diario(d);
+    }
 
     int64_t Total() const {
         int64_t t = Ajuste;
@@ -176,6 +201,7 @@ struct TBematechSim::State {
             ValoresItens.clear();
             Ajuste = Pago = 0;
             ++COO;
+            ++CCF;
             if (Movimento.empty()) Movimento = Hoje("%d%m%y");
             return {};
         case '?': {  // rate 2, price 9, qty 7, discount 10, surcharge 10, "01", 20 zeros, unit 2, code NUL desc NUL
@@ -272,6 +298,7 @@ struct TBematechSim::State {
         case '"':
             if (NaoFiscal) {
                 NaoFiscal = false;
+                Registra(TipoOutro, "COMPROVANTE NAO FISCAL TOTAL R$ " + Valor(Total()));
                 return {};
             }
             if (!Cupom || !Pagamento || Pago < Total()) {
@@ -281,8 +308,11 @@ struct TBematechSim::State {
             Cupom = Pagamento = false;
             GT += Total();
             Troco += Pago - Total();
+            Registra(TipoCupom, "CUPOM FISCAL ITENS:" + std::to_string(ItensCupom) + " TOTAL R$ " + Valor(Total()) +
+                                    " PAGO R$ " + Valor(Pago));
             return {};
         case '\x0e':
+            if (Cupom) Registra(TipoCupom, "CUPOM FISCAL CANCELADO TOTAL R$ " + Valor(Total()));
             Cupom = Pagamento = false;
             return {};
         case '\x1f': {
@@ -299,6 +329,8 @@ struct TBematechSim::State {
             if (cupomAberto()) return {};
             ++LeiturasX;
             ++COO;
+            AbreMovimento();
+            Registra(TipoLeituraX, "LEITURA X GT R$ " + Valor(GT));
             return {};
         case '\x05':
             if (cupomAberto()) return {};
@@ -311,11 +343,18 @@ struct TBematechSim::State {
             GTUltimaZ = GT;
             COOUltimaZ = COO;
             ReducaoHoje = true;
+            Registra(TipoReducaoZ, "REDUCAO Z CRZ:" + Num(Reducoes, 4) + " GT R$ " + Valor(GT));
+            DiaReducao = Hoje("%d%m%y");
             Movimento = "000000";
             return {};
         case '\x14':
             if (cupomAberto()) return {};
-            if (!Relatorio) ++COO;
+            if (!Relatorio) {
+                ++COO;
+                ++GNF;
+                ++GRG;
+                AbreMovimento();
+            }
             Relatorio = true;
             return {};
         case '\x15':
@@ -323,6 +362,7 @@ struct TBematechSim::State {
                 erro(101);
                 return {};
             }
+            Registra(TipoOutro, Relatorio ? "RELATORIO GERENCIAL" : "COMPROVANTE DE CREDITO OU DEBITO");
             Relatorio = Vinculado = false;
             return {};
         case 'S':
@@ -345,6 +385,8 @@ struct TBematechSim::State {
             ValoresItens.clear();
             Ajuste = Pago = 0;
             ++COO;
+            ++GNF;
+            AbreMovimento();
             return {};
         case 'N': {
             const int64_t v = Digitos(p, 2, 14);
@@ -372,6 +414,7 @@ struct TBematechSim::State {
                 return {};
             }
             NaoFiscal = false;
+            Registra(TipoOutro, "COMPROVANTE NAO FISCAL TOTAL R$ " + Valor(Total()));
             return {};
         case '\x19':
             if (Cfg.FS) {
@@ -472,6 +515,8 @@ struct TBematechSim::State {
         case 11: return BCD("0001");
         case 4: case 5: case 30: return BCD(Num(0, 14));
         case 9: return BCD(Num(Reducoes, 4));
+        case 7: return BCD(Num(GNF, 6));
+        case 8: return BCD(Num(0, 6));
         case 10: return BCD("0001");
         case 14: return BCD("0007");
         case 15: return BCD("0003");
@@ -513,7 +558,9 @@ struct TBematechSim::State {
             switch (r) {
             case 40: return Texto(Cfg.NumSerie, 20);
             case 72: return BCD(Num(COOUltimaZ, 12));
-            case 52: case 53: case 54: case 56: case 59: case 76: return std::string(n, '\0');
+            case 55: return BCD(Num(CCF, 6));
+            case 54: return BCD(Num(GRG, 6));
+            case 52: case 53: case 56: case 59: case 76: return std::string(n, '\0');
             case 47: return std::string(60, '\0');
             case 51: {  // 30 records: counter (2 BCD), name (17)
                 std::string d;
@@ -633,6 +680,42 @@ void TBematechSim::LimpaRegistro() {
     std::lock_guard<std::mutex> lock(FState->M);
     FState->Comandos.clear();
     FState->Frames.clear();
+}
+
+void TBematechSim::SetDiario(std::function<void(const TDocumento&)> diario) {
+    std::lock_guard<std::mutex> lock(FState->M);
+    FState->Diario = std::move(diario);
+}
+
+std::string TBematechSim::Contadores() const {
+    std::lock_guard<std::mutex> lock(FState->M);
+    const State& e = *FState;
+    std::ostringstream o;
+    o << e.COO << ' ' << e.Reducoes << ' ' << e.LeiturasX << ' ' << e.GT << ' ' << e.GTUltimaZ << ' ' << e.COOUltimaZ
+      << ' ' << e.Sangrias << ' ' << e.Troco << ' ' << (e.ReducaoHoje ? 1 : 0) << ' '
+      << (e.DiaReducao.empty() ? "-" : e.DiaReducao) << ' ' << (e.Movimento.empty() ? "-" : e.Movimento);
+    for (int64_t t : e.TotalAliquota) o << ' ' << t;
+    return o.str();
+}
+
+void TBematechSim::RestauraContadores(const std::string& linha) {
+    std::lock_guard<std::mutex> lock(FState->M);
+    State& e = *FState;
+    std::istringstream i(linha);
+    int hoje = 0;
+    std::string dia, movimento;
+    i >> e.COO >> e.Reducoes >> e.LeiturasX >> e.GT >> e.GTUltimaZ >> e.COOUltimaZ >> e.Sangrias >> e.Troco >> hoje >>
+        dia >> movimento >> e.GNF >> e.CCF >> e.GRG;
+    for (int64_t& t : e.TotalAliquota) i >> t;
+    e.ReducaoHoje = hoje != 0;
+    e.DiaReducao = dia == "-" ? std::string() : dia;
+    e.Movimento = movimento == "-" ? std::string() : movimento;
+    if (e.ReducaoHoje && e.DiaReducao != Hoje("%d%m%y")) {
+        e.ReducaoHoje = false;
+        e.Movimento.clear();
+        e.Sangrias = e.Troco = 0;
+        for (int64_t& t : e.TotalAliquota) t = 0;
+    }
 }
 
 void TBematechSim::ProximoStatus(int st1, int st2, int st3) {

@@ -9,6 +9,7 @@
 //   sim::TBematechSim impressora(peer);        // FS generation, thermal, MFD
 //   ecf.SetPorta(peer.SlavePath());
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,22 @@ public:
     bool VinculadoAberto() const;
     bool NaoFiscalAberto() const;
     bool HorarioVerao() const;
+
+    // A document the printer finished, as its detail memory keeps it: the COO, the reduction
+    // counter of its day (the coming Z's; the Z's own for a Z), its kind (TipoCupom and the
+    // others below), the movement date as ddmmyyyy and a text of one line.
+    enum { TipoCupom = 1, TipoReducaoZ = 2, TipoLeituraX = 4, TipoOutro = 8 };
+    struct TDocumento {
+        int COO = 0, CRZ = 0, Tipo = 0;
+        std::string Data, Texto;
+    };
+    // Called on the printer's thread for each finished document.
+    void SetDiario(std::function<void(const TDocumento&)> diario);
+    // The counters and totals as one line of text, and back, for a printer that keeps its memory
+    // across runs. A line of a day closed by a Z before today opens a new day: no reduction today
+    // and the day's totals at zero.
+    std::string Contadores() const;
+    void RestauraContadores(const std::string& linha);
 
     // Faults. The next command is answered with these status bytes (and error word).
     void ProximoStatus(int st1, int st2, int st3 = 0);

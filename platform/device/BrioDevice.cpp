@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -113,6 +114,13 @@ TBrioDeviceType Classify(const std::string& porta) {
     if (com >= 0 || lpt >= 0) return TBrioDeviceType::dtNenhum;
     if (StartsWith(p, "/dev/lp") || StartsWith(p, "/dev/usb/lp")) return TBrioDeviceType::dtParalela;
     if (StartsWith(p, "/dev/")) return TBrioDeviceType::dtSerial;  // ttyS, ttyUSB, pts, serial/by-id, rfcomm
+    // A link elsewhere to such a node (a fixed name for a port that changes) is that port.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(p, ec)) {
+        const std::string alvo = std::filesystem::canonical(p, ec).string();
+        if (!ec && StartsWith(alvo, "/dev/") && !StartsWith(alvo, "/dev/lp") && !StartsWith(alvo, "/dev/usb/lp"))
+            return TBrioDeviceType::dtSerial;
+    }
     if (p.find('/') != std::string::npos || p.find('\\') != std::string::npos || p.find('.') != std::string::npos)
         return TBrioDeviceType::dtArquivo;
     return TBrioDeviceType::dtNenhum;

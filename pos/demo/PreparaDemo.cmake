@@ -1,23 +1,28 @@
 # Run after the program is built: the demo till beside it, each piece only when missing.
-if(NOT EXISTS "${PASTA}/Dados/DADOS.GDB")
-  file(MAKE_DIRECTORY "${PASTA}/Dados")
-  execute_process(COMMAND "${INITDB}" "${PASTA}/Dados/DADOS.GDB" RESULT_VARIABLE rc)
+# A demo folder's data base (when missing), settings files (quendor-demo with the extra
+# arguments) and TEF manager.
+function(prepara_pasta pasta)
+  if(NOT EXISTS "${pasta}/Dados/DADOS.GDB")
+    file(MAKE_DIRECTORY "${pasta}/Dados")
+    execute_process(COMMAND "${INITDB}" "${pasta}/Dados/DADOS.GDB" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "quendor-initdb falhou: ${rc}")
+    endif()
+  endif()
+  execute_process(COMMAND "${DEMO}" "${pasta}" ${ARGN} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "quendor-initdb falhou: ${rc}")
+    message(FATAL_ERROR "quendor-demo falhou: ${rc}")
   endif()
-endif()
-execute_process(COMMAND "${DEMO}" "${PASTA}" RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "quendor-demo falhou: ${rc}")
-endif()
-# The simulated TEF manager where the till looks for its manager (Tef_Dial/ beside the program),
-# so that the till starts it by itself at the first card payment.
-if(TEFSIM)
-  file(MAKE_DIRECTORY "${PASTA}/Tef_Dial/Req" "${PASTA}/Tef_Dial/Resp")
-  if(NOT EXISTS "${PASTA}/Tef_Dial/Tef_dial.exe")
-    file(CREATE_LINK "${TEFSIM}" "${PASTA}/Tef_Dial/Tef_dial.exe" SYMBOLIC)
+  # The simulated TEF manager where the till looks for its manager (Tef_Dial/ beside the
+  # program), so that the till starts it by itself at the first card payment.
+  if(TEFSIM)
+    file(MAKE_DIRECTORY "${pasta}/Tef_Dial/Req" "${pasta}/Tef_Dial/Resp")
+    if(NOT EXISTS "${pasta}/Tef_Dial/Tef_dial.exe")
+      file(CREATE_LINK "${TEFSIM}" "${pasta}/Tef_Dial/Tef_dial.exe" SYMBOLIC)
+    endif()
   endif()
-endif()
+endfunction()
+prepara_pasta("${PASTA}")
 # The NFC-e schemas of the configured layout (3.10) beside the program, from the shared folder,
 # with the event schemas of the later package (cancellation), as a shop installs them. An older
 # demo folder had Schemas as one link to the layout's package: it is replaced.
@@ -43,4 +48,25 @@ if(SCHEMAS AND EXISTS "${SCHEMAS}")
       file(CREATE_LINK "${_f}" "${PASTA}/Schemas/${_nome}" SYMBOLIC)
     endif()
   endforeach()
+endif()
+# The second demo setting: the same till on a simulated Bematech fiscal printer, in the folder
+# ECF/ with its own data base, started by impressora-fiscal.sh beside the program.
+if(ECFSIM)
+  set(_ecf "${PASTA}/ECF")
+  prepara_pasta("${_ecf}" --impressora-fiscal)
+  # The maker's library (its stand-in) and the pump controller's beside the till, as the
+  # program loads them from its folder; the schemas of the first folder.
+  foreach(_lib "${BEMAFI32}" "${PASTA}/COMPANYTEC.DLL" "${PASTA}/ControlTech32.dll")
+    get_filename_component(_nome "${_lib}" NAME)
+    if(EXISTS "${_lib}" AND NOT EXISTS "${_ecf}/${_nome}")
+      file(CREATE_LINK "${_lib}" "${_ecf}/${_nome}" SYMBOLIC)
+    endif()
+  endforeach()
+  if(EXISTS "${PASTA}/Schemas" AND NOT EXISTS "${_ecf}/Schemas")
+    file(CREATE_LINK "${PASTA}/Schemas" "${_ecf}/Schemas" SYMBOLIC)
+  endif()
+  set(ECFSIM "${ECFSIM}")
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/impressora-fiscal.sh.in" "${PASTA}/impressora-fiscal.sh" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                 WORLD_EXECUTE)
 endif()

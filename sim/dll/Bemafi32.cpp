@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -75,6 +76,15 @@ simdll::TFaixa Faixa(const std::string& tipo) {
     return simdll::TFaixa::Todos;
 }
 
+// Beside a simulated printer running on its own (quendor-ecfsim), the printer's journal in
+// MemoriaSimulada.txt of this folder is its memory, read afresh at each file call.
+void LeDiario() {
+    std::ifstream f(Pasta() + "MemoriaSimulada.txt", std::ios::binary);
+    if (!f) return;
+    std::string linhas((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    simdll::DefineMemoria(linhas);
+}
+
 int Resultado(const std::string& arquivo, const std::string& conteudo) {
     if (gResultado != 1 || !gGera) return gResultado;
     return simdll::Grava(arquivo, conteudo) ? 1 : -1;
@@ -113,6 +123,7 @@ int Bematech_FI_FechaPortaSerial() {
 }
 int Bematech_FI_EspelhoMFD(const char* arquivo, const char* ini, const char* fim, const char* tipo,
                            const char* usuario, const char* chave1, const char* chave2) {
+    LeDiario();
     simdll::Registra(std::string("EspelhoMFD(") + ini + "," + fim + "," + tipo + "," + usuario + "," +
                      std::to_string(std::strlen(chave1)) + "," + std::to_string(std::strlen(chave2)) + ")");
     if (!ChavesAceitas(chave1, chave2)) return -2;
@@ -121,6 +132,7 @@ int Bematech_FI_EspelhoMFD(const char* arquivo, const char* ini, const char* fim
 int Bematech_FI_ArquivoMFDPath(const char* origem, const char* arquivo, const char* ini, const char* fim,
                                const char* tipo, const char* usuario, int geracao, const char* chave1,
                                const char* chave2, int assina) {
+    LeDiario();
     simdll::Registra(std::string("ArquivoMFDPath(") + (origem ? origem : "nil") + "," + ini + "," + fim + "," + tipo +
                      "," + usuario + "," + std::to_string(geracao) + "," + std::to_string(assina) + ")");
     if (!ChavesAceitas(chave1, chave2)) return -2;
@@ -129,15 +141,18 @@ int Bematech_FI_ArquivoMFDPath(const char* origem, const char* arquivo, const ch
 }
 int Bematech_FI_DownloadMFD(const char* arquivo, const char* tipo, const char* ini, const char* fim,
                             const char* usuario) {
+    LeDiario();
     simdll::Registra(std::string("DownloadMFD(") + tipo + "," + ini + "," + fim + "," + usuario + ")");
     return Resultado(arquivo, simdll::Imagem("BEMAMFD", simdll::Selecao(Faixa(tipo), ini, fim, 0)));
 }
 int Bematech_FI_DownloadMF(const char* arquivo) {
+    LeDiario();
     simdll::Registra("DownloadMF");
     return Resultado(arquivo, simdll::Imagem("BEMAMF", simdll::Selecao(simdll::TFaixa::Todos, "", "", 2)));
 }
 // One register file a day, beside the MFD file it reads.
 int Bematech_FI_GeraRegistrosCAT52MFD(const char* mfd, const char* data) {
+    LeDiario();
     simdll::Registra(std::string("CAT52(") + data + ")");
     std::ifstream f(mfd, std::ios::binary);
     if (!f) return -1;

@@ -304,14 +304,21 @@ TEST_F(MenuFiscalImpressora, LeituraXImpressaEArquivoMFSemBibliotecaDoFabricante
     ASSERT_FALSE(dialogs->Texts().empty());
     EXPECT_EQ(dialogs->Texts().back(), "Erro ao gerar o arquivo. Verifique a DLL.");
     EXPECT_TRUE(Arquivos().empty());
-    // No mirror from the stand-in: the signing of the missing file fails and
-    // no success is claimed.
-    dialogs->Clear();
-    dialogs->AcknowledgeMessages();
-    frm->BtnEspelho->click();
-    EXPECT_EQ(frm->NomeArquivo, saida + "ESPELHO_MFD_DATA.TXT");
-    for (const std::string& t : dialogs->Texts()) EXPECT_EQ(t.find("gerado com sucesso"), std::string::npos) << t;
-    EXPECT_FALSE(dialogs->Texts().empty());
+    // No mirror and no AC 17/04 file from the stand-in: the window says so in one message, no
+    // missing file is signed and no success is claimed.
+    for (QPushButton* botao : {frm->BtnEspelho, frm->BtnArq1704}) {
+        dialogs->Clear();
+        dialogs->AcknowledgeMessages();
+        botao->click();
+        ASSERT_EQ(dialogs->Texts().size(), 1u) << botao->text().toStdString();
+        const std::string t = dialogs->Texts().front();
+        EXPECT_EQ(t.find("gerado com sucesso"), std::string::npos) << t;
+        EXPECT_EQ(t.find("No such file"), std::string::npos) << t;
+        if (botao == frm->BtnEspelho) {
+            EXPECT_EQ(t, "Erro ao gerar o arquivo. Verifique a DLL.");
+        }
+    }
+    EXPECT_TRUE(Arquivos().empty());
 }
 
 }  // namespace

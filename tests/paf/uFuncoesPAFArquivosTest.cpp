@@ -3,9 +3,15 @@
 // checked with the openssl and md5sum programs.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 
@@ -458,3 +464,104 @@ TEST_F(ArquivosPAF, ArquivosXMLDoBlocoXNaPasta) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the demo's simulated fiscal printer
+
+// The script beside the program starts the simulated Bematech printer on a pseudo-terminal, whose
+// link is the till's port; the Menu Fiscal's readings and memory files come from it and from the
+// maker's library beside the till, which reads the printer's journal. A restarted printer goes on
+// with its counters.
+class ImpressoraFiscalDemo : public ArquivosPAF {
+protected:
+    void SetUp() override {
+        ArquivosPAF::SetUp();
+        std::filesystem::create_directories(demo.File("ECF"));
+        std::filesystem::copy_file(QUENDOR_SCRIPT_ECF, demo.File("impressora-fiscal.sh"));
+        std::filesystem::create_symlink(testsupport::TBibliotecaSim::Origem() + "Bemafi32.dll",
+                                        demo.File("ECF/Bemafi32.dll"));
+        rtl::SetApplicationPath(demo.File("ECF/"));
+    }
+    void TearDown() override {
+        ArquivosPAF::TearDown();
+        Para();
+    }
+    // Started as a user starts it: the script, for the printer alone.
+    void Inicia() {
+        impressora = fork();
+        if (impressora == 0) {
+            execl("/bin/sh", "sh", demo.File("impressora-fiscal.sh").c_str(), "--so-impressora",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && !std::filesystem::exists(Porta()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(std::filesystem::exists(Porta()));
+    }
+    void Para() {
+        if (impressora <= 0) return;
+        kill(impressora, SIGTERM);
+        waitpid(impressora, nullptr, 0);
+        impressora = 0;
+    }
+    std::string Porta() const { return demo.File("ECF/ECF-BEMATECH"); }
+    void Ativa() {
+        paf.gModeloECF = ecf::ecfBematech;
+        paf.gPortaECF = Porta();
+        dm.BrioECF1->SetTimeOut(2);
+        dm.BrioECF1->SetExibeMensagem(false);
+        ASSERT_TRUE(paf.AbrePortaSerial());
+    }
+    std::string Le(const std::string& nome) {
+        const std::string arq = demo.File("ECF/" + nome);
+        return rtl::FileExists(arq) ? rtl::ReadFileBytes(arq) : std::string();
+    }
+
+    testsupport::TempDir demo;
+    pid_t impressora = 0;
+};
+
+TEST_F(ImpressoraFiscalDemo, LeiturasEArquivosDoMenuFiscal) {
+    ecf::RegistraDriverBematech();
+    ASSERT_NO_FATAL_FAILURE(Inicia());
+    ASSERT_NO_FATAL_FAILURE(Ativa());
+    ecf::TBrioECF& e = *dm.BrioECF1;
+    EXPECT_EQ(rtl::Trim(e.NumSerie()), "BE091010100011200042");
+    e.AbreCupom();
+    e.VendeItem("1", "AGUA MINERAL", "18", 2, 2.5);
+    e.SubtotalizaCupom();
+    e.EfetuaPagamento("01", 10);
+    e.FechaCupom();
+    const std::string coo = rtl::Trim(e.NumCupom());
+    paf.LeituraX(false, "");
+    // LMF printed, by dates and by reductions.
+    const rtl::TDateTime hoje = rtl::Date();
+    paf.MemoriaFiscal("", "", hoje, hoje, false, true, false, "");
+    paf.MemoriaFiscal("1", "1", 0, 0, false, false, true, "");
+    EXPECT_TRUE(dialogs->Calls().empty()) << dialogs->Calls().front().text;
+    const std::string diario = Le("MemoriaSimulada.txt");
+    EXPECT_NE(diario.find("CUPOM FISCAL ITENS:1 TOTAL R$ 5,00 PAGO R$ 10,00"), std::string::npos) << diario;
+    EXPECT_NE(diario.find("LEITURA X GT R$ 5,00"), std::string::npos) << diario;
+
+    // The memory files and the mirror, through the maker's library beside the till.
+    const std::string mf = demo.File("ECF/ECF.MF"), mfd = demo.File("ECF/ECF.MFD");
+    EXPECT_TRUE(paf.ArquivoMF(mf));
+    EXPECT_TRUE(paf.ArquivoMFD(mfd));
+    EXPECT_TRUE(paf.EspelhoMFD(demo.File("ECF/ESPELHO.TXT"), "", "", hoje, hoje, true));
+    EXPECT_TRUE(paf.EspelhoMFD(demo.File("ECF/ESPELHO_COO.TXT"), coo, coo, 0, 0, false));
+    EXPECT_TRUE(paf.ArqAC1704(demo.File("ECF/AC1704.TXT"), "", "", hoje, hoje, true));
+    EXPECT_TRUE(dialogs->Calls().empty()) << dialogs->Calls().front().text;
+    EXPECT_TRUE(rtl::FileExists(mf));
+    EXPECT_TRUE(rtl::FileExists(mfd));
+    for (const char* arq : {"ESPELHO.TXT", "ESPELHO_COO.TXT", "AC1704.TXT"})
+        EXPECT_NE(Le(arq).find("COO:" + std::string(6 - coo.size(), '0') + coo + " CUPOM FISCAL"), std::string::npos)
+            << arq << ": " << Le(arq);
+    EXPECT_EQ(Le("ESPELHO_COO.TXT").find("LEITURA X"), std::string::npos);
+
+    // Stopped and started again, the printer goes on from its counters.
+    e.Desativar();
+    Para();
+    ASSERT_NO_FATAL_FAILURE(Inicia());
+    ASSERT_NO_FATAL_FAILURE(Ativa());
+    EXPECT_EQ(rtl::StrToInt(rtl::Trim(e.NumCupom())), rtl::StrToInt(coo) + 1);
+    EXPECT_DOUBLE_EQ(e.GrandeTotal(), 5.0);
+}

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -28,8 +29,10 @@ struct Resultado {
     std::string erros;
 };
 
-// Runs the program with the folder and the script; kills it after the limit.
-Resultado Executa(const testsupport::TempDir& pasta, const std::string& roteiro, int limiteSegundos = 90) {
+// Runs the program with the folder and the script; kills it after the limit, or (with
+// `matarAoParar`) as soon as the script stops at a step it cannot run, as a power cut would.
+Resultado Executa(const testsupport::TempDir& pasta, const std::string& roteiro, int limiteSegundos = 90,
+                  bool matarAoParar = false) {
     const std::string erros = pasta.File("stderr.txt");
     const pid_t pid = fork();
     if (pid == 0) {
@@ -45,8 +48,14 @@ Resultado Executa(const testsupport::TempDir& pasta, const std::string& roteiro,
     Resultado r;
     int status = 0;
     const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(limiteSegundos);
+    const auto parado = [&erros] {
+        std::ifstream f(erros);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str().find("roteiro de entrada parado em:") != std::string::npos;
+    };
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > fim) {
+        if (std::chrono::steady_clock::now() > fim || (matarAoParar && parado())) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             status = -1;
@@ -105,25 +114,29 @@ TEST_F(Quendor, LoginDoOperadorChegaAJanelaPrincipalETerminaLimpo) {
     EXPECT_EQ(Valor("select senha from usuarios where usuario = 'ADMIN'"), TDmClientes::CodificaSenha("n0v4s3nh4"));
 }
 
+// The first login on a fresh demo, the till opened and the sale screen entered.
+const char* const kAteATelaDeVenda =
+    "@Login\n"
+    "admin\n"
+    "864\n"
+    "<ENTER>\n"
+    "n0v4s3nh4\n"
+    "n0v4s3nh4\n"
+    "<ESC>\n"
+    "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+    "# the till, opened by its first employee with 100.00\n"
+    "[Abrir o Caixa]\n"
+    "@Abre caixa\n"
+    "<DOWN>\n"
+    "<TAB>\n"
+    "100\n"
+    "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+    "# the till holds less than the demo's withdrawal limit: no notice\n"
+    "[Emitir Doc. Fiscal]\n"
+    "@Emissão de Cupom Fiscal\n";
+
 TEST_F(Quendor, AbreOCaixaVendeDoisItensEFechaOCupomEmDinheiro) {
-    const Resultado r = Executa(pasta, Roteiro("@Login\n"
-                                               "admin\n"
-                                               "864\n"
-                                               "<ENTER>\n"
-                                               "n0v4s3nh4\n"
-                                               "n0v4s3nh4\n"
-                                               "<ESC>\n"
-                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
-                                               "# the till, opened by its first employee with 100.00\n"
-                                               "[Abrir o Caixa]\n"
-                                               "@Abre caixa\n"
-                                               "<DOWN>\n"
-                                               "<TAB>\n"
-                                               "100\n"
-                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
-                                               "# the till holds less than the demo's withdrawal limit: no notice\n"
-                                               "[Emitir Doc. Fiscal]\n"
-                                               "@Emissão de Cupom Fiscal\n"
+    const Resultado r = Executa(pasta, Roteiro(std::string(kAteATelaDeVenda) +
                                                "# two waters by their id and the oil by its EAN-13: 5.00 + 29.90\n"
                                                "2X4\n"
                                                "# the buyer: the default customer\n"
@@ -192,6 +205,83 @@ TEST_F(Quendor, SegundaInstanciaAvisaETermina) {
         unsetenv("XDG_RUNTIME_DIR");
     else
         setenv("XDG_RUNTIME_DIR", antes.c_str(), 1);
+}
+
+// The process whose program is `programa` (as started, the first word of its command line);
+// 0 when none runs.
+pid_t ProcessoDe(const std::string& programa) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string nome = e.path().filename().string();
+        if (nome.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream f(e.path() / "cmdline");
+        std::string argv0;
+        if (std::getline(f, argv0, '\0') && argv0 == programa) {
+            // A process that ended but was not yet reaped by its new parent is no longer running.
+            std::ifstream st(e.path() / "stat");
+            std::string linha;
+            std::getline(st, linha);
+            const size_t fecha = linha.rfind(')');
+            if (fecha != std::string::npos && linha.compare(fecha + 2, 1, "Z") == 0) continue;
+            return static_cast<pid_t>(std::stol(nome));
+        }
+    }
+    return 0;
+}
+
+// A card sale goes through TEF with the simulated manager, which the till starts by itself from
+// Tef_Dial/ and which outlives it; the till is then killed on the sale screen. The next start
+// must reach the login and the main window with the manager still running: the manager holds
+// none of the till's files, so the data base is not found "already opened".
+TEST_F(Quendor, MortoLogoAposUmaVendaComTEFIniciaDeNovo) {
+    const std::string gerenciador = pasta.File("Tef_Dial/Tef_dial.exe");
+    std::filesystem::create_directories(pasta.File("Tef_Dial/Req"));
+    std::filesystem::create_directories(pasta.File("Tef_Dial/Resp"));
+    std::filesystem::create_symlink(std::string(QUENDOR_BINARY_DIR) + "/sim/tef/quendor-tefsim", gerenciador);
+    struct Encerra {
+        const std::string& programa;
+        ~Encerra() {
+            if (const pid_t p = ProcessoDe(programa)) kill(p, SIGTERM);
+        }
+    } encerra{gerenciador};
+
+    const Resultado venda = Executa(pasta,
+                                    Roteiro(std::string(kAteATelaDeVenda) +
+                                            "7891234567895\n"
+                                            "@Identificação do Cliente\n"
+                                            "<F2>\n"
+                                            "@Emissão de Cupom Fiscal\n"
+                                            "?29,90\n"
+                                            "<F4>\n"
+                                            "@Fechamento do Cupom\n"
+                                            "<F3>\n"
+                                            "@Valor da Forma de Pagamento\n"
+                                            "29,90\n"
+                                            "# no manager answers yet: the till starts it\n"
+                                            "@Informação\n"
+                                            "<ENTER>\n"
+                                            "@Emissão de Cupom Fiscal\n"
+                                            "?Caixa Livre\n"
+                                            "# the sale is done: the till is killed here\n"
+                                            "@Queda de energia\n"),
+                                    240, true);
+    ASSERT_EQ(venda.codigo, -1) << venda.erros;
+    ASSERT_NE(venda.erros.find("parado em: @Queda de energia"), std::string::npos) << venda.erros;
+    ASSERT_EQ(Valor("select confirmada from pedido"), "S");
+    ASSERT_EQ(Valor("select nsu_doc from pedido_formapag"), "000101");
+    ASSERT_NE(ProcessoDe(gerenciador), 0) << "o gerenciador TEF devia continuar rodando";
+
+    const Resultado reinicio = Executa(pasta, Roteiro("@Login\n"
+                                                      "admin\n"
+                                                      "n0v4s3nh4\n"
+                                                      "<ENTER>\n"
+                                                      "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                                      "<F10>\n"));
+    EXPECT_EQ(reinicio.codigo, 0) << reinicio.erros;
+    EXPECT_EQ(reinicio.erros.find("roteiro de entrada"), std::string::npos) << reinicio.erros;
+    EXPECT_EQ(reinicio.erros.find("already opened"), std::string::npos) << reinicio.erros;
+    // The day's state is kept: the sale and its card line.
+    EXPECT_EQ(Valor("select count(*) from pedido where confirmada = 'S'"), "1");
+    EXPECT_EQ(Valor("select nome_rede from pedido_formapag"), "REDECARD");
 }
 
 // The demo folder beside the program holds the layout's schemas and the
