@@ -541,8 +541,9 @@ TEST_F(Comandos, MenuDaTelaSegueAsConfiguracoes) {
     });
     ui::PressionaTecla(tela.get(), "<F8>");
     EXPECT_FALSE(dav);
-    // Offered, the same key opens the dispensing window.
-    PAF().gPosto = true;
+    // Offered by the station's settings (the fuel command reads them again before it runs), the same
+    // key opens the dispensing window.
+    Loja(false, false, true);
     tela = testsupport::NovaTelaDeVenda(1);
     tela->MostraAbastecimentos = [&] { ++janelas; };
     ui::PressionaTecla(tela.get(), "<CTRL+ALT+P>");
