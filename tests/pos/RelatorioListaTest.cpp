@@ -44,6 +44,7 @@ TEST(RelatorioLista, ImprimirMostraAListaEAMesmaListaViraPDF) {
         janela->ActLocalizarExecute();
         ASSERT_FALSE(janela->CdsConsulta.IsEmpty());
         const int linhas = janela->CdsConsulta.RecordCount();
+        postest::Captura(*janela, std::string("lista_") + c.nome);
         // The button opens the preview of the list.
         std::string titulo;
         postest::QuandoAbrir<QPrintPreviewDialog>([&](QPrintPreviewDialog& d) {
