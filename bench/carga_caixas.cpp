@@ -34,15 +34,15 @@ void BM_CaixasNoServidor(benchmark::State& state) {
     const int cupons = CuponsPorCaixa();
     testsupport::PrepareFirebird();
     double taxa = 0;
+    // The time is the tills' own (manual), from the first till started to the last one done: the
+    // server's start and stop stay outside it.
     for (auto _ : state) {
-        state.PauseTiming();
         testsupport::FbTestDb base;
         testsupport::FbServer server;
         testsupport::TempDir pastas;
         const std::string banco = server.Database(base.Path());
         const std::vector<std::string> env = {"ISC_USER=" + server.User(), "ISC_PASSWORD=" + server.Password(),
                                               "QT_QPA_PLATFORM=offscreen"};
-        state.ResumeTiming();
         const auto inicio = std::chrono::steady_clock::now();
         std::vector<pid_t> processos;
         for (int c = 1; c <= caixas; ++c) {
@@ -56,7 +56,6 @@ void BM_CaixasNoServidor(benchmark::State& state) {
         const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         taxa = caixas * cupons / segundos;
         state.SetIterationTime(segundos);
-        state.PauseTiming();
     }
     if (caixas == 1 && gUmCaixa == 0) gUmCaixa = taxa;
     state.counters["cupons_s"] = taxa;

@@ -35,6 +35,14 @@ void EscreveConfigPadrao(const std::string& arquivo) {
     umask(previous);
     chmod(arquivo.c_str(), S_IRUSR | S_IWUSR);
 }
+
+// An older config.ini that others may read (copied in, or made before the program set its
+// mode) is closed to them: it holds the data-base password. One of another owner is left as
+// it is.
+void FechaConfig(const std::string& arquivo) {
+    struct stat st {};
+    if (stat(arquivo.c_str(), &st) == 0 && (st.st_mode & 077) != 0) chmod(arquivo.c_str(), st.st_mode & 0700);
+}
 }  // namespace
 
 std::string TDmConexao::ArquivoConfig() { return rtl::ApplicationPath() + "config.ini"; }
@@ -72,6 +80,7 @@ void TDmConexao::DataModuleCreate() {
     try {
         const std::string arquivo = ArquivoConfig();
         if (!rtl::FileExists(arquivo)) EscreveConfigPadrao(arquivo);
+        else FechaConfig(arquivo);
         {
             auto ArqIni = std::make_unique<ini::TIniFile>(arquivo);
             sPath = ArqIni->ReadString(kSecao, "PATH", PathPadrao());

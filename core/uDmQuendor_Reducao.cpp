@@ -457,6 +457,9 @@ bool TDmQuendor::GravaDadosReducaoArqSPED(const std::string& pArquivo) {
 }
 
 void TDmQuendor::AtualizaEstoquedoDia() {
+    // The sales of this till whose stock still waits (another till's lock lasted) are walked
+    // first, so that the day's stock counts them; what still cannot move stays noted.
+    MovimentaEstoquePendente(0);
     TConsulta lista({"select pr.id from produtos pr", "where pr.combustivel = 'N'"});
     lista.q.Open();
     std::vector<int> ids;

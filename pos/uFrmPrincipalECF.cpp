@@ -632,7 +632,10 @@ void TFrmPrincipalECF::CompletaArquivosDaReducao() {
         !Etapas.GravaDadosUltimaReducaoZ(nota.ReadBool("REDUCAO", "Automatica", false)))
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
     const std::string xml = nota.ReadString("XML", "Arquivo", "");
-    if (!xml.empty()) ArquivoXMLReducao(xml, nota.ReadDate("XML", "Data", 0));
+    if (!xml.empty()) {
+        rtl::RemoveCutReplaces(xml);  // the stop may have cut its writing short
+        ArquivoXMLReducao(xml, nota.ReadDate("XML", "Data", 0));
+    }
     const std::string movimento = nota.ReadString("MOVIMENTO", "Arquivo", "");
     if (!movimento.empty()) GravaArquivoMovimento(movimento, nota.ReadDate("MOVIMENTO", "Data", 0), true);
     ArquivoDaReducaoFeito("");

@@ -164,8 +164,10 @@ std::string ReadFileBytes(const std::string& path) {
 
 namespace {
 
+const char* const kReplaceSuffix = ".tmpXXXXXX";
+
 void Replace(const std::string& path, const std::string& bytes, bool sync) {
-    std::string tmp = path + ".tmpXXXXXX";
+    std::string tmp = path + kReplaceSuffix;
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) IoError("Cannot create file", path, errno);
     size_t done = 0;
@@ -207,6 +209,21 @@ void Replace(const std::string& path, const std::string& bytes, bool sync) {
 void WriteFileBytes(const std::string& path, const std::string& bytes) { Replace(path, bytes, true); }
 
 void ReplaceFileBytes(const std::string& path, const std::string& bytes) { Replace(path, bytes, false); }
+
+int RemoveCutReplaces(const std::string& path) {
+    const std::string folder = ExtractFilePath(path);
+    const std::string prefix = ExtractFileName(path) + ".tmp";
+    const size_t size = prefix.size() + std::strlen(kReplaceSuffix) - 4;
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder.empty() ? std::string(".") : folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() != size || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::error_code ec2;
+        if (e.is_regular_file(ec2) && fs::remove(e.path(), ec2)) ++removed;
+    }
+    return removed;
+}
 
 bool SyncFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

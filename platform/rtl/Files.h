@@ -27,6 +27,9 @@ std::string ReadFileBytes(const std::string& path);  // EInOutError
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The same replace without the syncs: atomic for every reader, on disk when the file system commits it.
 void ReplaceFileBytes(const std::string& path, const std::string& bytes);
+// The temporary files of replaces of `path` that a stop cut short (a replace under way in
+// another process loses its file and fails); the number removed.
+int RemoveCutReplaces(const std::string& path);
 bool SyncFile(const std::string& path);          // fsync of a file written by other means
 bool SyncParentFolder(const std::string& path);  // fsync of the folder holding `path`
 // Folder of the running program (with trailing delimiter); tests point it elsewhere.

@@ -59,9 +59,11 @@ TEST_F(Conexao, AnEmptyFolderGetsItsConfigAndConnects) {
 }
 
 TEST_F(Conexao, AMissingDataBaseShowsTheErrorAndEnds) {
-    // A config without PATHV15 and with another data base: the file is read, not rewritten.
+    // A config without PATHV15 and with another data base, readable by all: the file is read,
+    // not rewritten, and closed to others, since it holds the password.
     const std::string text = "[DADOS]\r\nPATH=" + dir.File("nada/NADA.GDB") + "\r\nUSUARIO=SYSDBA\r\nSENHA=segredo\r\n";
     dir.Write("config.ini", text);
+    ASSERT_EQ(chmod(dir.File("config.ini").c_str(), 0644), 0);
     testsupport::DialogsScript dialogs;
     dialogs->AcknowledgeMessages();
     {
@@ -77,6 +79,9 @@ TEST_F(Conexao, AMissingDataBaseShowsTheErrorAndEnds) {
     EXPECT_EQ(dialogs->Last().type, ui::TMsgDlgType::mtWarning);
     EXPECT_TRUE(ui::Application()->Terminated());
     EXPECT_EQ(rtl::ReadFileBytes(dir.File("config.ini")), text);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.File("config.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

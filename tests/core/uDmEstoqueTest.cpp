@@ -53,6 +53,18 @@ protected:
     }
 
     void Executa(const std::string& sql) { base.Connection().ExecuteDirect(sql); }
+    // An order with one item of the product (the item's id is the order's plus one).
+    void PedidoDeUmItem(int id, int produto, int quantidade, const char* cancelado = "N") {
+        const std::string i = std::to_string(id);
+        Executa("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa) values (" + i +
+                ", 1, 1, 1, 1)");
+        Item(id + 1, id, produto, quantidade, cancelado);
+    }
+    void Item(int id, int pedido, int produto, int quantidade, const char* cancelado = "N") {
+        Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (" +
+                std::to_string(id) + ", " + std::to_string(pedido) + ", " + std::to_string(produto) + ", " +
+                std::to_string(quantidade) + ", '" + cancelado + "')");
+    }
     std::vector<std::string> Coluna(const std::string& sql) { return ColunaSQL(base.Connection(), sql); }
     double Valor(const std::string& sql) {
         db::TSQLQuery q(&base.Connection());
@@ -204,11 +216,9 @@ TEST_F(EstoqueTeste, FalhaNoMeioDoPercursoNaoMoveNada) {
 // A sale booked with the note of its stock, the walk left to later (the program stopped, or
 // another till's lock lasted): the till's next walk moves it, once, and leaves other tills' notes.
 TEST_F(EstoqueTeste, PedidoAnotadoMoveUmaVezPeloSeuCaixa) {
-    Executa("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa) values (900, 1, 1, 1, 1)");
-    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (901, 900, 4, 3, 'N')");
-    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (902, 900, 3, 1, 'S')");
-    Executa("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa) values (910, 1, 1, 1, 1)");
-    Executa("insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values (911, 910, 3, 2, 'N')");
+    PedidoDeUmItem(900, 4, 3);
+    Item(902, 900, 3, 1, "S");
+    PedidoDeUmItem(910, 3, 2);
     paf::TFuncoesPAF& paf = *DmQuendor->PAFECF;
     paf.gCaixa = "001";
     {
@@ -238,6 +248,23 @@ TEST_F(EstoqueTeste, PedidoAnotadoMoveUmaVezPeloSeuCaixa) {
     EXPECT_EQ(Coluna("select idproduto || '/' || cast(quantidade as integer) from movimento_est order by id"),
               (std::vector<std::string>{"4/-3", "3/-2", "4/3"}));
     EXPECT_EQ(Coluna("select count(*) from estoque_pendente"), (std::vector<std::string>{"0"}));
+    EXPECT_TRUE(dialogs->Texts().empty());
+}
+
+// The Z takes the day's stock after the till's sales still noted are walked: a sale whose
+// walk waited is in the day's figure, and another till's note waits for that till.
+TEST_F(EstoqueTeste, EstoqueDoDiaContaAsVendasAnotadasDoCaixa) {
+    PedidoDeUmItem(930, 4, 5);
+    PedidoDeUmItem(940, 3, 2);
+    paf::TFuncoesPAF& paf = *DmQuendor->PAFECF;
+    paf.gCaixa = "002";
+    DmQuendor->AgendaEstoquePedido(940, 0);
+    paf.gCaixa = "001";
+    DmQuendor->AgendaEstoquePedido(930, 0);
+    DmQuendor->AtualizaEstoquedoDia();
+    EXPECT_EQ(Valor("select estoque_dia from estoque where idempresa = 1 and idproduto = 4"), 235);
+    EXPECT_EQ(Valor("select estoque_dia from estoque where idempresa = 1 and idproduto = 3"), 48);
+    EXPECT_EQ(Coluna("select idpedido from estoque_pendente"), (std::vector<std::string>{"940"}));
     EXPECT_TRUE(dialogs->Texts().empty());
 }
 

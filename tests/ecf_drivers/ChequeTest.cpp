@@ -67,6 +67,9 @@ TEST(Cheque, BematechProntoPeloByteDaEstacao) {
         EXPECT_EQ(ecf.Driver().ChequePronto(), c.pronto);
         EXPECT_EQ(ecf.Impressora.Comandos().back(), ">0");
     }
+    // A reply without its state byte never says the station is ready.
+    ecf.Impressora.SetEstacaoCheque("");
+    EXPECT_EQ(Erro<EBrioECFTimeOut>([&] { ecf.Driver().ChequePronto(); }), "Impressora Bematech não está respondendo");
 }
 
 struct EpsonComCheque : epsontest::Componente {

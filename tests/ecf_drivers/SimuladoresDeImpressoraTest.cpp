@@ -11,6 +11,7 @@
 #include "sim/ICashSim.h"
 #include "sim/PtyPeer.h"
 #include "sim/SchalterSim.h"
+#include "sim/SwedaSTXSim.h"
 #include "sim/YancoSim.h"
 
 namespace {
@@ -109,6 +110,23 @@ TEST(SimuladoresDeImpressora, ICash) {
     const unsigned s = Soma(f.substr(0, f.size() - 2));
     EXPECT_EQ(static_cast<unsigned char>(f[f.size() - 2]), (s / 256) % 256);
     EXPECT_EQ(static_cast<unsigned char>(f[f.size() - 1]), s % 256);
+}
+
+TEST(SimuladoresDeImpressora, SwedaSTX) {
+    Linha l;
+    sim::TSwedaSTXSim impressora(l.Peer);
+    // The status query "34" with sequence 43: ACK, then one block STX seq task type code data ETX
+    // check, the check byte the sum of the bytes before it.
+    const std::string r = l.RecusaEDepoisResponde(std::string("\x02\x2B" "34" "\x03\x97", 6), "\x15");
+    EXPECT_EQ(impressora.Comandos(), std::vector<std::string>{"34"});
+    ASSERT_GT(r.size(), 12u) << r;
+    EXPECT_EQ(r[0], '\x06');
+    const std::string b = r.substr(1);
+    EXPECT_EQ(b.substr(0, 4), "\x02\x2B" "34");
+    EXPECT_NE(std::string("+-").find(b[4]), std::string::npos);
+    EXPECT_EQ(b.find_first_not_of("0123456789", 5), 9u);
+    ASSERT_EQ(b[b.size() - 2], '\x03');
+    EXPECT_EQ(static_cast<unsigned char>(b.back()), Soma(b.substr(0, b.size() - 1)) % 256);
 }
 
 }  // namespace

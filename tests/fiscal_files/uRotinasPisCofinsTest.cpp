@@ -277,12 +277,12 @@ TEST_F(PisCofinsTeste, MesSemMovimentoTrazOsBlocosSemDados) {
     EXPECT_EQ(r["C990"].at(0)[1], "3");
 }
 
-TEST_F(PisCofinsTeste, GeracaoQueFalhaNaoDeixaArquivo) {
+TEST_F(PisCofinsTeste, GeracaoQueFalhaDeixaOArquivoAntigo) {
     rtl::WriteFileBytes(Final(), "arquivo de outro mês\r\n");
     // An NFC-e item whose situation is no number stops the generation in block C.
     base.Connection().ExecuteDirect("update pedido_itens set cst = 'X0' where idpedido = 1011");
     EXPECT_THROW(Gera(), rtl::Exception);
-    EXPECT_FALSE(rtl::FileExists(Final()));
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), "arquivo de outro mês\r\n");  // the older file, whole
     EXPECT_FALSE(rtl::FileExists(Final() + ".parcial"));
     EXPECT_EQ(sped.Bloco_0()->Registro0001()->Registro0140.Count(), 0);
     // Mended, the next generation writes the file.

@@ -1,6 +1,7 @@
 // The Bloco X reception service's SOAP replies as the till reads them: the reply to a Z or
 // stock file sent, to a receipt query and to a validation (each service's own reading of
 // the raw reply text).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,13 +27,15 @@ struct Leitor : S {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
-    static const bool pronto = [] {
-        // The validation keeps its replies in the current folder: one of the target's own.
-        if (chdir(fuzz::PastaPropria("blocox").c_str()) != 0) std::abort();
+    // The validation keeps its replies in the current folder: one of the target's own while
+    // the readings run, and the fuzzer's own again before it reads or writes its inputs (given
+    // by relative names).
+    static const int fuzzer = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    static const std::string propria = [] {
         fuzz::InstalaDialogosMudos();
-        return true;
+        return fuzz::PastaPropria("blocox");
     }();
-    (void)pronto;
+    if (fuzzer < 0 || chdir(propria.c_str()) != 0) std::abort();
     static paf::TBrioBlocoX bx;
     const std::string resposta = fuzz::Texto(dados, tamanho);
     fuzz::Recusavel([&] { Leitor<paf::TEnviarReducaoZ>(&bx).Le(resposta); });
@@ -40,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     fuzz::Recusavel([&] { Leitor<paf::TConsultarBlocoX>(&bx).Le(resposta); });
     fuzz::Recusavel([&] { Leitor<paf::TValidarReducaoZ>(&bx).Le(resposta); });
     fuzz::Recusavel([&] { Leitor<paf::TValidarEstoque>(&bx).Le(resposta); });
+    if (fchdir(fuzzer) != 0) std::abort();
     return 0;
 }

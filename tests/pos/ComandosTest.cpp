@@ -494,8 +494,7 @@ TEST_F(Comandos, MenuDaTelaSegueAsConfiguracoes) {
     }
 
     // A command the settings leave out runs neither by its key nor from the menu.
-    PAF().gPosto = false;
-    PAF().gDAVPV = false;
+    Loja(false, false, false);
     tela = testsupport::NovaTelaDeVenda(1);
     int janelas = 0;
     tela->MostraAbastecimentos = [&] { ++janelas; };
@@ -509,8 +508,7 @@ TEST_F(Comandos, MenuDaTelaSegueAsConfiguracoes) {
     });
     ui::PressionaTecla(tela.get(), "<F8>");
     EXPECT_FALSE(dav);
-    // Offered by the station's settings (the fuel command reads them again before it runs), the same
-    // key opens the dispensing window.
+    // Offered, the same key opens the dispensing window.
     Loja(false, false, true);
     tela = testsupport::NovaTelaDeVenda(1);
     tela->MostraAbastecimentos = [&] { ++janelas; };

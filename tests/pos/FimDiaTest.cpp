@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -222,7 +223,8 @@ private:
 void EtapasQueMorrem(TFrmPrincipalECF& janela, const std::string& morte) {
     janela.Etapas.XMLReducao = [morte](const std::string& arquivo, rtl::TDateTime, rtl::TDateTime) {
         if (morte == "xml") {
-            rtl::WriteFileBytes(arquivo + ".tmp", "<novo");  // a temporary file cut short
+            // cut short in the temporary file of the durable write
+            std::ofstream(arquivo + ".tmpq7Zk2P", std::ios::binary) << "<novo";
             raise(SIGKILL);
         }
         rtl::WriteFileBytes(arquivo, "<novo/>");
@@ -308,7 +310,9 @@ TEST_F(FimDia, ZInterrompidaEmCadaPassoDeixaOAntigoOuONovoEOInicioCompleta) {
         std::vector<std::string> restam;
         for (const auto& e : std::filesystem::directory_iterator(pasta)) {
             const std::string nome = e.path().filename().string();
-            if (nome == rtl::ExtractFileName(movimento) + ".tmp" || nome == "ReducaoZPendente.ini") restam.push_back(nome);
+            if (nome == rtl::ExtractFileName(movimento) + ".tmp" || nome == "ReducaoZPendente.ini" ||
+                nome.rfind(rtl::ExtractFileName(xml) + ".tmp", 0) == 0)
+                restam.push_back(nome);
         }
         EXPECT_TRUE(restam.empty()) << testing::PrintToString(restam);
         m.brio->BrioECF1->Desativar();

@@ -3,10 +3,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
-
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Files.h"
@@ -213,6 +215,15 @@ TEST_F(TempFolder, KilledWhileRewritingLeavesTheOldFile) {
         },
         ::testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(ReadFileBytes(arq), "antigo\r\n");
+    // The temporary file the kill cut short goes; names that only look like it stay.
+    const std::vector<std::string> ficam = {"fiscal.txt", "fiscal.txt.tmp", "fiscal.txt.tmpABCDEFG", "outro.txt.tmpABCDEF"};
+    for (const auto& nome : ficam)
+        if (nome != "fiscal.txt") WriteFileBytes(dir + nome, "x");
+    EXPECT_EQ(RemoveCutReplaces(arq), 1);
+    std::vector<std::string> restam;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) restam.push_back(e.path().filename().string());
+    std::sort(restam.begin(), restam.end());
+    EXPECT_EQ(restam, ficam);
     WriteFileBytes(arq, "novo");
     EXPECT_EQ(ReadFileBytes(arq), "novo");
 }
