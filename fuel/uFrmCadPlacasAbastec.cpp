@@ -72,6 +72,8 @@ TFrmCadPlacasAbastec::TFrmCadPlacasAbastec(QWidget* parent) : TFrmPadrao(parent)
     GridPlacas->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridPlacas->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridPlacas->horizontalHeader()->setStretchLastSection(true);
+    // Each column at least as wide as its caption.
+    GridPlacas->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
     raiz->addWidget(new QLabel(" Bicos da Bomba ", this));
     raiz->addWidget(GridPlacas, 1);
 
@@ -231,6 +233,7 @@ void TFrmCadPlacasAbastec::LocalizarAnteriores() {
             GridPlacas->setItem(r, i, new QTableWidgetItem(Q(rtl::Trim(t))));
         }
     }
+    GridPlacas->resizeColumnsToContents();
     if (GridPlacas->rowCount() > 0) GridPlacas->setFocus();
     else CbxBomba->setFocus();
 }

@@ -62,6 +62,11 @@ void TFrmClientes::ActLocalizarExecute() {
         return;
     }
     AtualizaGrid();
+    // The name, the document and the city read whole.
+    for (int i = 0; i < CdsConsulta.FieldCount(); ++i) {
+        const std::string nome = CdsConsulta.Fields(i).FieldName();
+        if (nome == "NOME" || nome == "CNPJ_CPF" || nome == "CIDADE_END") GridDados->resizeColumnToContents(i);
+    }
     GridDados->setFocus();
     if (!CdsConsulta.IsEmpty()) GridDados->selectRow(0);
 }

@@ -675,19 +675,18 @@ void TFrmCadProdutos::ActCancelarExecute() {
 
 void TFrmCadProdutos::ActIncluirExecute() {
     PgProduto->setCurrentIndex(0);
-    if (EmEdicao(*DataWork)) {
-        // What was typed on the product shown is stored before the new one starts.
-        if (!SaiEAN13() || !SaiNCM()) return;
-        GravaNoRegistro();
-        DataWork->Post();
-        if (!GravaDataSet(DmProdutos->CdsProdutos)) return;
-        DmQuendor->GravaPDVNaoSincronizado();
+    // A product being edited or entered stays as it is (with what was typed), to be confirmed
+    // with F4 or cancelled with F5; only a product at rest gives way to a new one.
+    if (!EmEdicao(*DataWork)) {
+        TFrmCadPadrao::ActIncluirExecute();
+        if (CbxUnidade->count() > 0) DataWork->FieldByName("UNIDADE").SetAsString(S(CbxUnidade->itemText(0)));
+        sIDProduto = 0;
+        Carrega();
+        MostraImagem();
+    } else {
+        DmQuendor->Dados_TabelaComissao(DataWork->FieldByName("ID").AsInteger());
+        FModeloComissao->Refresh();
     }
-    DataWork->Append();
-    if (CbxUnidade->count() > 0) DataWork->FieldByName("UNIDADE").SetAsString(S(CbxUnidade->itemText(0)));
-    sIDProduto = 0;
-    Carrega();
-    MostraImagem();
     Campos["DESCRICAO"]->setFocus();
 }
 

@@ -4,6 +4,17 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
+namespace {
+
+// A column's cell, kept apart from the one before it by a narrow gap (a number aligned to the
+// right would otherwise run into the text of the next column).
+void Celula(std::vector<report::TCelula>& linha, const TColunaLista& coluna, const std::string& texto) {
+    if (!linha.empty()) linha.push_back({std::string(), 0.15, report::TAlinhamento::Esquerda});
+    linha.push_back({texto, coluna.Largura, coluna.Alinhamento});
+}
+
+}  // namespace
+
 void MontaRelatorioLista(report::TRelatorio& relatorio, const std::string& titulo, db::TClientDataSet& dados,
                          const std::vector<TColunaLista>& colunas) {
     relatorio.LarguraPagina = 210;
@@ -17,7 +28,7 @@ void MontaRelatorioLista(report::TRelatorio& relatorio, const std::string& titul
     report::TFonte negrito;
     negrito.Negrito = true;
     std::vector<report::TCelula> cabecalho;
-    for (const TColunaLista& c : colunas) cabecalho.push_back({c.Titulo, c.Largura, c.Alinhamento});
+    for (const TColunaLista& c : colunas) Celula(cabecalho, c, c.Titulo);
     relatorio.NovaBanda()
         .Texto(titulo, grande, report::TAlinhamento::Centro)
         .Texto("Emitido em " + rtl::FormatDateTime("dd/mm/yyyy hh:nn", rtl::Now()), {}, report::TAlinhamento::Direita)
@@ -32,7 +43,7 @@ void MontaRelatorioLista(report::TRelatorio& relatorio, const std::string& titul
         std::vector<report::TCelula> linha;
         for (const TColunaLista& c : colunas) {
             const db::TField* f = dados.FindField(c.Campo);
-            linha.push_back({f ? rtl::Trim(f->DisplayText()) : std::string(), c.Largura, c.Alinhamento});
+            Celula(linha, c, f ? rtl::Trim(f->DisplayText()) : std::string());
         }
         banda.Colunas(linha);
     });

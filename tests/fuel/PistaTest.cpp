@@ -10,9 +10,11 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -300,6 +302,12 @@ TEST_F(PistaTest, TheInterventionWindowLooksUpPumpTankAndTheirNozzles) {
     ASSERT_GT(bicos, 0);
     EXPECT_EQ(placas.CbxBico->count(), bicos);
     postest::Captura(placas, "intervencao");
+    // The grid's captions are read whole.
+    const QHeaderView* cabecalho = placas.GridPlacas->horizontalHeader();
+    for (int i = 0; i < placas.GridPlacas->columnCount(); ++i) {
+        const QString titulo = placas.GridPlacas->horizontalHeaderItem(i)->text();
+        EXPECT_GE(cabecalho->sectionSize(i), cabecalho->fontMetrics().horizontalAdvance(titulo)) << titulo.toStdString();
+    }
     EXPECT_EQ(placas.CbxBico->itemText(0).toStdString(),
               V("select first 1 trim(bico_concentrador) from bicos_abastec where id_bomba = " + bomba +
                 " and id_tanque = " + tanque + " order by bico_concentrador"));
@@ -314,9 +322,14 @@ TEST_F(PistaTest, TheInterventionWindowLooksUpPumpTankAndTheirNozzles) {
            ", " + bomba + ", " + bico + ", current_date, current_time, 'DESTA BOMBA')");
     m.Exec("insert into placas_abastec (id, id_tanque, id_bomba, id_bico, data, hora, motivo) values (2, " + tanque +
            ", 999, " + bico + ", current_date, current_time, 'DE OUTRA BOMBA')");
-    placas.LocalizarAnteriores();
+    for (QPushButton* b : placas.findChildren<QPushButton*>())
+        if (b->text() == "Localizar Anteriores") b->click();
     ASSERT_EQ(placas.GridPlacas->rowCount(), 1);
     EXPECT_EQ(placas.GridPlacas->item(0, 9)->text().toStdString(), "DESTA BOMBA");
+    const QTableWidgetItem* data = placas.GridPlacas->item(0, 1);
+    EXPECT_EQ(data->text().toStdString(), rtl::FormatDateTime("dd/mm/yyyy", rtl::Date()));
+    EXPECT_GE(cabecalho->sectionSize(1), placas.GridPlacas->fontMetrics().horizontalAdvance(data->text()));
+    postest::Captura(placas, "intervencao_anteriores");
 }
 
 TEST_F(PistaTest, ACommunicationLossIsRecordedReportedAndClearedOnReturn) {

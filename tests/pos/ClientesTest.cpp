@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,15 @@ TEST_F(Clientes, CadastroComEnderecoDoServicoEConsultaPorNomeECPF) {
     EXPECT_EQ(procura("CPF/CNPJ", "39053344705"), cad.sIDCliente);
     EXPECT_EQ(procura("Código", id.c_str()), cad.sIDCliente);
     EXPECT_EQ(procura("Descrição", "XYZ"), 0);
+    // Every contact listed, its name and document read whole in the grid.
+    procura("Descrição", "");
+    const QAbstractItemModel* grade = consulta.GridDados->model();
+    for (int linha = 0; linha < grade->rowCount(); ++linha)
+        for (int coluna : {1, 2}) {
+            const QString texto = grade->index(linha, coluna).data().toString();
+            EXPECT_GE(consulta.GridDados->columnWidth(coluna), consulta.GridDados->fontMetrics().horizontalAdvance(texto))
+                << texto.toStdString();
+        }
     procura("CPF/CNPJ", "390.533.447-05");
     consulta.EscolheLinha();
     EXPECT_EQ(consulta.sCodCli, cad.sIDCliente);

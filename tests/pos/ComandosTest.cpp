@@ -43,6 +43,7 @@
 #include "sim/VidaLinkSim.h"
 #include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
+#include "tests/pos/VendaPorTeclas.h"
 #include "tests/support/ImpressoraPty.h"
 #include "tests/support/TextoImpresso.h"
 #include "tests/support/caixa/TelaDeVenda.h"
@@ -384,59 +385,26 @@ TEST_F(Comandos, FechamentoVidaLinkConfirmaAVendaEImprimeOComprovante) {
     TPBMVidaLink& vl = *m.quendor->PBMVidaLink1;
     vl.IntervaloMs = 20;
     sim::TVidaLinkSim programa(vl.PastaEnvio(), vl.PastaResposta());
-    programa.Autoriza("000000000777", {"JOAO", {{"7894900011517", 3, 250, 50, 20, 0}}});
-    programa.Autoriza("000000000778", {"MARIA", {{"7894900011517", 1, 250, 50, 20, 0}}});
-    programa.SetComprovante({"COMPROVANTE DO CONVENIO", "CONVENIADO JOAO"});
-    const auto Tecla = [&](QWidget* alvo, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QKeyEvent e(QEvent::KeyPress, tecla, mods);
-        QApplication::sendEvent(alvo, &e);
-    };
-    // Ctrl+Alt+V with the authorisation typed and confirmed.
-    const auto Autoriza = [&](const std::string& autorizacao) {
-        postest::QuandoAbrir<TFrmAutorizaVidaLink>([autorizacao](TFrmAutorizaVidaLink& j) {
-            j.EdtAutorizacao->setText(QString::fromStdString(autorizacao));
-            j.ActConsultarExecute();
-            j.ActConfirmarExecute();
-            if (j.isVisible()) j.ActCancelarExecute();
-        });
-        Tecla(tela->EdtProduto, Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
-    };
-    // F4 paid in cash with F1.
-    const auto Fecha = [&](double total) {
-        tela->MostraFechamento = [&Tecla, total](TFrmFecharCupom& f) {
-            f.FormShow(nullptr);
-            f.PerguntaValor = [total](const std::string&, double& v) {
-                v = total;
-                return true;
-            };
-            Tecla(&f, Qt::Key_F1);
-            if (!f.sOK) Tecla(&f, Qt::Key_F10);
-            return f.sOK;
-        };
-        Tecla(tela->EdtProduto, Qt::Key_F4);
-    };
+    postest::AutorizacoesDeTeste(programa);
     Impresso();
-    Autoriza("777");
+    postest::AutorizaVidaLink(*tela, "777");
     ASSERT_EQ(Estado(), ecf::estVenda) << testing::PrintToString(m.dialogs->Texts());
-    Fecha(7.5);
+    postest::FechaEmDinheiro(*tela, 7.5);
     const std::string impresso = Impresso();
     EXPECT_TRUE(EmOrdem(impresso, {"AGUA MINERAL", "TOTAL", "7,50", "COMPROVANTE DO CONVENIO", "CONVENIADO JOAO"}))
         << impresso;
     EXPECT_EQ(V("select confirmada || cancelado from pedido where nautoriza_vidalink = '000000000777'"), "SN");
-    bool confirmada = false;
-    for (const std::string& pedido : programa.Pedidos())
-        if (pedido.size() > 6 && pedido.substr(4, 2) == "13" && pedido.find("000000000777") != std::string::npos)
-            confirmada = true;
-    EXPECT_TRUE(confirmada) << testing::PrintToString(programa.Pedidos());
+    EXPECT_TRUE(postest::PediuConfirmacaoVidaLink(programa, "000000000777"))
+        << testing::PrintToString(programa.Pedidos());
     EXPECT_FALSE(Mostrou("Erro ao confirmar a autorização!"));
     ASSERT_EQ(Estado(), ecf::estLivre);
 
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
-    Autoriza("778");
+    postest::AutorizaVidaLink(*tela, "778");
     ASSERT_EQ(Estado(), ecf::estVenda) << testing::PrintToString(m.dialogs->Texts());
     programa.SetRecusa("VENDA NAO AUTORIZADA");
-    Fecha(2.5);
+    postest::FechaEmDinheiro(*tela, 2.5);
     EXPECT_TRUE(Mostrou("Erro ao confirmar a autorização!")) << testing::PrintToString(m.dialogs->Texts());
     EXPECT_TRUE(Mostrou("O Cupom fiscal será cancelado!"));
     EXPECT_EQ(Impresso().find("COMPROVANTE DO CONVENIO"), std::string::npos);

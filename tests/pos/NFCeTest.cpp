@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "core/uEmissaoNFCe.h"
+#include "core/unitVidaLink.h"
 #include "dfe/pcnConversao.h"
 #include "dfe/pcnConversaoNFe.h"
 #include "ecf/BrioECF.h"
@@ -42,6 +43,7 @@
 #include "tests/nfe/SefazTestSupport.h"
 #include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
+#include "tests/pos/VendaPorTeclas.h"
 #include "tests/support/TextoImpresso.h"
 #include "tests/support/ImpressoraPty.h"
 #include "tests/support/caixa/TelaDeVenda.h"
@@ -198,6 +200,53 @@ TEST_F(VendaNFCe, FechamentoAutorizaConfirmaEGuardaOResultado) {
     EXPECT_EQ("Caixa Livre", tela->PnInforma->text().toStdString());
     // no receipt asked for (GERENCIAL_NFCE empty): the stand-in printer printed nothing
     EXPECT_EQ(std::string::npos, Impresso().find("RELATORIO GERENCIAL"));
+}
+
+// A VidaLink order in NFC-e mode, from Ctrl+Alt+V to F4: the NFC-e authorised, the sale confirmed
+// to the programme and its voucher printed on the receipt printer; a confirmation the programme
+// refuses is warned of and prints no voucher.
+TEST_F(VendaNFCe, VidaLinkConfirmadoAoProgramaComOComprovanteNaImpressoraDaNFCe) {
+    TPBMVidaLink& vl = *m.quendor->PBMVidaLink1;
+    vl.IntervaloMs = 20;
+    sim::TVidaLinkSim programa(vl.PastaEnvio(), vl.PastaResposta());
+    postest::AutorizacoesDeTeste(programa);
+    const std::string recibo = m.pasta.File("recibo.prn");
+    // Ctrl+Alt+V: the order of the authorisation, with its one item.
+    const auto Autoriza = [&](const std::string& autorizacao) {
+        postest::AutorizaVidaLink(*tela, autorizacao);
+        const std::string pedido = V("select id from pedido where nautoriza_vidalink = '" + autorizacao + "'");
+        if (pedido.empty()) {
+            ADD_FAILURE() << "no order for " << autorizacao << testing::PrintToString(m.dialogs->Texts());
+            return 0;
+        }
+        EXPECT_EQ(V("select count(*) from pedido_itens where idpedido = " + pedido), "1");
+        return std::stoi(pedido);
+    };
+    // The receipt printer of the till's settings (read again by the command's checks).
+    ini::TIniFile(paf::ArquivoArqVerifica()).WriteString("GERAL", "IMPRESSORA_NFCE", recibo);
+    const int id = Autoriza("000000000777");
+    ASSERT_GT(id, 0);
+    postest::FechaEmDinheiro(*tela, 7.5);
+    EXPECT_EQ(P(id, "confirmada") + P(id, "modelo"), "S65") << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ(P(id, "chave_nfe").size(), 44u);
+    EXPECT_TRUE(postest::PediuConfirmacaoVidaLink(programa, "000000000777")) << testing::PrintToString(programa.Pedidos());
+    ASSERT_TRUE(rtl::FileExists(recibo));
+    const std::string impresso = rtl::ReadFileBytes(recibo);
+    EXPECT_NE(impresso.find("CUPOM VIDALINK"), std::string::npos) << impresso;
+    EXPECT_NE(impresso.find("COMPROVANTE DO CONVENIO"), std::string::npos) << impresso;
+    EXPECT_FALSE(Mostrou("Erro ao confirmar a autorização!"));
+    EXPECT_EQ(tela->PnInforma->text().toStdString(), "Caixa Livre");
+
+    rtl::DeleteFile(recibo);
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    const int recusado = Autoriza("000000000778");
+    ASSERT_GT(recusado, 0);
+    programa.SetRecusa("VENDA NAO AUTORIZADA");
+    postest::FechaEmDinheiro(*tela, 2.5);
+    EXPECT_TRUE(Mostrou("Erro ao confirmar a autorização!")) << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_TRUE(Mostrou("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+    EXPECT_FALSE(rtl::FileExists(recibo));
 }
 
 TEST_F(VendaNFCe, ReciboComoGerencialNaImpressoraEOCOODoRelatorioNoPedido) {

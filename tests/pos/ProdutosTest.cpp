@@ -419,22 +419,40 @@ TEST_F(Produtos, CodigosTributariosDasListas) {
     EXPECT_EQ(m.Valor("select cst_interno from produtos where id = 4"), codigo);
 }
 
-// F2 keeps what was typed on the product shown and starts a new one; F6 brings a composite
-// product with the cost of its components.
-TEST_F(Produtos, F2IncluiNovoEF6TrazOCustoDoComposto) {
+// F2 on a product being edited or entered goes back to its first tab and its description with
+// what was typed kept, neither saved nor doubled (F4 saves it); F6 brings a composite product
+// with the cost of its components.
+TEST_F(Produtos, F2FicaNoProdutoEmEdicaoEF6TrazOCustoDoComposto) {
+    const std::string produtos = m.Valor("select count(*) from produtos");
+    {
+        TFrmCadProdutos novo;
+        novo.sIDProduto = 0;
+        novo.Show();
+        Digita(novo, "DESCRICAO", "PRODUTO NOVO");
+        Tecla(novo, Qt::Key_F2);
+        EXPECT_EQ(novo.DataWork->State(), db::TDataSetState::dsInsert);
+        EXPECT_EQ(novo.Campos["DESCRICAO"]->text().toStdString(), "PRODUTO NOVO");
+        EXPECT_EQ(m.Valor("select count(*) from produtos"), produtos);
+        novo.DataWork->Cancel();
+    }
     TFrmCadProdutos cad;
     cad.sIDProduto = 4;
     cad.Show();
     cad.PgProduto->setCurrentIndex(1);
     Digita(cad, "DESCRICAO", "AGUA MINERAL 510ML");
     Tecla(cad, Qt::Key_F2);
+    EXPECT_EQ(cad.PgProduto->currentIndex(), 0);
+    EXPECT_EQ(cad.focusWidget(), cad.Campos["DESCRICAO"]);
+    EXPECT_EQ(cad.Campos["DESCRICAO"]->text().toStdString(), "AGUA MINERAL 510ML");
+    ASSERT_EQ(cad.DataWork->State(), db::TDataSetState::dsEdit);
+    EXPECT_EQ(m.Valor("select descricao from produtos where id = 4"), "ÁGUA MINERAL 500ML");
+    EXPECT_EQ(m.Valor("select count(*) from produtos"), produtos);
+    Tecla(cad, Qt::Key_F4);
     EXPECT_EQ(m.Valor("select descricao from produtos where id = 4"), "AGUA MINERAL 510ML")
         << testing::PrintToString(m.dialogs->Texts());
-    EXPECT_EQ(cad.DataWork->State(), db::TDataSetState::dsInsert);
-    EXPECT_EQ(cad.PgProduto->currentIndex(), 0);
-    EXPECT_EQ(cad.Campos["DESCRICAO"]->text().toStdString(), "");
-    EXPECT_EQ(cad.CbxUnidade->currentText().toStdString(), "UN");
 
+    cad.sIDProduto = 4;
+    cad.Show();
     m.Exec("update produtos set tipoprod = '1', preco_compra = 1 where id = 5");
     postest::QuandoAbrir<TFrmProdutos>([](TFrmProdutos& c) {
         c.CbxTipoPesq->setCurrentText(QString::fromUtf8("Código"));

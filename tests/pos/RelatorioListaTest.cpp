@@ -23,7 +23,7 @@ struct Caso {
     std::function<std::unique_ptr<TFrmConsPadrao>()> janela;
     const std::vector<TColunaLista>& colunas;
     std::string titulo;
-    std::string consulta;  // the first listed row's name, from the data base
+    std::string consulta;  // the first row's code and name, from the data base, as a line of the list
 };
 
 TEST(RelatorioLista, ImprimirMostraAListaEAMesmaListaViraPDF) {
@@ -31,9 +31,9 @@ TEST(RelatorioLista, ImprimirMostraAListaEAMesmaListaViraPDF) {
     m.dialogs->AcknowledgeMessages();
     const std::vector<Caso> casos = {
         {"clientes", [] { return std::make_unique<TFrmClientes>(); }, TFrmClientes::ColunasRelatorio(),
-         "Relatório de Clientes", "select first 1 nome from contato order by id"},
+         "Relatório de Clientes", "select first 1 id || ' ' || nome from contato order by id"},
         {"produtos", [] { return std::make_unique<TFrmProdutos>(); }, TFrmProdutos::ColunasRelatorio(),
-         "Relatório de Produtos", "select first 1 descricao from produtos where ativo = 'T' order by id"},
+         "Relatório de Produtos", "select first 1 id || ' ' || descricao from produtos where ativo = 'T' order by id"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -44,6 +44,7 @@ TEST(RelatorioLista, ImprimirMostraAListaEAMesmaListaViraPDF) {
         janela->ActLocalizarExecute();
         ASSERT_FALSE(janela->CdsConsulta.IsEmpty());
         const int linhas = janela->CdsConsulta.RecordCount();
+        postest::Captura(*janela, std::string("lista_") + c.nome);
         // The button opens the preview of the list.
         std::string titulo;
         postest::QuandoAbrir<QPrintPreviewDialog>([&](QPrintPreviewDialog& d) {
@@ -54,14 +55,16 @@ TEST(RelatorioLista, ImprimirMostraAListaEAMesmaListaViraPDF) {
         });
         janela->SbImprimir->click();
         EXPECT_EQ(titulo, "Visualização de impressão");
-        // The same report as a PDF: its title, the captions and each listed row.
+        // The same report as a PDF: its title, the captions (each apart from the next) and the rows.
         report::TRelatorio relatorio;
         MontaRelatorioLista(relatorio, c.titulo, janela->CdsConsulta, c.colunas);
         const std::string pdf = m.pasta.File(std::string(c.nome) + ".pdf");
         ASSERT_TRUE(relatorio.SalvarPDF(pdf));
         const std::string texto = testsupport::TextoCorridoPDF(pdf);
         EXPECT_NE(texto.find(c.titulo), std::string::npos) << texto;
-        for (const TColunaLista& col : c.colunas) EXPECT_NE(texto.find(col.Titulo), std::string::npos) << col.Titulo;
+        std::string titulos;
+        for (const TColunaLista& col : c.colunas) titulos += (titulos.empty() ? "" : " ") + col.Titulo;
+        EXPECT_NE(texto.find(titulos), std::string::npos) << texto;
         EXPECT_NE(texto.find(m.Valor(c.consulta)), std::string::npos) << texto;
         EXPECT_NE(texto.find(std::to_string(linhas) + " registro(s)"), std::string::npos) << texto;
         EXPECT_EQ(testsupport::PaginasPDF(pdf).at(0), "210 x 297");

@@ -14,6 +14,7 @@
 #include "ecf/BrioECFEscECF.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/EntradaRoteiro.h"
 #include "pos/uFrmPrincipalECF.h"
 #include "sim/EscECFSim.h"
 #include "sim/PtyPeer.h"
@@ -21,6 +22,7 @@
 #include "sped/BrioEFDBloco_C.h"
 #include "sped/BrioSpedFiscal.h"
 #include "tests/ecf/EscECFTestSupport.h"
+#include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
 
 namespace {
@@ -211,7 +213,8 @@ TEST_F(Utilitarios, LeAsReducoesDoArquivoSPEDDestaImpressora) {
     const std::string texto = rtl::ReadFileBytes(arquivo);
     ASSERT_NE(texto.find("|C405|16122026|002|000041|000000120|1234567,89|153,50|"), std::string::npos) << texto;
     m.dialogs->File(arquivo);
-    // The wait window, seen while it is up (its first repaint lets this timer run).
+    // Chosen from the Utilities menu; the wait window, seen while it is up (its first repaint lets
+    // this timer run).
     int largura = 0;
     {
         QObject contexto;
@@ -219,10 +222,12 @@ TEST_F(Utilitarios, LeAsReducoesDoArquivoSPEDDestaImpressora) {
             for (QWidget* w : QApplication::topLevelWidgets())
                 for (QLabel* l : w->findChildren<QLabel*>())
                     if (w->isVisible() &&
-                        l->text() == QString::fromUtf8("Aguarde... enquanto e realizado o processo de importação!"))
+                        l->text() == QString::fromUtf8("Aguarde... enquanto e realizado o processo de importação!")) {
                         largura = w->width();
+                        postest::Captura(*w, "espera_sped");
+                    }
         });
-        janela->LerreduoArqSPED1Click();
+        ASSERT_TRUE(ui::EscolheMenu(janela.get(), "Utilitários>Ler redução Arq. SPED"));
     }
     EXPECT_EQ(largura, 650);
     EXPECT_EQ(m.dialogs->Calls().at(0).filter, "Arquivos TXT|*.txt|Todos os arquivos|*.*");

@@ -359,6 +359,12 @@ TEST_F(Venda, FechamentoComAFiguraDeFundoQuandoExiste) {
     EXPECT_TRUE(f.autoFillBackground());
     EXPECT_EQ(fundo.size(), f.size());
     EXPECT_NEAR(qBlue(fundo.pixel(fundo.width() / 2, fundo.height() / 2)), 200, 8);
+    // Laid out, each amount is shown whole over the picture.
+    QApplication::processEvents();
+    for (QLabel* valor : {f.LbValorProdutos, f.LbValorTotal, f.LbValorPago, f.LbValorRestante, f.LbValorTroco})
+        EXPECT_GE(valor->contentsRect().width(), valor->fontMetrics().horizontalAdvance(valor->text()))
+            << valor->objectName().toStdString() << " " << valor->text().toStdString();
+    EXPECT_EQ(f.LbValorRestante->text().toStdString(), "15,00");
     postest::Captura(f, "fechamento_fundo");
     f.Close();
 }
