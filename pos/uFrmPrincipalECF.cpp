@@ -421,10 +421,13 @@ void TFrmPrincipalECF::SequenciaInicial() {
         return;
     }
     db::TClientDataSet& u = DmClientes->CdsUsuarios;
-    Panels[2]->setText(QString::fromStdString(u.FieldByName("NOME_USUAIO").AsString()));
     p.gIDOperador = u.FieldByName("ID").AsInteger();
     p.gOperador = u.FieldByName("USUARIO").AsString();
+    // A user with no display name (the initial ADMIN has none) is named by the login, so the
+    // sale screen and the receipts never show an empty operator.
     p.gNomeOperador = u.FieldByName("NOME_USUAIO").AsString();
+    if (rtl::Trim(p.gNomeOperador).empty()) p.gNomeOperador = p.gOperador;
+    Panels[2]->setText(QString::fromStdString(p.gNomeOperador));
     DmClientes->PreparaPermissoesPerfil(IdPerfilUsuario);
 
     if (DmQuendor->Dados_Empresa(IdEmpresa)) {

@@ -135,6 +135,19 @@ const char* const kAteATelaDeVenda =
     "[Emitir Doc. Fiscal]\n"
     "@Emissão de Cupom Fiscal\n";
 
+// The initial ADMIN has no display name: the till names the operator by the login.
+TEST_F(Quendor, OperadorSemNomeEIdentificadoPeloLogin) {
+    const Resultado r = Executa(pasta, Roteiro(std::string(kAteATelaDeVenda) +
+                                               "?Operador: ADMIN\n"
+                                               "<ESC>\n"
+                                               "<ENTER>\n"
+                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                               "?ADMIN\n"
+                                               "<F10>\n"));
+    EXPECT_EQ(r.codigo, 0) << r.erros;
+    EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
+}
+
 TEST_F(Quendor, AbreOCaixaVendeDoisItensEFechaOCupomEmDinheiro) {
     const Resultado r = Executa(pasta, Roteiro(std::string(kAteATelaDeVenda) +
                                                "# two waters by their id and the oil by its EAN-13: 5.00 + 29.90\n"
