@@ -20,10 +20,11 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Windows texts end lines with CR LF; Qt wants LF alone.
+// Windows texts end lines with CR LF or a lone CR; Qt wants LF alone.
 QString Lines(const std::string& s) {
     QString q = Q(s);
-    q.remove(QChar('\r'));
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    q.replace(QChar('\r'), QChar('\n'));
     return q;
 }
 

@@ -225,6 +225,30 @@ TEST(QtDialogs, MessageBoxShowsPortugueseButtonsAndReturnsThePressedOne) {
     EXPECT_EQ(seen, (QStringList{"Cancelar", "Não", "Sim"}));
 }
 
+TEST(QtDialogs, MessageTextBreaksLinesAtCrLfAndAtALoneCr) {
+    testsupport::QtApp();
+    TQtDialogs dialogs;
+    const struct {
+        const char* in;
+        QString shown;
+    } cases[] = {
+        {"cupons fiscais!\rContinuar?", "cupons fiscais!\nContinuar?"},
+        {"linha 1\r\nlinha 2", "linha 1\nlinha 2"},
+        {"uma linha", "uma linha"},
+    };
+    for (const auto& c : cases) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->buttons().front()->click();
+        });
+        dialogs.MessageDlg("Confirmação", c.in, TMsgDlgType::mtConfirmation, mbYes | mbNo);
+        EXPECT_EQ(shown, c.shown) << c.in;
+    }
+}
+
 TEST(QtDialogs, InputBoxGivesTheTypedText) {
     testsupport::QtApp();
     TQtDialogs dialogs;
