@@ -199,6 +199,20 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent) : TFrmPadrao(parent) {
     QObject::connect(BtnMovimento, &QPushButton::clicked, [this] { BtnMovimentoClick(); });
     QObject::connect(BtnVendasIdent, &QPushButton::clicked, [this] { BtnVendasIdentClick(); });
     QObject::connect(BtnEncerrar, &QPushButton::clicked, [this] { BtnEncerrarClick(); });
+    // A command leaves the focus on its button (a generation disables the buttons, and a message
+    // hands the focus back to whatever Qt picks), so the next key goes where the operator was.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        if (b == BtnCancelar || b == BtnEncerrar) continue;
+        QObject::connect(b, &QPushButton::clicked, this, [b] {
+            if (b->isVisible() && b->isEnabled()) b->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    // Esc closes the window, as "Encerrar" does.
+    OnKeyDown = [this](QObject*, int& Key, Qt::KeyboardModifiers) {
+        if (Key != Qt::Key_Escape) return;
+        Key = 0;
+        BtnEncerrarClick();
+    };
     QObject::connect(BtnCancelar, &QPushButton::clicked, [] {
         if (DmSPED && DmSPED->oSpedEFD) DmSPED->oSpedEFD->sCancelar = true;
     });

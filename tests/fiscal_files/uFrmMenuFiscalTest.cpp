@@ -7,7 +7,11 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -31,6 +35,7 @@
 #include "paf/uFuncoesPAFECF.h"
 #include "ecf/BrioECF.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/ui/QtDialogs.h"
 #include "platform/rtl/Files.h"
 #include "sim/PtyPeer.h"
 #include "tests/fiscal_files/FiscalTeste.h"
@@ -186,6 +191,46 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoEFDAssinado) {
     EXPECT_NE(texto.find("\r\nEAD"), std::string::npos);
     EXPECT_TRUE(frm->BtnVendas->isEnabled());
     EXPECT_TRUE(frm->BtnCancelar->isHidden());
+}
+
+// By keyboard: Space on a button runs it and leaves the focus on it; Esc closes the window.
+TEST_F(MenuFiscalTeste, PeloTecladoOFocoFicaNoBotaoEEscFechaAJanela) {
+    const auto tecla = [](QWidget* w, int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, k == Qt::Key_Space ? " " : "");
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, k == Qt::Key_Space ? " " : "");
+        QApplication::sendEvent(w, &release);
+    };
+    frm->show();
+    frm->activateWindow();
+    QApplication::processEvents();
+    Novembro();
+    for (QPushButton* b : {frm->BtnVendas, frm->BtnTabIndTec}) {
+        dialogs->Clear();
+        dialogs->AcknowledgeMessages();
+        if (b == frm->BtnVendas) dialogs->Input("s");
+        b->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), b);
+        tecla(b, Qt::Key_Space);
+        QApplication::processEvents();
+        EXPECT_FALSE(dialogs->Texts().empty()) << b->text().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), b) << b->text().toStdString();
+    }
+    // The same with the real message box, closed by its OK button.
+    auto antes = ui::SetDialogs(std::make_unique<ui::TQtDialogs>());
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->buttons().front()->click();
+    });
+    frm->BtnTabIndTec->setFocus();
+    tecla(frm->BtnTabIndTec, Qt::Key_Space);
+    QApplication::processEvents();
+    ui::SetDialogs(std::move(antes));
+    EXPECT_EQ(QApplication::focusWidget(), frm->BtnTabIndTec);
+    ASSERT_TRUE(frm->isVisible());
+    tecla(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(frm->isVisible());
 }
 
 TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoSintegraAssinado) {
