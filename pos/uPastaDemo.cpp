@@ -120,6 +120,12 @@ void PreparaPasta(const std::string& pasta, bool fiscal) {
         }
         ini.WriteFloat("GERAL", "VALOR_SANGRIA", 500);
     }
+    // The demo company is a fuel station and shop, no industry: its EFD ICMS/IPI declares
+    // the activity "outros" and has no IPI assessment.
+    {
+        ini::TIniFile ini(p + "config.ini");
+        if (!ini.ValueExists("SPED", "INDICADOR")) ini.WriteInteger("SPED", "INDICADOR", 1);
+    }
     // The simulated tax authority of the demo (quendor-sefaz) is trusted through the
     // certificate it writes beside the program.
     {

@@ -17,6 +17,7 @@
 
 #include "core/uDMClientes.h"
 #include "platform/db/SqlExpr.h"
+#include "platform/ini/IniFiles.h"
 #include "platform/ui/InstanciaUnica.h"
 #include "pos/uPastaDemo.h"
 #include "tests/support/FbTestDb.h"
@@ -287,6 +288,20 @@ TEST_F(Quendor, MortoLogoAposUmaVendaComTEFIniciaDeNovo) {
 // The demo folder beside the program holds the layout's schemas and the
 // cancellation event's, each readable with what it includes, so the demo
 // till can issue and cancel an NFC-e.
+// The demo company sells fuel and goods: its EFD declares no industry (no IPI assessment).
+TEST_F(Quendor, PastaDemoDeclaraAAtividadeDaEmpresaNoSPED) {
+    ini::TMemIniFile ini(pasta.File("config.ini"));
+    EXPECT_EQ(ini.ReadInteger("SPED", "INDICADOR", 0), 1);
+    // A setting the user changed is kept when the folder is prepared again.
+    {
+        ini::TIniFile gravar(pasta.File("config.ini"));
+        gravar.WriteInteger("SPED", "INDICADOR", 0);
+    }
+    pos::PreparaPastaDemo(pasta.Path());
+    ini::TMemIniFile depois(pasta.File("config.ini"));
+    EXPECT_EQ(depois.ReadInteger("SPED", "INDICADOR", 1), 0);
+}
+
 TEST(PastaDemo, SchemasDaNFCeEDoCancelamento) {
     const std::string pasta = std::string(QUENDOR_BINARY_DIR) + "/pos/Schemas/";
     for (const char* xsd : {"nfe_v3.10.xsd", "envEventoCancNFe_v1.00.xsd", "retEnvEvento_v1.00.xsd"}) {
