@@ -9,6 +9,7 @@
 #include "paf/uDmBrio.h"
 #include "paf/uFuncoesPAFECF.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 
 namespace {
@@ -87,6 +88,7 @@ void TDmQuendor::GerarXMLReducao(rtl::TDateTime pDatai, rtl::TDateTime pDataf, c
                              "left outer join pedido_itens i on i.idpedido = n.id",
                              "left outer join produtos p on p.id = i.idproduto", "where n.data_entrega = :pdataemis",
                              "and p.tributacao = :pTributacao", "and i.aliq_icms = :pAliquota", "and n.coo > 0",
+                             "and coalesce(n.cancelado, 'N') <> 'S'", "and coalesce(i.cancelado, 'N') <> 'S'",
                              "group by i.idproduto,i.descricao,p.unidade"});
             itens.P("pdataemis").SetAsDateTime(movimento);
             itens.P("pTributacao").SetAsInteger(t.Tributacao);
@@ -97,9 +99,13 @@ void TDmQuendor::GerarXMLReducao(rtl::TDateTime pDatai, rtl::TDateTime pDataf, c
                 p.Codigo().Tipo = paf::tpcProprio;
                 p.Codigo().Numero = itens.F("IDPRODUTO").AsString();
                 p.Descricao = itens.F("DESCRICAO").AsString();
-                p.Quantidade = std::round(itens.F("QUANTIDADE").AsFloat());
+                // What was sold of it: a cancelled coupon or item sold nothing; the unit price is the
+                // total over the quantity sold.
+                const double quantidade = itens.F("QUANTIDADE").AsFloat();
+                const double valor = itens.F("VALOR").AsFloat();
+                p.Quantidade = std::round(quantidade);
                 p.Unidade = itens.F("UNIDADE").AsString();
-                p.ValorUnitario = itens.F("VALOR").AsFloat();
+                p.ValorUnitario = quantidade > 0 ? rtl::SimpleRoundTo(valor / quantidade, -2) : valor;
             }
         }
         bx.ReducoesZ().SaveToFile(pNomeArq, true);

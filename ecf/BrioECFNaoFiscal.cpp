@@ -26,6 +26,15 @@ const char* const kFim = "*FIM*";
 const std::string kPrefixoSerie = "BRIO01NF";
 const char* const kVariaveis = "Variaveis";
 const char* const kImpressora = "Impressora";
+// The table's places 1 to 3: the substitution (FF), non-taxed (NN) and exempt (II) totals.
+constexpr size_t kTotalizadoresEspeciais = 3;
+template <class Tabela>
+void PoeTotalizadoresEspeciais(Tabela& aliquotas) {
+    for (const char* d : {"FF", "NN", "II"}) {
+        aliquotas.emplace_back();
+        aliquotas.back().fsDescricao = d;
+    }
+}
 
 // The side file that keeps the memory's last saves on disk (".MEM" beside the settings file).
 std::string ArquivoDuravel(const std::string& ini) {
@@ -416,11 +425,7 @@ void TBrioECFNaoFiscal::LeArqINI() {
         AvisoLegal();
         fsNumSerie = kPrefixoSerie + rtl::FormatDateTime("ddmmyyhhnnss", rtl::Now()) + " ";
         fs.fsAliquotas.clear();
-        for (const char* d : {"FF", "NN", "II"}) {
-            TBrioECFNaoFiscalAliquota a;
-            a.fsDescricao = d;
-            fs.fsAliquotas.push_back(a);
-        }
+        PoeTotalizadoresEspeciais(fs.fsAliquotas);
         fs.fsFormasPagamento.clear();
         TBrioECFNaoFiscalFormaPagamento fpg;
         fpg.fsIndice = "01";
@@ -535,6 +540,8 @@ void TBrioECFNaoFiscal::LeArqINI() {
         a.fsTotalDia = ini.ReadFloat(s, "TotalDia", 0);
         return true;
     });
+    // A memory with no table yet starts with the three totals, so that its first rate takes the fourth place.
+    if (fs.fsAliquotas.empty()) PoeTotalizadoresEspeciais(fs.fsAliquotas);
     LeSecoes(fs.fsFormasPagamento, "Forma_Pagamento", 2, [&](const std::string& s, TBrioECFNaoFiscalFormaPagamento& f) {
         if (semDescricao(s)) return false;
         f.fsIndice = ini.ReadString(s, "Indice", "");
@@ -1587,7 +1594,9 @@ void TBrioECFNaoFiscal::MudaHorarioVerao(bool EHorarioVerao) {
 
 void TBrioECFNaoFiscal::CarregaAliquotas() {
     TBrioECFClass::CarregaAliquotas();
-    for (size_t i = 0; i < fs.fsAliquotas.size(); ++i) {
+    // The first three places hold the substitution, non-taxed and exempt totals (read through
+    // their own totals), not rates: the table lists the rates from the fourth place on.
+    for (size_t i = kTotalizadoresEspeciais; i < fs.fsAliquotas.size(); ++i) {
         TBrioECFAliquota* a = fpAliquotas->New();
         a->Indice = Zeros(static_cast<int64_t>(i) + 1, 2);
         a->Aliquota = fs.fsAliquotas[i].fsAliquota;
@@ -1627,7 +1636,7 @@ void TBrioECFNaoFiscal::ProgramaAliquota(double Aliquota, char Tipo, const std::
     }, nullptr);
     if (fpAliquotas) {
         TBrioECFAliquota* a = fpAliquotas->New();
-        a->Indice = Zeros(fpAliquotas->Count(), 2);
+        a->Indice = Zeros(static_cast<int64_t>(fs.fsAliquotas.size()), 2);
         a->Aliquota = Aliquota;
         if (iss) a->SetTipo('S');
     }

@@ -13,6 +13,9 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+#include <vector>
+
 namespace pos {
 
 namespace {
@@ -55,6 +58,21 @@ Empresa PreparaBancoDemo(const std::string& banco, const char* serie) {
                         "', MODELO_ECF = 'MP-4000 TH FI', MARCA_ECF = 'BEMATECH' where CAIXA = '001'");
         c.ExecuteDirect(std::string("update DADOS_TECNICOS set NUMSERFAB = '") + serie + "'");
     }
+    // The rows written here carry the digest of their new contents, as the program's own
+    // writes do, so that the PAF files show them untouched.
+    const auto renovaDigesto = [&c](const std::string& tabela, const std::string& onde) {
+        db::TSQLQuery l(&c);
+        l.SQL.Add("select * from " + tabela + " where " + onde);
+        l.Open();
+        std::vector<std::pair<std::string, std::string>> digestos;
+        for (l.First(); !l.Eof(); l.Next())
+            digestos.emplace_back(l.FieldByName("ID").AsString(), GeraMD5Registro(l));
+        l.Close();
+        for (const auto& [id, md5] : digestos)
+            c.ExecuteDirect("update " + tabela + " set MD5REGISTRO = '" + md5 + "' where ID = " + id);
+    };
+    renovaDigesto("PRODUTOS", "ID = 6");
+    if (std::string(serie) != kSerieDemo) renovaDigesto("DADOS_TECNICOS", "1 = 1");
     // Federal, state and municipal rates of the demo's NCM codes (a small demo table).
     // NCM, then the national (and imported), state and municipal rates in percent.
     const char* const ncms[][4] = {{"27101259", "13.45", "25.00", "0"}, {"22071090", "12.10", "13.30", "0"},
@@ -119,6 +137,12 @@ void PreparaPasta(const std::string& pasta, bool fiscal) {
             ini.WriteString("POSTO", "BICO_" + n, CodificaTexto(bicos[i][2], paf::ChaveArqVerifica));
         }
         ini.WriteFloat("GERAL", "VALOR_SANGRIA", 500);
+    }
+    // The demo company is a fuel station and shop, no industry: its EFD ICMS/IPI declares
+    // the activity "outros" and has no IPI assessment.
+    {
+        ini::TIniFile ini(p + "config.ini");
+        if (!ini.ValueExists("SPED", "INDICADOR")) ini.WriteInteger("SPED", "INDICADOR", 1);
     }
     // The simulated tax authority of the demo (quendor-sefaz) is trusted through the
     // certificate it writes beside the program.

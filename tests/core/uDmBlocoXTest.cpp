@@ -82,6 +82,13 @@ protected:
              "values (502, 1, 1, 1, 1, '2016-03-05', 4302)");
         Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor_total, aliq_icms) "
              "values (603, 502, 4, 'AGUA MINERAL 500ML', 1, 2.5, 18)");
+        // An item cancelled in the coupon and a coupon cancelled whole: neither was sold.
+        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor_total, aliq_icms, "
+             "cancelado) values (604, 502, 4, 'AGUA MINERAL 500ML', 4, 10, 18, 'S')");
+        Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_entrega, coo, "
+             "cancelado) values (503, 1, 1, 1, 1, '2016-03-05', 4303, 'S')");
+        Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor_total, aliq_icms, "
+             "cancelado) values (605, 503, 4, 'AGUA MINERAL 500ML', 2, 5, 18, 'N')");
     }
     bool AssinaturaConfere(const std::string& arquivo) {
         const std::string cmd = "xmlsec1 --verify --trusted-pem '" + acPem +
@@ -113,10 +120,11 @@ TEST_F(BlocoXDoBanco, ReducaoComTotalizadoresEProdutosAssinada) {
     const std::string xml = z.XMLOriginal();
     for (const char* trecho :
          {"<CRZ>125</CRZ><COO>4310</COO><CRO>2</CRO><VendaBrutaDiaria>80,00</VendaBrutaDiaria>",
-          // 18 % at position 1 with both waters sold (3.4 units rounded to 3) and 7 % at position 2 with the oil.
+          // 18 % at position 1 with the waters sold (3.4 units rounded to 3, at 8,50 / 3.4 each; the
+          // cancelled item and coupon left out) and 7 % at position 2 with the oil.
           "<Nome>01T1800</Nome><Valor>10,00</Valor><ProdutosServicos><Produto><Descricao>AGUA MINERAL 500ML"
           "</Descricao><Codigo>4</Codigo><CodigoTipo>Proprio</CodigoTipo><Quantidade>3,00</Quantidade><Unidade>UN"
-          "</Unidade><ValorUnitario>8,50</ValorUnitario></Produto></ProdutosServicos>",
+          "</Unidade><ValorUnitario>2,50</ValorUnitario></Produto></ProdutosServicos>",
           "<Nome>02T0700</Nome><Valor>20,00</Valor><ProdutosServicos><Produto><Descricao>OLEO LUBRIFICANTE",
           "<Nome>F03</Nome><Valor>30,00</Valor><ProdutosServicos></ProdutosServicos>",
           "<Nome>N04</Nome>", "<Nome>I05</Nome>",

@@ -562,6 +562,35 @@ TEST_F(NaoFiscal, ReducaoZDoDiaComSeusContadoresVendaBrutaEDinheiroDaGaveta) {
     EXPECT_GT(std::stoi(seguinte), std::stoi(ultimo) + 1);
 }
 
+// The substitution total is its own line of the Z, never also a 0 % rate.
+TEST_F(NaoFiscal, ReducaoZContaASubstituicaoSoEmFFENaoComoAliquota) {
+    Ativa();
+    FECF->ProgramaAliquota(18, 'T');
+    FECF->AbreCupom();
+    FECF->VendeItem("1", "GASOLINA COMUM", "FF", 20.5, 5.79, 0, "L");
+    FECF->VendeItem("2", "OLEO", "18", 1, 29.90, 0, "UN");
+    FECF->SubtotalizaCupom(0);
+    FECF->EfetuaPagamento("01", 200);
+    FECF->FechaCupom("");
+    ImpressoAteParar();
+    FECF->ReducaoZ();
+    const std::string z = ImpressoAteParar();
+    EXPECT_EQ(ValorDaLinha(z, "Substituicao Tributaria (FF)"), "118,69") << z;
+
+    TBrioECFDadosRZ& rz = Driver().DadosReducaoZClass();
+    EXPECT_DOUBLE_EQ(rz.SubstituicaoTributariaICMS, 118.69);
+    ASSERT_EQ(rz.TodasAliquotas().Count(), 1);
+    EXPECT_DOUBLE_EQ(rz.TodasAliquotas()[0]->Aliquota, 18);
+    EXPECT_DOUBLE_EQ(rz.TodasAliquotas()[0]->Total, 29.90);
+    std::string rdz = Driver().DadosUltimaReducaoZ();
+    EXPECT_EQ(rdz.find("T0000"), std::string::npos) << rdz;
+    EXPECT_NE(rdz.find("T1800 = 29,90"), std::string::npos) << rdz;
+    // A rate still finds its place for the sale.
+    std::string aliquota = "18";
+    FECF->AchaICMSAliquota(aliquota);
+    EXPECT_EQ(aliquota, "04");
+}
+
 // ---------------------------------------------------------------------------
 // Bad input
 

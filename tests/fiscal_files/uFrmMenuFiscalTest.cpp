@@ -88,6 +88,19 @@ protected:
         auxiliar.reset();
         FiscalTeste::TearDown();
     }
+    // The shared checker `script` run on `arquivo`: "0" when it takes the file, else its
+    // exit status and what it said.
+    static std::string Oraculo(const std::string& script, const std::string& arquivo) {
+        const std::string comando =
+            std::string("python3 '") + QUENDOR_SHARED_DIR + "/oracles/sped/" + script + "' '" + arquivo + "' 2>&1";
+        std::string saida;
+        std::FILE* p = popen(comando.c_str(), "r");
+        if (!p) return "popen";
+        char buf[512];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) saida.append(buf, n);
+        const int r = pclose(p);
+        return r == 0 ? "0" : std::to_string(r) + ": " + saida;
+    }
     std::vector<std::string> Arquivos() const {
         std::vector<std::string> a;
         for (const auto& e : std::filesystem::directory_iterator(saida)) a.push_back(e.path().filename().string());
@@ -188,7 +201,12 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoRecusaSemDataOuTipoInvalido) {
 TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoEFDAssinado) {
     const std::string texto = ArquivoDoPeriodo(" e ");
     EXPECT_EQ(texto.rfind("|0000|", 0), 0u);
-    EXPECT_NE(texto.find("\r\nEAD"), std::string::npos);
+    // Without its signature line the file is an EFD file the checker takes.
+    const size_t ead = texto.rfind("\r\nEAD");
+    ASSERT_NE(ead, std::string::npos);
+    const std::string semEad = pasta.Path() + "efd.txt";
+    rtl::WriteFileBytes(semEad, texto.substr(0, ead + 2));
+    EXPECT_EQ(Oraculo("check_efd_block9.py", semEad), "0");
     EXPECT_TRUE(frm->BtnVendas->isEnabled());
     EXPECT_TRUE(frm->BtnCancelar->isHidden());
 }
@@ -241,14 +259,7 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoSintegraAssinado) {
     ASSERT_NE(ead, std::string::npos);
     const std::string semEad = pasta.Path() + "sintegra.txt";
     rtl::WriteFileBytes(semEad, texto.substr(0, ead + 2));
-    const std::string comando =
-        std::string("python3 '") + QUENDOR_SHARED_DIR + "/oracles/sped/check_sintegra.py' '" + semEad + "' 2>&1";
-    std::string saida;
-    std::FILE* p = popen(comando.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[512];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) saida.append(buf, n);
-    EXPECT_EQ(pclose(p), 0) << saida;
+    EXPECT_EQ(Oraculo("check_sintegra.py", semEad), "0");
     EXPECT_EQ(texto.rfind("10", 0), 0u);
     // One 60M per Z of the month, with its totalizers.
     size_t z = 0;

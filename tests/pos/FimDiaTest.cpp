@@ -132,13 +132,12 @@ TEST_F(FimDia, ReducaoComSeusDadosEArquivosEDepoisSoConsulta) {
     EXPECT_EQ(Linhas("select seriaecf, contador_reducao, coo_inicial, coo_final, venda_bruta, automatica "
                      "from registro60m"),
               (std::vector<std::string>{std::string(kSerie) + " 1 1 4 177 N"}));
-    // One row per entry of the printer's rate table (the stand-in keeps its F, N and I
-    // slots there at 0 %), then the named totalisers in order. After the Z the
+    // One row per rate of the printer (the stand-in's F, N and I slots are totals of their
+    // own, in the F, N and I rows, never 0 % rates), then the named totalisers in order. After the Z the
     // printer's receipts add up to nothing, so OPNF holds the Z's supply + withdrawal; the
     // cancelled item and the subtotal's discount are the day's cancellations and discounts.
     EXPECT_EQ(Linhas("select aliquota_trib, totalizador from registro60a order by id"),
-              (std::vector<std::string>{"0000 0", "0000 0", "0000 0", "1800 118,98", "0700 46,52", "OPNF 120",
-                                        "CANC 10", "DESC 1,5", "AT 0", "F 0", "N 0", "I 0"}));
+              (std::vector<std::string>{"1800 118,98", "0700 46,52", "OPNF 120", "CANC 10", "DESC 1,5", "AT 0", "F 0", "N 0", "I 0"}));
 
     // The movement file of today, signed.
     ASSERT_TRUE(rtl::FileExists(movimento));

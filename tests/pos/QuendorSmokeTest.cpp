@@ -16,7 +16,10 @@
 #include <thread>
 
 #include "core/uDMClientes.h"
+#include "core/uLibrary.h"
 #include "platform/db/SqlExpr.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/ui/InstanciaUnica.h"
 #include "pos/uPastaDemo.h"
 #include "tests/support/FbTestDb.h"
@@ -300,6 +303,47 @@ TEST_F(Quendor, MortoLogoAposUmaVendaComTEFIniciaDeNovo) {
 // The demo folder beside the program holds the layout's schemas and the
 // cancellation event's, each readable with what it includes, so the demo
 // till can issue and cancel an NFC-e.
+// The rows the demo folder writes into its data base (the weighed product, the technical data
+// of the simulated fiscal printer) carry the digest of their contents: no tamper mark in the
+// PAF files.
+TEST_F(Quendor, PastaDemoDeixaAsLinhasQueGravaComOSeuDigesto) {
+    const auto confere = [&](const std::string& tabela) {
+        db::TSQLConnection c;
+        c.Params.SetValues("Database", pasta.File("Dados/DADOS.GDB"));
+        c.Params.SetValues("User_Name", "SYSDBA");
+        c.Open();
+        db::TSQLQuery q(&c);
+        q.SQL.Add("select * from " + tabela);
+        q.Open();
+        int linhas = 0;
+        for (q.First(); !q.Eof(); q.Next(), ++linhas)
+            EXPECT_EQ(rtl::Trim(q.FieldByName("MD5REGISTRO").AsString()), GeraMD5Registro(q))
+                << tabela << " " << q.FieldByName("ID").AsString();
+        EXPECT_GT(linhas, 0) << tabela;
+    };
+    EXPECT_EQ(Valor("select unidade from produtos where id = 6"), "KG");
+    confere("PRODUTOS");
+    confere("DADOS_TECNICOS");
+    pos::PreparaPastaDemoECF(pasta.Path());
+    EXPECT_EQ(Valor("select numserfab from dados_tecnicos"), pos::kSerieECFSimulada);
+    confere("PRODUTOS");
+    confere("DADOS_TECNICOS");
+}
+
+// The demo company sells fuel and goods: its EFD declares no industry (no IPI assessment).
+TEST_F(Quendor, PastaDemoDeclaraAAtividadeDaEmpresaNoSPED) {
+    ini::TMemIniFile ini(pasta.File("config.ini"));
+    EXPECT_EQ(ini.ReadInteger("SPED", "INDICADOR", 0), 1);
+    // A setting the user changed is kept when the folder is prepared again.
+    {
+        ini::TIniFile gravar(pasta.File("config.ini"));
+        gravar.WriteInteger("SPED", "INDICADOR", 0);
+    }
+    pos::PreparaPastaDemo(pasta.Path());
+    ini::TMemIniFile depois(pasta.File("config.ini"));
+    EXPECT_EQ(depois.ReadInteger("SPED", "INDICADOR", 1), 0);
+}
+
 TEST(PastaDemo, SchemasDaNFCeEDoCancelamento) {
     const std::string pasta = std::string(QUENDOR_BINARY_DIR) + "/pos/Schemas/";
     for (const char* xsd : {"nfe_v3.10.xsd", "envEventoCancNFe_v1.00.xsd", "retEnvEvento_v1.00.xsd"}) {
