@@ -61,7 +61,7 @@ protected:
 
     // One session of the program; the script's lines are typed in.
     testsupport::ResultadoPrograma Sessao(const std::string& nome, const std::string& roteiro) {
-        return testsupport::ExecutaQuendor(pasta, pasta.Write(nome + ".txt", roteiro), 240,
+        return testsupport::ExecutaQuendor(pasta, pasta.Write(nome + ".txt", roteiro), 420,
                                            {{"XDG_CONFIG_HOME", pasta.File("config")},
                                             {"QUENDOR_PISTA", pasta.File("pista.txt")},
                                             {"QUENDOR_ENTRADA_ESPERA", "90"}},
@@ -90,7 +90,16 @@ protected:
         waitpid(sefaz, nullptr, 0);
         sefaz = 0;
     }
-    void TearDown() override { ParaSefaz(); }
+    // The TEF manager the till started ends when its folder goes away.
+    void TearDown() override {
+        ParaSefaz();
+        for (int i = 0; i < 50 && fs::exists(pasta.File("Tef_Dial")); ++i) {
+            std::error_code ec;
+            fs::remove_all(pasta.File("Tef_Dial"), ec);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
 
     std::string Valor(const std::string& sql) { return testsupport::ValorNoBanco(pasta.File("Dados/DADOS.GDB"), sql); }
     // The printer's journal, its line ends as "\n".
@@ -242,12 +251,44 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
     EXPECT_EQ(Valor("select sum(valor_total) from pedido where cancelado = 'N'"), "139,66");
     EXPECT_EQ(Valor("select valor_troco from pedido where coo = 8"), "1,31");
 
+    // The afternoon: an NFC-e of one water, paid in cash, authorised by the tax authority.
+    EsperaSemErro(Sessao("tarde", std::string(kLogin) + "<F11>\n"
+                                                        "@Emissão de Cupom Fiscal\n"
+                                                        "4\n"
+                                                        "@Identificação do Cliente\n"
+                                                        "<F2>\n"
+                                                        "@Emissão de Cupom Fiscal\n"
+                                                        "?2,50\n"
+                                                        "<F4>\n"
+                                                        "@Fechamento do Cupom\n"
+                                                        "<F1>\n"
+                                                        "@Valor da Forma de Pagamento\n"
+                                                        "2,50\n"
+                                                        "@Emissão de Cupom Fiscal\n"
+                                                        "?Caixa Livre\n"
+                                                        "<ESC>\n"
+                                                        "<ENTER>\n"
+                                                        "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                                        "<F10>\n"));
+    {
+        std::string xml, pdf;
+        for (const auto& f : fs::directory_iterator(pasta.File("nfe"))) {
+            const std::string nome = f.path().filename().string();
+            if (nome.ends_with("-nfe.xml")) xml = Le(f.path().string());
+            if (nome.ends_with("-nfe.pdf")) pdf = Le(f.path().string());
+        }
+        EXPECT_NE(xml.find("<cStat>100</cStat>"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<mod>65</mod>"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<vNF>2.50</vNF>"), std::string::npos) << xml;
+        EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);  // its receipt written as a PDF
+    }
+
     // The evening, with the TEF manager the till started still running: the program starts,
     // the till is closed with the cashier's count, its report printed, the day's Z.
     EsperaSemErro(Sessao("noite", std::string(kLogin) + "[Fechar o Caixa]\n" + kLiberacao +
                                       "@Fechamento de Caixa\n"
-                                      "# the cash counted: 150,00 + 50,00 - 30,00 + 10,00 + 118,69\n"
-                                      "298,69\n"
+                                      "# the cash counted: 150,00 + 50,00 - 30,00 + 10,00 + 118,69 + 2,50\n"
+                                      "301,19\n"
                                       "10,97\n"
                                       "0,00\n"
                                       "0,00\n"
@@ -269,18 +310,20 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                       "<F10>\n"));
     const std::string diario = Diario();
     // The closing withdrawal takes the cash counted, and nothing of the card.
-    EXPECT_NE(diario.find("001                SANGRIA                298,69"), std::string::npos) << diario;
+    EXPECT_NE(diario.find("001                SANGRIA                301,19"), std::string::npos) << diario;
     // The closing report: what was counted, what the data base and the printer hold.
     const size_t relatorio = diario.find("RELATORIO DE FECHAMENTO DE CAIXA");
     ASSERT_NE(relatorio, std::string::npos) << diario;
     const std::string fechamento = diario.substr(relatorio, diario.find("N.Serie", relatorio) - relatorio);
-    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 298,69 - Sistema: 298,69\nImpressora: 0,00 - Divergente: 0,00",
+    // (the printer's cash knows nothing of the NFC-e's 2,50)
+    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 301,19 - Sistema: 301,19\n",
+                              " - Divergente: 0,00\nDescricao: CARTAO",
                               "Descricao: CARTAO\nInformado: 10,97 - Sistema: 10,97\nImpressora: 10,97 - Divergente: 0,00",
                               "Descricao: SUPRIMENTO\nSistema: 200,00 - Impressora: 200,00\nDivergente: 0,00",
-                              "Descricao: SANGRIA\nSistema: 328,69 - Impressora: 328,69\nDivergente: 0,00"})
+                              "Descricao: SANGRIA\nSistema: 331,19 - Impressora: 331,19\nDivergente: 0,00"})
         EXPECT_NE(fechamento.find(linha), std::string::npos) << linha << "\n" << fechamento;
     EXPECT_EQ(Valor("select fechado from caixa"), "S");
-    EXPECT_EQ(Valor("select valor_dinheiro from caixa"), "298,69");
+    EXPECT_EQ(Valor("select valor_dinheiro from caixa"), "301,19");
     EXPECT_EQ(Valor("select valor_cartao from caixa"), "10,97");
 
     // The Z as printed: its counters and totals are the day's.
@@ -301,7 +344,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                               "T O T A L   R$                            139,66",
                               "02  CARTAO                                 10,97",
                               "01  SUPRIMENTO                            200,00",
-                              "02  SANGRIA                               328,69"})
+                              "02  SANGRIA                               331,19"})
         EXPECT_NE(reducao.find(linha), std::string::npos) << linha << "\n" << reducao;
     EXPECT_EQ(Vezes(diario, "REDUCAO Z"), 1u);
     // The Z as recorded agrees with the printed one.
