@@ -125,6 +125,21 @@ const char* const kLiberacao =
     "admin\n"
     "n0v4s3nh4\n";
 
+// The coupon's payment in cash, back to the main window and the program ended.
+std::string PagaEmDinheiroESai(const std::string& valor) {
+    return "@Fechamento do Cupom\n"
+           "<F1>\n"
+           "@Valor da Forma de Pagamento\n" +
+           valor +
+           "\n"
+           "@Emissão de Cupom Fiscal\n"
+           "?Caixa Livre\n"
+           "<ESC>\n"
+           "<ENTER>\n"
+           "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+           "<F10>\n";
+}
+
 void EsperaSemErro(const testsupport::ResultadoPrograma& r) {
     EXPECT_EQ(r.codigo, 0) << r.erros;
     EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
@@ -222,17 +237,8 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                   "<F2>\n"
                                   "@Emissão de Cupom Fiscal\n"
                                   "?118,69\n"
-                                  "<F4>\n"
-                                  "@Fechamento do Cupom\n"
-                                  "<F1>\n"
-                                  "@Valor da Forma de Pagamento\n"
-                                  "120\n"
-                                  "@Emissão de Cupom Fiscal\n"
-                                  "?Caixa Livre\n"
-                                  "<ESC>\n"
-                                  "<ENTER>\n"
-                                  "@Emissor de Cupom Fiscal - versão 1.0.0\n"
-                                  "<F10>\n"));
+                                  "<F4>\n" +
+                                  PagaEmDinheiroESai("120")));
     {
         const std::string diario = Diario();
         EXPECT_NE(diario.find("CANCELADO ITEM: 001"), std::string::npos) << diario;
@@ -259,17 +265,8 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                                         "<F2>\n"
                                                         "@Emissão de Cupom Fiscal\n"
                                                         "?2,50\n"
-                                                        "<F4>\n"
-                                                        "@Fechamento do Cupom\n"
-                                                        "<F1>\n"
-                                                        "@Valor da Forma de Pagamento\n"
-                                                        "2,50\n"
-                                                        "@Emissão de Cupom Fiscal\n"
-                                                        "?Caixa Livre\n"
-                                                        "<ESC>\n"
-                                                        "<ENTER>\n"
-                                                        "@Emissor de Cupom Fiscal - versão 1.0.0\n"
-                                                        "<F10>\n"));
+                                                        "<F4>\n" +
+                                                        PagaEmDinheiroESai("2,50")));
     {
         std::string xml, pdf;
         for (const auto& f : fs::directory_iterator(pasta.File("nfe"))) {
