@@ -1,5 +1,7 @@
 #include "platform/ui/EntradaRoteiro.h"
 
+#include <QAbstractItemView>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -115,6 +117,13 @@ bool MostraTexto(QWidget* janela, const std::string& texto) {
         if (l->isVisible() && l->text().simplified() == procurado) return true;
     for (QLineEdit* e : janela->findChildren<QLineEdit*>())
         if (e->isVisible() && e->text().simplified() == procurado) return true;
+    // A cell of a list or table shown.
+    for (QAbstractItemView* v : janela->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* m = v->isVisible() ? v->model() : nullptr;
+        for (int l = 0; m && l < m->rowCount(); ++l)
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->data(m->index(l, c)).toString().simplified() == procurado) return true;
+    }
     return false;
 }
 
@@ -233,6 +242,21 @@ void TEntradaRoteiro::Passo() {
         janela = QApplication::activeModalWidget();
         janela->activateWindow();
         if (!janela->focusWidget()) janela->setFocus();
+    }
+    // So does the program's one visible main window when a passing window (a "please
+    // wait" box) closed over it.
+    if (!janela) {
+        QWidget* unica = nullptr;
+        int visiveis = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isWindow() && !w->windowTitle().isEmpty() && w->windowType() != Qt::Popup &&
+                w->windowType() != Qt::ToolTip && ++visiveis == 1)
+                unica = w;
+        if (visiveis == 1) {
+            janela = unica;
+            janela->activateWindow();
+            if (!janela->focusWidget()) janela->setFocus();
+        }
     }
     const bool clique = EhClique(passo);
     const bool menu = EhMenu(passo);

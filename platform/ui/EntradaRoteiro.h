@@ -9,7 +9,7 @@
 //   <ENTER> <ESC> <TAB> <DEL> <UP> <DOWN> <F1> ... <F12>   one key, also with
 //               modifiers: <CTRL+ALT+D>, <SHIFT+TAB>; a key that is the shortcut of
 //               an enabled action of the active window triggers that action
-//   ?Text       waits until a label or box of the active window shows Text
+//   ?Text       waits until a label, box or list cell of the active window shows Text
 //   [Text]      clicks the enabled button of the active window whose text is
 //               Text (a line break of the button's text read as a space)
 //   {Menu>Item} opens the menu Menu of the active window's menu bar and chooses

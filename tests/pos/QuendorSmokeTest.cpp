@@ -23,55 +23,18 @@
 #include "platform/ui/InstanciaUnica.h"
 #include "pos/uPastaDemo.h"
 #include "tests/support/FbTestDb.h"
+#include "tests/pos/ProgramaReal.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-struct Resultado {
-    int codigo = -1;  // exit status; -1 when it had to be killed
-    std::string erros;
-};
+using Resultado = testsupport::ResultadoPrograma;
 
-// Runs the program with the folder and the script; kills it after the limit, or (with
-// `matarAoParar`) as soon as the script stops at a step it cannot run, as a power cut would.
+// Kills the program after the limit, or (with `matarAoParar`) as soon as the script stops at a
+// step it cannot run, as a power cut would.
 Resultado Executa(const testsupport::TempDir& pasta, const std::string& roteiro, int limiteSegundos = 90,
                   bool matarAoParar = false) {
-    const std::string erros = pasta.File("stderr.txt");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("QUENDOR_PASTA", pasta.Path().c_str(), 1);
-        setenv("QUENDOR_ENTRADA_ROTEIRO", roteiro.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", pasta.Path().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!freopen(erros.c_str(), "w", stderr)) _exit(126);
-        const std::string programa = std::string(QUENDOR_BINARY_DIR) + "/pos/quendor";
-        execl(programa.c_str(), programa.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    Resultado r;
-    int status = 0;
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(limiteSegundos);
-    const auto parado = [&erros] {
-        std::ifstream f(erros);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str().find("roteiro de entrada parado em:") != std::string::npos;
-    };
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > fim || (matarAoParar && parado())) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            status = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (status != -1 && WIFEXITED(status)) r.codigo = WEXITSTATUS(status);
-    std::ifstream f(erros);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    r.erros = ss.str();
-    return r;
+    return testsupport::ExecutaQuendor(pasta, roteiro, limiteSegundos, {}, {}, matarAoParar);
 }
 
 class Quendor : public testing::Test {
@@ -86,16 +49,7 @@ protected:
         pos::PreparaPastaDemo(pasta.Path());
     }
     std::string Roteiro(const std::string& texto) { return pasta.Write("roteiro.txt", texto); }
-    std::string Valor(const std::string& sql) {
-        db::TSQLConnection c;
-        c.Params.SetValues("Database", pasta.File("Dados/DADOS.GDB"));
-        c.Params.SetValues("User_Name", "SYSDBA");
-        c.Open();
-        db::TSQLQuery q(&c);
-        q.SQL.Add(sql);
-        q.Open();
-        return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
-    }
+    std::string Valor(const std::string& sql) { return testsupport::ValorNoBanco(pasta.File("Dados/DADOS.GDB"), sql); }
     testsupport::TempDir pasta;
 };
 

@@ -1,0 +1,368 @@
+// A whole day at the demo till through the real program, typed into its windows
+// through the script input: a fresh demo folder prepared as the build prepares
+// it, the simulated TEF manager that the till starts by itself, the forecourt of
+// the controller's stand-in library. The day's sessions follow one another as a
+// cashier's would, the program started again between them; what the day left is
+// checked in the data base, the printer's journal and the recorded Z.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/db/SqlExpr.h"
+#include "tests/pos/ProgramaReal.h"
+#include "tests/support/FbTestDb.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Le(const std::string& arquivo) {
+    std::ifstream f(arquivo, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// How often the text appears in the journal.
+size_t Vezes(const std::string& texto, const std::string& trecho) {
+    size_t n = 0;
+    for (size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + trecho.size())) ++n;
+    return n;
+}
+
+class DiaInteiro : public testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::PrepareFirebird();  // the program inherits the lock folder
+        // The demo folder as the build makes it beside the program.
+        const std::string bin = QUENDOR_BINARY_DIR;
+        const std::string shared = QUENDOR_SHARED_DIR;
+        fs::create_directories(pasta.File("Dados"));
+        const std::string comando =
+            "'" + bin + "/db/quendor-initdb' --no-sync '" + pasta.File("Dados/DADOS.GDB") + "' > /dev/null && cmake -DINITDB='" +
+            bin + "/db/quendor-initdb' -DDEMO='" + bin + "/pos/quendor-demo' -DTEFSIM='" + bin +
+            "/sim/tef/quendor-tefsim' -DPASTA='" + pasta.Path() + "' -DSCHEMAS='" + shared +
+            "/schemas/nfe/PL_008i2' -DSCHEMAS_EVENTOS='" + shared + "/schemas/nfe/PL_009_V4' -P '" +
+            QUENDOR_SOURCE_DIR + "/pos/demo/PreparaDemo.cmake' > /dev/null";
+        ASSERT_EQ(std::system(comando.c_str()), 0);
+        // The controller's library beside the program, as in the build's folder.
+        fs::copy_file(bin + "/pos/COMPANYTEC.DLL", pasta.File("COMPANYTEC.DLL"));
+        fs::create_directories(pasta.File("config"));
+        fs::create_directories(pasta.File("trabalho"));
+    }
+
+    // One session of the program; the script's lines are typed in.
+    testsupport::ResultadoPrograma Sessao(const std::string& nome, const std::string& roteiro) {
+        return testsupport::ExecutaQuendor(pasta, pasta.Write(nome + ".txt", roteiro), 420,
+                                           {{"XDG_CONFIG_HOME", pasta.File("config")},
+                                            {"QUENDOR_PISTA", pasta.File("pista.txt")},
+                                            {"QUENDOR_ENTRADA_ESPERA", "90"}},
+                                           pasta.File("trabalho"));
+    }
+
+    // The simulated tax authority of the demo on the program's folder, started as its
+    // README says; it puts the station's certificate in the user's store.
+    void IniciaSefaz() {
+        const std::string saida = pasta.File("sefaz.txt");
+        sefaz = fork();
+        if (sefaz == 0) {
+            setenv("XDG_CONFIG_HOME", pasta.File("config").c_str(), 1);
+            if (!freopen(saida.c_str(), "w", stdout)) _exit(126);
+            const std::string programa = std::string(QUENDOR_BINARY_DIR) + "/sim/sefaz/quendor-sefaz";
+            execl(programa.c_str(), programa.c_str(), pasta.Path().c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 600 && Le(saida).find("SEFAZ simulada em") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_NE(Le(saida).find("SEFAZ simulada em"), std::string::npos);
+    }
+    void ParaSefaz() {
+        if (sefaz <= 0) return;
+        kill(sefaz, SIGTERM);
+        waitpid(sefaz, nullptr, 0);
+        sefaz = 0;
+    }
+    // The TEF manager the till started ends when its folder goes away.
+    void TearDown() override {
+        ParaSefaz();
+        for (int i = 0; i < 50 && fs::exists(pasta.File("Tef_Dial")); ++i) {
+            std::error_code ec;
+            fs::remove_all(pasta.File("Tef_Dial"), ec);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+
+    std::string Valor(const std::string& sql) { return testsupport::ValorNoBanco(pasta.File("Dados/DADOS.GDB"), sql); }
+    // The printer's journal, its line ends as "\n".
+    std::string Diario() const {
+        std::string texto = Le(pasta.File("impressora.txt"));
+        std::erase(texto, '\r');
+        return texto;
+    }
+
+    testsupport::TempDir pasta;
+    pid_t sefaz = 0;
+};
+
+const char* const kLogin =
+    "@Login\n"
+    "admin\n"
+    "n0v4s3nh4\n"
+    "<ENTER>\n"
+    "@Emissor de Cupom Fiscal - versão 1.0.0\n";
+
+const char* const kLiberacao =
+    "@Liberação\n"
+    "admin\n"
+    "n0v4s3nh4\n";
+
+// The coupon's payment in cash, back to the main window and the program ended.
+std::string PagaEmDinheiroESai(const std::string& valor) {
+    return "@Fechamento do Cupom\n"
+           "<F1>\n"
+           "@Valor da Forma de Pagamento\n" +
+           valor +
+           "\n"
+           "@Emissão de Cupom Fiscal\n"
+           "?Caixa Livre\n"
+           "<ESC>\n"
+           "<ENTER>\n"
+           "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+           "<F10>\n";
+}
+
+void EsperaSemErro(const testsupport::ResultadoPrograma& r) {
+    EXPECT_EQ(r.codigo, 0) << r.erros;
+    EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
+    EXPECT_EQ(r.erros.find("Database already opened"), std::string::npos) << r.erros;
+}
+
+TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
+    IniciaSefaz();
+    // 20,5 litres on nozzle 01 of the forecourt, at 5,79.
+    pasta.Write("pista.txt", "abastece 01 20,5\n");
+    // The morning: the first login sets the password; the till opened by its first
+    // employee with 150,00, a supply of 50,00 and a withdrawal of 30,00; a coupon
+    // of goods by EAN, quantity, the scale's label and id, with a discount on an
+    // item and an item cancelled with the supervisor's release, paid part in cash
+    // and part by card through TEF.
+    EsperaSemErro(Sessao("manha", std::string("@Login\n"
+                                              "admin\n"
+                                              "864\n"
+                                              "<ENTER>\n"
+                                              "n0v4s3nh4\n"
+                                              "n0v4s3nh4\n"
+                                              "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                              "[Abrir o Caixa]\n"
+                                              "@Abre caixa\n"
+                                              "<DOWN>\n"
+                                              "<TAB>\n"
+                                              "150\n"
+                                              "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                              "{Menu PAF-ECF>Opções do ECF>Lançar Suprimento}\n"
+                                              "@Movimento Caixa\n"
+                                              "50\n"
+                                              "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                              "{Menu PAF-ECF>Opções do ECF>Efetuar Sangria}\n"
+                                              "@Movimento Caixa\n"
+                                              "30\n"
+                                              "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                              "[Emitir Doc. Fiscal]\n"
+                                              "@Emissão de Cupom Fiscal\n"
+                                              "7891234567895\n"
+                                              "@Identificação do Cliente\n"
+                                              "<F2>\n"
+                                              "@Emissão de Cupom Fiscal\n"
+                                              "3X7894900011517\n"
+                                              "?37,40\n"
+                                              "2000060011976\n"
+                                              "?49,37\n"
+                                              "# 1,00 off the next water\n"
+                                              "<CTRL+ALT+D>\n"
+                                              "4\n"
+                                              "@Desconto/Acrescimo\n"
+                                              "1,00\n"
+                                              "@Emissão de Cupom Fiscal\n"
+                                              "?50,87\n"
+                                              "# the oil cancelled\n"
+                                              "<F6>\n") +
+                                  kLiberacao +
+                                  "@Cancelar Item\n"
+                                  "1\n"
+                                  "@Emissão de Cupom Fiscal\n"
+                                  "?20,97\n"
+                                  "<F4>\n"
+                                  "@Fechamento do Cupom\n"
+                                  "<F1>\n"
+                                  "@Valor da Forma de Pagamento\n"
+                                  "10\n"
+                                  "@Fechamento do Cupom\n"
+                                  "<F3>\n"
+                                  "@Valor da Forma de Pagamento\n"
+                                  "10,97\n"
+                                  "# the till starts the TEF manager\n"
+                                  "?Gerenciador padrão desativado e será ativado automaticamente!\n"
+                                  "<ENTER>\n"
+                                  "@Emissão de Cupom Fiscal\n"
+                                  "?Caixa Livre\n"
+                                  "# a coupon of one water, cancelled with the release\n"
+                                  "4\n"
+                                  "@Identificação do Cliente\n"
+                                  "<F2>\n"
+                                  "@Emissão de Cupom Fiscal\n"
+                                  "?2,50\n"
+                                  "<F5>\n" +
+                                  kLiberacao +
+                                  "@Confirmação\n"
+                                  "<ENTER>\n"
+                                  "@Emissão de Cupom Fiscal\n"
+                                  "?Caixa Livre\n"
+                                  "# the dispensing of nozzle 01 sold, paid with 120,00\n"
+                                  "<CTRL+ALT+P>\n"
+                                  "@Emitir Cupom Fiscal de Abastecimentos\n"
+                                  "?GASOLINA COMUM\n"
+                                  "<F4>\n"
+                                  "?Confirma a emissão do cupom deste abastecimento?\n"
+                                  "<ENTER>\n"
+                                  "@Identificação do Cliente\n"
+                                  "<F2>\n"
+                                  "@Emissão de Cupom Fiscal\n"
+                                  "?118,69\n"
+                                  "<F4>\n" +
+                                  PagaEmDinheiroESai("120")));
+    {
+        const std::string diario = Diario();
+        EXPECT_NE(diario.find("CANCELADO ITEM: 001"), std::string::npos) << diario;
+        EXPECT_NE(diario.find("     DESCONTO     -40,00%     R$ -1,00      1,50"), std::string::npos) << diario;
+        EXPECT_NE(diario.find("TOTAL  R$          20,97"), std::string::npos) << diario;
+        EXPECT_NE(diario.find("COMPROVANTE NAO FISCAL VINCULADO"), std::string::npos) << diario;
+        EXPECT_NE(diario.find("CARTAO                  R$:                10,97"), std::string::npos) << diario;
+        EXPECT_NE(diario.find("*** CUPOM CANCELADO ***"), std::string::npos) << diario;
+        for (const char* linha : {"      20,500   L x5,79        FF         118,69", "TOTAL  R$         118,69",
+                                  "DINHEIRO                                  120,00", "TROCO  R$           1,31"})
+            EXPECT_NE(diario.find(linha), std::string::npos) << linha << "\n" << diario;
+        EXPECT_NE(diario.find("#CF:B01 EI0123456,789 EF0123477,289 V20,500"), std::string::npos) << diario;
+    }
+    EXPECT_EQ(Valor("select count(*) from pedido where confirmada = 'S' and cancelado = 'N'"), "2");
+    EXPECT_EQ(Valor("select count(*) from pedido where cancelado = 'S'"), "1");
+    EXPECT_EQ(Valor("select sum(valor_total) from pedido where cancelado = 'N'"), "139,66");
+    EXPECT_EQ(Valor("select valor_troco from pedido where coo = 8"), "1,31");
+
+    // The afternoon: an NFC-e of one water, paid in cash, authorised by the tax authority.
+    EsperaSemErro(Sessao("tarde", std::string(kLogin) + "<F11>\n"
+                                                        "@Emissão de Cupom Fiscal\n"
+                                                        "4\n"
+                                                        "@Identificação do Cliente\n"
+                                                        "<F2>\n"
+                                                        "@Emissão de Cupom Fiscal\n"
+                                                        "?2,50\n"
+                                                        "<F4>\n" +
+                                                        PagaEmDinheiroESai("2,50")));
+    {
+        std::string xml, pdf;
+        for (const auto& f : fs::directory_iterator(pasta.File("nfe"))) {
+            const std::string nome = f.path().filename().string();
+            if (nome.ends_with("-nfe.xml")) xml = Le(f.path().string());
+            if (nome.ends_with("-nfe.pdf")) pdf = Le(f.path().string());
+        }
+        EXPECT_NE(xml.find("<cStat>100</cStat>"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<mod>65</mod>"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<vNF>2.50</vNF>"), std::string::npos) << xml;
+        EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);  // its receipt written as a PDF
+    }
+
+    // The evening, with the TEF manager the till started still running: the program starts,
+    // the till is closed with the cashier's count, its report printed, the day's Z.
+    EsperaSemErro(Sessao("noite", std::string(kLogin) + "[Fechar o Caixa]\n" + kLiberacao +
+                                      "@Fechamento de Caixa\n"
+                                      "# the cash counted: 150,00 + 50,00 - 30,00 + 10,00 + 118,69 + 2,50\n"
+                                      "301,19\n"
+                                      "10,97\n"
+                                      "0,00\n"
+                                      "0,00\n"
+                                      "?Confirma o fechamento do caixa aberto para ADMIN\n"
+                                      "<ENTER>\n"
+                                      "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                      "[Rel. Fechamento]\n"
+                                      "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                      "{Menu PAF-ECF>Movimentação de Caixa>Fechar Jornada}\n"
+                                      "@Confirmação\n"
+                                      "<ENTER>\n" +
+                                      kLiberacao +
+                                      "# the Z's XML file and the movement file written\n"
+                                      "@Informação\n"
+                                      "<ENTER>\n"
+                                      "@Aviso\n"
+                                      "<ENTER>\n"
+                                      "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                      "<F10>\n"));
+    const std::string diario = Diario();
+    // The closing withdrawal takes the cash counted, and nothing of the card.
+    EXPECT_NE(diario.find("001                SANGRIA                301,19"), std::string::npos) << diario;
+    // The closing report: what was counted, what the data base and the printer hold.
+    const size_t relatorio = diario.find("RELATORIO DE FECHAMENTO DE CAIXA");
+    ASSERT_NE(relatorio, std::string::npos) << diario;
+    const std::string fechamento = diario.substr(relatorio, diario.find("N.Serie", relatorio) - relatorio);
+    // (the printer's cash knows nothing of the NFC-e's 2,50)
+    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 301,19 - Sistema: 301,19\n",
+                              " - Divergente: 0,00\nDescricao: CARTAO",
+                              "Descricao: CARTAO\nInformado: 10,97 - Sistema: 10,97\nImpressora: 10,97 - Divergente: 0,00",
+                              "Descricao: SUPRIMENTO\nSistema: 200,00 - Impressora: 200,00\nDivergente: 0,00",
+                              "Descricao: SANGRIA\nSistema: 331,19 - Impressora: 331,19\nDivergente: 0,00"})
+        EXPECT_NE(fechamento.find(linha), std::string::npos) << linha << "\n" << fechamento;
+    EXPECT_EQ(Valor("select fechado from caixa"), "S");
+    EXPECT_EQ(Valor("select valor_dinheiro from caixa"), "301,19");
+    EXPECT_EQ(Valor("select valor_cartao from caixa"), "10,97");
+
+    // The Z as printed: its counters and totals are the day's.
+    const size_t z = diario.find("REDUCAO Z");
+    ASSERT_NE(z, std::string::npos) << diario;
+    const std::string reducao = diario.substr(z, diario.find("N.Serie", z) - z);
+    for (const char* linha : {"Reducoes Z:                                 0001",
+                              "Cancelamentos de Cupom:                   000001",
+                              "COO do Primeiro Cupom:                    000001",
+                              "COO do Ultimo Cupom:                      000011",
+                              "Totalizador Geral:                        173,06",
+                              // what was registered: 29,90 + 7,50 + 11,97 + 2,50 of the first coupon,
+                              // 2,50 of the cancelled one and 118,69 of fuel
+                              "Venda Bruta Diaria:                       173,06",
+                              "Substituicao Tributaria (FF)              118,69",
+                              "03                 T18,00%                 20,97",
+                              "Total Cancelado R$                         32,40",
+                              "T O T A L   R$                            139,66",
+                              "02  CARTAO                                 10,97",
+                              "01  SUPRIMENTO                            200,00",
+                              "02  SANGRIA                               331,19"})
+        EXPECT_NE(reducao.find(linha), std::string::npos) << linha << "\n" << reducao;
+    EXPECT_EQ(Vezes(diario, "REDUCAO Z"), 1u);
+    // The Z as recorded agrees with the printed one.
+    EXPECT_EQ(Valor("select contador_reducao from registro60m"), "1");
+    EXPECT_EQ(Valor("select coo_inicial from registro60m"), "1");
+    EXPECT_EQ(Valor("select coo_final from registro60m"), "11");
+    EXPECT_EQ(Valor("select venda_bruta from registro60m"), "173,06");
+    EXPECT_EQ(Valor("select grande_total from registro60m"), "173,06");
+
+    // The program starts again: the day's Z stands, the till stays closed and no document
+    // can be issued until the next day.
+    EsperaSemErro(Sessao("depois", std::string(kLogin) + "[Emitir Doc. Fiscal]\n"
+                                                         "?Sistema habilitado apenas para consultas!\n"
+                                                         "<ENTER>\n"
+                                                         "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                                         "<F10>\n"));
+    EXPECT_EQ(Vezes(Diario(), "REDUCAO Z"), 1u);
+    EXPECT_EQ(Valor("select count(*) from registro60m"), "1");
+    EXPECT_EQ(Valor("select count(*) from caixa where fechado = 'S'"), "1");
+    // Nothing of the program's went to the working folder.
+    EXPECT_TRUE(fs::is_empty(pasta.File("trabalho")));
+}
+
+}  // namespace

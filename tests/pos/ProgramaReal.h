@@ -1,0 +1,85 @@
+#pragma once
+// The real program started on a folder of its own with a script typed into it,
+// headless; killed when it outlasts its limit.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/db/SqlExpr.h"
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+struct ResultadoPrograma {
+    int codigo = -1;  // exit status; -1 when it had to be killed
+    std::string erros;
+};
+
+// Runs the program with the folder and the script, with the environment's extra
+// settings and in the working folder given (the folder itself when empty); kills it after
+// the limit, or (with `matarAoParar`) as soon as the script stops at a step it cannot run.
+inline ResultadoPrograma ExecutaQuendor(const TempDir& pasta, const std::string& roteiro, int limiteSegundos = 90,
+                                        const std::vector<std::pair<std::string, std::string>>& ambiente = {},
+                                        const std::string& trabalho = {}, bool matarAoParar = false) {
+    const std::string erros = pasta.File("stderr.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QUENDOR_PASTA", pasta.Path().c_str(), 1);
+        setenv("QUENDOR_ENTRADA_ROTEIRO", roteiro.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", pasta.Path().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        for (const auto& [nome, valor] : ambiente) setenv(nome.c_str(), valor.c_str(), 1);
+        if (!trabalho.empty() && chdir(trabalho.c_str()) != 0) _exit(125);
+        if (!freopen(erros.c_str(), "w", stderr)) _exit(126);
+        const std::string programa = std::string(QUENDOR_BINARY_DIR) + "/pos/quendor";
+        execl(programa.c_str(), programa.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ResultadoPrograma r;
+    int status = 0;
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(limiteSegundos);
+    const auto parado = [&erros] {
+        std::ifstream f(erros);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str().find("roteiro de entrada parado em:") != std::string::npos;
+    };
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > fim || (matarAoParar && parado())) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            status = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (status != -1 && WIFEXITED(status)) r.codigo = WEXITSTATUS(status);
+    std::ifstream f(erros);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    r.erros = ss.str();
+    return r;
+}
+
+// The first field of the query's first row in the data base file; empty when it has no row.
+inline std::string ValorNoBanco(const std::string& banco, const std::string& sql) {
+    db::TSQLConnection c;
+    c.Params.SetValues("Database", banco);
+    c.Params.SetValues("User_Name", "SYSDBA");
+    c.Open();
+    db::TSQLQuery q(&c);
+    q.SQL.Add(sql);
+    q.Open();
+    return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+}
+
+}  // namespace testsupport
