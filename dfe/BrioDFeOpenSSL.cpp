@@ -1,7 +1,9 @@
 #include "dfe/BrioDFeOpenSSL.h"
 
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 #include <libxslt/xslt.h>
@@ -156,6 +158,144 @@ std::string TextoBio(BIO* bio) {
     char* d = nullptr;
     const long n = BIO_get_mem_data(bio, &d);
     return std::string(d, static_cast<size_t>(n));
+}
+
+// ---- the signature of the documents' own template, made on the parsed document ----
+// The template every document carries (one reference to an element by its Id, the signature
+// enveloped in the document, inclusive canonical XML, RSA with SHA-1) is signed here without
+// xmlsec's node sets, which cost a search of the whole set for every node written. Any other
+// template is left to xmlsec.
+
+const char* const kDSigNs = "http://www.w3.org/2000/09/xmldsig#";
+const char* const kC14NAlg = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+
+bool EhDSig(xmlNodePtr n, const char* nome) {
+    return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome) && n->ns &&
+           xmlStrEqual(n->ns->href, BAD_CAST kDSigNs);
+}
+
+// The element children of n, in order; any other node but blanks makes the list fail.
+bool Filhos(xmlNodePtr n, std::vector<xmlNodePtr>& r) {
+    r.clear();
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) r.push_back(c);
+        else if (c->type != XML_TEXT_NODE || !xmlIsBlankNode(c)) return false;
+    }
+    return true;
+}
+
+std::string Atributo(xmlNodePtr n, const char* nome) {
+    xmlChar* v = xmlGetProp(n, BAD_CAST nome);
+    std::string r = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return r;
+}
+
+bool TemAtributo(xmlNodePtr n, const char* nome) { return xmlHasProp(n, BAD_CAST nome) != nullptr; }
+
+bool SoAlgoritmo(xmlNodePtr n, const std::string& algoritmo) {
+    std::vector<xmlNodePtr> f;
+    return Filhos(n, f) && f.empty() && Atributo(n, "Algorithm") == algoritmo;
+}
+
+bool Vazio(xmlNodePtr n) {
+    std::vector<xmlNodePtr> f;
+    return Filhos(n, f) && f.empty() && !n->children;
+}
+
+// The nodes a reference to one element sees: that element's subtree, the signature left out.
+struct TSubarvore {
+    xmlNodePtr raiz;
+    xmlNodePtr fora;
+};
+
+bool Descende(xmlNodePtr n, xmlNodePtr a) {
+    for (; n; n = n->parent)
+        if (n == a) return true;
+    return false;
+}
+
+int Visivel(void* dados, xmlNodePtr no, xmlNodePtr pai) {
+    const auto* s = static_cast<const TSubarvore*>(dados);
+    if (!no) return 0;
+    if (no->type == XML_COMMENT_NODE) return 0;
+    xmlNodePtr n = (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE) ? pai : no;
+    return Descende(n, s->raiz) && !(s->fora && Descende(n, s->fora)) ? 1 : 0;
+}
+
+bool Canonico(xmlDocPtr doc, const TSubarvore& s, std::string& r) {
+    r.clear();
+    xmlOutputBufferPtr saida = xmlOutputBufferCreateIO(
+        [](void* ctx, const char* b, int n) {
+            static_cast<std::string*>(ctx)->append(b, static_cast<size_t>(n));
+            return n;
+        },
+        nullptr, &r, nullptr);
+    if (!saida) return false;
+    const int rc = xmlC14NExecute(doc, Visivel, const_cast<TSubarvore*>(&s), XML_C14N_1_0, nullptr, 0, saida);
+    return xmlOutputBufferClose(saida) >= 0 && rc >= 0;
+}
+
+void Conteudo(xmlNodePtr n, const std::string& texto) {
+    xmlNodeSetContentLen(n, BAD_CAST texto.data(), static_cast<int>(texto.size()));
+}
+
+// False when the template is not the documents' own: nothing is changed, and xmlsec signs it.
+bool AssinarModeloProprio(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave, const std::string& certificado) {
+    std::vector<xmlNodePtr> f;
+    if (!chave || !EhDSig(assinatura, "Signature") || !Filhos(assinatura, f)) return false;
+    if (f.size() != 3 || !EhDSig(f[0], "SignedInfo") || !EhDSig(f[1], "SignatureValue") || !EhDSig(f[2], "KeyInfo"))
+        return false;
+    xmlNodePtr info = f[0], valor = f[1], chaveInfo = f[2];
+    if (!Vazio(valor) || TemAtributo(info, "Id") || TemAtributo(chaveInfo, "Id") || !Filhos(info, f) ||
+        f.size() != 3 || !EhDSig(f[0], "CanonicalizationMethod") || !EhDSig(f[1], "SignatureMethod") ||
+        !EhDSig(f[2], "Reference"))
+        return false;
+    if (!SoAlgoritmo(f[0], kC14NAlg) || !SoAlgoritmo(f[1], std::string(kDSigNs) + "rsa-sha1")) return false;
+    xmlNodePtr ref = f[2];
+    const std::string uri = Atributo(ref, "URI");
+    if (uri.size() < 2 || uri[0] != '#' || uri.find_first_of("()") != std::string::npos || TemAtributo(ref, "Type") ||
+        TemAtributo(ref, "Id") || !Filhos(ref, f) || f.size() != 3 || !EhDSig(f[0], "Transforms") ||
+        !EhDSig(f[1], "DigestMethod") || !EhDSig(f[2], "DigestValue") || !Vazio(f[2]))
+        return false;
+    if (!SoAlgoritmo(f[1], std::string(kDSigNs) + "sha1")) return false;
+    xmlNodePtr digestValue = f[2];
+    if (!Filhos(f[0], f) || f.size() != 2 || !EhDSig(f[0], "Transform") || !EhDSig(f[1], "Transform") ||
+        !SoAlgoritmo(f[0], std::string(kDSigNs) + "enveloped-signature") || !SoAlgoritmo(f[1], kC14NAlg))
+        return false;
+    // The key information: nothing, or the certificate alone.
+    xmlNodePtr noCertificado = nullptr;
+    if (!Filhos(chaveInfo, f) || f.size() > 1) return false;
+    if (f.size() == 1) {
+        xmlNodePtr dados = f[0];
+        if (!EhDSig(dados, "X509Data") || !Filhos(dados, f) || f.size() != 1 || !EhDSig(f[0], "X509Certificate") ||
+            !Vazio(f[0]) || certificado.empty())
+            return false;
+        noCertificado = f[0];
+    }
+    xmlAttrPtr id = xmlGetID(doc, BAD_CAST uri.c_str() + 1);
+    if (!id || !id->parent || id->parent->doc != doc) return false;
+
+    std::string texto;
+    if (!Canonico(doc, {id->parent, assinatura}, texto)) return false;
+    Conteudo(digestValue, crypto::Base64Encode(crypto::SHA1Raw(texto)));
+    if (!Canonico(doc, {info, nullptr}, texto)) return false;
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    size_t tam = 0;
+    std::string assinado;
+    bool ok = md && EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, chave) == 1 &&
+              EVP_DigestSign(md, nullptr, &tam, reinterpret_cast<const unsigned char*>(texto.data()), texto.size()) == 1;
+    if (ok) {
+        assinado.resize(tam);
+        ok = EVP_DigestSign(md, reinterpret_cast<unsigned char*>(assinado.data()), &tam,
+                            reinterpret_cast<const unsigned char*>(texto.data()), texto.size()) == 1;
+        assinado.resize(tam);
+    }
+    EVP_MD_CTX_free(md);
+    if (!ok) throw EBrioDFeException("Erro -1: Falha ao assinar o Documento");
+    Conteudo(valor, crypto::Base64Encode(assinado));
+    if (noCertificado) Conteudo(noCertificado, certificado);
+    return true;
 }
 
 std::string NomeImpresso(const X509_NAME* nome) {
@@ -429,7 +569,7 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
         doc = LerXml(ConteudoXML);
         if (!doc) throw EBrioDFeException(kParse);
         xmlNodePtr no = LocalizarNoAssinatura(doc, SignatureNode, infElement, SelectionNamespaces);
-        const int rc = xmlSecDSigCtxSign(ctx, no);
+        const int rc = AssinarModeloProprio(doc, no, FChaves->FPrivKey, FCertAsDER) ? 0 : xmlSecDSigCtxSign(ctx, no);
         if (rc < 0) throw EBrioDFeException(rtl::Format("Erro %d: Falha ao assinar o Documento", {rc}));
         std::string r = Despejar(doc);
         // The writer adds a declaration the input may not have had.
