@@ -24,6 +24,7 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
+#include <cstring>
 #include <istream>
 #include <mutex>
 #include <vector>
@@ -158,6 +159,15 @@ std::string TextoBio(BIO* bio) {
     char* d = nullptr;
     const long n = BIO_get_mem_data(bio, &d);
     return std::string(d, static_cast<size_t>(n));
+}
+
+// The text from the root element on, when what comes before it is nothing or the plain UTF-8
+// declaration; empty otherwise (another encoding, a document type, a comment...).
+std::string_view RaizDoTexto(std::string_view xml) {
+    static constexpr std::string_view kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (xml.substr(0, kDecl.size()) == kDecl) xml.remove_prefix(kDecl.size());
+    if (xml.empty() || xml[0] != '<' || xml.substr(0, 2) == "<?" || xml.substr(0, 2) == "<!") return {};
+    return xml;
 }
 
 // ---- the signature of the documents' own template, made on the parsed document ----
@@ -341,6 +351,15 @@ struct TDFeOpenSSL::Chaves {
     xmlSecKeyPtr FChaveXmlSec = nullptr;
     // The signature check takes its key from the document's certificate; the manager is made once.
     xmlSecKeysMngrPtr FGerente = nullptr;
+    // The last document signed on its own template, kept as parsed with the root element of the
+    // text it gave: checking that text against a schema needs no second parse.
+    xmlDocPtr FAssinado = nullptr;
+    std::string FRaizAssinada;
+    void Guardar(xmlDocPtr doc, std::string raiz) {
+        if (FAssinado) xmlFreeDoc(FAssinado);
+        FAssinado = doc;
+        FRaizAssinada = doc ? std::move(raiz) : std::string();
+    }
     void Liberar() {
         if (FChaveXmlSec) xmlSecKeyDestroy(FChaveXmlSec);
         EVP_PKEY_free(FPrivKey);
@@ -384,6 +403,7 @@ struct TDFeOpenSSL::Chaves {
     }
     ~Chaves() {
         Liberar();
+        Guardar(nullptr, {});
         if (FGerente) xmlSecKeysMngrDestroy(FGerente);
     }
 };
@@ -544,6 +564,8 @@ std::string TDFeOpenSSL::Assinar(const std::string& ConteudoXML, const std::stri
     xml = AssinarComXmlSec(xml, SignatureNode, SelectionNamespaces, infElement);
     xml = AjustarXMLAssinado(xml, FCertAsDER);
     if (!dtd.empty()) xml = RemoverPrimeira(xml, dtd);
+    // The kept tree stands for the text given back only if the adjustments left its root as written.
+    if (FChaves->FAssinado && RaizDoTexto(xml) != FChaves->FRaizAssinada) FChaves->Guardar(nullptr, {});
     return xml;
 }
 
@@ -569,16 +591,29 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
         doc = LerXml(ConteudoXML);
         if (!doc) throw EBrioDFeException(kParse);
         xmlNodePtr no = LocalizarNoAssinatura(doc, SignatureNode, infElement, SelectionNamespaces);
-        const int rc = AssinarModeloProprio(doc, no, FChaves->FPrivKey, FCertAsDER) ? 0 : xmlSecDSigCtxSign(ctx, no);
+        FChaves->Guardar(nullptr, {});
+        const bool proprio = AssinarModeloProprio(doc, no, FChaves->FPrivKey, FCertAsDER);
+        const int rc = proprio ? 0 : xmlSecDSigCtxSign(ctx, no);
         if (rc < 0) throw EBrioDFeException(rtl::Format("Erro %d: Falha ao assinar o Documento", {rc}));
         std::string r = Despejar(doc);
+        if (proprio) {
+            // Kept when the written root element has no line break of its own to be taken out
+            // afterwards: then the text given back parses to this very tree.
+            const size_t raiz = r.find("]>\n");
+            const size_t ini = raiz == std::string::npos ? raiz : raiz + 3;
+            const auto semQuebra = [&](char c) { return std::memchr(r.data() + ini, c, r.size() - 1 - ini) == nullptr; };
+            if (ini != std::string::npos && r.size() > ini && r.back() == '\n' && semQuebra('\n') && semQuebra('\r')) {
+                FChaves->Guardar(doc, r.substr(ini, r.size() - 1 - ini));
+                doc = nullptr;
+            }
+        }
         // The writer adds a declaration the input may not have had.
         if (ConteudoXML.find("<?xml") == std::string::npos) {
             const size_t d = r.find("<?xml");
             const size_t f = d == std::string::npos ? d : r.find("?>", d);
             if (f != std::string::npos) r.erase(d, f + 2 - d);
         }
-        xmlFreeDoc(doc);
+        if (doc) xmlFreeDoc(doc);
         return r;
     } catch (...) {
         if (doc) xmlFreeDoc(doc);
@@ -588,7 +623,10 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
 
 bool TDFeOpenSSL::Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) {
     InicializarXmlSec();
-    xmlDocPtr doc = LerXml(ConteudoXML);
+    // The document just signed is checked on its own tree.
+    const std::string_view raiz = FChaves->FAssinado ? RaizDoTexto(ConteudoXML) : std::string_view();
+    xmlDocPtr guardado = !raiz.empty() && raiz == FChaves->FRaizAssinada ? FChaves->FAssinado : nullptr;
+    xmlDocPtr doc = guardado ? guardado : LerXml(ConteudoXML);
     if (!doc || !xmlDocGetRootElement(doc)) {
         if (doc) xmlFreeDoc(doc);
         MsgErro = "Erro: unable to parse";
@@ -597,7 +635,7 @@ bool TDFeOpenSSL::Validar(const std::string& ConteudoXML, const std::string& Arq
     TSchemaCarga carga = TSchemaCarga::Ok;
     std::vector<TErroSchema> erros;
     const bool ok = ValidarComSchema(doc, ArqSchema, carga, erros);
-    xmlFreeDoc(doc);
+    if (doc != guardado) xmlFreeDoc(doc);
     if (carga == TSchemaCarga::NaoCarregado)
         MsgErro = "Erro: Schema não pode ser carregado ou está corrompido";
     else if (carga == TSchemaCarga::Invalido)

@@ -173,6 +173,25 @@ TEST_F(Facade, SignatureIsByteForByteTheOneXmlsec1Makes) {
     }
 }
 
+// The document just signed is checked against the schema as its text would be: valid or not,
+// the same answer and the same messages as a signer that never saw it, before and after the
+// text is changed.
+TEST_F(Facade, TheDocumentJustSignedIsCheckedAsItsText) {
+    std::string invalido = kInut;
+    invalido.replace(invalido.find("<tpAmb>2<"), 9, "<tpAmb>9<");
+    for (const std::string& xml : {std::string(kInut), invalido}) {
+        const std::string assinado = ssl.Assinar(xml, "inutNFe", "infInut");
+        TDFeSSL outro;
+        outro.SetSSLLib(libOpenSSL);
+        for (const std::string& texto : {assinado, rtl::StringReplace(assinado, "<ano>17<", "<ano>1X<", {})}) {
+            std::string msg, esperado;
+            const bool ok = outro.Validar(texto, Schema("inutNFe_v3.10.xsd"), esperado);
+            EXPECT_EQ(ok, ssl.Validar(texto, Schema("inutNFe_v3.10.xsd"), msg)) << msg;
+            EXPECT_EQ(esperado, msg);
+        }
+    }
+}
+
 // The indented form of a text: a line break and blanks between every two adjacent tags.
 std::string Indentado(const std::string& xml) {
     std::string r;
