@@ -218,7 +218,9 @@ void TDmQuendor::CriaRegistroU1() {
 }
 
 void TDmQuendor::CriaRegistroA2(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
-    TConsulta c({"select x.* from paf_registro_a2 x", "where x.data_movimento between :pDatai and :pDataf"});
+    // In the order of the rows, whatever plan the server picks.
+    TConsulta c({"select x.* from paf_registro_a2 x", "where x.data_movimento between :pDatai and :pDataf",
+                 "order by x.id"});
     c.P("pDatai").SetAsDate(rtl::DateOf(pDatai));
     c.P("pDataf").SetAsDate(rtl::DateOf(pDataf));
     // Each row checked against its digest as it is read.
