@@ -1,7 +1,9 @@
 #include "dfe/BrioDFeOpenSSL.h"
 
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 #include <libxslt/xslt.h>
@@ -22,6 +24,7 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
+#include <cstring>
 #include <istream>
 #include <mutex>
 #include <vector>
@@ -158,6 +161,153 @@ std::string TextoBio(BIO* bio) {
     return std::string(d, static_cast<size_t>(n));
 }
 
+// The text from the root element on, when what comes before it is nothing or the plain UTF-8
+// declaration; empty otherwise (another encoding, a document type, a comment...).
+std::string_view RaizDoTexto(std::string_view xml) {
+    static constexpr std::string_view kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (xml.substr(0, kDecl.size()) == kDecl) xml.remove_prefix(kDecl.size());
+    if (xml.empty() || xml[0] != '<' || xml.substr(0, 2) == "<?" || xml.substr(0, 2) == "<!") return {};
+    return xml;
+}
+
+// ---- the signature of the documents' own template, made on the parsed document ----
+// The template every document carries (one reference to an element by its Id, the signature
+// enveloped in the document, inclusive canonical XML, RSA with SHA-1) is signed here without
+// xmlsec's node sets, which cost a search of the whole set for every node written. Any other
+// template is left to xmlsec.
+
+const char* const kDSigNs = "http://www.w3.org/2000/09/xmldsig#";
+const char* const kC14NAlg = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+
+bool EhDSig(xmlNodePtr n, const char* nome) {
+    return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome) && n->ns &&
+           xmlStrEqual(n->ns->href, BAD_CAST kDSigNs);
+}
+
+// The element children of n, in order; any other node but blanks makes the list fail.
+bool Filhos(xmlNodePtr n, std::vector<xmlNodePtr>& r) {
+    r.clear();
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) r.push_back(c);
+        else if (c->type != XML_TEXT_NODE || !xmlIsBlankNode(c)) return false;
+    }
+    return true;
+}
+
+std::string Atributo(xmlNodePtr n, const char* nome) {
+    xmlChar* v = xmlGetProp(n, BAD_CAST nome);
+    std::string r = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return r;
+}
+
+bool TemAtributo(xmlNodePtr n, const char* nome) { return xmlHasProp(n, BAD_CAST nome) != nullptr; }
+
+bool SoAlgoritmo(xmlNodePtr n, const std::string& algoritmo) {
+    std::vector<xmlNodePtr> f;
+    return Filhos(n, f) && f.empty() && Atributo(n, "Algorithm") == algoritmo;
+}
+
+bool Vazio(xmlNodePtr n) {
+    std::vector<xmlNodePtr> f;
+    return Filhos(n, f) && f.empty() && !n->children;
+}
+
+// The nodes a reference to one element sees: that element's subtree, the signature left out.
+struct TSubarvore {
+    xmlNodePtr raiz;
+    xmlNodePtr fora;
+};
+
+bool Descende(xmlNodePtr n, xmlNodePtr a) {
+    for (; n; n = n->parent)
+        if (n == a) return true;
+    return false;
+}
+
+int Visivel(void* dados, xmlNodePtr no, xmlNodePtr pai) {
+    const auto* s = static_cast<const TSubarvore*>(dados);
+    if (!no) return 0;
+    if (no->type == XML_COMMENT_NODE) return 0;
+    xmlNodePtr n = (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE) ? pai : no;
+    return Descende(n, s->raiz) && !(s->fora && Descende(n, s->fora)) ? 1 : 0;
+}
+
+bool Canonico(xmlDocPtr doc, const TSubarvore& s, std::string& r) {
+    r.clear();
+    xmlOutputBufferPtr saida = xmlOutputBufferCreateIO(
+        [](void* ctx, const char* b, int n) {
+            static_cast<std::string*>(ctx)->append(b, static_cast<size_t>(n));
+            return n;
+        },
+        nullptr, &r, nullptr);
+    if (!saida) return false;
+    const int rc = xmlC14NExecute(doc, Visivel, const_cast<TSubarvore*>(&s), XML_C14N_1_0, nullptr, 0, saida);
+    return xmlOutputBufferClose(saida) >= 0 && rc >= 0;
+}
+
+void Conteudo(xmlNodePtr n, const std::string& texto) {
+    xmlNodeSetContentLen(n, BAD_CAST texto.data(), static_cast<int>(texto.size()));
+}
+
+// False when the template is not the documents' own: nothing is changed, and xmlsec signs it.
+bool AssinarModeloProprio(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave, const std::string& certificado) {
+    std::vector<xmlNodePtr> f;
+    if (!chave || !EhDSig(assinatura, "Signature") || !Filhos(assinatura, f)) return false;
+    if (f.size() != 3 || !EhDSig(f[0], "SignedInfo") || !EhDSig(f[1], "SignatureValue") || !EhDSig(f[2], "KeyInfo"))
+        return false;
+    xmlNodePtr info = f[0], valor = f[1], chaveInfo = f[2];
+    if (!Vazio(valor) || TemAtributo(info, "Id") || TemAtributo(chaveInfo, "Id") || !Filhos(info, f) ||
+        f.size() != 3 || !EhDSig(f[0], "CanonicalizationMethod") || !EhDSig(f[1], "SignatureMethod") ||
+        !EhDSig(f[2], "Reference"))
+        return false;
+    if (!SoAlgoritmo(f[0], kC14NAlg) || !SoAlgoritmo(f[1], std::string(kDSigNs) + "rsa-sha1")) return false;
+    xmlNodePtr ref = f[2];
+    const std::string uri = Atributo(ref, "URI");
+    if (uri.size() < 2 || uri[0] != '#' || uri.find_first_of("()") != std::string::npos || TemAtributo(ref, "Type") ||
+        TemAtributo(ref, "Id") || !Filhos(ref, f) || f.size() != 3 || !EhDSig(f[0], "Transforms") ||
+        !EhDSig(f[1], "DigestMethod") || !EhDSig(f[2], "DigestValue") || !Vazio(f[2]))
+        return false;
+    if (!SoAlgoritmo(f[1], std::string(kDSigNs) + "sha1")) return false;
+    xmlNodePtr digestValue = f[2];
+    if (!Filhos(f[0], f) || f.size() != 2 || !EhDSig(f[0], "Transform") || !EhDSig(f[1], "Transform") ||
+        !SoAlgoritmo(f[0], std::string(kDSigNs) + "enveloped-signature") || !SoAlgoritmo(f[1], kC14NAlg))
+        return false;
+    // The key information: nothing, or the certificate alone.
+    xmlNodePtr noCertificado = nullptr;
+    if (!Filhos(chaveInfo, f) || f.size() > 1) return false;
+    if (f.size() == 1) {
+        xmlNodePtr dados = f[0];
+        if (!EhDSig(dados, "X509Data") || !Filhos(dados, f) || f.size() != 1 || !EhDSig(f[0], "X509Certificate") ||
+            !Vazio(f[0]) || certificado.empty())
+            return false;
+        noCertificado = f[0];
+    }
+    xmlAttrPtr id = xmlGetID(doc, BAD_CAST uri.c_str() + 1);
+    if (!id || !id->parent || id->parent->doc != doc) return false;
+
+    std::string texto;
+    if (!Canonico(doc, {id->parent, assinatura}, texto)) return false;
+    Conteudo(digestValue, crypto::Base64Encode(crypto::SHA1Raw(texto)));
+    if (!Canonico(doc, {info, nullptr}, texto)) return false;
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    size_t tam = 0;
+    std::string assinado;
+    bool ok = md && EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, chave) == 1 &&
+              EVP_DigestSign(md, nullptr, &tam, reinterpret_cast<const unsigned char*>(texto.data()), texto.size()) == 1;
+    if (ok) {
+        assinado.resize(tam);
+        ok = EVP_DigestSign(md, reinterpret_cast<unsigned char*>(assinado.data()), &tam,
+                            reinterpret_cast<const unsigned char*>(texto.data()), texto.size()) == 1;
+        assinado.resize(tam);
+    }
+    EVP_MD_CTX_free(md);
+    if (!ok) throw EBrioDFeException("Erro -1: Falha ao assinar o Documento");
+    Conteudo(valor, crypto::Base64Encode(assinado));
+    if (noCertificado) Conteudo(noCertificado, certificado);
+    return true;
+}
+
 std::string NomeImpresso(const X509_NAME* nome) {
     BIO* bio = BIO_new(BIO_s_mem());
     X509_NAME_print_ex(bio, nome, 0,
@@ -201,6 +351,15 @@ struct TDFeOpenSSL::Chaves {
     xmlSecKeyPtr FChaveXmlSec = nullptr;
     // The signature check takes its key from the document's certificate; the manager is made once.
     xmlSecKeysMngrPtr FGerente = nullptr;
+    // The last document signed on its own template, kept as parsed with the root element of the
+    // text it gave: checking that text against a schema needs no second parse.
+    xmlDocPtr FAssinado = nullptr;
+    std::string FRaizAssinada;
+    void Guardar(xmlDocPtr doc, std::string raiz) {
+        if (FAssinado) xmlFreeDoc(FAssinado);
+        FAssinado = doc;
+        FRaizAssinada = doc ? std::move(raiz) : std::string();
+    }
     void Liberar() {
         if (FChaveXmlSec) xmlSecKeyDestroy(FChaveXmlSec);
         EVP_PKEY_free(FPrivKey);
@@ -244,6 +403,7 @@ struct TDFeOpenSSL::Chaves {
     }
     ~Chaves() {
         Liberar();
+        Guardar(nullptr, {});
         if (FGerente) xmlSecKeysMngrDestroy(FGerente);
     }
 };
@@ -404,6 +564,8 @@ std::string TDFeOpenSSL::Assinar(const std::string& ConteudoXML, const std::stri
     xml = AssinarComXmlSec(xml, SignatureNode, SelectionNamespaces, infElement);
     xml = AjustarXMLAssinado(xml, FCertAsDER);
     if (!dtd.empty()) xml = RemoverPrimeira(xml, dtd);
+    // The kept tree stands for the text given back only if the adjustments left its root as written.
+    if (FChaves->FAssinado && RaizDoTexto(xml) != FChaves->FRaizAssinada) FChaves->Guardar(nullptr, {});
     return xml;
 }
 
@@ -429,16 +591,29 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
         doc = LerXml(ConteudoXML);
         if (!doc) throw EBrioDFeException(kParse);
         xmlNodePtr no = LocalizarNoAssinatura(doc, SignatureNode, infElement, SelectionNamespaces);
-        const int rc = xmlSecDSigCtxSign(ctx, no);
+        FChaves->Guardar(nullptr, {});
+        const bool proprio = AssinarModeloProprio(doc, no, FChaves->FPrivKey, FCertAsDER);
+        const int rc = proprio ? 0 : xmlSecDSigCtxSign(ctx, no);
         if (rc < 0) throw EBrioDFeException(rtl::Format("Erro %d: Falha ao assinar o Documento", {rc}));
         std::string r = Despejar(doc);
+        if (proprio) {
+            // Kept when the written root element has no line break of its own to be taken out
+            // afterwards: then the text given back parses to this very tree.
+            const size_t raiz = r.find("]>\n");
+            const size_t ini = raiz == std::string::npos ? raiz : raiz + 3;
+            const auto semQuebra = [&](char c) { return std::memchr(r.data() + ini, c, r.size() - 1 - ini) == nullptr; };
+            if (ini != std::string::npos && r.size() > ini && r.back() == '\n' && semQuebra('\n') && semQuebra('\r')) {
+                FChaves->Guardar(doc, r.substr(ini, r.size() - 1 - ini));
+                doc = nullptr;
+            }
+        }
         // The writer adds a declaration the input may not have had.
         if (ConteudoXML.find("<?xml") == std::string::npos) {
             const size_t d = r.find("<?xml");
             const size_t f = d == std::string::npos ? d : r.find("?>", d);
             if (f != std::string::npos) r.erase(d, f + 2 - d);
         }
-        xmlFreeDoc(doc);
+        if (doc) xmlFreeDoc(doc);
         return r;
     } catch (...) {
         if (doc) xmlFreeDoc(doc);
@@ -448,7 +623,10 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
 
 bool TDFeOpenSSL::Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) {
     InicializarXmlSec();
-    xmlDocPtr doc = LerXml(ConteudoXML);
+    // The document just signed is checked on its own tree.
+    const std::string_view raiz = FChaves->FAssinado ? RaizDoTexto(ConteudoXML) : std::string_view();
+    xmlDocPtr guardado = !raiz.empty() && raiz == FChaves->FRaizAssinada ? FChaves->FAssinado : nullptr;
+    xmlDocPtr doc = guardado ? guardado : LerXml(ConteudoXML);
     if (!doc || !xmlDocGetRootElement(doc)) {
         if (doc) xmlFreeDoc(doc);
         MsgErro = "Erro: unable to parse";
@@ -457,7 +635,7 @@ bool TDFeOpenSSL::Validar(const std::string& ConteudoXML, const std::string& Arq
     TSchemaCarga carga = TSchemaCarga::Ok;
     std::vector<TErroSchema> erros;
     const bool ok = ValidarComSchema(doc, ArqSchema, carga, erros);
-    xmlFreeDoc(doc);
+    if (doc != guardado) xmlFreeDoc(doc);
     if (carga == TSchemaCarga::NaoCarregado)
         MsgErro = "Erro: Schema não pode ser carregado ou está corrompido";
     else if (carga == TSchemaCarga::Invalido)

@@ -17,7 +17,7 @@ std::string ObterURIReferencia(const std::string& xml) {
 }
 
 bool XmlEstaAssinado(const std::string& xml) {
-    return rtl::LowerCase(xml).find("<signature") != std::string::npos;
+    return rtl::ContainsText(xml, "<signature");
 }
 
 }  // namespace dfe

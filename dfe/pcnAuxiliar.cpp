@@ -154,8 +154,25 @@ std::string AjustarNumeroEndereco(bool ajustar, const std::string& numero) {
     return r;
 }
 
+namespace {
+// A text of plain characters with nothing to escape, join or trim is already as filtered.
+bool JaFiltrado(std::string_view t, bool RetirarEspacos) {
+    if (t.empty()) return true;
+    if (static_cast<unsigned char>(t.front()) <= ' ' || static_cast<unsigned char>(t.back()) <= ' ') return false;
+    char anterior = 0;
+    for (const char c : t) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < ' ' || u >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
+        if (RetirarEspacos && c == ' ' && anterior == ' ') return false;
+        anterior = c;
+    }
+    return true;
+}
+}  // namespace
+
 std::string FiltrarTextoXML(bool RetirarEspacos, const std::string& texto, bool RetirarAcentos,
                             bool trocarQuebras) {
+    if (JaFiltrado(texto, RetirarEspacos)) return texto;
     std::string r = RetirarAcentos ? rtl::RemoveAccents(texto) : texto;
     std::string e;
     e.reserve(r.size());

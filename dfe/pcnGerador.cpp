@@ -14,14 +14,18 @@ const char* const kCRLF = "\r\n";
 const char* const kSlotFim = "\xC2\xA8";  // "¨", end of a field slot of the TXT template
 
 // The tag matches a "|a|b|" list when, for some non-empty entry, "|" + entry occurs in "|" + tag.
-bool CombinaLista(const std::string& lista, const std::string& tag) {
+bool CombinaLista(const std::string& lista, std::string_view tag) {
     if (lista.empty()) return false;
-    const std::string alvo = "|" + tag;
     size_t ini = 0;
     while (ini <= lista.size()) {
         size_t fim = lista.find('|', ini);
         if (fim == std::string::npos) fim = lista.size();
-        if (fim > ini && alvo.find("|" + lista.substr(ini, fim - ini)) != std::string::npos) return true;
+        if (fim > ini) {
+            const std::string_view entrada(lista.data() + ini, fim - ini);
+            if (tag.substr(0, entrada.size()) == entrada) return true;
+            for (size_t p = tag.find('|'); p != std::string_view::npos; p = tag.find('|', p + 1))
+                if (tag.substr(p + 1, entrada.size()) == entrada) return true;
+        }
         ini = fim + 1;
     }
     return false;
@@ -224,7 +228,8 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::stri
 
     if (FOpcoes->SomenteValidar) return;
 
-    gtCampo(tag, estaVazio ? std::string() : conteudo);
+    static const std::string kNada;
+    gtCampo(tag, estaVazio ? kNada : conteudo);
 
     if (!atributo.empty()) atributo = " " + atributo;
 
@@ -241,11 +246,11 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::stri
     }
     if (ocorrencias == 1 || !estaVazio) {
         if (ParseTextoXML) conteudo = FiltrarTextoXML(FOpcoes->RetirarEspacos, conteudo, FOpcoes->RetirarAcentos, true);
-        const std::string elemento = "<" + tag + atributo + ">" + conteudo + "</" + tag + ">";
-        if (FOpcoes->IdentarXML)
-            ArquivoFormatoXML += Identacao() + elemento + kCRLF;
-        else
-            ArquivoFormatoXML += elemento;
+        std::string& xml = ArquivoFormatoXML;
+        if (FOpcoes->IdentarXML) xml += Identacao();
+        xml.append(1, '<').append(tag).append(atributo).append(1, '>').append(conteudo);
+        xml.append("</").append(tag).append(1, '>');
+        if (FOpcoes->IdentarXML) xml += kCRLF;
     }
 }
 

@@ -215,7 +215,8 @@ bool EndsText(std::string_view suffix, std::string_view s) {
 }
 
 bool ContainsText(std::string_view s, std::string_view sub) {
-    return UpperCase(s).find(UpperCase(sub)) != std::string::npos;
+    const auto igual = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
+    return std::search(s.begin(), s.end(), sub.begin(), sub.end(), igual) != s.end() || sub.empty();
 }
 
 std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern, int flags) {

@@ -139,6 +139,59 @@ TEST_F(Facade, SignsAndTheSignatureHoldsAndFitsTheSchema) {
     EXPECT_TRUE(ssl.VerificarAssinatura(deNovo, msg, "infInut")) << msg;
 }
 
+// The signature is the one xmlsec1 makes of the same document with the same key, byte for byte,
+// whatever the text holds: escaped characters, accents, a comment, a namespace from above.
+TEST_F(Facade, SignatureIsByteForByteTheOneXmlsec1Makes) {
+    testsupport::TempDir tmp;
+    const std::string p12 = tmp.Write("certificado.p12", Cred().pfx);
+    const struct {
+        const char* nome;
+        std::string xml;
+    } casos[] = {
+        {"inutilização", kInut},
+        {"texto escapado",
+         "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><infInut Id=\"ID1\">"
+         "<xJust a=\"x &quot;y&quot; &amp; &lt;z&gt;\" b='1'>A &amp; B \"C\" 'D' &gt; &lt;</xJust>"
+         "<!-- nota --><vazio/></infInut></inutNFe>"},
+        {"declaração UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+         "xmlns:x=\"urn:x\" versao=\"3.10\"><infInut Id=\"ID2\"><x:a>ação</x:a></infInut></inutNFe>"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string assinado = ssl.Assinar(c.xml, "inutNFe", "infInut");
+        const std::string modelo = TDFeSSLClass(&ssl).InserirTemplateAssinatura(c.xml, true, "inutNFe", "");
+        const std::string entrada = tmp.Write("entrada.xml", modelo), saida = tmp.File("saida.xml");
+        const std::string cmd = "xmlsec1 --sign --pkcs12 " + p12 + " --pwd " + dfeteste::kSenhaPFX +
+                                " --id-attr:Id infInut --output " + saida + " " + entrada + " >/dev/null 2>&1";
+        ASSERT_EQ(0, std::system(cmd.c_str()));
+        std::string esperado = TDFeSSLClass::AjustarXMLAssinado(rtl::ReadFileBytes(saida),
+                                                                crypto::Base64Encode(Cred().cliente.CertificadoDER));
+        if (c.xml.find("<?xml") == std::string::npos && esperado.rfind("<?xml", 0) == 0)
+            esperado.erase(0, esperado.find("?>") + 2);
+        EXPECT_EQ(esperado, assinado);
+    }
+}
+
+// The document just signed is checked against the schema as its text would be: valid or not,
+// the same answer and the same messages as a signer that never saw it, before and after the
+// text is changed.
+TEST_F(Facade, TheDocumentJustSignedIsCheckedAsItsText) {
+    std::string invalido = kInut;
+    invalido.replace(invalido.find("<tpAmb>2<"), 9, "<tpAmb>9<");
+    for (const std::string& xml : {std::string(kInut), invalido}) {
+        const std::string assinado = ssl.Assinar(xml, "inutNFe", "infInut");
+        TDFeSSL outro;
+        outro.SetSSLLib(libOpenSSL);
+        for (const std::string& texto : {assinado, rtl::StringReplace(assinado, "<ano>17<", "<ano>1X<", {})}) {
+            std::string msg, esperado;
+            const bool ok = outro.Validar(texto, Schema("inutNFe_v3.10.xsd"), esperado);
+            EXPECT_EQ(ok, ssl.Validar(texto, Schema("inutNFe_v3.10.xsd"), msg)) << msg;
+            EXPECT_EQ(esperado, msg);
+        }
+    }
+}
+
 // The indented form of a text: a line break and blanks between every two adjacent tags.
 std::string Indentado(const std::string& xml) {
     std::string r;

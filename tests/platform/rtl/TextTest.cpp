@@ -54,6 +54,12 @@ TEST(Text, TrimAndCase) {
     EXPECT_TRUE(StartsText("NF", "nfe.xml"));
     EXPECT_TRUE(EndsText(".XML", "nfe.xml"));
     EXPECT_TRUE(ContainsText("Quendor", "END"));
+    EXPECT_TRUE(ContainsText("<NFe><Signature xmlns", "<signature"));
+    EXPECT_TRUE(ContainsText("abc", ""));
+    EXPECT_TRUE(ContainsText("", ""));
+    EXPECT_FALSE(ContainsText("", "a"));
+    EXPECT_FALSE(ContainsText("Quendor", "ENDX"));
+    EXPECT_FALSE(ContainsText("a\xC3\x87\xC3\x83O", "\xC3\xA7"));  // letters past ASCII keep their case
 }
 
 TEST(Text, ReplaceQuoteSplit) {
