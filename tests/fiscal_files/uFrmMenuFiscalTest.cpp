@@ -41,6 +41,7 @@
 #include "tests/fiscal_files/FiscalTeste.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/OraculoSped.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -88,18 +89,8 @@ protected:
         auxiliar.reset();
         FiscalTeste::TearDown();
     }
-    // The shared checker `script` run on `arquivo`: "0" when it takes the file, else its
-    // exit status and what it said.
     static std::string Oraculo(const std::string& script, const std::string& arquivo) {
-        const std::string comando =
-            std::string("python3 '") + QUENDOR_SHARED_DIR + "/oracles/sped/" + script + "' '" + arquivo + "' 2>&1";
-        std::string saida;
-        std::FILE* p = popen(comando.c_str(), "r");
-        if (!p) return "popen";
-        char buf[512];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) saida.append(buf, n);
-        const int r = pclose(p);
-        return r == 0 ? "0" : std::to_string(r) + ": " + saida;
+        return testsupport::OraculoSped(script, arquivo);
     }
     std::vector<std::string> Arquivos() const {
         std::vector<std::string> a;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "platform/db/SqlExpr.h"
 #include "tests/pos/ProgramaReal.h"
 #include "tests/support/FbTestDb.h"
+#include "tests/support/OraculoSped.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -29,6 +31,14 @@ std::string Le(const std::string& arquivo) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// Today as the files write it, "yyyymmdd".
+std::string Hoje() {
+    const std::time_t agora = std::time(nullptr);
+    char data[16];
+    std::strftime(data, sizeof data, "%Y%m%d", std::localtime(&agora));
+    return data;
 }
 
 // How often the text appears in the journal.
@@ -107,6 +117,28 @@ protected:
         std::string texto = Le(pasta.File("impressora.txt"));
         std::erase(texto, '\r');
         return texto;
+    }
+
+    // The period's file the Menu Fiscal wrote in the program's folder, taken out of it: its text.
+    std::string ArquivoDoPeriodo() {
+        std::string texto;
+        for (const auto& f : fs::directory_iterator(pasta.Path()))
+            if (f.path().filename().string().starts_with("QND")) {
+                EXPECT_TRUE(texto.empty()) << f.path();
+                texto = Le(f.path().string());
+                fs::remove(f.path());
+            }
+        return texto;
+    }
+
+    // The text without its last line, the signature, written to a file of the folder: its path.
+    std::string SemAssinatura(const std::string& nome, const std::string& texto) {
+        const size_t ead = texto.rfind("\r\nEAD");
+        EXPECT_NE(ead, std::string::npos);
+        return pasta.Write(nome, texto.substr(0, ead == std::string::npos ? texto.size() : ead + 2));
+    }
+    static std::string Oraculo(const std::string& script, const std::string& arquivo) {
+        return testsupport::OraculoSped(script, arquivo);
     }
 
     testsupport::TempDir pasta;
@@ -257,6 +289,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
     EXPECT_EQ(Valor("select sum(valor_total) from pedido where cancelado = 'N'"), "139,66");
     EXPECT_EQ(Valor("select valor_troco from pedido where coo = 8"), "1,31");
 
+    std::string chaveNfce;
     // The afternoon: an NFC-e of one water, paid in cash, authorised by the tax authority.
     EsperaSemErro(Sessao("tarde", std::string(kLogin) + "<F11>\n"
                                                         "@Emissão de Cupom Fiscal\n"
@@ -271,7 +304,10 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
         std::string xml, pdf;
         for (const auto& f : fs::directory_iterator(pasta.File("nfe"))) {
             const std::string nome = f.path().filename().string();
-            if (nome.ends_with("-nfe.xml")) xml = Le(f.path().string());
+            if (nome.ends_with("-nfe.xml")) {
+                xml = Le(f.path().string());
+                chaveNfce = nome.substr(0, nome.size() - std::string("-nfe.xml").size());
+            }
             if (nome.ends_with("-nfe.pdf")) pdf = Le(f.path().string());
         }
         EXPECT_NE(xml.find("<cStat>100</cStat>"), std::string::npos) << xml;
@@ -361,6 +397,92 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
     EXPECT_EQ(Vezes(Diario(), "REDUCAO Z"), 1u);
     EXPECT_EQ(Valor("select count(*) from registro60m"), "1");
     EXPECT_EQ(Valor("select count(*) from caixa where fechado = 'S'"), "1");
+
+    // The day's files from the Menu Fiscal, reached by its menu item and its buttons; the
+    // Sintegra file alone first (the period's files are named to the second).
+    const std::string menuFiscal = std::string(kLogin) +
+                                   "{Menu PAF-ECF>Opções do ECF>Menu Fiscal}\n"
+                                   "@Menu Fiscal\n";
+    const std::string saiDoMenuFiscal = "@Menu Fiscal\n"
+                                        "<ESC>\n"
+                                        "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                        "<F10>\n";
+    EsperaSemErro(Sessao("sintegra", menuFiscal + "[Vendas do Período]\n"
+                                                  "@Selecione o Tipo de Relatorio\n"
+                                                  "S\n"
+                                                  "@Informação\n"
+                                                  "<ENTER>\n" +
+                                                  saiDoMenuFiscal));
+    const std::string sintegra = ArquivoDoPeriodo();
+    EsperaSemErro(Sessao("arquivos", menuFiscal + "[Vendas do Período]\n"
+                                                  "@Selecione o Tipo de Relatorio\n"
+                                                  "E\n"
+                                                  "@Informação\n"
+                                                  "<ENTER>\n"
+                                                  "@Menu Fiscal\n"
+                                                  "[Registros do PAF-ECF]\n"
+                                                  "@Informação\n"
+                                                  "<ENTER>\n"
+                                                  "@Menu Fiscal\n"
+                                                  "[Vendas Identificadas pelo CPF/CNPJ]\n"
+                                                  "@Informação\n"
+                                                  "<ENTER>\n" +
+                                                  saiDoMenuFiscal));
+    const std::string efd = ArquivoDoPeriodo();
+    // Each file, its signature line taken off, passes the layout's checker.
+    EXPECT_EQ(Oraculo("check_sintegra.py", SemAssinatura("sintegra-dia.txt", sintegra)), "0");
+    EXPECT_EQ(Oraculo("check_efd_block9.py", SemAssinatura("efd-dia.txt", efd)), "0");
+    // The Sintegra file: the day's Z with its counters and totals, and the items of each
+    // coupon once, those of the cancelled coupon and the cancelled item left out.
+    EXPECT_NE(sintegra.find("NAOFISCAL0000001    0012D00000100001100000100100000000000173060000000000017306"),
+              std::string::npos);
+    for (const char* total : {"1800000000002097", "CANC000000003240", "DESC000000000100", "F   000000011869"})
+        EXPECT_NE(sintegra.find("NAOFISCAL0000001    " + std::string(total)), std::string::npos) << total;
+    EXPECT_EQ(Vezes(sintegra, "\r\n60I"), 4u);
+    for (const char* item : {"2D0000050024             00000000030000000000000750", "2D0000050036             00000000003000000000001197",
+                             "2D0000050044             00000000010000000000000150", "2D0000080011             0000000020500"})
+        EXPECT_EQ(Vezes(sintegra, item), 1u) << item;
+    EXPECT_EQ(Vezes(sintegra, "2D000007"), 0u);  // the cancelled coupon
+    // The EFD: the Z and its totalizers, the coupon of goods with its items (the cancelled
+    // coupon and the fuel's, all of substitution, only in the totalizers), and the NFC-e.
+    EXPECT_NE(efd.find("|C400|2D|ECF|NAOFISCAL0000001|001|\r\n|C405|"), std::string::npos);
+    EXPECT_NE(efd.find("|001|000001|000000011|173,06|173,06|\r\n"), std::string::npos);
+    for (const char* linha : {"|C420|01T1800|20,97|01||", "|C420|Can-T|32,40|||", "|C420|DT|1,00|||",
+                              "|C420|F1|118,69|||", "|C470|4|3,000|0,000|UN|7,50|", "|C470|6|0,300|0,000|KG|11,97|",
+                              "|C470|4|1,000|0,000|UN|1,50|", "|C490|000|5102|18,00|20,97|20,97|3,77||"})
+        EXPECT_EQ(Vezes(efd, std::string("\r\n") + linha), 1u) << linha;
+    EXPECT_EQ(Vezes(efd, "\r\n|C460|"), 1u);
+    EXPECT_NE(efd.find("\r\n|C460|2D|00|000000005|"), std::string::npos);
+    EXPECT_EQ(Vezes(efd, "\r\n|C470|"), 3u);
+    EXPECT_EQ(Vezes(efd, "\r\n|C100|"), 1u);
+    EXPECT_NE(efd.find("\r\n|C100|1|0||65|00||1|" + chaveNfce + "|"), std::string::npos) << chaveNfce;
+    EXPECT_NE(efd.find("|2,50|1|0,00|0,00|2,50|"), std::string::npos);
+    // The PAF-ECF registers of the day: the Z, each coupon once with its total and whether
+    // it was cancelled, the payments of each.
+    const std::string hoje = Hoje();
+    const std::string registros = Le(pasta.File("000000OFISCAL0000001" + std::string(hoje.substr(6, 2)) +
+                                                hoje.substr(4, 2) + hoje.substr(0, 4) + ".TXT"));
+    EXPECT_NE(registros.find("NAO FISCAL          01000001000000011000001" + hoje), std::string::npos) << registros;
+    EXPECT_EQ(Vezes(registros, "\r\nR04"), 3u);
+    for (const auto& [coo, total] : {std::pair<const char*, const char*>{"000000005", "00000000002097N"},
+                                     {"000000007", "S"},
+                                     {"000000008", "00000000011869N"}}) {
+        const size_t r04 = registros.find(coo + hoje);
+        ASSERT_NE(r04, std::string::npos) << coo;
+        const std::string linha = registros.substr(r04, registros.find("\r\n", r04) - r04);
+        EXPECT_NE(linha.find(total + std::string("0000000000000 ")), std::string::npos) << linha;
+    }
+    EXPECT_EQ(Vezes(registros, "\r\nR07"), 3u);
+    for (const char* pagamento : {"000000005000000001000000Dinheiro       0000000001000N",
+                                  "000000005000000001000000Cart\xE3o         0000000001097N",
+                                  "000000008000000003000000Dinheiro       0000000011869N"})
+        EXPECT_EQ(Vezes(registros, pagamento), 1u) << pagamento;
+    // The month's sales by buyer: the coupons of the day, the NFC-e not among them.
+    const std::string identificadas = Le(pasta.File("Vendas_Identifidacadas.txt"));
+    EXPECT_EQ(identificadas.rfind("Z1112223330001810123456789", 0), 0u) << identificadas;
+    EXPECT_NE(identificadas.find("\r\nZ4"), std::string::npos);
+    EXPECT_NE(identificadas.find("00000000013966"), std::string::npos) << identificadas;
+
     // Nothing of the program's went to the working folder.
     EXPECT_TRUE(fs::is_empty(pasta.File("trabalho")));
 }
