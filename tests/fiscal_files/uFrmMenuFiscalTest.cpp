@@ -193,10 +193,10 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoEFDAssinado) {
     const std::string texto = ArquivoDoPeriodo(" e ");
     EXPECT_EQ(texto.rfind("|0000|", 0), 0u);
     // Without its signature line the file is an EFD file the checker takes.
-    const size_t ead = texto.rfind("\r\nEAD");
-    ASSERT_NE(ead, std::string::npos);
+    size_t ead = 0;
     const std::string semEad = pasta.Path() + "efd.txt";
-    rtl::WriteFileBytes(semEad, texto.substr(0, ead + 2));
+    rtl::WriteFileBytes(semEad, testsupport::SemLinhaEAD(texto, &ead));
+    ASSERT_NE(ead, std::string::npos);
     EXPECT_EQ(Oraculo("check_efd_block9.py", semEad), "0");
     EXPECT_TRUE(frm->BtnVendas->isEnabled());
     EXPECT_TRUE(frm->BtnCancelar->isHidden());
@@ -246,10 +246,10 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoGravaOArquivoSintegraAssinado) {
     const std::string texto = ArquivoDoPeriodo(" s ");
     // Without its signature line the file is a Sintegra file the validator takes
     // (the line starts the last line: its hex digits may hold "EAD" too).
-    const size_t ead = texto.rfind("\r\nEAD");
-    ASSERT_NE(ead, std::string::npos);
+    size_t ead = 0;
     const std::string semEad = pasta.Path() + "sintegra.txt";
-    rtl::WriteFileBytes(semEad, texto.substr(0, ead + 2));
+    rtl::WriteFileBytes(semEad, testsupport::SemLinhaEAD(texto, &ead));
+    ASSERT_NE(ead, std::string::npos);
     EXPECT_EQ(Oraculo("check_sintegra.py", semEad), "0");
     EXPECT_EQ(texto.rfind("10", 0), 0u);
     // One 60M per Z of the month, with its totalizers.

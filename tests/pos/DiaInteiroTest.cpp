@@ -133,9 +133,10 @@ protected:
 
     // The text without its last line, the signature, written to a file of the folder: its path.
     std::string SemAssinatura(const std::string& nome, const std::string& texto) {
-        const size_t ead = texto.rfind("\r\nEAD");
+        size_t ead = 0;
+        const std::string semEad = testsupport::SemLinhaEAD(texto, &ead);
         EXPECT_NE(ead, std::string::npos);
-        return pasta.Write(nome, texto.substr(0, ead == std::string::npos ? texto.size() : ead + 2));
+        return pasta.Write(nome, semEad);
     }
     static std::string Oraculo(const std::string& script, const std::string& arquivo) {
         return testsupport::OraculoSped(script, arquivo);

@@ -19,4 +19,12 @@ inline std::string OraculoSped(const std::string& script, const std::string& arq
     return r == 0 ? "0" : std::to_string(r) + ": " + saida;
 }
 
+// A fiscal file's text without its last line, the EAD signature, which is no record of the
+// layout the checkers know; npos in `*fim` when the text has no such line.
+inline std::string SemLinhaEAD(const std::string& texto, size_t* fim = nullptr) {
+    const size_t ead = texto.rfind("\r\nEAD");
+    if (fim) *fim = ead;
+    return ead == std::string::npos ? texto : texto.substr(0, ead + 2);
+}
+
 }  // namespace testsupport
