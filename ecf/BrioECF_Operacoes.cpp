@@ -322,7 +322,10 @@ void TBrioECF::ArquivoMFD_Binario_DLL(const std::string& NomeArquivo, rtl::TDate
     const std::string ini = rtl::FormatDateTime("ddmmyyyy", DataInicial);
     const std::string fim = rtl::FormatDateTime("ddmmyyyy", DataFinal);
     SetComandoLOG("ArquivoMFD_Binario_DLL( " + NomeArquivo + ", " + ini + ", " + fim + " ) ");
-    ECF()->ArquivoMFD_Binario_DLL(tdmfdData, NomeArquivo, ini, fim);
+    // No dates (both 0) ask for the whole memory: by the dates of 30/12/1899 the printer
+    // would give an empty file.
+    const TBrioECFTipoDownloadMFD tipo = DataInicial == 0 && DataFinal == 0 ? tdmfdTotal : tdmfdData;
+    ECF()->ArquivoMFD_Binario_DLL(tipo, NomeArquivo, ini, fim);
 }
 
 // ---------------------------------------------------------------- PAF-ECF files

@@ -174,12 +174,16 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent) : TFrmPadrao(parent) {
     QObject::connect(BtnVendas, &QPushButton::clicked, [this] { BtnVendasClick(); });
     const auto liga = [this](QPushButton* b, void (TFrmMenuFiscal::*h)()) {
         QObject::connect(b, &QPushButton::clicked, [this, h] {
-            // A failing printer, file or data base ends the handler with its message.
+            // The printer answers one command at a time: no other button is taken while this
+            // one's command runs (a click meanwhile met the printer busy). A failing printer,
+            // file or data base ends the handler with its message.
+            Bloqueia(true);
             try {
                 (this->*h)();
             } catch (const std::exception& e) {
                 Erro(e.what());
             }
+            Bloqueia(false);
         });
     };
     liga(BtnLeituraX, &TFrmMenuFiscal::BtnLeituraXClick);
@@ -248,6 +252,11 @@ void TFrmMenuFiscal::Gerando(bool Ativo) {
     for (QWidget* w : {static_cast<QWidget*>(LbMensagem), static_cast<QWidget*>(ProgressBar1),
                        static_cast<QWidget*>(LbRegistros), static_cast<QWidget*>(BtnCancelar)})
         w->setVisible(Ativo);
+    Bloqueia(Ativo);
+    GrpFaixa->setEnabled(!Ativo);
+}
+
+void TFrmMenuFiscal::Bloqueia(bool Ativo) {
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (b == BtnCancelar) continue;
         if (Ativo) {
@@ -257,7 +266,6 @@ void TFrmMenuFiscal::Gerando(bool Ativo) {
             b->setEnabled(b->property("habilitado").toBool());
         }
     }
-    GrpFaixa->setEnabled(!Ativo);
 }
 
 std::string TFrmMenuFiscal::GeraNomeArquivo(bool pExtensao) {

@@ -73,4 +73,6 @@ private:
     void ArquivoMemoria(bool MFD);
     void ArquivoTexto(bool Espelho);
     void Gerando(bool Ativo);
+    // The commands' buttons held while one runs, and given back as they were.
+    void Bloqueia(bool Ativo);
 };

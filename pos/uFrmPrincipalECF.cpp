@@ -428,6 +428,18 @@ void TFrmPrincipalECF::SequenciaInicial() {
     p.gNomeOperador = u.FieldByName("NOME_USUAIO").AsString();
     if (rtl::Trim(p.gNomeOperador).empty()) p.gNomeOperador = p.gOperador;
     Panels[2]->setText(QString::fromStdString(p.gNomeOperador));
+    // The start's routines talk to the printer, which answers one command at a time: the
+    // window takes no click or key until they end (a button pressed meanwhile met the printer
+    // busy with them, and said it could not reach it).
+    struct Ocupada {
+        QWidget* janela;
+        explicit Ocupada(QWidget* j) : janela(j) { janela->setEnabled(false); }
+        ~Ocupada() {
+            janela->setEnabled(true);
+            janela->activateWindow();
+            if (!janela->focusWidget()) janela->setFocus(Qt::OtherFocusReason);
+        }
+    } ocupada(this);
     DmClientes->PreparaPermissoesPerfil(IdPerfilUsuario);
 
     if (DmQuendor->Dados_Empresa(IdEmpresa)) {

@@ -476,6 +476,10 @@ struct TBematechSim::State {
                 Variavel = true;
                 return "MEMORIA FISCAL\n" + p.substr(0, 12) + "\n\x03";
             }
+            // Printed, it is a document of its own, with its COO, the range asked in its journal line.
+            if (cupomAberto()) return {};
+            ++COO;
+            Registra(TipoOutro, "LEITURA DA MEMORIA FISCAL " + p.substr(0, 12));
             return {};
         case 'W':
             if (!Cfg.FS) {

@@ -299,6 +299,10 @@ TEST_F(Operacoes, MemoriaDeFitaDetalheSoEmModeloMFD) {
     const auto c = drv.Ultima("ArquivoMFD_Binario_DLL");
     EXPECT_EQ(c.Args, (Args{std::to_string(static_cast<int>(tdmfdData)), "mfd.bin", "01032016", "31032016"}));
     EXPECT_EQ(c.ComandoLOG, "ArquivoMFD_Binario_DLL( mfd.bin, 01032016, 31032016 ) ");
+    // Without dates, the whole memory.
+    ecf->ArquivoMFD_Binario_DLL("mfd.bin", 0, 0);
+    EXPECT_EQ(drv.Ultima("ArquivoMFD_Binario_DLL").Args,
+              (Args{std::to_string(static_cast<int>(tdmfdTotal)), "mfd.bin", "30121899", "30121899"}));
 }
 
 TEST_F(Operacoes, ReducaoZLeOEstadoDepoisTambemQuandoFalha) {

@@ -541,6 +541,7 @@ TEST_F(ImpressoraFiscalDemo, LeiturasEArquivosDoMenuFiscal) {
     const std::string diario = Le("MemoriaSimulada.txt");
     EXPECT_NE(diario.find("CUPOM FISCAL ITENS:1 TOTAL R$ 5,00 PAGO R$ 10,00"), std::string::npos) << diario;
     EXPECT_NE(diario.find("LEITURA X GT R$ 5,00"), std::string::npos) << diario;
+    EXPECT_NE(diario.find("LEITURA DA MEMORIA FISCAL 000001000001"), std::string::npos) << diario;
 
     // The memory files and the mirror, through the maker's library beside the till.
     const std::string mf = demo.File("ECF/ECF.MF"), mfd = demo.File("ECF/ECF.MFD");
@@ -562,6 +563,7 @@ TEST_F(ImpressoraFiscalDemo, LeiturasEArquivosDoMenuFiscal) {
     Para();
     ASSERT_NO_FATAL_FAILURE(Inicia());
     ASSERT_NO_FATAL_FAILURE(Ativa());
-    EXPECT_EQ(rtl::StrToInt(rtl::Trim(e.NumCupom())), rtl::StrToInt(coo) + 1);
+    // (the X and the two printed fiscal memory readings each had a COO of their own)
+    EXPECT_EQ(rtl::StrToInt(rtl::Trim(e.NumCupom())), rtl::StrToInt(coo) + 3);
     EXPECT_DOUBLE_EQ(e.GrandeTotal(), 5.0);
 }

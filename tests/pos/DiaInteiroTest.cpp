@@ -27,20 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Le(const std::string& arquivo) {
-    std::ifstream f(arquivo, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+std::string Le(const std::string& arquivo) { return testsupport::LeArquivo(arquivo); }
 
 // Today as the files write it, "yyyymmdd".
-std::string Hoje() {
-    const std::time_t agora = std::time(nullptr);
-    char data[16];
-    std::strftime(data, sizeof data, "%Y%m%d", std::localtime(&agora));
-    return data;
-}
+std::string Hoje() { return testsupport::Hoje("%Y%m%d"); }
 
 // How often the text appears in the journal.
 size_t Vezes(const std::string& texto, const std::string& trecho) {
@@ -191,12 +181,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
     // of goods by EAN, quantity, the scale's label and id, with a discount on an
     // item and an item cancelled with the supervisor's release, paid part in cash
     // and part by card through TEF.
-    EsperaSemErro(Sessao("manha", std::string("@Login\n"
-                                              "admin\n"
-                                              "864\n"
-                                              "<ENTER>\n"
-                                              "n0v4s3nh4\n"
-                                              "n0v4s3nh4\n"
+    EsperaSemErro(Sessao("manha", testsupport::kPrimeiroLogin + std::string(
                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                               "[Abrir o Caixa]\n"
                                               "@Abre caixa\n"

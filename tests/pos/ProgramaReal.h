@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +20,31 @@
 
 namespace testsupport {
 
+// The first login on a fresh data base, its initial password changed to the demo's.
+inline constexpr const char* kPrimeiroLogin =
+    "@Login\n"
+    "admin\n"
+    "864\n"
+    "<ENTER>\n"
+    "n0v4s3nh4\n"
+    "n0v4s3nh4\n";
+
+// The whole file; empty when it cannot be read.
+inline std::string LeArquivo(const std::string& arquivo) {
+    std::ifstream f(arquivo, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Today in the strftime form given.
+inline std::string Hoje(const char* formato) {
+    const std::time_t agora = std::time(nullptr);
+    char data[32];
+    std::strftime(data, sizeof data, formato, std::localtime(&agora));
+    return data;
+}
+
 struct ResultadoPrograma {
     int codigo = -1;  // exit status; -1 when it had to be killed
     std::string erros;
@@ -27,15 +53,16 @@ struct ResultadoPrograma {
 // Runs the program with the folder and the script, with the environment's extra
 // settings and in the working folder given (the folder itself when empty); kills it after
 // the limit, or (with `matarAoParar`) as soon as the script stops at a step it cannot run.
-inline ResultadoPrograma ExecutaQuendor(const TempDir& pasta, const std::string& roteiro, int limiteSegundos = 90,
+// The folder's path ends with '/'.
+inline ResultadoPrograma ExecutaQuendor(const std::string& pasta, const std::string& roteiro, int limiteSegundos = 90,
                                         const std::vector<std::pair<std::string, std::string>>& ambiente = {},
                                         const std::string& trabalho = {}, bool matarAoParar = false) {
-    const std::string erros = pasta.File("stderr.txt");
+    const std::string erros = pasta + "stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("QUENDOR_PASTA", pasta.Path().c_str(), 1);
+        setenv("QUENDOR_PASTA", pasta.c_str(), 1);
         setenv("QUENDOR_ENTRADA_ROTEIRO", roteiro.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", pasta.Path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", pasta.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         for (const auto& [nome, valor] : ambiente) setenv(nome.c_str(), valor.c_str(), 1);
         if (!trabalho.empty() && chdir(trabalho.c_str()) != 0) _exit(125);
@@ -48,10 +75,7 @@ inline ResultadoPrograma ExecutaQuendor(const TempDir& pasta, const std::string&
     int status = 0;
     const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(limiteSegundos);
     const auto parado = [&erros] {
-        std::ifstream f(erros);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str().find("roteiro de entrada parado em:") != std::string::npos;
+        return LeArquivo(erros).find("roteiro de entrada parado em:") != std::string::npos;
     };
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > fim || (matarAoParar && parado())) {
@@ -63,11 +87,14 @@ inline ResultadoPrograma ExecutaQuendor(const TempDir& pasta, const std::string&
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (status != -1 && WIFEXITED(status)) r.codigo = WEXITSTATUS(status);
-    std::ifstream f(erros);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    r.erros = ss.str();
+    r.erros = LeArquivo(erros);
     return r;
+}
+
+inline ResultadoPrograma ExecutaQuendor(const TempDir& pasta, const std::string& roteiro, int limiteSegundos = 90,
+                                        const std::vector<std::pair<std::string, std::string>>& ambiente = {},
+                                        const std::string& trabalho = {}, bool matarAoParar = false) {
+    return ExecutaQuendor(pasta.Path(), roteiro, limiteSegundos, ambiente, trabalho, matarAoParar);
 }
 
 // The first field of the query's first row in the data base file; empty when it has no row.

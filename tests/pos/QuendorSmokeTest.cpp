@@ -73,13 +73,7 @@ TEST_F(Quendor, LoginDoOperadorChegaAJanelaPrincipalETerminaLimpo) {
 }
 
 // The first login on a fresh demo, the till opened and the sale screen entered.
-const char* const kAteATelaDeVenda =
-    "@Login\n"
-    "admin\n"
-    "864\n"
-    "<ENTER>\n"
-    "n0v4s3nh4\n"
-    "n0v4s3nh4\n"
+const std::string kAteATelaDeVenda = std::string(testsupport::kPrimeiroLogin) +
     "<ESC>\n"
     "@Emissor de Cupom Fiscal - versão 1.0.0\n"
     "# the till, opened by its first employee with 100.00\n"
