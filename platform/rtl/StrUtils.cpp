@@ -1,6 +1,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/rtl/Encoding.h"
 
@@ -215,8 +216,11 @@ bool EndsText(std::string_view suffix, std::string_view s) {
 }
 
 bool ContainsText(std::string_view s, std::string_view sub) {
+    if (sub.empty()) return true;
     const auto igual = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
-    return std::search(s.begin(), s.end(), sub.begin(), sub.end(), igual) != s.end() || sub.empty();
+    const auto hash = [](char c) { return std::hash<char>()(AsciiUpper(c)); };
+    const std::boyer_moore_horspool_searcher procura(sub.begin(), sub.end(), hash, igual);
+    return std::search(s.begin(), s.end(), procura) != s.end();
 }
 
 std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern, int flags) {
