@@ -5,13 +5,11 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <unordered_map>
 
 #include "dfe/BrioDFeXmlTexto.h"
 #include "platform/rtl/StrUtils.h"
@@ -92,8 +90,8 @@ xmlSchemaValidCtxtPtr Contexto(const std::string& ArqSchema, TSchemaCarga& Carga
 }
 
 // The document given to the validator as its parser would: each start with its namespace and
-// attributes, the texts, each end. The validator keeps the names it is given until it is done,
-// so each name is given from one copy that lasts as long as this reader.
+// attributes, the texts, each end. The validator keeps the names it is given until it is done:
+// they are given as they lie in the document's text, each ended by a NUL.
 class TAlimentador : public TXmlTexto::TLeitor {
 public:
     TAlimentador(const TXmlTexto& doc, xmlSAXHandlerPtr sax, void* dados) : FDoc(doc), FSax(sax), FDados(dados) {}
@@ -121,20 +119,11 @@ private:
         const std::string& ns = FDoc.Namespace(e);
         return ns.empty() ? nullptr : reinterpret_cast<const xmlChar*>(ns.c_str());
     }
-    const xmlChar* Nome(std::string_view nome) {
-        auto it = FNomes.find(nome);
-        if (it == FNomes.end()) {
-            const std::string& copia = FCopias.emplace_back(nome);
-            it = FNomes.emplace(copia, reinterpret_cast<const xmlChar*>(copia.c_str())).first;
-        }
-        return it->second;
-    }
+    static const xmlChar* Nome(std::string_view nome) { return reinterpret_cast<const xmlChar*>(nome.data()); }
     const TXmlTexto& FDoc;
     xmlSAXHandlerPtr FSax;
     void* FDados;
     std::vector<const xmlChar*> FAtributos;
-    std::deque<std::string> FCopias;
-    std::unordered_map<std::string_view, const xmlChar*> FNomes;
 };
 
 }  // namespace

@@ -273,7 +273,13 @@ bool TXmlTexto::Ler(std::string xml) {
         if (!abrir()) return false;
     }
     while (i < n && Branco(t[i])) ++i;
-    return fim && i == n;
+    if (!fim || i != n) return false;
+    // The character after each name (a blank, '=', '/' or '>') is no longer needed: each name
+    // ends in a NUL, as a C string.
+    for (const TNo& no : FNos)
+        if (no.tipo == tElemento) FFonte[static_cast<size_t>(no.nome.data() - FFonte.data()) + no.nome.size()] = '\0';
+    for (const TAtributo& a : FAtributos) FFonte[static_cast<size_t>(a.nome.data() - FFonte.data()) + a.nome.size()] = '\0';
+    return true;
 }
 
 const std::string* TXmlTexto::Atributo(int elemento, std::string_view nome) const {

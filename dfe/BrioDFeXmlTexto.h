@@ -21,7 +21,8 @@ public:
     TXmlTexto& operator=(const TXmlTexto&) = delete;
 
     // False when the text is outside the plain form above, or is not well formed. The text is
-    // kept with the document, which refers to it.
+    // kept with the document, which refers to it: each name of an element or an attribute is
+    // followed by a NUL there.
     bool Ler(std::string xml);
 
     bool TemDeclaracao() const { return FDeclaracao; }

@@ -1,8 +1,10 @@
 #include "dfe/pcnGerador.h"
 
 #include <cctype>
+#include <cmath>
 #include <vector>
 
+#include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -197,6 +199,15 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::stri
                 conteudo = "0.00";
             } else if (FOpcoes->SuprimirDecimais && rtl::Frac(n) == 0) {
                 conteudo = rtl::IntToStr(rtl::Trunc(n));
+            } else if (char digitos[32]; const char* p = std::signbit(n) ? nullptr
+                                                : rtl::detail::ImpliedDecimalsBefore(digitos + sizeof digitos, n,
+                                                                                     decimais, 0)) {
+                // The digits the format gives, rounded in binary where that tells them (at least
+                // one before the point), without the pattern read again for every field.
+                const char* fim = digitos + sizeof digitos;
+                conteudo.assign(p, static_cast<size_t>(fim - decimais - p));
+                conteudo += FOpcoes->DecimalChar;
+                conteudo.append(fim - decimais, static_cast<size_t>(decimais));
             } else {
                 // The number's format reads only the separators: a copy of the settings made once, not per field.
                 thread_local rtl::TFormatSettings fs;

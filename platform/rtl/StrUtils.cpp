@@ -1,7 +1,6 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "platform/rtl/Encoding.h"
 
@@ -217,10 +216,16 @@ bool EndsText(std::string_view suffix, std::string_view s) {
 
 bool ContainsText(std::string_view s, std::string_view sub) {
     if (sub.empty()) return true;
+    if (sub.size() > s.size()) return false;
     const auto igual = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
-    const auto hash = [](char c) { return std::hash<char>()(AsciiUpper(c)); };
-    const std::boyer_moore_horspool_searcher procura(sub.begin(), sub.end(), hash, igual);
-    return std::search(s.begin(), s.end(), procura) != s.end();
+    // Each place of the first character (in either case) compared with the rest.
+    const char menor = AsciiLower(sub[0]), maior = AsciiUpper(sub[0]);
+    const size_t ultimo = s.size() - sub.size();
+    for (size_t i = 0; i <= ultimo; ++i) {
+        if (s[i] != menor && s[i] != maior) continue;
+        if (std::equal(sub.begin() + 1, sub.end(), s.begin() + static_cast<std::ptrdiff_t>(i) + 1, igual)) return true;
+    }
+    return false;
 }
 
 std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern, int flags) {
