@@ -1,6 +1,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/rtl/Encoding.h"
 
@@ -221,10 +222,20 @@ bool ContainsText(std::string_view s, std::string_view sub) {
     // Each place of the first character (in either case) compared with the rest.
     const char menor = AsciiLower(sub[0]), maior = AsciiUpper(sub[0]);
     const size_t ultimo = s.size() - sub.size();
-    for (size_t i = 0; i <= ultimo; ++i) {
-        if (s[i] != menor && s[i] != maior) continue;
-        if (std::equal(sub.begin() + 1, sub.end(), s.begin() + static_cast<std::ptrdiff_t>(i) + 1, igual)) return true;
+    const auto resto = [&](size_t i) {
+        return std::equal(sub.begin() + 1, sub.end(), s.begin() + static_cast<std::ptrdiff_t>(i) + 1, igual);
+    };
+    if (menor == maior) {
+        for (size_t i = 0; i <= ultimo; ++i) {
+            const void* p = std::memchr(s.data() + i, menor, ultimo + 1 - i);
+            if (!p) return false;
+            i = static_cast<size_t>(static_cast<const char*>(p) - s.data());
+            if (resto(i)) return true;
+        }
+        return false;
     }
+    for (size_t i = 0; i <= ultimo; ++i)
+        if ((s[i] == menor || s[i] == maior) && resto(i)) return true;
     return false;
 }
 
