@@ -13,6 +13,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <xmlsec/crypto.h>
@@ -253,26 +254,52 @@ void Conteudo(xmlNodePtr n, const std::string& texto) {
     xmlNodeSetContentLen(n, BAD_CAST texto.data(), static_cast<int>(texto.size()));
 }
 
-// The RSA-SHA1 signature of the canonical SignedInfo, in Base64.
-std::string AssinaturaRSASHA1(EVP_PKEY* chave, const std::string& texto) {
-    EVP_MD_CTX* md = EVP_MD_CTX_new();
-    size_t tam = 0;
-    std::string assinado;
-    bool ok = md && EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, chave) == 1 &&
-              EVP_DigestSign(md, nullptr, &tam, reinterpret_cast<const unsigned char*>(texto.data()), texto.size()) == 1;
-    if (ok) {
-        assinado.resize(tam);
-        ok = EVP_DigestSign(md, reinterpret_cast<unsigned char*>(assinado.data()), &tam,
-                            reinterpret_cast<const unsigned char*>(texto.data()), texto.size()) == 1;
-        assinado.resize(tam);
+// The RSA-SHA1 signature of the canonical SignedInfo, in Base64, with the signing context of
+// the key made once for it.
+class TAssinadorRSA {
+public:
+    TAssinadorRSA() = default;
+    TAssinadorRSA(const TAssinadorRSA&) = delete;
+    TAssinadorRSA& operator=(const TAssinadorRSA&) = delete;
+    ~TAssinadorRSA() { Liberar(); }
+    void Liberar() {
+        EVP_PKEY_CTX_free(FCtx);
+        FCtx = nullptr;
+        FChave = nullptr;
     }
-    EVP_MD_CTX_free(md);
-    if (!ok) throw EBrioDFeException("Erro -1: Falha ao assinar o Documento");
-    return crypto::Base64Encode(assinado);
-}
+    std::string Assinar(EVP_PKEY* chave, const std::string& texto) {
+        if (chave != FChave || !FCtx) {
+            Liberar();
+            FCtx = EVP_PKEY_CTX_new(chave, nullptr);
+            if (!FCtx || EVP_PKEY_sign_init(FCtx) != 1 || EVP_PKEY_CTX_set_rsa_padding(FCtx, RSA_PKCS1_PADDING) != 1 ||
+                EVP_PKEY_CTX_set_signature_md(FCtx, EVP_sha1()) != 1) {
+                Liberar();
+                throw EBrioDFeException("Erro -1: Falha ao assinar o Documento");
+            }
+            FChave = chave;
+        }
+        const std::string resumo = crypto::SHA1Raw(texto);
+        const auto* d = reinterpret_cast<const unsigned char*>(resumo.data());
+        size_t tam = 0;
+        std::string assinado;
+        bool ok = EVP_PKEY_sign(FCtx, nullptr, &tam, d, resumo.size()) == 1;
+        if (ok) {
+            assinado.resize(tam);
+            ok = EVP_PKEY_sign(FCtx, reinterpret_cast<unsigned char*>(assinado.data()), &tam, d, resumo.size()) == 1;
+            assinado.resize(tam);
+        }
+        if (!ok) throw EBrioDFeException("Erro -1: Falha ao assinar o Documento");
+        return crypto::Base64Encode(assinado);
+    }
+
+private:
+    EVP_PKEY* FChave = nullptr;
+    EVP_PKEY_CTX* FCtx = nullptr;
+};
 
 // False when the template is not the documents' own: nothing is changed, and xmlsec signs it.
-bool AssinarModeloProprio(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave, const std::string& certificado) {
+bool AssinarModeloProprio(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave, TAssinadorRSA& assinador,
+                          const std::string& certificado) {
     std::vector<xmlNodePtr> f;
     if (!chave || !EhDSig(assinatura, "Signature") || !Filhos(assinatura, f)) return false;
     if (f.size() != 3 || !EhDSig(f[0], "SignedInfo") || !EhDSig(f[1], "SignatureValue") || !EhDSig(f[2], "KeyInfo"))
@@ -311,7 +338,7 @@ bool AssinarModeloProprio(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave,
     if (!Canonico(doc, {id->parent, assinatura}, texto)) return false;
     Conteudo(digestValue, crypto::Base64Encode(crypto::SHA1Raw(texto)));
     if (!Canonico(doc, {info, nullptr}, texto)) return false;
-    Conteudo(valor, AssinaturaRSASHA1(chave, texto));
+    Conteudo(valor, assinador.Assinar(chave, texto));
     if (noCertificado) Conteudo(noCertificado, certificado);
     return true;
 }
@@ -321,7 +348,8 @@ bool AssinarModeloProprio(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave,
 // signature and the written text are those of the parsed path, without libxml2's parse,
 // canonical form and writer. False (nothing done) for any other text or template.
 bool AssinarTexto(const std::string& xml, const std::string& dtd, const std::string& infElement, EVP_PKEY* chave,
-                  const std::string& certificado, std::string& r, std::unique_ptr<TXmlTexto>& documento) {
+                  TAssinadorRSA& assinador, const std::string& certificado, std::string& r,
+                  std::unique_ptr<TXmlTexto>& documento) {
     static constexpr std::string_view kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     if (!chave || certificado.empty() || infElement.empty() || dtd != MontarDTD(infElement)) return false;
     const std::string_view t = xml;
@@ -365,7 +393,7 @@ bool AssinarTexto(const std::string& xml, const std::string& dtd, const std::str
     doc.DefinirTexto(digest, crypto::Base64Encode(crypto::SHA1Raw(canonico)));
     canonico.clear();
     doc.Canonico(info, -1, canonico);
-    doc.DefinirTexto(valor, AssinaturaRSASHA1(chave, canonico));
+    doc.DefinirTexto(valor, assinador.Assinar(chave, canonico));
     doc.DefinirTexto(noCertificado, certificado);
     // As libxml2 writes the document with its document type.
     r = std::string(kDecl) + "\n<!DOCTYPE test [\n<!ATTLIST " + infElement + " Id ID #IMPLIED>\n]>\n";
@@ -436,7 +464,9 @@ struct TDFeOpenSSL::Chaves {
         FTexto = std::move(texto);
         FRaizAssinada = FTexto ? std::move(raiz) : std::string();
     }
+    TAssinadorRSA FAssinador;
     void Liberar() {
+        FAssinador.Liberar();
         if (FChaveXmlSec) xmlSecKeyDestroy(FChaveXmlSec);
         EVP_PKEY_free(FPrivKey);
         X509_free(FCert);
@@ -663,8 +693,8 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
         std::string r;
         std::unique_ptr<TXmlTexto> documento;
         if (no == "Signature" && ns == kDSigNs &&
-            AssinarTexto(ConteudoXML, dtdDoModelo, DepoisDoisPontos(infElement), FChaves->FPrivKey, FCertAsDER, r,
-                         documento)) {
+            AssinarTexto(ConteudoXML, dtdDoModelo, DepoisDoisPontos(infElement), FChaves->FPrivKey,
+                         FChaves->FAssinador, FCertAsDER, r, documento)) {
             // Kept with its root element as written: the text given back is checked on it
             // when it still holds that root as it stands.
             const size_t raiz = r.find("]>\n") + 3;
@@ -692,7 +722,7 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
         if (!doc) throw EBrioDFeException(kParse);
         xmlNodePtr no = LocalizarNoAssinatura(doc, SignatureNode, infElement, SelectionNamespaces);
         FChaves->Guardar(nullptr, {});
-        const bool proprio = AssinarModeloProprio(doc, no, FChaves->FPrivKey, FCertAsDER);
+        const bool proprio = AssinarModeloProprio(doc, no, FChaves->FPrivKey, FChaves->FAssinador, FCertAsDER);
         const int rc = proprio ? 0 : xmlSecDSigCtxSign(ctx, no);
         if (rc < 0) throw EBrioDFeException(rtl::Format("Erro %d: Falha ao assinar o Documento", {rc}));
         std::string r = Despejar(doc);
