@@ -102,9 +102,8 @@ void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identa
     if (Identar && !fechamento) ++FOpcoes->FNivelIdentacao;
 }
 
-void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::string& TAG, int min, int max,
-                      int ocorrencias, const Variant& valor, const std::string& Descricao, bool ParseTextoXML,
-                      const std::string& Atributo) {
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max, int ocorrencias,
+                      const Variant& valor, std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
     const std::string id = rtl::Trim(ID);
     const std::string tag = rtl::Trim(TAG);
     std::string atributo = rtl::Trim(Atributo);
@@ -308,8 +307,7 @@ void TGerador::wCampoCPF(const std::string& ID, const std::string& CPF, int cPai
     wCampoDocumento(ID, "CPF", CPF, 11, "CPF", CPFValido, cPais, obrigatorio);
 }
 
-void TGerador::wAlerta(const std::string& ID, const std::string& TAG, const std::string& Descricao,
-                       const std::string& Alerta) {
+void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao, std::string_view Alerta) {
     if (rtl::Trim(Alerta).empty()) return;  // no alert: nothing to say
     std::string s = FOpcoes->FormatoAlerta;
     s = rtl::StringReplace(s, "%TAGNIVEL%", FTagNivel, rtl::rfReplaceAll);

@@ -1,7 +1,6 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/rtl/Encoding.h"
 
@@ -217,25 +216,18 @@ bool EndsText(std::string_view suffix, std::string_view s) {
 
 bool ContainsText(std::string_view s, std::string_view sub) {
     if (sub.empty()) return true;
-    if (sub.size() > s.size()) return false;
+    const size_t m = sub.size(), n = s.size();
+    if (m > n) return false;
     const auto igual = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
-    // Each place of the first character (in either case) compared with the rest.
-    const char menor = AsciiLower(sub[0]), maior = AsciiUpper(sub[0]);
-    const size_t ultimo = s.size() - sub.size();
-    const auto resto = [&](size_t i) {
-        return std::equal(sub.begin() + 1, sub.end(), s.begin() + static_cast<std::ptrdiff_t>(i) + 1, igual);
-    };
-    if (menor == maior) {
-        for (size_t i = 0; i <= ultimo; ++i) {
-            const void* p = std::memchr(s.data() + i, menor, ultimo + 1 - i);
-            if (!p) return false;
-            i = static_cast<size_t>(static_cast<const char*>(p) - s.data());
-            if (resto(i)) return true;
-        }
-        return false;
+    // Horspool's skips, the same for either case of a letter.
+    size_t salto[256];
+    for (size_t& x : salto) x = m;
+    for (size_t k = 0; k + 1 < m; ++k) {
+        salto[static_cast<unsigned char>(AsciiUpper(sub[k]))] = m - 1 - k;
+        salto[static_cast<unsigned char>(AsciiLower(sub[k]))] = m - 1 - k;
     }
-    for (size_t i = 0; i <= ultimo; ++i)
-        if ((s[i] == menor || s[i] == maior) && resto(i)) return true;
+    for (size_t i = 0; i + m <= n; i += salto[static_cast<unsigned char>(s[i + m - 1])])
+        if (std::equal(sub.begin(), sub.end(), s.begin() + static_cast<std::ptrdiff_t>(i), igual)) return true;
     return false;
 }
 
