@@ -678,7 +678,9 @@ std::string TDFeOpenSSL::Assinar(const std::string& ConteudoXML, const std::stri
 std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const std::string& SignatureNode,
                                           const std::string& SelectionNamespaces, const std::string& infElement,
                                           const std::string& dtdDoModelo) {
-    if (rtl::Trim(ConteudoXML).empty()) return ConteudoXML;
+    // Nothing but blanks and control characters: nothing to sign (no copy of a long text to tell).
+    if (std::all_of(ConteudoXML.begin(), ConteudoXML.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+        return ConteudoXML;
     if (FpDFeSSL->DadosPFX().empty() || !FpCertificadoLido) CarregarCertificado();
     // The writer adds a declaration the input may not have had.
     const auto semDeclaracaoAcrescida = [&](std::string& r) {

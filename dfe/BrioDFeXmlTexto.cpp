@@ -188,6 +188,10 @@ bool TXmlTexto::Ler(std::string xml) {
     const size_t n = t.size();
     int atual = -1;
     bool fim = false;
+    // Deeper documents are left to libxml2, which refuses them past its own limit; the walks
+    // over the tree go by recursion.
+    int profundidade = 0;
+    constexpr int kProfundidadeMaxima = 200;
 
     // The start tag at t[i] == '<', its element made a child of atual (and atual, unless empty).
     const auto abrir = [&]() -> bool {
@@ -242,8 +246,12 @@ bool TXmlTexto::Ler(std::string xml) {
         no.atributoFim = static_cast<uint32_t>(FAtributos.size());
         no.nsProprio = nsProprio;
         no.ns = nsProprio >= 0 ? nsProprio : (atual >= 0 ? FNos[atual].ns : 0);
-        if (!vazio) atual = e;
-        else if (atual < 0) fim = true;
+        if (!vazio) {
+            atual = e;
+            if (++profundidade > kProfundidadeMaxima) return false;
+        } else if (atual < 0) {
+            fim = true;
+        }
         return true;
     };
 
@@ -266,6 +274,7 @@ bool TXmlTexto::Ler(std::string xml) {
             while (i < n && Branco(t[i])) ++i;
             if (i >= n || t[i] != '>') return false;
             ++i;
+            --profundidade;
             atual = FNos[atual].pai;
             if (atual < 0) fim = true;
             continue;

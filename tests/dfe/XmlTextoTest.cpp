@@ -155,6 +155,12 @@ TEST(XmlTexto, RefusesWhatIsOutsideThePlainForm) {
         {"texto depois da raiz", "<a/>x", false},
         {"duas raízes", "<a/><b/>", false},
         {"namespace relativo", "<a xmlns=\"rel\"/>", true},
+        {"fundo demais", [] {
+             std::string r;
+             for (int i = 0; i < 300; ++i) r += "<a>";
+             for (int i = 0; i < 300; ++i) r += "</a>";
+             return r;
+         }(), false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
