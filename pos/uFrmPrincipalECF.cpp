@@ -1136,7 +1136,13 @@ void TFrmPrincipalECF::EmitirZPendente1Click() {
 }
 
 void TFrmPrincipalECF::btVendasClick() { EntradaVenda(0); }
-void TFrmPrincipalECF::ActVendaNFCeExecute() { EntradaVenda(1); }
+void TFrmPrincipalECF::ActVendaNFCeExecute() {
+    EntradaVenda(1);
+    // Back on the main window, its till commands (opening, supply, withdrawal, closing) print
+    // on the fiscal printer again, as after the start: the NFC-e sale screen, entered or only
+    // tried, must not keep the closing withdrawal or a supply off the printer's drawer.
+    TipoEmissor = 0;
+}
 
 void TFrmPrincipalECF::ActCupomFiscalExecute() {
     if (VerificaPermissao(IdPerfilUsuario, "PDV1")) btVendasClick();

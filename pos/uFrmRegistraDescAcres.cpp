@@ -1,5 +1,7 @@
 #include "pos/uFrmRegistraDescAcres.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -67,6 +69,8 @@ TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent) : TFrmPadrao(paren
     caixa->addWidget(tipo);
     caixa->addWidget(GbValor);
     caixa->addLayout(botoes);
+    // As tall as its boxes need with the font in use, the value box not squeezed.
+    SetClientHeight(std::max(ClientHeight(), caixa->totalMinimumSize().height()));
     QObject::connect(RbPercentual, &QRadioButton::toggled,
                      [this](bool on) { GbValor->setTitle(on ? " Percentual " : " Valor "); });
     QObject::connect(confirmar, &QPushButton::clicked, [this] { BtnConfirmarClick(); });

@@ -8,10 +8,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <cstdio>
 
 namespace ui {
@@ -129,6 +133,19 @@ bool TQtDialogs::InputQuery(const std::string& caption, const std::string& promp
     dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     dlg.setOkButtonText("OK");
     dlg.setCancelButtonText("Cancelar");
+    // Wide enough for its title as the window's bar shows it (bold, followed by the program's
+    // name, beside the bar's icon and buttons), within the screen: the box's own text is short
+    // and would leave the title cut to a few letters.
+    QFont negrito = dlg.font();
+    negrito.setBold(true);
+    QString barra = dlg.windowTitle();
+    if (!QGuiApplication::applicationDisplayName().isEmpty())
+        barra += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    int largura = QFontMetrics(negrito).horizontalAdvance(barra) + 120;
+    if (QScreen* tela = QGuiApplication::primaryScreen()) largura = std::min(largura, tela->availableGeometry().width());
+    dlg.adjustSize();  // its layout made, before the width is set
+    dlg.setMinimumWidth(largura);
+    dlg.resize(std::max(largura, dlg.width()), dlg.height());
     TVoltaJanela volta;
     if (dlg.exec() != QDialog::Accepted) return false;
     value = dlg.textValue().toStdString();

@@ -8,7 +8,10 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -186,6 +189,32 @@ TEST_F(MenuFiscalTeste, VendasDoPeriodoRecusaSemDataOuTipoInvalido) {
     frm->BtnVendas->click();
     EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"S - Sintegra / E - SPED EFD", "S - Sintegra / E - SPED EFD",
                                                           "O tipo de relatório selecionado é inválido!"}));
+    EXPECT_TRUE(Arquivos().empty());
+}
+
+// "Vendas do Período" asks for the file's kind in a box whose title is read whole on its bar,
+// the program's name after it: the real box, closed with Cancelar, writes nothing.
+TEST_F(MenuFiscalTeste, VendasDoPeriodoPerguntaOTipoNumaCaixaDeTituloInteiro) {
+    const QString programa = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName("Emissor de Documento Fiscal");
+    auto antes = ui::SetDialogs(std::make_unique<ui::TQtDialogs>());
+    QString titulo;
+    int largura = 0, precisa = 0;
+    QTimer::singleShot(0, [&] {
+        auto* caixa = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(caixa, nullptr);
+        titulo = caixa->windowTitle();
+        largura = caixa->width();
+        QFont negrito = caixa->font();
+        negrito.setBold(true);
+        precisa = QFontMetrics(negrito).horizontalAdvance(titulo + " \u2014 Emissor de Documento Fiscal");
+        caixa->reject();
+    });
+    frm->BtnVendas->click();
+    ui::SetDialogs(std::move(antes));
+    QGuiApplication::setApplicationDisplayName(programa);
+    EXPECT_EQ(titulo, "Selecione o Tipo de Relatorio");
+    EXPECT_GT(largura, precisa);
     EXPECT_TRUE(Arquivos().empty());
 }
 

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -158,19 +159,21 @@ const char* const kLiberacao =
     "admin\n"
     "n0v4s3nh4\n";
 
+// The free sale screen left for the main window, and the program ended.
+const char* const kSaiDaVenda =
+    "@Emissão de Cupom Fiscal\n"
+    "?Caixa Livre\n"
+    "<ESC>\n"
+    "<ENTER>\n"
+    "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+    "<F10>\n";
+
 // The coupon's payment in cash, back to the main window and the program ended.
 std::string PagaEmDinheiroESai(const std::string& valor) {
     return "@Fechamento do Cupom\n"
            "<F1>\n"
            "@Valor da Forma de Pagamento\n" +
-           valor +
-           "\n"
-           "@Emissão de Cupom Fiscal\n"
-           "?Caixa Livre\n"
-           "<ESC>\n"
-           "<ENTER>\n"
-           "@Emissor de Cupom Fiscal - versão 1.0.0\n"
-           "<F10>\n";
+           valor + "\n" + kSaiDaVenda;
 }
 
 void EsperaSemErro(const testsupport::ResultadoPrograma& r) {
@@ -290,39 +293,107 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
     EXPECT_EQ(Valor("select sum(valor_total) from pedido where cancelado = 'N'"), "139,66");
     EXPECT_EQ(Valor("select valor_troco from pedido where coo = 8"), "1,31");
 
-    std::string chaveNfce;
-    // The afternoon: an NFC-e of one water, paid in cash, authorised by the tax authority.
-    EsperaSemErro(Sessao("tarde", std::string(kLogin) + "<F11>\n"
+    // The afternoon: an NFC-e of one water, paid in cash, authorised by the tax authority;
+    // then, with the authority stopped, another issued in off-line contingency, sent from
+    // the sale screen's "Opções de NFCe" once the authority is back.
+    const std::string vendaNfce = std::string(kLogin) + "<F11>\n"
                                                         "@Emissão de Cupom Fiscal\n"
                                                         "4\n"
                                                         "@Identificação do Cliente\n"
                                                         "<F2>\n"
                                                         "@Emissão de Cupom Fiscal\n"
                                                         "?2,50\n"
-                                                        "<F4>\n" +
-                                                        PagaEmDinheiroESai("2,50")));
-    {
-        std::string xml, pdf;
+                                                        "<F4>\n";
+    EsperaSemErro(Sessao("tarde", vendaNfce + PagaEmDinheiroESai("2,50")));
+    // The key, the XML and the receipt of each NFC-e of the folder, by the emission type
+    // its key carries.
+    struct Nfce {
+        std::string chave, xml, pdf;
+    };
+    const auto nfces = [this] {
+        std::map<char, Nfce> porTipo;
         for (const auto& f : fs::directory_iterator(pasta.File("nfe"))) {
             const std::string nome = f.path().filename().string();
-            if (nome.ends_with("-nfe.xml")) {
-                xml = Le(f.path().string());
-                chaveNfce = nome.substr(0, nome.size() - std::string("-nfe.xml").size());
-            }
-            if (nome.ends_with("-nfe.pdf")) pdf = Le(f.path().string());
+            const std::string chave = nome.substr(0, nome.find('-'));
+            if (chave.size() != 44) continue;
+            Nfce& n = porTipo[chave[34]];
+            n.chave = chave;
+            if (nome.ends_with("-nfe.xml")) n.xml = Le(f.path().string());
+            if (nome.ends_with("-nfe.pdf")) n.pdf = Le(f.path().string());
         }
-        EXPECT_NE(xml.find("<cStat>100</cStat>"), std::string::npos) << xml;
-        EXPECT_NE(xml.find("<mod>65</mod>"), std::string::npos) << xml;
-        EXPECT_NE(xml.find("<vNF>2.50</vNF>"), std::string::npos) << xml;
-        EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);  // its receipt written as a PDF
+        return porTipo;
+    };
+    const std::string chaveNfce = nfces()['1'].chave;
+    {
+        const Nfce autorizada = nfces()['1'];
+        EXPECT_NE(autorizada.xml.find("<cStat>100</cStat>"), std::string::npos) << autorizada.xml;
+        EXPECT_NE(autorizada.xml.find("<mod>65</mod>"), std::string::npos) << autorizada.xml;
+        EXPECT_NE(autorizada.xml.find("<vNF>2.50</vNF>"), std::string::npos) << autorizada.xml;
+        EXPECT_EQ(autorizada.pdf.rfind("%PDF", 0), 0u);  // its receipt written as a PDF
     }
+    ParaSefaz();
+    EsperaSemErro(Sessao("contingencia", vendaNfce +
+                                             "@Fechamento do Cupom\n"
+                                             "<F1>\n"
+                                             "@Valor da Forma de Pagamento\n"
+                                             "2,50\n"
+                                             "# the authority cannot be reached: the sale goes on in contingency\n"
+                                             "@Erro\n"
+                                             "?Não foi possível conectar ao servidor\n"
+                                             "<ENTER>\n"
+                                             "@Informação\n"
+                                             "?Existe notas emitidas em contingência pendente de envio!\n"
+                                             "<ENTER>\n"
+                                             "@Emissão de Cupom Fiscal\n"
+                                             "?Caixa Livre\n"
+                                             "# and again when the sale screen closes\n"
+                                             "<ESC>\n"
+                                             "<ENTER>\n"
+                                             "@Informação\n"
+                                             "?Existe notas emitidas em contingência pendente de envio!\n"
+                                             "<ENTER>\n"
+                                             "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                             "<F10>\n"));
+    const std::string chaveContingencia = nfces()['9'].chave;
+    ASSERT_EQ(chaveContingencia.size(), 44u);
+    {
+        const Nfce emitida = nfces()['9'];
+        EXPECT_NE(emitida.xml.find("<tpEmis>9</tpEmis>"), std::string::npos) << emitida.xml;
+        EXPECT_EQ(emitida.xml.find("<cStat>"), std::string::npos) << emitida.xml;
+        EXPECT_EQ(emitida.pdf.rfind("%PDF", 0), 0u);  // the consumer's receipt printed off-line
+    }
+    EXPECT_EQ(Valor("select protocolo_nfe from pedido where chave_nfe = 'NFe" + chaveContingencia + "'"),
+              "CONT.OFFLINE");
+    IniciaSefaz();
+    EsperaSemErro(Sessao("reenvio", std::string(kLogin) + "<F11>\n"
+                                                          "@Informação\n"
+                                                          "?Existe notas emitidas em contingência pendente de envio!\n"
+                                                          "<ENTER>\n"
+                                                          "@Emissão de Cupom Fiscal\n"
+                                                          "{Opções de NFCe>Emitir NFCe em contingência}\n"
+                                                          "@Lista NFCe em Contigencia\n"
+                                                          "?NFe" +
+                                        chaveContingencia +
+                                        "\n"
+                                        "<ENTER>\n"
+                                        "@Lista NFCe em Contigencia\n"
+                                        "<ESC>\n" +
+                                        kSaiDaVenda));
+    {
+        // Sent as it was issued and printed, now with the authority's protocol.
+        const Nfce enviada = nfces()['9'];
+        EXPECT_NE(enviada.xml.find("<tpEmis>9</tpEmis>"), std::string::npos) << enviada.xml;
+        EXPECT_NE(enviada.xml.find("<cStat>100</cStat>"), std::string::npos) << enviada.xml;
+    }
+    EXPECT_EQ(Valor("select status_nfe from pedido where chave_nfe = '" + chaveContingencia + "'"), "100");
+    EXPECT_EQ(Valor("select count(*) from pedido where nfe_tipoemiss = 9"), "0");
 
     // The evening, with the TEF manager the till started still running: the program starts,
     // the till is closed with the cashier's count, its report printed, the day's Z.
     EsperaSemErro(Sessao("noite", std::string(kLogin) + "[Fechar o Caixa]\n" + kLiberacao +
                                       "@Fechamento de Caixa\n"
-                                      "# the cash counted: 150,00 + 50,00 - 30,00 + 10,00 + 118,69 + 2,50\n"
-                                      "301,19\n"
+                                      "# the cash counted: 150,00 + 50,00 - 30,00 + 10,00 + 118,69 + 2,50 + 2,50\n"
+                                      "303,69\n"
                                       "10,97\n"
                                       "0,00\n"
                                       "0,00\n"
@@ -344,20 +415,20 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                       "<F10>\n"));
     const std::string diario = Diario();
     // The closing withdrawal takes the cash counted, and nothing of the card.
-    EXPECT_NE(diario.find("001                SANGRIA                301,19"), std::string::npos) << diario;
+    EXPECT_NE(diario.find("001                SANGRIA                303,69"), std::string::npos) << diario;
     // The closing report: what was counted, what the data base and the printer hold.
     const size_t relatorio = diario.find("RELATORIO DE FECHAMENTO DE CAIXA");
     ASSERT_NE(relatorio, std::string::npos) << diario;
     const std::string fechamento = diario.substr(relatorio, diario.find("N.Serie", relatorio) - relatorio);
     // (the printer's cash knows nothing of the NFC-e's 2,50)
-    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 301,19 - Sistema: 301,19\n",
+    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 303,69 - Sistema: 303,69\n",
                               " - Divergente: 0,00\nDescricao: CARTAO",
                               "Descricao: CARTAO\nInformado: 10,97 - Sistema: 10,97\nImpressora: 10,97 - Divergente: 0,00",
                               "Descricao: SUPRIMENTO\nSistema: 200,00 - Impressora: 200,00\nDivergente: 0,00",
-                              "Descricao: SANGRIA\nSistema: 331,19 - Impressora: 331,19\nDivergente: 0,00"})
+                              "Descricao: SANGRIA\nSistema: 333,69 - Impressora: 333,69\nDivergente: 0,00"})
         EXPECT_NE(fechamento.find(linha), std::string::npos) << linha << "\n" << fechamento;
     EXPECT_EQ(Valor("select fechado from caixa"), "S");
-    EXPECT_EQ(Valor("select valor_dinheiro from caixa"), "301,19");
+    EXPECT_EQ(Valor("select valor_dinheiro from caixa"), "303,69");
     EXPECT_EQ(Valor("select valor_cartao from caixa"), "10,97");
 
     // The Z as printed: its counters and totals are the day's.
@@ -378,7 +449,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                               "T O T A L   R$                            139,66",
                               "02  CARTAO                                 10,97",
                               "01  SUPRIMENTO                            200,00",
-                              "02  SANGRIA                               331,19"})
+                              "02  SANGRIA                               333,69"})
         EXPECT_NE(reducao.find(linha), std::string::npos) << linha << "\n" << reducao;
     EXPECT_EQ(Vezes(diario, "REDUCAO Z"), 1u);
     // The Z as recorded agrees with the printed one.
@@ -455,8 +526,11 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
     EXPECT_EQ(Vezes(efd, "\r\n|C460|"), 1u);
     EXPECT_NE(efd.find("\r\n|C460|2D|00|000000005|"), std::string::npos);
     EXPECT_EQ(Vezes(efd, "\r\n|C470|"), 3u);
-    EXPECT_EQ(Vezes(efd, "\r\n|C100|"), 1u);
+    EXPECT_EQ(Vezes(efd, "\r\n|C100|"), 2u);
     EXPECT_NE(efd.find("\r\n|C100|1|0||65|00||1|" + chaveNfce + "|"), std::string::npos) << chaveNfce;
+    EXPECT_NE(efd.find("\r\n|C100|1|0||65|00||2|" + chaveContingencia + "|"), std::string::npos) << efd;
+    EXPECT_EQ(Vezes(efd, chaveNfce), 1u);
+    EXPECT_EQ(Vezes(efd, chaveContingencia), 1u);
     EXPECT_NE(efd.find("|2,50|1|0,00|0,00|2,50|"), std::string::npos);
     // The PAF-ECF registers of the day: the Z, each coupon once with its total and whether
     // it was cancelled, the payments of each.

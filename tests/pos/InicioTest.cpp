@@ -92,7 +92,9 @@ TEST_F(Inicio, ImpressoraQueNaoRespondeDeixaApenasConsultaEOLoginRoda) {
     janela->ActVendaNFCe->trigger();
     EXPECT_EQ(Textos(), (std::vector<std::string>{"Sistema habilitado apenas para consultas!",
                                                   "Sistema habilitado apenas para consultas!"}));
-    EXPECT_EQ(TipoEmissor, 1);  // a refused entry still sets the mode
+    // Back on the main window, refused or not, the NFC-e entry leaves the coupon's mode: the
+    // till's commands print on the fiscal printer as after the start.
+    EXPECT_EQ(TipoEmissor, 0);
 }
 
 TEST_F(Inicio, SemDadosDoCaixaParaASerieDaImpressoraTerminaSemLogin) {
@@ -228,8 +230,11 @@ TEST_F(Inicio, EntradaDeVendaPedeCaixaAbertoDoOperadorDeHojeEODireito) {
     Inicia();
     ASSERT_TRUE(login);
     ASSERT_EQ(PAF().sControleECFAtivo, 0) << testing::PrintToString(Textos());
-    int telas = 0, menus = 0;
-    janela->Etapas.TelaVenda = [&] { ++telas; };
+    int telas = 0, menus = 0, modoDaTela = -1;
+    janela->Etapas.TelaVenda = [&] {
+        ++telas;
+        modoDaTela = TipoEmissor;
+    };
     janela->Etapas.MenuFiscal = [&] { ++menus; };
     const auto Entrada = [&](QAction* acao) {
         m.dialogs->Clear();
@@ -247,16 +252,21 @@ TEST_F(Inicio, EntradaDeVendaPedeCaixaAbertoDoOperadorDeHojeEODireito) {
     m.Exec("update caixa set idoperador = 10, data_abertura = '" + ontem + "'");
     EXPECT_EQ(Entrada(janela->ActVendaNFCe),
               "A Data do caixa aberto não conhecide com a data atual do sistema. Verfique!");
-    EXPECT_EQ(TipoEmissor, 1);
+    EXPECT_EQ(TipoEmissor, 0);
     m.Exec("update caixa set data_abertura = '" + hoje + "'");
     EXPECT_EQ(Entrada(janela->ActCupomFiscal), "");
     EXPECT_EQ(TipoEmissor, 0);
     EXPECT_EQ(telas, 1);
+    // The NFC-e sale screen runs in the NFC-e mode; once it closes the mode is the coupon's.
+    EXPECT_EQ(Entrada(janela->ActVendaNFCe), "");
+    EXPECT_EQ(telas, 2);
+    EXPECT_EQ(modoDaTela, 1);
+    EXPECT_EQ(TipoEmissor, 0);
 
     // The rights of the profile guard the coupon sale and the Menu Fiscal.
     m.Exec("update usuarios_permissoes set permite = 'N' where menuitem = 'PDV1'");
     EXPECT_EQ(Entrada(janela->ActCupomFiscal), "Usuário não tem permissão nesse ponto do aplicativo. Verifique!!!");
-    EXPECT_EQ(telas, 1);
+    EXPECT_EQ(telas, 2);
     EXPECT_EQ(Entrada(janela->ActMenuFiscal), "");
     EXPECT_EQ(menus, 1);
 

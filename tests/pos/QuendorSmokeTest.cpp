@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "core/uDMClientes.h"
 #include "core/uLibrary.h"
@@ -150,6 +151,56 @@ TEST_F(Quendor, AbreOCaixaVendeDoisItensEFechaOCupomEmDinheiro) {
     EXPECT_NE(impresso.str().find("QUEIJO MUSSARELA"), std::string::npos) << impresso.str();
     EXPECT_NE(impresso.str().find("Val Aprox trib. Fed. R$"), std::string::npos) << impresso.str();
     EXPECT_EQ(impresso.str().find("Val Aprox trib. Fed. R$0,00 Est. R$0,00"), std::string::npos) << impresso.str();
+}
+
+// The journal's lines that begin with the till's number and hold the text.
+std::vector<std::string> LinhasDoCaixaCom(const std::string& arquivo, const std::string& texto) {
+    std::ifstream f(arquivo);
+    std::vector<std::string> linhas;
+    for (std::string linha; std::getline(f, linha);) {
+        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+        if (linha.starts_with("001") && linha.find(texto) != std::string::npos) linhas.push_back(linha);
+    }
+    return linhas;
+}
+
+// The NFC-e sale screen entered (F11) and left: back on the main window, a withdrawal and the
+// till's closing still take the cash out of the fiscal printer's drawer, as after a start.
+TEST_F(Quendor, SangriaEFechamentoDepoisDaTelaDaNFCeSaemNaImpressora) {
+    const Resultado r = Executa(pasta, Roteiro(std::string(kAteATelaDeVenda) +
+                                               "<ESC>\n"
+                                               "<ENTER>\n"
+                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                               "<F11>\n"
+                                               "@Emissão de Cupom Fiscal\n"
+                                               "?Caixa Livre\n"
+                                               "<ESC>\n"
+                                               "<ENTER>\n"
+                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                               "[Registrar Sangria]\n"
+                                               "@Movimento Caixa\n"
+                                               "20\n"
+                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                               "[Fechar o Caixa]\n"
+                                               "@Liberação\n"
+                                               "admin\n"
+                                               "n0v4s3nh4\n"
+                                               "@Fechamento de Caixa\n"
+                                               "80\n"
+                                               "0,00\n"
+                                               "0,00\n"
+                                               "0,00\n"
+                                               "?Confirma o fechamento do caixa aberto para ADMIN\n"
+                                               "<ENTER>\n"
+                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                               "<F10>\n"));
+    EXPECT_EQ(r.codigo, 0) << r.erros;
+    EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
+    EXPECT_EQ(Valor("select fechado from caixa"), "S");
+    const std::vector<std::string> sangrias = LinhasDoCaixaCom(pasta.File("impressora.txt"), " SANGRIA ");
+    ASSERT_EQ(sangrias.size(), 2u) << r.erros;
+    EXPECT_TRUE(sangrias[0].ends_with(" 20,00")) << sangrias[0];
+    EXPECT_TRUE(sangrias[1].ends_with(" 80,00")) << sangrias[1];
 }
 
 TEST_F(Quendor, SenhaErradaTresVezesTerminaSemAJanelaPrincipal) {

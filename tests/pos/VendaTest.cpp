@@ -20,8 +20,10 @@
 
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFNaoFiscal.h"
+#include "platform/ui/EntradaRoteiro.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
+#include "pos/uFrmRegistraDescAcres.h"
 #include "sim/PtyPeer.h"
 #include "sim/TefSim.h"
 #include "tests/pos/JanelaModal.h"
@@ -507,6 +509,26 @@ TEST_F(Venda, DescontoNoItemAcimaDoValorRecusado) {
     Vende({"57", "57"});
     EXPECT_EQ(V("select desconto from pedido_itens where num_item = 2"), "1,5");
     EXPECT_EQ(V("select desconto from pedido_itens where num_item = 3"), "0");
+}
+
+// Ctrl+Alt+D, then the next item: the discount window shows each of its boxes whole (the value
+// box as tall as its text needs) and takes the value typed, Enter confirming it.
+TEST_F(Venda, DescontoPorCtrlAltDMostraCadaCaixaInteira) {
+    Vende({"57"});
+    ui::PressionaTecla(tela.get(), "<CTRL+ALT+D>");
+    std::vector<std::string> apertados;
+    postest::QuandoAbrir<TFrmRegistraDescAcres>([&apertados](TFrmRegistraDescAcres& d) {
+        postest::Captura(d, "desconto-no-item");
+        for (QWidget* w : d.findChildren<QWidget*>())
+            if (w->isVisible() && w->height() < w->minimumSizeHint().height())
+                apertados.push_back(w->metaObject()->className() + (" " + w->objectName().toStdString()));
+        d.EdtValor->setText("1,00");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(d.EdtValor, &enter);
+    });
+    Vende({"57"});
+    EXPECT_EQ(apertados, std::vector<std::string>{});
+    EXPECT_EQ(V("select desconto from pedido_itens where num_item = 2"), "1");
 }
 
 TEST_F(Venda, TelaReabertaComCupomAbertoRecuperaOPedido) {
