@@ -1,6 +1,7 @@
 // The signing facade and its OpenSSL/xmlsec back end: real signatures with a throw-away
 // certificate, checked by xmlsec and against the tax authority's schema.
 #include <openssl/evp.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
 #include <gtest/gtest.h>
@@ -270,6 +271,33 @@ TEST_F(Facade, ANewCertificateSignsWithItsOwnKey) {
     EXPECT_TRUE(ssl.VerificarAssinatura(segundo, msg, "infInut")) << msg;
     ssl.SetSenha("outra");
     EXPECT_ANY_THROW(ssl.Assinar(kInut, "inutNFe", "infInut"));
+}
+
+// A certificate whose key is not RSA cannot make the RSA-SHA1 signature the template names:
+// the signing fails with its message instead of giving a document whose signature cannot hold.
+TEST_F(Facade, AKeyThatIsNotRsaDoesNotSign) {
+    EVP_PKEY* chave = EVP_EC_gen("P-256");
+    ASSERT_NE(nullptr, chave);
+    X509* c = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(c), 7);
+    X509_gmtime_adj(X509_getm_notBefore(c), 0);
+    X509_gmtime_adj(X509_getm_notAfter(c), 86400);
+    X509_set_pubkey(c, chave);
+    X509_NAME* nome = X509_get_subject_name(c);
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>("POSTO TESTE LTDA:58716523000119"), -1, -1, 0);
+    X509_set_issuer_name(c, nome);
+    X509_sign(c, chave, EVP_sha256());
+    PKCS12* p12 = PKCS12_create(dfeteste::kSenhaPFX, "posto", chave, c, nullptr, 0, 0, 0, 0, 0);
+    unsigned char* der = nullptr;
+    const int n = i2d_PKCS12(p12, &der);
+    const std::string pfx(reinterpret_cast<char*>(der), static_cast<size_t>(n));
+    OPENSSL_free(der);
+    PKCS12_free(p12);
+    X509_free(c);
+    EVP_PKEY_free(chave);
+    ssl.SetDadosPFX(pfx);
+    EXPECT_EQ("Erro -1: Falha ao assinar o Documento", Mensagem([&] { ssl.Assinar(kInut, "inutNFe", "infInut"); }));
 }
 
 // A certificate file is read once for its settings: the documents after the first are signed
