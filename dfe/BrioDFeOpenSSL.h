@@ -62,7 +62,6 @@ private:
     struct Chaves;
     std::unique_ptr<net::THTTPSend> FHTTP;
     std::unique_ptr<Chaves> FChaves;  // the OpenSSL key and certificate
-    bool FHTTPComCertificado = false;
     std::string FCNPJ;
     std::string FRazaoSocial;
     std::string FCertificadora;
