@@ -13,6 +13,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <xmlsec/crypto.h>
@@ -24,6 +25,8 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <istream>
 #include <mutex>
@@ -32,6 +35,7 @@
 #include "dfe/BrioDFeException.h"
 #include "dfe/BrioDFeSchemas.h"
 #include "dfe/BrioDFeUtil.h"
+#include "dfe/BrioDFeXmlTexto.h"
 #include "platform/crypto/Digest.h"
 #include "platform/net/HTTPSend.h"
 #include "platform/rtl/Files.h"
@@ -250,8 +254,52 @@ void Conteudo(xmlNodePtr n, const std::string& texto) {
     xmlNodeSetContentLen(n, BAD_CAST texto.data(), static_cast<int>(texto.size()));
 }
 
+// The RSA-SHA1 signature of the canonical SignedInfo, in Base64, with the signing context of
+// the key made once for it.
+class TAssinadorRSA {
+public:
+    TAssinadorRSA() = default;
+    TAssinadorRSA(const TAssinadorRSA&) = delete;
+    TAssinadorRSA& operator=(const TAssinadorRSA&) = delete;
+    ~TAssinadorRSA() { Liberar(); }
+    void Liberar() {
+        EVP_PKEY_CTX_free(FCtx);
+        FCtx = nullptr;
+        FChave = nullptr;
+    }
+    std::string Assinar(EVP_PKEY* chave, const std::string& texto) {
+        if (chave != FChave || !FCtx) {
+            Liberar();
+            FCtx = EVP_PKEY_CTX_new(chave, nullptr);
+            if (!FCtx || EVP_PKEY_sign_init(FCtx) != 1 || EVP_PKEY_CTX_set_rsa_padding(FCtx, RSA_PKCS1_PADDING) != 1 ||
+                EVP_PKEY_CTX_set_signature_md(FCtx, EVP_sha1()) != 1) {
+                Liberar();
+                throw EBrioDFeException("Erro -1: Falha ao assinar o Documento");
+            }
+            FChave = chave;
+        }
+        const std::string resumo = crypto::SHA1Raw(texto);
+        const auto* d = reinterpret_cast<const unsigned char*>(resumo.data());
+        size_t tam = 0;
+        std::string assinado;
+        bool ok = EVP_PKEY_sign(FCtx, nullptr, &tam, d, resumo.size()) == 1;
+        if (ok) {
+            assinado.resize(tam);
+            ok = EVP_PKEY_sign(FCtx, reinterpret_cast<unsigned char*>(assinado.data()), &tam, d, resumo.size()) == 1;
+            assinado.resize(tam);
+        }
+        if (!ok) throw EBrioDFeException("Erro -1: Falha ao assinar o Documento");
+        return crypto::Base64Encode(assinado);
+    }
+
+private:
+    EVP_PKEY* FChave = nullptr;
+    EVP_PKEY_CTX* FCtx = nullptr;
+};
+
 // False when the template is not the documents' own: nothing is changed, and xmlsec signs it.
-bool AssinarModeloProprio(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave, const std::string& certificado) {
+bool AssinarModeloProprio(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave, TAssinadorRSA& assinador,
+                          const std::string& certificado) {
     std::vector<xmlNodePtr> f;
     if (!chave || !EhDSig(assinatura, "Signature") || !Filhos(assinatura, f)) return false;
     if (f.size() != 3 || !EhDSig(f[0], "SignedInfo") || !EhDSig(f[1], "SignatureValue") || !EhDSig(f[2], "KeyInfo"))
@@ -290,21 +338,68 @@ bool AssinarModeloProprio(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave,
     if (!Canonico(doc, {id->parent, assinatura}, texto)) return false;
     Conteudo(digestValue, crypto::Base64Encode(crypto::SHA1Raw(texto)));
     if (!Canonico(doc, {info, nullptr}, texto)) return false;
-    EVP_MD_CTX* md = EVP_MD_CTX_new();
-    size_t tam = 0;
-    std::string assinado;
-    bool ok = md && EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, chave) == 1 &&
-              EVP_DigestSign(md, nullptr, &tam, reinterpret_cast<const unsigned char*>(texto.data()), texto.size()) == 1;
-    if (ok) {
-        assinado.resize(tam);
-        ok = EVP_DigestSign(md, reinterpret_cast<unsigned char*>(assinado.data()), &tam,
-                            reinterpret_cast<const unsigned char*>(texto.data()), texto.size()) == 1;
-        assinado.resize(tam);
-    }
-    EVP_MD_CTX_free(md);
-    if (!ok) throw EBrioDFeException("Erro -1: Falha ao assinar o Documento");
-    Conteudo(valor, crypto::Base64Encode(assinado));
+    Conteudo(valor, assinador.Assinar(chave, texto));
     if (noCertificado) Conteudo(noCertificado, certificado);
+    return true;
+}
+
+// The same template signed on the text itself when the document is of the plain kind
+// TXmlTexto reads, with the document type that names its Id put in front: the digest, the
+// signature and the written text are those of the parsed path, without libxml2's parse,
+// canonical form and writer. False (nothing done) for any other text or template.
+bool AssinarTexto(const std::string& xml, const std::string& dtd, const std::string& infElement, EVP_PKEY* chave,
+                  TAssinadorRSA& assinador, const std::string& certificado, std::string& r,
+                  std::unique_ptr<TXmlTexto>& documento) {
+    static constexpr std::string_view kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (!chave || certificado.empty() || infElement.empty() || dtd != MontarDTD(infElement)) return false;
+    const std::string_view t = xml;
+    const size_t p = t.substr(0, kDecl.size()) == kDecl ? kDecl.size() : 0;
+    if (t.substr(p, dtd.size()) != dtd) return false;
+    std::string texto(t.substr(0, p));
+    texto += t.substr(p + dtd.size());
+    documento = std::make_unique<TXmlTexto>();
+    TXmlTexto& doc = *documento;
+    if (!doc.Ler(std::move(texto))) return false;
+    const std::vector<int> inf = doc.Elementos(infElement);
+    const std::string* id = inf.size() == 1 ? doc.Atributo(inf[0], "Id") : nullptr;
+    const auto simples = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.'; };
+    if (!id || id->empty() || !std::all_of(id->begin(), id->end(), simples)) return false;
+    const int base = doc.Pai(inf[0]) >= 0 ? doc.Pai(inf[0]) : inf[0];
+    const int assinatura = doc.UltimoFilho(base);
+    if (assinatura < 0 || doc.Nome(assinatura) != "Signature" || doc.Namespace(assinatura) != kDSigNs) return false;
+    // The template as it must read, its Signature start tag aside.
+    const std::string c14n = kC14NAlg, dsig = kDSigNs;
+    const std::string modelo = "<SignedInfo><CanonicalizationMethod Algorithm=\"" + c14n +
+                               "\"></CanonicalizationMethod><SignatureMethod Algorithm=\"" + dsig +
+                               "rsa-sha1\"></SignatureMethod><Reference URI=\"#" + *id +
+                               "\"><Transforms><Transform Algorithm=\"" + dsig +
+                               "enveloped-signature\"></Transform><Transform Algorithm=\"" + c14n +
+                               "\"></Transform></Transforms><DigestMethod Algorithm=\"" + dsig +
+                               "sha1\"></DigestMethod><DigestValue></DigestValue></Reference></SignedInfo>"
+                               "<SignatureValue></SignatureValue><KeyInfo><X509Data><X509Certificate>"
+                               "</X509Certificate></X509Data></KeyInfo></Signature>";
+    std::string canonico;
+    doc.Canonico(assinatura, -1, canonico);
+    const size_t abertura = canonico.find('>');
+    if (abertura == std::string::npos || canonico.compare(abertura + 1, std::string::npos, modelo) != 0) return false;
+    const int info = doc.PrimeiroFilho(assinatura, "SignedInfo");
+    const int digest = doc.PrimeiroFilho(doc.PrimeiroFilho(info, "Reference"), "DigestValue");
+    const int valor = doc.PrimeiroFilho(assinatura, "SignatureValue");
+    const int noCertificado =
+        doc.PrimeiroFilho(doc.PrimeiroFilho(doc.PrimeiroFilho(assinatura, "KeyInfo"), "X509Data"), "X509Certificate");
+
+    canonico.clear();
+    doc.Canonico(inf[0], assinatura, canonico);
+    doc.DefinirTexto(digest, crypto::Base64Encode(crypto::SHA1Raw(canonico)));
+    canonico.clear();
+    doc.Canonico(info, -1, canonico);
+    doc.DefinirTexto(valor, assinador.Assinar(chave, canonico));
+    doc.DefinirTexto(noCertificado, certificado);
+    // As libxml2 writes the document with its document type.
+    r = std::string(kDecl) + "\n<!DOCTYPE test [\n<!ATTLIST " + infElement + " Id ID #IMPLIED>\n]>\n";
+    r.reserve(xml.size() + 4096);
+    doc.Escrever(r);
+    r += '\n';
     return true;
 }
 
@@ -353,14 +448,25 @@ struct TDFeOpenSSL::Chaves {
     xmlSecKeysMngrPtr FGerente = nullptr;
     // The last document signed on its own template, kept as parsed with the root element of the
     // text it gave: checking that text against a schema needs no second parse.
+    // Or, signed on its text, the document as TXmlTexto read it.
     xmlDocPtr FAssinado = nullptr;
+    std::unique_ptr<TXmlTexto> FTexto;
     std::string FRaizAssinada;
+    bool TemAssinado() const { return FAssinado || FTexto; }
     void Guardar(xmlDocPtr doc, std::string raiz) {
         if (FAssinado) xmlFreeDoc(FAssinado);
         FAssinado = doc;
+        FTexto.reset();
         FRaizAssinada = doc ? std::move(raiz) : std::string();
     }
+    void GuardarTexto(std::unique_ptr<TXmlTexto> texto, std::string raiz) {
+        Guardar(nullptr, {});
+        FTexto = std::move(texto);
+        FRaizAssinada = FTexto ? std::move(raiz) : std::string();
+    }
+    TAssinadorRSA FAssinador;
     void Liberar() {
+        FAssinador.Liberar();
         if (FChaveXmlSec) xmlSecKeyDestroy(FChaveXmlSec);
         EVP_PKEY_free(FPrivKey);
         X509_free(FCert);
@@ -559,20 +665,46 @@ std::string TDFeOpenSSL::Assinar(const std::string& ConteudoXML, const std::stri
         dtd = MontarDTD(DepoisDoisPontos(infElement));
         xml = InserirDTD(xml, dtd);
     }
-    if (!XmlEstaAssinado(xml) || !SignatureNode.empty())
-        xml = InserirTemplateAssinatura(xml, true, docElement, IdSignature);
-    xml = AssinarComXmlSec(xml, SignatureNode, SelectionNamespaces, infElement);
+    const bool modelo = !XmlEstaAssinado(xml) || !SignatureNode.empty();
+    if (modelo) xml = InserirTemplateAssinatura(xml, true, docElement, IdSignature);
+    xml = AssinarComXmlSec(xml, SignatureNode, SelectionNamespaces, infElement, modelo ? dtd : std::string());
     xml = AjustarXMLAssinado(xml, FCertAsDER);
     if (!dtd.empty()) xml = RemoverPrimeira(xml, dtd);
     // The kept tree stands for the text given back only if the adjustments left its root as written.
-    if (FChaves->FAssinado && RaizDoTexto(xml) != FChaves->FRaizAssinada) FChaves->Guardar(nullptr, {});
+    if (FChaves->TemAssinado() && RaizDoTexto(xml) != FChaves->FRaizAssinada) FChaves->Guardar(nullptr, {});
     return xml;
 }
 
 std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const std::string& SignatureNode,
-                                          const std::string& SelectionNamespaces, const std::string& infElement) {
-    if (rtl::Trim(ConteudoXML).empty()) return ConteudoXML;
+                                          const std::string& SelectionNamespaces, const std::string& infElement,
+                                          const std::string& dtdDoModelo) {
+    // Nothing but blanks and control characters: nothing to sign (no copy of a long text to tell).
+    if (std::all_of(ConteudoXML.begin(), ConteudoXML.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+        return ConteudoXML;
     if (FpDFeSSL->DadosPFX().empty() || !FpCertificadoLido) CarregarCertificado();
+    // The writer adds a declaration the input may not have had.
+    const auto semDeclaracaoAcrescida = [&](std::string& r) {
+        if (ConteudoXML.find("<?xml") != std::string::npos) return;
+        const size_t d = r.find("<?xml");
+        const size_t f = d == std::string::npos ? d : r.find("?>", d);
+        if (f != std::string::npos) r.erase(d, f + 2 - d);
+    };
+    if (!dtdDoModelo.empty()) {
+        std::string no = SignatureNode, ns = SelectionNamespaces;
+        AjustarParametrosAssinaturaXmlSec(no, ns);
+        std::string r;
+        std::unique_ptr<TXmlTexto> documento;
+        if (no == "Signature" && ns == kDSigNs &&
+            AssinarTexto(ConteudoXML, dtdDoModelo, DepoisDoisPontos(infElement), FChaves->FPrivKey,
+                         FChaves->FAssinador, FCertAsDER, r, documento)) {
+            // Kept with its root element as written: the text given back is checked on it
+            // when it still holds that root as it stands.
+            const size_t raiz = r.find("]>\n") + 3;
+            FChaves->GuardarTexto(std::move(documento), r.substr(raiz, r.size() - 1 - raiz));
+            semDeclaracaoAcrescida(r);
+            return r;
+        }
+    }
     xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
     if (!ctx) throw EBrioDFeException(kCtx);
     xmlDocPtr doc = nullptr;
@@ -592,7 +724,7 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
         if (!doc) throw EBrioDFeException(kParse);
         xmlNodePtr no = LocalizarNoAssinatura(doc, SignatureNode, infElement, SelectionNamespaces);
         FChaves->Guardar(nullptr, {});
-        const bool proprio = AssinarModeloProprio(doc, no, FChaves->FPrivKey, FCertAsDER);
+        const bool proprio = AssinarModeloProprio(doc, no, FChaves->FPrivKey, FChaves->FAssinador, FCertAsDER);
         const int rc = proprio ? 0 : xmlSecDSigCtxSign(ctx, no);
         if (rc < 0) throw EBrioDFeException(rtl::Format("Erro %d: Falha ao assinar o Documento", {rc}));
         std::string r = Despejar(doc);
@@ -607,12 +739,7 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
                 doc = nullptr;
             }
         }
-        // The writer adds a declaration the input may not have had.
-        if (ConteudoXML.find("<?xml") == std::string::npos) {
-            const size_t d = r.find("<?xml");
-            const size_t f = d == std::string::npos ? d : r.find("?>", d);
-            if (f != std::string::npos) r.erase(d, f + 2 - d);
-        }
+        semDeclaracaoAcrescida(r);
         if (doc) xmlFreeDoc(doc);
         return r;
     } catch (...) {
@@ -624,18 +751,21 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
 bool TDFeOpenSSL::Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) {
     InicializarXmlSec();
     // The document just signed is checked on its own tree.
-    const std::string_view raiz = FChaves->FAssinado ? RaizDoTexto(ConteudoXML) : std::string_view();
-    xmlDocPtr guardado = !raiz.empty() && raiz == FChaves->FRaizAssinada ? FChaves->FAssinado : nullptr;
-    xmlDocPtr doc = guardado ? guardado : LerXml(ConteudoXML);
-    if (!doc || !xmlDocGetRootElement(doc)) {
+    const std::string_view raiz = FChaves->TemAssinado() ? RaizDoTexto(ConteudoXML) : std::string_view();
+    const bool mesmo = !raiz.empty() && raiz == FChaves->FRaizAssinada;
+    const TXmlTexto* texto = mesmo ? FChaves->FTexto.get() : nullptr;
+    xmlDocPtr guardado = mesmo ? FChaves->FAssinado : nullptr;
+    xmlDocPtr doc = guardado || texto ? guardado : LerXml(ConteudoXML);
+    if (!texto && (!doc || !xmlDocGetRootElement(doc))) {
         if (doc) xmlFreeDoc(doc);
         MsgErro = "Erro: unable to parse";
         return false;
     }
     TSchemaCarga carga = TSchemaCarga::Ok;
     std::vector<TErroSchema> erros;
-    const bool ok = ValidarComSchema(doc, ArqSchema, carga, erros);
-    if (doc != guardado) xmlFreeDoc(doc);
+    const bool ok = texto ? ValidarComSchema(*texto, ArqSchema, carga, erros)
+                          : ValidarComSchema(doc, ArqSchema, carga, erros);
+    if (doc && doc != guardado) xmlFreeDoc(doc);
     if (carga == TSchemaCarga::NaoCarregado)
         MsgErro = "Erro: Schema não pode ser carregado ou está corrompido";
     else if (carga == TSchemaCarga::Invalido)

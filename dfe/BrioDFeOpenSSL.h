@@ -56,12 +56,12 @@ private:
     void LerInfoCertificado();
     void ConfigurarHTTP(const std::string& URL, const std::string& SoapAction, const std::string& MimeType);
     std::string AssinarComXmlSec(const std::string& ConteudoXML, const std::string& SignatureNode,
-                                 const std::string& SelectionNamespaces, const std::string& infElement);
+                                 const std::string& SelectionNamespaces, const std::string& infElement,
+                                 const std::string& dtdDoModelo);
 
     struct Chaves;
     std::unique_ptr<net::THTTPSend> FHTTP;
     std::unique_ptr<Chaves> FChaves;  // the OpenSSL key and certificate
-    bool FHTTPComCertificado = false;
     std::string FCNPJ;
     std::string FRazaoSocial;
     std::string FCertificadora;

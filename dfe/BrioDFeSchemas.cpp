@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
+#include "dfe/BrioDFeXmlTexto.h"
 #include "platform/rtl/StrUtils.h"
 
 namespace dfe {
@@ -52,12 +54,15 @@ TSchemaCompilado Compilar(const std::string& arquivo) {
 
 }  // namespace
 
-bool ValidarComSchema(_xmlDoc* doc, const std::string& ArqSchema, TSchemaCarga& Carga,
-                      std::vector<TErroSchema>& Erros) {
+namespace {
+
+// The compiled schema of the file (compiled again when the file changed), and a validation
+// context over it that gathers every error; nullptr when the schema is not usable.
+xmlSchemaValidCtxtPtr Contexto(const std::string& ArqSchema, TSchemaCarga& Carga, std::vector<TErroSchema>& Erros,
+                               std::shared_ptr<xmlSchema>& schema) {
     Erros.clear();
     std::error_code ec;
     const auto alteracao = std::filesystem::last_write_time(ArqSchema, ec);
-    std::shared_ptr<xmlSchema> schema;
     {
         std::lock_guard<std::mutex> g(gSchemasMutex);
         auto it = Schemas().find(ArqSchema);
@@ -69,11 +74,11 @@ bool ValidarComSchema(_xmlDoc* doc, const std::string& ArqSchema, TSchemaCarga& 
         Carga = it->second.Carga;
         schema = it->second.Schema;
     }
-    if (!schema) return false;
+    if (!schema) return nullptr;
     xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema.get());
     if (!vctx) {
         Carga = TSchemaCarga::Invalido;
-        return false;
+        return nullptr;
     }
     xmlSchemaSetValidStructuredErrors(
         vctx,
@@ -81,7 +86,74 @@ bool ValidarComSchema(_xmlDoc* doc, const std::string& ArqSchema, TSchemaCarga& 
             if (e) static_cast<std::vector<TErroSchema>*>(dados)->push_back({e->code, rtl::Trim(e->message ? e->message : "")});
         },
         &Erros);
+    return vctx;
+}
+
+// The document given to the validator as its parser would: each start with its namespace and
+// attributes, the texts, each end. The validator keeps the names it is given until it is done:
+// they are given as they lie in the document's text, each ended by a NUL.
+class TAlimentador : public TXmlTexto::TLeitor {
+public:
+    TAlimentador(const TXmlTexto& doc, xmlSAXHandlerPtr sax, void* dados) : FDoc(doc), FSax(sax), FDados(dados) {}
+    void Inicio(int e) override {
+        const int total = FDoc.Atributos(e);
+        FAtributos.clear();
+        for (int k = 0; k < total; ++k) {
+            const std::string& v = FDoc.ValorAtributo(e, k);
+            const auto* valor = reinterpret_cast<const xmlChar*>(v.data());
+            FAtributos.insert(FAtributos.end(), {Nome(FDoc.NomeAtributo(e, k)), nullptr, nullptr, valor, valor + v.size()});
+        }
+        const xmlChar* ns[2] = {nullptr, nullptr};
+        const std::string* proprio = FDoc.NamespaceProprio(e);
+        if (proprio) ns[1] = reinterpret_cast<const xmlChar*>(proprio->c_str());
+        FSax->startElementNs(FDados, Nome(FDoc.Nome(e)), nullptr, Uri(e), proprio ? 1 : 0, ns, total, 0,
+                             FAtributos.data());
+    }
+    void Texto(const std::string& t) override {
+        FSax->characters(FDados, reinterpret_cast<const xmlChar*>(t.data()), static_cast<int>(t.size()));
+    }
+    void Fim(int e) override { FSax->endElementNs(FDados, Nome(FDoc.Nome(e)), nullptr, Uri(e)); }
+
+private:
+    const xmlChar* Uri(int e) const {
+        const std::string& ns = FDoc.Namespace(e);
+        return ns.empty() ? nullptr : reinterpret_cast<const xmlChar*>(ns.c_str());
+    }
+    static const xmlChar* Nome(std::string_view nome) { return reinterpret_cast<const xmlChar*>(nome.data()); }
+    const TXmlTexto& FDoc;
+    xmlSAXHandlerPtr FSax;
+    void* FDados;
+    std::vector<const xmlChar*> FAtributos;
+};
+
+}  // namespace
+
+bool ValidarComSchema(_xmlDoc* doc, const std::string& ArqSchema, TSchemaCarga& Carga,
+                      std::vector<TErroSchema>& Erros) {
+    std::shared_ptr<xmlSchema> schema;
+    xmlSchemaValidCtxtPtr vctx = Contexto(ArqSchema, Carga, Erros, schema);
+    if (!vctx) return false;
     const bool ok = xmlSchemaValidateDoc(vctx, doc) == 0;
+    xmlSchemaFreeValidCtxt(vctx);
+    return ok;
+}
+
+bool ValidarComSchema(const TXmlTexto& doc, const std::string& ArqSchema, TSchemaCarga& Carga,
+                      std::vector<TErroSchema>& Erros) {
+    std::shared_ptr<xmlSchema> schema;
+    xmlSchemaValidCtxtPtr vctx = Contexto(ArqSchema, Carga, Erros, schema);
+    if (!vctx) return false;
+    xmlSAXHandlerPtr sax = nullptr;
+    void* dados = nullptr;
+    bool ok = false;
+    if (xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(vctx, &sax, &dados)) {
+        TAlimentador alimentador(doc, sax, dados);
+        doc.Percorrer(alimentador);
+        xmlSchemaSAXUnplug(plug);
+        ok = xmlSchemaIsValid(vctx) == 1;
+    } else {
+        Carga = TSchemaCarga::Invalido;
+    }
     xmlSchemaFreeValidCtxt(vctx);
     return ok;
 }
@@ -98,20 +170,22 @@ std::string JuntarErrosSchema(const std::vector<TErroSchema>& Erros, bool comCod
 std::string RemoverBrancosEntreElementos(const std::string& xml, bool quebrasDeLinha) {
     std::string r;
     r.reserve(xml.size());
+    const size_t n = xml.size();
+    const auto quebra = [&](char c) { return quebrasDeLinha && (c == '\r' || c == '\n'); };
     size_t i = 0;
-    while (i < xml.size()) {
-        const char c = xml[i];
-        if (quebrasDeLinha && (c == '\r' || c == '\n')) {
-            ++i;
-            continue;
-        }
-        r += c;
-        ++i;
-        if (c != '>') continue;
-        // Blanks up to the next tag are dropped; blanks before text are kept.
+    while (i < n) {
+        // Whole runs up to the next tag end or dropped line break.
         size_t j = i;
-        while (j < xml.size() && (xml[j] == ' ' || xml[j] == '\t' || xml[j] == '\r' || xml[j] == '\n')) ++j;
-        if (j == xml.size() || xml[j] == '<') i = j;
+        while (j < n && xml[j] != '>' && !quebra(xml[j])) ++j;
+        r.append(xml, i, j - i);
+        if (j == n) break;
+        i = j + 1;
+        if (xml[j] != '>') continue;
+        r += '>';
+        // Blanks up to the next tag are dropped; blanks before text are kept.
+        size_t k = i;
+        while (k < n && (xml[k] == ' ' || xml[k] == '\t' || xml[k] == '\r' || xml[k] == '\n')) ++k;
+        if (k == n || xml[k] == '<') i = k;
     }
     return r;
 }

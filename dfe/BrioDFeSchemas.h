@@ -9,6 +9,8 @@ struct _xmlDoc;
 
 namespace dfe {
 
+class TXmlTexto;
+
 enum class TSchemaCarga { Ok, NaoCarregado, Invalido };
 
 struct TErroSchema {
@@ -20,6 +22,10 @@ struct TErroSchema {
 // `Carga` tells whether the schema could be read and compiled (when not, the result is false
 // and `Erros` is empty).
 bool ValidarComSchema(_xmlDoc* doc, const std::string& ArqSchema, TSchemaCarga& Carga,
+                      std::vector<TErroSchema>& Erros);
+
+// The same for a document read by TXmlTexto, given to the validator without a parse.
+bool ValidarComSchema(const TXmlTexto& doc, const std::string& ArqSchema, TSchemaCarga& Carga,
                       std::vector<TErroSchema>& Erros);
 
 // Every schema error, one per line.

@@ -1,6 +1,7 @@
 #include "dfe/pcnAuxiliar.h"
 
 #include <algorithm>
+#include <functional>
 #include <ctime>
 #include <random>
 
@@ -211,10 +212,17 @@ std::string ExtrairDigitos(std::string_view texto) {
 bool EhNumero(std::string_view texto) { return !texto.empty() && SoDigitos(texto); }
 
 std::string ExtrairConteudoEntre(const std::string& texto, const std::string& inicio, const std::string& fim) {
-    const size_t i = texto.find(inicio);
+    // A tag is searched by skips: a plain search stops at every '<' of a long document.
+    const auto achar = [&](const std::string& o, size_t de) {
+        if (o.empty()) return de;
+        const auto p = std::search(texto.begin() + static_cast<std::ptrdiff_t>(de), texto.end(),
+                                   std::boyer_moore_horspool_searcher(o.begin(), o.end()));
+        return p == texto.end() ? std::string::npos : static_cast<size_t>(p - texto.begin());
+    };
+    const size_t i = achar(inicio, 0);
     if (i == std::string::npos) return {};
     const size_t from = i + inicio.size();
-    const size_t f = texto.find(fim, from);
+    const size_t f = achar(fim, from);
     if (f == std::string::npos) return {};
     return texto.substr(from, f - from);
 }

@@ -1,8 +1,10 @@
 #include "dfe/pcnGerador.h"
 
 #include <cctype>
+#include <cmath>
 #include <vector>
 
+#include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -100,9 +102,8 @@ void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identa
     if (Identar && !fechamento) ++FOpcoes->FNivelIdentacao;
 }
 
-void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::string& TAG, int min, int max,
-                      int ocorrencias, const Variant& valor, const std::string& Descricao, bool ParseTextoXML,
-                      const std::string& Atributo) {
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max, int ocorrencias,
+                      const Variant& valor, std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
     const std::string id = rtl::Trim(ID);
     const std::string tag = rtl::Trim(TAG);
     std::string atributo = rtl::Trim(Atributo);
@@ -197,6 +198,15 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::stri
                 conteudo = "0.00";
             } else if (FOpcoes->SuprimirDecimais && rtl::Frac(n) == 0) {
                 conteudo = rtl::IntToStr(rtl::Trunc(n));
+            } else if (char digitos[32]; const char* p = std::signbit(n) ? nullptr
+                                                : rtl::detail::ImpliedDecimalsBefore(digitos + sizeof digitos, n,
+                                                                                     decimais, 0)) {
+                // The digits the format gives, rounded in binary where that tells them (at least
+                // one before the point), without the pattern read again for every field.
+                const char* fim = digitos + sizeof digitos;
+                conteudo.assign(p, static_cast<size_t>(fim - decimais - p));
+                conteudo += FOpcoes->DecimalChar;
+                conteudo.append(fim - decimais, static_cast<size_t>(decimais));
             } else {
                 // The number's format reads only the separators: a copy of the settings made once, not per field.
                 thread_local rtl::TFormatSettings fs;
@@ -297,8 +307,7 @@ void TGerador::wCampoCPF(const std::string& ID, const std::string& CPF, int cPai
     wCampoDocumento(ID, "CPF", CPF, 11, "CPF", CPFValido, cPais, obrigatorio);
 }
 
-void TGerador::wAlerta(const std::string& ID, const std::string& TAG, const std::string& Descricao,
-                       const std::string& Alerta) {
+void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao, std::string_view Alerta) {
     if (rtl::Trim(Alerta).empty()) return;  // no alert: nothing to say
     std::string s = FOpcoes->FormatoAlerta;
     s = rtl::StringReplace(s, "%TAGNIVEL%", FTagNivel, rtl::rfReplaceAll);

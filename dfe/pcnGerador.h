@@ -3,6 +3,7 @@
 // the alerts of every value that breaks the layout's rules.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dfe/pcnAuxiliar.h"
 #include "dfe/pcnConversao.h"
@@ -50,15 +51,14 @@ public:
     std::string FIgnorarTagIdentacao;
 
     void wGrupo(const std::string& TAG, const std::string& ID = "", bool Identar = true);
-    void wCampo(TpcnTipoCampo Tipo, const std::string& ID, const std::string& TAG, int min, int max,
-                int ocorrencias, const Variant& valor, const std::string& Descricao = "",
-                bool ParseTextoXML = true, const std::string& Atributo = "");
+    void wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max, int ocorrencias,
+                const Variant& valor, std::string_view Descricao = {}, bool ParseTextoXML = true,
+                std::string_view Atributo = {});
     void wCampoCNPJCPF(const std::string& ID1, const std::string& ID2, const std::string& CNPJCPF,
                        bool obrigatorio = true, bool PreencheZeros = true);
     void wCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais, bool obrigatorio);
     void wCampoCPF(const std::string& ID, const std::string& CPF, int cPais, bool obrigatorio);
-    void wAlerta(const std::string& ID, const std::string& TAG, const std::string& Descricao,
-                 const std::string& Alerta);
+    void wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao, std::string_view Alerta);
     void wTexto(const std::string& Texto);
     void wGrupoNFSe(const std::string& TAG, const std::string& ID = "", bool Identar = true);
     void wCampoNFSe(TpcnTipoCampo Tipo, const std::string& ID, const std::string& TAG, int min, int max,

@@ -215,8 +215,20 @@ bool EndsText(std::string_view suffix, std::string_view s) {
 }
 
 bool ContainsText(std::string_view s, std::string_view sub) {
+    if (sub.empty()) return true;
+    const size_t m = sub.size(), n = s.size();
+    if (m > n) return false;
     const auto igual = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
-    return std::search(s.begin(), s.end(), sub.begin(), sub.end(), igual) != s.end() || sub.empty();
+    // Horspool's skips, the same for either case of a letter.
+    size_t salto[256];
+    for (size_t& x : salto) x = m;
+    for (size_t k = 0; k + 1 < m; ++k) {
+        salto[static_cast<unsigned char>(AsciiUpper(sub[k]))] = m - 1 - k;
+        salto[static_cast<unsigned char>(AsciiLower(sub[k]))] = m - 1 - k;
+    }
+    for (size_t i = 0; i + m <= n; i += salto[static_cast<unsigned char>(s[i + m - 1])])
+        if (std::equal(sub.begin(), sub.end(), s.begin() + static_cast<std::ptrdiff_t>(i), igual)) return true;
+    return false;
 }
 
 std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern, int flags) {

@@ -1,11 +1,13 @@
 // The signing facade and its OpenSSL/xmlsec back end: real signatures with a throw-away
 // certificate, checked by xmlsec and against the tax authority's schema.
 #include <openssl/evp.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "dfe/BrioDFeException.h"
@@ -140,13 +142,15 @@ TEST_F(Facade, SignsAndTheSignatureHoldsAndFitsTheSchema) {
 }
 
 // The signature is the one xmlsec1 makes of the same document with the same key, byte for byte,
-// whatever the text holds: escaped characters, accents, a comment, a namespace from above.
+// whatever the text holds: escaped characters and references, tabs, accents, empty elements,
+// attributes out of order, namespaces declared again or undeclared, a comment, a prefix.
 TEST_F(Facade, SignatureIsByteForByteTheOneXmlsec1Makes) {
     testsupport::TempDir tmp;
     const std::string p12 = tmp.Write("certificado.p12", Cred().pfx);
     const struct {
         const char* nome;
         std::string xml;
+        const char* documento = "inutNFe";
     } casos[] = {
         {"inutilização", kInut},
         {"texto escapado",
@@ -156,11 +160,32 @@ TEST_F(Facade, SignatureIsByteForByteTheOneXmlsec1Makes) {
         {"declaração UTF-8",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
          "xmlns:x=\"urn:x\" versao=\"3.10\"><infInut Id=\"ID2\"><x:a>ação</x:a></infInut></inutNFe>"},
+        {"escapes e referências no texto e nos atributos",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><infInut Id=\"ID3\">"
+         "<xJust a=\"&amp;&lt;&gt;&quot;&apos;&#xD;&#9;&#10;>\" b=\"'\">&amp;&lt;&gt;&quot;&apos;&#xD;&#13;&#9;&#10;"
+         "\"'></xJust><x>]]&gt;&#x41;&#65;</x></infInut></inutNFe>"},
+        {"tabulações e acentos, crus e como referências",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><infInut Id=\"ID4\">"
+         "<xJust t=\"a\tb\" u=\"ação &#231;&#xE3;\">\tpão\t&#233; € 𝄞 &#x1D11E;</xJust></infInut></inutNFe>"},
+                {"elementos vazios e a ordem dos atributos",
+         "<inutNFe versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut versao=\"1\" Id=\"ID6\" "
+         "ano='17' Z=\"z\" _b=\"\" a-b=\"2\" a.b=\"3\"><a></a><b/><c x=\"1\" ></c><d\ty=\"2\"\t/></infInut></inutNFe>"},
+        {"um namespace próprio e o vazio abaixo dele",
+         "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><infInut Id=\"ID7\">"
+         "<a xmlns=\"urn:outro\"><b xmlns=\"urn:outro\">1</b><c xmlns=\"\"><d xmlns=\"\">2</d></c></a>"
+         "<e xmlns=\"http://www.portalfiscal.inf.br/nfe\"/></infInut></inutNFe>"},
+        {"sem namespace",
+         "<inutNFe versao=\"3.10\"><infInut Id=\"ID8\"><a xmlns=\"\">1</a></infInut></inutNFe>"},
+        {"a referência é o próprio documento",
+         "<infInut xmlns=\"http://www.portalfiscal.inf.br/nfe\" Id=\"ID9\"><a>1</a></infInut>", "infInut"},
+        {"texto solto entre os elementos",
+         "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">antes<infInut Id=\"ID10\">"
+         "x<a>1</a>z<b>2</b>y</infInut>depois</inutNFe>"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const std::string assinado = ssl.Assinar(c.xml, "inutNFe", "infInut");
-        const std::string modelo = TDFeSSLClass(&ssl).InserirTemplateAssinatura(c.xml, true, "inutNFe", "");
+        const std::string assinado = ssl.Assinar(c.xml, c.documento, "infInut");
+        const std::string modelo = TDFeSSLClass(&ssl).InserirTemplateAssinatura(c.xml, true, c.documento, "");
         const std::string entrada = tmp.Write("entrada.xml", modelo), saida = tmp.File("saida.xml");
         const std::string cmd = "xmlsec1 --sign --pkcs12 " + p12 + " --pwd " + dfeteste::kSenhaPFX +
                                 " --id-attr:Id infInut --output " + saida + " " + entrada + " >/dev/null 2>&1";
@@ -170,6 +195,8 @@ TEST_F(Facade, SignatureIsByteForByteTheOneXmlsec1Makes) {
         if (c.xml.find("<?xml") == std::string::npos && esperado.rfind("<?xml", 0) == 0)
             esperado.erase(0, esperado.find("?>") + 2);
         EXPECT_EQ(esperado, assinado);
+        // The same document given with its template already in place is signed the same.
+        EXPECT_EQ(assinado, ssl.Assinar(modelo, c.documento, "infInut"));
     }
 }
 
@@ -177,15 +204,28 @@ TEST_F(Facade, SignatureIsByteForByteTheOneXmlsec1Makes) {
 // the same answer and the same messages as a signer that never saw it, before and after the
 // text is changed.
 TEST_F(Facade, TheDocumentJustSignedIsCheckedAsItsText) {
-    std::string invalido = kInut;
-    invalido.replace(invalido.find("<tpAmb>2<"), 9, "<tpAmb>9<");
-    for (const std::string& xml : {std::string(kInut), invalido}) {
+    // Valid, and with errors of each kind: a value out of its set, an attribute not allowed, a
+    // missing element, an element out of place, a text against its pattern, several at once.
+    const std::pair<const char*, const char*> mudancas[] = {
+        {"", ""},
+        {"<tpAmb>2<", "<tpAmb>9<"},
+        {"<infInut Id", "<infInut z=\"1\" Id"},
+        {"<cUF>35</cUF>", ""},
+        {"<mod>55</mod>", "<mod>55</mod><x>1</x>"},
+        {"<xJust>Falha", "<xJust> Falha"},
+        {"<serie>1</serie>", "<serie>A</serie><nNFIni/>"},
+    };
+    for (const auto& [de, para] : mudancas) {
+        std::string xml = kInut;
+        if (*de) xml.replace(xml.find(de), std::strlen(de), para);
+        SCOPED_TRACE(xml);
         const std::string assinado = ssl.Assinar(xml, "inutNFe", "infInut");
         TDFeSSL outro;
         outro.SetSSLLib(libOpenSSL);
         for (const std::string& texto : {assinado, rtl::StringReplace(assinado, "<ano>17<", "<ano>1X<", {})}) {
             std::string msg, esperado;
             const bool ok = outro.Validar(texto, Schema("inutNFe_v3.10.xsd"), esperado);
+            EXPECT_EQ(!*de && texto == assinado, ok) << esperado;
             EXPECT_EQ(ok, ssl.Validar(texto, Schema("inutNFe_v3.10.xsd"), msg)) << msg;
             EXPECT_EQ(esperado, msg);
         }
@@ -231,6 +271,33 @@ TEST_F(Facade, ANewCertificateSignsWithItsOwnKey) {
     EXPECT_TRUE(ssl.VerificarAssinatura(segundo, msg, "infInut")) << msg;
     ssl.SetSenha("outra");
     EXPECT_ANY_THROW(ssl.Assinar(kInut, "inutNFe", "infInut"));
+}
+
+// A certificate whose key is not RSA cannot make the RSA-SHA1 signature the template names:
+// the signing fails with its message instead of giving a document whose signature cannot hold.
+TEST_F(Facade, AKeyThatIsNotRsaDoesNotSign) {
+    EVP_PKEY* chave = EVP_EC_gen("P-256");
+    ASSERT_NE(nullptr, chave);
+    X509* c = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(c), 7);
+    X509_gmtime_adj(X509_getm_notBefore(c), 0);
+    X509_gmtime_adj(X509_getm_notAfter(c), 86400);
+    X509_set_pubkey(c, chave);
+    X509_NAME* nome = X509_get_subject_name(c);
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>("POSTO TESTE LTDA:58716523000119"), -1, -1, 0);
+    X509_set_issuer_name(c, nome);
+    X509_sign(c, chave, EVP_sha256());
+    PKCS12* p12 = PKCS12_create(dfeteste::kSenhaPFX, "posto", chave, c, nullptr, 0, 0, 0, 0, 0);
+    unsigned char* der = nullptr;
+    const int n = i2d_PKCS12(p12, &der);
+    const std::string pfx(reinterpret_cast<char*>(der), static_cast<size_t>(n));
+    OPENSSL_free(der);
+    PKCS12_free(p12);
+    X509_free(c);
+    EVP_PKEY_free(chave);
+    ssl.SetDadosPFX(pfx);
+    EXPECT_EQ("Erro -1: Falha ao assinar o Documento", Mensagem([&] { ssl.Assinar(kInut, "inutNFe", "infInut"); }));
 }
 
 // A certificate file is read once for its settings: the documents after the first are signed

@@ -60,6 +60,12 @@ TEST(Text, TrimAndCase) {
     EXPECT_FALSE(ContainsText("", "a"));
     EXPECT_FALSE(ContainsText("Quendor", "ENDX"));
     EXPECT_FALSE(ContainsText("a\xC3\x87\xC3\x83O", "\xC3\xA7"));  // letters past ASCII keep their case
+    // The first character a letter or not, at the start, the end, after near misses.
+    EXPECT_TRUE(ContainsText("<a><sig><SIGNATURE", "<signature"));
+    EXPECT_FALSE(ContainsText("<a><sig><SIGNATUR", "<signature"));
+    EXPECT_TRUE(ContainsText("qqqQuenDOR", "quendor"));
+    EXPECT_TRUE(ContainsText("<x", "<X"));
+    EXPECT_FALSE(ContainsText("<", "<x"));
 }
 
 TEST(Text, ReplaceQuoteSplit) {
