@@ -225,7 +225,8 @@ void BM_ItensDoCupom(benchmark::State& state) {
     state.counters["sistema_ms_por_item"] = uso.sistema / itens * 1000;
     state.counters["faltas_por_item"] = uso.faltas / itens;
 }
-// Each printer back to back, with forced writes on and off, then with the pause.
+// Each printer back to back, with forced writes on and off, then with the pause, on and off (without
+// the disk's waits, what the pause costs the processor alone).
 BENCHMARK(BM_ItensDoCupom)
     ->ArgNames({"impressora", "escrita_forcada", "pausa"})
     ->Args({kEscECF, 1, 0})
@@ -239,6 +240,8 @@ BENCHMARK(BM_ItensDoCupom)
     ->ArgNames({"impressora", "escrita_forcada", "pausa"})
     ->Args({kEscECF, 1, 1})
     ->Args({kBematech, 1, 1})
+    ->Args({kEscECF, 0, 1})
+    ->Args({kBematech, 0, 1})
     ->Iterations(kItensPausa)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
