@@ -35,6 +35,7 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/caixa/CaixaEmArquivo.h"
+#include "tests/support/caixa/EscECFDoCaixa.h"
 
 namespace {
 
@@ -54,18 +55,7 @@ struct TImpressoraSimulada {
         ecf::RegistraDriversFabricantes();
         if (qual == kEscECF) {
             escecf = std::make_unique<sim::TEscECFSim>(peer);
-            std::vector<std::string> id(20, "X");
-            id[0] = "GENERICA", id[1] = "MODELO X", id[4] = "007", id[11] = "2", id[12] = "3";
-            id[13] = "01.00.00", id[19] = "01.00";
-            std::string texto;
-            for (const std::string& f : id) texto += f + "|";
-            escecf->SetRegistrador("15|0", texto);
-            escecf->SetRegistrador("15|4", std::string(kSerie[qual]) + "|");
-            escecf->SetRegistrador("5|0", "01|T|1800|0|");
-            escecf->SetRegistrador("14|0", "01|DINHEIRO|0|");
-            escecf->SetRegistrador("13|0", "");
-            escecf->SetRegistrador("9|0", "17122026103000|");
-            escecf->SetRegistrador("4|1", "2|0|");
+            testsupport::RegistradoresDoCaixa(*escecf, kSerie[qual]);
         } else {
             bematech = std::make_unique<sim::TBematechSim>(peer);
         }
@@ -235,7 +225,8 @@ void BM_ItensDoCupom(benchmark::State& state) {
     state.counters["sistema_ms_por_item"] = uso.sistema / itens * 1000;
     state.counters["faltas_por_item"] = uso.faltas / itens;
 }
-// Each printer back to back, with forced writes on and off, then with the pause.
+// Each printer back to back, with forced writes on and off, then with the pause, on and off (without
+// the disk's waits, what the pause costs the processor alone).
 BENCHMARK(BM_ItensDoCupom)
     ->ArgNames({"impressora", "escrita_forcada", "pausa"})
     ->Args({kEscECF, 1, 0})
@@ -249,6 +240,8 @@ BENCHMARK(BM_ItensDoCupom)
     ->ArgNames({"impressora", "escrita_forcada", "pausa"})
     ->Args({kEscECF, 1, 1})
     ->Args({kBematech, 1, 1})
+    ->Args({kEscECF, 0, 1})
+    ->Args({kBematech, 0, 1})
     ->Iterations(kItensPausa)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

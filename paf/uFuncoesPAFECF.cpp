@@ -149,6 +149,7 @@ bool TFuncoesPAF::AbrePortaSerial() {
         // Unit prices go to the printer with the decimals the till keeps them in
         // (a fuel station's three), so the printed item is the till's item.
         e.SetDecimaisPreco(gDecimais >= 3 ? 3 : 2);
+        FSerieDaSessao = false;
         e.Ativar();
         return true;
     } catch (const std::exception&) {
@@ -157,11 +158,15 @@ bool TFuncoesPAF::AbrePortaSerial() {
     }
 }
 
-void TFuncoesPAF::FechaPortaSerial() { ECF().Desativar(); }
+void TFuncoesPAF::FechaPortaSerial() {
+    FSerieDaSessao = false;
+    ECF().Desativar();
+}
 
 bool TFuncoesPAF::VerificaImpressoraLigada() {
     try {
         ecf::TBrioECF& e = ECF();
+        FSerieDaSessao = false;
         e.Desativar();
         e.Ativar();
         if (!e.Ativo()) sControleECFAtivo = 1;
@@ -484,6 +489,14 @@ bool TFuncoesPAF::VerificacoesPAFECF(std::string& Mensagem) {
         return false;
     }
     LeArquivoINI();
+    if (FDadosECFAntigos) {
+        // Items were sold since the printer's data were read: its grand total and clock now.
+        try {
+            CapturaDadosECF();
+        } catch (const std::exception&) {
+            // Not answering: the data last read are checked, as they stand.
+        }
+    }
     bool result = true;
     if (rtl::Trim(gSerial) != rtl::Trim(DadosECF.Serial)) {
         Mensagem = "Serial do ECF não confere. Verifique!";
@@ -638,11 +651,14 @@ double TFuncoesPAF::RetornaVBECF() {
 
 void TFuncoesPAF::CapturaDadosECF() {
     ecf::TBrioECF& e = ECF();
+    FSerieDaSessao = false;
     DadosECF.Serial = e.NumSerie();
     DadosECF.GT = e.GrandeTotal();
     const rtl::TDateTime agora = e.DataHora();
     DadosECF.Data = SoData(agora);
     DadosECF.Hora = SoHora(agora);
+    FSerieDaSessao = true;
+    FDadosECFAntigos = false;
 }
 
 void TFuncoesPAF::CapturaDadosUltimaZBanco(int& CRZ, int& CRO, double& VB, const std::string& NumSerie) {
@@ -825,6 +841,10 @@ ArqVerificaVisto& UltimoArqVerifica() {
 
 void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTotalizador,
                               const std::string& /*pMD5*/, int /*pModeloECF*/, bool gtEspera) {
+    GravaArqINI(pSerial, &pTotalizador, gtEspera);
+}
+
+bool TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string* pTotalizador, bool gtEspera) {
     ArqVerificaVisto& visto = UltimoArqVerifica();
     const std::string nome = NomeSemCaixa(rtl::ApplicationPath(), "ArqVerifica.INI");
     const int64_t antesDeVer = rtl::NowStampNs();
@@ -849,8 +869,9 @@ void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTo
     ini::TMemIniFile& ini = *visto.ini;
     const std::string& antes = visto.texto;
     const std::string gtAntes = ini.ReadString("PAFECF", "GTECF", "");
+    if (!pTotalizador && gtAntes.empty()) return false;
     ini.WriteString("PAFECF", "Serial", CodificaTexto(pSerial, ChaveArqVerifica));
-    ini.WriteString("PAFECF", "GTECF", CodificaTexto(pTotalizador, ChaveArqVerifica));
+    ini.WriteString("PAFECF", "GTECF", pTotalizador ? CodificaTexto(*pTotalizador, ChaveArqVerifica) : gtAntes);
     ini.WriteInteger("PAFECF", "Modelo", gModeloECF);
     ini.WriteString("PAFECF", "Porta", gPortaECF);
     ini.WriteInteger("PAFECF", "BaudRate", gBaudRateECF);
@@ -927,19 +948,35 @@ void TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string& pTo
     ini.WriteString("GERAL", "IMPRESSORA_NFCE", gImpressoraNFCe);
     // The file is rewritten (with its sync) only when something in it changed.
     esquece.manter = existe;
-    if (ini.GetText() == antes) return;
+    if (ini.GetText() == antes) return true;
+    if (!pTotalizador) {
+        esquece.manter = false;  // filled in memory only: read again for the write
+        return false;
+    }
     if (gtEspera && ini.SectionExists("PAFECF") && !gtAntes.empty()) {
         ini.WriteString("PAFECF", "GTECF", gtAntes);
-        if (ini.GetText() == antes) return;  // only the grand total changed
-        ini.WriteString("PAFECF", "GTECF", CodificaTexto(pTotalizador, ChaveArqVerifica));
+        if (ini.GetText() == antes) return true;  // only the grand total changed
+        ini.WriteString("PAFECF", "GTECF", CodificaTexto(*pTotalizador, ChaveArqVerifica));
     }
     esquece.manter = false;  // just written: read again next time
     ini.UpdateFile();
+    return true;
 }
 
 void TFuncoesPAF::AtualizaINI(bool CapturaMD5Atual, bool gtEspera) {
     if (TipoEmissor != 0 || !rtl::FileExists(ArquivoArqVerifica())) return;
-    CapturaDadosECF();  // the serial number and grand total just read: not asked of the printer again
+    if (gtEspera && FSerieDaSessao) {
+        // An item of the open coupon: the file waits for its grand total, and the serial number is the
+        // one read since the port was opened, so the printer is asked nothing unless the file must
+        // change for something else.
+        if (CapturaMD5Atual) gMD5 = GeraMD5PAFECF();
+        gSerial = DadosECF.Serial;
+        if (GravaArqINI(gSerial, nullptr, true)) {
+            FDadosECFAntigos = true;
+            return;
+        }
+    }
+    CapturaDadosECF();
     gSerial = DadosECF.Serial;
     gGT = rtl::FormatFloat("0.00", DadosECF.GT);
     if (CapturaMD5Atual) gMD5 = GeraMD5PAFECF();

@@ -343,6 +343,16 @@ private:
                              std::initializer_list<int> EstadosAceitos);
     bool ConfirmaAposFaltaPapel(int FaltasAntes, std::initializer_list<int> EstadosAceitos);
     int FaltasDePapel() const;
+    // The settings file filled from the till's settings, with `pTotalizador` as its grand total
+    // (null: the one it holds). Rewritten when that changed it (with `gtEspera`, not for the grand
+    // total alone). False, and nothing written, when null was given and the file must change
+    // beyond the grand total or holds none: the caller then asks the printer's.
+    bool GravaArqINI(const std::string& pSerial, const std::string* pTotalizador, bool gtEspera);
+    // The printer's serial number read since its port was last opened (a serial number does not
+    // change while the port stays open), and whether its grand total and date-time have changed
+    // since they were read (an item sold): read again by the next check that compares them.
+    bool FSerieDaSessao = false;
+    bool FDadosECFAntigos = false;
 };
 
 }  // namespace paf
