@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <istream>
 #include <mutex>
 #include <vector>
@@ -168,10 +167,17 @@ std::string TextoBio(BIO* bio) {
 // The text from the root element on, when what comes before it is nothing or the plain UTF-8
 // declaration; empty otherwise (another encoding, a document type, a comment...).
 std::string_view RaizDoTexto(std::string_view xml) {
-    static constexpr std::string_view kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    if (xml.substr(0, kDecl.size()) == kDecl) xml.remove_prefix(kDecl.size());
+    if (xml.substr(0, kDeclaracaoUTF8.size()) == kDeclaracaoUTF8) xml.remove_prefix(kDeclaracaoUTF8.size());
     if (xml.empty() || xml[0] != '<' || xml.substr(0, 2) == "<?" || xml.substr(0, 2) == "<!") return {};
     return xml;
+}
+
+// The root element of a text written with its document type in front and a line break after it
+// (the writer's form); empty when the text is not of that form.
+std::string_view RaizEscrita(std::string_view r) {
+    const size_t tipo = r.find("]>\n");
+    if (tipo == std::string_view::npos || r.empty() || r.back() != '\n' || r.size() <= tipo + 4) return {};
+    return r.substr(tipo + 3, r.size() - 1 - (tipo + 3));
 }
 
 // ---- the signature of the documents' own template, made on the parsed document ----
@@ -350,10 +356,9 @@ bool AssinarModeloProprio(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave,
 bool AssinarTexto(const std::string& xml, const std::string& dtd, const std::string& infElement, EVP_PKEY* chave,
                   TAssinadorRSA& assinador, const std::string& certificado, std::string& r,
                   std::unique_ptr<TXmlTexto>& documento) {
-    static constexpr std::string_view kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     if (!chave || certificado.empty() || infElement.empty() || dtd != MontarDTD(infElement)) return false;
     const std::string_view t = xml;
-    const size_t p = t.substr(0, kDecl.size()) == kDecl ? kDecl.size() : 0;
+    const size_t p = t.substr(0, kDeclaracaoUTF8.size()) == kDeclaracaoUTF8 ? kDeclaracaoUTF8.size() : 0;
     if (t.substr(p, dtd.size()) != dtd) return false;
     std::string texto(t.substr(0, p));
     texto += t.substr(p + dtd.size());
@@ -396,7 +401,7 @@ bool AssinarTexto(const std::string& xml, const std::string& dtd, const std::str
     doc.DefinirTexto(valor, assinador.Assinar(chave, canonico));
     doc.DefinirTexto(noCertificado, certificado);
     // As libxml2 writes the document with its document type.
-    r = std::string(kDecl) + "\n<!DOCTYPE test [\n<!ATTLIST " + infElement + " Id ID #IMPLIED>\n]>\n";
+    r = std::string(kDeclaracaoUTF8) + "\n<!DOCTYPE test [\n<!ATTLIST " + infElement + " Id ID #IMPLIED>\n]>\n";
     r.reserve(xml.size() + 4096);
     doc.Escrever(r);
     r += '\n';
@@ -699,8 +704,7 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
                          FChaves->FAssinador, FCertAsDER, r, documento)) {
             // Kept with its root element as written: the text given back is checked on it
             // when it still holds that root as it stands.
-            const size_t raiz = r.find("]>\n") + 3;
-            FChaves->GuardarTexto(std::move(documento), r.substr(raiz, r.size() - 1 - raiz));
+            FChaves->GuardarTexto(std::move(documento), std::string(RaizEscrita(r)));
             semDeclaracaoAcrescida(r);
             return r;
         }
@@ -731,11 +735,9 @@ std::string TDFeOpenSSL::AssinarComXmlSec(const std::string& ConteudoXML, const 
         if (proprio) {
             // Kept when the written root element has no line break of its own to be taken out
             // afterwards: then the text given back parses to this very tree.
-            const size_t raiz = r.find("]>\n");
-            const size_t ini = raiz == std::string::npos ? raiz : raiz + 3;
-            const auto semQuebra = [&](char c) { return std::memchr(r.data() + ini, c, r.size() - 1 - ini) == nullptr; };
-            if (ini != std::string::npos && r.size() > ini && r.back() == '\n' && semQuebra('\n') && semQuebra('\r')) {
-                FChaves->Guardar(doc, r.substr(ini, r.size() - 1 - ini));
+            const std::string_view raiz = RaizEscrita(r);
+            if (!raiz.empty() && raiz.find_first_of("\r\n") == std::string_view::npos) {
+                FChaves->Guardar(doc, std::string(raiz));
                 doc = nullptr;
             }
         }

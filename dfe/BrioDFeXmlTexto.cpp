@@ -8,8 +8,6 @@ namespace dfe {
 
 namespace {
 
-constexpr std::string_view kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
 bool Branco(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool InicioNome(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool LetraNome(unsigned char c) { return InicioNome(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
@@ -183,8 +181,8 @@ bool TXmlTexto::Ler(std::string xml) {
     const size_t tags = static_cast<size_t>(std::count(t.begin(), t.end(), '<'));
     FNos.reserve(tags + 8);
     FTextos.reserve(tags / 2 + 16);
-    FDeclaracao = t.substr(0, kDeclaracao.size()) == kDeclaracao;
-    size_t i = FDeclaracao ? kDeclaracao.size() : 0;
+    FDeclaracao = t.substr(0, kDeclaracaoUTF8.size()) == kDeclaracaoUTF8;
+    size_t i = FDeclaracao ? kDeclaracaoUTF8.size() : 0;
     const size_t n = t.size();
     int atual = -1;
     bool fim = false;

@@ -14,6 +14,9 @@
 
 namespace dfe {
 
+// The only declaration a plain document may carry before its root.
+inline constexpr std::string_view kDeclaracaoUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
 class TXmlTexto {
 public:
     TXmlTexto() = default;

@@ -257,6 +257,10 @@ void TFrmMenuFiscal::Gerando(bool Ativo) {
 }
 
 void TFrmMenuFiscal::Bloqueia(bool Ativo) {
+    // Held once however many times asked (a command that generates a file holds them again),
+    // and given back when the outermost hold ends.
+    if (Ativo && FBloqueios++ > 0) return;
+    if (!Ativo && (FBloqueios == 0 || --FBloqueios > 0)) return;
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (b == BtnCancelar) continue;
         if (Ativo) {

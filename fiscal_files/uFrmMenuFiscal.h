@@ -75,4 +75,5 @@ private:
     void Gerando(bool Ativo);
     // The commands' buttons held while one runs, and given back as they were.
     void Bloqueia(bool Ativo);
+    int FBloqueios = 0;
 };

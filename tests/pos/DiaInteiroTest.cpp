@@ -166,6 +166,12 @@ std::string PagaEmDinheiroESai(const std::string& valor) {
            valor + "\n" + kSaiDaVenda;
 }
 
+// The report of the journal that starts with its title, up to its printer's line; empty when none.
+std::string Relatorio(const std::string& diario, const std::string& titulo) {
+    const size_t inicio = diario.find(titulo);
+    return inicio == std::string::npos ? std::string() : diario.substr(inicio, diario.find("N.Serie", inicio) - inicio);
+}
+
 void EsperaSemErro(const testsupport::ResultadoPrograma& r) {
     EXPECT_EQ(r.codigo, 0) << r.erros;
     EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
@@ -402,10 +408,9 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
     // The closing withdrawal takes the cash counted, and nothing of the card.
     EXPECT_NE(diario.find("001                SANGRIA                303,69"), std::string::npos) << diario;
     // The closing report: what was counted, what the data base and the printer hold.
-    const size_t relatorio = diario.find("RELATORIO DE FECHAMENTO DE CAIXA");
-    ASSERT_NE(relatorio, std::string::npos) << diario;
-    const std::string fechamento = diario.substr(relatorio, diario.find("N.Serie", relatorio) - relatorio);
-    // (the printer's cash knows nothing of the NFC-e's 2,50)
+    const std::string fechamento = Relatorio(diario, "RELATORIO DE FECHAMENTO DE CAIXA");
+    ASSERT_FALSE(fechamento.empty()) << diario;
+    // (the printer's cash knows nothing of the two NFC-e's 5,00)
     for (const char* linha : {"Descricao: DINHEIRO\nInformado: 303,69 - Sistema: 303,69\n",
                               " - Divergente: 0,00\nDescricao: CARTAO",
                               "Descricao: CARTAO\nInformado: 10,97 - Sistema: 10,97\nImpressora: 10,97 - Divergente: 0,00",
@@ -417,9 +422,8 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
     EXPECT_EQ(Valor("select valor_cartao from caixa"), "10,97");
 
     // The Z as printed: its counters and totals are the day's.
-    const size_t z = diario.find("REDUCAO Z");
-    ASSERT_NE(z, std::string::npos) << diario;
-    const std::string reducao = diario.substr(z, diario.find("N.Serie", z) - z);
+    const std::string reducao = Relatorio(diario, "REDUCAO Z");
+    ASSERT_FALSE(reducao.empty()) << diario;
     for (const char* linha : {"Reducoes Z:                                 0001",
                               "Cancelamentos de Cupom:                   000001",
                               "COO do Primeiro Cupom:                    000001",
