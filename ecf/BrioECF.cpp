@@ -552,9 +552,14 @@ double TBrioECF::GrandeTotal() {
 }
 
 TBrioECFEstado TBrioECF::Estado() {
-    SetComandoLOG("Estado");
     TBrioECFEstado atual;
-    {
+    if (fsEstadoDoItem != estNaoInicializada && fsECFDoItem == fsECF && fsECF->Ativo() &&
+        fsECF->Movimentos() == fsMovimentosDoItem) {
+        // Nothing has reached the printer since the item it took: it is still in the sale.
+        atual = fsEstadoDoItem;
+    } else {
+        fsEstadoDoItem = estNaoInicializada;
+        SetComandoLOG("Estado");
         RestauraIgnorarSemPapel semPapel(*this);
         atual = fsECF->Estado();
     }
@@ -813,7 +818,9 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
     AchaICMSAliquota(aliquotaECF);
     SetComandoLOG(rotulo);  // the lookup may have loaded a table under its own label
 
-    ExecutaOperacao(
+    fsEstadoDoItem = estNaoInicializada;
+    const int avisosSemPapel = fsECF->AvisosSemPapel();
+    const bool ok = ExecutaOperacao(
         [&] {
             Dispara(OnAntesVendeItem, Codigo, Descricao, aliquotaECF, qtd, valorUnitario, ValorDescontoAcrescimo,
                     unidade, tipoDescAcres, descAcres);
@@ -827,6 +834,12 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
             Dispara(OnDepoisVendeItem, Codigo, Descricao, aliquota, qtd, valorUnitario, ValorDescontoAcrescimo,
                     unidade, tipoDescAcres, descAcres);
         });
+    // A printer that took the item is in the sale; after a paper-out notice it is asked again.
+    if (ok && fsECF->MovimentosVemDosComandos() && fsECF->AvisosSemPapel() == avisosSemPapel) {
+        fsEstadoDoItem = estVenda;
+        fsECFDoItem = fsECF;
+        fsMovimentosDoItem = fsECF->Movimentos();
+    }
 }
 
 void TBrioECF::DescontoAcrescimoItemAnterior(double ValorDescontoAcrescimo, const std::string& DescontoAcrescimo,

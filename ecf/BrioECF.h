@@ -548,6 +548,11 @@ private:
     bool fsIdentificarOperador = true;
     std::string fsNumSerieCache;
     TBrioECFEstado fpUltimoEstadoObtido = estNaoInicializada;
+    // The state a sale item left the printer in (the sale), with the driver and its count of
+    // movements then: Estado answers it without asking while neither has changed.
+    TBrioECFEstado fsEstadoDoItem = estNaoInicializada;
+    const TBrioECFClass* fsECFDoItem = nullptr;
+    uint64_t fsMovimentosDoItem = 0;
     TBrioECFVirtual* fsECFVirtual = nullptr;
     TBrioEADAssinador* fsEAD = nullptr;
     std::unique_ptr<TBrioEADAssinador> fsEADProprio;  // made by the registered factory

@@ -689,6 +689,7 @@ std::string TBrioECFClass::DadosReducaoZ() {
 
 void TBrioECFClass::Ativar() {
     if (fpAtivo) return;
+    ++fsMovimentos;
     if (fpDevice) {
         const std::string linha(80, '-');
         GravaLog("\r\n" + linha + "\r\n" + "ATIVAR - " + rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) +
@@ -702,6 +703,7 @@ void TBrioECFClass::Ativar() {
 }
 
 void TBrioECFClass::Desativar() {
+    ++fsMovimentos;
     SetAguardandoResposta(false);
     fsAguardaImpressao = false;
     fpEstado = estNaoInicializada;
@@ -1186,6 +1188,8 @@ void TBrioECFClass::AvisaPoucoPapel(const std::string& Mensagem) {
 }
 
 void TBrioECFClass::TrataFimDePapel() {
+    ++fsMovimentos;
+    ++fsAvisosSemPapel;
     if (fpIgnorarErroSemPapel) return;
     if (OnErrorSemPapel)
         OnErrorSemPapel(fpOwner);
@@ -1291,6 +1295,7 @@ std::string TBrioECFClass::EnviaComando(const std::string& cmd) {
         GravaLog("    RX <- " + fpRespostaComando, true);
         Ignorando([this] { DesativarPortaSeControlada(); });  // a port that fails to close keeps the result
     };
+    ++fsMovimentos;
     try {
         AtivarPortaSeFechada();
         // The label is text of the program; the log shows it as the 8-bit text it stands for.

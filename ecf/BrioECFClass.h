@@ -223,6 +223,14 @@ public:
     const std::string& RespostaComando() const { return fpRespostaComando; }
     void SetRespostaComando(const std::string& Value) { fpRespostaComando = Value; }
     bool AguardandoResposta() const { return fsAguardandoResposta; }
+    // Bumped by every command begun, every paper-out notice and every activation or deactivation:
+    // a state the printer was known to be left in holds while this has not moved.
+    uint64_t Movimentos() const { return fsMovimentos; }
+    // Paper-out notices so far.
+    int AvisosSemPapel() const { return fsAvisosSemPapel; }
+    // True for a driver whose every exchange with the printer is a command through EnviaComando, so
+    // that Movimentos sees it (a driver that prints by other means keeps asking its state).
+    virtual bool MovimentosVemDosComandos() const { return false; }
     bool MFD() const { return fpMFD; }
     bool Termica() const { return fpTermica; }
     bool IdentificaConsumidorRodape() const { return fpIdentificaConsumidorRodape; }
@@ -613,6 +621,8 @@ private:
     void CarregaBaseUnidadesMedida();
 
     bool fsAguardandoResposta = false;
+    uint64_t fsMovimentos = 0;
+    int fsAvisosSemPapel = 0;
     TBrioFormMsgEstado fsFormMsgEstado = fmsNenhum;
     int fsBytesRec = 0;
     std::unique_ptr<TBrioECFFormMsg> fsFormMsg;

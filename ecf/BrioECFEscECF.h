@@ -157,6 +157,7 @@ public:
     bool GavetaAberta() override { return RetornaInfoECF("16|1") == "1"; }
     bool PoucoPapel() override { return RetornaInfoECF("16|2") > "0"; }
     TBrioECFEstado Estado() override;
+    bool MovimentosVemDosComandos() const override { return true; }
 
     void CarregaAliquotas() override;
     void LerTotaisAliquota() override { CarregaAliquotas(); }
@@ -288,6 +289,8 @@ public:
     const std::string& ArqMemoria() const { return fsArqMemoria; }
     // Stores VendaBruta (asked when Atualiza or missing) and writes the file.
     void SalvaMemoria(bool Atualiza = true);
+    // The memory's text to its file (see the definition for how).
+    void GravaArqMemoria(const std::string& Texto);
     // Loads the file; a memory of another day or printer is cleared.
     void CarregaMemoria();
 

@@ -29,6 +29,7 @@ public:
     std::string RetornaInfoECF(const std::string& Registrador) override;
 
     TBrioECFEstado Estado() override;
+    bool MovimentosVemDosComandos() const override { return true; }
     void AbreCupom() override;
     using TBrioECFClass::VendeItem;
     void VendeItem(const std::string& Codigo, const std::string& Descricao, const std::string& AliquotaECF,

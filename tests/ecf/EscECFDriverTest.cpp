@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ecf/BrioECFErro.h"
@@ -136,6 +137,50 @@ TEST(EscECFEstado, PorRegistradores) {
         c.Impressora.SetRegistrador("99|10", k.bits);
         EXPECT_EQ(c.Driver().Estado(), k.esperado) << k.marca << " " << k.doc << " " << k.bloq << " " << k.rz;
     }
+}
+
+// After an item the printer took, the component knows the printer is in the sale and asks
+// nothing; another command, a paper-out notice met by the item, or a new activation make it ask.
+TEST(EscECFEstado, DepoisDoItemSoPerguntaSeAlgoMaisChegouAImpressora) {
+    auto perguntou = [](const Componente& c) {
+        const auto r = c.Impressora.Registradores();
+        return std::find(r.begin(), r.end(), "16|5|") != r.end();
+    };
+    Componente c("GENERICA", false);
+    c.Impressora.SetRegistrador("5|0", "01|T|1800|0|");
+    c.Ativa();
+    c->AbreCupom("", "", "", false);
+    c->VendeItem("1", "CAFE", "T01", 1, 3.5, 0, "UN", "%", "D", -1);
+    c.Impressora.LimpaRegistro();
+    EXPECT_EQ(c->Estado(), estVenda);
+    EXPECT_EQ(c->Estado(), estVenda);
+    EXPECT_FALSE(perguntou(c)) << testing::PrintToString(c.Impressora.Registradores());
+
+    c->SubtotalizaCupom(-1, "");
+    EXPECT_EQ(c->Estado(), estPagamento);
+    EXPECT_TRUE(perguntou(c));
+
+    // A paper-out notice in the item's reply: the printer is asked again.
+    Componente p("GENERICA", false);
+    p.Impressora.SetRegistrador("5|0", "01|T|1800|0|");
+    p.Ativa();
+    int avisos = 0;
+    p->SetOnErrorSemPapel([&](ecf::TBrioECFComponenteBase*) { ++avisos; });
+    p->AbreCupom("", "", "", false);
+    p->VendeItem("1", "CAFE", "T01", 1, 3.5, 0, "UN", "%", "D", -1);
+    p.Impressora.ProximoErro(12, 1);
+    p->VendeItem("1", "CAFE", "T01", 1, 3.5, 0, "UN", "%", "D", -1);
+    ASSERT_EQ(avisos, 1);
+    p.Impressora.LimpaRegistro();
+    EXPECT_EQ(p->Estado(), estVenda);
+    EXPECT_TRUE(perguntou(p));
+
+    // The port closed and opened again after an item.
+    p->VendeItem("1", "CAFE", "T01", 1, 3.5, 0, "UN", "%", "D", -1);
+    p.Ecf.Desativar();
+    p.Ativa();
+    EXPECT_EQ(p->Estado(), estVenda);
+    EXPECT_TRUE(perguntou(p));
 }
 
 TEST(EscECFTabelas, AliquotasETotalizadores) {
@@ -289,6 +334,24 @@ TEST(EscECFMemoria, ArquivoDaMemoria) {
     c.Ativa();
     EXPECT_DOUBLE_EQ(c->Subtotal(), 0);
     EXPECT_EQ(c.Driver().RespostasComando().Count(), 0);
+}
+
+// A memory shorter than the one on disk leaves none of the longer one's lines behind it.
+TEST(EscECFMemoria, MemoriaMenorNaoDeixaLinhasDaAnterior) {
+    Componente c;
+    ecf::TBrioInformacoes& m = c.Driver().RespostasComando();
+    for (const char* nome : {"NumUltItem", "TotalItem", "SubTotal", "TotalPago", "NumPagtos", "Pagto1"})
+        m.AddField(nome, "123456789");
+    c.Driver().SalvaMemoria(true);
+    const size_t antes = rtl::ReadFileBytes(c.Pasta.File("memoria.txt")).size();
+    c.Driver().AbreCupom();
+    c.Ecf.Desativar();
+    c.Ativa();
+    EXPECT_EQ(c.Driver().RespostasComando().Fields("COO").AsString(), "000101");
+    EXPECT_EQ(c->NumUltItem(), 0);
+    EXPECT_DOUBLE_EQ(c->Subtotal(), 0);
+    EXPECT_EQ(c.Driver().RespostasComando().FindField("TotalPago"), nullptr);
+    EXPECT_GE(rtl::ReadFileBytes(c.Pasta.File("memoria.txt")).size(), antes);
 }
 
 TEST(EscECFMemoria, NomePadrao) {

@@ -69,17 +69,22 @@ protected:
 };
 
 // After the coupon's first item, an item asks the printer for nothing that cannot have changed
-// (the serial number) or that waits for the end of the coupon (the grand total, and the date-time
-// that only the checks compare): the settings file is left as it is.
+// (the serial number, and its state while nothing else reached it) or that waits for the end of the
+// coupon (the grand total, and the date-time that only the checks compare): the settings file is left
+// as it is.
 TEST_F(ItemEscECF, OItemNaoPerguntaSerieGrandeTotalNemDataHora) {
     Vende(1);
     ASSERT_EQ(Itens(), 1) << testing::PrintToString(caixa->dialogs->Texts());
     const std::string arquivo = Arquivo();
+    // The first item's checks of the settings file went to the printer after it: the state of the
+    // printer is asked once more, before the second item.
+    Vende(1);
     impressora.LimpaRegistro();
     Vende(3);
     EXPECT_EQ(Itens(), 3);
-    EXPECT_EQ(caixa->Valor("select count(*) from pedido_itens"), "4");
-    for (const char* r : {"15|4|", "4|1|", "9|0|"}) EXPECT_FALSE(Perguntou(r)) << r;
+    EXPECT_EQ(caixa->Valor("select count(*) from pedido_itens"), "5");
+    // Nor its state: nothing but the items reached it since the last one it took.
+    for (const char* r : {"15|4|", "4|1|", "9|0|", "16|5|"}) EXPECT_FALSE(Perguntou(r)) << r;
     EXPECT_EQ(Arquivo(), arquivo);
 }
 
