@@ -946,10 +946,10 @@ void TBrioECFEscECF::SalvaMemoria(bool Atualiza) {
 
 // Without waiting for the disk: read back, the memory is kept only while its gross sales are the
 // printer's, so a copy a power cut left behind is dropped then. The first copy is made whole under its
-// name; later ones overwrite it in place with one write from its start (a few hundred bytes, one disk
-// sector), padded with blanks to the length it had, so no shorter copy leaves the tail of a longer one
-// behind and no new file and rename wait on the disk's journal after every item. A file that cannot
-// be written in place is replaced whole, as the first.
+// name; later ones overwrite it in place with one write from its start (a few hundred bytes), padded
+// with blanks to the length it had, so no shorter copy leaves the tail of a longer one behind and no new
+// file and rename wait on the disk's journal after every item. A file that cannot be written in place
+// is replaced whole, as the first.
 void TBrioECFEscECF::GravaArqMemoria(const std::string& Texto) {
     const int fd = ::open(fsArqMemoria.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     bool gravou = false;
