@@ -553,12 +553,11 @@ double TBrioECF::GrandeTotal() {
 
 TBrioECFEstado TBrioECF::Estado() {
     TBrioECFEstado atual;
-    if (fsEstadoDoItem != estNaoInicializada && fsECFDoItem == fsECF && fsECF->Ativo() &&
-        fsECF->Movimentos() == fsMovimentosDoItem) {
+    if (fsECFDoItem && fsECFDoItem == fsECF && fsECF->Ativo() && fsECF->Movimentos() == fsMovimentosDoItem) {
         // Nothing has reached the printer since the item it took: it is still in the sale.
-        atual = fsEstadoDoItem;
+        atual = estVenda;
     } else {
-        fsEstadoDoItem = estNaoInicializada;
+        fsECFDoItem = nullptr;
         SetComandoLOG("Estado");
         RestauraIgnorarSemPapel semPapel(*this);
         atual = fsECF->Estado();
@@ -818,7 +817,6 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
     AchaICMSAliquota(aliquotaECF);
     SetComandoLOG(rotulo);  // the lookup may have loaded a table under its own label
 
-    fsEstadoDoItem = estNaoInicializada;
     const int avisosSemPapel = fsECF->AvisosSemPapel();
     const bool ok = ExecutaOperacao(
         [&] {
@@ -836,7 +834,6 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
         });
     // A printer that took the item is in the sale; after a paper-out notice it is asked again.
     if (ok && fsECF->MovimentosVemDosComandos() && fsECF->AvisosSemPapel() == avisosSemPapel) {
-        fsEstadoDoItem = estVenda;
         fsECFDoItem = fsECF;
         fsMovimentosDoItem = fsECF->Movimentos();
     }

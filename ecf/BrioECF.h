@@ -548,9 +548,8 @@ private:
     bool fsIdentificarOperador = true;
     std::string fsNumSerieCache;
     TBrioECFEstado fpUltimoEstadoObtido = estNaoInicializada;
-    // The state a sale item left the printer in (the sale), with the driver and its count of
-    // movements then: Estado answers it without asking while neither has changed.
-    TBrioECFEstado fsEstadoDoItem = estNaoInicializada;
+    // The driver that last took a sale item and its count of movements then (null: none known):
+    // Estado answers "in the sale" without asking while neither has changed.
     const TBrioECFClass* fsECFDoItem = nullptr;
     uint64_t fsMovimentosDoItem = 0;
     TBrioECFVirtual* fsECFVirtual = nullptr;

@@ -8,10 +8,6 @@
 #include <map>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
@@ -941,29 +937,13 @@ void TBrioECFEscECF::SalvaMemoria(bool Atualiza) {
         const TBrioInformacao& f = (*fpRespostasComando)[i];
         texto += f.Nome() + "=" + f.AsString() + "\r\n";
     }
-    if (!fsArqMemoria.empty()) GravaArqMemoria(texto);
-}
-
-// Without waiting for the disk: read back, the memory is kept only while its gross sales are the
-// printer's, so a copy a power cut left behind is dropped then. The first copy is made whole under its
-// name; later ones overwrite it in place with one write from its start (a few hundred bytes), padded
-// with blanks to the length it had, so no shorter copy leaves the tail of a longer one behind and no new
-// file and rename wait on the disk's journal after every item. A file that cannot be written in place
-// is replaced whole, as the first.
-void TBrioECFEscECF::GravaArqMemoria(const std::string& Texto) {
-    const int fd = ::open(fsArqMemoria.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    bool gravou = false;
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            std::string copia = Texto;
-            if (static_cast<off_t>(copia.size()) < st.st_size)
-                copia.append(static_cast<size_t>(st.st_size) - copia.size(), ' ');
-            gravou = ::pwrite(fd, copia.data(), copia.size(), 0) == static_cast<ssize_t>(copia.size());
-        }
-        ::close(fd);
-    }
-    if (!gravou) rtl::ReplaceFileBytes(fsArqMemoria, Texto);
+    // Without waiting for the disk: read back, the memory is kept only while its gross sales are the
+    // printer's, so a copy a power cut left behind is dropped then. The first copy is made whole under
+    // its name; later ones overwrite it in place (a few hundred bytes, padded with blanks to the length
+    // it had), so no new file and rename wait on the disk's journal after every item. A file that cannot
+    // be written in place is replaced whole, as the first.
+    if (!fsArqMemoria.empty() && !rtl::OverwriteFileBytes(fsArqMemoria, texto, ' '))
+        rtl::ReplaceFileBytes(fsArqMemoria, texto);
 }
 
 void TBrioECFEscECF::CarregaMemoria() {

@@ -289,8 +289,6 @@ public:
     const std::string& ArqMemoria() const { return fsArqMemoria; }
     // Stores VendaBruta (asked when Atualiza or missing) and writes the file.
     void SalvaMemoria(bool Atualiza = true);
-    // The memory's text to its file (see the definition for how).
-    void GravaArqMemoria(const std::string& Texto);
     // Loads the file; a memory of another day or printer is cleared.
     void CarregaMemoria();
 

@@ -210,6 +210,20 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) { Replace
 
 void ReplaceFileBytes(const std::string& path, const std::string& bytes) { Replace(path, bytes, false); }
 
+bool OverwriteFileBytes(const std::string& path, const std::string& bytes, char pad) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    bool ok = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        std::string copy = bytes;
+        if (static_cast<off_t>(copy.size()) < st.st_size) copy.append(static_cast<size_t>(st.st_size) - copy.size(), pad);
+        ok = ::pwrite(fd, copy.data(), copy.size(), 0) == static_cast<ssize_t>(copy.size());
+    }
+    ::close(fd);
+    return ok;
+}
+
 int RemoveCutReplaces(const std::string& path) {
     const std::string folder = ExtractFilePath(path);
     const std::string prefix = ExtractFileName(path) + ".tmp";

@@ -27,6 +27,10 @@ std::string ReadFileBytes(const std::string& path);  // EInOutError
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The same replace without the syncs: atomic for every reader, on disk when the file system commits it.
 void ReplaceFileBytes(const std::string& path, const std::string& bytes);
+// Overwrites an existing regular file from its start with one write of `bytes`, padded with `pad` to
+// the length the file had (never shorter, so no tail of a longer content is left behind), without
+// waiting for the disk. False when the file is missing, not a regular file, or the write fails.
+bool OverwriteFileBytes(const std::string& path, const std::string& bytes, char pad);
 // The temporary files of replaces of `path` that a stop cut short (a replace under way in
 // another process loses its file and fails); the number removed.
 int RemoveCutReplaces(const std::string& path);

@@ -201,6 +201,20 @@ TEST_F(TempFolder, RewriteKeepsThePermissions) {
 }
 
 // A process killed halfway through rewriting a file leaves the old file whole.
+// In place: a shorter content is padded to the old length, a longer one grows the file; a missing
+// file or a folder is refused and left as it was.
+TEST_F(TempFolder, OverwriteInPlacePadsAndRefusesWhatIsNoFile) {
+    const std::string arq = dir + "memoria.txt";
+    EXPECT_FALSE(OverwriteFileBytes(arq, "A=1\r\n", ' '));
+    EXPECT_FALSE(FileExists(arq));
+    WriteFileBytes(arq, "A=1\r\nB=22\r\n");
+    ASSERT_TRUE(OverwriteFileBytes(arq, "C=3\r\n", ' '));
+    EXPECT_EQ(ReadFileBytes(arq), "C=3\r\n      ");
+    ASSERT_TRUE(OverwriteFileBytes(arq, "D=4444444444\r\n", ' '));
+    EXPECT_EQ(ReadFileBytes(arq), "D=4444444444\r\n");
+    EXPECT_FALSE(OverwriteFileBytes(dir, "x", ' '));
+}
+
 TEST_F(TempFolder, KilledWhileRewritingLeavesTheOldFile) {
     const std::string arq = dir + "fiscal.txt";
     WriteFileBytes(arq, "antigo\r\n");
