@@ -110,8 +110,10 @@ inline double PicoMemoriaMiB() {
 struct TMelhores {
     double Gerar = 0, GerarSemFsync = 0, Write = 0, Dd = 0, DdFsync = 0;
     double PreencherEGerarSemFsync = 0;  // the records filled and written, when a benchmark times it
+    double PreencherMoedaEGerarSemFsync = 0;  // the same with the money fields worked out in the currency type
     double CpuGerar = 0, CpuDd = 0;  // processor seconds of the best runs
     double Bytes = 0;  // size of the generated file
+    double BytesMoeda = 0;  // and of the one filled through the currency type
 };
 
 inline void Guarda(double& melhor, double segundos) {
@@ -191,6 +193,13 @@ inline int Principal(int argc, char** argv, const char* Nome, const TMelhores& m
         if (m.PreencherEGerarSemFsync > 0)
             std::printf("preenchido e gravado, sem fsync: %s %.1f MB/s | dd %.1f MB/s | %s/dd %.3f\n", Nome,
                         mb / m.PreencherEGerarSemFsync, mb / m.Dd, Nome, m.Dd / m.PreencherEGerarSemFsync);
+        if (m.PreencherMoedaEGerarSemFsync > 0) {
+            // dd's rate over this file's own size.
+            const double mbMoeda = m.BytesMoeda / 1e6;
+            std::printf("preenchido pelos campos de moeda e gravado, sem fsync: %s %.1f MB/s | dd %.1f MB/s | %s/dd %.3f\n",
+                        Nome, mbMoeda / m.PreencherMoedaEGerarSemFsync, mb / m.Dd, Nome,
+                        (mbMoeda / m.PreencherMoedaEGerarSemFsync) / (mb / m.Dd));
+        }
         // On a busy machine the wall clock is mostly the wait for a processor: the processor time
         // of each side is the figure the load does not move.
         std::printf("processador: %s %.0f ms | dd %.0f ms | %s/dd %.2f\n", Nome, m.CpuGerar * 1e3, m.CpuDd * 1e3,

@@ -3,6 +3,10 @@
 // window on the screen, against `isql-fb` started on the same data base, connecting and running
 // one select, in the same run. The rounds alternate the two; the medians are printed.
 //
+// The folder holds the program files of the build's folder (the program, its companions and the
+// pump controllers' libraries, copied as they were built: in the release build as a station
+// installs them, their debug information apart), which the program digests at every start.
+//
 // The program runs on an X server of its own (Xvfb on a free display), where the login window
 // is looked for every millisecond; a script then cancels the login, which ends the program.
 //
@@ -102,6 +106,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     pos::PreparaPastaDemo(pasta.string() + "/");
+    // The program files beside the program, as it finds them in its own folder.
+    const std::filesystem::path construcao = std::filesystem::path(QUENDOR_BINARY_DIR) / "pos";
+    uintmax_t bytesDosProgramas = 0;
+    int programas = 0;
+    for (const auto& e : std::filesystem::directory_iterator(construcao)) {
+        const std::string nome = e.path().filename().string();
+        const bool biblioteca = nome.ends_with(".so") || nome.ends_with(".dll") || nome.ends_with(".DLL");
+        const bool executavel = (e.status().permissions() & std::filesystem::perms::owner_exec) !=
+                                std::filesystem::perms::none;
+        if (!e.is_regular_file() || !(biblioteca || executavel)) continue;
+        std::filesystem::copy_file(e.path(), pasta / nome, std::filesystem::copy_options::overwrite_existing);
+        bytesDosProgramas += e.file_size();
+        ++programas;
+    }
+    std::printf("%d arquivos do programa na pasta, %.1f MB\n", programas,
+                static_cast<double>(bytesDosProgramas) / 1e6);
     const std::string roteiro = (pasta / "roteiro.txt").string();
     rtl::WriteFileBytes(roteiro, "@Login\n[Cancelar]\n");
     const std::string select = (pasta / "select.sql").string();

@@ -90,7 +90,9 @@ void PreencheBloco0(sped::TBrioSPEDFiscal& efd) {
     }
 }
 
-void PreencheBlocoC(sped::TBrioSPEDFiscal& efd, int itens) {
+// With `moeda`, each money field is worked out in the currency type as the fiscal files fill them
+// (a price times a quantity, a base times a rate, the note's totals summed from its items).
+void PreencheBlocoC(sped::TBrioSPEDFiscal& efd, int itens, bool moeda = false) {
     using namespace sped;
     TBloco_C& c = *efd.Bloco_C();
     c.RegistroC001New()->IND_MOV = TBrioIndMov::imComDados;
@@ -109,6 +111,7 @@ void PreencheBlocoC(sped::TBrioSPEDFiscal& efd, int itens) {
         nota->IND_PGTO = TBrioIndPgto::tpPrazo;
         nota->IND_FRT = TBrioIndFrt::tfPorContaDestinatario;
         double total = 0;
+        rtl::Currency totalMoeda;  // with `moeda`
         const int nestaNota = n == notas - 1 ? itens - item : std::min(kItensPorNota, itens - item);
         for (int k = 0; k < nestaNota; ++k, ++item) {
             TRegistroC170* i = c.RegistroC170New();
@@ -117,34 +120,42 @@ void PreencheBlocoC(sped::TBrioSPEDFiscal& efd, int itens) {
             i->QTD = 1 + item % 50 + 0.125;
             i->UNID = "UN";
             const double valor = 3.75 * (1 + item % 37);
-            i->VL_ITEM = valor;
             i->CST_ICMS = "000";
             i->CFOP = "1102";
-            i->VL_BC_ICMS = valor;
             i->ALIQ_ICMS = 18;
-            i->VL_ICMS = valor * 0.18;
             i->IND_APUR = TBrioApuracaoIPI::iaNenhum;
             i->CST_PIS = "50";
-            i->VL_BC_PIS = valor;
             i->ALIQ_PIS_PERC = 1.65;
-            i->VL_PIS = valor * 0.0165;
             i->CST_COFINS = "50";
-            i->VL_BC_COFINS = valor;
             i->ALIQ_COFINS_PERC = 7.6;
-            i->VL_COFINS = valor * 0.076;
-            total += valor;
+            if (moeda) {
+                const rtl::Currency vlItem = rtl::Currency(valor / i->QTD) * i->QTD;
+                i->VL_ITEM = i->VL_BC_ICMS = i->VL_BC_PIS = i->VL_BC_COFINS = vlItem;
+                i->VL_ICMS = vlItem * 0.18;
+                i->VL_PIS = vlItem * 0.0165;
+                i->VL_COFINS = vlItem * 0.076;
+                totalMoeda += vlItem;
+            } else {
+                i->VL_ITEM = i->VL_BC_ICMS = i->VL_BC_PIS = i->VL_BC_COFINS = valor;
+                i->VL_ICMS = valor * 0.18;
+                i->VL_PIS = valor * 0.0165;
+                i->VL_COFINS = valor * 0.076;
+                total += valor;
+            }
         }
-        nota->VL_DOC = total;
-        nota->VL_MERC = total;
-        nota->VL_BC_ICMS = total;
-        nota->VL_ICMS = total * 0.18;
+        const rtl::Currency soma = moeda ? totalMoeda : rtl::Currency(total);
+        const rtl::Currency icms = moeda ? totalMoeda * 0.18 : rtl::Currency(total * 0.18);
+        nota->VL_DOC = soma;
+        nota->VL_MERC = soma;
+        nota->VL_BC_ICMS = soma;
+        nota->VL_ICMS = icms;
         TRegistroC190* a = c.RegistroC190New();
         a->CST_ICMS = "000";
         a->CFOP = "1102";
         a->ALIQ_ICMS = 18;
-        a->VL_OPR = total;
-        a->VL_BC_ICMS = total;
-        a->VL_ICMS = total * 0.18;
+        a->VL_OPR = soma;
+        a->VL_BC_ICMS = soma;
+        a->VL_ICMS = icms;
     }
 
     TRegistroC400* ecf = c.RegistroC400New();
@@ -189,7 +200,7 @@ void PreencheBlocoC(sped::TBrioSPEDFiscal& efd, int itens) {
     }
 }
 
-void Prepara(sped::TBrioSPEDFiscal& efd, int itens) {
+void Prepara(sped::TBrioSPEDFiscal& efd, int itens, bool moeda = false) {
     efd.SetPath(Pasta().string());
     efd.SetArquivo("SPED.txt");
     efd.SetLinhasBuffer(1000);
@@ -197,7 +208,7 @@ void Prepara(sped::TBrioSPEDFiscal& efd, int itens) {
     efd.SetDT_INI(Dia(1));
     efd.SetDT_FIN(Dia(31));
     PreencheBloco0(efd);
-    PreencheBlocoC(efd, itens);
+    PreencheBlocoC(efd, itens, moeda);
 }
 
 const std::string& ArquivoGerado() {
@@ -240,6 +251,27 @@ void BM_EFDMesPreenchido(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EFDMesPreenchido)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The same with the money fields worked out in the currency type (prices times quantities, bases
+// times rates, sums), as the fiscal files fill them.
+void BM_EFDMesPreenchidoMoeda(benchmark::State& state) {
+    for (auto _ : state) {
+        const double fsyncAntes = benchlimites::SegundosEmFsync();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            sped::TBrioSPEDFiscal efd;
+            efd.Bloco_C()->SetLimiteFatia(0);
+            Prepara(efd, 100000, true);
+            efd.SaveFileTXT();
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchlimites::Guarda(gMelhores.PreencherMoedaEGerarSemFsync,
+                             s - (benchlimites::SegundosEmFsync() - fsyncAntes));
+        state.SetIterationTime(s);
+    }
+    gMelhores.BytesMoeda = static_cast<double>(rtl::FileSize(ArquivoGerado()));
+}
+BENCHMARK(BM_EFDMesPreenchidoMoeda)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int Memoria(int itens) {
     const double antes = benchlimites::PicoMemoriaMiB();

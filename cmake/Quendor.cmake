@@ -54,3 +54,30 @@ function(quendor_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# quendor_installed(<target>...)
+#   The programs and libraries a station installs. With QUENDOR_SPLIT_DEBUG (the release preset) each
+#   is shipped as a Debian package ships it: its debug information moves to .debug/<file>.debug
+#   beside it, where gdb and perf find it through the debug link the file keeps, and the file itself
+#   holds the code and what loading it needs (the till digests its program files at every start).
+function(quendor_installed)
+  if(NOT QUENDOR_SPLIT_DEBUG)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    get_target_property(tipo ${target} TYPE)
+    if(tipo STREQUAL "EXECUTABLE")
+      set(strip --remove-section=.comment --remove-section=.note)
+    else()
+      set(strip --remove-section=.comment --remove-section=.note --strip-unneeded)
+    endif()
+    set(arquivo $<TARGET_FILE:${target}>)
+    set(depuracao $<TARGET_FILE_DIR:${target}>/.debug/$<TARGET_FILE_NAME:${target}>.debug)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/.debug
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${arquivo} ${depuracao}
+      COMMAND ${CMAKE_STRIP} ${strip} ${arquivo}
+      COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${depuracao} ${arquivo}
+      VERBATIM)
+  endforeach()
+endfunction()

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
+
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
@@ -54,7 +56,20 @@ std::string HexOf(std::string_view bytes) {
 
 std::string MD5Hex(std::string_view bytes) { return HexOf(Digest(Md5(), bytes)); }
 std::string MD5HexOneByte(std::string_view utf8) { return MD5Hex(rtl::OneBytePerChar(utf8)); }
-std::string MD5FileHex(const std::string& path) { return MD5Hex(rtl::ReadFileBytes(path)); }
+std::string MD5FileHex(const std::string& path) {
+    // In the reader's fixed pieces: a program file of tens of megabytes is never held whole.
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), Md5(), nullptr) != 1)
+        throw rtl::Exception("Falha ao calcular o resumo criptográfico");
+    rtl::ReadFileInParts(path, [&](std::string_view part) {
+        if (EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1)
+            throw rtl::Exception("Falha ao calcular o resumo criptográfico");
+    });
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) throw rtl::Exception("Falha ao calcular o resumo criptográfico");
+    return HexOf(std::string_view(reinterpret_cast<const char*>(out), len));
+}
 std::string SHA1Hex(std::string_view bytes) { return HexOf(Digest(Sha1(), bytes)); }
 std::string SHA256Hex(std::string_view bytes) { return HexOf(Digest(Sha256(), bytes)); }
 std::string SHA1Raw(std::string_view bytes) { return Digest(Sha1(), bytes); }

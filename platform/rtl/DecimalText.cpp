@@ -159,6 +159,28 @@ double ToDouble(const DecimalDigits& d) {
 
 double RoundDecimal(double value, int decimals, RoundMode mode) {
     if (!std::isfinite(value)) return value;
+    // Scaled to the place kept and below 1e11, the value is within 1e-4 of a unit of its 15-digit text
+    // (0.5 of the text's last digit, with the product's own rounding). Where the scaled value lies clearly
+    // away from what the mode decides on (a half, or for a truncation a whole unit), the text rounds as
+    // the value does, so no text is made: the count of units divided by the exact power of ten is the
+    // nearest double of the rounded decimal, as the text's conversion gives it.
+    static constexpr double kScales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    if (decimals >= 0 && decimals <= 10) {
+        const double y = std::fabs(value) * kScales[decimals];
+        if (y < 1e11) {
+            const double floor = std::floor(y);
+            const double rest = y - floor;
+            constexpr double kMargin = 1e-3;
+            const bool truncate = mode == RoundMode::Truncate;
+            const bool clear = truncate ? rest > kMargin && rest < 1 - kMargin : std::fabs(rest - 0.5) > kMargin;
+            if (clear) {
+                const double units = floor + (!truncate && rest > 0.5 ? 1 : 0);
+                if (units == 0) return 0.0;
+                const double r = units / kScales[decimals];
+                return value < 0 ? -r : r;
+            }
+        }
+    }
     DecimalDigits d = ToDecimal(value, 15);
     RoundAtDecimals(d, decimals, mode);
     return ToDouble(d);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -153,13 +153,68 @@ int64_t FileSize(const std::string& path) {
     return static_cast<int64_t>(st.st_size);
 }
 
+namespace {
+
+// A file open for reading, closed however the reader leaves.
+class ReadHandle {
+public:
+    explicit ReadHandle(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) IoError("Cannot open file", path, errno ? errno : ENOENT);
+        struct stat st{};
+        if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+            const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            ::close(fd_);
+            IoError("Cannot open file", path, err);
+        }
+        size_ = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    }
+    ReadHandle(const ReadHandle&) = delete;
+    ReadHandle& operator=(const ReadHandle&) = delete;
+    ~ReadHandle() { ::close(fd_); }
+    size_t Size() const { return size_; }  // what the file held when opened (0 when it has no size)
+    // Up to `n` bytes into `to`; 0 at the end.
+    size_t Read(char* to, size_t n) {
+        for (;;) {
+            const ssize_t r = ::read(fd_, to, n);
+            if (r >= 0) return static_cast<size_t>(r);
+            if (errno != EINTR) IoError("Cannot read file", path_, errno);
+        }
+    }
+
+private:
+    const std::string& path_;
+    int fd_;
+    size_t size_ = 0;
+};
+
+}  // namespace
+
 std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || DirectoryExists(path)) IoError("Cannot open file", path, errno ? errno : ENOENT);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) IoError("Cannot read file", path, errno);
-    return ss.str();
+    ReadHandle in(path);
+    // Read straight into the text, sized from the file; what a file that grows meanwhile adds is
+    // appended until its end.
+    std::string bytes(in.Size(), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t n = in.Read(bytes.data() + done, bytes.size() - done);
+        if (n == 0) break;
+        done += n;
+    }
+    bytes.resize(done);
+    char more[4096];
+    while (const size_t n = in.Read(more, sizeof more)) bytes.append(more, n);
+    return bytes;
+}
+
+void ReadFileInParts(const std::string& path, const std::function<void(std::string_view)>& part) {
+    ReadHandle in(path);
+    constexpr size_t kBuffer = 256 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    for (;;) {
+        const size_t n = in.Read(buffer.get(), kBuffer);
+        if (n == 0) break;
+        part(std::string_view(buffer.get(), n));
+    }
 }
 
 namespace {
@@ -248,9 +303,8 @@ bool SyncFile(const std::string& path) {
 }
 
 bool SyncParentFolder(const std::string& path) {
-    std::string folder = ExtractFilePath(path);
-    if (folder.empty()) folder = ".";
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = ExtractFilePath(path);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);

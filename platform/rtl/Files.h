@@ -1,7 +1,9 @@
 #pragma once
 // Files and folders, with the names the till's code uses.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace rtl {
 
@@ -23,6 +25,9 @@ std::string ExcludeTrailingPathDelimiter(const std::string& path);
 std::string NativePath(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when missing
 std::string ReadFileBytes(const std::string& path);  // EInOutError
+// The file's bytes handed to `part` in pieces of a fixed buffer, first to last, none kept or copied
+// (a digest of a large file without holding it); EInOutError when it cannot be opened or read.
+void ReadFileInParts(const std::string& path, const std::function<void(std::string_view)>& part);
 // Durable replace: a temporary name in the same folder, fsync, rename over `path`, folder fsync.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The same replace without the syncs: atomic for every reader, on disk when the file system commits it.

@@ -32,6 +32,12 @@ TEST(Digest, FileDigest) {
     rtl::WriteFileBytes(path, "abc");
     EXPECT_EQ(MD5FileHex(path), "900150983CD24FB0D6963F7D28E17F72");
     EXPECT_THROW(MD5FileHex(tmpl + "/none"), rtl::EInOutError);
+    EXPECT_THROW(MD5FileHex(tmpl), rtl::EInOutError);  // a folder
+    rtl::WriteFileBytes(path, "");
+    EXPECT_EQ(MD5FileHex(path), "D41D8CD98F00B204E9800998ECF8427E");
+    // A file of several of the reader's pieces, its last one short: the known digest of a million "a".
+    rtl::WriteFileBytes(path, std::string(1000000, 'a'));
+    EXPECT_EQ(MD5FileHex(path), "7707D6AE4E027C70EEA2A935C2296F21");
     std::filesystem::remove_all(tmpl);
 }
 

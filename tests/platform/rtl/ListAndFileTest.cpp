@@ -191,6 +191,26 @@ TEST_F(TempFolder, FileHelpers) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(TempFolder, FileReadInPiecesOfAFixedBuffer) {
+    std::string bytes(700001, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+    WriteFileBytes(dir + "g.bin", bytes);
+    std::string back;
+    std::vector<size_t> pieces;
+    ReadFileInParts(dir + "g.bin", [&](std::string_view p) {
+        back.append(p);
+        pieces.push_back(p.size());
+    });
+    EXPECT_EQ(back, bytes);
+    ASSERT_GT(pieces.size(), 1u);  // never the whole file at once
+    EXPECT_EQ(*std::max_element(pieces.begin(), pieces.end()), pieces.front());
+    EXPECT_EQ(ReadFileBytes(dir + "g.bin"), bytes);
+    EXPECT_THROW(ReadFileInParts(dir + "none", [](std::string_view) {}), EInOutError);
+    EXPECT_THROW(ReadFileInParts(dir, [](std::string_view) {}), EInOutError);
+    // A file without a size of its own is still read to its end.
+    EXPECT_NE(ReadFileBytes("/proc/self/status").find("Name:"), std::string::npos);
+}
+
 TEST_F(TempFolder, RewriteKeepsThePermissions) {
     WriteFileBytes(dir + "p.txt", "1");
     chmod((dir + "p.txt").c_str(), 0600);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <iomanip>
+#include <random>
 
+#include "platform/rtl/DecimalText.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -59,6 +63,44 @@ TEST(Rounding, TruncationGoesThroughTheText) {
     EXPECT_DOUBLE_EQ(TruncTo(4.35 * 100, 0), 435);  // the double is 434.99999999999994
     EXPECT_DOUBLE_EQ(TruncTo(0.1 + 0.2, 2), 0.3);
     EXPECT_DOUBLE_EQ(TruncTo(12.3456, 3), 12.345);
+}
+
+// The rounding of the 15-digit text itself, digit by digit.
+double ByTheText(double value, int decimals, detail::RoundMode mode) {
+    detail::DecimalDigits d = detail::ToDecimal(value, 15);
+    detail::RoundAtDecimals(d, decimals, mode);
+    return detail::ToDouble(d);
+}
+
+TEST(Rounding, EveryRuleGivesTheBitsOfItsTextsRounding) {
+    // Money-like values (prices times quantities, rates, sums of cents), values on and next to a tie
+    // or a whole unit, and values of every size: bit for bit what the text's rounding gives.
+    std::vector<double> values = {0.0, -0.0, 1e-300, 0.005, 0.015, 2.675, 1.005, 0.285, 4.35 * 100, 0.1 + 0.2,
+                                  99999999.995, 1e10 + 0.5, 123456789012.345, 1e15, 5e-5, 0.49999999999999994};
+    std::mt19937_64 gerador(63);
+    for (int i = 0; i < 20000; ++i) {
+        const double preco = static_cast<double>(gerador() % 100000) / 100.0;
+        const double qtd = static_cast<double>(gerador() % 100000) / 1000.0;
+        values.push_back(preco * qtd);
+        values.push_back(preco * 0.18);
+        values.push_back(preco / 3.0);
+        values.push_back(static_cast<double>(gerador() % 2000000) / 2000.0);  // ties at every place
+        values.push_back(std::nextafter(preco, 0.0));
+        values.push_back(std::nextafter(preco + 0.005, 1e300));
+        double bits;
+        const uint64_t aleatorio = (gerador() & 0x800FFFFFFFFFFFFFull) | ((0x3C0ull + gerador() % 0x80) << 52);
+        std::memcpy(&bits, &aleatorio, sizeof bits);
+        values.push_back(bits);
+    }
+    for (double v : values)
+        for (int casas : {0, 1, 2, 3, 4, 6, 10})
+            for (auto modo : {detail::RoundMode::HalfAway, detail::RoundMode::HalfEven, detail::RoundMode::ABNT,
+                              detail::RoundMode::Truncate}) {
+                const double rapido = detail::RoundDecimal(v, casas, modo);
+                const double texto = ByTheText(v, casas, modo);
+                ASSERT_EQ(std::bit_cast<uint64_t>(rapido), std::bit_cast<uint64_t>(texto))
+                    << std::setprecision(17) << v << " at " << casas << " places, rule " << static_cast<int>(modo);
+            }
 }
 
 TEST(Rounding, RoundIsBankersOnTheBinaryValue) {
