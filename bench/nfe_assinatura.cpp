@@ -113,6 +113,9 @@ struct Componente {
 };
 
 double gEmProcesso[2] = {0, 0};
+// Of the loop in process, the mean milliseconds of building and signing, and of the validation.
+double gAssinar[2] = {0, 0};
+double gValidar[2] = {0, 0};
 double gProcessos[2] = {0, 0};
 
 // The mean of the measured loop alone, in milliseconds.
@@ -130,15 +133,23 @@ void BM_EmProcesso(benchmark::State& state) {
     const auto documento = static_cast<TDocumento>(state.range(0));
     Componente c(documento);
     Cronometro t(gEmProcesso[documento]);
+    std::chrono::steady_clock::duration assinar{}, validar{};
     for (auto _ : state) {
         c.nfe.NotasFiscais().Clear();
         NotaFiscal& n = c.nfe.NotasFiscais().Add();
         Preencher(n.NFe(), documento);
+        const auto t0 = std::chrono::steady_clock::now();
         n.Assinar();
+        const auto t1 = std::chrono::steady_clock::now();
         n.Validar();
+        validar += std::chrono::steady_clock::now() - t1;
+        assinar += t1 - t0;
         benchmark::DoNotOptimize(n.XMLAssinado());
     }
     t.Parar(state);
+    const double n = static_cast<double>(state.iterations());
+    gAssinar[documento] = std::chrono::duration<double, std::milli>(assinar).count() / n;
+    gValidar[documento] = std::chrono::duration<double, std::milli>(validar).count() / n;
     state.SetLabel(std::string(kNomes[documento]) + ": gerar + assinar + validar no processo");
 }
 
@@ -183,8 +194,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (int d : {kNFCe, kNFe})
         if (gEmProcesso[d] > 0 && gProcessos[d] > 0)
-            std::printf("%s: em processo: %.3f ms; processos: %.3f ms; razão: %.1f vezes\n", kNomes[d],
-                        gEmProcesso[d], gProcessos[d], gProcessos[d] / gEmProcesso[d]);
+            std::printf("%s: em processo: %.3f ms (gerar e assinar %.3f, validar %.3f); processos: %.3f ms; "
+                        "razão: %.1f vezes\n",
+                        kNomes[d], gEmProcesso[d], gAssinar[d], gValidar[d], gProcessos[d], gProcessos[d] / gEmProcesso[d]);
     std::error_code ec;
     std::filesystem::remove_all(Pasta(), ec);
     return 0;
