@@ -363,6 +363,41 @@ TEST_F(RegistrosDoDia, OUltimoDiaVaiAteOFimDoDia) {
     EXPECT_EQ(coos("R07", 46), (std::vector<std::string>{"000000457", "000000458", "000000470"}));
 }
 
+// The coupons in their numbers' order whatever the order they were saved in, each with all its
+// items and payments right after the ones of the coupon before, as the month's rows stream from
+// the data base.
+TEST_F(RegistrosDoDia, CuponsNaOrdemDosNumerosComTodosOsItensEPagamentos) {
+    for (int id : {92052, 92050, 92051}) {
+        CupomDeUmItem(id, "2026-12-16 12:00:00", id - 92050 + 470, 4);
+        for (int k = 2; k <= 4; ++k)
+            Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, "
+                 "acrescimo, valor_total, cancelado, num_item, ean13) values (" + std::to_string(id + 1000 + 100 * k) +
+                 ", " + std::to_string(id) + ", 4, 'AGUA', 1, 2.5, 0, 0, 2.5, 'N', " + std::to_string(k) + ", '790')");
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular) "
+             "values (" + std::to_string(id + 3000) + ", " + std::to_string(id) + ", 1, 1, 0, 'CARTAO', 'N')");
+    }
+    const auto l = Gera();
+    const auto coos = [&](const std::string& id, size_t pos) {
+        std::vector<std::string> r;
+        for (const auto& linha : Registro(l, id)) r.push_back(linha.substr(pos, 9));
+        return r;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(coos("R04", 55), (V{"000000457", "000000458", "000000470", "000000471", "000000472"}));
+    V itens = {"000000457", "000000458"}, pagamentos = {"000000457", "000000458"};
+    for (const char* coo : {"000000470", "000000471", "000000472"}) {
+        itens.insert(itens.end(), 4, coo);
+        pagamentos.insert(pagamentos.end(), 2, coo);
+    }
+    EXPECT_EQ(coos("R05", 46), itens);
+    EXPECT_EQ(coos("R07", 46), pagamentos);
+    std::vector<std::string> numeros;
+    for (const auto& linha : Registro(l, "R05"))
+        if (linha.substr(46, 9) == "000000471") numeros.push_back(linha.substr(64, 3));
+    std::sort(numeros.begin(), numeros.end());
+    EXPECT_EQ(numeros, (V{"001", "002", "003", "004"}));
+}
+
 // The whole file of a day with two coupons of several items and payment lines more, items of
 // every tax kind, rows untouched and rows changed outside the system, a DAV: byte for byte the
 // file this data gives (kept in tests/core/dados).
