@@ -159,11 +159,15 @@ TBrioECFClass::~TBrioECFClass() {
     Ignorando([this] { TBrioECFClass::Desativar(); });
     fpDevice = nullptr;
     fsFormMsg.reset();
+    EscreveLogPendente();
     FechaLog();
 }
 
 void TBrioECFClass::SetArqLOG(const std::string& Value) {
-    if (Value != fsArqLOG) FechaLog();
+    if (Value != fsArqLOG) {
+        EscreveLogPendente();  // what was logged goes to the file it was logged for
+        FechaLog();
+    }
     fsArqLOG = Value;
 }
 
@@ -1219,6 +1223,29 @@ void TBrioECFClass::GravaLog(const std::string& AString, bool Traduz) {
         if (tratado) return;
     }
     if (fsArqLOG.empty()) return;
+    int ano = 0, mes = 0, dia = 0, hora = 0, min = 0, seg = 0, ms = 0;
+    rtl::DecodeDateTime(rtl::Now(), ano, mes, dia, hora, min, seg, ms);
+    char carimbo[32];
+    std::snprintf(carimbo, sizeof carimbo, "-- %02d/%02d %02d:%02d:%02d:%03d ", dia, mes, hora, min, seg, ms);
+    if (fsLogAgrupando > 0) {
+        fsLogPendente.append(carimbo).append(texto).append("\r\n");
+        return;
+    }
+    std::string linha;
+    linha.reserve(texto.size() + 26);
+    linha.append(carimbo).append(texto).append("\r\n");
+    EscreveLog(linha);
+}
+
+void TBrioECFClass::EscreveLogPendente() {
+    if (fsLogPendente.empty()) return;
+    std::string bytes;
+    bytes.swap(fsLogPendente);
+    EscreveLog(bytes);
+}
+
+void TBrioECFClass::EscreveLog(const std::string& bytes) {
+    if (fsArqLOG.empty()) return;
     try {
         std::string arquivo = fsArqLOG;
         if (rtl::ExtractFilePath(arquivo).empty()) arquivo = rtl::ApplicationPath() + arquivo;
@@ -1239,17 +1266,10 @@ void TBrioECFClass::GravaLog(const std::string& AString, bool Traduz) {
             fsLogDispositivo = static_cast<uint64_t>(st.st_dev);
             fsLogInode = static_cast<uint64_t>(st.st_ino);
         }
-        // One write per line: what was logged has reached the system when the next command goes.
-        int ano = 0, mes = 0, dia = 0, hora = 0, min = 0, seg = 0, ms = 0;
-        rtl::DecodeDateTime(rtl::Now(), ano, mes, dia, hora, min, seg, ms);
-        char carimbo[32];
-        std::snprintf(carimbo, sizeof carimbo, "-- %02d/%02d %02d:%02d:%02d:%03d ", dia, mes, hora, min, seg, ms);
-        std::string linha;
-        linha.reserve(texto.size() + 26);
-        linha.append(carimbo).append(texto).append("\r\n");
+        // One write: what was logged has reached the system when the next command goes.
         size_t feito = 0;
-        while (feito < linha.size()) {
-            const ssize_t n = ::write(fsLogFd, linha.data() + feito, linha.size() - feito);
+        while (feito < bytes.size()) {
+            const ssize_t n = ::write(fsLogFd, bytes.data() + feito, bytes.size() - feito);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 FechaLog();
@@ -1285,6 +1305,19 @@ void TBrioECFClass::DesativarPortaSeControlada() {
 }
 
 std::string TBrioECFClass::EnviaComando(const std::string& cmd) {
+    // The command's log lines go to the file together when it ends, however it ends; what an outer
+    // command logged so far goes before this one is sent.
+    EscreveLogPendente();
+    struct Agrupa {
+        TBrioECFClass& d;
+        explicit Agrupa(TBrioECFClass& e) : d(e) { ++d.fsLogAgrupando; }
+        ~Agrupa() {
+            --d.fsLogAgrupando;
+            d.EscreveLogPendente();
+        }
+        Agrupa(const Agrupa&) = delete;
+        Agrupa& operator=(const Agrupa&) = delete;
+    } agrupa(*this);
     std::string resultado;
     bool aguardou = false;     // got past the busy check: the port is this command's
     bool finalizado = false;   // the after-steps ran

@@ -569,9 +569,16 @@ protected:
     // The log file stays open between lines; it is opened again when ArqLOG changes or the file
     // is no longer the one open (deleted or replaced).
     void FechaLog();
+    // The bytes to the log file, in one write.
+    void EscreveLog(const std::string& bytes);
+    // While a command is under way its lines (the label, what went out, the reply, an error) are
+    // kept here and reach the file in one write when it ends, before anything else is sent.
+    void EscreveLogPendente();
     int fsLogFd = -1;
     std::string fsLogNome;
     uint64_t fsLogDispositivo = 0, fsLogInode = 0;
+    int fsLogAgrupando = 0;
+    std::string fsLogPendente;
     bool fsIgnorarTagsFormatacao = false;
     bool fsArredondaPorQtd = false;
 

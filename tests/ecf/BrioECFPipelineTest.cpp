@@ -144,6 +144,32 @@ TEST_F(Pipeline, LogAbertoSegueOArquivo) {
     EXPECT_NE(rtl::ReadFileBytes(pasta.File("outro.txt")).find(" cinco\r\n"), std::string::npos);
 }
 
+// A command's lines reach the log together, in one write when its reply came: while the printer
+// holds the command the file has nothing of it, and the next command finds its lines there.
+TEST_F(Pipeline, LinhasDeUmComandoGravadasJuntasAoFimDele) {
+    drv.Ativar();
+    std::vector<std::string> logAoChegar;  // the file's records when each command reached the printer
+    peer.SetHandler([&](sim::TPtyPeer& p, std::string& pendente) {
+        const size_t fim = pendente.find(ETX);
+        if (fim == std::string::npos) return;
+        pendente.erase(0, fim + 1);
+        logAoChegar.push_back(std::to_string(Log().size()));
+        p.Send(STX + "OK" + ETX);
+    });
+    drv.SetComandoLOG("VendeItem( 1 )");
+    drv.EnviaComando("ABC");
+    drv.SetComandoLOG("VendeItem( 2 )");
+    drv.EnviaComando("DEF");
+    const auto log = Log();
+    ASSERT_EQ(log.size(), 7u) << rtl::ReadFileBytes(pasta.File("briolog.txt"));
+    EXPECT_EQ(log[1], "VendeItem( 1 )");
+    EXPECT_EQ(log[2], "                TX -> [STX]ABC[ETX]");
+    EXPECT_EQ(log[3], "    RX <- [STX]OK[ETX]");
+    EXPECT_EQ(log[4], "VendeItem( 2 )");
+    // The activation alone while the first was out; its three lines while the second was.
+    EXPECT_EQ(logAoChegar, (std::vector<std::string>{"1", "4"}));
+}
+
 TEST_F(Pipeline, ControlePortaAbreEFechaACadaComando) {
     drv.SetControlePorta(true);
     peer.Expect(STX + "A" + ETX).Answer(STX + ETX).Expect(STX + "B" + ETX).Answer(STX + ETX);
