@@ -1485,7 +1485,9 @@ void TBrioECFNaoFiscal::FechaRelatorio() {
 
 void TBrioECFNaoFiscal::LeituraX() {
     const TBrioECFEstado estado = Estado();
-    if (estado != TBrioECFEstado::estRequerX) TestaPodeAbrirCupom();
+    // A reading is no sale: the day its Z closed still gets one, and stays closed.
+    const bool bloqueada = estado == TBrioECFEstado::estBloqueada;
+    if (estado != TBrioECFEstado::estRequerX && !bloqueada) TestaPodeAbrirCupom();
     fsBuffer.clear();
     fsBuffer.push_back(Expandido("LEITURA X", true));
     AdicionaContadores(false);
@@ -1493,7 +1495,7 @@ void TBrioECFNaoFiscal::LeituraX() {
     RegistraDocumento([&] {
         LimpaDocumento();
         ++fs.fsLeiturasX;
-        fpEstado = TBrioECFEstado::estLivre;
+        fpEstado = bloqueada ? TBrioECFEstado::estBloqueada : TBrioECFEstado::estLivre;
         fs.fsUltimoDocumento = docLX;
         AbreDocumento(novoDia);
     });

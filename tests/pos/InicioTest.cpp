@@ -150,8 +150,14 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
     ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4"});
     janela->Timer1Timer();
     ASSERT_TRUE(digitacao.Terminado());
-    EXPECT_TRUE(janela->ZEmitida());
     EXPECT_TRUE(Contem("Há redução Z pendente e será Emitida agora!"));
+    // After yesterday's Z the day is opened: its Leitura X, the supply of 0,01 and the till.
+    EXPECT_FALSE(janela->ZEmitida());
+    size_t vistos = 0;
+    const std::string impresso = testsupport::Impresso(peer, vistos);
+    EXPECT_TRUE(testsupport::EmOrdem(impresso, {"REDUCAO Z", "LEITURA X", "SUPRIMENTO"})) << impresso;
+    EXPECT_EQ(m.Valor("select count(*) from caixa_mov where historico = 'ABERTURA AUTOMATICA'"), "1");
+    EXPECT_TRUE(PAF().VerificaJornadaFiscal());
     const std::string arquivo = TFrmPrincipalECF::NomeArquivoMovimento(m.pasta.Path(), PAF().gCodNacional,
                                                                       "NAOFISCAL0000001", ontem);
     // The Bloco X file is named by today, the movement file by the reduction's day (built under a
@@ -353,15 +359,17 @@ TEST_F(Inicio, ZPendenteDoFimDoMesNoPostoTiraOEstoqueAntesDaZ) {
     ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4"});
     janela->Timer1Timer();
     ASSERT_TRUE(digitacao.Terminado());
-    EXPECT_TRUE(janela->ZEmitida());
     const std::string hoje = rtl::FormatDateTime("ddmmyyyy", DataAtual());
     EXPECT_EQ(etapas, (std::vector<std::string>{"estoque 0", "bloco x ESTOQUE_" + hoje + ".xml", "Z gravada",
                                                 "bloco x REDUCAO_" + hoje + ".xml"}))
         << testing::PrintToString(Textos());
     EXPECT_EQ(m.Valor("select count(*) from tanques_abastec where est_fisico <> 1500.5"), "0");
+    // The month's last Z, then the new day opened with the month's tank stock report.
     size_t vistos = 0;
     const std::string impresso = testsupport::Impresso(peer, vistos);
-    EXPECT_NE(impresso.find("REDUCAO Z"), std::string::npos) << impresso;
+    EXPECT_TRUE(testsupport::EmOrdem(impresso, {"REDUCAO Z", "LEITURA X", "SUPRIMENTO", "ESTOQUE FISICO DE COMBUST"}))
+        << impresso;
+    EXPECT_EQ(m.Valor("select count(*) from caixa_mov where historico = 'ABERTURA AUTOMATICA'"), "1");
 }
 
 // A printer left on an earlier day after its Z opens the new day at start-up; the fuel steps
