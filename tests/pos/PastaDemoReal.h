@@ -65,8 +65,8 @@ protected:
         ambiente.insert(ambiente.begin(), {{"XDG_CONFIG_HOME", pasta.File("config")},
                                            {"QUENDOR_PISTA", pasta.File("pista.txt")},
                                            {"QUENDOR_ENTRADA_ESPERA", "90"}});
-        return ExecutaQuendor(pasta, pasta.Write(nome + ".txt", roteiro), 420, ambiente, pasta.File("trabalho"), false,
-                              matarQuando);
+        return ExecutaQuendor(pasta, pasta.Write(nome + ".txt", roteiro), 420, ambiente, pasta.File("trabalho"),
+                              matarAoParar, matarQuando);
     }
 
     // The simulated tax authority of the demo on the program's folder, started as its
@@ -102,6 +102,7 @@ protected:
 
     TempDir pasta;
     pid_t sefaz = 0;
+    bool matarAoParar = false;  // the program killed as soon as its script stops
 };
 
 }  // namespace testsupport

@@ -113,6 +113,7 @@ const std::string kPendente = "Há redução Z pendente e será Emitida agora!";
 
 class VidaDoPosto : public testsupport::PastaDemoReal {
 protected:
+    VidaDoPosto() { matarAoParar = true; }
     // A session on the day and time given ("yyyy-mm-dd hh:mm:ss"), the clock moved by libfaketime.
     testsupport::ResultadoPrograma Dia(const std::string& nome, const std::string& quando, const std::string& roteiro,
                                        const std::function<bool()>& matarQuando = {}) {
@@ -199,8 +200,21 @@ TEST_F(VidaDoPosto, DiasMesesAnoEQuedasNoFechamento) {
                     "<TAB>\n"
                     "100\n" +
                     kMain + kVendeAgua + FechaCaixaEJornada("102,50") + XmlGerado("REDUCAO_2912" + a + ".xml") +
-                    MovimentoCriado("2912" + a) + kMain + "<F10>\n"));
+                    MovimentoCriado("2912" + a) + kMain +
+                    "# the Menu Fiscal's X reading after the Z\n"
+                    "{Menu PAF-ECF>Opções do ECF>Menu Fiscal}\n"
+                    "@Menu Fiscal\n"
+                    "[LX]\n"
+                    "@Menu Fiscal\n"
+                    "<ESC>\n" +
+                    kMain + "<F10>\n"));
     EXPECT_EQ(Valor("select count(*) from registro60m"), "1");
+    {
+        const std::string diario = Diario();
+        const size_t z = diario.rfind("REDUCAO Z");
+        ASSERT_NE(z, std::string::npos);
+        EXPECT_NE(diario.find("LEITURA X", z), std::string::npos) << diario.substr(z);
+    }
 
     // 30/12: the program opens the day by itself (Leitura X, supply of 0,01, the till), a
     // water sold, the till closed; the power fails while the encerrante report before the Z
@@ -262,17 +276,24 @@ TEST_F(VidaDoPosto, DiasMesesAnoEQuedasNoFechamento) {
     const std::string diario = Diario();
     // Five Z, each once, their counters and grand totals going on across the month and the year.
     EXPECT_EQ(Vezes(diario, "REDUCAO Z"), 5u) << diario;
+    size_t z = 0;
     const std::vector<std::string> dias = {"2912" + a, "3012" + a, "3112" + a, "0101" + b, "3101" + b};
     EXPECT_EQ(Valor("select count(*) from registro60m"), "5");
     EXPECT_EQ(Valor("select count(distinct contador_reducao) from registro60m"), "5");
-    for (int z = 1; z <= 5; ++z) {
-        const std::string crz = std::to_string(z);
-        const std::string dia = dias[static_cast<size_t>(z - 1)];
+    for (int crzN = 1; crzN <= 5; ++crzN) {
+        const std::string crz = std::to_string(crzN);
+        const std::string dia = dias[static_cast<size_t>(crzN - 1)];
         SCOPED_TRACE("Z " + crz + " de " + dia);
-        EXPECT_EQ(Vezes(diario, "Reducoes Z:                                 000" + crz), 1u);
-        EXPECT_EQ(Valor("select venda_bruta from registro60m where contador_reducao = " + crz), "2,50");
-        EXPECT_EQ(Valor("select grande_total from registro60m where contador_reducao = " + crz),
-                  std::to_string(z * 5 / 2) + (z % 2 ? ",50" : ",00"));
+        z = diario.find("REDUCAO Z", z + 1);
+        ASSERT_NE(z, std::string::npos);
+        EXPECT_NE(diario.substr(z, diario.find("N.Serie", z) - z).find("Reducoes Z:                                 000" + crz),
+                  std::string::npos)
+            << diario.substr(z);
+        // In cents: the day's water, and the grand total of every day's.
+        EXPECT_EQ(Valor("select cast(venda_bruta * 100 as integer) from registro60m where contador_reducao = " + crz),
+                  "250");
+        EXPECT_EQ(Valor("select cast(grande_total * 100 as integer) from registro60m where contador_reducao = " + crz),
+                  std::to_string(250 * crzN));
         EXPECT_EQ(Valor("select extract(day from data_movimento) * 1000000 + extract(month from data_movimento) * "
                         "10000 + extract(year from data_movimento) from registro60m where contador_reducao = " +
                         crz),
