@@ -173,6 +173,35 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
     EXPECT_TRUE(m.brio->BrioEAD1->VerificarEADArquivo(arquivo));
 }
 
+// A power cut left a document open on the printer: the start ends it before anything else
+// reaches the printer (a report closed as it stands and recorded, a non-fiscal receipt, whose
+// money nothing booked, cancelled).
+TEST_F(Inicio, DocumentoDeixadoAbertoNaImpressoraTerminaNaPartida) {
+    const struct {
+        ecf::TBrioECFEstado estado;
+        const char* impresso;
+        const char* registro;
+    } casos[] = {{ecf::estRelatorio, "N.Serie", "1"}, {ecf::estNaoFiscal, "*** CUPOM CANCELADO ***", "0"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.impresso);
+        m.Exec("delete from controledocecf");
+        sim::TPtyPeer peer;
+        Configura(peer.SlavePath());
+        ini::TIniFile(m.pasta.File("BrioECF001.INI")).WriteInteger("Variaveis", "Estado", static_cast<int>(caso.estado));
+        m.dialogs->CancelFile();
+        Inicia();
+        ASSERT_TRUE(login) << testing::PrintToString(Textos());
+        EXPECT_EQ(PAF().sControleECFAtivo, 0) << testing::PrintToString(Textos());
+        EXPECT_EQ(m.brio->BrioECF1->Estado(), ecf::estLivre);
+        size_t vistos = 0;
+        const std::string impresso = testsupport::Impresso(peer, vistos);
+        EXPECT_NE(impresso.find(caso.impresso), std::string::npos) << impresso;
+        EXPECT_EQ(m.Valor("select count(*) from controledocecf where sigla = 'RG'"), caso.registro);
+        janela.reset();
+        m.brio->BrioECF1->Desativar();
+    }
+}
+
 TEST_F(Inicio, DiaFechadoAbreComLeituraXESuprimentoEFechaEAbreOCaixaAutomaticamente) {
     sim::TPtyPeer peer;
     Configura(peer.SlavePath());
