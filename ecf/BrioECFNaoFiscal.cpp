@@ -222,8 +222,9 @@ TBrioECFEstado TBrioECFNaoFiscal::Estado() {
     const TBrioECFEstado antes = fpEstado;
     if (Ativo()) {
         const bool diaSeguinte = rtl::DateOf(rtl::Now()) > rtl::DateOf(fs.fsDia);
+        // A report still open at midnight stays open until it is closed; the day's Z comes after.
         if (fpEstado >= TBrioECFEstado::estLivre && diaSeguinte && fpEstado != TBrioECFEstado::estBloqueada &&
-            fpEstado != TBrioECFEstado::estRequerX)
+            fpEstado != TBrioECFEstado::estRequerX && fpEstado != TBrioECFEstado::estRelatorio)
             fpEstado = TBrioECFEstado::estRequerZ;
         if (fpEstado == TBrioECFEstado::estBloqueada && diaSeguinte) fpEstado = TBrioECFEstado::estRequerX;
         if (fpEstado < TBrioECFEstado::estLivre) fpEstado = TBrioECFEstado::estLivre;

@@ -175,19 +175,28 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
 
 // A power cut left a document open on the printer: the start ends it before anything else
 // reaches the printer (a report closed as it stands and recorded, a non-fiscal receipt, whose
-// money nothing booked, cancelled).
+// money nothing booked, cancelled); a report left open the day before is closed before that
+// day's Z, and the day opened after it.
 TEST_F(Inicio, DocumentoDeixadoAbertoNaImpressoraTerminaNaPartida) {
     const struct {
         ecf::TBrioECFEstado estado;
-        const char* impresso;
+        bool ontem;
+        std::vector<std::string> impresso;
         const char* registro;
-    } casos[] = {{ecf::estRelatorio, "N.Serie", "1"}, {ecf::estNaoFiscal, "*** CUPOM CANCELADO ***", "0"}};
+    } casos[] = {{ecf::estRelatorio, false, {"N.Serie"}, "1"},
+                 {ecf::estNaoFiscal, false, {"*** CUPOM CANCELADO ***"}, "0"},
+                 {ecf::estRelatorio, true, {"N.Serie", "REDUCAO Z", "LEITURA X", "SUPRIMENTO"}, "1"}};
     for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.impresso);
+        SCOPED_TRACE(testing::PrintToString(caso.impresso));
         m.Exec("delete from controledocecf");
         sim::TPtyPeer peer;
         Configura(peer.SlavePath());
-        ini::TIniFile(m.pasta.File("BrioECF001.INI")).WriteInteger("Variaveis", "Estado", static_cast<int>(caso.estado));
+        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
+        impressora.WriteInteger("Variaveis", "Estado", static_cast<int>(caso.estado));
+        rtl::TDateTime ontem = DataAtual() - 1;
+        if (rtl::DateOf(ontem) == rtl::DateOf(UltimoDiaMes(ontem))) ontem -= 1;
+        impressora.WriteDate("Variaveis", "DiaMovimento", caso.ontem ? ontem : DataAtual());
+        impressora.UpdateFile();
         m.dialogs->CancelFile();
         Inicia();
         ASSERT_TRUE(login) << testing::PrintToString(Textos());
@@ -195,7 +204,7 @@ TEST_F(Inicio, DocumentoDeixadoAbertoNaImpressoraTerminaNaPartida) {
         EXPECT_EQ(m.brio->BrioECF1->Estado(), ecf::estLivre);
         size_t vistos = 0;
         const std::string impresso = testsupport::Impresso(peer, vistos);
-        EXPECT_NE(impresso.find(caso.impresso), std::string::npos) << impresso;
+        EXPECT_TRUE(testsupport::EmOrdem(impresso, caso.impresso)) << impresso;
         EXPECT_EQ(m.Valor("select count(*) from controledocecf where sigla = 'RG'"), caso.registro);
         janela.reset();
         m.brio->BrioECF1->Desativar();
