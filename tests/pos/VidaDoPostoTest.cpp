@@ -278,6 +278,8 @@ TEST_F(VidaDoPosto, DiasMesesAnoEQuedasNoFechamento) {
     EXPECT_EQ(Vezes(diario, "REDUCAO Z"), 5u) << diario;
     size_t z = 0;
     const std::vector<std::string> dias = {"2912" + a, "3012" + a, "3112" + a, "0101" + b, "3101" + b};
+    // Each Z's Bloco X file: named by the day of the close ("Fechar Jornada") or of the start.
+    const std::vector<std::string> xmls = {"2912" + a, "3012" + a, "3112" + a, "3101" + b, "0102" + b};
     EXPECT_EQ(Valor("select count(*) from registro60m"), "5");
     EXPECT_EQ(Valor("select count(distinct contador_reducao) from registro60m"), "5");
     for (int crzN = 1; crzN <= 5; ++crzN) {
@@ -310,13 +312,26 @@ TEST_F(VidaDoPosto, DiasMesesAnoEQuedasNoFechamento) {
             << coo << "\n"
             << movimento;
         EXPECT_NE(movimento.find("\r\nEAD"), std::string::npos);
+        const std::string xml = Arquivo("REDUCAO_" + xmls[static_cast<size_t>(crzN - 1)] + ".xml");
+        for (const std::string& campo :
+             {"<DataReferencia>" + dia.substr(4) + "-" + dia.substr(2, 2) + "-" + dia.substr(0, 2) + "</DataReferencia>",
+              "<CRZ>" + crz + "</CRZ>", std::string("<VendaBrutaDiaria>2,50</VendaBrutaDiaria>")})
+            EXPECT_NE(xml.find(campo), std::string::npos) << campo << "\n" << xml;
     }
     // Six coupons sold, one each day.
     EXPECT_EQ(Valor("select count(*) from pedido where confirmada = 'S' and cancelado = 'N'"), "6");
-    // The Bloco X files: each Z's, and each month's stock, whichever way its last Z was made.
-    for (const std::string& nome : {"REDUCAO_2912" + a, "REDUCAO_3012" + a, "REDUCAO_3112" + a, "REDUCAO_3101" + b,
-                                    "REDUCAO_0102" + b, "ESTOQUE_3112" + a, "ESTOQUE_0102" + b})
-        EXPECT_TRUE(fs::exists(pasta.File(nome + ".xml"))) << nome;
+    // Each month's Bloco X stock file, whichever way its last Z was made, and no other.
+    for (const auto& [nome, mes] : {std::pair{"ESTOQUE_3112" + a, a + "-12"}, std::pair{"ESTOQUE_0102" + b, b + "-01"}}) {
+        const std::string estoque = Arquivo(nome + ".xml");
+        EXPECT_NE(estoque.find("<DataReferenciaInicial>" + mes + "-01</DataReferenciaInicial>"), std::string::npos)
+            << nome << "\n"
+            << estoque;
+        EXPECT_NE(estoque.find("<DataReferenciaFinal>" + mes + "-31</DataReferenciaFinal>"), std::string::npos)
+            << nome;
+    }
+    size_t estoques = 0;
+    for (const auto& f : fs::directory_iterator(pasta.Path())) estoques += f.path().filename().string().starts_with("ESTOQUE_");
+    EXPECT_EQ(estoques, 2u);
     // Every day after the first opened with its Leitura X, its supply of 0,01 and its till.
     EXPECT_EQ(Valor("select count(*) from caixa_mov where historico = 'ABERTURA AUTOMATICA'"), "5");
     EXPECT_EQ(Valor("select count(*) from caixa_mov where historico = 'FECHAMENTO AUTOMATICO'"), "2");
