@@ -558,12 +558,15 @@ TEST_F(Comandos, TelaDeVendaDoPostoAbreOsAbastecimentosSozinhaNoModoCupom) {
             ++telas;
             TFrmEmiCupom venda;
             venda.IdentificacaoCliente = [] { return true; };
-            // The dispensing window in its place: a window of its own, closed at once.
+            // The dispensing window in its place: a window of its own, closed at once, after which
+            // the sale screen is the active window again (as the desktop makes it).
             venda.MostraAbastecimentos = [&] {
-                ++janelas;
-                QDialog dispensings(&venda);
-                QTimer::singleShot(50, &dispensings, &QDialog::reject);
-                dispensings.exec();
+                if (++janelas > 3) return;
+                QDialog abastecimentos(&venda);
+                QTimer::singleShot(50, &abastecimentos, &QDialog::reject);
+                abastecimentos.exec();
+                venda.activateWindow();
+                QApplication::processEvents();
             };
             QTimer::singleShot(600, &venda, [&] {
                 for (QAction* topo : venda.MenuPrincipal->actions())
