@@ -575,6 +575,7 @@ TEST_F(Comandos, TelaDeVendaDoPostoAbreOsAbastecimentosSozinhaNoModoCupom) {
                             if (!a->isSeparator() && a->isVisible()) menu.push_back(a->text().toStdString());
                 status = venda.Panels[3]->text().toStdString();
                 teclas = venda.LbTeclasComandos->text().toStdString();
+                postest::Captura(venda, std::string("venda_posto_") + (c.nfce ? "nfce" : "cupom"));
                 ui::PressionaTecla(&venda, "<CTRL+ALT+M>");
                 venda.Close();
             });
