@@ -274,7 +274,8 @@ TEST_F(Caixa, DepoisDoF11OCaixaSoVaiAoBancoESemAJornada) {
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
     m.dialogs->Answer(ui::mrYes);
-    EXPECT_EQ(FechaComRespostas({"35"}), (std::vector<std::string>{"Confirma o fechamento do caixa aberto para MARIA"}));
+    EXPECT_EQ(FechaComRespostas({"35"}),
+              (std::vector<std::string>{"Confirma o fechamento do caixa aberto para MARIA"}));
     EXPECT_EQ(Linhas("select historico, dc, valor from caixa_mov order by id"),
               (std::vector<std::string>{"SUPRIMENTO DE CAIXA C 30", "SUPRIMENTO DE CAIXA C 10", "SANGRIA DE CAIXA D 5",
                                         "SANGRIA DE CAIXA D 35"}));
@@ -526,8 +527,8 @@ TEST_F(Caixa, SangriaNaImpressoraNaoPassaDoQueAGavetaDelaTem) {
     // The NFC-e sale screen took 20,00 in cash.
     EXPECT_EQ(F11([this] {
                   m.Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, "
-                         "hora_pedido, confirmada, cancelado, coo, valor, valor_total, caixa, modelo) values (90, 1, 1, 1, 1, "
-                         "current_date, current_timestamp, 'S', 'N', 0, 20, 20, '001', '65')");
+                         "hora_pedido, confirmada, cancelado, coo, valor, valor_total, caixa, modelo) values (90, 1, "
+                         "1, 1, 1, current_date, current_timestamp, 'S', 'N', 0, 20, 20, '001', '65')");
                   m.Exec("insert into pedido_formapag (id, idpedido, tipo_documento, descricao, valor, troco, "
                          "id_formapag_cupom, vincular, confirmado) values (90, 90, 0, 'Dinheiro', 20, 0, 1, 'N', "
                          "'S')");
@@ -549,7 +550,8 @@ TEST_F(Caixa, SangriaNaImpressoraNaoPassaDoQueAGavetaDelaTem) {
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
     m.dialogs->Answer(ui::mrYes);
-    EXPECT_EQ(FechaComRespostas({"10,00"}), (std::vector<std::string>{"Confirma o fechamento do caixa aberto para MARIA"}));
+    EXPECT_EQ(FechaComRespostas({"10,00"}),
+              (std::vector<std::string>{"Confirma o fechamento do caixa aberto para MARIA"}));
     EXPECT_EQ(sangrias, (std::vector<std::string>{"150,00 DINHEIRO"}));
     EXPECT_EQ(Linhas("select historico, dc, valor from caixa_mov where idpedido is null or idpedido = 0 order by id"),
               (std::vector<std::string>{"SUPRIMENTO DE CAIXA C 100", "SANGRIA DE CAIXA D 160",

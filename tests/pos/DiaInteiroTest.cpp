@@ -412,7 +412,8 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
     // at 0,00; the NFC-e's 5,00 withdrawn in the data base only).
     const std::string fechamento = Relatorio(diario, "RELATORIO DE FECHAMENTO DE CAIXA");
     ASSERT_FALSE(fechamento.empty()) << diario;
-    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 303,69 - Sistema: 303,69\nImpressora: 0,00 - Divergente: 0,00",
+    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 303,69 - Sistema: 303,69\n"
+                              "Impressora: 0,00 - Divergente: 0,00",
                               "Descricao: CARTAO\nInformado: 10,97 - Sistema: 10,97\nImpressora: 10,97 - Divergente: 0,00",
                               "Descricao: SUPRIMENTO\nSistema: 200,00 - Impressora: 200,00\nDivergente: 0,00",
                               "Descricao: SANGRIA\nSistema: 333,69 - Impressora: 328,69\nDivergente: 5,00"})
