@@ -962,6 +962,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         std::string xMotivo = "Pedido de Download processado", docs;
         if (!schema("downloadNFe_v" + versao + ".xsd")) {
             e.cStat = 225, xMotivo = motivo225();
+        } else if (outroAmbiente(tpAmb)) {
+            e.cStat = 252, xMotivo = motivo252;
         } else {
             e.cStat = 139;
             for (int i = 1;; ++i) {
@@ -996,6 +998,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         long long nsu = 0;
         if (!schema("consNFeDest_v" + versao + ".xsd")) {
             e.cStat = 225, xMotivo = motivo225();
+        } else if (outroAmbiente(tpAmb)) {
+            e.cStat = 252, xMotivo = motivo252;
         } else if (!MesmaRaiz(cnpj, sujeito)) {
             e.cStat = 593, xMotivo = "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital";
         } else {
@@ -1026,6 +1030,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         if (tpAmb.size() != 1 || (indOp != "1" && indOp != "2" && indOp != "3") || raiz.size() != 8 ||
             Digitos(raiz) != raiz) {
             e.cStat = 225, xMotivo = "Rejeicao: Falha no Schema XML [admCscNFCe]";
+        } else if (outroAmbiente(tpAmb)) {
+            e.cStat = 252, xMotivo = motivo252;
         } else if (!MesmaRaiz(raiz, sujeito)) {
             e.cStat = 213, xMotivo = "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
         } else if (indOp == "1") {
