@@ -609,7 +609,7 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
     }
     // A browser's visit gets the service's page, as a web service of the authority shows it;
     // no other method is served.
-    if (req.Metodo == "GET" || req.Metodo == "HEAD")
+    if (req.Metodo == "GET")
         return {200,
                 "<html><head><title>SEFAZ simulada</title></head><body><h1>Servicos da NF-e e da NFC-e</h1>"
                 "<p>Este endereco atende requisicoes SOAP 1.1 e 1.2 (POST), layouts 3.10 e 4.00.</p></body></html>",

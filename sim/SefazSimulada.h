@@ -78,7 +78,7 @@ public:
     void NSUInicial(long long nsu);
     // Keeps the numbering of receipts and protocols in `arquivo` (read now when it exists,
     // written before each new number is answered), so that an authority started again goes
-    // on from its last numbers. Call before Iniciar.
+    // on from its last numbers. Call before the first number is given.
     void GuardarNumeracaoEm(const std::string& arquivo);
     // The CSC codes active for a CNPJ root, as idCsc -> code.
     std::map<int, std::string> CSCs(const std::string& raizCNPJ) const;
