@@ -315,6 +315,18 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
         return porTipo;
     };
     const std::string chaveNfce = nfces()['1'].chave;
+    // The receipt files of the authorised NFC-e's batch (named by the authority's receipt
+    // number), which nothing later may overwrite.
+    const auto recibos = [this] {
+        std::map<std::string, std::string> r;
+        for (const auto& f : fs::directory_iterator(pasta.File("nfe"))) {
+            const std::string nome = f.path().filename().string();
+            if (nome.ends_with("-ped-rec.xml") || nome.ends_with("-pro-rec.xml")) r[nome] = Le(f.path().string());
+        }
+        return r;
+    };
+    const std::map<std::string, std::string> recibosDaPrimeira = recibos();
+    EXPECT_EQ(recibosDaPrimeira.size(), 2u) << testing::PrintToString(recibosDaPrimeira);
     {
         const Nfce autorizada = nfces()['1'];
         EXPECT_NE(autorizada.xml.find("<cStat>100</cStat>"), std::string::npos) << autorizada.xml;
@@ -377,6 +389,18 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
         EXPECT_NE(enviada.xml.find("<cStat>100</cStat>"), std::string::npos) << enviada.xml;
     }
     EXPECT_EQ(Valor("select status_nfe from pedido where chave_nfe = '" + chaveContingencia + "'"), "100");
+    // The authority started again between the two: it went on with its numbers, and the first
+    // NFC-e's receipt files are as they were.
+    const std::string protocoloPrimeira = Valor("select protocolo_nfe from pedido where chave_nfe = '" + chaveNfce + "'");
+    EXPECT_EQ(protocoloPrimeira.size(), 15u) << protocoloPrimeira;
+    EXPECT_NE(Valor("select protocolo_nfe from pedido where chave_nfe = '" + chaveContingencia + "'"),
+              protocoloPrimeira);
+    const std::map<std::string, std::string> recibosDepois = recibos();
+    for (const auto& [nome, texto] : recibosDaPrimeira) {
+        ASSERT_TRUE(recibosDepois.count(nome)) << nome;
+        EXPECT_EQ(recibosDepois.at(nome), texto) << nome;
+    }
+    EXPECT_EQ(recibosDepois.size(), 4u) << testing::PrintToString(recibosDepois);
     EXPECT_EQ(Valor("select count(*) from pedido where nfe_tipoemiss = 9"), "0");
 
     // The evening, with the TEF manager the till started still running: the program starts,
