@@ -476,7 +476,8 @@ void TBrioECFSweda::CarregaAliquotas() {
         for (size_t i = 0; i + tam <= t.size() && i / tam < 15; i += tam) {
             const std::string reg = t.substr(i, tam);
             const char tipo = reg[0];
-            const std::string slot = novo ? reg.substr(1, 2) : rtl::Trim(reg.substr(1, 2));
+            // The 7-character records may carry the slot number blank-padded (" 1" or "1 ").
+            const std::string slot = novo ? rtl::Trim(reg.substr(1, 2)) : reg.substr(1, 2);
             const std::string pct = novo ? reg.substr(3, 4) : reg.substr(8, 4);
             if (!rtl::StrIsNumber(slot) || rtl::StrToIntDef(slot, 0) <= 0 || (tipo != 'T' && tipo != 'S')) continue;
             auto a = std::make_unique<TBrioECFAliquota>();
@@ -1021,7 +1022,7 @@ void TBrioECFSweda::EfetuaPagamento(const std::string& CodFormaPagto, double Val
         ++fsVinculado;
     }
     std::string obs;
-    if (fsVersaoSweda >= swdB && !rtl::Trim(Observacao).empty()) obs = "{" + Observacao.substr(0, 80);
+    if (fsVersaoSweda >= swdB && !rtl::Trim(Observacao).empty()) obs = "{" + rtl::LeftStr(Observacao, 80);
     if (fsModeloSweda == 'B' || fsModeloSweda == 'C') fsAguardaImpressao = true;
     EnviaComando("10" + CodFormaPagto + Montante(Valor, 12) + obs);
     if (fsTotalPago <= 0) {
