@@ -58,7 +58,7 @@ double Valor100(const std::string& s) {
 
 std::string Copia(const std::string& s, size_t ini, size_t n) { return ini < s.size() ? s.substr(ini, n) : std::string(); }
 
-std::string PadR(const std::string& s, size_t n) { return s.size() >= n ? s.substr(0, n) : s + std::string(n - s.size(), ' '); }
+std::string PadR(const std::string& s, size_t n) { return rtl::PadRight(s, static_cast<int>(n)); }
 
 }  // namespace
 
@@ -1408,7 +1408,7 @@ void TBrioECFEpson::ProgramaFormaPagamento(std::string& Descricao, bool PermiteV
             if (!AchaFPGIndice(std::to_string(p))) pos = p;
         if (pos == 0) throw EBrioECFErro("Não há espaço para programar novas Formas de Pagamento");
     }
-    const std::string desc = Descricao.substr(0, 15);
+    const std::string desc = rtl::LeftStr(Descricao, 15);
     Cmd("050C", PermiteVinculado ? "0001" : "0000");
     fsEpsonComando->AddParamInteger(pos);
     fsEpsonComando->AddParamString(desc);
@@ -1482,7 +1482,7 @@ void TBrioECFEpson::CarregaRelatoriosGerenciais() {
 
 void TBrioECFEpson::ProgramaRelatorioGerencial(std::string& Descricao, const std::string& /*Posicao*/) {
     CarregaRelatoriosGerenciais();
-    Descricao = rtl::Trim(Descricao).substr(0, 15);
+    Descricao = rtl::LeftStr(rtl::Trim(Descricao), 15);
     if (AchaRGDescricao(Descricao, true, true))
         throw EBrioECFErro("Relatório Gerencial (" + Descricao + ") já existe.");
     Cmd("0570", "0000");
