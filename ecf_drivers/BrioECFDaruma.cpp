@@ -1767,11 +1767,11 @@ void TBrioECFDaruma::CarregaRelatoriosGerenciais() {
         if (!fpMFD) throw EBrioECFErro("ECF FS345 não suporta RelatorioGerencial");
         const std::string d = RetornaInfoECF("128"), n = RetornaInfoECF("44");
         for (int i = 1; i <= 20; ++i) {
-            const std::string desc = rtl::Trim(Sub(d, (i - 1) * 15 + 1, 15));
-            if (EntradaVazia(Sub(d, (i - 1) * 15 + 1, 15))) continue;
+            const std::string e = Sub(d, (i - 1) * 15 + 1, 15);
+            if (EntradaVazia(e)) continue;
             TBrioECFRelatorioGerencial* rg = fpRelatoriosGerenciais->New();
             rg->Indice = Zn(i, 2);
-            rg->Descricao = desc;
+            rg->Descricao = rtl::Trim(e);
             rg->Contador = static_cast<int32_t>(NumeroDef(Sub(n, (i - 1) * 4 + 1, 4), 0));
         }
     } catch (...) {
