@@ -11,6 +11,7 @@
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
+#include "ecf_drivers/BrioECFCampos.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
@@ -871,9 +872,11 @@ void TBrioECFSweda::ImprimeCheque(const std::string& Banco, double Valor, const 
                                   const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) {
     if (!ChequePronto()) throw EBrioECFErro("Cheque não está posicionado");
     const std::string banco = Zeros(rtl::StrToIntDef(rtl::Trim(Banco), 1), 3);
-    EnviaComando("44" + Pad(Favorecido, 80) + Pad(Cidade, 30) + Pad("Real", 20) + Pad("Reais", 20));
+    // The payee, the place and the note in the printer's code page, one byte a character.
+    EnviaComando("44" + campos::PadAnsi(Favorecido, 80) + campos::PadAnsi(Cidade, 30) + Pad("Real", 20) +
+                 Pad("Reais", 20));
     Dorme(300);
-    const std::string cmd = "24" + banco + Montante(Valor, 12) + " " + Pad(Observacao, 120) + "4" +
+    const std::string cmd = "24" + banco + Montante(Valor, 12) + " " + campos::PadAnsi(Observacao, 120) + "4" +
                             rtl::FormatDateTime("dd", Data) + rtl::FormatDateTime("mm", Data) +
                             rtl::FormatDateTime("yyyy", Data);
     const bool retentar = fsRetentar;
