@@ -49,11 +49,8 @@ std::string FormataValor(int Decimais, double Valor) {
     return s;
 }
 
-std::string Pad(const std::string& s, size_t n) {
-    std::string r = s.substr(0, n);
-    r.resize(n, ' ');
-    return r;
-}
+// Padded with blanks or cut to n characters.
+std::string Pad(const std::string& s, size_t n) { return rtl::PadRight(s, static_cast<int>(n)); }
 
 std::string Hora() { return rtl::FormatDateTime("hh:nn:ss:zzz", rtl::Now()); }
 
