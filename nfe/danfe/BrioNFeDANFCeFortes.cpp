@@ -51,16 +51,9 @@ std::string CNPJ(const std::string& s) { return Mascarar(Digitos(s), "##.###.###
 std::string CPF(const std::string& s) { return Mascarar(Digitos(s), "###.###.###-##"); }
 std::string PontoEVirgula(const std::string& s) { return rtl::StringReplace(s, ";", "\n", rtl::rfReplaceAll); }
 std::string DataHora(rtl::TDateTime d) { return rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", d); }
-// A text right-aligned in `n` characters, cut to its first `n`.
-std::string Direita(const std::string& s, size_t n) {
-    const std::string t = s.substr(0, n);
-    return std::string(n - t.size(), ' ') + t;
-}
-std::string Centro(const std::string& s, size_t n) {
-    const std::string t = s.substr(0, n);
-    const size_t esq = (n - t.size()) / 2;
-    return std::string(esq, ' ') + t + std::string(n - t.size() - esq, ' ');
-}
+// A text right-aligned (or centred) in `n` characters, cut to its first `n`.
+std::string Direita(const std::string& s, size_t n) { return rtl::PadLeft(s, static_cast<int>(n)); }
+std::string Centro(const std::string& s, size_t n) { return rtl::PadCenter(s, static_cast<int>(n)); }
 
 QImage CarregarLogo(const std::string& logo) {
     QImage img;
