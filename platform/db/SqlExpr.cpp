@@ -87,6 +87,25 @@ auto Call(Fn&& fn) {
     }
 }
 
+}  // namespace
+
+TFirebirdRecusa EFirebirdError::Recusa() const {
+    switch (FErrorCode) {
+        case isc_unique_key_violation:
+        case isc_no_dup: return TFirebirdRecusa::frDuplicada;
+        case isc_foreign_key: return TFirebirdRecusa::frReferencia;
+        case isc_not_valid:
+        case isc_check_constraint: return TFirebirdRecusa::frObrigatorio;
+        case isc_arith_except: return TFirebirdRecusa::frTamanho;
+        case isc_lock_conflict:
+        case isc_deadlock:
+        case isc_update_conflict: return TFirebirdRecusa::frBloqueio;
+        default: return TFirebirdRecusa::frOutra;
+    }
+}
+
+namespace {
+
 std::string Param(const rtl::TStringList& params, const char* name, const std::string& def = {}) {
     const int i = params.IndexOfName(name);
     return i < 0 ? def : params.ValueFromIndex(i);

@@ -261,8 +261,10 @@ TEST_F(Library, AFailedSaveShowsItsMessagesAndLeavesNothing) {
     dialogs->Clear();
     dialogs->AcknowledgeMessages();
     EXPECT_FALSE(GravaDataSet(c.cds));
-    ASSERT_EQ(dialogs->Texts().size(), 1u);
-    EXPECT_NE(dialogs->Texts()[0].find("PK_CLASSIFICACAO"), std::string::npos) << dialogs->Texts()[0];
+    // The operator reads what to do, not the data base's text.
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{
+                                    "Já existe um registro gravado com este código. Cancele (F5) e inclua o registro "
+                                    "novamente para receber um novo código, ou informe outro código."}));
     EXPECT_EQ(Text("select count(*) from classificacao where tipo_movimento = 9"), "0");
     c.cds.Delete();
     EXPECT_TRUE(GravaDataSet(c.cds));
