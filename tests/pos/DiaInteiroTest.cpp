@@ -198,6 +198,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                               "{Menu PAF-ECF>Opções do ECF>Lançar Suprimento}\n"
                                               "@Movimento Caixa\n"
+                                              "?0,00\n"
                                               "50\n"
                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                               "{Menu PAF-ECF>Opções do ECF>Efetuar Sangria}\n"
