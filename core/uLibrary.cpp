@@ -199,6 +199,10 @@ std::string MensagemFalhaGravacao(const std::exception& e) {
         case db::TFirebirdRecusa::frBloqueio:
             return "Este registro está sendo alterado em outro caixa ou tela. Aguarde um momento e "
                    "confirme novamente.";
+        case db::TFirebirdRecusa::frRegra:
+            // A rule of the shop's data base speaks for itself.
+            if (!fb->TextoDaRegra().empty()) return fb->TextoDaRegra();
+            break;
         case db::TFirebirdRecusa::frOutra: break;
     }
     if (!fb && std::string(e.what()).find("changed by another user") != std::string::npos)

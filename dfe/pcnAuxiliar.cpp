@@ -572,7 +572,7 @@ std::string ObterFusoHorarioSistema() {
 }
 
 int MinutosFusoSistema(rtl::TDateTime dataHora) {
-    int ano, mes, dia, hora, minuto, segundo, ms;
+    int ano = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0, ms = 0;
     rtl::DecodeDateTime(dataHora, ano, mes, dia, hora, minuto, segundo, ms);
     std::tm t{};
     t.tm_year = ano - 1900;

@@ -100,8 +100,23 @@ TFirebirdRecusa EFirebirdError::Recusa() const {
         case isc_lock_conflict:
         case isc_deadlock:
         case isc_update_conflict: return TFirebirdRecusa::frBloqueio;
+        case isc_except: return TFirebirdRecusa::frRegra;
         default: return TFirebirdRecusa::frOutra;
     }
+}
+
+std::string EFirebirdError::TextoDaRegra() const {
+    // "exception 1" / "-E_NOME" / "-the text" / "-At trigger '...' line: 1, col: 44"
+    std::vector<std::string> linhas;
+    const std::string m = Message();
+    for (size_t i = 0; i <= m.size();) {
+        const size_t fim = std::min(m.find('\n', i), m.size());
+        std::string l = m.substr(i, fim - i);
+        if (!l.empty() && l[0] == '-') l.erase(0, 1);
+        linhas.push_back(l);
+        i = fim + 1;
+    }
+    return linhas.size() >= 3 && linhas[2].rfind("At ", 0) != 0 ? linhas[2] : std::string();
 }
 
 namespace {

@@ -12,13 +12,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QMessageBox>
 #include <QTableView>
+#include <QTimer>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/ui/EntradaRoteiro.h"
+#include "platform/ui/QtDialogs.h"
 #include "pos/uFrmProdutos.h"
 #include "pos/uPastaDemo.h"
 #include "tests/pos/JanelaModal.h"
@@ -562,19 +567,39 @@ TEST_F(ProdutosDemo, NovoProdutoPeloTecladoGravaComCodigoProprio) {
     EXPECT_FALSE(consulta.isVisible());
 }
 
-// An NCM code that is not in the table: its message once, the field given back.
+// An NCM code that is not in the table: its message once (the box, taking the focus, is no new
+// exit from the field), the field given back.
 TEST_F(ProdutosDemo, NCMForaDaTabelaAvisaUmaVezEDevolveOCampo) {
     TFrmCadProdutos cad;
     cad.Show();
     QApplication::setActiveWindow(&cad);
+    // The program's own message boxes, each answered as it comes.
+    auto roteiro = ui::SetDialogs(std::make_unique<ui::TQtDialogs>());
+    std::vector<std::string> caixas;
+    QTimer responde;
+    responde.setInterval(20);
+    QObject::connect(&responde, &QTimer::timeout, [&caixas] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* caixa = qobject_cast<QMessageBox*>(w); caixa && caixa->isVisible()) {
+                caixas.push_back(caixa->text().toStdString());
+                caixa->done(QMessageBox::Ok);
+            }
+    });
+    responde.start();
     cad.Campos["CODIGO_NCM"]->setFocus();
     ui::DigitaTexto("99999999", true);  // Enter leaves the field
-    ASSERT_EQ(m.dialogs->Texts().size(), 1u) << ::testing::PrintToString(m.dialogs->Texts());
-    EXPECT_EQ(m.dialogs->Texts()[0],
+    for (int i = 0; i < 30; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    responde.stop();
+    ui::SetDialogs(std::move(roteiro));
+    ASSERT_EQ(caixas.size(), 1u) << ::testing::PrintToString(caixas);
+    EXPECT_EQ(caixas[0],
               "O código NCM informação não possui no cadastro. Verifique!\n\nO NCM 99999999 (exceção 0) não está na "
               "tabela NCM do sistema. Informe um código da tabela, ou deixe o campo vazio para pesquisá-lo pela "
               "descrição.");
-    EXPECT_EQ(QApplication::focusWidget(), cad.Campos["CODIGO_NCM"]);
+    EXPECT_EQ(cad.focusWidget(), cad.Campos["CODIGO_NCM"]);
     cad.DataWork->Cancel();
 }
 
