@@ -449,17 +449,18 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                       "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                       "<F10>\n"));
     const std::string diario = Diario();
-    // The closing withdrawal takes the cash counted, and nothing of the card.
-    EXPECT_NE(diario.find("001                SANGRIA                303,69"), std::string::npos) << diario;
-    // The closing report: what was counted, what the data base and the printer hold.
+    // The closing withdrawal takes the cash counted, and nothing of the card; on the printer only
+    // what its drawer holds, without the two NFC-e's 5,00 that never reached it.
+    EXPECT_NE(diario.find("001                SANGRIA                298,69"), std::string::npos) << diario;
+    // The closing report: what was counted, what the data base and the printer hold (its cash
+    // at 0,00; the NFC-e's 5,00 withdrawn in the data base only).
     const std::string fechamento = Relatorio(diario, "RELATORIO DE FECHAMENTO DE CAIXA");
     ASSERT_FALSE(fechamento.empty()) << diario;
-    // (the printer's cash knows nothing of the two NFC-e's 5,00)
-    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 303,69 - Sistema: 303,69\n",
-                              " - Divergente: 0,00\nDescricao: CARTAO",
+    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 303,69 - Sistema: 303,69\n"
+                              "Impressora: 0,00 - Divergente: 0,00",
                               "Descricao: CARTAO\nInformado: 10,97 - Sistema: 10,97\nImpressora: 10,97 - Divergente: 0,00",
                               "Descricao: SUPRIMENTO\nSistema: 200,00 - Impressora: 200,00\nDivergente: 0,00",
-                              "Descricao: SANGRIA\nSistema: 333,69 - Impressora: 333,69\nDivergente: 0,00"})
+                              "Descricao: SANGRIA\nSistema: 333,69 - Impressora: 328,69\nDivergente: 5,00"})
         EXPECT_NE(fechamento.find(linha), std::string::npos) << linha << "\n" << fechamento;
     EXPECT_EQ(Valor("select fechado from caixa"), "S");
     EXPECT_EQ(Valor("select valor_dinheiro from caixa"), "303,69");
@@ -483,9 +484,10 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                               "Total Desconto (DT) R$                      1,00",
                               "Total Acrescimo (AT) R$                     0,00",
                               "T O T A L   R$                            139,66",
+                              "01  DINHEIRO                                0,00",
                               "02  CARTAO                                 10,97",
                               "01  SUPRIMENTO                            200,00",
-                              "02  SANGRIA                               333,69"})
+                              "02  SANGRIA                               328,69"})
         EXPECT_NE(reducao.find(linha), std::string::npos) << linha << "\n" << reducao;
     EXPECT_EQ(Vezes(diario, "REDUCAO Z"), 1u);
     // The closing readings of the Z: each nozzle from its totalizer at the day's start to its
