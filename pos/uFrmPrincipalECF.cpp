@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/uDMClientes.h"
@@ -60,6 +61,25 @@ ecf::TBrioECF& ECF() { return *paf::DmBrio->BrioECF1; }
 
 void Aviso(const std::string& texto, ui::TMsgDlgType tipo = ui::TMsgDlgType::mtWarning) {
     ui::MessageDlg(texto, tipo, ui::mbOK);
+}
+
+// A withdrawal of `valor` ("0.00") on the fiscal printer. The printer's drawer holds only the
+// cash it took in (supplies and coupons, less its withdrawals); what the NFC-e sales put in
+// the till never reached it, so the printer gives at most what it holds and the rest leaves
+// the till in the data base only. The whole value when the printer's totals cannot be read
+// (the withdrawal itself then reports the failure).
+void SangriaNaImpressora(paf::TFuncoesPAF& p, const std::string& valor) {
+    std::string texto = valor;
+    try {
+        ecf::TBrioECF& e = ECF();
+        e.LerTotaisFormaPagamento();
+        const ecf::TBrioECFFormaPagamento* dinheiro = e.AchaFPGDescricao("DINHEIRO", true, true, false);
+        const double naGaveta = dinheiro ? std::max(dinheiro->Total, 0.0) : 0.0;
+        if (dinheiro && naGaveta < rtl::StrToFloat(valor)) texto = rtl::FormatFloat("0.00", naGaveta);
+    } catch (const std::exception&) {
+        texto = valor;
+    }
+    p.EfetuaSangria(texto);
 }
 
 void Termina() {
@@ -465,14 +485,20 @@ void TFrmPrincipalECF::SequenciaInicial() {
     }
 
     rtl::TDateTime dataMovimento = 0;
-    if (p.sControleECFAtivo == 0) CompletaArquivosDaReducao();
+    if (p.sControleECFAtivo == 0) {
+        FechaDocumentoDeixadoAberto();
+        CompletaArquivosDaReducao();
+    }
     if (p.sControleECFAtivo == 0) {
         TAguarde aguarde("Aguarde... verificando pendencias!");
         dataMovimento = rtl::DateOf(ECF().DataMovimento());
         const rtl::TDateTime hoje = rtl::DateOf(DataAtual());
         if (hoje > dataMovimento && ECF().Estado() == ecf::estRequerZ) ZPendente(dataMovimento);
 
-        if (!p.VerificaJornadaFiscal() && ECF().Estado() != ecf::estBloqueada) {
+        // The Z of an earlier day made here is followed by the new day's opening, whether or
+        // not the printer already counts its day as begun (the stand-in, or a printer whose Z
+        // of an earlier day leaves it free, does).
+        if ((FZEmitida || !p.VerificaJornadaFiscal()) && ECF().Estado() != ecf::estBloqueada) {
             FZEmitida = false;
             p.AbreJornadaFiscal(0.01);
             FechaCaixaAutomatico();
@@ -510,21 +536,11 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
         // The month's physical tank stock is taken before its last Z.
         EstoqueFisicoMes();
         FEstoqueTirado = true;
-        if (Etapas.XMLEstoque) {
-            TAguarde aguarde("Aguarde... Criando arquivo XML de estoque!", 100);
-            const std::string arquivo = p.gPathArqMenu + "ESTOQUE_" + data + ".xml";
-            // A stock file that cannot be made (no certificate, say) is reported; the Z goes on.
-            try {
-                Etapas.XMLEstoque(arquivo, PrimeiroDiaMes(dataMovimento), UltimoDiaMes(dataMovimento));
-                Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
-            } catch (const std::exception& e) {
-                Aviso(e.what());
-            }
-        }
+        ArquivoXMLEstoque(p.gPathArqMenu + "ESTOQUE_" + data + ".xml", dataMovimento);
     }
     AnotaArquivosDaReducao(false, p.gPathArqMenu + "REDUCAO_" + data + ".xml", dataMovimento,
                            NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, ECF().NumSerie(), dataMovimento),
-                           dataMovimento);
+                           dataMovimento, true);
     ECF().ReducaoZ(0);
     GravaPaginaLMC(dataMovimento);
     DmQuendor->AtualizaEstoquedoDia();
@@ -547,13 +563,15 @@ std::string ArquivoNotaReducao() { return rtl::ApplicationPath() + "ReducaoZPend
 }  // namespace
 
 void TFrmPrincipalECF::AnotaArquivosDaReducao(bool automatica, const std::string& xml, rtl::TDateTime xmlData,
-                                              const std::string& movimento, rtl::TDateTime movimentoData) {
+                                              const std::string& movimento, rtl::TDateTime movimentoData,
+                                              bool abreJornada) {
     try {
         ini::TMemIniFile nota(ArquivoNotaReducao());
         nota.SetText("");
         nota.WriteInteger("REDUCAO", "CRZ", rtl::StrToIntDef(ECF().NumCRZ(), 0));
         nota.WriteString("REDUCAO", "Serie", ECF().NumSerie());
         nota.WriteBool("REDUCAO", "Automatica", automatica);
+        if (abreJornada) nota.WriteBool("REDUCAO", "AbreJornada", true);
         if (Etapas.XMLReducao) {
             nota.WriteString("XML", "Arquivo", xml);
             nota.WriteDate("XML", "Data", xmlData);
@@ -597,6 +615,39 @@ bool TFrmPrincipalECF::ArquivoXMLReducao(const std::string& arquivo, rtl::TDateT
     ArquivoDaReducaoFeito("XML");
     Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
     return true;
+}
+
+void TFrmPrincipalECF::ArquivoXMLEstoque(const std::string& arquivo, rtl::TDateTime movimento) {
+    if (!Etapas.XMLEstoque) return;
+    TAguarde aguarde("Aguarde... Criando arquivo XML de estoque!", 100);
+    // A stock file that cannot be made (no certificate, say) is reported; the Z goes on.
+    try {
+        Etapas.XMLEstoque(arquivo, PrimeiroDiaMes(movimento), UltimoDiaMes(movimento));
+        Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
+    } catch (const std::exception& e) {
+        Aviso(e.what());
+    }
+}
+
+void TFrmPrincipalECF::FechaDocumentoDeixadoAberto() {
+    paf::TFuncoesPAF& p = PAF();
+    ecf::TBrioECFEstado estado = ecf::estDesconhecido;
+    try {
+        estado = ECF().Estado();
+    } catch (const std::exception&) {
+        return;  // a printer that cannot say is met by the steps that follow
+    }
+    // A report is closed as it stands (it was printed); a non-fiscal receipt, whose money
+    // nothing booked yet, is cancelled.
+    if (estado == ecf::estRelatorio) {
+        p.FechaRelatorioGerencial(0);
+    } else if (estado == ecf::estNaoFiscal) {
+        try {
+            p.CancelarCupomNaoFiscal();
+        } catch (const std::exception&) {
+            Aviso("Erro ao tentar cancelar documento na ECF!");
+        }
+    }
 }
 
 bool TFrmPrincipalECF::GravaArquivoMovimento(const std::string& arquivo, rtl::TDateTime data, bool removeEAD) {
@@ -643,6 +694,8 @@ void TFrmPrincipalECF::CompletaArquivosDaReducao() {
         return;
     }
     TAguarde aguarde("Aguarde... Completando os arquivos da redução Z!");
+    // The start's Z of an earlier day stopped before the new day was opened: it is opened now.
+    if (nota.ReadBool("REDUCAO", "AbreJornada", false)) FZEmitida = true;
     if (Etapas.ReducaoZGravada && Etapas.GravaDadosUltimaReducaoZ && !Etapas.ReducaoZGravada(crz, serie) &&
         !Etapas.GravaDadosUltimaReducaoZ(nota.ReadBool("REDUCAO", "Automatica", false)))
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
@@ -869,7 +922,7 @@ void TFrmPrincipalECF::MovimentoCaixa(bool sangria) {
     valor = rtl::StrToFloat(texto);
     if (TipoEmissor == 0) {
         if (sangria) {
-            p.EfetuaSangria(texto);
+            SangriaNaImpressora(p, texto);
             p.EmiteGerencialSangria(p.gCaixa, p.gOperador, rtl::Now(), valor);
         } else {
             p.EfetuaSuprimento(texto);
@@ -924,7 +977,7 @@ void TFrmPrincipalECF::ActFechaCaixaExecute() {
     const double retirado = rtl::StrToFloat(textoDinheiro);
     const bool cupom = TipoEmissor == 0;
     if (cupom) {
-        p.EfetuaSangria(textoDinheiro);
+        SangriaNaImpressora(p, textoDinheiro);
         if (p.gGerFechaCaixa) p.ImprimirFechamentoCaixa(p.gOperador, usuario, total);
     }
     // The closing withdrawal goes to the shift being closed, whatever day it was opened.
@@ -1104,11 +1157,17 @@ void TFrmPrincipalECF::btFimDiaClick() {
     liberacao->ShowModal();
     if (!liberacao->sOk) return;
 
+    // A report a stop left open (the fuel reports before an earlier Z) is closed before
+    // this day's reports.
+    FechaDocumentoDeixadoAberto();
     // With no till of any number open, what is left of yesterday is issued before the Z.
     if (Etapas.PendenciasDoDia && DmQuendor->VerificaUltimoCaixaAberto()) Etapas.PendenciasDoDia(DataAtual() - 1);
     const rtl::TDateTime movimento = rtl::DateOf(ECF().DataMovimento());
     const bool pendente = ECF().Estado() == ecf::estRequerZ;
     if (!pendente) RotinasPosto(true, movimento, true);
+    // The month's last Z gives the month's stock file, as at the start.
+    if (movimento == rtl::DateOf(UltimoDiaMes(movimento)))
+        ArquivoXMLEstoque(p.gPathArqMenu + "ESTOQUE_" + rtl::FormatDateTime("ddmmyyyy", movimento) + ".xml", movimento);
     const std::string xml = p.gPathArqMenu + "REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", movimento) + ".xml";
     DmQuendor->RetornaDadosImpressora(p.gCaixa);
     const std::string arquivo = NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, p.pSerial, DataAtual());
@@ -1148,13 +1207,9 @@ void TFrmPrincipalECF::EmitirZPendente1Click() {
 }
 
 void TFrmPrincipalECF::btVendasClick() { EntradaVenda(0); }
-void TFrmPrincipalECF::ActVendaNFCeExecute() {
-    EntradaVenda(1);
-    // Back on the main window, its till commands (opening, supply, withdrawal, closing) print
-    // on the fiscal printer again, as after the start: the NFC-e sale screen, entered or only
-    // tried, must not keep the closing withdrawal or a supply off the printer's drawer.
-    TipoEmissor = 0;
-}
+// The mode stays the last entry's, tried or entered: back on the main window the till's
+// opening, supplies, withdrawals and closing follow it.
+void TFrmPrincipalECF::ActVendaNFCeExecute() { EntradaVenda(1); }
 
 void TFrmPrincipalECF::ActCupomFiscalExecute() {
     if (VerificaPermissao(IdPerfilUsuario, "PDV1")) btVendasClick();
