@@ -70,7 +70,10 @@ bool TDmQuendor::Dados_PDV(const std::string& pCaixa) {
                          [&](db::TSQLQuery& q) { q.ParamByName("pCaixa").SetAsString(pCaixa); });
 }
 
-bool TDmQuendor::Dados_PDVaux() { return ReabreDataSet(CdsPDVaux, {"select * from dados_pdv"}); }
+bool TDmQuendor::Dados_PDVaux(const std::string& pCaixa) {
+    return ReabreDataSet(CdsPDVaux, {"select * from dados_pdv", "where dados_pdv.caixa = :pCaixa"},
+                         [&](db::TSQLQuery& q) { q.ParamByName("pCaixa").SetAsString(pCaixa); });
+}
 
 void TDmQuendor::CdsPDVNewRecord(db::TDataSet& DataSet) {
     Campo(DataSet, "ATIVO").SetAsString("T");
@@ -243,8 +246,12 @@ bool TDmQuendor::VerificaReducaoZGravada(const std::string& CRZ, const std::stri
     return !PrimeiroTexto(c.q).empty();
 }
 
-std::string TDmQuendor::RetornaCOOInicialRegistro() {
-    TConsulta c({"select max(m.coo_final) from registro60m m"});
+std::string TDmQuendor::RetornaCOOInicialRegistro(const std::string& NumSerie, int CRZ) {
+    // The printer's own reductions before this one: other tills' printers have COOs of their own.
+    TConsulta c({"select max(m.coo_final) from registro60m m", "where m.seriaecf = :pSerie",
+                 "and m.contador_reducao < :pCRZ"});
+    c.P("pSerie").SetAsString(NumSerie);
+    c.P("pCRZ").SetAsInteger(CRZ);
     const std::string r = PrimeiroTexto(c.q);
     return std::to_string((r.empty() ? 0 : rtl::StrToIntDef(r, 0)) + 1);
 }
@@ -289,9 +296,16 @@ bool TDmQuendor::GravaDadosUltimaReducaoZ(bool Automatica) {
         // 2. The values the till keeps.
         const rtl::TDateTime movimento = z.ReadDateTime("ECF", "DataMovimento", 0);
         const rtl::TDateTime emissao = z.ReadDateTime("ECF", "DataHoraEmissao", 0);
-        const std::string cooInicial = RetornaCOOInicialRegistro();
         const std::string coo = z.ReadString("ECF", "NumCOO", "");
         const std::string crz = z.ReadString("ECF", "NumCRZ", "");
+        const std::string serie = e.NumSerie();
+        // The day's first COO as the printer reports it: in its Z data, or as it answered before the
+        // Z; a printer that reports neither goes on from its own previous reduction.
+        int primeiro = rtl::StrToIntDef(rtl::Trim(z.ReadString("ECF", "NumCOOInicial", "")), 0);
+        if (primeiro <= 0 && paf::DmBrio && paf::DmBrio->SerieAntesZ == serie)
+            primeiro = paf::DmBrio->COOInicialAntesZ;
+        const std::string cooInicial =
+            primeiro > 0 ? std::to_string(primeiro) : RetornaCOOInicialRegistro(serie, Contador(crz));
         const std::string cro = z.ReadString("ECF", "NumCRO", "");
         const double vendaBruta = z.ReadFloat("Totalizadores", "VendaBruta", 0);
         const double grandeTotal = z.ReadFloat("Totalizadores", "GrandeTotal", 0);
@@ -310,7 +324,6 @@ bool TDmQuendor::GravaDadosUltimaReducaoZ(bool Automatica) {
         const double sangria = z.ReadFloat("NaoFiscais", "01_Sangria", 0);
 
         // 3. The reduction's row, added when the till has none yet.
-        const std::string serie = e.NumSerie();
         if (!Dados_60M(serie, Contador(crz))) {
             try {
                 PAFECF->CapturaContadoresECF(0);

@@ -137,12 +137,7 @@ protected:
     pid_t sefaz = 0;
 };
 
-const char* const kLogin =
-    "@Login\n"
-    "admin\n"
-    "n0v4s3nh4\n"
-    "<ENTER>\n"
-    "@Emissor de Cupom Fiscal - versão 1.0.0\n";
+const std::string kLogin = std::string(testsupport::kLogin) + "@Emissor de Cupom Fiscal - versão 1.0.0\n";
 
 const char* const kLiberacao =
     "@Liberação\n"

@@ -288,7 +288,6 @@ TEST_F(Quendor, MortoLogoAposUmaVendaComTEFIniciaDeNovo) {
     const Resultado reinicio = Executa(pasta, Roteiro("@Login\n"
                                                       "admin\n"
                                                       "n0v4s3nh4\n"
-                                                      "<ENTER>\n"
                                                       "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                                       "<F10>\n"));
     EXPECT_EQ(reinicio.codigo, 0) << reinicio.erros;
