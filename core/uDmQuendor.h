@@ -332,6 +332,10 @@ public:
     void GravaChaveNFEPedido(const std::string& pChaveNFe, const std::string& pProtocol, const std::string& pRecibo,
                              const std::string& NumLote, const std::string& NomeArqXML, const std::string& Status_NFe,
                              int TipoEmiss, int pIDPedido, rtl::TDateTime Data_Autoriza, rtl::TDateTime Hora_Autoriza);
+    // When an authorisation protocol the authority gave for `chave` (order pIDPedido) is one
+    // another order already holds, the message that says so; empty otherwise. Such an answer
+    // is stored nowhere: it would make two sales one authorisation.
+    std::string ProtocoloDeOutroPedido(const std::string& protocolo, const std::string& chave, int pIDPedido);
     // Documents issued in contingency still to be sent.
     bool VerificaNFeContingencia();
     // Asks the authority about a key and records an authorisation it finds; never raises.

@@ -985,9 +985,7 @@ rtl::TDateTime TBrioECFBematech::DataHoraSB() { return Estado() == estLivre ? TB
 
 bool TBrioECFBematech::ChequePronto() {
     fsBytesResp = 1;
-    const std::string r = EnviaComando(">0");
-    // Ready only when the data byte says so; a reply without it is not a ready station.
-    return !r.empty() && !Bit(static_cast<unsigned char>(r[0]), 5);
+    return bematech::EstacaoChequePronta(EnviaComando(">0"));
 }
 
 void TBrioECFBematech::CancelaImpressaoCheque() {

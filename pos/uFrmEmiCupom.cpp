@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -60,13 +61,20 @@ public:
                 return true;
             }
         } else if (e->type() == QEvent::FocusOut) {
+            foraDaJanela = DeOutraJanela(static_cast<QFocusEvent*>(e)->reason());
             frm->EdtProdutoExit();
         } else if (e->type() == QEvent::FocusIn) {
-            frm->EdtProdutoEnter();
+            const bool volta = foraDaJanela && DeOutraJanela(static_cast<QFocusEvent*>(e)->reason());
+            foraDaJanela = false;
+            frm->EdtProdutoEnter(volta);
         }
         return QObject::eventFilter(o, e);
     }
+    static bool DeOutraJanela(Qt::FocusReason r) {
+        return r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason || r == Qt::MenuBarFocusReason;
+    }
     TFrmEmiCupom* frm;
+    bool foraDaJanela = false;  // the focus left the edit for another window, not another control
 };
 
 }  // namespace
@@ -459,13 +467,17 @@ void TFrmEmiCupom::EdtProdutoExit() {
     EdtProduto->setFocus();
 }
 
-void TFrmEmiCupom::EdtProdutoEnter() {
+void TFrmEmiCupom::EdtProdutoEnter(bool volta) {
     EdtProduto->clear();
     if (!TemLinha(Pedido())) {
         PnInforma->setText("Caixa Livre");
         PnProduto->clear();
         sNotaManual.clear();
         sNotaEletronica.clear();
+        // A free till at a station that asks for it opens the dispensing window, as when the
+        // screen opens; not when the focus only comes back from that window (or another), or
+        // closing it would open it again.
+        if (!volta && TipoEmissor == 0 && DmQuendor->sPostoAutomatico == "S") ActAbastecimentoExecute();
     }
 }
 

@@ -69,6 +69,10 @@ public:
     // The window's menu (all the commands) and its "Opções de NFCe" menu.
     QMenuBar* MenuPrincipal = nullptr;
     QMenu* MnOpcoesNFCe = nullptr;
+    // The "Opções" menu, and its entry that follows the Menu Fiscal item (which only the coupon
+    // mode puts on the menu; its key works in both modes).
+    QMenu* MnOpcoes = nullptr;
+    QAction* MnDepoisMenuFiscal = nullptr;
     QLabel* LbTeclasComandos = nullptr;
 
     QAction* ActIncluirCupom;
@@ -102,7 +106,9 @@ public:
     void FormShow(QObject* Sender);
     void FormCloseQuery(bool& CanClose);
     void EdtProdutoExit();
-    void EdtProdutoEnter();
+    // `volta`: the focus comes back from another window (a dialog, a menu) instead of
+    // entering the edit from the screen itself.
+    void EdtProdutoEnter(bool volta = false);
     void EdtProdutoKeyDown(int& Key);
     void TimerItensTimer();
     void ActIncluirCupomExecute();

@@ -316,6 +316,18 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
         return porTipo;
     };
     const std::string chaveNfce = nfces()['1'].chave;
+    // The receipt files of the authorised NFC-e's batch (named by the authority's receipt
+    // number), which nothing later may overwrite.
+    const auto recibos = [this] {
+        std::map<std::string, std::string> r;
+        for (const auto& f : fs::directory_iterator(pasta.File("nfe"))) {
+            const std::string nome = f.path().filename().string();
+            if (nome.ends_with("-ped-rec.xml") || nome.ends_with("-pro-rec.xml")) r[nome] = Le(f.path().string());
+        }
+        return r;
+    };
+    const std::map<std::string, std::string> recibosDaPrimeira = recibos();
+    EXPECT_EQ(recibosDaPrimeira.size(), 2u) << testing::PrintToString(recibosDaPrimeira);
     {
         const Nfce autorizada = nfces()['1'];
         EXPECT_NE(autorizada.xml.find("<cStat>100</cStat>"), std::string::npos) << autorizada.xml;
@@ -378,6 +390,18 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
         EXPECT_NE(enviada.xml.find("<cStat>100</cStat>"), std::string::npos) << enviada.xml;
     }
     EXPECT_EQ(Valor("select status_nfe from pedido where chave_nfe = '" + chaveContingencia + "'"), "100");
+    // The authority started again between the two: it went on with its numbers, and the first
+    // NFC-e's receipt files are as they were.
+    const std::string protocoloPrimeira = Valor("select protocolo_nfe from pedido where chave_nfe = '" + chaveNfce + "'");
+    EXPECT_EQ(protocoloPrimeira.size(), 15u) << protocoloPrimeira;
+    EXPECT_NE(Valor("select protocolo_nfe from pedido where chave_nfe = '" + chaveContingencia + "'"),
+              protocoloPrimeira);
+    const std::map<std::string, std::string> recibosDepois = recibos();
+    for (const auto& [nome, texto] : recibosDaPrimeira) {
+        ASSERT_TRUE(recibosDepois.count(nome)) << nome;
+        EXPECT_EQ(recibosDepois.at(nome), texto) << nome;
+    }
+    EXPECT_EQ(recibosDepois.size(), 4u) << testing::PrintToString(recibosDepois);
     EXPECT_EQ(Valor("select count(*) from pedido where nfe_tipoemiss = 9"), "0");
 
     // The evening, with the TEF manager the till started still running: the program starts,
@@ -406,17 +430,18 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                       "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                       "<F10>\n"));
     const std::string diario = Diario();
-    // The closing withdrawal takes the cash counted, and nothing of the card.
-    EXPECT_NE(diario.find("001                SANGRIA                303,69"), std::string::npos) << diario;
-    // The closing report: what was counted, what the data base and the printer hold.
+    // The closing withdrawal takes the cash counted, and nothing of the card; on the printer only
+    // what its drawer holds, without the two NFC-e's 5,00 that never reached it.
+    EXPECT_NE(diario.find("001                SANGRIA                298,69"), std::string::npos) << diario;
+    // The closing report: what was counted, what the data base and the printer hold (its cash
+    // at 0,00; the NFC-e's 5,00 withdrawn in the data base only).
     const std::string fechamento = Relatorio(diario, "RELATORIO DE FECHAMENTO DE CAIXA");
     ASSERT_FALSE(fechamento.empty()) << diario;
-    // (the printer's cash knows nothing of the two NFC-e's 5,00)
-    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 303,69 - Sistema: 303,69\n",
-                              " - Divergente: 0,00\nDescricao: CARTAO",
+    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 303,69 - Sistema: 303,69\n"
+                              "Impressora: 0,00 - Divergente: 0,00",
                               "Descricao: CARTAO\nInformado: 10,97 - Sistema: 10,97\nImpressora: 10,97 - Divergente: 0,00",
                               "Descricao: SUPRIMENTO\nSistema: 200,00 - Impressora: 200,00\nDivergente: 0,00",
-                              "Descricao: SANGRIA\nSistema: 333,69 - Impressora: 333,69\nDivergente: 0,00"})
+                              "Descricao: SANGRIA\nSistema: 333,69 - Impressora: 328,69\nDivergente: 5,00"})
         EXPECT_NE(fechamento.find(linha), std::string::npos) << linha << "\n" << fechamento;
     EXPECT_EQ(Valor("select fechado from caixa"), "S");
     EXPECT_EQ(Valor("select valor_dinheiro from caixa"), "303,69");
@@ -437,9 +462,10 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                               "03                 T18,00%                 20,97",
                               "Total Cancelado R$                         32,40",
                               "T O T A L   R$                            139,66",
+                              "01  DINHEIRO                                0,00",
                               "02  CARTAO                                 10,97",
                               "01  SUPRIMENTO                            200,00",
-                              "02  SANGRIA                               333,69"})
+                              "02  SANGRIA                               328,69"})
         EXPECT_NE(reducao.find(linha), std::string::npos) << linha << "\n" << reducao;
     EXPECT_EQ(Vezes(diario, "REDUCAO Z"), 1u);
     // The Z as recorded agrees with the printed one.
