@@ -107,6 +107,10 @@ struct TBematechSim::State {
     int64_t Recebimentos = 0;  // the day's total of the programmed receipt 01, "RECEBIMENTO"
     int ContaRecebimentos = 0;
     int COOInicial = 0;           // the day's first document; 0 before it
+    // The day's totals of the payment forms: what each took in, the change given back out of the
+    // first (cash), the withdrawals paid out of theirs.
+    int64_t TotalForma[20] = {};
+    bool Retirada = false;  // the non-fiscal document open is a withdrawal
     std::string HoraReducao;      // hhmmss of the last Z
     std::string MovimentoReducao;  // ddmmyy, the day the last Z closed
     // The last Z's data as they stood when it was made.
@@ -295,8 +299,10 @@ struct TBematechSim::State {
         }
         case 'H': {
             const int64_t v = Digitos(p, 2, 14), forma = Digitos(p, 0, 2);
+            const bool formaValida = v >= 0 && forma >= 1 && forma <= 20;
             if (NaoFiscal) {
                 Pago += v;
+                if (formaValida) TotalForma[forma - 1] += Retirada ? -v : v;
                 return {};
             }
             if (!Cupom || !Pagamento) {
@@ -308,6 +314,7 @@ struct TBematechSim::State {
                 return {};
             }
             Pago += v;
+            if (formaValida) TotalForma[forma - 1] += v;
             return {};
         }
         case '"':
@@ -323,6 +330,7 @@ struct TBematechSim::State {
             Cupom = Pagamento = false;
             GT += Total();
             Troco += Pago - Total();
+            TotalForma[0] -= Pago - Total();
             Registra(TipoCupom, "CUPOM FISCAL ITENS:" + std::to_string(ItensCupom) + " TOTAL R$ " + Valor(Total()) +
                                     " PAGO R$ " + Valor(Pago));
             return {};
@@ -407,6 +415,7 @@ struct TBematechSim::State {
                 return {};
             }
             NaoFiscal = true;
+            Retirada = false;
             ItensCupom = 0;
             ValoresItens.clear();
             Ajuste = Pago = 0;
@@ -423,7 +432,10 @@ struct TBematechSim::State {
             ++ItensCupom;
             ValoresItens.push_back(v);
             const std::string codigo = p.substr(0, 2);
-            if (codigo == "29") Sangrias += v;
+            if (codigo == "29") {
+                Sangrias += v;
+                Retirada = true;
+            }
             if (codigo == "30") Suprimentos += v;
             if (codigo == "01") {
                 Recebimentos += v;
@@ -593,6 +605,8 @@ struct TBematechSim::State {
             std::string d(1925, '\0');
             for (size_t i = 1; i <= Cfg.Formas.size() && i <= 50; ++i)
                 d.replace(16 * i - 15, 16, Texto(Cfg.Formas[i - 1], 16));
+            for (size_t i = 1; i <= 20; ++i)  // the forms' day totals, 4 decimals
+                d.replace(10 * i + 823, 10, BCD(Num(std::max<int64_t>(TotalForma[i - 1], 0) * 100, 20)));
             d.replace(1343, 10, BCD(Num(Troco * 100, 20)));  // change of the day, 4 decimals
             return d;
         }
@@ -618,10 +632,10 @@ struct TBematechSim::State {
             case 65:
                 return std::string(1, static_cast<char>((NaoFiscal ? 0x01 : 0) | (Relatorio ? 0x02 : 0) |
                                                         (Vinculado ? 0x04 : 0)));
-            case 49: {  // payment forms: 20 names of 16, totals, the linked-receipt flags
+            case 49: {  // payment forms: 20 names of 16, their day's totals (7 BCD), the linked-receipt flags
                 std::string d;
                 for (size_t i = 0; i < 20; ++i) d += Texto(i < Cfg.Formas.size() ? Cfg.Formas[i] : "", 16);
-                d += std::string(140, '\0');
+                for (size_t i = 0; i < 20; ++i) d += BCD(Num(std::max<int64_t>(TotalForma[i], 0), 14));
                 d.resize(600, '\0');
                 for (size_t i = 0; i < 20; ++i) d += i == 1 ? 'U' : ' ';
                 return d;
@@ -751,6 +765,7 @@ std::string TBematechSim::Contadores() const {
     o << ' ' << z.GNF << ' ' << z.CCF << ' ' << z.GRG << ' ' << z.ContaRecebimentos << ' ' << z.Sangrias << ' '
       << z.Suprimentos << ' ' << z.Recebimentos;
     for (int64_t t : z.Aliquotas) o << ' ' << t;
+    for (int64_t t : e.TotalForma) o << ' ' << t;
     return o.str();
 }
 
@@ -768,6 +783,7 @@ void TBematechSim::RestauraContadores(const std::string& linha) {
     i >> e.Suprimentos >> e.Recebimentos >> e.ContaRecebimentos >> e.COOInicial >> hora >> movimentoZ >> z.GNF >>
         z.CCF >> z.GRG >> z.ContaRecebimentos >> z.Sangrias >> z.Suprimentos >> z.Recebimentos;
     for (int64_t& t : z.Aliquotas) i >> t;
+    for (int64_t& t : e.TotalForma) i >> t;
     const auto texto = [](const std::string& t) { return t == "-" ? std::string() : t; };
     e.ReducaoHoje = hoje != 0;
     e.DiaReducao = texto(dia);
@@ -781,6 +797,7 @@ void TBematechSim::RestauraContadores(const std::string& linha) {
         e.ContaRecebimentos = 0;
         e.COOInicial = 0;
         for (int64_t& t : e.TotalAliquota) t = 0;
+        for (int64_t& t : e.TotalForma) t = 0;
     }
 }
 

@@ -207,6 +207,10 @@ TEST(BematechLeituras, CountersAndDayTotalsSurviveARestart) {
     EXPECT_EQ(d.NumCCF(), "000002");
     d.LerTotaisAliquota();
     EXPECT_DOUBLE_EQ(d.Aliquotas()[0]->Total, 39.90);
+    // The cash the printer holds: the supply and the coupons' cash less the change, less the
+    // withdrawal.
+    d.LerTotaisFormaPagamento();
+    EXPECT_DOUBLE_EQ(d.AchaFPGIndice("01")->Total, 5);
     const rtl::TDateTime antes = rtl::Now();
     d.ReducaoZ(0);
     const std::string z = d.DadosUltimaReducaoZ();
