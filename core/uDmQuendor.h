@@ -138,6 +138,9 @@ public:
     // Appends and saves one item of the current product of DmProdutos; false,
     // with nothing kept, when it was refused or could not be saved.
     bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual);
+    // Set by InsereItemCupom when it refused the item's discount or surcharge and told the
+    // operator why, so that the caller adds no message of its own.
+    bool sItemRecusadoAvisado = false;
     bool RegistraItemECF(const std::string& sQuant);
     // The printer's tax code of a product's TRIBUTACAO ("18,00", "FF"; one
     // letter with the printer model setting 1; empty when undefined).

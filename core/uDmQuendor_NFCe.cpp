@@ -364,6 +364,9 @@ bool TDmQuendor::GerarNFe(int pID, bool /*Apropria*/, bool /*NFCe*/, bool Contin
             }
         }
 
+        // The change goes to the receipt with the payments (the layout's payments carry none).
+        if (nfe::TBrioNFeDANFEClass* recibo = comp.DANFE()) recibo->vTroco = troco;
+
         // Additional information.
         const std::string mascara = PAFECF->gMascaraDec;
         auto fmt = [&](double v) { return rtl::FormatFloat(mascara, v); };

@@ -279,6 +279,21 @@ void GravaTotalizador(db::TClientDataSet& cds, const std::string& rotulo, double
     GravaDataSet(cds);
 }
 
+// The Z's total of a non-fiscal receipt: under its usual key ("01_Sangria", "02_Suprimento"),
+// or, for a printer that numbers its receipts otherwise, under the key "NN_" + its description,
+// whatever the code. The "CON_" keys beside them are counters, not totals.
+double TotalNaoFiscalZ(const ini::TMemIniFile& z, const std::string& chave, const std::string& descricao) {
+    if (z.ValueExists("NaoFiscais", chave)) return z.ReadFloat("NaoFiscais", chave, 0);
+    rtl::TStringList chaves;
+    z.ReadSection("NaoFiscais", chaves);
+    for (int i = 0; i < chaves.Count(); ++i) {
+        const std::string& k = chaves[i];
+        if (k.size() > 3 && k[2] == '_' && rtl::SameText(rtl::Trim(k.substr(3)), descricao))
+            return z.ReadFloat("NaoFiscais", k, 0);
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool TDmQuendor::GravaDadosUltimaReducaoZ(bool Automatica) {
@@ -320,8 +335,8 @@ bool TDmQuendor::GravaDadosUltimaReducaoZ(bool Automatica) {
         const double substituicao = z.ReadFloat("OutrasICMS", "TotalSubstituicaoTributaria", 0);
         const double naoTributado = z.ReadFloat("OutrasICMS", "TotalNaoTributado", 0);
         const double isencao = z.ReadFloat("OutrasICMS", "TotalIsencao", 0);
-        const double suprimento = z.ReadFloat("NaoFiscais", "02_Suprimento", 0);
-        const double sangria = z.ReadFloat("NaoFiscais", "01_Sangria", 0);
+        const double suprimento = TotalNaoFiscalZ(z, "02_Suprimento", "Suprimento");
+        const double sangria = TotalNaoFiscalZ(z, "01_Sangria", "Sangria");
 
         // 3. The reduction's row, added when the till has none yet.
         if (!Dados_60M(serie, Contador(crz))) {

@@ -111,7 +111,8 @@ void Imprime(int idPedido) {
             const std::string arquivo = danfe.ArquivoPDF(nota.NFe());
             nota.ImprimirPDF();
             if (!rtl::FileExists(arquivo)) throw rtl::Exception("não foi possível gravar o arquivo " + arquivo);
-            Status("DANFE da NFCe gravado em " + arquivo);
+            // The file's name: the whole path does not fit the sale screen's caption.
+            Status("DANFE da NFCe gravado em " + rtl::ExtractFileName(arquivo));
         }
     } catch (const std::exception& e) {
         Erro(std::string("Erro ao imprimir o DANFE da NFCe: ") + e.what());

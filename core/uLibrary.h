@@ -104,6 +104,9 @@ void IniciaTransacao();
 // The standard save: posts a pending edit, applies the change log and commits.
 // A failure shows its message, rolls the transaction back and returns false.
 bool GravaDataSet(db::TClientDataSet& dataSet);
+// What the operator is told of a failed write: a data-base refusal becomes a Portuguese
+// sentence that says what to do; any other failure keeps its own (already Portuguese) text.
+std::string MensagemFalhaGravacao(const std::exception& e);
 // The next value of the generator <stem>_ID (at once, outside any transaction).
 int GeraID(const std::string& stem);
 // The digest input of the current row (GeraMD5Registro is its MD5Texto).

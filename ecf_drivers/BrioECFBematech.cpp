@@ -532,7 +532,7 @@ void TBrioECFBematech::SubtotalizaCupom(double DescontoAcrescimo, const std::str
 void TBrioECFBematech::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
                                        bool, int) {
     fsBytesResp = 0;
-    EnviaComando("H" + CodFormaPagto + Zeros(rtl::Round(Valor * 100), 14) + Observacao.substr(0, 80));
+    EnviaComando("H" + CodFormaPagto + Zeros(rtl::Round(Valor * 100), 14) + rtl::LeftStr(Observacao, 80));
     fsTotalPago += rtl::RoundTo(Valor, -2);
 }
 

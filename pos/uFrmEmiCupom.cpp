@@ -32,6 +32,7 @@
 #include "pos/uFrmFecharCupom.h"
 #include "pos/uFrmLiberacao.h"
 #include "pos/uFrmRegistraDescAcres.h"
+#include "pos/uJanela.h"
 #include "pos/uVendaComum.h"
 
 using namespace venda;
@@ -87,7 +88,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     SetPosition(ui::TPosition::poScreenCenter);
     auto* caixa = new QVBoxLayout(this);
     auto grande = [this](const char* nome, int pontos) {
-        auto* l = new QLabel(this);
+        auto* l = new janela::TPainelAjustado(this);
         l->setObjectName(nome);
         QFont f = l->font();
         f.setPointSize(pontos);
@@ -578,6 +579,7 @@ void TFrmEmiCupom::ActIncluirCupomExecute() {
 }
 
 void TFrmEmiCupom::ZeraDesconto() {
+    if (xAtivaDesconto && PnProduto->text() == QString::fromUtf8(kDescontoArmado)) PnProduto->clear();
     xValDesc = 0;
     xValAcres = 0;
     xAtivaDesconto = false;
@@ -713,7 +715,9 @@ void TFrmEmiCupom::ActIncluirItemExecute() {
         DmProdutos->Dados_NCM(Txt(Produto(), "CODIGO_NCM"), Int(Produto(), "EXCECAO_NCM"));
         const std::array<double, 4> cargaAntes = CargaDoPedido(Pedido());
         if (!GravaItemComCarga(quantidade)) {
-            Notifica("Erro ao incluir item no banco de dados. Verifique!");
+            // A discount or surcharge the item cannot take was already explained; nothing
+            // went wrong with the data base.
+            if (!DmQuendor->sItemRecusadoAvisado) Notifica("Erro ao incluir item no banco de dados. Verifique!");
             ZeraDesconto();
             HabilitaAcoes(true);
             return;

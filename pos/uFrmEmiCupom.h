@@ -25,6 +25,9 @@ namespace db {
 class TClientDataSet;
 }
 
+// What the product panel shows while a discount or surcharge waits for the next item.
+inline constexpr const char* kDescontoArmado = "DESCONTO/ACRÉSCIMO NO PRÓXIMO ITEM";
+
 class TFrmEmiCupom : public ui::TForm {
 public:
     explicit TFrmEmiCupom(QWidget* parent = nullptr);

@@ -637,13 +637,38 @@ TEST_F(FuncoesPAF, AberturaDaJornadaComLeituraXESuprimento) {
     EXPECT_TRUE(EmOrdem(impresso, {"LEITURA X", "SUPRIMENTO", "0,01"})) << impresso;
     ASSERT_EQ(Linhas().size(), 1u);
     EXPECT_EQ(Linhas()[0].sigla, "CN");
-    // The stand-in has no X reading to a file: the failure is a message, not a crash.
+    // The stand-in has no X reading to a file: the failure is a message saying so, not a crash.
     dialogs->Clear();
     dialogs->AcknowledgeMessages();
     paf.LeituraX(true, pasta.File("lx.txt"));
     if (!rtl::FileExists(pasta.File("lx.txt"))) {
-        EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Falha de comunicação com ECF!"});
+        ASSERT_EQ(dialogs->Texts().size(), 1u);
+        EXPECT_EQ(dialogs->Texts()[0].rfind("A Leitura X não foi emitida: Procedure: LeituraXSerial", 0), 0u)
+            << dialogs->Texts()[0];
     }
+}
+
+// The X reading after the day's Z is printed, the day staying closed; a refusal of the
+// printer says why, in its words.
+TEST_F(FuncoesPAF, LeituraXDepoisDaZEARecusaComOMotivo) {
+    AtivaImpressora();
+    dm.BrioECF1->ReducaoZ(0);
+    Impresso();
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    paf.LeituraX(false, "");
+    EXPECT_NE(Impresso().find("LEITURA X"), std::string::npos);
+    EXPECT_EQ(dm.BrioECF1->Estado(), ecf::estBloqueada);
+    EXPECT_TRUE(dialogs->Texts().empty()) << testing::PrintToString(dialogs->Texts());
+    // Refused (a coupon open): the reason, not a line fault.
+    dm.BrioECF1->Desativar();
+    ini::TIniFile(pasta.File("BrioECF001.INI")).WriteInteger("Variaveis", "Estado", ecf::estVenda);
+    dm.BrioECF1->Ativar();
+    Impresso();
+    dialogs->Clear();
+    paf.LeituraX(false, "");
+    EXPECT_EQ(Impresso().find("LEITURA X"), std::string::npos);
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"A Leitura X não foi emitida: Cupom Fiscal aberto"});
 }
 
 // ---------------------------------------------------------------- counters, tables

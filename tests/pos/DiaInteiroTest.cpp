@@ -18,9 +18,11 @@
 #include <string>
 
 #include "platform/db/SqlExpr.h"
+#include "tests/pos/PastaDemoReal.h"
 #include "tests/pos/ProgramaReal.h"
 #include "tests/support/FbTestDb.h"
 #include "tests/support/OraculoSped.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -39,77 +41,8 @@ size_t Vezes(const std::string& texto, const std::string& trecho) {
     return n;
 }
 
-class DiaInteiro : public testing::Test {
+class DiaInteiro : public testsupport::PastaDemoReal {
 protected:
-    void SetUp() override {
-        testsupport::PrepareFirebird();  // the program inherits the lock folder
-        // The demo folder as the build makes it beside the program.
-        const std::string bin = QUENDOR_BINARY_DIR;
-        const std::string shared = QUENDOR_SHARED_DIR;
-        fs::create_directories(pasta.File("Dados"));
-        const std::string comando =
-            "'" + bin + "/db/quendor-initdb' --no-sync '" + pasta.File("Dados/DADOS.GDB") + "' > /dev/null && cmake -DINITDB='" +
-            bin + "/db/quendor-initdb' -DDEMO='" + bin + "/pos/quendor-demo' -DTEFSIM='" + bin +
-            "/sim/tef/quendor-tefsim' -DPASTA='" + pasta.Path() + "' -DSCHEMAS='" + shared +
-            "/schemas/nfe/PL_008i2' -DSCHEMAS_EVENTOS='" + shared + "/schemas/nfe/PL_009_V4' -P '" +
-            QUENDOR_SOURCE_DIR + "/pos/demo/PreparaDemo.cmake' > /dev/null";
-        ASSERT_EQ(std::system(comando.c_str()), 0);
-        // The controller's library beside the program, as in the build's folder.
-        fs::copy_file(bin + "/pos/COMPANYTEC.DLL", pasta.File("COMPANYTEC.DLL"));
-        fs::create_directories(pasta.File("config"));
-        fs::create_directories(pasta.File("trabalho"));
-    }
-
-    // One session of the program; the script's lines are typed in.
-    testsupport::ResultadoPrograma Sessao(const std::string& nome, const std::string& roteiro) {
-        return testsupport::ExecutaQuendor(pasta, pasta.Write(nome + ".txt", roteiro), 420,
-                                           {{"XDG_CONFIG_HOME", pasta.File("config")},
-                                            {"QUENDOR_PISTA", pasta.File("pista.txt")},
-                                            {"QUENDOR_ENTRADA_ESPERA", "90"}},
-                                           pasta.File("trabalho"));
-    }
-
-    // The simulated tax authority of the demo on the program's folder, started as its
-    // README says; it puts the station's certificate in the user's store.
-    void IniciaSefaz() {
-        const std::string saida = pasta.File("sefaz.txt");
-        sefaz = fork();
-        if (sefaz == 0) {
-            setenv("XDG_CONFIG_HOME", pasta.File("config").c_str(), 1);
-            if (!freopen(saida.c_str(), "w", stdout)) _exit(126);
-            const std::string programa = std::string(QUENDOR_BINARY_DIR) + "/sim/sefaz/quendor-sefaz";
-            execl(programa.c_str(), programa.c_str(), pasta.Path().c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 600 && Le(saida).find("SEFAZ simulada em") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_NE(Le(saida).find("SEFAZ simulada em"), std::string::npos);
-    }
-    void ParaSefaz() {
-        if (sefaz <= 0) return;
-        kill(sefaz, SIGTERM);
-        waitpid(sefaz, nullptr, 0);
-        sefaz = 0;
-    }
-    // The TEF manager the till started ends when its folder goes away.
-    void TearDown() override {
-        ParaSefaz();
-        for (int i = 0; i < 50 && fs::exists(pasta.File("Tef_Dial")); ++i) {
-            std::error_code ec;
-            fs::remove_all(pasta.File("Tef_Dial"), ec);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-
-    std::string Valor(const std::string& sql) { return testsupport::ValorNoBanco(pasta.File("Dados/DADOS.GDB"), sql); }
-    // The printer's journal, its line ends as "\n".
-    std::string Diario() const {
-        std::string texto = Le(pasta.File("impressora.txt"));
-        std::erase(texto, '\r');
-        return texto;
-    }
-
     // The period's file the Menu Fiscal wrote in the program's folder, taken out of it: its text.
     std::string ArquivoDoPeriodo() {
         std::string texto;
@@ -132,9 +65,6 @@ protected:
     static std::string Oraculo(const std::string& script, const std::string& arquivo) {
         return testsupport::OraculoSped(script, arquivo);
     }
-
-    testsupport::TempDir pasta;
-    pid_t sefaz = 0;
 };
 
 const std::string kLogin = std::string(testsupport::kLogin) + "@Emissor de Cupom Fiscal - versão 1.0.0\n";
@@ -198,6 +128,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                               "{Menu PAF-ECF>Opções do ECF>Lançar Suprimento}\n"
                                               "@Movimento Caixa\n"
+                                              "?0,00\n"
                                               "50\n"
                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                               "{Menu PAF-ECF>Opções do ECF>Efetuar Sangria}\n"
@@ -213,6 +144,17 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                               "3X7894900011517\n"
                                               "?37,40\n"
                                               "2000060011976\n"
+                                              "?49,37\n"
+                                              "# a discount larger than the item, armed on the screen: refused\n"
+                                              "# with its own message alone\n"
+                                              "<CTRL+ALT+D>\n"
+                                              "?DESCONTO/ACRÉSCIMO NO PRÓXIMO ITEM\n"
+                                              "4\n"
+                                              "@Desconto/Acrescimo\n"
+                                              "5,00\n"
+                                              "?O desconto deve ser menor que o preço total!\n"
+                                              "<ENTER>\n"
+                                              "@Emissão de Cupom Fiscal\n"
                                               "?49,37\n"
                                               "# 1,00 off the next water\n"
                                               "<CTRL+ALT+D>\n"
@@ -296,7 +238,8 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                                         "@Emissão de Cupom Fiscal\n"
                                                         "?2,50\n"
                                                         "<F4>\n";
-    EsperaSemErro(Sessao("tarde", vendaNfce + PagaEmDinheiroESai("2,50")));
+    // (paid with 5,00: 2,50 of change)
+    EsperaSemErro(Sessao("tarde", vendaNfce + PagaEmDinheiroESai("5")));
     // The key, the XML and the receipt of each NFC-e of the folder, by the emission type
     // its key carries.
     struct Nfce {
@@ -334,7 +277,34 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
         EXPECT_NE(autorizada.xml.find("<mod>65</mod>"), std::string::npos) << autorizada.xml;
         EXPECT_NE(autorizada.xml.find("<vNF>2.50</vNF>"), std::string::npos) << autorizada.xml;
         EXPECT_EQ(autorizada.pdf.rfind("%PDF", 0), 0u);  // its receipt written as a PDF
+        // The receipt: what the customer paid and the change; the issue and the authorisation
+        // in one zone (issued shortly before it was authorised); an unidentified buyer with no
+        // address, the shop's least of all.
+        const std::string recibo = testsupport::TextoCorridoPDF(pasta.File("nfe/" + autorizada.chave + "-nfe.pdf"));
+        EXPECT_NE(recibo.find("FORMA DE PAGAMENTO Valor Pago Dinheiro 5,00 Troco R$ 2,50"), std::string::npos) << recibo;
+        const auto instante = [&recibo](const std::string& antes) {
+            const size_t p = recibo.find(antes);
+            if (p == std::string::npos) return -1.0;
+            const std::string t = recibo.substr(p + antes.size(), 19);  // dd/mm/yyyy hh:nn:ss
+            return std::stoi(t.substr(0, 2)) * 86400.0 + std::stoi(t.substr(11, 2)) * 3600.0 +
+                   std::stoi(t.substr(14, 2)) * 60.0 + std::stoi(t.substr(17, 2));
+        };
+        const double emissao = instante("Emissão ");
+        const std::string rotulo = "Protocolo de Autorização: ";
+        const size_t protocolo = recibo.find(rotulo);
+        ASSERT_NE(protocolo, std::string::npos) << recibo;
+        const double autorizacao = instante(
+            recibo.substr(protocolo, recibo.find(' ', protocolo + rotulo.size()) + 1 - protocolo));
+        EXPECT_GE(autorizacao, emissao) << recibo;
+        EXPECT_LT(autorizacao - emissao, 600) << recibo;
+        const size_t consumidor = recibo.find("CONSUMIDOR NÃO IDENTIFICADO");
+        ASSERT_NE(consumidor, std::string::npos) << recibo;
+        EXPECT_EQ(recibo.find("AV. BRASIL", consumidor), std::string::npos) << recibo;
     }
+    // The till's movement of the NFC-e names it, not the printer's last coupon.
+    EXPECT_EQ(Valor("select historico from caixa_mov where idpedido = (select id from pedido where chave_nfe = '" +
+                    chaveNfce + "')"),
+              "EMISSAO DE NFC-E No: 000001");
     ParaSefaz();
     EsperaSemErro(Sessao("contingencia", vendaNfce +
                                              "@Fechamento do Cupom\n"
@@ -379,6 +349,9 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                                           "?NFe" +
                                         chaveContingencia +
                                         "\n"
+                                        "<ENTER>\n"
+                                        "# the authorisation told\n"
+                                        "@Informação\n"
                                         "<ENTER>\n"
                                         "@Lista NFCe em Contigencia\n"
                                         "<ESC>\n" +
@@ -461,6 +434,9 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                               "Substituicao Tributaria (FF)              118,69",
                               "03                 T18,00%                 20,97",
                               "Total Cancelado R$                         32,40",
+                              // the discount of the day, so that 173,06 - 32,40 - 1,00 is the total
+                              "Total Desconto (DT) R$                      1,00",
+                              "Total Acrescimo (AT) R$                     0,00",
                               "T O T A L   R$                            139,66",
                               "01  DINHEIRO                                0,00",
                               "02  CARTAO                                 10,97",
@@ -468,6 +444,19 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                               "02  SANGRIA                               328,69"})
         EXPECT_NE(reducao.find(linha), std::string::npos) << linha << "\n" << reducao;
     EXPECT_EQ(Vezes(diario, "REDUCAO Z"), 1u);
+    // The closing readings of the Z: each nozzle from its totalizer at the day's start to its
+    // totalizer now (the forecourt's, kept across the program's restarts).
+    {
+        const size_t z = diario.find("REDUCAO Z");
+        const size_t inicio = diario.rfind("CONTROLE DE ENCERRANTES", z);
+        ASSERT_NE(inicio, std::string::npos) << diario;
+        const std::string encerrantes = diario.substr(inicio, z - inicio);
+        for (const char* linha : {"#CE:B01  EI0123456,789 EF0123477,289 V20,500",
+                                  "#CE:B02  EI0065432,100 EF0065432,100 V0,000",
+                                  "#CE:B03  EI0023456,789 EF0023456,789 V0,000",
+                                  "#CE:B04  EI0012345,600 EF0012345,600 V0,000"})
+            EXPECT_NE(encerrantes.find(linha), std::string::npos) << linha << "\n" << encerrantes;
+    }
     // The Z as recorded agrees with the printed one.
     EXPECT_EQ(Valor("select contador_reducao from registro60m"), "1");
     EXPECT_EQ(Valor("select coo_inicial from registro60m"), "1");

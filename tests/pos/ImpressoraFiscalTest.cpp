@@ -233,7 +233,7 @@ TEST_F(ImpressoraFiscal, DiaEmDuasExecucoesDoScriptComAReducaoZ) {
         return testsupport::ExecutaQuendor(Ecf(""), pasta.Write(nome, roteiro), 150,
                                            {{"XDG_CONFIG_HOME", pasta.File("config")},
                                             {"QUENDOR_ENTRADA_ESPERA", "60"}},
-                                           pasta.File("trabalho"), true, pasta.File("impressora-fiscal.sh"));
+                                           pasta.File("trabalho"), true, {}, pasta.File("impressora-fiscal.sh"));
     };
     const auto semErro = [](const testsupport::ResultadoPrograma& r) {
         EXPECT_EQ(r.codigo, 0) << r.erros;

@@ -39,6 +39,7 @@
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "pos/uFrmNFCeListas.h"
+#include "pos/uJanela.h"
 #include "sim/PtyPeer.h"
 #include "sim/SefazSimulada.h"
 #include "tests/nfe/SefazTestSupport.h"
@@ -248,6 +249,46 @@ TEST_F(VendaNFCe, VidaLinkConfirmadoAoProgramaComOComprovanteNaImpressoraDaNFCe)
     EXPECT_TRUE(Mostrou("Erro ao confirmar a autorização!")) << testing::PrintToString(m.dialogs->Texts());
     EXPECT_TRUE(Mostrou("Erro ao emitir a NFCe. Use a opção de pendentes!"));
     EXPECT_FALSE(rtl::FileExists(recibo));
+}
+
+// The receipt written as a PDF: the sale screen's caption names the file, and it fits the
+// caption's line on a screen of 1024 pixels.
+TEST_F(VendaNFCe, ReciboEmPDFNomeadoPeloArquivoNaLegendaDaTela) {
+    m.quendor->sGerencal_NFCe = "N";
+    ini::TIniFile(paf::ArquivoArqVerifica()).WriteString("NFCE", "IMPRESSORA", "PDF");
+    Configura();
+    // The caption, as the screen's status panel holds it: each text it shows, as painted.
+    struct Legenda : QObject {
+        QLabel rotulo;
+        std::vector<QString> textos;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && (textos.empty() || textos.back() != rotulo.text()))
+                textos.push_back(rotulo.text());
+            return false;
+        }
+    } legenda;
+    legenda.rotulo.installEventFilter(&legenda);
+    legenda.rotulo.show();
+    PAF().Painel = &legenda.rotulo;
+    const int id = VendeEFecha();
+    PAF().Painel = tela->PnInforma;
+    const std::string chave = P(id, "chave_nfe");
+    ASSERT_EQ(44u, chave.size());
+    const QString esperado = QString::fromStdString("DANFE da NFCe gravado em " + chave + "-nfe.pdf");
+    EXPECT_NE(std::find(legenda.textos.begin(), legenda.textos.end(), esperado), legenda.textos.end())
+        << testing::PrintToString(legenda.textos.size());
+    EXPECT_TRUE(rtl::FileExists(m.pasta.Path() + "nfe/" + chave + "-nfe.pdf"));
+    // On the screen at 1024 x 768 the file's name is drawn whole.
+    tela->resize(1024, 768);
+    tela->show();
+    QApplication::processEvents();
+    tela->PnInforma->setText(esperado);
+    auto* painel = dynamic_cast<janela::TPainelAjustado*>(tela->PnInforma);
+    ASSERT_NE(painel, nullptr);
+    EXPECT_LE(QFontMetrics(painel->FonteAjustada()).horizontalAdvance(QString::fromStdString(chave + "-nfe.pdf")),
+              painel->contentsRect().width());
+    EXPECT_GE(painel->FonteAjustada().pointSize(), 10);
+    tela->hide();
 }
 
 TEST_F(VendaNFCe, ReciboComoGerencialNaImpressoraEOCOODoRelatorioNoPedido) {

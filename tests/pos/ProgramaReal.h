@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,12 +63,14 @@ struct ResultadoPrograma {
 
 // Runs the program with the folder and the script, with the environment's extra
 // settings and in the working folder given (the folder itself when empty); kills it after
-// the limit, or (with `matarAoParar`) as soon as the script stops at a step it cannot run.
-// The folder's path ends with '/'. With `comando`, that shell script runs in the program's
-// place (a demo's script that starts the program itself), with the same settings.
+// the limit, or (with `matarAoParar`) as soon as the script stops at a step it cannot run,
+// or as soon as `matarQuando` answers true (asked every 100 ms: a power cut at a point the
+// test sees). The folder's path ends with '/'. With `comando`, that shell script runs in the
+// program's place (a demo's script that starts the program itself), with the same settings.
 inline ResultadoPrograma ExecutaQuendor(const std::string& pasta, const std::string& roteiro, int limiteSegundos = 90,
                                         const std::vector<std::pair<std::string, std::string>>& ambiente = {},
                                         const std::string& trabalho = {}, bool matarAoParar = false,
+                                        const std::function<bool()>& matarQuando = {},
                                         const std::string& comando = {}) {
     const std::string erros = pasta + "stderr.txt";
     const pid_t pid = fork();
@@ -96,7 +99,7 @@ inline ResultadoPrograma ExecutaQuendor(const std::string& pasta, const std::str
         return LeArquivo(erros).find("roteiro de entrada parado em:") != std::string::npos;
     };
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > fim || (matarAoParar && parado())) {
+        if (std::chrono::steady_clock::now() > fim || (matarAoParar && parado()) || (matarQuando && matarQuando())) {
             kill(comando.empty() ? pid : -pid, SIGKILL);
             waitpid(pid, &status, 0);
             status = -1;
@@ -111,8 +114,9 @@ inline ResultadoPrograma ExecutaQuendor(const std::string& pasta, const std::str
 
 inline ResultadoPrograma ExecutaQuendor(const TempDir& pasta, const std::string& roteiro, int limiteSegundos = 90,
                                         const std::vector<std::pair<std::string, std::string>>& ambiente = {},
-                                        const std::string& trabalho = {}, bool matarAoParar = false) {
-    return ExecutaQuendor(pasta.Path(), roteiro, limiteSegundos, ambiente, trabalho, matarAoParar);
+                                        const std::string& trabalho = {}, bool matarAoParar = false,
+                                        const std::function<bool()>& matarQuando = {}) {
+    return ExecutaQuendor(pasta.Path(), roteiro, limiteSegundos, ambiente, trabalho, matarAoParar, matarQuando);
 }
 
 // The first field of the query's first row in the data base file; empty when it has no row.
