@@ -78,15 +78,22 @@ TEST_F(FuncoesPAF, CupomAnonimoEIdentificadoComItemSubtotalPagamentoEFechamento)
 }
 
 
-TEST_F(FuncoesPAF, SangriaRegistraCNUmSegundoAntesDoUltimoDocumento) {
+// The withdrawal is recorded under its own printer time (read after it, less one second), not
+// the time of the document before it (10:00:00 here) nor of none at all.
+TEST_F(FuncoesPAF, SangriaRegistraCNUmSegundoAntesDaHoraDaImpressoraDepoisDela) {
     AtivaImpressora();
-    ASSERT_TRUE(paf.EfetuaSangria("12,35"));
+    const rtl::TDateTime hoje = rtl::Date(), relogio = hoje + rtl::EncodeTime(14, 30, 5, 0);
+    rtl::SetClock([relogio] { return relogio; });
+    const bool ok = paf.EfetuaSangria("12,35");
+    rtl::SetClock({});
+    ASSERT_TRUE(ok);
     const std::string slip = Impresso();
     EXPECT_TRUE(EmOrdem(slip, {"SANGRIA", "12,35"})) << slip;
     std::vector<Linha> linhas = Linhas();
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(linhas[0].sigla, "CN");
-    EXPECT_EQ(linhas[0].hora, "09:59:59");
+    EXPECT_EQ(linhas[0].hora, "14:30:04");
+    EXPECT_DOUBLE_EQ(DataDocumentoECF, hoje);
     EXPECT_EQ(linhas[0].coo, rtl::StrToInt(dm.BrioECF1->NumCupom()));
 
     ASSERT_TRUE(paf.EfetuaSuprimento("5.50"));

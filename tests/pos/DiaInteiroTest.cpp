@@ -67,12 +67,13 @@ protected:
     }
 };
 
-const char* const kLogin =
-    "@Login\n"
-    "admin\n"
-    "n0v4s3nh4\n"
-    "<ENTER>\n"
-    "@Emissor de Cupom Fiscal - versão 1.0.0\n";
+const std::string kLogin = std::string(testsupport::kLogin) + "@Emissor de Cupom Fiscal - versão 1.0.0\n";
+// After the day's Z the start says that the printer takes no more documents today.
+const std::string kLoginAposZ = std::string(testsupport::kLogin) +
+                                "@Aviso\n"
+                                "?A ECF esta bloqueada. Sistema liberado apenas para consulta!\n"
+                                "<ENTER>\n"
+                                "@Emissor de Cupom Fiscal - versão 1.0.0\n";
 
 const char* const kLiberacao =
     "@Liberação\n"
@@ -465,7 +466,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
 
     // The program starts again: the day's Z stands, the till stays closed and no document
     // can be issued until the next day.
-    EsperaSemErro(Sessao("depois", std::string(kLogin) + "[Emitir Doc. Fiscal]\n"
+    EsperaSemErro(Sessao("depois", kLoginAposZ + "[Emitir Doc. Fiscal]\n"
                                                          "?Sistema habilitado apenas para consultas!\n"
                                                          "<ENTER>\n"
                                                          "@Emissor de Cupom Fiscal - versão 1.0.0\n"
@@ -476,7 +477,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
 
     // The day's files from the Menu Fiscal, reached by its menu item and its buttons; the
     // Sintegra file alone first (the period's files are named to the second).
-    const std::string menuFiscal = std::string(kLogin) +
+    const std::string menuFiscal = kLoginAposZ +
                                    "{Menu PAF-ECF>Opções do ECF>Menu Fiscal}\n"
                                    "@Menu Fiscal\n";
     const std::string saiDoMenuFiscal = "@Menu Fiscal\n"
