@@ -123,13 +123,6 @@ void MoveEstoqueProduto(TDmProdutos& prod, int fTipoMov, const TMovimentoEstoque
     prod.Anota_TabMovEst(fTipoMov, m.idMovimento, m.quantidade, m.idPedido);
 }
 
-// A stock walk that met another till's lock on a shared product; anything else is no conflict.
-bool ConflitoDeTrava(const std::string& erro) {
-    const std::string e = rtl::LowerCase(erro);
-    return e.find("deadlock") != std::string::npos || e.find("update conflicts") != std::string::npos ||
-           e.find("lock conflict") != std::string::npos || e.find("lock time-out") != std::string::npos;
-}
-
 // The movements of a walk, worked out inside its transaction.
 using TListaMovimentos = std::function<std::vector<TMovimentoEstoque>()>;
 

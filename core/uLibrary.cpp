@@ -146,7 +146,7 @@ void IniciaTransacao() {
     Conexao().StartTransaction(TransacaoGlobal);
 }
 
-bool GravaDataSet(db::TClientDataSet& dataSet) {
+bool GravaDataSetSemAviso(db::TClientDataSet& dataSet, std::string& erro) {
     bool started = false;
     // A save run from inside another one (a BeforePost that saves) overwrites
     // TransacaoGlobal: each save ends the transaction it started itself.
@@ -170,9 +170,22 @@ bool GravaDataSet(db::TClientDataSet& dataSet) {
             } catch (const std::exception&) {
             }
         }
-        ui::ShowMessage(e.what());
+        erro = e.what();
         return false;
     }
+}
+
+bool GravaDataSet(db::TClientDataSet& dataSet) {
+    std::string erro;
+    if (GravaDataSetSemAviso(dataSet, erro)) return true;
+    ui::ShowMessage(erro);
+    return false;
+}
+
+bool ConflitoDeTrava(const std::string& erro) {
+    const std::string e = rtl::LowerCase(erro);
+    return e.find("deadlock") != std::string::npos || e.find("update conflicts") != std::string::npos ||
+           e.find("lock conflict") != std::string::npos || e.find("lock time-out") != std::string::npos;
 }
 
 int GeraID(const std::string& stem) {
