@@ -29,9 +29,9 @@ const uint32_t kTransacaoEstoque = 0x45535400;
 const auto kPrazoEstoque = std::chrono::seconds(6);
 const uint32_t kEsperaTravaSegundos = 2;
 // The walks run at the closing of a sale hold the sale screen: all of them together, the
-// sale's own first, go on for at most this long, each attempt waiting at most a second for
-// a lock, so that a closing never takes more than about two seconds on them; the notes
-// not walked in time stay for the next sale (or the Z).
+// sale's own first, start within this time, each attempt waiting at most a second for a
+// lock, and a lock that held one walk for long ends them, so that a closing spends at most
+// about two seconds on them; the notes not walked stay for the next sale (or the Z).
 const auto kPrazoFechamento = std::chrono::seconds(1);
 const uint32_t kEsperaTravaFechamento = 1;
 
@@ -173,8 +173,9 @@ bool PercursoComEspera(int fTipoMov, const TListaMovimentos& lista, const std::f
         if (ExecutaPercurso(fTipoMov, lista, antes, prazo.esperaTrava, erro)) return true;
         const auto agora = std::chrono::steady_clock::now();
         if (!ConflitoDeTrava(erro) || agora >= prazo.fim) return false;
-        // An attempt that waited out a whole lock wait met a lock that is no other till's
-        // walk: another wait only if it fits in the time left.
+        // An attempt that waited out a lock wait (the data base ends it at one of its own
+        // second ticks, so a little early at times) met a lock that is no other till's walk:
+        // another wait only if a whole one fits in the time left.
         const auto espera = std::chrono::seconds(prazo.esperaTrava);
         if (agora - inicio >= espera - std::chrono::milliseconds(100) && agora + espera > prazo.fim) return false;
         // The till that held the lock has committed by now (that is what ended the wait): a
@@ -284,14 +285,20 @@ bool TDmQuendor::MovimentaEstoquePendente(int idPedidoAtual) {
             return lista;
         };
         std::string erro;
+        const auto inicio = std::chrono::steady_clock::now();
         if (PercursoComEspera(p.tipoMov, movimentos, tiraNota, prazo, erro)) continue;
         todos = false;
+        // At a closing, a lock that held the walk for long holds the others too: they wait for
+        // the next sale.
+        const bool paraAqui = fechamento && ConflitoDeTrava(erro) &&
+                              std::chrono::steady_clock::now() - inicio >= std::chrono::milliseconds(500);
         // A lasting refusal of the data (not another till's lock) is told once, for the sale just
         // closed; the note stays, and the walk is tried again after the next sale.
         if (p.idPedido == idPedidoAtual && !ConflitoDeTrava(erro))
             ui::MessageDlg("O estoque do pedido " + std::to_string(p.idPedido) +
                                " ficou pendente e será movimentado na próxima venda:\r\n" + erro,
                            ui::TMsgDlgType::mtError, ui::mbOK);
+        if (paraAqui) break;
     }
     return todos;
 }

@@ -68,7 +68,10 @@ protected:
         }
         return r;
     }
-    double Numero(const std::string& sql) { return std::stod(Linhas(sql).at(0).at(0)); }
+    // The first value as a number (the text has the process's decimal comma).
+    double Numero(const std::string& sql) {
+        return std::stod(rtl::StringReplace(Linhas(sql).at(0).at(0), ",", ".", rtl::rfReplaceAll));
+    }
 
     testsupport::FbTestDb base;  // the server opens this file
     std::unique_ptr<testsupport::FbServer> server;

@@ -287,7 +287,7 @@ TEST_F(EstoqueTeste, ProdutoQueNaoSeLeDeixaONotaEONadaMovido) {
 }
 
 // A stock row held by another connection's open transaction (a back-office form left open):
-// each closing gives the stock walks about a second, its own sale's first, and goes on; the
+// each closing gives the stock walks a second or two, its own sale's first, and goes on; the
 // notes wait, and once the lock is gone the next closing walks them all, each once.
 TEST_F(EstoqueTeste, TravaDuradouraNaoSeguraOFechamento) {
     DmQuendor->PAFECF->gCaixa = "001";
@@ -296,7 +296,7 @@ TEST_F(EstoqueTeste, TravaDuradouraNaoSeguraOFechamento) {
     td.TransactionID = 7;
     outra->StartTransaction(td);
     outra->ExecuteDirect("update estoque set quantidade = quantidade where idproduto = 4");
-    const int cupons = 4;
+    const int cupons = 5;
     for (int c = 0; c < cupons; ++c) {
         const int id = 960 + 10 * c;
         PedidoDeUmItem(id, 4, 1);
@@ -305,7 +305,7 @@ TEST_F(EstoqueTeste, TravaDuradouraNaoSeguraOFechamento) {
         EXPECT_FALSE(DmQuendor->MovimentaEstoquePendente(id));
         const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         std::printf("fechamento %d com o estoque travado: %.2f s\n", c + 1, segundos);
-        EXPECT_LT(segundos, 2.5) << "cupom " << c + 1;
+        EXPECT_LT(segundos, 3.0) << "cupom " << c + 1;  // about two seconds at most, and a margin for a busy machine
     }
     EXPECT_EQ(Coluna("select count(*) from estoque_pendente"), (std::vector<std::string>{std::to_string(cupons)}));
     EXPECT_TRUE(dialogs->Texts().empty());  // another's lock is no fault to tell

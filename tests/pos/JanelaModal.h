@@ -15,7 +15,9 @@ namespace postest {
 template <class TJanela>
 void QuandoAbrir(std::function<void(TJanela&)> acao, int segundos = 5) {
     auto tentativas = std::make_shared<int>(0);
-    auto* timer = new QTimer;
+    // Owned by the application: a window that never came before the test ended leaves no
+    // timer unowned behind it.
+    auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, tentativas, acao, segundos] {
         for (QWidget* w : QApplication::topLevelWidgets())
