@@ -281,7 +281,7 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
                 // none (the dispensing then stays pending for the next attempt).
                 std::unique_ptr<db::TWorkUnit> unidade;
                 if (!ConexaoGlobal->InTransaction()) unidade = std::make_unique<db::TWorkUnit>(*ConexaoGlobal);
-                GravaDataSet(CdsPedidos);
+                if (!GravaDataSet(CdsPedidos)) return false;  // told already; the unit takes nothing
                 if (baixaEstoque) AgendaEstoquePedido(idPedido, 0);
                 Dados_PedidoFP(idPedido, false);
                 for (CdsPedidoFP.First(); !CdsPedidoFP.Eof(); CdsPedidoFP.Next()) {
