@@ -652,6 +652,7 @@ bool TDmQuendor::VerificaDadosProduto() {
 }
 
 bool TDmQuendor::InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual) {
+    sItemRecusadoAvisado = false;
     try {
         db::TClientDataSet& p = DmProdutos->CdsProdutos;
         const double preco = Num(p, "PRECO_VENDA");
@@ -659,10 +660,12 @@ bool TDmQuendor::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         const double acrescimo = pPercentual ? pAcres * preco / 100 : pAcres;
         if (!(desconto < preco * pQuant)) {
             ui::ShowMessage("O desconto deve ser menor que o preço total!");
+            sItemRecusadoAvisado = true;
             return false;
         }
         if (acrescimo > preco * pQuant) {
             ui::ShowMessage("O acrescimo não pode exceder à 100% do total!");
+            sItemRecusadoAvisado = true;
             return false;
         }
         const int decimais = PAFECF->gDecimais;

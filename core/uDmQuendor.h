@@ -138,6 +138,9 @@ public:
     // Appends and saves one item of the current product of DmProdutos; false,
     // with nothing kept, when it was refused or could not be saved.
     bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual);
+    // Set by InsereItemCupom when it refused the item's discount or surcharge and told the
+    // operator why, so that the caller adds no message of its own.
+    bool sItemRecusadoAvisado = false;
     bool RegistraItemECF(const std::string& sQuant);
     // The printer's tax code of a product's TRIBUTACAO ("18,00", "FF"; one
     // letter with the printer model setting 1; empty when undefined).
@@ -330,6 +333,10 @@ public:
     void GravaChaveNFEPedido(const std::string& pChaveNFe, const std::string& pProtocol, const std::string& pRecibo,
                              const std::string& NumLote, const std::string& NomeArqXML, const std::string& Status_NFe,
                              int TipoEmiss, int pIDPedido, rtl::TDateTime Data_Autoriza, rtl::TDateTime Hora_Autoriza);
+    // When an authorisation protocol the authority gave for `chave` (order pIDPedido) is one
+    // another order already holds, the message that says so; empty otherwise. Such an answer
+    // is stored nowhere: it would make two sales one authorisation.
+    std::string ProtocoloDeOutroPedido(const std::string& protocolo, const std::string& chave, int pIDPedido);
     // Documents issued in contingency still to be sent.
     bool VerificaNFeContingencia();
     // Asks the authority about a key and records an authorisation it finds; never raises.

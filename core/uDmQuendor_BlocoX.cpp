@@ -99,11 +99,11 @@ void TDmQuendor::GerarXMLReducao(rtl::TDateTime pDatai, rtl::TDateTime pDataf, c
                 p.Codigo().Tipo = paf::tpcProprio;
                 p.Codigo().Numero = itens.F("IDPRODUTO").AsString();
                 p.Descricao = itens.F("DESCRICAO").AsString();
-                // What was sold of it: a cancelled coupon or item sold nothing; the unit price is the
-                // total over the quantity sold.
-                const double quantidade = itens.F("QUANTIDADE").AsFloat();
+                // What was sold of it, with the three decimals of a weighed or measured quantity (a
+                // cancelled coupon or item sold nothing); the unit price is the total over it.
+                const double quantidade = rtl::SimpleRoundTo(itens.F("QUANTIDADE").AsFloat(), -3);
                 const double valor = itens.F("VALOR").AsFloat();
-                p.Quantidade = std::round(quantidade);
+                p.Quantidade = quantidade;
                 p.Unidade = itens.F("UNIDADE").AsString();
                 p.ValorUnitario = quantidade > 0 ? rtl::SimpleRoundTo(valor / quantidade, -2) : valor;
             }

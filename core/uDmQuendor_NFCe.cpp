@@ -364,6 +364,9 @@ bool TDmQuendor::GerarNFe(int pID, bool /*Apropria*/, bool /*NFCe*/, bool Contin
             }
         }
 
+        // The change goes to the receipt with the payments (the layout's payments carry none).
+        if (nfe::TBrioNFeDANFEClass* recibo = comp.DANFE()) recibo->vTroco = troco;
+
         // Additional information.
         const std::string mascara = PAFECF->gMascaraDec;
         auto fmt = [&](double v) { return rtl::FormatFloat(mascara, v); };
@@ -447,6 +450,23 @@ void TDmQuendor::GravaChaveNFEPedido(const std::string& pChaveNFe, const std::st
     c.q.ExecSQL();
 }
 
+std::string TDmQuendor::ProtocoloDeOutroPedido(const std::string& protocolo, const std::string& chave,
+                                               int pIDPedido) {
+    // (a contingency copy's placeholder is no protocol)
+    const std::string numero = rtl::Trim(protocolo);
+    if (numero.empty() || SomenteNumeros(numero) != numero) return {};
+    TConsulta c({"select first 1 p.id, p.chave_nfe from pedido p", "where p.protocolo_nfe = :pProtocolo",
+                 "and p.id <> :pIDPedido"});
+    c.P("pProtocolo").SetAsString(numero);
+    c.P("pIDPedido").SetAsInteger(pIDPedido);
+    c.q.Open();
+    if (c.q.IsEmpty()) return {};
+    return "A SEFAZ devolveu para a NFCe " + SomenteNumeros(chave) + " o protocolo de autorização " + numero +
+           ", que já pertence à NFCe " + SomenteNumeros(c.q.FieldByName("CHAVE_NFE").AsString()) + " (pedido " +
+           std::to_string(c.q.FieldByName("ID").AsInteger()) +
+           "). Nada foi gravado: consulte a NFCe na SEFAZ antes de enviá-la de novo.";
+}
+
 bool TDmQuendor::VerificaNFeContingencia() {
     TConsulta c({"select first 1 p.id from pedido p", "where p.nfe_tipoemiss <> 1 and p.chave_nfe is not null"});
     c.q.Open();
@@ -462,6 +482,11 @@ bool TDmQuendor::TestaNotaJaEnviada(int pIDPedido, const std::string& pChaveNFe)
         consulta.SetNFeChave(SomenteNumeros(pChaveNFe));
         consulta.Executar();
         if (consulta.protNFe().chNFe.empty()) return false;
+        const std::string outro = ProtocoloDeOutroPedido(consulta.protNFe().nProt, pChaveNFe, pIDPedido);
+        if (!outro.empty()) {
+            ui::MessageDlg(outro, ui::TMsgDlgType::mtError, ui::mbOK);
+            return false;
+        }
         GravaChaveNFEPedido(pChaveNFe, consulta.protNFe().nProt, consulta.protNFe().nProt,
                             "", "", std::to_string(consulta.cStat), sFormas, pIDPedido, rtl::Now(), rtl::Now());
         return true;

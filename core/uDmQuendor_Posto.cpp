@@ -71,6 +71,13 @@ void TDmQuendor::EmiteControleEncerranteReducaoZ() {
         const bool movDia = DmPosto->VerificaMovtoBicoAbast(n, movimento);
         const bool movZ = DmPosto->VerificaMovimentoBico(n, ultZ) || DmPosto->VerificaMovimentoBicoNF(n, ultZ);
         double EI = T3(DmPosto->RetornaEncerranteUltZ(n, ultZ));
+        // A nozzle with no dispensing up to the last Z (the till's first day, or a nozzle new
+        // to it) starts the day where its first dispensing since started, or without any at
+        // its totalizer now: never at 0.
+        double inicio = ctrl > 0 ? ctrl
+                        : DmPosto->CdsBicos.IsEmpty() ? 0.0
+                                                       : DmPosto->CdsBicos.FieldByName("ENCERRANTE").AsFloat();
+        if (DmPosto->RetornaEncerranteSemZ(n, ultZ, inicio)) EI = T3(inicio);
         double vespeb = 0, encOut = 0, encIn = 0;
         DmPosto->RetornaDadosVespeb(vespeb, encOut, ultZ, idBico, encIn);
         vespeb = T3(vespeb);

@@ -66,7 +66,7 @@ std::string Marca(const std::string& valor, int n, bool integro) {
 // One character: the letter when it is not blank, else a blank.
 std::string Letra(const std::string& valor) {
     const std::string t = rtl::Trim(valor);
-    return t.empty() ? std::string(" ") : t.substr(0, 1);
+    return t.empty() ? std::string(" ") : rtl::LeftStr(t, 1);
 }
 std::string Brancos(int n) { return std::string(static_cast<size_t>(n), ' '); }
 std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }

@@ -45,7 +45,7 @@ bool TDmQuendor::GravaRegistroA2(rtl::TDateTime DataMov, const std::string& Desc
     for (int tentativa = 1;; ++tentativa) {
         std::unique_ptr<db::TWorkUnit> unidade;
         if (propria) unidade = std::make_unique<db::TWorkUnit>(*ConexaoGlobal);
-        std::string erro;
+        std::string erro, aviso;
         try {
             TConsulta c({"select x.id from paf_registro_a2 x", "where x.data_movimento = :pData",
                          "and x.descricao = :pDescricao", "and x.cod_tipo = :pTipo"});
@@ -71,12 +71,13 @@ bool TDmQuendor::GravaRegistroA2(rtl::TDateTime DataMov, const std::string& Desc
             db::TField& valor = CdsRegistroA2.FieldByName("VALOR");
             const double atual = valor.IsNull() ? 0.0 : valor.AsFloat();
             valor.SetAsFloat(Somar ? atual + Valor : atual - Valor);
-            if (GravaDataSetSemAviso(CdsRegistroA2, erro)) {
+            if (GravaDataSetSemAviso(CdsRegistroA2, erro, aviso)) {
                 if (unidade) unidade->Commit();
                 return true;
             }
         } catch (const std::exception& e) {
             erro = e.what();
+            aviso = MensagemFalhaGravacao(e);
         }
         unidade.reset();
         CdsRegistroA2.CancelUpdates();
@@ -84,7 +85,7 @@ bool TDmQuendor::GravaRegistroA2(rtl::TDateTime DataMov, const std::string& Desc
         const bool outroCaixa = ConflitoDeTrava(erro) || e.find("duplicate value") != std::string::npos ||
                                 e.find("unique key") != std::string::npos;
         if (!propria || !outroCaixa || tentativa >= 50) {
-            ui::ShowMessage(erro);
+            ui::ShowMessage(aviso);
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1 + std::rand() % (2 + 2 * std::min(tentativa, 10))));

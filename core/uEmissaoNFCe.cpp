@@ -41,6 +41,20 @@ std::string ChaveDuplicada(const std::string& motivo) {
     return d.size() == 44 ? d : std::string();
 }
 
+// An authorisation whose protocol another order holds: said, and stored nowhere; the
+// document's file, into which the component wrote that protocol, gets back the text the data
+// base holds from before the sending. True when it was such an answer.
+bool ProtocoloDeOutraVenda(int idPedido, nfe::NotaFiscal& n) {
+    TDmQuendor& q = *DmQuendor;
+    const std::string outro = q.ProtocoloDeOutroPedido(n.NFe().procNFe.nProt, n.NFe().infNFe.ID, idPedido);
+    if (outro.empty()) return false;
+    const std::string arquivo = rtl::FileExists(n.NomeArq) ? n.NomeArq : n.CalcularNomeArquivoCompleto();
+    std::string xml;
+    if (rtl::FileExists(arquivo) && q.LocalizaXMLBanco(xml, n.NFe().infNFe.ID)) rtl::WriteFileBytes(arquivo, xml);
+    Erro(outro);
+    return true;
+}
+
 // Records on the order the document the authority already holds for its number and loads
 // it for the receipt; false when it is not authorised there or its text is not stored.
 bool RecuperaAutorizada(int idPedido, const std::string& chave) {
@@ -97,7 +111,8 @@ void Imprime(int idPedido) {
             const std::string arquivo = danfe.ArquivoPDF(nota.NFe());
             nota.ImprimirPDF();
             if (!rtl::FileExists(arquivo)) throw rtl::Exception("não foi possível gravar o arquivo " + arquivo);
-            Status("DANFE da NFCe gravado em " + arquivo);
+            // The file's name: the whole path does not fit the sale screen's caption.
+            Status("DANFE da NFCe gravado em " + rtl::ExtractFileName(arquivo));
         }
     } catch (const std::exception& e) {
         Erro(std::string("Erro ao imprimir o DANFE da NFCe: ") + e.what());
@@ -135,6 +150,7 @@ bool EmitirNFCeFechamento(int idPedido) {
         if (comp.Enviar(lote, false, false)) {
             nfe::NotaFiscal& n = comp.NotasFiscais()[0];
             const nfe::TProcNFe& prot = n.NFe().procNFe;
+            if (ProtocoloDeOutraVenda(idPedido, n)) return false;  // the order stays pending
             chave = prot.chNFe;
             protocolo = prot.nProt;
             autorizacao = prot.dhRecbto;
@@ -211,6 +227,7 @@ bool EnviaCarregada(int idPedido, const std::string& arquivo) {
     comp.WebServices().Enviar().Clear();
     if (!comp.Enviar(lote, false, false)) return false;
     const nfe::TProcNFe& prot = n.NFe().procNFe;
+    if (ProtocoloDeOutraVenda(idPedido, n)) return false;
     q.GravaArquivoXML(n.NFe().infNFe.ID, n.XMLOriginal());
     q.GravaChaveNFEPedido(prot.chNFe, prot.nProt, comp.WebServices().Enviar().Recibo(), lote,
                           arquivo.empty() ? n.NomeArq : arquivo, std::to_string(prot.cStat), q.sFormas, idPedido,

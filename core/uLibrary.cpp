@@ -17,9 +17,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 #include "platform/crypto/Digest.h"
+#include "platform/db/SqlExpr.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
@@ -146,7 +148,7 @@ void IniciaTransacao() {
     Conexao().StartTransaction(TransacaoGlobal);
 }
 
-bool GravaDataSetSemAviso(db::TClientDataSet& dataSet, std::string& erro) {
+bool GravaDataSetSemAviso(db::TClientDataSet& dataSet, std::string& erro, std::string& aviso) {
     bool started = false;
     // A save run from inside another one (a BeforePost that saves) overwrites
     // TransacaoGlobal: each save ends the transaction it started itself.
@@ -171,14 +173,15 @@ bool GravaDataSetSemAviso(db::TClientDataSet& dataSet, std::string& erro) {
             }
         }
         erro = e.what();
+        aviso = MensagemFalhaGravacao(e);
         return false;
     }
 }
 
 bool GravaDataSet(db::TClientDataSet& dataSet) {
-    std::string erro;
-    if (GravaDataSetSemAviso(dataSet, erro)) return true;
-    ui::ShowMessage(erro);
+    std::string erro, aviso;
+    if (GravaDataSetSemAviso(dataSet, erro, aviso)) return true;
+    ui::ShowMessage(aviso);
     return false;
 }
 
@@ -186,6 +189,41 @@ bool ConflitoDeTrava(const std::string& erro) {
     const std::string e = rtl::LowerCase(erro);
     return e.find("deadlock") != std::string::npos || e.find("update conflicts") != std::string::npos ||
            e.find("lock conflict") != std::string::npos || e.find("lock time-out") != std::string::npos;
+}
+
+std::string MensagemFalhaGravacao(const std::exception& e) {
+    const auto* banco = dynamic_cast<const db::EDatabaseError*>(&e);
+    if (!banco) return e.what();
+    // The data base's own text is for support, not for the counter.
+    std::fprintf(stderr, "gravação recusada pelo banco de dados: %s\n", e.what());
+    const auto* fb = dynamic_cast<const db::EFirebirdError*>(&e);
+    switch (fb ? fb->Recusa() : db::TFirebirdRecusa::frOutra) {
+        case db::TFirebirdRecusa::frDuplicada:
+            return "Já existe um registro gravado com este código. Cancele (F5) e inclua o registro "
+                   "novamente para receber um novo código, ou informe outro código.";
+        case db::TFirebirdRecusa::frReferencia:
+            return "Este registro está ligado a outros dados do sistema (ou cita um registro que não "
+                   "existe) e não pode ser gravado assim. Confira os códigos informados.";
+        case db::TFirebirdRecusa::frObrigatorio:
+            return "Um campo obrigatório não foi preenchido ou tem um valor não permitido. Preencha os "
+                   "campos e confirme novamente.";
+        case db::TFirebirdRecusa::frTamanho:
+            return "Um dos valores informados é maior do que o campo permite. Corrija-o e confirme "
+                   "novamente.";
+        case db::TFirebirdRecusa::frBloqueio:
+            return "Este registro está sendo alterado em outro caixa ou tela. Aguarde um momento e "
+                   "confirme novamente.";
+        case db::TFirebirdRecusa::frRegra:
+            // A rule of the shop's data base speaks for itself.
+            if (!fb->TextoDaRegra().empty()) return fb->TextoDaRegra();
+            break;
+        case db::TFirebirdRecusa::frOutra: break;
+    }
+    if (!fb && std::string(e.what()).find("changed by another user") != std::string::npos)
+        return "Este registro foi alterado ou excluído em outro caixa ou tela. Feche esta tela, abra-a "
+               "de novo e refaça a alteração.";
+    return "Não foi possível gravar os dados no banco de dados. Confira os dados informados e tente "
+           "novamente; se o problema continuar, chame o suporte técnico.";
 }
 
 int GeraID(const std::string& stem) {

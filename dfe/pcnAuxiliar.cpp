@@ -571,6 +571,23 @@ std::string ObterFusoHorarioSistema() {
            rtl::IntToStrZero(absoluto % 60, 2);
 }
 
+int MinutosFusoSistema(rtl::TDateTime dataHora) {
+    int ano = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0, ms = 0;
+    rtl::DecodeDateTime(dataHora, ano, mes, dia, hora, minuto, segundo, ms);
+    std::tm t{};
+    t.tm_year = ano - 1900;
+    t.tm_mon = mes - 1;
+    t.tm_mday = dia;
+    t.tm_hour = hora;
+    t.tm_min = minuto;
+    t.tm_sec = segundo;
+    t.tm_isdst = -1;
+    const std::time_t instante = std::mktime(&t);
+    std::tm local{};
+    localtime_r(&instante, &local);
+    return static_cast<int>(local.tm_gmtoff / 60);
+}
+
 rtl::TDateTime CalcularPascoa(int ano) {
     const int a = (19 * (ano % 19) + 24) % 30;
     const int b = (2 * (ano % 4) + 4 * (ano % 7) + 6 * a + 5) % 7;
@@ -603,6 +620,10 @@ std::string ObterFusoHorarioUF(const std::string& UF, rtl::TDateTime dataHora) {
         case tzManual: return TimeZoneConf().TimeZoneStr();
         case tzPCN: break;
     }
+    return ObterFusoHorarioPCN(UF, dataHora);
+}
+
+std::string ObterFusoHorarioPCN(const std::string& UF, rtl::TDateTime dataHora) {
     std::string uf = UF;
     if (uf.empty() || uf == "90" || uf == "91") uf = "DF";
     const bool verao = EhHorarioDeVerao(uf, dataHora);

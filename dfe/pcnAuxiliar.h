@@ -125,6 +125,10 @@ private:
 TTimeZoneConf& TimeZoneConf();
 std::string ObterFusoHorarioUF(const std::string& UF, rtl::TDateTime dataHora);
 std::string ObterFusoHorarioSistema();
+// The state's own offset at that moment (its zone and summer time), whatever the setting.
+std::string ObterFusoHorarioPCN(const std::string& UF, rtl::TDateTime dataHora);
+// The machine's offset from UTC at that local moment, in minutes.
+int MinutosFusoSistema(rtl::TDateTime dataHora);
 bool EhHorarioDeVerao(const std::string& UF, rtl::TDateTime dataHora);
 rtl::TDateTime CalcularPascoa(int ano);
 rtl::TDateTime CalcularCarnaval(int ano);

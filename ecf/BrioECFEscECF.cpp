@@ -979,8 +979,8 @@ void TBrioECFEscECF::AddConsumidor() {
     for (char c : fpConsumidor->Documento())
         if (c >= '0' && c <= '9') doc += c;
     fsEscECFComando.AddParamString(doc.substr(0, 14));
-    fsEscECFComando.AddParamString(fpConsumidor->Nome().substr(0, 30));
-    fsEscECFComando.AddParamString(fpConsumidor->Endereco().substr(0, 79));
+    fsEscECFComando.AddParamString(rtl::LeftStr(fpConsumidor->Nome(), 30));
+    fsEscECFComando.AddParamString(rtl::LeftStr(fpConsumidor->Endereco(), 79));
 }
 
 void TBrioECFEscECF::EnviaConsumidor() {
@@ -1081,7 +1081,7 @@ void TBrioECFEscECF::EfetuaPagamento(const std::string& CodFormaPagto, double Va
     fsEscECFComando.AddParamString(CodFormaPagto);
     fsEscECFComando.AddParamDouble(Valor, 2);
     fsEscECFComando.AddParamInteger(1);
-    fsEscECFComando.AddParamString(Observacao.substr(0, 84));
+    fsEscECFComando.AddParamString(rtl::LeftStr(Observacao, 84));
     fsEscECFComando.AddParamInteger(meio);
     EnviaComando({});
     TBrioInformacao* n = fpRespostasComando->FindField("NumPagtos");
@@ -1241,7 +1241,7 @@ void TBrioECFEscECF::MudaHorarioVerao(bool EHorarioVerao) {
 
 void TBrioECFEscECF::IdentificaOperador(const std::string& Nome) {
     fsEscECFComando.SetCMD(154);
-    fsEscECFComando.AddParamString(Nome.substr(0, 20));
+    fsEscECFComando.AddParamString(rtl::LeftStr(Nome, 20));
     EnviaComando({});
 }
 
@@ -1249,7 +1249,7 @@ void TBrioECFEscECF::IdentificaPAF(const std::string& NomeVersao, const std::str
     std::string paf = MD5;
     if (static_cast<int>(paf.size()) < fpColunas) paf.resize(static_cast<size_t>(fpColunas), ' ');
     if (MarcaBematech()) paf += ' ';
-    fsPAF = (paf + NomeVersao).substr(0, 84);
+    fsPAF = rtl::LeftStr(paf + NomeVersao, 84);
     fsEscECFComando.SetCMD(24);
     fsEscECFComando.AddParamString(fsPAF);
     EnviaComando({});
@@ -1382,7 +1382,7 @@ void TBrioECFEscECF::EstornaPagamento(const std::string& CodFormaPagtoEstornar,
     fsEscECFComando.AddParamString(CodFormaPagtoEfetivar);
     fsEscECFComando.AddParamDouble(Valor, 2);
     fsEscECFComando.AddParamInteger(1);
-    fsEscECFComando.AddParamString(Observacao.substr(0, 84));
+    fsEscECFComando.AddParamString(rtl::LeftStr(Observacao, 84));
     EnviaComando({});
     GuardaCampos({"COO", "DataHora", "VendaBruta", "NumSerie"});
     SalvaMemoria(false);

@@ -913,6 +913,10 @@ void TBrioECFNaoFiscal::AdicionaContadores(bool Reducao) {
           Fmt(m, a.fsTotalDia));
     }
     j("Total Cancelado R$|" + Fmt(m, fs.fsCuponsCanceladosTotal));
+    // The discounts (DT) and surcharges (AT) of the day, so that the gross sales less the
+    // cancellations and discounts, plus the surcharges, come to the total below.
+    j("Total Desconto (DT) R$|" + Fmt(m, TotalDescontos()));
+    j("Total Acrescimo (AT) R$|" + Fmt(m, TotalAcrescimos()));
     j("T O T A L   R$|" + Fmt(m, SomaTotaisAliquotas()));
     fsBuffer.push_back(Centraliza(" Relatorio Gerencial ", '-'));
     j(" Relatorio Geral:|" + Zeros(fs.fsNumCER, 6));

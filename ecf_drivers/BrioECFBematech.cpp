@@ -532,7 +532,7 @@ void TBrioECFBematech::SubtotalizaCupom(double DescontoAcrescimo, const std::str
 void TBrioECFBematech::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
                                        bool, int) {
     fsBytesResp = 0;
-    EnviaComando("H" + CodFormaPagto + Zeros(rtl::Round(Valor * 100), 14) + Observacao.substr(0, 80));
+    EnviaComando("H" + CodFormaPagto + Zeros(rtl::Round(Valor * 100), 14) + rtl::LeftStr(Observacao, 80));
     fsTotalPago += rtl::RoundTo(Valor, -2);
 }
 
@@ -985,9 +985,7 @@ rtl::TDateTime TBrioECFBematech::DataHoraSB() { return Estado() == estLivre ? TB
 
 bool TBrioECFBematech::ChequePronto() {
     fsBytesResp = 1;
-    const std::string r = EnviaComando(">0");
-    // Ready only when the data byte says so; a reply without it is not a ready station.
-    return !r.empty() && !Bit(static_cast<unsigned char>(r[0]), 5);
+    return bematech::EstacaoChequePronta(EnviaComando(">0"));
 }
 
 void TBrioECFBematech::CancelaImpressaoCheque() {

@@ -282,6 +282,10 @@ bool RespostaFixaCompleta(const std::string& r, int BytesResp, bool fs25MFD) {
     return r.size() >= 2 && (r[0] != '\0' || r[1] != '\0');
 }
 
+bool EstacaoChequePronta(const std::string& Dados) {
+    return !Dados.empty() && (static_cast<unsigned char>(Dados[0]) & 0x20) == 0;
+}
+
 bool TemETXNoFim(const std::string& r) {
     const size_t de = r.size() > 6 ? r.size() - 6 : 0;
     return r.find(ETX, de) != std::string::npos;

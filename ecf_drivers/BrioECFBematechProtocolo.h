@@ -48,6 +48,10 @@ std::string TextoST3(int erro);
 // status request.
 std::string TextoErroStatus(int ST1, int ST2, int ST3, bool fs25MFD, bool PedidoDeStatus);
 
+// The cheque station's answer to ">0": ready when bit 5 of its data byte is clear; an answer
+// without that byte is no ready station.
+bool EstacaoChequePronta(const std::string& Dados);
+
 // Packed BCD as decimal digits, high nibble first.
 std::string BCDParaTexto(const std::string& bcd);
 

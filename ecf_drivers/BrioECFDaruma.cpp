@@ -33,6 +33,10 @@ std::string Ansi(const std::string& s) { return rtl::IsValidUtf8(s) ? rtl::Utf8T
 
 std::string Valor12(double v) { return Zn(rtl::Round(v * 100), 12); }
 
+// An entry of a fixed-width table block holds nothing when it is blank or the printer left FFh in
+// its second byte (an unprogrammed slot).
+bool EntradaVazia(const std::string& e) { return rtl::Trim(e).empty() || Sub(e, 2, 1) == "\xff"; }
+
 // A date and time DDMMYYYYhhmmss (or DDMMYYhhmmss with the century of today).
 rtl::TDateTime LeDataHora(const std::string& t, bool ano4) {
     auto n = [&](int p, int l) { return rtl::StrToInt(Sub(t, p, l)); };
@@ -868,7 +872,6 @@ void TBrioECFDaruma::IdentificaOperador(const std::string& Nome) {
 
 void TBrioECFDaruma::CarregaAliquotas() {
     TBrioECFClass::CarregaAliquotas();
-    auto vazia = [](const std::string& e) { return rtl::Trim(e).empty() || Sub(e, 2, 1) == "\xff"; };
     if (!fpMFD) {
         std::string r = EnviaComando(std::string(1, ESC) + "\xe7");
         const size_t corte = FS2000() ? 3 : 1;
@@ -889,14 +892,14 @@ void TBrioECFDaruma::CarregaAliquotas() {
     int total = 16;
     for (int i = 16; i >= 1; --i) {
         const std::string e = entrada(i);
-        if (!vazia(e) && NumeroDef(Sub(e, 2, 4), 0) > 0) {
+        if (!EntradaVazia(e) && NumeroDef(Sub(e, 2, 4), 0) > 0) {
             total = i;
             break;
         }
     }
     for (int i = 1; i <= total; ++i) {
         const std::string e = entrada(i);
-        if (vazia(e)) continue;
+        if (EntradaVazia(e)) continue;
         TBrioECFAliquota* a = fpAliquotas->New();
         a->Indice = Zn(i, 2);
         a->Aliquota = Centavos(Sub(e, 2, 4));
@@ -1025,10 +1028,10 @@ void TBrioECFDaruma::CarregaFormasPagamento() {
         if (fpMFD) {
             const std::string pg = RetornaInfoECF("126"), cn = RetornaInfoECF("127");
             for (int i = 1; i <= 20; ++i) {
-                const std::string d = rtl::Trim(Sub(pg, (i - 1) * 15 + 1, 15));
-                if (!d.empty()) fpg(Zn(i, 2), d, i != 1);
-                const std::string c = rtl::Trim(Sub(cn, (i - 1) * 15 + 1, 15));
-                if (!c.empty()) cnf(*fpComprovantesNaoFiscais, Zn(i, 2), c, false);
+                const std::string d = Sub(pg, (i - 1) * 15 + 1, 15);
+                if (!EntradaVazia(d)) fpg(Zn(i, 2), rtl::Trim(d), i != 1);
+                const std::string c = Sub(cn, (i - 1) * 15 + 1, 15);
+                if (!EntradaVazia(c)) cnf(*fpComprovantesNaoFiscais, Zn(i, 2), rtl::Trim(c), false);
             }
         } else if (FS2000()) {
             const std::string r = EnviaComando(std::string(1, ESC) + "\xea");
@@ -1036,11 +1039,12 @@ void TBrioECFDaruma::CarregaFormasPagamento() {
             for (int i = 1; i <= 32; ++i) {
                 const std::string e = Sub(blocoFPG, (i - 1) * 22 + 1, 22);
                 const std::string d = rtl::Trim(Sub(e, 2, 17));
-                if (!d.empty()) fpg(Zn(i <= 16 ? i : i + 34, 2), d, Sub(e, 1, 1) == "V");
+                if (!EntradaVazia(e) && !d.empty()) fpg(Zn(i <= 16 ? i : i + 34, 2), d, Sub(e, 1, 1) == "V");
             }
             for (int i = 1; i <= 16; ++i) {
-                const std::string d = rtl::Trim(Sub(blocoCNF, (i - 1) * 22 + 1, 22));
-                if (!d.empty()) cnf(*fpComprovantesNaoFiscais, std::string(1, static_cast<char>(64 + i)), d, false);
+                const std::string e = Sub(blocoCNF, (i - 1) * 22 + 1, 22);
+                if (!EntradaVazia(e))
+                    cnf(*fpComprovantesNaoFiscais, std::string(1, static_cast<char>(64 + i)), rtl::Trim(e), false);
             }
         } else {
             const std::string r = EnviaComando(std::string(1, ESC) + "\xee");
@@ -1050,11 +1054,13 @@ void TBrioECFDaruma::CarregaFormasPagamento() {
                 const std::string letra(1, static_cast<char>(64 + i));
                 const std::string e = Sub(blocoFPG, (i - 1) * 18 + 1, 18);
                 const std::string d = rtl::Trim(Sub(e, 2, 17));
-                if (!d.empty() && rtl::UpperCase(d) != "PAGAMENTO TIPO " + letra) fpg(letra, d, Sub(e, 1, 1) == "V");
-                const std::string c = rtl::Trim(Sub(Sub(blocoCNF, (i - 1) * 22 + 1, 22), 2, 21));
-                if (!c.empty()) cnf(*fpComprovantesNaoFiscais, letra, c, false);
-                const std::string v = rtl::Trim(Sub(blocoVinc, (i - 1) * 21 + 1, 21));
-                if (!v.empty()) cnf(*fsCNFVinc, letra, v, true);
+                if (!EntradaVazia(e) && !d.empty() && rtl::UpperCase(d) != "PAGAMENTO TIPO " + letra)
+                    fpg(letra, d, Sub(e, 1, 1) == "V");
+                const std::string ec = Sub(blocoCNF, (i - 1) * 22 + 1, 22);
+                const std::string c = rtl::Trim(Sub(ec, 2, 21));
+                if (!EntradaVazia(ec) && !c.empty()) cnf(*fpComprovantesNaoFiscais, letra, c, false);
+                const std::string v = Sub(blocoVinc, (i - 1) * 21 + 1, 21);
+                if (!EntradaVazia(v)) cnf(*fsCNFVinc, letra, rtl::Trim(v), true);
             }
         }
     } catch (...) {
@@ -1361,7 +1367,8 @@ void TBrioECFDaruma::LerTotaisAliquota() {
         const std::string r = RetornaInfoECF("3");
         for (int k = 0; k < fpAliquotas->Count(); ++k) (*fpAliquotas)[k]->Total = Centavos(Sub(r, 13 * k + 1, 13));
     } else if (FS345Novo()) {
-        const std::string r = LeEsc("\xf0").substr(std::min<size_t>(91, LeEsc("\xf0").size()));
+        const std::string t = LeEsc("\xf0");
+        const std::string r = t.substr(std::min<size_t>(91, t.size()));
         for (int k = 0; k < fpAliquotas->Count(); ++k) (*fpAliquotas)[k]->Total = Centavos(Sub(r, 14 * k + 1, 14));
     }
 }
@@ -1427,10 +1434,13 @@ void TBrioECFDaruma::LerTotaisFormaPagamento() {
         const std::string b = Faixa(GetRet244(), 50, 273);
         for (int k = 0; k < fpg.Count(); ++k) fpg[k]->Total = Centavos(Sub(b, 14 * k + 1, 14));
     }
+    LerTotaisCNF();
 }
 
-void TBrioECFDaruma::LerTotaisComprovanteNaoFiscal() {
-    LerTotaisFormaPagamento();
+// One reading refreshes both the payment-form and the non-fiscal receipt totals.
+void TBrioECFDaruma::LerTotaisComprovanteNaoFiscal() { LerTotaisFormaPagamento(); }
+
+void TBrioECFDaruma::LerTotaisCNF() {
     TBrioECFComprovantesNaoFiscais& cnf = ComprovantesNaoFiscais();
     if (fpMFD) {
         for (int k = 1; k <= cnf.Count(); ++k)
@@ -1616,7 +1626,8 @@ void TBrioECFDaruma::LinhaRelatorioGerencial(const std::string& Linha, int Indic
         size_t tam = resto.size();
         if (tam > 619) {
             const size_t lf = resto.substr(0, 619).rfind('\n');
-            tam = lf != std::string::npos ? lf : static_cast<size_t>(fpColunas);
+            // The chunk ends with the last LF within the first 619 characters, that LF included.
+            tam = lf != std::string::npos ? lf + 1 : static_cast<size_t>(fpColunas);
         }
         std::string pedaco = resto.substr(0, tam);
         const int espera = static_cast<int>(std::count(pedaco.begin(), pedaco.end(), '\n')) / 4;
@@ -1756,11 +1767,11 @@ void TBrioECFDaruma::CarregaRelatoriosGerenciais() {
         if (!fpMFD) throw EBrioECFErro("ECF FS345 não suporta RelatorioGerencial");
         const std::string d = RetornaInfoECF("128"), n = RetornaInfoECF("44");
         for (int i = 1; i <= 20; ++i) {
-            const std::string desc = rtl::Trim(Sub(d, (i - 1) * 15 + 1, 15));
-            if (desc.empty()) continue;
+            const std::string e = Sub(d, (i - 1) * 15 + 1, 15);
+            if (EntradaVazia(e)) continue;
             TBrioECFRelatorioGerencial* rg = fpRelatoriosGerenciais->New();
             rg->Indice = Zn(i, 2);
-            rg->Descricao = desc;
+            rg->Descricao = rtl::Trim(e);
             rg->Contador = static_cast<int32_t>(NumeroDef(Sub(n, (i - 1) * 4 + 1, 4), 0));
         }
     } catch (...) {

@@ -230,6 +230,8 @@ protected:
     void LimpaPagamento();
     bool UsaModoPreVenda();
     std::string GetRet244();
+    // The totals and counters of the non-fiscal receipts (part of every payment-form totals read).
+    void LerTotaisCNF();
     bool FS2000() { return fsNumVersao == "2000"; }
     int VersaoInt() const;
     // The reply with every print-control sequence removed.

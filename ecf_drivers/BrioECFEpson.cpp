@@ -58,7 +58,7 @@ double Valor100(const std::string& s) {
 
 std::string Copia(const std::string& s, size_t ini, size_t n) { return ini < s.size() ? s.substr(ini, n) : std::string(); }
 
-std::string PadR(const std::string& s, size_t n) { return s.size() >= n ? s.substr(0, n) : s + std::string(n - s.size(), ' '); }
+std::string PadR(const std::string& s, size_t n) { return rtl::PadRight(s, static_cast<int>(n)); }
 
 }  // namespace
 
@@ -693,9 +693,9 @@ void TBrioECFEpson::EnviaConsumidor(const std::string& Extensao) {
     TBrioECFConsumidor& c = Consumidor();
     Cmd("0A20", Extensao);
     fsEpsonComando->AddParamString(c.Documento().substr(0, 20));
-    fsEpsonComando->AddParamString(c.Nome().substr(0, 30));
-    fsEpsonComando->AddParamString(Copia(c.Endereco(), 0, 40));
-    fsEpsonComando->AddParamString(Copia(c.Endereco(), 40, 40));
+    fsEpsonComando->AddParamString(rtl::LeftStr(c.Nome(), 30));
+    fsEpsonComando->AddParamString(rtl::Copy(c.Endereco(), 1, 40));
+    fsEpsonComando->AddParamString(rtl::Copy(c.Endereco(), 41, 40));
     Envia();
 }
 
@@ -792,8 +792,8 @@ void TBrioECFEpson::EfetuaPagamento(const std::string& CodFormaPagto, double Val
     Cmd("0A05");
     fsEpsonComando->AddParamString(CodFormaPagto);
     fsEpsonComando->AddParamDouble(Valor, 2);
-    fsEpsonComando->AddParamString(Copia(Observacao, 0, 40));
-    fsEpsonComando->AddParamString(Copia(Observacao, 40, 40));
+    fsEpsonComando->AddParamString(rtl::Copy(Observacao, 1, 40));
+    fsEpsonComando->AddParamString(rtl::Copy(Observacao, 41, 40));
     Envia();
     LimpaCacheRetornos(true);
     ArmazenaResposta({"TotalAPagar", "TotalTroco"});
@@ -915,8 +915,8 @@ void TBrioECFEpson::EfetuaPagamentoNaoFiscal(const std::string& CodFormaPagto, d
     Cmd("0E1A");
     fsEpsonComando->AddParamString(CodFormaPagto);
     fsEpsonComando->AddParamDouble(Valor, 2);
-    fsEpsonComando->AddParamString(Copia(Observacao, 0, 40));
-    fsEpsonComando->AddParamString(Copia(Observacao, 40, 40));
+    fsEpsonComando->AddParamString(rtl::Copy(Observacao, 1, 40));
+    fsEpsonComando->AddParamString(rtl::Copy(Observacao, 41, 40));
     Envia();
     LimpaCacheRetornos(true);
     ArmazenaResposta({"TotalAPagar", "TotalTroco"});
@@ -1089,7 +1089,7 @@ void TBrioECFEpson::IdentificaOperador(const std::string& Nome) {
     if (atual == rtl::UpperCase(rtl::Trim(Nome))) return;
     try {
         Cmd("0550", "0001");
-        fsEpsonComando->AddParamString(Nome.substr(0, 20));
+        fsEpsonComando->AddParamString(rtl::LeftStr(Nome, 20));
         Envia();
         LimpaCacheRetornos(true);
         // The printer takes a moment to accept commands again; wait for it, up to 10 s.
@@ -1107,7 +1107,7 @@ void TBrioECFEpson::IdentificaOperador(const std::string& Nome) {
 
 void TBrioECFEpson::IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) {
     fsPAF1 = MD5.substr(0, 42);
-    fsPAF2 = NomeVersao.substr(0, 42);
+    fsPAF2 = rtl::LeftStr(NomeVersao, 42);
 }
 
 std::string TBrioECFEpson::PAF() { return PadR(fsPAF1, 42) + "|" + PadR(fsPAF2, 42); }
@@ -1408,7 +1408,7 @@ void TBrioECFEpson::ProgramaFormaPagamento(std::string& Descricao, bool PermiteV
             if (!AchaFPGIndice(std::to_string(p))) pos = p;
         if (pos == 0) throw EBrioECFErro("Não há espaço para programar novas Formas de Pagamento");
     }
-    const std::string desc = Descricao.substr(0, 15);
+    const std::string desc = rtl::LeftStr(Descricao, 15);
     Cmd("050C", PermiteVinculado ? "0001" : "0000");
     fsEpsonComando->AddParamInteger(pos);
     fsEpsonComando->AddParamString(desc);
@@ -1482,7 +1482,7 @@ void TBrioECFEpson::CarregaRelatoriosGerenciais() {
 
 void TBrioECFEpson::ProgramaRelatorioGerencial(std::string& Descricao, const std::string& /*Posicao*/) {
     CarregaRelatoriosGerenciais();
-    Descricao = rtl::Trim(Descricao).substr(0, 15);
+    Descricao = rtl::LeftStr(rtl::Trim(Descricao), 15);
     if (AchaRGDescricao(Descricao, true, true))
         throw EBrioECFErro("Relatório Gerencial (" + Descricao + ") já existe.");
     Cmd("0570", "0000");

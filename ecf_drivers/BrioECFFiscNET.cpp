@@ -341,7 +341,9 @@ void TBrioECFFiscNET::CarregaAliquotas() {
                                   [&](const TBrioECFFiscNETResposta& r) {
                                       auto a = std::make_unique<TBrioECFAliquota>();
                                       a->Indice = r.Param("CodAliquotaProgramavel");
-                                      a->Aliquota = fiscnet::LeMoeda(r.Param("PercentualAliquota"));
+                                      // A percentage, with "," or "." as its decimal separator.
+                                      a->Aliquota =
+                                          rtl::StrToFloatAnyDef(rtl::Trim(r.Param("PercentualAliquota")), 0);
                                       const std::string t = rtl::UpperCase(r.Param("AliquotaICMS").substr(0, 1));
                                       a->SetTipo(t == "F" || t == "N" ? 'S' : 'T');
                                       fpAliquotas->Add(std::move(a));
@@ -462,8 +464,8 @@ void TBrioECFFiscNET::ProgramaFormaPagamento(std::string& Descricao, bool Permit
     const int pos = Posicao(Posicao_, -1);
     Envia("DefineMeioPagamento", [&](TBrioECFFiscNETComando& c) {
         if (pos >= 0) c.AddParamInteger("CodMeioPagamentoProgram", pos);
-        c.AddParamString("DescricaoMeioPagamento", Descricao.substr(0, 80));
-        c.AddParamString("NomeMeioPagamento", Descricao.substr(0, 16));
+        c.AddParamString("DescricaoMeioPagamento", rtl::LeftStr(Descricao, 80));
+        c.AddParamString("NomeMeioPagamento", rtl::LeftStr(Descricao, 16));
         c.AddParamBool("PermiteVinculado", PermiteVinculado);
     });
     if (fpFormasPagamentos) {
@@ -857,8 +859,8 @@ TBrioECFAliquota* TBrioECFFiscNET::AchaICMSAliquota(std::string& AliquotaICMS) {
 void TBrioECFFiscNET::EnviaConsumidor(TBrioECFFiscNETComando& c, const std::string& Doc, const std::string& Nome,
                                       const std::string& Endereco) {
     c.AddParamString("IdConsumidor", Doc.substr(0, 29));
-    if (!Nome.empty()) c.AddParamString("NomeConsumidor", Nome.substr(0, 30));
-    if (!Endereco.empty()) c.AddParamString("EnderecoConsumidor", Endereco.substr(0, 80));
+    if (!Nome.empty()) c.AddParamString("NomeConsumidor", rtl::LeftStr(Nome, 30));
+    if (!Endereco.empty()) c.AddParamString("EnderecoConsumidor", rtl::LeftStr(Endereco, 80));
 }
 
 void TBrioECFFiscNET::AbreCupom() {

@@ -677,7 +677,8 @@ std::string TBrioECFQuattro::AchaModeloBanco(const std::string& Banco) {
 void TBrioECFQuattro::ImprimeCheque(const std::string& Banco, double Valor, const std::string& Favorecido,
                                     const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) {
     ModelosCheque();
-    const std::string obs = Observacao;
+    // The note goes in the printer's code page, 60 characters per line.
+    const std::string obs = campos::CortaAnsi(Observacao, 120);
     EnviaComando("5901" + campos::CortaAnsi(Favorecido, 65));
     EnviaComando("5902" + campos::CortaAnsi(Cidade, 30));
     EnviaComando("5903" + rtl::FormatDateTime("ddmmyy", Data));

@@ -11,6 +11,7 @@
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
+#include "ecf_drivers/BrioECFCampos.h"
 #include "platform/device/BrioDevice.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
@@ -476,7 +477,8 @@ void TBrioECFSweda::CarregaAliquotas() {
         for (size_t i = 0; i + tam <= t.size() && i / tam < 15; i += tam) {
             const std::string reg = t.substr(i, tam);
             const char tipo = reg[0];
-            const std::string slot = novo ? reg.substr(1, 2) : rtl::Trim(reg.substr(1, 2));
+            // The 7-character records may carry the slot number blank-padded (" 1" or "1 ").
+            const std::string slot = novo ? rtl::Trim(reg.substr(1, 2)) : reg.substr(1, 2);
             const std::string pct = novo ? reg.substr(3, 4) : reg.substr(8, 4);
             if (!rtl::StrIsNumber(slot) || rtl::StrToIntDef(slot, 0) <= 0 || (tipo != 'T' && tipo != 'S')) continue;
             auto a = std::make_unique<TBrioECFAliquota>();
@@ -870,9 +872,11 @@ void TBrioECFSweda::ImprimeCheque(const std::string& Banco, double Valor, const 
                                   const std::string& Cidade, rtl::TDateTime Data, const std::string& Observacao) {
     if (!ChequePronto()) throw EBrioECFErro("Cheque não está posicionado");
     const std::string banco = Zeros(rtl::StrToIntDef(rtl::Trim(Banco), 1), 3);
-    EnviaComando("44" + Pad(Favorecido, 80) + Pad(Cidade, 30) + Pad("Real", 20) + Pad("Reais", 20));
+    // The payee, the place and the note in the printer's code page, one byte a character.
+    EnviaComando("44" + campos::PadAnsi(Favorecido, 80) + campos::PadAnsi(Cidade, 30) + Pad("Real", 20) +
+                 Pad("Reais", 20));
     Dorme(300);
-    const std::string cmd = "24" + banco + Montante(Valor, 12) + " " + Pad(Observacao, 120) + "4" +
+    const std::string cmd = "24" + banco + Montante(Valor, 12) + " " + campos::PadAnsi(Observacao, 120) + "4" +
                             rtl::FormatDateTime("dd", Data) + rtl::FormatDateTime("mm", Data) +
                             rtl::FormatDateTime("yyyy", Data);
     const bool retentar = fsRetentar;
@@ -1021,7 +1025,7 @@ void TBrioECFSweda::EfetuaPagamento(const std::string& CodFormaPagto, double Val
         ++fsVinculado;
     }
     std::string obs;
-    if (fsVersaoSweda >= swdB && !rtl::Trim(Observacao).empty()) obs = "{" + Observacao.substr(0, 80);
+    if (fsVersaoSweda >= swdB && !rtl::Trim(Observacao).empty()) obs = "{" + rtl::LeftStr(Observacao, 80);
     if (fsModeloSweda == 'B' || fsModeloSweda == 'C') fsAguardaImpressao = true;
     EnviaComando("10" + CodFormaPagto + Montante(Valor, 12) + obs);
     if (fsTotalPago <= 0) {

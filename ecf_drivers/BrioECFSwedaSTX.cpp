@@ -49,11 +49,8 @@ std::string FormataValor(int Decimais, double Valor) {
     return s;
 }
 
-std::string Pad(const std::string& s, size_t n) {
-    std::string r = s.substr(0, n);
-    r.resize(n, ' ');
-    return r;
-}
+// Padded with blanks or cut to n characters.
+std::string Pad(const std::string& s, size_t n) { return rtl::PadRight(s, static_cast<int>(n)); }
 
 std::string Hora() { return rtl::FormatDateTime("hh:nn:ss:zzz", rtl::Now()); }
 
@@ -868,8 +865,8 @@ void TBrioECFSwedaSTX::ImprimeCheque(const std::string& Banco, double Valor, con
 
 void TBrioECFSwedaSTX::EnviaConsumidor(const char* Flag) {
     const TBrioECFConsumidor& c = Consumidor();
-    EnviaComando("12|" + c.Documento().substr(0, 20) + "|" + c.Nome().substr(0, 30) + "|" +
-                 c.Endereco().substr(0, 79) + "|" + Flag);
+    EnviaComando("12|" + c.Documento().substr(0, 20) + "|" + rtl::LeftStr(c.Nome(), 30) + "|" +
+                 rtl::LeftStr(c.Endereco(), 79) + "|" + Flag);
     Consumidor().SetEnviado(true);
 }
 
@@ -934,13 +931,13 @@ void TBrioECFSwedaSTX::SubtotalizaCupom(double DescontoAcrescimo, const std::str
 
 void TBrioECFSwedaSTX::EfetuaPagamento(const std::string& CodFormaPagto, double Valor, const std::string& Observacao,
                                        bool, int) {
-    EnviaComando("06|" + CodFormaPagto + "|" + FormataValor(2, Valor) + "|" + Observacao.substr(0, 84));
+    EnviaComando("06|" + CodFormaPagto + "|" + FormataValor(2, Valor) + "|" + rtl::LeftStr(Observacao, 84));
 }
 
 void TBrioECFSwedaSTX::FechaCupom(const std::string& Observacao, int) {
     if (!Consumidor().Enviado() && !rtl::Trim(Consumidor().Documento()).empty()) EnviaConsumidor("1");
     fsAguardaImpressao = true;
-    EnviaComando("07|" + Observacao.substr(0, 800));
+    EnviaComando("07|" + rtl::LeftStr(Observacao, 800));
 }
 
 void TBrioECFSwedaSTX::CancelaItemVendido(int NumItem) { EnviaComando("05|" + std::to_string(NumItem)); }
@@ -1073,7 +1070,7 @@ void TBrioECFSwedaSTX::AbreGaveta() {
     Dorme(200);
 }
 
-void TBrioECFSwedaSTX::IdentificaOperador(const std::string& Nome) { EnviaComando_ECF("56|" + Nome.substr(0, 20)); }
+void TBrioECFSwedaSTX::IdentificaOperador(const std::string& Nome) { EnviaComando_ECF("56|" + rtl::LeftStr(Nome, 20)); }
 
 void TBrioECFSwedaSTX::IdentificaPAF(const std::string& NomeVersao, const std::string& MD5) {
     const size_t col = static_cast<size_t>(std::max(0, Colunas()));

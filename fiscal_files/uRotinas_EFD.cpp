@@ -244,7 +244,7 @@ void TSPED_EFD::Participante(const std::string& Cod, db::TDataSet& q, bool Corta
     r->IE = ie == "ISENTO" ? std::string() : ie;
     r->COD_MUN = Inteiro(S(q, "CODCIDADE"));
     const std::string end = T(q, "ENDERECO");
-    r->ENDERECO = Corta60 ? end.substr(0, std::min<size_t>(end.size(), 60)) : end;
+    r->ENDERECO = Corta60 ? rtl::LeftStr(end, 60) : end;
     r->NUM = T(q, "NUM_END");
     r->BAIRRO = T(q, "BAIRRO_END");
 }

@@ -296,6 +296,20 @@ double TDmPosto::RetornaEncerranteUltZ(const std::string& NumBico, rtl::TDateTim
                          NumBico, Data);
 }
 
+bool TDmPosto::RetornaEncerranteSemZ(const std::string& NumBico, rtl::TDateTime Data, double& Encerrante) {
+    if (ExisteBicoData({"select first 1 a.id from abastecimentos a",
+                        "where a.num_bico = :pBico and a.remanecente = 'N' and cast(a.data_abast as date) <= :pData"},
+                       NumBico, Data))
+        return false;
+    Leitura l({"select min(a.encerrante - a.litros) from abastecimentos a",
+               "where a.num_bico = :pBico and a.remanecente = 'N' and cast(a.data_abast as date) > :pData"});
+    l.P("pBico").SetAsString(NumBico);
+    l.P("pData").SetAsDate(Data);
+    l.q.Open();
+    if (!l.q.Fields(0).IsNull()) Encerrante = l.q.Fields(0).AsFloat();
+    return true;
+}
+
 double TDmPosto::RetornaQuantVendida(const std::string& NumBico, rtl::TDateTime Data) {
     return ValorBicoData(
         {"select coalesce(sum(a.litros), 0) as v from abastecimentos a where a.num_bico = :pBico and (",

@@ -64,6 +64,10 @@ public:
     double RetornaEncerranteFim(const std::string& NumBico, rtl::TDateTime Data);
     double RetornaEncerranteIni(const std::string& NumBico, rtl::TDateTime Data);
     double RetornaEncerranteUltZ(const std::string& NumBico, rtl::TDateTime Data);
+    // A nozzle with no dispensing up to the date (a Z's): true, and `Encerrante` becomes the
+    // totalizer its first dispensing after the date started from (unchanged with none, so
+    // that the caller's reading of the totalizer stands). False when it has one.
+    bool RetornaEncerranteSemZ(const std::string& NumBico, rtl::TDateTime Data, double& Encerrante);
     double RetornaQuantVendida(const std::string& NumBico, rtl::TDateTime Data);
     // HoraBase "hh:mm:ss"; Tipo 1 at or after it, any other at or before.
     double RetornaQuantVendidaPeriodo(const std::string& NumBico, int Tipo, const std::string& HoraBase,

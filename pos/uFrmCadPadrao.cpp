@@ -1,6 +1,11 @@
 #include "pos/uFrmCadPadrao.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 
 #include "core/uLibrary.h"
 #include "platform/db/DBClient.h"
@@ -39,6 +44,16 @@ TFrmCadPadrao::TFrmCadPadrao(QWidget* parent)
     QObject::connect(ActCancelar, &QAction::triggered, this, [this] { ActCancelarExecute(); });
     QObject::connect(ActEncerrar, &QAction::triggered, this, [this] { ActEncerrarExecute(); });
     OnCloseQuery = [this](QObject* Sender, bool& CanClose) { FormClose(Sender, CanClose); };
+    SetKeyPreview(true);
+    OnKeyDown = [this](QObject*, int& Key, Qt::KeyboardModifiers) { EnterAvanca(Key); };
+}
+
+void TFrmCadPadrao::EnterAvanca(int& Key) {
+    QWidget* foco = focusWidget();
+    // A memo takes its own line breaks; a grid and a button keep their Enter.
+    if (qobject_cast<QLineEdit*>(foco) || qobject_cast<QComboBox*>(foco) || qobject_cast<QAbstractSpinBox*>(foco) ||
+        qobject_cast<QCheckBox*>(foco) || qobject_cast<QRadioButton*>(foco))
+        EnterComoTab(this, Key);
 }
 
 TFrmCadPadrao::~TFrmCadPadrao() = default;

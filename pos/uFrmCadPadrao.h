@@ -38,4 +38,7 @@ public:
 
 protected:
     bool Editando() const;
+    // Enter in an edit control (a text box, list, date, number or check box) moves to the
+    // next control; the template's key preview runs it, and so must a descendant's own.
+    void EnterAvanca(int& Key);
 };

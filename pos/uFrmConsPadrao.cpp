@@ -36,12 +36,12 @@ QPushButton* Botao(QWidget* pai, const char* nome, QAction* acao) {
 
 TFrmConsPadrao::TFrmConsPadrao(QWidget* parent)
     : TFrmPadrao(parent),
-      ActLocalizar(Acao(this, "ActLocalizar", "Localizar")),
-      ActNovo(Acao(this, "ActNovo", "Novo")),
-      ActAlterar(Acao(this, "ActAlterar", "Alterar")),
-      ActExcluir(Acao(this, "ActExcluir", "Excluir")),
-      ActImprimir(Acao(this, "ActImprimir", "Imprimir")),
-      ActFechar(Acao(this, "ActFechar", "Fechar")) {
+      ActLocalizar(Acao(this, "ActLocalizar", "&Localizar")),
+      ActNovo(Acao(this, "ActNovo", "&Novo")),
+      ActAlterar(Acao(this, "ActAlterar", "&Alterar")),
+      ActExcluir(Acao(this, "ActExcluir", "&Excluir")),
+      ActImprimir(Acao(this, "ActImprimir", "&Imprimir")),
+      ActFechar(Acao(this, "ActFechar", "&Fechar")) {
     SetCaption("Consulta");
     SetClientWidth(760);
     SetClientHeight(480);
@@ -49,8 +49,10 @@ TFrmConsPadrao::TFrmConsPadrao(QWidget* parent)
     auto* raiz = new QVBoxLayout(this);
     auto* barra = new QHBoxLayout;
     raiz->addLayout(barra);
-    barra->addWidget(new QLabel(QString::fromUtf8("Pesquisar por:"), this));
+    auto* rotulo = new QLabel(QString::fromUtf8("&Pesquisar por:"), this);
+    barra->addWidget(rotulo);
     CbxTipoPesq = new QComboBox(this);
+    rotulo->setBuddy(CbxTipoPesq);
     CbxTipoPesq->setObjectName("CbxTipoPesq");
     CbxTipoPesq->addItems({QString::fromUtf8("Código"), QString::fromUtf8("Descrição")});
     CbxTipoPesq->setCurrentIndex(1);
@@ -67,6 +69,8 @@ TFrmConsPadrao::TFrmConsPadrao(QWidget* parent)
     GridDados->setSelectionMode(QAbstractItemView::SingleSelection);
     GridDados->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridDados->horizontalHeader()->setSectionsClickable(true);
+    // Tab leaves the grid for the buttons below it, as in the rest of the window.
+    GridDados->setTabKeyNavigation(false);
     GridDados->installEventFilter(this);
     raiz->addWidget(GridDados, 1);
 
@@ -90,6 +94,9 @@ TFrmConsPadrao::TFrmConsPadrao(QWidget* parent)
     QObject::connect(ActExcluir, &QAction::triggered, this, [this] { ActExcluirExecute(); });
     QObject::connect(ActImprimir, &QAction::triggered, this, [this] { ActImprimirExecute(); });
     QObject::connect(ActFechar, &QAction::triggered, this, [this] { ActFecharExecute(); });
+    // Esc closes the lookup, as Fechar does.
+    ActFechar->setShortcut(QKeySequence(Qt::Key_Escape));
+    ActFechar->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(GridDados->horizontalHeader(), &QHeaderView::sectionClicked, this,
                      [this](int c) { GridDadosTitleClick(c); });
 

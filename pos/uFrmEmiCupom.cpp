@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,6 +32,7 @@
 #include "pos/uFrmFecharCupom.h"
 #include "pos/uFrmLiberacao.h"
 #include "pos/uFrmRegistraDescAcres.h"
+#include "pos/uJanela.h"
 #include "pos/uVendaComum.h"
 
 using namespace venda;
@@ -60,13 +62,20 @@ public:
                 return true;
             }
         } else if (e->type() == QEvent::FocusOut) {
+            foraDaJanela = DeOutraJanela(static_cast<QFocusEvent*>(e)->reason());
             frm->EdtProdutoExit();
         } else if (e->type() == QEvent::FocusIn) {
-            frm->EdtProdutoEnter();
+            const bool volta = foraDaJanela && DeOutraJanela(static_cast<QFocusEvent*>(e)->reason());
+            foraDaJanela = false;
+            frm->EdtProdutoEnter(volta);
         }
         return QObject::eventFilter(o, e);
     }
+    static bool DeOutraJanela(Qt::FocusReason r) {
+        return r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason || r == Qt::MenuBarFocusReason;
+    }
     TFrmEmiCupom* frm;
+    bool foraDaJanela = false;  // the focus left the edit for another window, not another control
 };
 
 }  // namespace
@@ -79,7 +88,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     SetPosition(ui::TPosition::poScreenCenter);
     auto* caixa = new QVBoxLayout(this);
     auto grande = [this](const char* nome, int pontos) {
-        auto* l = new QLabel(this);
+        auto* l = new janela::TPainelAjustado(this);
         l->setObjectName(nome);
         QFont f = l->font();
         f.setPointSize(pontos);
@@ -461,13 +470,17 @@ void TFrmEmiCupom::EdtProdutoExit() {
     EdtProduto->setFocus();
 }
 
-void TFrmEmiCupom::EdtProdutoEnter() {
+void TFrmEmiCupom::EdtProdutoEnter(bool volta) {
     EdtProduto->clear();
     if (!TemLinha(Pedido())) {
         PnInforma->setText("Caixa Livre");
         PnProduto->clear();
         sNotaManual.clear();
         sNotaEletronica.clear();
+        // A free till at a station that asks for it opens the dispensing window, as when the
+        // screen opens; not when the focus only comes back from that window (or another), or
+        // closing it would open it again.
+        if (!volta && TipoEmissor == 0 && DmQuendor->sPostoAutomatico == "S") ActAbastecimentoExecute();
     }
 }
 
@@ -568,6 +581,7 @@ void TFrmEmiCupom::ActIncluirCupomExecute() {
 }
 
 void TFrmEmiCupom::ZeraDesconto() {
+    if (xAtivaDesconto && PnProduto->text() == QString::fromUtf8(kDescontoArmado)) PnProduto->clear();
     xValDesc = 0;
     xValAcres = 0;
     xAtivaDesconto = false;
@@ -703,7 +717,9 @@ void TFrmEmiCupom::ActIncluirItemExecute() {
         DmProdutos->Dados_NCM(Txt(Produto(), "CODIGO_NCM"), Int(Produto(), "EXCECAO_NCM"));
         const std::array<double, 4> cargaAntes = CargaDoPedido(Pedido());
         if (!GravaItemComCarga(quantidade)) {
-            Notifica("Erro ao incluir item no banco de dados. Verifique!");
+            // A discount or surcharge the item cannot take was already explained; nothing
+            // went wrong with the data base.
+            if (!DmQuendor->sItemRecusadoAvisado) Notifica("Erro ao incluir item no banco de dados. Verifique!");
             ZeraDesconto();
             HabilitaAcoes(true);
             return;

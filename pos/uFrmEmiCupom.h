@@ -25,6 +25,9 @@ namespace db {
 class TClientDataSet;
 }
 
+// What the product panel shows while a discount or surcharge waits for the next item.
+inline constexpr const char* kDescontoArmado = "DESCONTO/ACRÉSCIMO NO PRÓXIMO ITEM";
+
 class TFrmEmiCupom : public ui::TForm {
 public:
     explicit TFrmEmiCupom(QWidget* parent = nullptr);
@@ -72,6 +75,10 @@ public:
     // The window's menu (all the commands) and its "Opções de NFCe" menu.
     QMenuBar* MenuPrincipal = nullptr;
     QMenu* MnOpcoesNFCe = nullptr;
+    // The "Opções" menu, and its entry that follows the Menu Fiscal item (which only the coupon
+    // mode puts on the menu; its key works in both modes).
+    QMenu* MnOpcoes = nullptr;
+    QAction* MnDepoisMenuFiscal = nullptr;
     QLabel* LbTeclasComandos = nullptr;
 
     QAction* ActIncluirCupom;
@@ -105,7 +112,9 @@ public:
     void FormShow(QObject* Sender);
     void FormCloseQuery(bool& CanClose);
     void EdtProdutoExit();
-    void EdtProdutoEnter();
+    // `volta`: the focus comes back from another window (a dialog, a menu) instead of
+    // entering the edit from the screen itself.
+    void EdtProdutoEnter(bool volta = false);
     void EdtProdutoKeyDown(int& Key);
     void TimerItensTimer();
     void ActIncluirCupomExecute();

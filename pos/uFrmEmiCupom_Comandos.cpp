@@ -131,7 +131,8 @@ void TFrmEmiCupom::CriaComandos() {
         for (QAction* a : {ActImprimirDAV, ActFecharMesa, ActAbastecimento, ActEmitirCupomVidaLink, ActNotaManual,
                            ActTEFAdm, ActRecargaPre, ActMenuFiscal})
             opcoes->addAction(a);
-        opcoes->addSeparator();
+        MnOpcoes = opcoes;
+        MnDepoisMenuFiscal = opcoes->addSeparator();
         opcoes->addAction(ActEncerrar);
         MnOpcoesNFCe = MenuPrincipal->addMenu(QString::fromUtf8("Opções de &NFCe"));
         MnOpcoesNFCe->setObjectName("MnOpcoesNFCe");
@@ -187,7 +188,12 @@ void TFrmEmiCupom::AtualizaComandos() {
         a->setEnabled(sim);
     };
     for (QAction* a : {ActImprimirDAV, ActFecharMesa, ActAbastecimento, ActRecargaPre}) mostra(a, ComandoDaLoja(a));
-    mostra(ActMenuFiscal, !nfce);
+    // The Menu Fiscal item is the coupon mode's; Ctrl+Alt+M opens it in both modes.
+    if (MnOpcoes) {
+        const bool noMenu = MnOpcoes->actions().contains(ActMenuFiscal);
+        if (nfce && noMenu) MnOpcoes->removeAction(ActMenuFiscal);
+        if (!nfce && !noMenu) MnOpcoes->insertAction(MnDepoisMenuFiscal, ActMenuFiscal);
+    }
     const std::string perfil =
         DmQuendor && DmQuendor->CdsEmpresa.Active() ? Txt(DmQuendor->CdsEmpresa, "PERFIL_PAFECF") : std::string();
     ActNotaManual->setVisible(perfil != "Y" && perfil != "Z");
@@ -610,7 +616,6 @@ void TFrmEmiCupom::ActTEFAdmExecute() {
 // ============================================================== Menu Fiscal, top-up
 
 void TFrmEmiCupom::ActMenuFiscalExecute() {
-    if (TipoEmissor != 0) return;
     paf::TFuncoesPAF& p = PAF();
     if (!p.VerificaImpressoraLigada()) {
         p.sControleECFAtivo = 1;

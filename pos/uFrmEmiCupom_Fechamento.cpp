@@ -297,6 +297,9 @@ bool TFrmEmiCupom::ContabilizaPedido(int idPedido, const std::string& coo) {
     const bool nfce = TipoEmissor != 0;
     db::TWorkUnit unidade(*ConexaoGlobal);
     DmQuendor->Dados_Pedido(idPedido, 0);
+    // An NFC-e is named by its own number: the printer's coupon counter says nothing of it.
+    const std::string documento = nfce ? "EMISSAO DE NFC-E No: " + rtl::Trim(Txt(Pedido(), "NUMERO_DOC"))
+                                       : "EMISSAO DE CUPOM FISCAL No: " + coo;
     DmQuendor->Dados_PedidoClassificacao(0, Int(Pedido(), "ID_CLASSIFICACAO"), false);
     if (TemLinha(DmQuendor->CdsPedidoClass) && Txt(DmQuendor->CdsPedidoClass, "BAIXAR_ESTOQUE") == "S") {
         DmQuendor->AgendaEstoquePedido(idPedido, 0);
@@ -321,8 +324,8 @@ bool TFrmEmiCupom::ContabilizaPedido(int idPedido, const std::string& coo) {
             }
         }
         if (Txt(formas, "MOVIMENO_CAIXA") == "S")
-            DmQuendor->LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: " + coo, "C",
-                                           Num(Linhas(), "VALOR") - Num(Linhas(), "TROCO"), idPedido);
+            DmQuendor->LancaMovimentoCaixa(documento, "C", Num(Linhas(), "VALOR") - Num(Linhas(), "TROCO"),
+                                           idPedido);
     }
     // The payment means of the day's NFC-e (kind 3), once per sale: the document may have
     // been built more than once (contingency, a pending one issued again).
@@ -644,9 +647,11 @@ void TFrmEmiCupom::CancelaDocumento(bool automatico, int idUsuario) {
 }
 
 void TFrmEmiCupom::ActAtivarDescontoExecute() {
-    if (TemLinha(Pedido()))
+    if (TemLinha(Pedido())) {
         xAtivaDesconto = true;
-    else
+        // Armed until the next item: the operator sees it where the item will show.
+        PnProduto->setText(QString::fromUtf8(kDescontoArmado));
+    } else
         ui::ShowMessage("É necessário abrir o cupom para ativar o desconto no item!");
 }
 

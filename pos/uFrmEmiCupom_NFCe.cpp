@@ -67,6 +67,8 @@ void TFrmEmiCupom::ActGerarPDFNFCeExecute() {
             Aviso("O arquivo " + arquivo + " não contém uma NFCe.");
             return;
         }
+        // A file says nothing of the change given: none of an earlier sale is printed with it.
+        if (nfe::TBrioNFeDANFEClass* recibo = comp.DANFE()) recibo->vTroco = rtl::Currency();
         comp.NotasFiscais().ImprimirPDF();
     } catch (const std::exception& e) {
         ui::MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);

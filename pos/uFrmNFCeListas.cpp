@@ -305,7 +305,8 @@ void TFrmListaContigencia::ActEnviarExecute() {
     const int id = CdsLista.FieldByName("ID").AsInteger();
     const std::string chave = Txt(CdsLista, "CHAVE_NFE");
     bool semXML = false;
-    EnviarNFCeContingencia(id, chave, &semXML);
+    // A refusal or a failure is told by the send itself; an authorisation is told here.
+    if (EnviarNFCeContingencia(id, chave, &semXML)) InformaAutorizacao(id);
     if (!semXML) {
         Reabre();
         return;
@@ -325,8 +326,25 @@ void TFrmListaContigencia::ActEnviarExecute() {
     std::string arquivo = paf::DmBrio->BrioNFe1->Configuracoes().Arquivos().PathSalvar();
     if (ui::Dialogs().OpenFile("Localizar XML da NFCe", "Arquivos XML|*.xml|Todos os Arquivos|*.*", arquivo) &&
         rtl::FileExists(arquivo))
-        EnviarNFCeArquivo(id, chave, arquivo);
+        if (EnviarNFCeArquivo(id, chave, arquivo)) InformaAutorizacao(id);
     Reabre();
+}
+
+// The authorisation the order now holds, with when it was given.
+void TFrmListaContigencia::InformaAutorizacao(int id) {
+    if (!DmQuendor->Dados_Pedido(id, 0)) return;
+    const db::TDataSet& p = DmQuendor->CdsPedidos;
+    const std::string protocolo = rtl::Trim(Txt(p, "PROTOCOLO_NFE"));
+    if (protocolo.empty() || protocolo == "CONT.OFFLINE") return;
+    std::string quando;
+    if (!p.FieldByName("DATA_AUTORIZA").IsNull())
+        quando = " em " + rtl::FormatDateTime("dd/mm/yyyy", p.FieldByName("DATA_AUTORIZA").AsDateTime()) +
+                 (p.FieldByName("HORA_AUTORIZA").IsNull()
+                      ? std::string()
+                      : " às " + rtl::FormatDateTime("hh:nn:ss", p.FieldByName("HORA_AUTORIZA").AsDateTime()));
+    ui::MessageDlg("NFCe " + rtl::Trim(Txt(p, "NUMERO_DOC")) + " autorizada pela SEFAZ" + quando + ".\r\nProtocolo: " +
+                       protocolo,
+                   ui::TMsgDlgType::mtInformation, ui::mbOK);
 }
 
 void TFrmListaContigencia::ActAjustarExecute() {

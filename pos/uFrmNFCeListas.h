@@ -105,6 +105,7 @@ public:
     QPushButton* BtnCancelar;
 
     void ActEnviarExecute();
+    void InformaAutorizacao(int id);
     void ActAjustarExecute();
     void BtnConfirmarClick();
     void BtnCancelarClick();

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/uDMClientes.h"
@@ -60,6 +61,25 @@ ecf::TBrioECF& ECF() { return *paf::DmBrio->BrioECF1; }
 
 void Aviso(const std::string& texto, ui::TMsgDlgType tipo = ui::TMsgDlgType::mtWarning) {
     ui::MessageDlg(texto, tipo, ui::mbOK);
+}
+
+// A withdrawal of `valor` ("0.00") on the fiscal printer. The printer's drawer holds only the
+// cash it took in (supplies and coupons, less its withdrawals); what the NFC-e sales put in
+// the till never reached it, so the printer gives at most what it holds and the rest leaves
+// the till in the data base only. The whole value when the printer's totals cannot be read
+// (the withdrawal itself then reports the failure).
+void SangriaNaImpressora(paf::TFuncoesPAF& p, const std::string& valor) {
+    std::string texto = valor;
+    try {
+        ecf::TBrioECF& e = ECF();
+        e.LerTotaisFormaPagamento();
+        const ecf::TBrioECFFormaPagamento* dinheiro = e.AchaFPGDescricao("DINHEIRO", true, true, false);
+        const double naGaveta = dinheiro ? std::max(dinheiro->Total, 0.0) : 0.0;
+        if (dinheiro && naGaveta < rtl::StrToFloat(valor)) texto = rtl::FormatFloat("0.00", naGaveta);
+    } catch (const std::exception&) {
+        texto = valor;
+    }
+    p.EfetuaSangria(texto);
 }
 
 void Termina() {
@@ -888,7 +908,7 @@ void TFrmPrincipalECF::MovimentoCaixa(bool sangria) {
     valor = rtl::StrToFloat(texto);
     if (TipoEmissor == 0) {
         if (sangria) {
-            p.EfetuaSangria(texto);
+            SangriaNaImpressora(p, texto);
             p.EmiteGerencialSangria(p.gCaixa, p.gOperador, rtl::Now(), valor);
         } else {
             p.EfetuaSuprimento(texto);
@@ -943,7 +963,7 @@ void TFrmPrincipalECF::ActFechaCaixaExecute() {
     const double retirado = rtl::StrToFloat(textoDinheiro);
     const bool cupom = TipoEmissor == 0;
     if (cupom) {
-        p.EfetuaSangria(textoDinheiro);
+        SangriaNaImpressora(p, textoDinheiro);
         if (p.gGerFechaCaixa) p.ImprimirFechamentoCaixa(p.gOperador, usuario, total);
     }
     // The closing withdrawal goes to the shift being closed, whatever day it was opened.
@@ -1169,13 +1189,9 @@ void TFrmPrincipalECF::EmitirZPendente1Click() {
 }
 
 void TFrmPrincipalECF::btVendasClick() { EntradaVenda(0); }
-void TFrmPrincipalECF::ActVendaNFCeExecute() {
-    EntradaVenda(1);
-    // Back on the main window, its till commands (opening, supply, withdrawal, closing) print
-    // on the fiscal printer again, as after the start: the NFC-e sale screen, entered or only
-    // tried, must not keep the closing withdrawal or a supply off the printer's drawer.
-    TipoEmissor = 0;
-}
+// The mode stays the last entry's, tried or entered: back on the main window the till's
+// opening, supplies, withdrawals and closing follow it.
+void TFrmPrincipalECF::ActVendaNFCeExecute() { EntradaVenda(1); }
 
 void TFrmPrincipalECF::ActCupomFiscalExecute() {
     if (VerificaPermissao(IdPerfilUsuario, "PDV1")) btVendasClick();

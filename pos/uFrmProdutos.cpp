@@ -82,11 +82,11 @@ std::vector<std::string> UnidadesProduto() {
 TFrmProdutos::TFrmProdutos(QWidget* parent) : TFrmConsPadrao(parent) {
     SetCaption("Consulta de Produtos");
     CbxTipoPesq->setEditable(true);
-    SbClonar = new QPushButton("Clonar Produto", this);
+    SbClonar = new QPushButton("&Clonar Produto", this);
     if (auto* barra = qobject_cast<QBoxLayout*>(SbImprimir->parentWidget()->layout()->itemAt(2)->layout()))
         barra->insertWidget(4, SbClonar);
     QObject::connect(SbClonar, &QPushButton::clicked, this, [this] { ActClonarExecute(); });
-    auto* lojas = new QPushButton("Estoque Lojas", this);
+    auto* lojas = new QPushButton("Es&toque Lojas", this);
     if (auto* barra = qobject_cast<QBoxLayout*>(SbImprimir->parentWidget()->layout()->itemAt(2)->layout()))
         barra->insertWidget(4, lojas);
     QObject::connect(lojas, &QPushButton::clicked, this, [this] {
@@ -469,7 +469,10 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TFrmCadPadrao(parent) {
         if (t != t.toUpper()) Campos["DESCRICAO"]->setText(t.toUpper());
     });
     SetKeyPreview(true);
-    OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) { AjustaSeparadorDecimal(this, key); };
+    OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
+        AjustaSeparadorDecimal(this, key);
+        EnterAvanca(key);
+    };
     OnShow = [this](QObject*) { FormShow(); };
 }
 
@@ -625,7 +628,22 @@ bool TFrmCadProdutos::SaiEAN13() {
     return false;
 }
 
+// The NCM message once, with the code and what to do after it; the field gets the focus back.
+bool TFrmCadProdutos::NCMRecusado(const std::string& ncm, int excecao) {
+    FAvisandoNCM = true;
+    Aviso("O código NCM informação não possui no cadastro. Verifique!\n\nO NCM " + ncm + " (exceção " +
+          std::to_string(excecao) +
+          ") não está na tabela NCM do sistema. Informe um código da tabela, ou deixe o campo vazio para "
+          "pesquisá-lo pela descrição.");
+    Campos["CODIGO_NCM"]->setFocus();
+    Campos["CODIGO_NCM"]->selectAll();
+    FAvisandoNCM = false;
+    return false;
+}
+
 bool TFrmCadProdutos::SaiNCM() {
+    // Leaving the field while its message is up (the box takes the focus) is not a new exit.
+    if (FAvisandoNCM) return false;
     std::string ncm = rtl::Trim(S(Campos["CODIGO_NCM"]->text()));
     if (ncm.empty() && EmEdicao(*DataWork)) {
         TFrmTabNCM busca;
@@ -634,21 +652,13 @@ bool TFrmCadProdutos::SaiNCM() {
         Campos["EXCECAO_NCM"]->setText(Q(std::to_string(busca.sExcecao)));
         ncm = busca.sCodigo;
         if (!ncm.empty()) {
-            if (paf::DmBrio && !paf::DmBrio->BrioNCMs1.Validar(ncm)) {
-                Aviso("O código NCM informação não possui no cadastro. Verifique!");
-                Campos["CODIGO_NCM"]->setFocus();
-                return false;
-            }
+            if (paf::DmBrio && !paf::DmBrio->BrioNCMs1.Validar(ncm)) return NCMRecusado(ncm, busca.sExcecao);
             CarregaCest(ncm);
         }
     }
     if (ncm.empty()) return true;
     const int excecao = rtl::StrToIntDef(rtl::Trim(S(Campos["EXCECAO_NCM"]->text())), 0);
-    if (!DmProdutos->Dados_NCM(ncm, excecao)) {
-        Aviso("O código NCM informação não possui no cadastro. Verifique!");
-        Campos["CODIGO_NCM"]->setFocus();
-        return false;
-    }
+    if (!DmProdutos->Dados_NCM(ncm, excecao)) return NCMRecusado(ncm, excecao);
     CarregaCest(ncm);
     return true;
 }

@@ -88,6 +88,8 @@ public:
     void FormShow();
     bool SaiEAN13();
     bool SaiNCM();
+    bool NCMRecusado(const std::string& ncm, int excecao);
+    bool FAvisandoNCM = false;
     void ActConfirmarExecute() override;
     void ActCancelarExecute() override;
     // F2: the product on the screen kept, a new one started.

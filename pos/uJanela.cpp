@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 
@@ -45,4 +46,32 @@ QTableView* GradeSomenteLeitura(QWidget* pai) {
     return g;
 }
 
+QFont TPainelAjustado::FonteAjustada() const {
+    QFont f = font();
+    const int largura = contentsRect().width();
+    if (largura <= 0) return f;
+    const QStringList palavras = text().split(' ', Qt::SkipEmptyParts);
+    const auto cabe = [&](const QFont& fonte) {
+        const QFontMetrics m(fonte);
+        for (const QString& p : palavras)
+            if (m.horizontalAdvance(p) > largura) return false;
+        return true;
+    };
+    while (f.pointSize() > 9 && !cabe(f)) f.setPointSize(f.pointSize() - 1);
+    return f;
+}
+
+void TPainelAjustado::paintEvent(QPaintEvent* event) {
+    const QFont f = FonteAjustada();
+    if (f == font()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setFont(f);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextWordWrap, text());
+}
+
 }  // namespace janela
+

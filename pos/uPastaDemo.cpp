@@ -53,6 +53,19 @@ Empresa PreparaBancoDemo(const std::string& banco, const char* serie) {
         "matching (ID)",
     };
     for (const char* sql : comandos) c.ExecuteDirect(sql);
+    // The rows above carry their own ids: their generators go past them, so that the next
+    // product or stock row the till creates takes a new id.
+    for (const char* tabela : {"PRODUTOS", "ESTOQUE"}) {
+        db::TSQLQuery m(&c);
+        m.SQL.Add(std::string("select coalesce(max(ID), 0), (select gen_id(") + tabela +
+                  "_ID, 0) from rdb$database) from " + tabela);
+        m.Open();
+        const int64_t maior = m.Fields(0).AsLargeInt();
+        const int64_t atual = m.Fields(1).AsLargeInt();
+        m.Close();
+        if (atual < maior)
+            c.ExecuteDirect(std::string("alter sequence ") + tabela + "_ID restart with " + std::to_string(maior));
+    }
     if (std::string(serie) != kSerieDemo) {
         c.ExecuteDirect(std::string("update DADOS_PDV set SERIAL_ECF = '") + serie +
                         "', MODELO_ECF = 'MP-4000 TH FI', MARCA_ECF = 'BEMATECH' where CAIXA = '001'");

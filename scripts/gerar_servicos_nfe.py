@@ -11,6 +11,7 @@ authority's published host with the path of that service: the fixed path of the
 shared authorities (PATHS), the path the state gives its other services (its
 3.10 authorisation address with the service's own name, or its 4.00 address
 without the version), or the fixed path of the state's NFC-e page (PAGINAS).
+The NFC-e consultation pages carry the fixed paths of CONSULTA on a published host.
 
     scripts/gerar_servicos_nfe.py ../shared/oracles/nfe-endpoints > nfe/services/BrioNFeServicos.ini
 """
@@ -158,6 +159,41 @@ PAGINAS = {"PI": {"P": ("http", "/nfceweb/consultarNFCe.jsf"), "H": ("http", "/n
            "MS": {"P": ("http", "/nfce/qrcode"), "H": ("http", "/nfce/qrcode")}}
 
 
+# The NFC-e consultation page of each state: scheme and path per environment (None: the host alone).
+def _ambos(esquema, caminho):
+    return {"P": (esquema, caminho), "H": (esquema, caminho)}
+
+
+CONSULTA = {"AC": _ambos("http", "/nfce/"), "AL": _ambos("http", "/consultaNFCe.htm"),
+            "AP": {"P": ("https", "/sate/seg/SEGf_AcessarFuncao.jsp?cdFuncao=FIS_1261"),
+                   "H": ("https", "/sate1/seg/SEGf_AcessarFuncao.jsp?cdFuncao=FIS_1261")},
+            "AM": _ambos("http", "/nfceweb/formConsulta.do"), "BA": _ambos("http", "/servicos/nfce/default.aspx"),
+            "CE": {"H": ("http", "/pages/consultaChaveAcesso.jsf")}, "DF": _ambos("http", "/nfce"),
+            "ES": {"H": ("http", "/ConsultaNFCe")}, "GO": _ambos("http", "/nfeweb/jsp/ConsultaDANFENFCe.jsf"),
+            "MA": _ambos("http", "/portal/consultaNFe.do"), "MS": _ambos("http", "/nfce"),
+            "MT": _ambos("http", "/nfce/consultanfce"),
+            "PA": {"P": ("https", "/portal/view/consultas/nfce/consultanfce.seam"),
+                   "H": ("https", "/portal-homologacao/view/consultas/nfce/consultanfce.seam")},
+            "PB": {"P": ("http", "/nfce"), "H": ("http", "/nfcehom")}, "PE": _ambos("http", "/nfce-web/consultarNFCe"),
+            "PR": _ambos("http", "/"), "RJ": _ambos("http", "/consulta"),
+            "RN": _ambos("http", "/portalDFE/NFCe/ConsultaNFCe.aspx"),
+            "RO": {"P": ("http", None), "H": ("http", "/consultaAmbHomologacao.jsp")},
+            "RS": _ambos("https", "/NFE/NFE-NFC.aspx"),
+            "RR": {"P": ("https", "/nfce/servlet/wp_consulta_nfce"), "H": ("http", "/nfce/servlet/wp_consulta_nfce")},
+            "SP": _ambos("https", "/NFCeConsultaPublica/Paginas/ConsultaPublica.aspx")}
+# The scheme of each state's QR-code page where the published address has another one.
+ESQUEMA_QRCODE = {"GO": "http"}
+
+
+def primeiro_segmento(caminho):
+    return caminho.split("?", 1)[0].strip("/").split("/", 1)[0].lower()
+
+
+def caminho_de(url):
+    resto = url.split("://", 1)[1]
+    return "/" + resto.split("/", 1)[1] if "/" in resto else "/"
+
+
 def host(url):
     """Scheme-less host (with port) of an address."""
     return url.split("://", 1)[1].split("/", 1)[0]
@@ -212,8 +248,17 @@ def main():
 
     def url(tabela, lugar, amb, chave, modelo):
         if chave == "URL-ConsultaNFCe":
+            # The state's consultation path, on the host of its QR-code page when both pages belong to
+            # one application (the same first path segment), else on the host of its published page.
+            esquema, caminho = CONSULTA[lugar][amb]
+            qr = url(tabela, lugar, amb, "URL-QRCode", modelo) or derivado(lugar, amb, "URL-QRCode", modelo)
+            if caminho and primeiro_segmento(caminho) and primeiro_segmento(caminho) == primeiro_segmento(caminho_de(qr)):
+                return "%s://%s%s" % (esquema, host(qr), caminho)
             v = consulta.get("1" if amb == "P" else "2", {}).get(lugar, "")
-            return v if not v or "://" in v else "http://" + v
+            return "%s://%s%s" % (esquema, host(v if "://" in v else "http://" + v), caminho or "")
+        if chave == "URL-QRCode" and lugar in ESQUEMA_QRCODE:
+            v = tabela.get((SIGLAS.get(lugar, lugar), amb), {}).get("nfeconsultaqr", "")
+            return ESQUEMA_QRCODE[lugar] + "://" + v.split("://", 1)[1] if v else ""
         servico = "NfeConsultaQR" if chave == "URL-QRCode" else chave.rsplit("_", 1)[0]
         nome = NOMES.get(servico.lower(), servico)
         if nome is None:

@@ -4,15 +4,28 @@
 #include <cmath>
 #include <mutex>
 
-#include "ecf_drivers/BrioECFMecafProtocolo.h"
 #include "sim/EnvioEmPedacos.h"
 #include "sim/PtyPeer.h"
+#include "sim/SimCampos.h"
 
 namespace sim {
 
 namespace {
 bool Comeca(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
-std::string Z(int64_t v, int n) { return ecf::mecaf::Zeros(v, n); }
+std::string Z(int64_t v, int n) { return campos::Zeros(v < 0 ? -v : v, static_cast<size_t>(n)); }
+
+// The printer's framing: a command comes as STX ESC "$" + its text + ETX, a reply goes as
+// STX + its text + ETX; there is no check byte and no sequence.
+constexpr char kSTX = '\x02';
+constexpr char kETX = '\x03';
+constexpr char kESC = '\x1b';
+// The text of a command frame; empty when the frame does not begin with STX ESC "$".
+std::string TextoDoComando(const std::string& frame) {
+    if (frame.size() < 4 || frame[0] != kSTX || frame[1] != kESC || frame[2] != '$' || frame.back() != kETX) return {};
+    return frame.substr(3, frame.size() - 4);
+}
+// The queries, whose replies carry data where the others carry the status number.
+bool EhConsulta(const std::string& c) { return c == "30" || c == "31" || c == "32" || c == "33" || Comeca(c, "34M"); }
 std::string Hex(int v) {
     const char* d = "0123456789ABCDEF";
     return {d[(v >> 4) & 15], d[v & 15]};
@@ -279,27 +292,26 @@ TMecafSim::TMecafSim(TPtyPeer& peer, TConfig config) : FState(std::make_shared<S
         auto st = fraco.lock();
         if (!st) return;
         for (;;) {
-            const size_t ini = pendente.find(ecf::mecaf::STX);
+            const size_t ini = pendente.find(kSTX);
             if (ini == std::string::npos) {
                 pendente.clear();
                 return;
             }
             pendente.erase(0, ini);
-            const size_t fim = pendente.find(ecf::mecaf::ETX);
+            const size_t fim = pendente.find(kETX);
             if (fim == std::string::npos) return;
             const std::string frame = pendente.substr(0, fim + 1);
             pendente.erase(0, fim + 1);
             std::lock_guard<std::mutex> g(st->M);
             if (st->Mudo) continue;
-            const std::string cmd = ecf::mecaf::ComandoDoFrame(frame);
+            const std::string cmd = TextoDoComando(frame);
             std::string resposta;
             if (st->TemProxima) {
                 st->TemProxima = false;
                 st->Comandos.push_back(cmd);
                 resposta = st->Proxima;
             } else {
-                resposta = std::string(1, ecf::mecaf::STX) + (cmd.empty() ? State::Erro(12) : st->Responde(cmd)) +
-                           ecf::mecaf::ETX;
+                resposta = kSTX + (cmd.empty() ? State::Erro(12) : st->Responde(cmd)) + kETX;
             }
             EnviaResposta(p, resposta, st->Pedaco, st->Intervalo, st->Atraso);
             st->Pedaco = 0;
@@ -319,7 +331,7 @@ std::vector<std::string> TMecafSim::ComandosSemConsulta() const {
     MECAF_LOCK;
     std::vector<std::string> r;
     for (const std::string& c : FState->Comandos)
-        if (!ecf::mecaf::Consulta(c)) r.push_back(c);
+        if (!EhConsulta(c)) r.push_back(c);
     return r;
 }
 void TMecafSim::LimpaRegistro() {

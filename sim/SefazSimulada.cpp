@@ -10,6 +10,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 
 #include "platform/crypto/Digest.h"
 #include "platform/crypto/Gzip.h"
+#include "platform/rtl/Files.h"
 
 namespace sim {
 
@@ -140,7 +142,8 @@ std::string DeBase64(const std::string& texto) {
 using Doc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
 Doc Ler(const std::string& xml) {
-    return Doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "msg.xml", nullptr, XML_PARSE_NONET),
+    return Doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "msg.xml", nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
                xmlFreeDoc);
 }
 
@@ -305,7 +308,26 @@ struct TSefazSimulada::Impl {
         return ok;
     }
 
-    std::string NovoProtocolo(const std::string& cUF) { return "1" + Zeros(std::stoi(cUF.empty() ? "35" : cUF), 2) + Zeros(++seqProt + 160000000000LL, 12); }
+    std::string arquivoNumeracao;
+
+    // The numbering kept for the next start, before the new number goes out: a number
+    // answered is never answered again, even after a kill.
+    void GuardarNumeracao() {
+        if (arquivoNumeracao.empty()) return;
+        rtl::WriteFileBytes(arquivoNumeracao, "recibo=" + std::to_string(seqRecibo) + "\nprotocolo=" +
+                                                   std::to_string(seqProt) + "\n");
+    }
+    std::string NovoProtocolo(const std::string& cUF) {
+        ++seqProt;
+        GuardarNumeracao();
+        const int uf = cUF.size() == 2 && Digitos(cUF) == cUF ? std::stoi(cUF) : 35;
+        return "1" + Zeros(uf, 2) + Zeros(seqProt + 160000000000LL, 12);
+    }
+    std::string NovoRecibo(const std::string& cUF) {
+        ++seqRecibo;
+        GuardarNumeracao();
+        return cUF + Zeros(seqRecibo + 1000000000000LL, 13);
+    }
 };
 
 TSefazSimulada::TSefazSimulada(const TCertificadoTeste& servidor, const std::string& acClientes,
@@ -322,6 +344,19 @@ TSefazSimulada::TSefazSimulada(const TCertificadoTeste& servidor, const std::str
 TSefazSimulada::~TSefazSimulada() { Parar(); }
 
 int TSefazSimulada::Iniciar(int porta) { return FServidor.Iniciar(porta); }
+
+void TSefazSimulada::GuardarNumeracaoEm(const std::string& arquivo) {
+    std::lock_guard<std::mutex> g(FImpl->mutex);
+    FImpl->arquivoNumeracao = arquivo;
+    if (!rtl::FileExists(arquivo)) return;
+    const std::string texto = rtl::ReadFileBytes(arquivo);
+    auto valor = [&](const std::string& nome) {
+        const size_t p = texto.find(nome + "=");
+        return p == std::string::npos ? 0LL : std::strtoll(texto.c_str() + p + nome.size() + 1, nullptr, 10);
+    };
+    FImpl->seqRecibo = std::max(FImpl->seqRecibo, valor("recibo"));
+    FImpl->seqProt = std::max(FImpl->seqProt, valor("protocolo"));
+}
 void TSefazSimulada::Parar() { FServidor.Parar(); }
 std::string TSefazSimulada::Url() const { return FServidor.Url("/ws/nfe.asmx"); }
 
@@ -369,22 +404,154 @@ namespace {
 
 std::string Zip(const std::string& xml) { return crypto::Base64Encode(crypto::GzipCompress(xml)); }
 
-std::string Envelope(const std::string& servico, const std::string& resultado, const std::string& conteudo,
+const char* const kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
+const char* const kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+
+// The answer's envelope in the request's SOAP version: 1.1 (text/xml) or 1.2.
+std::string Envelope(bool soap11, const std::string& servico, const std::string& resultado, const std::string& conteudo,
                      const std::string& cabecalho) {
     const std::string ns = std::string(kNS) + "/wsdl/" + servico;
-    std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-                    "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
-                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    std::string s = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"") +
+                    (soap11 ? kSoap11 : kSoap12) +
+                    "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">";
     if (!cabecalho.empty()) s += "<soap:Header><nfeCabecMsg xmlns=\"" + ns + "\">" + cabecalho + "</nfeCabecMsg></soap:Header>";
     s += "<soap:Body><" + resultado + " xmlns=\"" + ns + "\">" + conteudo + "</" + resultado + "></soap:Body></soap:Envelope>";
     return s;
 }
 
-std::string Fault(const std::string& texto) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
-           "<soap:Body><soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason>"
-           "<soap:Text xml:lang=\"pt-BR\">" + texto + "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
+// A SOAP fault; `doCliente` when the request is at fault (Sender, Client), else the server
+// (Receiver, Server); `codigo` overrides both (VersionMismatch).
+std::string Fault(bool soap11, const std::string& texto, bool doCliente = false, const char* codigo = nullptr) {
+    const std::string t = Limitar(texto, 500);
+    if (soap11)
+        return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"") + kSoap11 +
+               "\"><soap:Body><soap:Fault><faultcode>soap:" + (codigo ? codigo : doCliente ? "Client" : "Server") +
+               "</faultcode><faultstring>" + t + "</faultstring></soap:Fault></soap:Body></soap:Envelope>";
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"") + kSoap12 +
+           "\"><soap:Body><soap:Fault><soap:Code><soap:Value>soap:" +
+           (codigo ? codigo : doCliente ? "Sender" : "Receiver") +
+           "</soap:Value></soap:Code><soap:Reason><soap:Text xml:lang=\"pt-BR\">" + t +
+           "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
+}
+
+std::string Minusculas(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string SemAspas(std::string s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '"')) s.erase(0, 1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '"')) s.pop_back();
+    return s;
+}
+
+// The content of the first element named `nome` (with its prefix, if any) of the text, as
+// sent; empty when it is absent or empty.
+std::string ConteudoBruto(const std::string& xml, const std::string& nome) {
+    size_t ini = 0;
+    for (;; ++ini) {
+        ini = xml.find("<" + nome, ini);
+        if (ini == std::string::npos) return {};
+        const size_t depois = ini + nome.size() + 1;
+        if (depois < xml.size() && (xml[depois] == '>' || xml[depois] == '/' || std::isspace(static_cast<unsigned char>(xml[depois]))))
+            break;
+    }
+    const size_t abre = xml.find('>', ini);
+    if (abre == std::string::npos || xml[abre - 1] == '/') return {};
+    const size_t fim = xml.find("</" + nome, abre);
+    return fim == std::string::npos ? std::string{} : xml.substr(abre + 1, fim - abre - 1);
+}
+
+// What a request's envelope carries, read as a SOAP stack does: any prefixes, either version.
+struct TPedidoSoap {
+    bool soap11 = false;
+    std::string acao;       // SOAPAction (1.1) or the content type's action (1.2), unquoted
+    bool temAcao = false;
+    std::string corpo;      // the local name of the body's element
+    std::string servico;    // the namespace of nfeDadosMsg (else of the body's element)
+    std::string cabecalho;  // the content of nfeCabecMsg
+    std::string dados;      // the content of nfeDadosMsg
+    bool temDados = false;
+};
+
+bool Nome(xmlNodePtr n, const char* local, const char* ns = nullptr) {
+    return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST local) &&
+           (!ns || (n->ns && xmlStrEqual(n->ns->href, BAD_CAST ns)));
+}
+
+std::string NomeQualificado(xmlNodePtr n) {
+    std::string r = reinterpret_cast<const char*>(n->name);
+    if (n->ns && n->ns->prefix) r = std::string(reinterpret_cast<const char*>(n->ns->prefix)) + ":" + r;
+    return r;
+}
+
+xmlNodePtr Filho(xmlNodePtr pai, const char* local, const char* ns = nullptr) {
+    for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
+        if (Nome(n, local, ns)) return n;
+    return nullptr;
+}
+
+xmlNodePtr PrimeiroElemento(xmlNodePtr pai) {
+    for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE) return n;
+    return nullptr;
+}
+
+// Reads the request; on a request no SOAP service takes, the answer it gets in `recusa`.
+bool LerPedidoSoap(const TRequisicaoRecebida& req, TPedidoSoap& p, TRespostaHttp& recusa) {
+    auto cab = [&](const char* nome) {
+        auto it = req.Cabecalhos.find(nome);
+        return it == req.Cabecalhos.end() ? std::string{} : it->second;
+    };
+    const std::string tipo = cab("content-type");
+    const std::string midia = Minusculas(SemAspas(tipo.substr(0, tipo.find(';'))));
+    if (midia == "text/xml") {
+        p.soap11 = true;
+        p.temAcao = req.Cabecalhos.count("soapaction") > 0;
+        p.acao = SemAspas(cab("soapaction"));
+    } else if (midia == "application/soap+xml") {
+        const size_t a = Minusculas(tipo).find("action=");
+        if (a != std::string::npos) {
+            p.temAcao = true;
+            p.acao = SemAspas(tipo.substr(a + 7, tipo.find(';', a) - a - 7));
+        }
+    } else {
+        recusa = {415, "<html><body>Tipo de conteudo nao suportado: " + Limitar(tipo, 100) + "</body></html>", false,
+                  false, "text/html; charset=utf-8"};
+        return false;
+    }
+    const char* nsEnvelope = p.soap11 ? kSoap11 : kSoap12;
+    auto falha = [&](const std::string& texto, const char* codigo = nullptr) {
+        recusa = {500, Fault(p.soap11, texto, true, codigo), false, false,
+                  p.soap11 ? "text/xml; charset=utf-8" : "application/soap+xml; charset=utf-8"};
+        return false;
+    };
+    Doc doc = Ler(req.Corpo);
+    if (!doc) return falha("Requisicao SOAP mal formada");
+    xmlNodePtr env = xmlDocGetRootElement(doc.get());
+    if (!Nome(env, "Envelope")) return falha("Requisicao sem o elemento Envelope");
+    if (!Nome(env, "Envelope", nsEnvelope))
+        return falha(std::string("Versao SOAP do envelope difere do tipo de conteudo ") + midia, "VersionMismatch");
+    xmlNodePtr body = Filho(env, "Body", nsEnvelope);
+    xmlNodePtr elemento = PrimeiroElemento(body);
+    if (!elemento) return falha("Requisicao sem o elemento do corpo SOAP");
+    p.corpo = reinterpret_cast<const char*>(elemento->name);
+    xmlNodePtr dados = Nome(elemento, "nfeDadosMsg") ? elemento : Filho(elemento, "nfeDadosMsg");
+    xmlNodePtr comNs = dados && dados->ns ? dados : elemento;
+    if (comNs->ns) p.servico = reinterpret_cast<const char*>(comNs->ns->href);
+    if (dados) {
+        p.temDados = true;
+        p.dados = ConteudoBruto(req.Corpo, NomeQualificado(dados));
+    }
+    if (xmlNodePtr header = Filho(env, "Header", nsEnvelope))
+        if (xmlNodePtr c = Filho(header, "nfeCabecMsg")) p.cabecalho = ConteudoBruto(req.Corpo, NomeQualificado(c));
+    // The action picks the operation: one of another service, or none in SOAP 1.1, is refused
+    // before the message is read (an action of SOAP 1.2 is optional).
+    if ((p.soap11 || p.temAcao) && (p.servico.empty() || (p.acao != p.servico && p.acao.rfind(p.servico + "/", 0) != 0)))
+        return falha("Server did not recognize the value of HTTP Header SOAPAction: " + p.acao + ".");
+    if (!dados) return falha("Requisicao sem o elemento nfeDadosMsg");
+    return true;
 }
 
 // CNPJ of the client certificate (the digits after the last ':' of its subject).
@@ -437,52 +604,65 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
     TRespostaHttp r;
     switch (Falha) {
         case TFalha::Http500: return {500, "<html><body>Erro interno do servidor</body></html>", false, false};
-        case TFalha::SoapFault: return {500, Fault("Servidor indisponivel"), false, false};
         case TFalha::Derrubar: r.Derrubar = true; return r;
         default: break;
     }
+    // A browser's visit gets the service's page, as a web service of the authority shows it;
+    // no other method is served.
+    if (req.Metodo == "GET")
+        return {200,
+                "<html><head><title>SEFAZ simulada</title></head><body><h1>Servicos da NF-e e da NFC-e</h1>"
+                "<p>Este endereco atende requisicoes SOAP 1.1 e 1.2 (POST), layouts 3.10 e 4.00.</p></body></html>",
+                false, false, "text/html; charset=utf-8"};
+    if (req.Metodo != "POST") return {405, "<html><body>Metodo nao permitido</body></html>", false, false, "text/html; charset=utf-8"};
+    TPedidoSoap pedido;
+    TRespostaHttp recusa;
+    if (!LerPedidoSoap(req, pedido, recusa)) return recusa;
+    r.ContentType = pedido.soap11 ? "text/xml; charset=utf-8" : "application/soap+xml; charset=utf-8";
+    if (Falha == TFalha::SoapFault) return {500, Fault(pedido.soap11, "Servidor indisponivel"), false, false, r.ContentType};
     std::lock_guard<std::mutex> g(I.mutex);
-    const std::string& corpo = req.Corpo;
     TEntradaSefaz e;
     e.Caminho = req.Caminho;
-    const std::string dados = Elemento(corpo, "nfeDadosMsg");
-    std::string nsDados = Atributo(dados, "xmlns");
-    {
-        // the element inside the body; the distribution carries nfeDadosMsg inside its own
-        const std::string body = Campo(corpo, "soap12:Body");
-        const size_t p = body.find('<');
-        if (p != std::string::npos) {
-            e.Corpo = body.substr(p + 1, body.find_first_of(" >", p) - p - 1);
-            if (nsDados.empty()) nsDados = Atributo(body.substr(p), "xmlns");
-        }
-    }
-    e.Servico = nsDados.substr(nsDados.rfind('/') + 1);
-    e.Cabecalho = Campo(corpo, "nfeCabecMsg");
-    const std::string msg = Campo(corpo, "nfeDadosMsg");
+    e.Corpo = pedido.corpo;
+    e.Servico = pedido.servico.substr(pedido.servico.rfind('/') + 1);
+    e.Cabecalho = pedido.cabecalho;
+    const std::string& msg = pedido.dados;
     e.Mensagem = msg;
-    {
-        size_t p = msg.find('<');
-        size_t q = msg.find_first_of(" >", p);
-        e.Raiz = p == std::string::npos ? std::string{} : msg.substr(p + 1, q - p - 1);
-    }
+    // the message's root element, past a declaration or a comment
+    size_t inicioMsg = 0;
+    while ((inicioMsg = msg.find('<', inicioMsg)) != std::string::npos && inicioMsg + 1 < msg.size() &&
+           (msg[inicioMsg + 1] == '?' || msg[inicioMsg + 1] == '!'))
+        ++inicioMsg;
+    const std::string raizMsg = inicioMsg == std::string::npos ? std::string{} : msg.substr(inicioMsg);
+    e.Raiz = raizMsg.empty() ? std::string{} : raizMsg.substr(1, raizMsg.find_first_of(" \t\r\n/>") - 1);
+    // the services of layout 4.00 answer in nfeResultMsg, without a SOAP header
+    const bool servico4 = !e.Servico.empty() && e.Servico.back() == '4';
     const std::string sujeito = CNPJCertificado(req.SujeitoCliente);
-    const std::string versao = Atributo(msg.substr(msg.find('<')), "versao");
+    const std::string versao = Atributo(raizMsg, "versao");
     const std::string tpAmb = Campo(msg, "tpAmb");
     std::string cUF = Campo(e.Cabecalho, "cUF");
     if (cUF.empty()) cUF = Campo(msg, "cUF");
     if (cUF.empty()) cUF = "35";
     std::string resultado, conteudo, erro;
-    const std::string cab = "<tpAmb>" + tpAmb + "</tpAmb><verAplic>" + kVerAplic + "</verAplic>";
+    // (a reply names the environment of the service that answers it)
+    const std::string cab = "<tpAmb>" + std::to_string(Ambiente.load()) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic>";
 
     auto schema = [&](const std::string& xsd) { return I.Validar(msg, xsd, erro); };
     auto motivo225 = [&] { return "Rejeicao: Falha no Schema XML [" + Limitar(erro, 200) + "]"; };
+    // a message of the other environment than the one this service is
+    const std::string ambiente = std::to_string(Ambiente.load());
+    auto outroAmbiente = [&](const std::string& tp) { return tp != ambiente; };
+    const char* const motivo252 = "Rejeicao: Ambiente informado diverge do Ambiente de recebimento";
 
     if (e.Raiz == "consStatServ") {
         resultado = "nfeStatusServicoNF2Result";
-        e.cStat = schema("consStatServ_v" + versao + ".xsd") ? 107 : 225;
+        e.cStat = !schema("consStatServ_v" + versao + ".xsd") ? 225 : outroAmbiente(tpAmb) ? 252 : 107;
         conteudo = "<retConsStatServ versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<cStat>" +
                    std::to_string(e.cStat) + "</cStat><xMotivo>" +
-                   (e.cStat == 107 ? std::string("Servico em Operacao") : motivo225()) + "</xMotivo><cUF>" +
+                   (e.cStat == 107   ? std::string("Servico em Operacao")
+                    : e.cStat == 252 ? std::string(motivo252)
+                                     : motivo225()) +
+                   "</xMotivo><cUF>" +
                    Campo(msg, "cUF") + "</cUF><dhRecbto>" + Agora() + "</dhRecbto><tMed>" + std::to_string(TMed) +
                    "</tMed>" + (DesvioRelogioMin ? "<dhRetorno>" + Agora(DesvioRelogioMin) + "</dhRetorno>" : "") +
                    "</retConsStatServ>";
@@ -509,10 +689,15 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                 const std::string numero = emit + "/" + Campo(nfe, "mod") + "/" + Campo(nfe, "serie") + "/" + Campo(nfe, "nNF");
                 int cStat = 100;
                 std::string xMotivo = "Autorizado o uso da NF-e";
+                const std::string ide = Campo(nfe, "ide");
                 if (!DigitoChaveConfere(chave))
                     cStat = 236, xMotivo = "Rejeicao: Chave de Acesso com digito verificador invalido";
+                else if (outroAmbiente(Campo(ide, "tpAmb")))
+                    cStat = 252, xMotivo = motivo252;
                 else if (!MesmaRaiz(emit, sujeito))
                     cStat = 213, xMotivo = "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
+                else if (Campo(ide, "mod") == "65" && Campo(Campo(nfe, "infNFeSupl"), "qrCode").empty())
+                    cStat = 394, xMotivo = "Rejeicao: Nota Fiscal sem a informacao do QR-Code";
                 else if (I.notas.count(chave))
                     cStat = 204, xMotivo = "Rejeicao: Duplicidade de NF-e [nRec:" + Zeros(I.seqRecibo, 15) + "]";
                 else if (const int total = TotalDifereDosItens(nfe, xMotivo))
@@ -520,7 +705,7 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                 else if (I.numeros.count(numero))
                     cStat = 539, xMotivo = "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso [chNFe:" +
                                            I.numeros[numero] + "]";
-                std::string prot = "<protNFe versao=\"" + versao + "\"><infProt><tpAmb>" + tpAmb + "</tpAmb><verAplic>" +
+                std::string prot = "<protNFe versao=\"" + versao + "\"><infProt><tpAmb>" + ambiente + "</tpAmb><verAplic>" +
                                    kVerAplic + "</verAplic><chNFe>" + (ChaveTrocada.empty() ? chave : ChaveTrocada) +
                                    "</chNFe><dhRecbto>" + Agora() +
                                    "</dhRecbto>";
@@ -558,7 +743,7 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                        Agora() + "</dhRecbto>" + protocolos + "</retEnviNFe>";
         } else {
             e.cStat = 103;
-            const std::string nRec = cUF + Zeros(++I.seqRecibo + 1000000000000LL, 13);
+            const std::string nRec = I.NovoRecibo(cUF);
             I.lotes[nRec] = {0, protocolos, tpAmb, cUF};
             conteudo = raiz + "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>" + cUF +
                        "</cUF><dhRecbto>" + Agora() + "</dhRecbto><infRec><nRec>" + nRec + "</nRec><tMed>" +
@@ -570,6 +755,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         std::string resto;
         if (!schema("consReciNFe_v" + versao + ".xsd")) {
             e.cStat = 225;
+        } else if (outroAmbiente(tpAmb)) {
+            e.cStat = 252;
         } else if (!I.lotes.count(nRec)) {
             e.cStat = 106;
         } else {
@@ -580,7 +767,9 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
             if (!emProcessamento) resto = l.protocolos;
         }
         const char* motivos[] = {"Lote processado", "Lote em processamento", "Lote nao localizado"};
-        const std::string xMotivo = e.cStat == 225 ? motivo225() : motivos[e.cStat == 104 ? 0 : e.cStat == 105 ? 1 : 2];
+        const std::string xMotivo = e.cStat == 225   ? motivo225()
+                                    : e.cStat == 252 ? std::string(motivo252)
+                                                     : motivos[e.cStat == 104 ? 0 : e.cStat == 105 ? 1 : 2];
         conteudo = "<retConsReciNFe versao=\"" + versao + "\" xmlns=\"" + std::string(kNS) + "\">" + cab + "<nRec>" + nRec +
                    "</nRec><cStat>" + std::to_string(e.cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><cUF>" +
                    cUF + "</cUF><dhRecbto>" + Agora() + "</dhRecbto>" + resto + "</retConsReciNFe>";
@@ -590,6 +779,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         std::string xMotivo, resto;
         if (!schema("consSitNFe_v" + versao + ".xsd")) {
             e.cStat = 225, xMotivo = motivo225();
+        } else if (outroAmbiente(tpAmb)) {
+            e.cStat = 252, xMotivo = motivo252;
         } else if (!DigitoChaveConfere(chave)) {
             e.cStat = 236, xMotivo = "Rejeicao: Chave de Acesso com digito verificador invalido";
         } else if (!I.notas.count(chave)) {
@@ -613,6 +804,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         std::string xMotivo, digest, nProt;
         if (!schema("inutNFe_v" + versao + ".xsd")) {
             e.cStat = 225, xMotivo = motivo225();
+        } else if (outroAmbiente(Campo(inf, "tpAmb"))) {
+            e.cStat = 252, xMotivo = motivo252;
         } else if (!VerificarAssinatura(msg, "infInut", I.ac, erro, digest)) {
             e.cStat = 297, xMotivo = "Rejeicao: Assinatura difere do calculado";
         } else if (!MesmaRaiz(Campo(inf, "CNPJ"), sujeito)) {
@@ -676,6 +869,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
                 auto it = I.notas.find(chave);
                 if (!VerificarAssinatura(evento, "infEvento", I.ac, erro, digest))
                     cStat = 297, motivo = "Rejeicao: Assinatura difere do calculado";
+                else if (outroAmbiente(Campo(evento, "tpAmb")))
+                    cStat = 252, motivo = motivo252;
                 else if (!DigitoChaveConfere(chave))
                     cStat = 236, motivo = "Rejeicao: Chave de Acesso com digito verificador invalido";
                 else if (it == I.notas.end())
@@ -721,6 +916,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         };
         if (!schema("distDFeInt_v" + versao + ".xsd")) {
             e.cStat = 225, xMotivo = motivo225();
+        } else if (outroAmbiente(tpAmb)) {
+            e.cStat = 252, xMotivo = motivo252;
         } else if (!MesmaRaiz(Digitos(Campo(msg, "CNPJ")), sujeito) && Campo(msg, "CPF").empty()) {
             e.cStat = 593, xMotivo = "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital";
         } else if (!Campo(msg, "consNSU").empty()) {
@@ -765,6 +962,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         std::string xMotivo = "Pedido de Download processado", docs;
         if (!schema("downloadNFe_v" + versao + ".xsd")) {
             e.cStat = 225, xMotivo = motivo225();
+        } else if (outroAmbiente(tpAmb)) {
+            e.cStat = 252, xMotivo = motivo252;
         } else {
             e.cStat = 139;
             for (int i = 1;; ++i) {
@@ -799,6 +998,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         long long nsu = 0;
         if (!schema("consNFeDest_v" + versao + ".xsd")) {
             e.cStat = 225, xMotivo = motivo225();
+        } else if (outroAmbiente(tpAmb)) {
+            e.cStat = 252, xMotivo = motivo252;
         } else if (!MesmaRaiz(cnpj, sujeito)) {
             e.cStat = 593, xMotivo = "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital";
         } else {
@@ -829,6 +1030,8 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         if (tpAmb.size() != 1 || (indOp != "1" && indOp != "2" && indOp != "3") || raiz.size() != 8 ||
             Digitos(raiz) != raiz) {
             e.cStat = 225, xMotivo = "Rejeicao: Falha no Schema XML [admCscNFCe]";
+        } else if (outroAmbiente(tpAmb)) {
+            e.cStat = 252, xMotivo = motivo252;
         } else if (!MesmaRaiz(raiz, sujeito)) {
             e.cStat = 213, xMotivo = "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
         } else if (indOp == "1") {
@@ -857,13 +1060,15 @@ TRespostaHttp TSefazSimulada::Atender(const TRequisicaoRecebida& req) {
         conteudo += "</retAdmCscNFCe>";
     } else {
         I.log.push_back(e);
-        return {500, Fault("Servico desconhecido: " + e.Servico), false, false};
+        return {500, Fault(pedido.soap11, "Servico desconhecido: " + e.Servico), false, false, r.ContentType};
     }
     I.log.push_back(e);
-    const std::string cabecalho = e.Cabecalho.empty() ? std::string{} : "<cUF>" + cUF + "</cUF><versaoDados>" + versao + "</versaoDados>";
-    if (Falha == TFalha::SemResultado) resultado = "nfeResultMsg";
-    r.Corpo = Envelope(e.Servico, resultado, conteudo, cabecalho);
-    if (Falha == TFalha::SemResultado) r.Corpo = Envelope(e.Servico, "nfeResultMsg", "", cabecalho);
+    const std::string cabecalho = e.Cabecalho.empty() || servico4
+                                      ? std::string{}
+                                      : "<cUF>" + cUF + "</cUF><versaoDados>" + versao + "</versaoDados>";
+    if (servico4) resultado = "nfeResultMsg";
+    r.Corpo = Envelope(pedido.soap11, e.Servico, resultado, conteudo, cabecalho);
+    if (Falha == TFalha::SemResultado) r.Corpo = Envelope(pedido.soap11, e.Servico, servico4 ? "outroResultMsg" : "nfeResultMsg", "", cabecalho);
     r.Truncar = Falha == TFalha::Truncar;
     return r;
 }

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace sim {
@@ -164,6 +165,11 @@ TSoapHttpsServer::TSoapHttpsServer(const TCertificadoTeste& certificado, const s
         X509_free(ac);
         SSL_CTX_set_verify(FImpl->ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     }
+    // A server that asks for the client's certificate must name the context of its sessions,
+    // or OpenSSL aborts every resumed one: a client that keeps its session (as a pool of
+    // connections does) would fail every second request.
+    static const unsigned char kContexto[] = "quendor-sim";
+    SSL_CTX_set_session_id_context(FImpl->ctx, kContexto, sizeof kContexto - 1);
 }
 
 TSoapHttpsServer::~TSoapHttpsServer() {
@@ -280,8 +286,10 @@ void TSoapHttpsServer::Atender(int fd) {
                 while (!valor.empty() && valor.front() == ' ') valor.erase(0, 1);
                 req.Cabecalhos[nome] = valor;
             }
+            // a length that is no number reads as none: the body is what came with the head
             auto it = req.Cabecalhos.find("content-length");
-            if (it != req.Cabecalhos.end()) tamanho = std::stoul(it->second);
+            if (it != req.Cabecalhos.end()) tamanho = std::strtoul(it->second.c_str(), nullptr, 10);
+            if (tamanho > (64u << 20)) tamanho = 0;
         }
     }
     req.Corpo = dados.substr(fimCab + 4, tamanho);
@@ -293,7 +301,12 @@ void TSoapHttpsServer::Atender(int fd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     TRespostaHttp r;
     if (Responder) {
-        r = Responder(req);
+        // whatever a request makes of the answering, the server goes on serving
+        try {
+            r = Responder(req);
+        } catch (const std::exception&) {
+            r = TRespostaHttp{500, "", false, false, "text/plain; charset=utf-8"};
+        }
     } else {
         r.Status = Status;
         r.Corpo = Corpo;
@@ -302,7 +315,8 @@ void TSoapHttpsServer::Atender(int fd) {
     if (!r.Derrubar) {
         std::string resposta = "HTTP/1.1 " + std::to_string(r.Status) + (r.Status < 400 ? " OK" : " Erro") +
                                (local.empty() ? "" : "\r\nLocation: " + local) +
-                               "\r\nContent-Type: " + ContentType + "\r\nContent-Length: " +
+                               "\r\nContent-Type: " + (r.ContentType.empty() ? ContentType : r.ContentType) +
+                               "\r\nContent-Length: " +
                                std::to_string(r.Corpo.size()) + "\r\nConnection: close\r\n\r\n" + r.Corpo;
         if (r.Truncar) resposta.resize(resposta.size() - r.Corpo.size() / 2);
         SSL_write(ssl, resposta.data(), static_cast<int>(resposta.size()));

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -47,10 +48,16 @@ struct TRequisicaoRecebida {
 // An answer made for one request: status and body, or a connection closed without an
 // answer, or an answer cut short in the middle of its body.
 struct TRespostaHttp {
+    TRespostaHttp() = default;
+    TRespostaHttp(int status, std::string corpo, bool derrubar = false, bool truncar = false,
+                  std::string contentType = {})
+        : Status(status), Corpo(std::move(corpo)), Derrubar(derrubar), Truncar(truncar),
+          ContentType(std::move(contentType)) {}
     int Status = 200;
     std::string Corpo;
     bool Derrubar = false;
     bool Truncar = false;
+    std::string ContentType;  // empty: the server's
 };
 
 class TSoapHttpsServer {

@@ -10,6 +10,7 @@
 #include "nfe/messages/pcnInutNFe.h"
 #include "nfe/messages/pcnRetDistDFeInt.h"
 #include "nfe/messages/pcnRetDownloadNFe.h"
+#include "nfe/services/NFePaginasConsulta.h"
 #include "nfe/services/NFeWebServices.h"
 #include "nfe/xml/pcnNFeR.h"
 #include "nfe/xml/pcnNFeW.h"
@@ -211,8 +212,13 @@ void NotaFiscal::Assinar() {
         const std::string destinatario = rtl::Trim(n.Dest.idEstrangeiro.empty() ? n.Dest.CNPJCPF : n.Dest.idEstrangeiro);
         n.infNFeSupl.qrCode = FOwner->GetURLQRCode(n.Ide.cUF, n.Ide.tpAmb, NumID(), destinatario, n.Ide.dEmi,
                                                    n.Total.ICMSTot.vNF, n.Total.ICMSTot.vICMS, n.signature.DigestValue);
-        if (n.infNFe.Versao() >= 4.00 && n.infNFeSupl.urlChave.empty())
-            n.infNFeSupl.urlChave = FOwner->GetURLConsultaNFCe(n.Ide.cUF, n.Ide.tpAmb);
+        if (n.infNFe.Versao() >= 4.00 && n.infNFeSupl.urlChave.empty()) {
+            // The 4.00 layout takes the page of the authorities' list (85 characters at most); the
+            // services table's page, which the receipt prints, where the list has none.
+            n.infNFeSupl.urlChave = PaginaConsultaChaveNFCe(CodigoParaUF(n.Ide.cUF), n.Ide.tpAmb);
+            if (n.infNFeSupl.urlChave.empty())
+                n.infNFeSupl.urlChave = FOwner->GetURLConsultaNFCe(n.Ide.cUF, n.Ide.tpAmb);
+        }
         GerarXML();
         FXMLAssinado = FXMLOriginal;
     }

@@ -51,16 +51,17 @@ std::string CNPJ(const std::string& s) { return Mascarar(Digitos(s), "##.###.###
 std::string CPF(const std::string& s) { return Mascarar(Digitos(s), "###.###.###-##"); }
 std::string PontoEVirgula(const std::string& s) { return rtl::StringReplace(s, ";", "\n", rtl::rfReplaceAll); }
 std::string DataHora(rtl::TDateTime d) { return rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", d); }
-// A text right-aligned in `n` characters, cut to its first `n`.
-std::string Direita(const std::string& s, size_t n) {
-    const std::string t = s.substr(0, n);
-    return std::string(n - t.size(), ' ') + t;
+// A time of the machine's clock (the issue's) in the zone of the issuing state, where the
+// authority stamps its authorisation, so that both read in one zone.
+rtl::TDateTime HoraLocalUF(const TNFe& nfe, rtl::TDateTime d) {
+    if (d == 0) return d;
+    const std::string fuso = ObterFusoHorarioPCN(CodigoParaUF(nfe.Ide.cUF), d);  // "-03:00"
+    const int minutosUF = (fuso[0] == '-' ? -1 : 1) * (std::stoi(fuso.substr(1, 2)) * 60 + std::stoi(fuso.substr(4, 2)));
+    return d + (minutosUF - MinutosFusoSistema(d)) / 1440.0;
 }
-std::string Centro(const std::string& s, size_t n) {
-    const std::string t = s.substr(0, n);
-    const size_t esq = (n - t.size()) / 2;
-    return std::string(esq, ' ') + t + std::string(n - t.size() - esq, ' ');
-}
+// A text right-aligned (or centred) in `n` characters, cut to its first `n`.
+std::string Direita(const std::string& s, size_t n) { return rtl::PadLeft(s, static_cast<int>(n)); }
+std::string Centro(const std::string& s, size_t n) { return rtl::PadCenter(s, static_cast<int>(n)); }
 
 QImage CarregarLogo(const std::string& logo) {
     QImage img;
@@ -71,9 +72,11 @@ QImage CarregarLogo(const std::string& logo) {
     return img;
 }
 
+bool Identificado(const TNFe& nfe) { return !nfe.Dest.idEstrangeiro.empty() || !nfe.Dest.CNPJCPF.empty(); }
+
 std::string TextoConsumidor(const TNFe& nfe, const char* rotuloEstrangeiro) {
     const TDest& d = nfe.Dest;
-    if (d.idEstrangeiro.empty() && d.CNPJCPF.empty()) return "CONSUMIDOR NÃO IDENTIFICADO";
+    if (!Identificado(nfe)) return "CONSUMIDOR NÃO IDENTIFICADO";
     if (!d.idEstrangeiro.empty()) return std::string(rotuloEstrangeiro) + d.idEstrangeiro + " " + d.xNome;
     const std::string doc = rtl::Trim(d.CNPJCPF);
     return (doc.size() < 12 ? "CONSUMIDOR CPF: " + CPF(doc) : "CONSUMIDOR CNPJ: " + CNPJ(doc)) + " " + d.xNome;
@@ -186,10 +189,22 @@ void TBrioNFeDANFCeFortes::MontarVenda(report::TRelatorio& r, const TNFe& nfe, b
     tot.Colunas({{"VALOR TOTAL R$", 2}, {Dinheiro(nfe.Total.ICMSTot.vNF.ToDouble()), 1, TAlinhamento::Direita}},
                 negrito);
     tot.Colunas({{"FORMA DE PAGAMENTO", 2}, {"Valor Pago", 1, TAlinhamento::Direita}}, negrito);
+    // What the customer handed over: a document whose payments carry no change of their own
+    // (the 3.10 layout) pays its cash net of the change, which goes back onto the first cash line.
+    int linhaDoTroco = -1;
+    if (vTroco > 0) {
+        bool trocoNosPagamentos = false;
+        for (int i = 0; i < nfe.pag.Count(); ++i) {
+            const TpagCollectionItem& pag = const_cast<TNFe&>(nfe).pag[i];
+            if (pag.vTroco > 0) trocoNosPagamentos = true;
+            if (linhaDoTroco < 0 && pag.tPag == fpDinheiro) linhaDoTroco = i;
+        }
+        if (trocoNosPagamentos) linhaDoTroco = -1;
+    }
     r.Laco(nfe.pag.Count(), [&](int i, TBanda& b) {
         const TpagCollectionItem& pag = const_cast<TNFe&>(nfe).pag[i];
-        b.Colunas({{FormaPagamentoToDescricao(pag.tPag), 2}, {Dinheiro(pag.vPag.ToDouble()), 1, TAlinhamento::Direita}},
-                  normal);
+        const double pago = pag.vPag.ToDouble() + (i == linhaDoTroco ? vTroco.ToDouble() : 0.0);
+        b.Colunas({{FormaPagamentoToDescricao(pag.tPag), 2}, {Dinheiro(pago), 1, TAlinhamento::Direita}}, normal);
     });
     if (vTroco > 0)
         r.NovaBanda().Colunas({{"Troco R$", 2}, {Dinheiro(vTroco.ToDouble()), 1, TAlinhamento::Direita}}, normal);
@@ -206,7 +221,8 @@ void TBrioNFeDANFCeFortes::MontarVenda(report::TRelatorio& r, const TNFe& nfe, b
     if (!msg.empty()) fis.Texto(msg, negrito, TAlinhamento::Centro);
     fis.Texto("Número " + Zeros(nfe.Ide.nNF, 9) + " - " + "Série " + Zeros(nfe.Ide.serie, 3), negrito,
               TAlinhamento::Centro);
-    fis.Texto("Emissão " + DataHora(nfe.Ide.dEmi) + " - " + "Via " + (ViaConsumidor ? "Consumidor" : "Estabelecimento"),
+    fis.Texto("Emissão " + DataHora(HoraLocalUF(nfe, nfe.Ide.dEmi)) + " - " + "Via " +
+                  (ViaConsumidor ? "Consumidor" : "Estabelecimento"),
               normal, TAlinhamento::Centro);
     const std::string consulta = BrioNFe ? BrioNFe->GetURLConsultaNFCe(nfe.Ide.cUF, nfe.Ide.tpAmb) : std::string();
     fis.Texto("Consulte pela Chave de Acesso em " + consulta, normal, TAlinhamento::Centro);
@@ -220,10 +236,10 @@ void TBrioNFeDANFCeFortes::MontarVenda(report::TRelatorio& r, const TNFe& nfe, b
                   TFonte{"Arial", 6}, TAlinhamento::Centro);
     fis.Texto(NFeCancelada ? "NF-e CANCELADA" : "", negrito, TAlinhamento::Centro);
 
-    // Consumer.
-    r.NovaBanda()
-        .Texto(TextoConsumidor(nfe, "CONSUMIDOR Id. Estrangeiro: "), negrito, TAlinhamento::Centro)
-        .Texto(EnderecoConsumidor(nfe), normal, TAlinhamento::Centro);
+    // Consumer: an unidentified one has no address (the order's default customer is not them).
+    TBanda& consumidor = r.NovaBanda();
+    consumidor.Texto(TextoConsumidor(nfe, "CONSUMIDOR Id. Estrangeiro: "), negrito, TAlinhamento::Centro);
+    if (Identificado(nfe)) consumidor.Texto(EnderecoConsumidor(nfe), normal, TAlinhamento::Centro);
 
     // Footer: QR code, additional information, taxes, system.
     TBanda& rod = r.NovaBanda();
@@ -278,7 +294,7 @@ void TBrioNFeDANFCeFortes::MontarCancelamento(report::TRelatorio& r, const TNFe&
         .Linha()
         .Texto("CONSUMIDOR", negrito, TAlinhamento::Centro)
         .Texto(TextoConsumidor(nfe, "CONSUMIDOR ID Estrangeiro: "), normal, TAlinhamento::Centro)
-        .Texto(EnderecoConsumidor(nfe), normal, TAlinhamento::Centro);
+        .Texto(Identificado(nfe) ? EnderecoConsumidor(nfe) : std::string(), normal, TAlinhamento::Centro);
     std::string msg;
     if (nfe.Ide.tpAmb == taHomologacao)
         msg = "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL";
@@ -289,7 +305,8 @@ void TBrioNFeDANFCeFortes::MontarCancelamento(report::TRelatorio& r, const TNFe&
     if (!msg.empty()) fis.Texto(msg, negrito, TAlinhamento::Centro);
     fis.Texto("Número " + Zeros(nfe.Ide.nNF, 9) + " - " + "Série " + Zeros(nfe.Ide.serie, 3), negrito,
               TAlinhamento::Centro);
-    fis.Texto("Emissão " + DataHora(nfe.Ide.dEmi) + " - " + "Via " + (ViaConsumidor ? "Consumidor" : "Estabelecimento"),
+    fis.Texto("Emissão " + DataHora(HoraLocalUF(nfe, nfe.Ide.dEmi)) + " - " + "Via " +
+                  (ViaConsumidor ? "Consumidor" : "Estabelecimento"),
               normal, TAlinhamento::Centro);
     fis.Linha();
     const std::string consulta = BrioNFe ? BrioNFe->GetURLConsultaNFCe(nfe.Ide.cUF, nfe.Ide.tpAmb) : std::string();

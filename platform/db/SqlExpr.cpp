@@ -87,6 +87,40 @@ auto Call(Fn&& fn) {
     }
 }
 
+}  // namespace
+
+TFirebirdRecusa EFirebirdError::Recusa() const {
+    switch (FErrorCode) {
+        case isc_unique_key_violation:
+        case isc_no_dup: return TFirebirdRecusa::frDuplicada;
+        case isc_foreign_key: return TFirebirdRecusa::frReferencia;
+        case isc_not_valid:
+        case isc_check_constraint: return TFirebirdRecusa::frObrigatorio;
+        case isc_arith_except: return TFirebirdRecusa::frTamanho;
+        case isc_lock_conflict:
+        case isc_deadlock:
+        case isc_update_conflict: return TFirebirdRecusa::frBloqueio;
+        case isc_except: return TFirebirdRecusa::frRegra;
+        default: return TFirebirdRecusa::frOutra;
+    }
+}
+
+std::string EFirebirdError::TextoDaRegra() const {
+    // "exception 1" / "-E_NOME" / "-the text" / "-At trigger '...' line: 1, col: 44"
+    std::vector<std::string> linhas;
+    const std::string m = Message();
+    for (size_t i = 0; i <= m.size();) {
+        const size_t fim = std::min(m.find('\n', i), m.size());
+        std::string l = m.substr(i, fim - i);
+        if (!l.empty() && l[0] == '-') l.erase(0, 1);
+        linhas.push_back(l);
+        i = fim + 1;
+    }
+    return linhas.size() >= 3 && linhas[2].rfind("At ", 0) != 0 ? linhas[2] : std::string();
+}
+
+namespace {
+
 std::string Param(const rtl::TStringList& params, const char* name, const std::string& def = {}) {
     const int i = params.IndexOfName(name);
     return i < 0 ? def : params.ValueFromIndex(i);

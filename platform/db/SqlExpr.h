@@ -15,11 +15,25 @@
 
 namespace db {
 
+// What a refused write ran into, as far as the program can tell the user what to do.
+enum class TFirebirdRecusa {
+    frOutra,       // anything else
+    frDuplicada,   // a primary or unique key already taken
+    frReferencia,  // a foreign key: a row that other rows name, or a name of no row
+    frObrigatorio, // a column that cannot be empty, or a check of its domain
+    frTamanho,     // a value too long or too large for its column
+    frBloqueio,    // a row being changed by another connection
+    frRegra        // an exception a trigger or procedure of the data base raised with its own text
+};
+
 // A Firebird error: the client's message, and its first error code.
 class EFirebirdError : public EDatabaseError {
 public:
     EFirebirdError(std::string message, intptr_t code) : EDatabaseError(std::move(message)), FErrorCode(code) {}
     intptr_t ErrorCode() const { return FErrorCode; }
+    TFirebirdRecusa Recusa() const;
+    // The text of the data base's own exception (frRegra), without its name and position.
+    std::string TextoDaRegra() const;
 
 private:
     intptr_t FErrorCode;

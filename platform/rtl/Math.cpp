@@ -18,8 +18,8 @@ int64_t ToInt64(double v) {
     return static_cast<int64_t>(v);
 }
 
-// The integer of a value's 15-digit text, half away from zero.
-int64_t RoundHalfAwayDecimal(double v) { return ToInt64(detail::RoundDecimal(v, 0, RoundMode::HalfAway)); }
+// The integer of a value's 15-digit text, an exact half going to the even neighbour.
+int64_t RoundHalfEvenDecimal(double v) { return ToInt64(detail::RoundDecimal(v, 0, RoundMode::HalfEven)); }
 
 }  // namespace
 
@@ -70,18 +70,18 @@ Currency::Currency(double v) {
         }
     }
     detail::DecimalDigits d = detail::ToDecimal(v, 15);
-    detail::RoundAtDecimals(d, 4, RoundMode::HalfAway);
+    detail::RoundAtDecimals(d, 4, RoundMode::HalfEven);
     d.exponent += 4;  // the raw count of ten-thousandths
     FRaw = ToInt64(detail::ToDouble(d));
 }
 
 Currency Currency::operator*(double f) const {
-    return FromRaw(RoundHalfAwayDecimal(static_cast<double>(FRaw) * f));
+    return FromRaw(RoundHalfEvenDecimal(static_cast<double>(FRaw) * f));
 }
 
 Currency Currency::operator/(double f) const {
     if (f == 0) throw EConvertError("Division by zero");
-    return FromRaw(RoundHalfAwayDecimal(static_cast<double>(FRaw) / f));
+    return FromRaw(RoundHalfEvenDecimal(static_cast<double>(FRaw) / f));
 }
 
 std::string CurrToStr(Currency value) {

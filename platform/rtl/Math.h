@@ -32,7 +32,7 @@ double Power(double base, double exponent);
 class Currency {
 public:
     Currency() = default;
-    Currency(double v);  // rounded half away from zero at the fourth decimal
+    Currency(double v);  // rounded at the fourth decimal, an exact half to the even neighbour
     static Currency FromRaw(int64_t raw) { Currency c; c.FRaw = raw; return c; }
     int64_t Raw() const { return FRaw; }
     double ToDouble() const { return static_cast<double>(FRaw) / 10000.0; }
@@ -54,7 +54,7 @@ public:
     friend auto operator<=>(Currency a, long b) { return a.ToDouble() <=> static_cast<double>(b); }
     friend bool operator==(Currency a, long long b) { return a.ToDouble() == static_cast<double>(b); }
     friend auto operator<=>(Currency a, long long b) { return a.ToDouble() <=> static_cast<double>(b); }
-    Currency operator*(double f) const;  // rounded half away from zero
+    Currency operator*(double f) const;  // rounded as the constructor rounds
     Currency operator/(double f) const;
     // Integer factors, so that `c * 3` is not ambiguous with the double conversion.
     Currency operator*(int f) const { return operator*(static_cast<double>(f)); }

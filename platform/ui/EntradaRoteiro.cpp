@@ -84,6 +84,16 @@ QAction* AcaoDoAtalho(QWidget* janela, const Tecla& t) {
     return nullptr;
 }
 
+// The enabled, visible button of the window whose mnemonic ("&Novo": Alt+N) is the key.
+QAbstractButton* BotaoDoAtalho(QWidget* janela, const Tecla& t) {
+    if (!janela || t.mods != Qt::AltModifier) return nullptr;
+    const QKeySequence tecla(QKeyCombination(t.mods, static_cast<Qt::Key>(t.codigo)));
+    for (QAbstractButton* b : janela->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && b->window() == janela && QKeySequence::mnemonic(b->text()) == tecla)
+            return b;
+    return nullptr;
+}
+
 QString TextoDoBotao(const QAbstractButton* b) {
     QString texto = b->text();
     texto.replace('\n', ' ');
@@ -176,6 +186,11 @@ void PressionaTecla(QWidget* janela, const std::string& nome) {
     if (!t.codigo) return;
     if (QAction* acao = AcaoDoAtalho(janela, t)) {
         acao->trigger();
+        return;
+    }
+    if (QAbstractButton* botao = BotaoDoAtalho(janela, t)) {
+        botao->setFocus(Qt::ShortcutFocusReason);
+        botao->click();
         return;
     }
     EnviaTecla(t.codigo, t.codigo == Qt::Key_Return ? QStringLiteral("\r") : QString(), t.mods, janela);

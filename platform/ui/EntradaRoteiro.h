@@ -8,7 +8,8 @@
 //   @Caption    waits until the active window's caption is Caption
 //   <ENTER> <ESC> <TAB> <DEL> <UP> <DOWN> <F1> ... <F12>   one key, also with
 //               modifiers: <CTRL+ALT+D>, <SHIFT+TAB>; a key that is the shortcut of
-//               an enabled action of the active window triggers that action
+//               an enabled action of the active window triggers that action, and an
+//               Alt+letter that is a button's mnemonic ("&Novo") clicks that button
 //   ?Text       waits until a label, box or list cell of the active window shows Text
 //   [Text]      clicks the enabled button of the active window whose text is
 //               Text (a line break of the button's text read as a space)

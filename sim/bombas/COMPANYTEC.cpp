@@ -61,10 +61,16 @@ void PistaPadrao(Estado& e) {
     e.pista["04"] = {12345.600, 3.99, false};
 }
 
+std::string ArquivoComandos();
+void CarregaEstado(Estado& e, const std::string& arquivo);
+
 Estado& E() {
     static Estado* e = [] {
         auto* n = new Estado;
         PistaPadrao(*n);
+        // A pump's totalizer does not go back when the till restarts: the forecourt goes on
+        // from the state it left beside the command file.
+        CarregaEstado(*n, ArquivoComandos());
         return n;
     }();
     return *e;
@@ -139,6 +145,24 @@ void GravaEstado(Estado& e, const std::string& arquivo) {
     f << "abastecimentos a ler: " << e.fila.size() << '\n';
     f.close();
     std::rename((nome + ".tmp").c_str(), nome.c_str());
+}
+
+// The totalizers and prices of the state file that GravaEstado wrote, over the nozzles of
+// the forecourt; nothing when there is none.
+void CarregaEstado(Estado& e, const std::string& arquivo) {
+    std::ifstream f(arquivo.substr(0, arquivo.rfind('/') + 1) + "pista_estado.txt");
+    std::string linha;
+    if (!f || !std::getline(f, linha)) return;  // the heading
+    while (std::getline(f, linha)) {
+        std::istringstream l(linha);
+        std::string bico, encerrante, preco;
+        if (!(l >> bico >> encerrante >> preco)) continue;
+        const auto it = e.pista.find(bico);
+        if (it == e.pista.end()) continue;
+        const double enc = Numero(encerrante), p = Numero(preco);
+        if (std::isfinite(enc) && enc >= 0) it->second.encerrante = enc;
+        if (p > 0 && p <= kMaiorPreco) it->second.preco = p;
+    }
 }
 
 // The demo's commands, read once each: the file is emptied after reading.

@@ -5,7 +5,10 @@
 // the station's certificate in the certificate store of the current user, writes the
 // authority's certificate to FOLDER/sefaz-ac.pem and the till's services table
 // FOLDER/BrioNFeServicos.ini (every NFC-e service of SP, homologation, at its address). It
-// checks each message against the schemas of FOLDER/Schemas/. It runs until stopped.
+// checks each message against its own schema packages of both layouts (Schemas/PL_008i2 and
+// Schemas/PL_009_V4 beside the program, then FOLDER/Schemas/), and keeps the numbering of its
+// receipts and protocols in FOLDER/sefaz-demo/numeracao, so that a start goes on from the last
+// numbers. It runs until stopped.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -19,6 +22,7 @@
 #include <thread>
 
 #include "platform/certstore/CertStore.h"
+#include "platform/rtl/Files.h"
 #include "sim/SefazSimulada.h"
 
 namespace {
@@ -92,8 +96,11 @@ int main(int argc, char** argv) {
     loja.DefinirSenhaArquivo("quendor-demo.pfx", senha);
     Grava(pasta + "sefaz-ac.pem", ac.CertificadoPem);
 
-    sim::TSefazSimulada sefaz(servidor, ac.CertificadoPem, pasta + "Schemas/");
+    const std::string programa = rtl::ApplicationPath();
+    sim::TSefazSimulada sefaz(servidor, ac.CertificadoPem,
+                              programa + "Schemas/PL_008i2/;" + programa + "Schemas/PL_009_V4/;" + pasta + "Schemas/");
     sefaz.Processando = 0;
+    sefaz.GuardarNumeracaoEm(estado + "numeracao");
     const int portaAnterior = std::atoi(LeArquivo(estado + "porta").c_str());
     int porta = 0;
     try {

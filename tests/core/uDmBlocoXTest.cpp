@@ -77,7 +77,7 @@ protected:
         Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor_total, aliq_icms) "
              "values (601, 501, 4, 'AGUA MINERAL 500ML', 2.4, 6, 18)");
         Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor_total, aliq_icms) "
-             "values (602, 501, 3, 'OLEO LUBRIFICANTE', 1, 29.9, 7)");
+             "values (602, 501, 3, 'OLEO LUBRIFICANTE', 20.5, 123, 7)");
         Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_entrega, coo) "
              "values (502, 1, 1, 1, 1, '2016-03-05', 4302)");
         Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor_total, aliq_icms) "
@@ -120,12 +120,14 @@ TEST_F(BlocoXDoBanco, ReducaoComTotalizadoresEProdutosAssinada) {
     const std::string xml = z.XMLOriginal();
     for (const char* trecho :
          {"<CRZ>125</CRZ><COO>4310</COO><CRO>2</CRO><VendaBrutaDiaria>80,00</VendaBrutaDiaria>",
-          // 18 % at position 1 with the waters sold (3.4 units rounded to 3, at 8,50 / 3.4 each; the
-          // cancelled item and coupon left out) and 7 % at position 2 with the oil.
+          // 18 % at position 1 with the waters sold (3.4 units, not a whole 3, at 8,50 / 3.4 each; the
+          // cancelled item and coupon left out) and 7 % at position 2 with the 20.5 of oil (not 21).
           "<Nome>01T1800</Nome><Valor>10,00</Valor><ProdutosServicos><Produto><Descricao>AGUA MINERAL 500ML"
-          "</Descricao><Codigo>4</Codigo><CodigoTipo>Proprio</CodigoTipo><Quantidade>3,00</Quantidade><Unidade>UN"
+          "</Descricao><Codigo>4</Codigo><CodigoTipo>Proprio</CodigoTipo><Quantidade>3,40</Quantidade><Unidade>UN"
           "</Unidade><ValorUnitario>2,50</ValorUnitario></Produto></ProdutosServicos>",
-          "<Nome>02T0700</Nome><Valor>20,00</Valor><ProdutosServicos><Produto><Descricao>OLEO LUBRIFICANTE",
+          "<Nome>02T0700</Nome><Valor>20,00</Valor><ProdutosServicos><Produto><Descricao>OLEO LUBRIFICANTE"
+          "</Descricao><Codigo>3</Codigo><CodigoTipo>Proprio</CodigoTipo><Quantidade>20,50</Quantidade>",
+          "<ValorUnitario>6,00</ValorUnitario>",
           "<Nome>F03</Nome><Valor>30,00</Valor><ProdutosServicos></ProdutosServicos>",
           "<Nome>N04</Nome>", "<Nome>I05</Nome>",
           "<Nome>Can-T</Nome><Valor>60,00</Valor><ProdutosServicos></ProdutosServicos>",

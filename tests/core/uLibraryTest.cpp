@@ -261,9 +261,20 @@ TEST_F(Library, AFailedSaveShowsItsMessagesAndLeavesNothing) {
     dialogs->Clear();
     dialogs->AcknowledgeMessages();
     EXPECT_FALSE(GravaDataSet(c.cds));
-    ASSERT_EQ(dialogs->Texts().size(), 1u);
-    EXPECT_NE(dialogs->Texts()[0].find("PK_CLASSIFICACAO"), std::string::npos) << dialogs->Texts()[0];
+    // The operator reads what to do, not the data base's text.
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{
+                                    "Já existe um registro gravado com este código. Cancele (F5) e inclua o registro "
+                                    "novamente para receber um novo código, ou informe outro código."}));
     EXPECT_EQ(Text("select count(*) from classificacao where tipo_movimento = 9"), "0");
+    // A rule of the shop's data base (a trigger's exception) is told in its own words.
+    Exec("create exception e_classificacao_regra 'Classificação bloqueada pelo escritório.'");
+    Exec("create trigger classificacao_regra for classificacao before insert as begin "
+         "if (new.id = 1) then exception e_classificacao_regra; end");
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    EXPECT_FALSE(GravaDataSet(c.cds));
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"Classificação bloqueada pelo escritório."}));
+    Exec("drop trigger classificacao_regra");
     c.cds.Delete();
     EXPECT_TRUE(GravaDataSet(c.cds));
     EXPECT_EQ(Text("select descricao from classificacao where tipo_movimento = 9"), "TESTE");

@@ -308,6 +308,24 @@ TEST(EscECFProgramacao, ComandosEPosicoes) {
     EXPECT_NE(c.Driver().AchaFPGDescricao("Dinheiro", false, true, false), nullptr);
 }
 
+// Texts of the program cut to their fields by characters: an accented letter is never split, nor
+// does it cost a place.
+TEST(EscECFDocumento, TextosCortadosPorCaracteres) {
+    Componente c;
+    c->IdentificaOperador("MARIA DA CONCEIÇÃO SILVA");
+    c->AbreCupom("12345678909", std::string(29, 'A') + "ÃO DA SILVA", "RUA " + std::string(73, 'B') + "ÇÃO 1", false);
+    std::vector<std::string> operador, consumidor;
+    for (const auto& k : c.Impressora.Comandos()) {
+        if (k.CMD == 154) operador.push_back(k.BRC);
+        if (k.BRC.rfind("12345678909|", 0) == 0) consumidor.push_back(k.BRC);
+    }
+    ASSERT_EQ(operador.size(), 1u);
+    EXPECT_EQ(operador[0], "MARIA DA CONCEIÇÃO S|");
+    ASSERT_FALSE(consumidor.empty());
+    const std::string esperado = "12345678909|" + std::string(29, 'A') + "Ã|RUA " + std::string(73, 'B') + "ÇÃ|";
+    EXPECT_EQ(consumidor[0].substr(0, esperado.size()), esperado);
+}
+
 TEST(EscECFDocumento, UltimoDocumentoEpson) {
     Componente c("EPSON");
     c.Impressora.SetRegistrador("99|09", "27|");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ecf/BrioECFErro.h"
+#include "ecf_drivers/BrioECFBematechProtocolo.h"
 #include "platform/cheque/BrioCHQ.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
@@ -67,9 +68,14 @@ TEST(Cheque, BematechProntoPeloByteDaEstacao) {
         EXPECT_EQ(ecf.Driver().ChequePronto(), c.pronto);
         EXPECT_EQ(ecf.Impressora.Comandos().back(), ">0");
     }
-    // A reply without its state byte never says the station is ready.
+    // A reply without its state byte never says the station is ready: on the wire the driver
+    // waits for the byte and gives up, and the reading of the data never takes their absence
+    // for a ready station.
     ecf.Impressora.SetEstacaoCheque("");
     EXPECT_EQ(Erro<EBrioECFTimeOut>([&] { ecf.Driver().ChequePronto(); }), "Impressora Bematech não está respondendo");
+    EXPECT_FALSE(bematech::EstacaoChequePronta(""));
+    EXPECT_TRUE(bematech::EstacaoChequePronta(std::string(1, '\0')));
+    EXPECT_FALSE(bematech::EstacaoChequePronta("\x20"));
 }
 
 struct EpsonComCheque : epsontest::Componente {

@@ -488,14 +488,23 @@ TEST_F(DarumaNoPty, ReportsAndLinkedReceipts) {
               "Relatório Gerencial: 05 não foi cadastrado.");
     D().AbreRelatorioGerencial(1);
     EXPECT_EQ(Com("\x1c" "F\xe6").at(0), "\x1c" "F\xe6" "01");
-    // 1000 characters with an LF at 600: one chunk of 600, then the rest.
+    // About 1000 characters whose last LF within the first 619 is character 600: a piece of 600
+    // characters ending with that LF, then the rest.
     std::string texto;
-    for (int i = 0; i < 600 / 48; ++i) texto += std::string(47, 'A' + i) + "\n";
+    for (int i = 0; i < 12; ++i) texto += std::string(47, 'A' + i) + "\n";
+    texto += std::string(23, 'M') + "\n";  // the LF at 600
     texto += std::string(400, 'Z');
     D().LinhaRelatorioGerencial(texto);
     const auto linhas = Com("\x1c" "F\xe7");
     ASSERT_GE(linhas.size(), 2u);
-    EXPECT_EQ(linhas[0].size(), 3u + 576 - 1 + 1);  // up to the last LF within 619, without it
+    const std::string primeiro = linhas[0].substr(3, linhas[0].size() - 4);  // without FS F E7h and FFh
+    EXPECT_EQ(primeiro.size(), 600u);
+    EXPECT_EQ(primeiro.back(), '\n');
+    EXPECT_EQ(primeiro.substr(576), std::string(23, 'M') + "\n");
+    EXPECT_EQ(linhas[1].substr(3, 48), std::string(48, 'Z'));  // the rest begins with the next line
+    std::string impresso;
+    for (const std::string& l : linhas) impresso += l.substr(3, l.size() - 4);
+    EXPECT_EQ(impresso, TBrioECF::AjustaLinhas(texto, 48));  // nothing lost or doubled
     D().FechaRelatorio();
     EXPECT_EQ(Com("\x1c" "F\xe8").size(), 1u);
     EXPECT_EQ(Sim.Documento(), 0);
@@ -591,6 +600,90 @@ TEST_F(DarumaNoPty, ProgrammingTables) {
     EXPECT_EQ(Mensagem<EBrioECFErro>([&] { D().ProgramaAliquota(18, 'T'); }), "Aliquota (18,00) já existe.");
     D().ProgramaAliquota(12, 's');
     EXPECT_EQ(Com("\x1b\xdc").at(0), "\x1b\xdc" "S1200");
+}
+
+// Unprogrammed slots, which the printer fills with FFh, are no table entries.
+TEST_F(DarumaNoPty, SlotsFilledWithFFhAreEmpty) {
+    const std::string livre(15, '\xff');
+    Sim.SetRegistro(126, "Dinheiro       " + livre + "Cartao         ");
+    Sim.SetRegistro(127, "Sangria        " + livre + "Recebimento    ");
+    Sim.SetRegistro(128, "Relatorio Geral" + livre + "Vendas         ");
+    Sim.SetRegistro(44, "000700000003");
+    TBrioECFFormasPagamento& fpg = D().FormasPagamento();
+    ASSERT_EQ(fpg.Count(), 2);
+    EXPECT_EQ(fpg[0]->Descricao, "Dinheiro");
+    EXPECT_EQ(fpg[1]->Indice, "03");
+    EXPECT_EQ(fpg[1]->Descricao, "Cartao");
+    TBrioECFComprovantesNaoFiscais& cnf = D().ComprovantesNaoFiscais();
+    ASSERT_EQ(cnf.Count(), 2);
+    EXPECT_EQ(cnf[1]->Indice, "03");
+    EXPECT_EQ(cnf[1]->Descricao, "Recebimento");
+    TBrioECFRelatoriosGerenciais& rg = D().RelatoriosGerenciais();
+    ASSERT_EQ(rg.Count(), 2);
+    EXPECT_EQ(rg[1]->Indice, "03");
+    EXPECT_EQ(rg[1]->Descricao, "Vendas");
+    EXPECT_EQ(rg[1]->Contador, 3);
+}
+
+// The FS-345's tables (ESC EEh): FFh slots skipped in the payment, receipt and linked-receipt
+// blocks; one totals reply (ESC F4h) fills the payment forms and the receipts alike.
+TEST_F(DarumaFS345, TablesAndTotalsOfTheEscDialect) {
+    std::string tabelas(997, ' ');
+    auto poe = [&](size_t pos, const std::string& v) { tabelas.replace(pos - 1, v.size(), v); };
+    tabelas[0] = ':';
+    poe(22, " SANGRIA");                              // CNF A
+    poe(22 + 22, std::string(22, '\xff'));           // CNF B: free
+    poe(22 + 44, " RECEBIMENTO");                     // CNF C
+    poe(374, "CARTAO TEF");                           // linked CNF A
+    poe(374 + 21, std::string(21, '\xff'));          // linked CNF B: free
+    poe(710, "XDINHEIRO");                            // payment A
+    poe(710 + 18, std::string(18, '\xff'));          // payment B: free
+    poe(710 + 36, "VCARTAO TEF");                     // payment C
+    std::string totais(841, '0');
+    totais.replace(0, 3, ":\x1b\xf4");
+    auto total = [&](size_t pos, const std::string& v) { totais.replace(pos - 1, v.size(), v); };
+    total(50, rtl::IntToStrZero(12345, 14));          // DINHEIRO 123,45
+    total(50 + 14, rtl::IntToStrZero(500, 14));       // CARTAO TEF 5,00
+    total(288, rtl::IntToStrZero(2000, 14) + "0004"); // SANGRIA 20,00 in 4 receipts
+    total(288 + 18, rtl::IntToStrZero(750, 14) + "0002");
+    total(618, rtl::IntToStrZero(500, 14) + "0001");  // the linked CARTAO TEF
+    Sim.ResponderProximo(tabelas + "\r");
+    Sim.ResponderProximo(totais + "\r");
+    Sim.LimparComandos();
+    D().LerTotaisFormaPagamento();
+    EXPECT_EQ(Com("\x1b\xee").size(), 1u);
+    EXPECT_EQ(Com("\x1b\xf4").size(), 1u);
+    TBrioECFFormasPagamento& fpg = D().FormasPagamento();
+    ASSERT_EQ(fpg.Count(), 2);
+    EXPECT_EQ(fpg[1]->Indice, "C");
+    EXPECT_TRUE(fpg[1]->PermiteVinculado);
+    EXPECT_DOUBLE_EQ(fpg[0]->Total, 123.45);
+    EXPECT_DOUBLE_EQ(fpg[1]->Total, 5);
+    TBrioECFComprovantesNaoFiscais& cnf = D().ComprovantesNaoFiscais();
+    ASSERT_EQ(cnf.Count(), 2);
+    EXPECT_EQ(cnf[1]->Descricao, "RECEBIMENTO");
+    EXPECT_DOUBLE_EQ(cnf[0]->Total, 20);
+    EXPECT_EQ(cnf[0]->Contador, 4);
+    EXPECT_DOUBLE_EQ(cnf[1]->Total, 7.5);
+    ASSERT_EQ(D().ComprovantesNaoFiscaisVinculado().Count(), 1);
+    EXPECT_DOUBLE_EQ(D().ComprovantesNaoFiscaisVinculado()[0]->Total, 5);
+}
+
+// The FS-345 rate totals come from one reply of ESC F0h, from character 92 on.
+TEST_F(DarumaFS345, RateTotalsFromOneReply) {
+    std::string aliquotas = ":%A1800B0700";
+    std::string totais(91, '0');
+    totais[0] = ':';
+    totais += rtl::IntToStrZero(1800, 14) + rtl::IntToStrZero(35, 14);
+    Sim.ResponderProximo(aliquotas + "\r");
+    Sim.ResponderProximo(totais + "\r");
+    Sim.LimparComandos();
+    D().LerTotaisAliquota();
+    EXPECT_EQ(Com("\x1b\xf0").size(), 1u);
+    TBrioECFAliquotas& a = D().Aliquotas();
+    ASSERT_EQ(a.Count(), 2);
+    EXPECT_DOUBLE_EQ(a[0]->Total, 18);
+    EXPECT_DOUBLE_EQ(a[1]->Total, 0.35);
 }
 
 // The tax-rate table as a real FS-345 answered it.

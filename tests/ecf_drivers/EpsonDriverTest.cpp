@@ -341,9 +341,10 @@ TEST(EpsonDriver, FiscalMemoryReadings) {
 
 TEST(EpsonDriver, ProgrammingTables) {
     Componente ecf;
-    std::string desc = "Vale refeicao muito longo";
+    // Descriptions cut to 15 characters, an accented letter counting one.
+    std::string desc = "Vale refeição muito longo";
     ecf.Driver().ProgramaFormaPagamento(desc, true, "0");
-    EXPECT_EQ(ecf.Params("050C"), (std::vector<std::string>{"4", "Vale refeicao m"}));
+    EXPECT_EQ(ecf.Params("050C"), (std::vector<std::string>{"4", "Vale refeição m"}));
     EXPECT_NE(ecf.Impressora.Sequencia().find("050C/0001"), std::string::npos);
     EXPECT_NE(ecf.Driver().AchaFPGIndice("4"), nullptr);
 
@@ -354,9 +355,9 @@ TEST(EpsonDriver, ProgrammingTables) {
     std::string rg = "  gerencial  ";
     EXPECT_EQ(Erro<EBrioECFErro>([&] { ecf.Driver().ProgramaRelatorioGerencial(rg, ""); }),
               "Relatório Gerencial (gerencial) já existe.");
-    rg = "CONFERENCIA DE CAIXA";
+    rg = "CONFERÊNCIA DE CAIXA";
     ecf.Driver().ProgramaRelatorioGerencial(rg, "");
-    EXPECT_EQ(ecf.Params("0570"), std::vector<std::string>{"CONFERENCIA DE "});
+    EXPECT_EQ(ecf.Params("0570"), std::vector<std::string>{"CONFERÊNCIA DE "});
 }
 
 TEST(EpsonDriver, RawCommandTextAndBuyer) {

@@ -302,10 +302,11 @@ TEST(FiscNETDriver, ReversalOfCreditReceipts) {
 TEST(FiscNETDriver, NonFiscalReceipt) {
     Componente ecf;
     auto& d = ecf.Driver();
-    d.AbreNaoFiscal("12345678909", std::string(40, 'N'), "");
+    // The name cut to 30 characters, accented ones counting one each.
+    d.AbreNaoFiscal("12345678909", std::string(28, 'N') + "ÇÃO DA SILVA", "");
     auto u = ecf.Ultimo();
     EXPECT_EQ(u.Nome, "AbreCupomNaoFiscal");
-    EXPECT_EQ(u.Param("NomeConsumidor"), std::string(30, 'N'));
+    EXPECT_EQ(u.Param("NomeConsumidor"), std::string(28, 'N') + "ÇÃ");
     d.RegistraItemNaoFiscal("02", 10.25, "");
     u = ecf.Ultimo();
     EXPECT_EQ(u.Param("CodNaoFiscal"), "2");

@@ -26,6 +26,14 @@ TEST(FiscNETTabelas, RateCodesForTheItemSale) {
                   d.AchaICMSAliquota(x);
               }),
               "Aliquota inválida: Tx");
+    // A percentage written with "." as its decimal separator is the same rate.
+    sim::TFiscNETSim::TConfig ponto;
+    ponto.Aliquotas = {{0, "AliquotaICMS=Y PercentualAliquota=18.00"}, {1, "AliquotaICMS=Y PercentualAliquota=7.5"}};
+    Componente comPonto(ponto);
+    TBrioECFAliquotas& lidas = comPonto.Driver().Aliquotas();
+    ASSERT_EQ(lidas.Count(), 2);
+    EXPECT_DOUBLE_EQ(lidas[0]->Aliquota, 18);
+    EXPECT_DOUBLE_EQ(lidas[1]->Aliquota, 7.5);
     const struct {
         const char* Texto;
         const char* Codigo;

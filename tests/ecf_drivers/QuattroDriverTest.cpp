@@ -207,8 +207,8 @@ TEST(QuattroDriver, CouponWithTwoRatesDiscountPaymentAndCancels) {
     EXPECT_EQ(c.Impressora.ComandosSemConsulta(), (Cmds{"05", "1001" + Z(400, 12), "12", "05"}));
 }
 
-// The payment note and the cheque's payee and place go as single bytes of Windows-1252, cut by
-// those bytes.
+// The payment note and the cheque's payee, place and note go as single bytes of Windows-1252, cut
+// by those bytes (so by characters).
 TEST(QuattroDriver, NotesAndChequeNamesInTheAnsiCodePage) {
     Componente c;
     c->AbreCupom();
@@ -218,11 +218,15 @@ TEST(QuattroDriver, NotesAndChequeNamesInTheAnsiCodePage) {
     EXPECT_EQ(c.Impressora.ComandosSemConsulta().at(0), "1001" + Z(1000, 12) + "{Cart\xE3o");
     c->FechaCupom("");
     c.Impressora.LimpaRegistro();
-    c.Driver().ImprimeCheque("1", 1, "José Conceição", "São João del-Rei", rtl::EncodeDate(2026, 12, 16), "");
+    // The note: 122 characters, of which the 59th to the 62nd are accented; 60 characters a line.
+    const std::string obs = std::string(58, 'a') + "çãoé" + std::string(60, 'b');
+    c.Driver().ImprimeCheque("1", 1, "José Conceição", "São João del-Rei", rtl::EncodeDate(2026, 12, 16), obs);
     const Cmds ch = c.Impressora.ComandosSemConsulta();
-    ASSERT_GE(ch.size(), 2u);
+    ASSERT_GE(ch.size(), 6u);
     EXPECT_EQ(ch[0], "5901Jos\xE9 Concei\xE7\xE3o");
     EXPECT_EQ(ch[1], "5902S\xE3o Jo\xE3o del-Rei");
+    EXPECT_EQ(ch[4], "5905" + std::string(58, 'a') + "\xE7\xE3");
+    EXPECT_EQ(ch[5], "5906o\xE9" + std::string(58, 'b'));
 }
 
 TEST(QuattroDriver, LongDescriptionNonFiscalAndLinkedReceipt) {

@@ -9,6 +9,7 @@
 #include "platform/device/BrioDevice.h"
 #include "sim/DataRegisSim.h"
 #include "sim/ICashSim.h"
+#include "sim/MecafSim.h"
 #include "sim/PtyPeer.h"
 #include "sim/SchalterSim.h"
 #include "sim/SwedaSTXSim.h"
@@ -127,6 +128,24 @@ TEST(SimuladoresDeImpressora, SwedaSTX) {
     EXPECT_EQ(b.find_first_not_of("0123456789", 5), 9u);
     ASSERT_EQ(b[b.size() - 2], '\x03');
     EXPECT_EQ(static_cast<unsigned char>(b.back()), Soma(b.substr(0, b.size() - 1)) % 256);
+}
+
+TEST(SimuladoresDeImpressora, Mecaf) {
+    Linha l;
+    sim::TMecafSim impressora(l.Peer);
+    // No check byte: a frame without ESC "$" after its STX is refused with error 12 (terminator
+    // out of the protocol); the status query "32" gets "+", four zeros and five hexadecimal
+    // pairs, between STX and ETX.
+    l.Dev.EnviaString(std::string("\x02" "32" "\x03"));
+    EXPECT_EQ(l.Recebe(), "\x02" "-000012" "\x03");
+    EXPECT_TRUE(impressora.Comandos().empty());
+    l.Dev.EnviaString(std::string("\x02\x1b" "$" "32" "\x03"));
+    const std::string r = l.Recebe();
+    ASSERT_EQ(r.size(), 17u) << r;
+    EXPECT_EQ(r.substr(0, 6), "\x02" "+0000");
+    EXPECT_EQ(r.find_first_not_of("0123456789ABCDEF", 6), 16u) << r;
+    EXPECT_EQ(r.back(), '\x03');
+    EXPECT_EQ(impressora.Comandos(), std::vector<std::string>{"32"});
 }
 
 }  // namespace

@@ -92,4 +92,13 @@ TEST(SwedaLeituras, ChequeNeedsThePaperInPlace) {
     EXPECT_EQ(cmds[0], "44" + std::string("Fulano").append(74, ' ') + std::string("Campinas").append(22, ' ') +
                            std::string("Real").append(16, ' ') + std::string("Reais").append(15, ' '));
     EXPECT_EQ(cmds[1], "24341000000012345 " + std::string("obs").append(117, ' ') + "417122026");
+    // Accented names and note in Windows-1252: each field keeps its width in bytes and characters.
+    ecf.Impressora.SetCheque(true);
+    ecf.Impressora.LimpaRegistro();
+    ecf.Driver().ImprimeCheque("341", 1, "José Conceição", "São Paulo", data, std::string(119, 'o') + "çã");
+    const auto acentos = ecf.Impressora.ComandosSemConsulta();
+    ASSERT_EQ(acentos.size(), 2u);
+    EXPECT_EQ(acentos[0].substr(0, 2 + 80 + 30), "44" + std::string("Jos\xE9 Concei\xE7\xE3o").append(66, ' ') +
+                                                     std::string("S\xE3o Paulo").append(21, ' '));
+    EXPECT_EQ(acentos[1].substr(18, 120), std::string(119, 'o') + "\xE7");
 }

@@ -173,12 +173,13 @@ TEST(SwedaSTXLeituras, ChequeCommands) {
     Componente c;
     auto& d = c.Driver();
     EXPECT_TRUE(d.ChequePronto());
-    d.ImprimeCheque("1", 12.5, "FULANO", "SAO PAULO", rtl::EncodeDate(2026, 12, 17), "OBS");
+    // The payee and the place padded or cut to their widths in characters.
+    d.ImprimeCheque("1", 12.5, "FULANO", "SÃO PAULO " + std::string(19, 'X') + "ÇÃO", rtl::EncodeDate(2026, 12, 17), "OBS");
     d.CancelaImpressaoCheque();
     const Cmds cmds = c.Impressora.ComandosSemConsulta();
     ASSERT_EQ(cmds.size(), 2u);
     EXPECT_EQ(cmds[0], "14|001|12,50|Real                |Reais               |FULANO" + std::string(74, ' ') +
-                           "|SAO PAULO" + std::string(21, ' ') + "|17/12/2026|N|N|OBS");
+                           "|SÃO PAULO " + std::string(19, 'X') + "Ç|17/12/2026|N|N|OBS");
     EXPECT_EQ(cmds[1], "47");
 }
 

@@ -28,6 +28,21 @@ TEST(SwedaTabelas, RatesLoadFromTheTablePages) {
     EXPECT_EQ(ecf.Impressora.Comandos(), (std::vector<std::string>{"293", "294", "295"}));
 }
 
+// Generation B (a letter below F, version 1.0) writes a one-digit slot blank-padded.
+TEST(SwedaTabelas, BlankPaddedSlotOfGenerationB) {
+    auto cfg = Modelo('C', "1.0");
+    cfg.Aliquotas = {"T 11800", "S2 0500", "T  0700"};  // no slot number at all: skipped
+    Componente ecf(cfg);
+    ASSERT_EQ(ecf.Driver().VersaoSweda(), swdB);
+    TBrioECFAliquotas& a = ecf.Driver().Aliquotas();
+    ASSERT_EQ(a.Count(), 2);
+    EXPECT_EQ(a[0]->Indice, "T 1");
+    EXPECT_DOUBLE_EQ(a[0]->Aliquota, 18);
+    EXPECT_EQ(a[1]->Indice, "S2 ");
+    EXPECT_DOUBLE_EQ(a[1]->Aliquota, 5);
+    EXPECT_EQ(a[1]->Tipo(), 'S');
+}
+
 TEST(SwedaTabelas, TaxTextOfTheTillBecomesThePrinterCode) {
     Componente ecf(Modelo('H'));
     struct Caso {

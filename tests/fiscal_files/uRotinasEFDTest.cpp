@@ -21,7 +21,9 @@
 #include "fiscal_files/uDmSPED.h"
 #include "fiscal_files/uVendasPeriodo.h"
 #include "platform/db/DBClient.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
 #include "sped/BrioSpedFiscal.h"
 #include "tests/core/ColunaSQL.h"
 #include "tests/fiscal_files/FiscalTeste.h"
@@ -308,12 +310,18 @@ TEST_F(EFDTeste, GeracaoCanceladaNaoDeixaArquivoEOComponenteSegueUsavel) {
     EXPECT_EQ(Registros(Linhas(), "0000").size(), 1u);
 }
 
+// 74 characters, the 59th and the 60th accented.
+constexpr const char* kEndereco = "RUA DOS BANDEIRANTES DA PROVINCIA DE SAO PAULO ENTRE RIOS ÇÃO CAMPOS ALTOS";
+
 TEST_F(EFDTeste, VendasEletronicasParticipantesEDocumentosRecusados) {
     auto& c = base.Connection();
+    // The back-office system may keep longer addresses than the till's own forms.
+    c.ExecuteDirect("alter table contato alter column endereco type varchar(100)");
     for (const char* id : {"654321", "654329"})
         c.ExecuteDirect(std::string("insert into contato (id, nome, cnpj_cpf, insc_rg, uf_end, codcidade, ativo, "
-                                    "tipo_contato) values (") +
-                        id + ", 'CLIENTE " + id + "', '529.982.247-25', 'ISENTO', 'SP', '3550308', 'T', 'C')");
+                                    "tipo_contato, endereco) values (") +
+                        id + ", 'CLIENTE " + id + "', '529.982.247-25', 'ISENTO', 'SP', '3550308', 'T', 'C', '" +
+                        kEndereco + "')");
     // An invoice typed at the till (no key), an NF-e of the second customer,
     // and a sale without status, which does not enter the file.
     const auto pedido = [&](int id, int cliente, const std::string& status, const std::string& chave,
@@ -351,6 +359,10 @@ TEST_F(EFDTeste, VendasEletronicasParticipantesEDocumentosRecusados) {
     EXPECT_EQ(clientes[0][4], "");             // CNPJ
     EXPECT_EQ(clientes[0][5], "52998224725");  // CPF: the digits
     EXPECT_EQ(clientes[0][6], "");             // ISENTO gives no IE
+    // The address: its first 60 characters, written in the file's code page.
+    EXPECT_EQ(clientes[0][9], rtl::Utf8ToAnsi(rtl::LeftStr(kEndereco, 60)));
+    EXPECT_EQ(clientes[0][9].size(), 60u);
+    EXPECT_EQ(clientes[0][9].substr(58), "\xC7\xC3");
 
     std::map<std::string, std::vector<std::string>> vendas;  // NUM_DOC of the sales
     std::map<std::string, int> itens;

@@ -409,8 +409,9 @@ TEST_F(PistaTest, TheDaysCloseReportsTotalizersFillsGapsAndWritesTheLMCPage) {
     m.quendor->EmiteControleEncerranteReducaoZ();
     const std::string controle = Impresso();
     EXPECT_NE(controle.find("CONTROLE DE ENCERRANTES"), std::string::npos) << controle;
-    EXPECT_NE(controle.find("#CE:B01  EI0000000,000 EF0000000,000 V0,000"), std::string::npos) << controle;
-    EXPECT_NE(controle.find("#CE:B02  EI"), std::string::npos) << controle;
+    // No Z before: each nozzle from its totalizer at the day's start, 02 over its gap too.
+    EXPECT_NE(controle.find("#CE:B01  EI0123456,789 EF0123456,789 V0,000"), std::string::npos) << controle;
+    EXPECT_NE(controle.find("#CE:B02  EI0065432,100 EF0065459,100 V15,000"), std::string::npos) << controle;
     // The remaining balance of nozzle 02 fills the gap and becomes a coupon.
     m.Exec("update bicos_abastec set encerrante = 65432.1 where bico_concentrador = '02'");
     DmPosto->GeraCupomSaldoRemanescente(true);

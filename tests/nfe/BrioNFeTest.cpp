@@ -214,6 +214,12 @@ TEST_F(BrioNFeTest, DocumentosAssinadosPassamNoXmllintENoXmlsec1) {
             EXPECT_NO_THROW(n.Validar()) << n.ErroValidacaoCompleto();
             EXPECT_TRUE(n.VerificarAssinatura()) << n.ErroValidacao();
             EXPECT_NE(n.XMLAssinado().find("<infNFeSupl><qrCode><![CDATA[https://"), std::string::npos);
+            // 4.00: the page of the authorities' list, within the 85 characters of its field.
+            if (v.versao >= 4.00) {
+                EXPECT_NE(n.XMLAssinado().find(
+                              "<urlChave>https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica</urlChave>"),
+                          std::string::npos);
+            }
             Programas(n.XMLAssinado(), Schemas(v.pacote) + v.xsd);
         }
         nfe.NotasFiscais().Clear();
@@ -257,7 +263,8 @@ TEST_F(BrioNFeTest, QRCodeConfereComOSha1sumDaConsulta) {
     }
     EXPECT_NE(nfe.GetURLQRCode(35, taHomologacao, chave, " 12345678909 ", emissao, 1, 0, digest).find("&cDest=12345678909&"),
               std::string::npos);
-    EXPECT_EQ(nfe.GetURLConsultaNFCe(35, taHomologacao), "https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica");
+    EXPECT_EQ(nfe.GetURLConsultaNFCe(35, taHomologacao),
+              "https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaPublica.aspx");
 
     // The id of the security code, and no QR code without the code itself.
     auto& geral = nfe.Configuracoes().Geral();

@@ -2,6 +2,7 @@
 // the NFC-e receipt as PDF, read back with pdftotext and zbarimg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -129,8 +130,15 @@ TEST_F(Recibo, NaoEnviadaEmVermelhoQRCodeCalculadoERoloDeTrezentos) {
                           "003 1 GASOLINA COMUM", "QTD. TOTAL DE ITENS", "Dinheiro", "Número 000000042 - Série 001",
                           "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", "NFC-E NÃO ENVIADA PARA SEFAZ",
                           "CONSUMIDOR NÃO IDENTIFICADO", "Tributos Incidentes Lei Federal 12.741/12 - Total R$ 14,32",
-                          "Quendor", "Via Consumidor"})
+                          "Quendor", "Via Consumidor", "Consulte pela Chave de Acesso em"})
         EXPECT_NE(std::string::npos, t.find(s)) << s << "\n" << t;
+    // The consultation page of the services table, as the authority's own page gives it.
+    std::string corrido = t;
+    corrido.erase(std::remove_if(corrido.begin(), corrido.end(), [](char c) { return c == ' ' || c == '\n'; }),
+                  corrido.end());
+    EXPECT_NE(std::string::npos,
+              corrido.find("https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaPublica.aspx"))
+        << t;
     EXPECT_EQ(std::vector<std::string>{"74 x 300"}, testsupport::PaginasPDF(arq));
     EXPECT_EQ(std::vector<std::string>{danfce.URLQRCode(n)}, testsupport::QRCodesPDF(arq));
     EXPECT_NE(std::string::npos, danfce.URLQRCode(n).find("chNFe=" + n.infNFe.ID.substr(3)));

@@ -109,6 +109,62 @@ protected:
     TBrioNFe nfe;
 };
 
+// The NFC-e pages of each state in the built-in table: the scheme and the path (the host is the
+// authority's own and is not checked); an empty path is an address of the host alone.
+TEST(TabelaDeServicos, NFCePagesHaveTheirSchemeAndPath) {
+    TBrioNFe c;
+    c.Configuracoes().Arquivos().SetIniServicos("/nao/existe.ini");
+    const struct {
+        const char* uf;
+        TpcnTipoAmbiente amb;
+        const char* chave;
+        const char* esquema;
+        const char* caminho;
+    } casos[] = {
+        {"AC", taProducao, "URL-ConsultaNFCe", "http", "/nfce/"},
+        {"AL", taHomologacao, "URL-ConsultaNFCe", "http", "/consultaNFCe.htm"},
+        {"AP", taProducao, "URL-ConsultaNFCe", "https", "/sate/seg/SEGf_AcessarFuncao.jsp?cdFuncao=FIS_1261"},
+        {"AP", taHomologacao, "URL-ConsultaNFCe", "https", "/sate1/seg/SEGf_AcessarFuncao.jsp?cdFuncao=FIS_1261"},
+        {"AM", taProducao, "URL-ConsultaNFCe", "http", "/nfceweb/formConsulta.do"},
+        {"BA", taHomologacao, "URL-ConsultaNFCe", "http", "/servicos/nfce/default.aspx"},
+        {"CE", taHomologacao, "URL-ConsultaNFCe", "http", "/pages/consultaChaveAcesso.jsf"},
+        {"DF", taProducao, "URL-ConsultaNFCe", "http", "/nfce"},
+        {"ES", taHomologacao, "URL-ConsultaNFCe", "http", "/ConsultaNFCe"},
+        {"GO", taProducao, "URL-QRCode", "http", "/nfeweb/sites/nfce/danfeNFCe"},
+        {"GO", taHomologacao, "URL-QRCode", "http", "/nfeweb/sites/nfce/danfeNFCe"},
+        {"GO", taHomologacao, "URL-ConsultaNFCe", "http", "/nfeweb/jsp/ConsultaDANFENFCe.jsf"},
+        {"MA", taProducao, "URL-ConsultaNFCe", "http", "/portal/consultaNFe.do"},
+        {"MS", taProducao, "URL-ConsultaNFCe", "http", "/nfce"},
+        {"MT", taHomologacao, "URL-ConsultaNFCe", "http", "/nfce/consultanfce"},
+        {"PA", taProducao, "URL-ConsultaNFCe", "https", "/portal/view/consultas/nfce/consultanfce.seam"},
+        {"PA", taHomologacao, "URL-ConsultaNFCe", "https", "/portal-homologacao/view/consultas/nfce/consultanfce.seam"},
+        {"PB", taProducao, "URL-ConsultaNFCe", "http", "/nfce"},
+        {"PB", taHomologacao, "URL-ConsultaNFCe", "http", "/nfcehom"},
+        {"PE", taProducao, "URL-ConsultaNFCe", "http", "/nfce-web/consultarNFCe"},
+        {"PR", taProducao, "URL-ConsultaNFCe", "http", "/"},
+        {"RJ", taHomologacao, "URL-ConsultaNFCe", "http", "/consulta"},
+        {"RN", taProducao, "URL-ConsultaNFCe", "http", "/portalDFE/NFCe/ConsultaNFCe.aspx"},
+        {"RO", taProducao, "URL-ConsultaNFCe", "http", ""},
+        {"RO", taHomologacao, "URL-ConsultaNFCe", "http", "/consultaAmbHomologacao.jsp"},
+        {"RS", taProducao, "URL-ConsultaNFCe", "https", "/NFE/NFE-NFC.aspx"},
+        {"RS", taProducao, "URL-QRCode", "https", "/NFCE/NFCE-COM.aspx"},
+        {"RR", taProducao, "URL-ConsultaNFCe", "https", "/nfce/servlet/wp_consulta_nfce"},
+        {"RR", taHomologacao, "URL-ConsultaNFCe", "http", "/nfce/servlet/wp_consulta_nfce"},
+        {"SP", taProducao, "URL-ConsultaNFCe", "https", "/NFCeConsultaPublica/Paginas/ConsultaPublica.aspx"},
+        {"SP", taHomologacao, "URL-ConsultaNFCe", "https", "/NFCeConsultaPublica/Paginas/ConsultaPublica.aspx"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(std::string(k.uf) + (k.amb == taProducao ? " P " : " H ") + k.chave);
+        const std::string url = c.LerURLDeParams("NFCe", k.uf, k.amb, k.chave, 0);
+        const size_t sep = url.find("://");
+        ASSERT_NE(sep, std::string::npos) << url;
+        EXPECT_EQ(url.substr(0, sep), k.esquema);
+        const size_t barra = url.find('/', sep + 3);
+        EXPECT_EQ(barra == std::string::npos ? std::string() : url.substr(barra), k.caminho);
+        EXPECT_GT(barra == std::string::npos ? url.size() : barra, sep + 3);  // a host
+    }
+}
+
 TEST(TabelaDeServicos, BuiltInTableHoldsTheSectionsRedirectionsAndPages) {
     TBrioNFe c;
     c.Configuracoes().Arquivos().SetIniServicos("/nao/existe.ini");

@@ -135,9 +135,10 @@ TEST_F(FimDiaPosto, TheTotalizerControlPrintsBeforeTheZAndTheLMCPageIsWritten) {
     EXPECT_LT(cupom, controle);
     EXPECT_LT(controle, z);
     const std::string linhas = impresso.substr(controle, z - controle);
-    // No Z before this one in the fresh data base: the initial totalizers read 0.
-    EXPECT_NE(linhas.find("#CE:B01  EI0000000,000 EF0123477,289 V20,500"), std::string::npos) << linhas;
-    EXPECT_NE(linhas.find("#CE:B02  EI"), std::string::npos) << linhas;
+    // No Z before this one in the fresh data base: each nozzle from its totalizer at the day's
+    // start, as the coupon has it.
+    EXPECT_NE(linhas.find("#CE:B01  EI0123456,789 EF0123477,289 V20,500"), std::string::npos) << linhas;
+    EXPECT_NE(linhas.find("#CE:B02  EI0065432,100 EF0065432,100 V0,000"), std::string::npos) << linhas;
     // The LMC page of the movement day: one row per fuel with its stock after the day.
     EXPECT_EQ(V("select count(*) from livro_lmc_pag where data_pagina = current_date"), "2");
     EXPECT_EQ(V("select est_fechamento from livro_lmc_pag where id_produto = 1"), "14979,5");

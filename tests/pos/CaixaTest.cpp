@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "ecf/BrioECF.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/ui/EntradaRoteiro.h"
 #include "pos/uFrmAbreCaixa.h"
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFechaCaixa.h"
@@ -166,6 +168,26 @@ protected:
     }
     // What the printer printed since the last call, as text.
     std::string Impresso() { return testsupport::Impresso(peer, vistos); }
+    // The NFC-e sale entry (F11 on the main window) with the messages it shows; `tela` runs
+    // where the sale screen would open.
+    std::vector<std::string> F11(std::function<void()> tela = [] {}) {
+        ini::TIniFile(paf::ArquivoArqVerifica()).WriteFloat("GERAL", "VALOR_SANGRIA", 100000);  // no reminder
+        m.dialogs->Clear();
+        m.dialogs->AcknowledgeMessages();
+        janela->Etapas.TelaVenda = std::move(tela);
+        ui::PressionaTecla(janela.get(), "<F11>");
+        return m.dialogs->Texts();
+    }
+    // The printer's day left open since yesterday: its day is closed for the till.
+    void JornadaDeOntem() {
+        m.brio->BrioECF1->Desativar();
+        {
+            ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
+            impressora.WriteDate("Variaveis", "DiaMovimento", DataAtual() - 1);
+        }
+        ASSERT_TRUE(PAF().AbrePortaSerial());
+        ASSERT_FALSE(PAF().VerificaJornadaFiscal());
+    }
     std::vector<std::string> Linhas(const std::string& sql) { return testsupport::Rows(ConexaoGlobal, sql); }
 
     postest::Modulos m;
@@ -235,12 +257,34 @@ TEST_F(Caixa, DialogoRecusaEntradaRuimECancelarNaoDeixaNada) {
     EXPECT_EQ(suprimentos, (std::vector<std::string>{"12,50 DINHEIRO"}));
 }
 
-TEST_F(Caixa, NoModoNFCeNadaSeImprime) {
-    TipoEmissor = 1;
+// The NFC-e sale entry (F11), refused for want of an open till, leaves the till in NFC-e mode:
+// the opening, the supply, the withdrawal and the closing then write the till's rows only,
+// print nothing and never ask for the fiscal day (left open since yesterday on the printer).
+TEST_F(Caixa, DepoisDoF11OCaixaSoVaiAoBancoESemAJornada) {
+    JornadaDeOntem();
+    EXPECT_EQ(F11(), (std::vector<std::string>{"Não há caixa aberto para realização do procedimento!"}));
+    Impresso();
     EXPECT_EQ(Abre(7, "30,00"), std::vector<std::string>{});
-    TipoEmissor = 0;
-    EXPECT_EQ(Linhas("select historico, valor from caixa_mov"), (std::vector<std::string>{"SUPRIMENTO DE CAIXA 30"}));
+    EXPECT_EQ(Movimento(janela->ActSuprimento, "10"), std::vector<std::string>{});
+    EXPECT_EQ(Movimento(janela->ActSangria, "5"), std::vector<std::string>{});
+    // With the till open the sale entry reaches the sale screen, the day closed or not.
+    int telas = 0;
+    EXPECT_EQ(F11([&telas] { ++telas; }), std::vector<std::string>{});
+    EXPECT_EQ(telas, 1);
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    EXPECT_EQ(FechaComRespostas({"35"}),
+              (std::vector<std::string>{"Confirma o fechamento do caixa aberto para MARIA"}));
+    EXPECT_EQ(Linhas("select historico, dc, valor from caixa_mov order by id"),
+              (std::vector<std::string>{"SUPRIMENTO DE CAIXA C 30", "SUPRIMENTO DE CAIXA C 10", "SANGRIA DE CAIXA D 5",
+                                        "SANGRIA DE CAIXA D 35"}));
+    EXPECT_EQ(m.Valor("select fechado from caixa"), "S");
     EXPECT_TRUE(suprimentos.empty());
+    EXPECT_TRUE(sangrias.empty());
+    const std::string impresso = Impresso();
+    EXPECT_EQ(impresso.find("SANGRIA"), std::string::npos) << impresso;  // nor the withdrawal's slip
+    EXPECT_EQ(impresso.find("SUPRIMENTO"), std::string::npos) << impresso;
 }
 
 TEST_F(Caixa, RecusasAntesDoDialogo) {
@@ -303,9 +347,10 @@ TEST_F(Caixa, SangriaESuprimentoDoCaixaAberto) {
     EXPECT_EQ(Linhas("select historico, dc, valor from caixa_mov order by id"),
               (std::vector<std::string>{"SUPRIMENTO DE CAIXA C 100", "SUPRIMENTO DE CAIXA C 10",
                                         "SANGRIA DE CAIXA D 12,35"}));
-    // An amount above the till's balance (100 + 10 - 12.35) goes to the printer like any other.
+    // An amount above the till's balance (100 + 10 - 12.35) is taken all the same: the printer
+    // gives what its drawer holds, the data base the whole amount.
     EXPECT_EQ(Movimento(janela->ActSangria, "150"), std::vector<std::string>{});
-    EXPECT_EQ(sangrias, (std::vector<std::string>{"12,35 DINHEIRO", "150,00 DINHEIRO"}));
+    EXPECT_EQ(sangrias, (std::vector<std::string>{"12,35 DINHEIRO", "97,65 DINHEIRO"}));
     EXPECT_EQ(m.Valor("select cast(valor as numeric(9,2)) from caixa_mov where id = (select max(id) from caixa_mov)"),
               "150");
 }
@@ -453,7 +498,7 @@ TEST_F(Caixa, FechamentoDeOutroOperadorEDeOutroDia) {
 TEST_F(Caixa, FechamentoRecusaValorRuimENoModoNFCeNaoImprime) {
     ASSERT_EQ(Abre(7, "20,00"), std::vector<std::string>{});
     EXPECT_FALSE(m.quendor->VerificaUltimoCaixaAberto());
-    TipoEmissor = 1;
+    EXPECT_EQ(F11(), std::vector<std::string>{});
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
     EXPECT_EQ(FechaComRespostas({"abc"}), (std::vector<std::string>{"Valor inválido!"}));
@@ -465,10 +510,62 @@ TEST_F(Caixa, FechamentoRecusaValorRuimENoModoNFCeNaoImprime) {
     m.dialogs->AcknowledgeMessages();
     m.dialogs->Answer(ui::mrYes);
     FechaComRespostas({"20"});
-    TipoEmissor = 0;
     EXPECT_EQ(m.Valor("select fechado from caixa"), "S");
     EXPECT_TRUE(sangrias.empty());
     EXPECT_EQ(m.Valor("select count(*) from caixa_mov where dc = 'D'"), "1");
+}
+
+// A day with NFC-e cash in the till, its withdrawals made after a coupon sale entry: the
+// printer gives no more than its drawer holds (the opening's 100,00 and the coupon's 50,00),
+// the NFC-e's 20,00 leave the till in the data base only, and the closing report shows them
+// there, with the printer's cash at 0,00 and not below.
+TEST_F(Caixa, SangriaNaImpressoraNaoPassaDoQueAGavetaDelaTem) {
+    m.Permite("PDV1");
+    ASSERT_EQ(Abre(7, "100,00"), std::vector<std::string>{});
+    VendaDe50EmDinheiro();
+    ASSERT_EQ(m.Valor("select confirmada from pedido"), "S") << testing::PrintToString(m.dialogs->Texts());
+    // The NFC-e sale screen took 20,00 in cash.
+    EXPECT_EQ(F11([this] {
+                  m.Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, "
+                         "hora_pedido, confirmada, cancelado, coo, valor, valor_total, caixa, modelo) values (90, 1, "
+                         "1, 1, 1, current_date, current_timestamp, 'S', 'N', 0, 20, 20, '001', '65')");
+                  m.Exec("insert into pedido_formapag (id, idpedido, tipo_documento, descricao, valor, troco, "
+                         "id_formapag_cupom, vincular, confirmado) values (90, 90, 0, 'Dinheiro', 20, 0, 1, 'N', "
+                         "'S')");
+                  DmQuendor->LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: 0", "C", 20, 90);
+              }),
+              std::vector<std::string>{});
+    // Back to the coupon's sale entry: "Emitir Documento Fiscal".
+    janela->Etapas.TelaVenda = [] {};
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    ASSERT_TRUE(ui::EscolheMenu(janela.get(), "Menu PAF-ECF>Opções do ECF>PDV"));
+    ASSERT_EQ(m.dialogs->Texts(), std::vector<std::string>{});
+    Impresso();
+    ASSERT_EQ(Movimento(janela->ActSangria, "160"), std::vector<std::string>{});
+    EXPECT_EQ(sangrias, (std::vector<std::string>{"150,00 DINHEIRO"}));
+    EXPECT_TRUE(EmOrdem(Impresso(), {"SANGRIA", "150,00", "              SANGRIA DE CAIXA              ",
+                                     "VALOR: 160,00"}));
+    // The closing's count: the 10,00 left, of NFC-e cash; the printer has none to give.
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    m.dialogs->Answer(ui::mrYes);
+    EXPECT_EQ(FechaComRespostas({"10,00"}),
+              (std::vector<std::string>{"Confirma o fechamento do caixa aberto para MARIA"}));
+    EXPECT_EQ(sangrias, (std::vector<std::string>{"150,00 DINHEIRO"}));
+    EXPECT_EQ(Linhas("select historico, dc, valor from caixa_mov where idpedido is null or idpedido = 0 order by id"),
+              (std::vector<std::string>{"SUPRIMENTO DE CAIXA C 100", "SANGRIA DE CAIXA D 160",
+                                        "SANGRIA DE CAIXA D 10"}));
+    EXPECT_EQ(m.Valor("select fechado from caixa"), "S");
+    Impresso();
+    m.dialogs->Clear();
+    janela->ActRelFechamento->trigger();
+    const std::string relatorio = Impresso();
+    EXPECT_TRUE(EmOrdem(relatorio, {"Descricao: DINHEIRO", "Informado: 10,00 - Sistema: 10,00",
+                                    "Impressora: 0,00 - Divergente: 0,00", "Descricao: SUPRIMENTO",
+                                    "Sistema: 100,00 - Impressora: 100,00", "Descricao: SANGRIA",
+                                    "Sistema: 170,00 - Impressora: 150,00", "Divergente: 20,00"}))
+        << relatorio;
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/EntradaRoteiro.h"
 #include "pos/uFrmBuscaEnd.h"
 #include "pos/uFrmCadastroCliente.h"
 #include "pos/uFrmClientes.h"
@@ -287,6 +289,49 @@ TEST_F(Clientes, PesquisaNoCadastroEExclusaoNaConsulta) {
     consulta.ActExcluirExecute();
     EXPECT_EQ(m.Valor("select count(*) from contato where id = 90"), "0");
     EXPECT_TRUE(consulta.CdsConsulta.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The customer lookup and registration by keys alone: Alt+N opens a new customer, Enter moves
+// from each field to the next (the name is not run into the document), F4 saves; Tab leaves
+// the grid for the buttons and Esc closes the lookup.
+TEST_F(Clientes, ConsultaECadastroPeloTeclado) {
+    TFrmClientes consulta;
+    consulta.Show();
+    QApplication::setActiveWindow(&consulta);
+    consulta.GridDados->setFocus();
+    std::vector<std::string> botoes;
+    for (int i = 0; i < 12 && botoes.size() < 5; ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        if (auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget()))
+            botoes.push_back(b->text().remove('&').toStdString());
+    }
+    EXPECT_EQ(botoes, (std::vector<std::string>{"Novo", "Alterar", "Excluir", "Imprimir", "Fechar"}));
+    std::string nome, documento;
+    postest::QuandoAbrir<TFrmCadastroCliente>([&](TFrmCadastroCliente& cad) {
+        QApplication::setActiveWindow(&cad);
+        ui::DigitaTexto("JOAO TESTE", true);
+        ui::DigitaTexto("11144477735", true);
+        nome = Texto(cad, "NOME");
+        documento = Texto(cad, "CNPJ_CPF");
+        Digita(cad, "CODCIDADE", "3550308");
+        ui::PressionaTecla(&cad, "<F4>");
+        if (cad.isVisible()) {
+            cad.DataWork->Cancel();
+            cad.Close();
+        }
+    });
+    ui::PressionaTecla(&consulta, "<ALT+N>");
+    EXPECT_EQ(nome, "JOAO TESTE");
+    EXPECT_EQ(documento, "11144477735");
+    EXPECT_EQ(m.Valor("select count(*) from contato where nome = 'JOAO TESTE' and cnpj_cpf = '11144477735'"), "1")
+        << ::testing::PrintToString(Avisos());
+    ui::PressionaTecla(&consulta, "<ESC>");
+    EXPECT_FALSE(consulta.isVisible());
 }
 
 }  // namespace

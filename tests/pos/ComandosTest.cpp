@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -516,6 +517,83 @@ TEST_F(Comandos, MenuDaTelaSegueAsConfiguracoes) {
     EXPECT_EQ(janelas, 1);
     EXPECT_TRUE(ui::EscolheMenu(tela.get(), "Opções>Emitir Abastecimentos"));
     EXPECT_EQ(janelas, 2);
+}
+
+// The sale screen opened from the main window ("Emitir Documento Fiscal", or F11 for the NFC-e)
+// at a station whose settings open the dispensings by themselves: in coupon mode the dispensing
+// window opens with the screen, once, and not again when it closes; not in NFC-e mode, nor
+// without the setting. In NFC-e mode Ctrl+Alt+M still opens the Menu Fiscal, which the window's
+// menu leaves out, and the status line and the keys' line name it.
+TEST_F(Comandos, TelaDeVendaDoPostoAbreOsAbastecimentosSozinhaNoModoCupom) {
+    Loja(false, false, true);
+    m.Permite("PDV1");
+    PAF().gOperador = V("select usuario from usuarios where id = 1");
+    tela.reset();
+    TFrmPrincipalECF principal;
+    principal.Timer1->stop();
+    int menus = 0;
+    principal.Etapas.MenuFiscal = [&] { ++menus; };
+    struct Caso {
+        const char* nome;
+        const char* abrePostoAuto;
+        bool nfce;
+        int janelas;
+    };
+    const std::vector<Caso> casos = {
+        {"cupom com abertura automática", "S", false, 1},
+        {"cupom sem ela", "N", false, 0},
+        {"NFC-e com abertura automática", "S", true, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m.Exec(std::string("update config set abre_posto_auto = '") + c.abrePostoAuto + "'");
+        m.quendor->Dados_Empresa(1);
+        m.quendor->CarregaDadosEmpresa();
+        m.dialogs->Clear();
+        m.dialogs->AcknowledgeMessages();
+        int janelas = 0, telas = 0;
+        std::vector<std::string> menu;
+        std::string status, teclas;
+        principal.Etapas.TelaVenda = [&] {
+            ++telas;
+            TFrmEmiCupom venda;
+            venda.IdentificacaoCliente = [] { return true; };
+            // The dispensing window in its place: a window of its own, closed at once, after which
+            // the sale screen is the active window again (as the desktop makes it).
+            venda.MostraAbastecimentos = [&] {
+                if (++janelas > 3) return;
+                QDialog abastecimentos(&venda);
+                QTimer::singleShot(50, &abastecimentos, &QDialog::reject);
+                abastecimentos.exec();
+                venda.activateWindow();
+                QApplication::processEvents();
+            };
+            QTimer::singleShot(600, &venda, [&] {
+                for (QAction* topo : venda.MenuPrincipal->actions())
+                    if (topo->menu() && topo->text().remove('&') == QString::fromUtf8("Opções"))
+                        for (QAction* a : topo->menu()->actions())
+                            if (!a->isSeparator() && a->isVisible()) menu.push_back(a->text().toStdString());
+                status = venda.Panels[3]->text().toStdString();
+                teclas = venda.LbTeclasComandos->text().toStdString();
+                postest::Captura(venda, std::string("venda_posto_") + (c.nfce ? "nfce" : "cupom"));
+                ui::PressionaTecla(&venda, "<CTRL+ALT+M>");
+                venda.Close();
+            });
+            venda.ShowModal();
+        };
+        const int antes = menus;
+        if (c.nfce)
+            ui::PressionaTecla(&principal, "<F11>");
+        else
+            ASSERT_TRUE(ui::EscolheMenu(&principal, "Menu PAF-ECF>Opções do ECF>PDV"));
+        EXPECT_EQ(telas, 1) << testing::PrintToString(m.dialogs->Texts());
+        EXPECT_EQ(janelas, c.janelas);
+        EXPECT_EQ(menus, antes + 1);
+        EXPECT_EQ(std::find(menu.begin(), menu.end(), "Menu Fiscal") != menu.end(), !c.nfce)
+            << testing::PrintToString(menu);
+        EXPECT_EQ(status, "Pressione Ctrl+Alt+M para o menu fiscal");
+        EXPECT_NE(teclas.find("Ctrl+Alt+M - Menu Fiscal"), std::string::npos) << teclas;
+    }
 }
 
 // Ctrl+Alt+M opens the Menu Fiscal from each dialog of the till.

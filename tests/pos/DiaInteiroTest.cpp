@@ -21,6 +21,7 @@
 #include "tests/pos/ProgramaReal.h"
 #include "tests/support/FbTestDb.h"
 #include "tests/support/OraculoSped.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -197,6 +198,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                               "{Menu PAF-ECF>Opções do ECF>Lançar Suprimento}\n"
                                               "@Movimento Caixa\n"
+                                              "?0,00\n"
                                               "50\n"
                                               "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                               "{Menu PAF-ECF>Opções do ECF>Efetuar Sangria}\n"
@@ -212,6 +214,17 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                               "3X7894900011517\n"
                                               "?37,40\n"
                                               "2000060011976\n"
+                                              "?49,37\n"
+                                              "# a discount larger than the item, armed on the screen: refused\n"
+                                              "# with its own message alone\n"
+                                              "<CTRL+ALT+D>\n"
+                                              "?DESCONTO/ACRÉSCIMO NO PRÓXIMO ITEM\n"
+                                              "4\n"
+                                              "@Desconto/Acrescimo\n"
+                                              "5,00\n"
+                                              "?O desconto deve ser menor que o preço total!\n"
+                                              "<ENTER>\n"
+                                              "@Emissão de Cupom Fiscal\n"
                                               "?49,37\n"
                                               "# 1,00 off the next water\n"
                                               "<CTRL+ALT+D>\n"
@@ -295,7 +308,8 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                                         "@Emissão de Cupom Fiscal\n"
                                                         "?2,50\n"
                                                         "<F4>\n";
-    EsperaSemErro(Sessao("tarde", vendaNfce + PagaEmDinheiroESai("2,50")));
+    // (paid with 5,00: 2,50 of change)
+    EsperaSemErro(Sessao("tarde", vendaNfce + PagaEmDinheiroESai("5")));
     // The key, the XML and the receipt of each NFC-e of the folder, by the emission type
     // its key carries.
     struct Nfce {
@@ -315,13 +329,52 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
         return porTipo;
     };
     const std::string chaveNfce = nfces()['1'].chave;
+    // The receipt files of the authorised NFC-e's batch (named by the authority's receipt
+    // number), which nothing later may overwrite.
+    const auto recibos = [this] {
+        std::map<std::string, std::string> r;
+        for (const auto& f : fs::directory_iterator(pasta.File("nfe"))) {
+            const std::string nome = f.path().filename().string();
+            if (nome.ends_with("-ped-rec.xml") || nome.ends_with("-pro-rec.xml")) r[nome] = Le(f.path().string());
+        }
+        return r;
+    };
+    const std::map<std::string, std::string> recibosDaPrimeira = recibos();
+    EXPECT_EQ(recibosDaPrimeira.size(), 2u) << testing::PrintToString(recibosDaPrimeira);
     {
         const Nfce autorizada = nfces()['1'];
         EXPECT_NE(autorizada.xml.find("<cStat>100</cStat>"), std::string::npos) << autorizada.xml;
         EXPECT_NE(autorizada.xml.find("<mod>65</mod>"), std::string::npos) << autorizada.xml;
         EXPECT_NE(autorizada.xml.find("<vNF>2.50</vNF>"), std::string::npos) << autorizada.xml;
         EXPECT_EQ(autorizada.pdf.rfind("%PDF", 0), 0u);  // its receipt written as a PDF
+        // The receipt: what the customer paid and the change; the issue and the authorisation
+        // in one zone (issued shortly before it was authorised); an unidentified buyer with no
+        // address, the shop's least of all.
+        const std::string recibo = testsupport::TextoCorridoPDF(pasta.File("nfe/" + autorizada.chave + "-nfe.pdf"));
+        EXPECT_NE(recibo.find("FORMA DE PAGAMENTO Valor Pago Dinheiro 5,00 Troco R$ 2,50"), std::string::npos) << recibo;
+        const auto instante = [&recibo](const std::string& antes) {
+            const size_t p = recibo.find(antes);
+            if (p == std::string::npos) return -1.0;
+            const std::string t = recibo.substr(p + antes.size(), 19);  // dd/mm/yyyy hh:nn:ss
+            return std::stoi(t.substr(0, 2)) * 86400.0 + std::stoi(t.substr(11, 2)) * 3600.0 +
+                   std::stoi(t.substr(14, 2)) * 60.0 + std::stoi(t.substr(17, 2));
+        };
+        const double emissao = instante("Emissão ");
+        const std::string rotulo = "Protocolo de Autorização: ";
+        const size_t protocolo = recibo.find(rotulo);
+        ASSERT_NE(protocolo, std::string::npos) << recibo;
+        const double autorizacao = instante(
+            recibo.substr(protocolo, recibo.find(' ', protocolo + rotulo.size()) + 1 - protocolo));
+        EXPECT_GE(autorizacao, emissao) << recibo;
+        EXPECT_LT(autorizacao - emissao, 600) << recibo;
+        const size_t consumidor = recibo.find("CONSUMIDOR NÃO IDENTIFICADO");
+        ASSERT_NE(consumidor, std::string::npos) << recibo;
+        EXPECT_EQ(recibo.find("AV. BRASIL", consumidor), std::string::npos) << recibo;
     }
+    // The till's movement of the NFC-e names it, not the printer's last coupon.
+    EXPECT_EQ(Valor("select historico from caixa_mov where idpedido = (select id from pedido where chave_nfe = '" +
+                    chaveNfce + "')"),
+              "EMISSAO DE NFC-E No: 000001");
     ParaSefaz();
     EsperaSemErro(Sessao("contingencia", vendaNfce +
                                              "@Fechamento do Cupom\n"
@@ -367,6 +420,9 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                         chaveContingencia +
                                         "\n"
                                         "<ENTER>\n"
+                                        "# the authorisation told\n"
+                                        "@Informação\n"
+                                        "<ENTER>\n"
                                         "@Lista NFCe em Contigencia\n"
                                         "<ESC>\n" +
                                         kSaiDaVenda));
@@ -377,6 +433,18 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
         EXPECT_NE(enviada.xml.find("<cStat>100</cStat>"), std::string::npos) << enviada.xml;
     }
     EXPECT_EQ(Valor("select status_nfe from pedido where chave_nfe = '" + chaveContingencia + "'"), "100");
+    // The authority started again between the two: it went on with its numbers, and the first
+    // NFC-e's receipt files are as they were.
+    const std::string protocoloPrimeira = Valor("select protocolo_nfe from pedido where chave_nfe = '" + chaveNfce + "'");
+    EXPECT_EQ(protocoloPrimeira.size(), 15u) << protocoloPrimeira;
+    EXPECT_NE(Valor("select protocolo_nfe from pedido where chave_nfe = '" + chaveContingencia + "'"),
+              protocoloPrimeira);
+    const std::map<std::string, std::string> recibosDepois = recibos();
+    for (const auto& [nome, texto] : recibosDaPrimeira) {
+        ASSERT_TRUE(recibosDepois.count(nome)) << nome;
+        EXPECT_EQ(recibosDepois.at(nome), texto) << nome;
+    }
+    EXPECT_EQ(recibosDepois.size(), 4u) << testing::PrintToString(recibosDepois);
     EXPECT_EQ(Valor("select count(*) from pedido where nfe_tipoemiss = 9"), "0");
 
     // The evening, with the TEF manager the till started still running: the program starts,
@@ -405,17 +473,18 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                                       "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                       "<F10>\n"));
     const std::string diario = Diario();
-    // The closing withdrawal takes the cash counted, and nothing of the card.
-    EXPECT_NE(diario.find("001                SANGRIA                303,69"), std::string::npos) << diario;
-    // The closing report: what was counted, what the data base and the printer hold.
+    // The closing withdrawal takes the cash counted, and nothing of the card; on the printer only
+    // what its drawer holds, without the two NFC-e's 5,00 that never reached it.
+    EXPECT_NE(diario.find("001                SANGRIA                298,69"), std::string::npos) << diario;
+    // The closing report: what was counted, what the data base and the printer hold (its cash
+    // at 0,00; the NFC-e's 5,00 withdrawn in the data base only).
     const std::string fechamento = Relatorio(diario, "RELATORIO DE FECHAMENTO DE CAIXA");
     ASSERT_FALSE(fechamento.empty()) << diario;
-    // (the printer's cash knows nothing of the two NFC-e's 5,00)
-    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 303,69 - Sistema: 303,69\n",
-                              " - Divergente: 0,00\nDescricao: CARTAO",
+    for (const char* linha : {"Descricao: DINHEIRO\nInformado: 303,69 - Sistema: 303,69\n"
+                              "Impressora: 0,00 - Divergente: 0,00",
                               "Descricao: CARTAO\nInformado: 10,97 - Sistema: 10,97\nImpressora: 10,97 - Divergente: 0,00",
                               "Descricao: SUPRIMENTO\nSistema: 200,00 - Impressora: 200,00\nDivergente: 0,00",
-                              "Descricao: SANGRIA\nSistema: 333,69 - Impressora: 333,69\nDivergente: 0,00"})
+                              "Descricao: SANGRIA\nSistema: 333,69 - Impressora: 328,69\nDivergente: 5,00"})
         EXPECT_NE(fechamento.find(linha), std::string::npos) << linha << "\n" << fechamento;
     EXPECT_EQ(Valor("select fechado from caixa"), "S");
     EXPECT_EQ(Valor("select valor_dinheiro from caixa"), "303,69");
@@ -435,12 +504,29 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
                               "Substituicao Tributaria (FF)              118,69",
                               "03                 T18,00%                 20,97",
                               "Total Cancelado R$                         32,40",
+                              // the discount of the day, so that 173,06 - 32,40 - 1,00 is the total
+                              "Total Desconto (DT) R$                      1,00",
+                              "Total Acrescimo (AT) R$                     0,00",
                               "T O T A L   R$                            139,66",
+                              "01  DINHEIRO                                0,00",
                               "02  CARTAO                                 10,97",
                               "01  SUPRIMENTO                            200,00",
-                              "02  SANGRIA                               333,69"})
+                              "02  SANGRIA                               328,69"})
         EXPECT_NE(reducao.find(linha), std::string::npos) << linha << "\n" << reducao;
     EXPECT_EQ(Vezes(diario, "REDUCAO Z"), 1u);
+    // The closing readings of the Z: each nozzle from its totalizer at the day's start to its
+    // totalizer now (the forecourt's, kept across the program's restarts).
+    {
+        const size_t z = diario.find("REDUCAO Z");
+        const size_t inicio = diario.rfind("CONTROLE DE ENCERRANTES", z);
+        ASSERT_NE(inicio, std::string::npos) << diario;
+        const std::string encerrantes = diario.substr(inicio, z - inicio);
+        for (const char* linha : {"#CE:B01  EI0123456,789 EF0123477,289 V20,500",
+                                  "#CE:B02  EI0065432,100 EF0065432,100 V0,000",
+                                  "#CE:B03  EI0023456,789 EF0023456,789 V0,000",
+                                  "#CE:B04  EI0012345,600 EF0012345,600 V0,000"})
+            EXPECT_NE(encerrantes.find(linha), std::string::npos) << linha << "\n" << encerrantes;
+    }
     // The Z as recorded agrees with the printed one.
     EXPECT_EQ(Valor("select contador_reducao from registro60m"), "1");
     EXPECT_EQ(Valor("select coo_inicial from registro60m"), "1");

@@ -153,6 +153,22 @@ TEST_F(FimDia, ReducaoComSeusDadosEArquivosEDepoisSoConsulta) {
     EXPECT_EQ(m.dialogs->Texts(), (std::vector<std::string>{"Sistema habilitado apenas para consultas!"}));
 }
 
+// A day of supplies and withdrawals only, on a printer whose table holds the withdrawal at 01
+// and the supply at 02: after the Z its non-fiscal receipts and its non-taxed totalisers add up
+// to exactly 0, so the OPNF row holds the Z's supply + withdrawal.
+TEST_F(FimDia, DiaSoDeSuprimentoESangriaTemOPNFDaReducao) {
+    for (std::string cnf : {"SANGRIA", "SUPRIMENTO"})
+        m.brio->BrioECF1->ECF()->ProgramaComprovanteNaoFiscal(cnf, "V");
+    ASSERT_TRUE(PAF().EfetuaSuprimento("50,00"));
+    ASSERT_TRUE(PAF().EfetuaSangria("12,50"));
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    FechaJornada();
+    EXPECT_EQ(Linhas("select aliquota_trib, totalizador from registro60a order by id"),
+              (std::vector<std::string>{"1800 0", "0700 0", "OPNF 62,5", "CANC 0", "DESC 0", "AT 0", "F 0", "N 0",
+                                        "I 0"}));
+}
+
 TEST_F(FimDia, RecusasNaoMudamNada) {
     // A till open is closed first.
     m.Exec("insert into caixa (id, data_abertura, hora_abertura, valor_abertura, idfunc, fechado, idempresa, caixa, "

@@ -92,9 +92,8 @@ TEST_F(Inicio, ImpressoraQueNaoRespondeDeixaApenasConsultaEOLoginRoda) {
     janela->ActVendaNFCe->trigger();
     EXPECT_EQ(Textos(), (std::vector<std::string>{"Sistema habilitado apenas para consultas!",
                                                   "Sistema habilitado apenas para consultas!"}));
-    // Back on the main window, refused or not, the NFC-e entry leaves the coupon's mode: the
-    // till's commands print on the fiscal printer as after the start.
-    EXPECT_EQ(TipoEmissor, 0);
+    // Refused, the NFC-e entry has set the mode all the same: the till's commands follow it.
+    EXPECT_EQ(TipoEmissor, 1);
 }
 
 TEST_F(Inicio, SemDadosDoCaixaParaASerieDaImpressoraTerminaSemLogin) {
@@ -252,16 +251,16 @@ TEST_F(Inicio, EntradaDeVendaPedeCaixaAbertoDoOperadorDeHojeEODireito) {
     m.Exec("update caixa set idoperador = 10, data_abertura = '" + ontem + "'");
     EXPECT_EQ(Entrada(janela->ActVendaNFCe),
               "A Data do caixa aberto não conhecide com a data atual do sistema. Verfique!");
-    EXPECT_EQ(TipoEmissor, 0);
+    EXPECT_EQ(TipoEmissor, 1);
     m.Exec("update caixa set data_abertura = '" + hoje + "'");
     EXPECT_EQ(Entrada(janela->ActCupomFiscal), "");
     EXPECT_EQ(TipoEmissor, 0);
     EXPECT_EQ(telas, 1);
-    // The NFC-e sale screen runs in the NFC-e mode; once it closes the mode is the coupon's.
+    // The NFC-e sale screen runs in the NFC-e mode, which stays until the next sale entry.
     EXPECT_EQ(Entrada(janela->ActVendaNFCe), "");
     EXPECT_EQ(telas, 2);
     EXPECT_EQ(modoDaTela, 1);
-    EXPECT_EQ(TipoEmissor, 0);
+    EXPECT_EQ(TipoEmissor, 1);
 
     // The rights of the profile guard the coupon sale and the Menu Fiscal.
     m.Exec("update usuarios_permissoes set permite = 'N' where menuitem = 'PDV1'");

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QBrush>
 #include <QColor>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -38,6 +39,7 @@
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "pos/uFrmNFCeListas.h"
+#include "pos/uJanela.h"
 #include "sim/PtyPeer.h"
 #include "sim/SefazSimulada.h"
 #include "tests/nfe/SefazTestSupport.h"
@@ -249,6 +251,46 @@ TEST_F(VendaNFCe, VidaLinkConfirmadoAoProgramaComOComprovanteNaImpressoraDaNFCe)
     EXPECT_FALSE(rtl::FileExists(recibo));
 }
 
+// The receipt written as a PDF: the sale screen's caption names the file, and it fits the
+// caption's line on a screen of 1024 pixels.
+TEST_F(VendaNFCe, ReciboEmPDFNomeadoPeloArquivoNaLegendaDaTela) {
+    m.quendor->sGerencal_NFCe = "N";
+    ini::TIniFile(paf::ArquivoArqVerifica()).WriteString("NFCE", "IMPRESSORA", "PDF");
+    Configura();
+    // The caption, as the screen's status panel holds it: each text it shows, as painted.
+    struct Legenda : QObject {
+        QLabel rotulo;
+        std::vector<QString> textos;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && (textos.empty() || textos.back() != rotulo.text()))
+                textos.push_back(rotulo.text());
+            return false;
+        }
+    } legenda;
+    legenda.rotulo.installEventFilter(&legenda);
+    legenda.rotulo.show();
+    PAF().Painel = &legenda.rotulo;
+    const int id = VendeEFecha();
+    PAF().Painel = tela->PnInforma;
+    const std::string chave = P(id, "chave_nfe");
+    ASSERT_EQ(44u, chave.size());
+    const QString esperado = QString::fromStdString("DANFE da NFCe gravado em " + chave + "-nfe.pdf");
+    EXPECT_NE(std::find(legenda.textos.begin(), legenda.textos.end(), esperado), legenda.textos.end())
+        << testing::PrintToString(legenda.textos.size());
+    EXPECT_TRUE(rtl::FileExists(m.pasta.Path() + "nfe/" + chave + "-nfe.pdf"));
+    // On the screen at 1024 x 768 the file's name is drawn whole.
+    tela->resize(1024, 768);
+    tela->show();
+    QApplication::processEvents();
+    tela->PnInforma->setText(esperado);
+    auto* painel = dynamic_cast<janela::TPainelAjustado*>(tela->PnInforma);
+    ASSERT_NE(painel, nullptr);
+    EXPECT_LE(QFontMetrics(painel->FonteAjustada()).horizontalAdvance(QString::fromStdString(chave + "-nfe.pdf")),
+              painel->contentsRect().width());
+    EXPECT_GE(painel->FonteAjustada().pointSize(), 10);
+    tela->hide();
+}
+
 TEST_F(VendaNFCe, ReciboComoGerencialNaImpressoraEOCOODoRelatorioNoPedido) {
     m.quendor->sGerencal_NFCe = "S";
     const int id = VendeEFecha();
@@ -452,6 +494,90 @@ TEST_F(VendaNFCe, XMLPerdidoDaContingenciaRefeitoComAMesmaChaveEEnviado) {
     lista.ActEnviarExecute();
     EXPECT_EQ("100", P(id, "status_nfe"));
     EXPECT_EQ(sefaz.Protocolo(chave.substr(3)), P(id, "protocolo_nfe"));
+}
+
+// The files under the folder of the till's XML files, by path, with their contents.
+std::map<std::string, std::string> ArquivosNFe(const std::string& pasta) {
+    std::map<std::string, std::string> r;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(pasta))
+        if (f.is_regular_file()) r[f.path().string()] = rtl::ReadFileBytes(f.path().string());
+    return r;
+}
+
+// The authority stopped and started again between two sales: it goes on with its numbers, and
+// the first sale's files stay as they were. An authority that lost its numbering and answers
+// the third sale with the first one's protocol: the till says so and stores that answer nowhere.
+TEST_F(VendaNFCe, AutoridadeReiniciadaSegueANumeracaoEUmProtocoloRepetidoNaoSeGrava) {
+    const std::string numeracao = m.pasta.File("sefaz-numeracao");
+    sefaz.GuardarNumeracaoEm(numeracao);
+    const int primeira = VendeEFecha();
+    ASSERT_EQ("100", P(primeira, "status_nfe")) << testing::PrintToString(m.dialogs->Texts());
+    const std::map<std::string, std::string> antes = ArquivosNFe(m.pasta.File("nfe"));
+    ASSERT_EQ(std::count_if(antes.begin(), antes.end(), [](const auto& a) { return a.first.ends_with("-pro-rec.xml"); }),
+              1);
+    const std::string url = sefaz.Url();
+    const int porta = std::atoi(url.c_str() + url.rfind(':') + 1);
+    const auto Outra = [] {
+        return std::make_unique<sim::TSefazSimulada>(nfetest::Credenciais().servidor,
+                                                     nfetest::Credenciais().ac.CertificadoPem,
+                                                     SchemasPL008() + ";" + nfetest::SchemasNFe("PL_009_V4"));
+    };
+    sefaz.Parar();
+    {
+        auto reiniciada = Outra();
+        reiniciada->GuardarNumeracaoEm(numeracao);
+        reiniciada->Processando = 0;
+        reiniciada->Iniciar(porta);
+        const int segunda = VendeEFecha();
+        ASSERT_EQ("100", P(segunda, "status_nfe")) << testing::PrintToString(m.dialogs->Texts());
+        EXPECT_NE(P(segunda, "protocolo_nfe"), P(primeira, "protocolo_nfe"));
+        EXPECT_NE(P(segunda, "recibo_nfe"), P(primeira, "recibo_nfe"));
+        EXPECT_EQ(reiniciada->Protocolo(P(segunda, "chave_nfe")), P(segunda, "protocolo_nfe"));
+        const std::map<std::string, std::string> depois = ArquivosNFe(m.pasta.File("nfe"));
+        // (the batch's files are named by its "hhmm", which two sales of a minute share)
+        const std::string lote = "/" + P(primeira, "num_lote") + "-";
+        for (const auto& [arquivo, texto] : antes) {
+            if (arquivo.find(lote) != std::string::npos) continue;
+            ASSERT_TRUE(depois.count(arquivo)) << arquivo;
+            EXPECT_EQ(depois.at(arquivo), texto) << arquivo;
+        }
+    }
+
+    const std::string chave = P(primeira, "chave_nfe"), protocolo = P(primeira, "protocolo_nfe");
+    std::string xmlPrimeira;
+    ASSERT_TRUE(m.quendor->LocalizaXMLBanco(xmlPrimeira, chave));
+    auto esquecida = Outra();
+    esquecida->Processando = 0;
+    esquecida->Iniciar(porta);
+    m.dialogs->Clear();
+    m.dialogs->AcknowledgeMessages();
+    const int terceira = VendeEFecha();
+    // the key of the document the authority received
+    ASSERT_FALSE(esquecida->Log().empty());
+    const std::string enviada = esquecida->Log().front().Mensagem;
+    const size_t id = enviada.find("Id=\"NFe");
+    ASSERT_NE(id, std::string::npos) << enviada;
+    const std::string chaveTerceira = enviada.substr(id + 7, 44);
+    ASSERT_EQ(esquecida->Protocolo(chaveTerceira), protocolo);
+    EXPECT_TRUE(Mostrou("o protocolo de autorização " + protocolo + ", que já pertence à NFCe " + chave))
+        << testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ("N", P(terceira, "confirmada"));
+    EXPECT_EQ("", V("select coalesce(protocolo_nfe, '') from pedido where id = " + std::to_string(terceira)));
+    EXPECT_EQ("", V("select coalesce(chave_nfe, '') from pedido where id = " + std::to_string(terceira)));
+    EXPECT_EQ("1", V("select count(*) from pedido where protocolo_nfe = '" + protocolo + "'"));
+    EXPECT_EQ(chave, P(primeira, "chave_nfe"));
+    std::string xml;
+    ASSERT_TRUE(m.quendor->LocalizaXMLBanco(xml, chave));
+    EXPECT_EQ(xml, xmlPrimeira);
+    // the third document's own file keeps no authorisation either
+    std::string xmlTerceira;
+    ASSERT_TRUE(m.quendor->LocalizaXMLBanco(xmlTerceira, chaveTerceira));
+    EXPECT_EQ(xmlTerceira.find("<nProt>"), std::string::npos);
+    for (const auto& [arquivo, texto] : ArquivosNFe(m.pasta.File("nfe"))) {
+        if (arquivo.find(chaveTerceira + "-nfe.xml") != std::string::npos) {
+            EXPECT_EQ(texto.find("<nProt>"), std::string::npos) << arquivo;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- F5 in NFC-e mode

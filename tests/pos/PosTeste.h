@@ -82,6 +82,16 @@ public:
         q.ParamByName("n").SetAsString("NOME " + usuario);
         q.ExecSQL();
     }
+    // The menu item `item` allowed to the logged-in profile.
+    void Permite(const std::string& item) {
+        db::TSQLQuery q(&base.Connection());
+        q.SQL.Add("insert into usuarios_permissoes (id, id_perfil, permite, menuitem, nome_app)");
+        q.SQL.Add("select coalesce(max(id), 0) + 1, :perfil, 'S', :item, :app from usuarios_permissoes");
+        q.ParamByName("perfil").SetAsInteger(IdPerfilUsuario);
+        q.ParamByName("item").SetAsString(item);
+        q.ParamByName("app").SetAsString(NomeAplicacao);
+        q.ExecSQL();
+    }
     std::string Valor(const std::string& sql) {
         db::TSQLQuery q(&base.Connection());
         q.SQL.Add(sql);

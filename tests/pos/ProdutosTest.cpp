@@ -12,10 +12,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/EntradaRoteiro.h"
+#include "platform/ui/QtDialogs.h"
 #include "pos/uFrmProdutos.h"
+#include "pos/uPastaDemo.h"
 #include "tests/pos/JanelaModal.h"
 #include "tests/pos/PosTeste.h"
 
@@ -62,7 +72,7 @@ TEST_F(Produtos, GTINComDigitoErradoRecusadoEValidoSalvaComNCMECEST) {
 
     Digita(cad, "CODIGO_NCM", "22021000");
     EXPECT_FALSE(cad.SaiNCM());
-    EXPECT_EQ(m.dialogs->Texts().back(), "O código NCM informação não possui no cadastro. Verifique!");
+    EXPECT_EQ(m.dialogs->Texts().back().rfind("O código NCM informação não possui no cadastro. Verifique!", 0), 0u);
     Digita(cad, "CODIGO_NCM", "22011000");
     Digita(cad, "EXCECAO_NCM", "0");
     EXPECT_TRUE(cad.SaiNCM());
@@ -486,6 +496,111 @@ TEST_F(Produtos, ImagemAoAbrirSoComTipoDeEmpresa2) {
         cad.DataWork->Cancel();
     }
     TipoEmpresa = antes;
+}
+
+}  // namespace
+
+namespace {
+
+// The buttons of a lookup that Tab reaches, starting from its result grid.
+std::vector<std::string> BotoesPeloTab(TFrmConsPadrao& consulta) {
+    std::vector<std::string> botoes;
+    consulta.GridDados->setFocus();
+    for (int i = 0; i < 20; ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        if (auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget()))
+            botoes.push_back(b->text().remove('&').toStdString());
+        if (QApplication::focusWidget() == consulta.GridDados) break;
+    }
+    return botoes;
+}
+
+class ProdutosDemo : public ::testing::Test {
+protected:
+    ProdutosDemo() {
+        m.dialogs->AcknowledgeMessages();
+        // The demo folder as the build makes it, over this data base.
+        std::filesystem::create_directories(demo.File("Dados"));
+        std::filesystem::create_symlink(m.base.Path(), demo.File("Dados/DADOS.GDB"));
+        pos::PreparaPastaDemo(demo.Path());
+    }
+    postest::Modulos m;
+    testsupport::TempDir demo;
+};
+
+// On the demo data base, whose folder adds the weighed cheese (6) with its stock: the lookup
+// driven by keys alone, "Novo" (Alt+N) proposing a code of its own with no stock, and F4
+// saving the product; Esc closes the lookup.
+TEST_F(ProdutosDemo, NovoProdutoPeloTecladoGravaComCodigoProprio) {
+    ASSERT_EQ(m.Valor("select descricao from produtos where id = 6"), "QUEIJO MUSSARELA");
+    TFrmProdutos consulta;
+    consulta.Show();
+    QApplication::setActiveWindow(&consulta);
+    ui::DigitaTexto("", true);  // Enter in the search box lists the products
+    ASSERT_EQ(consulta.CdsConsulta.RecordCount(), 6);
+    EXPECT_EQ(BotoesPeloTab(consulta), (std::vector<std::string>{"Novo", "Alterar", "Excluir", "Imprimir", "Fechar",
+                                                                 "Estoque Lojas", "Localizar"}));
+    int codigo = 0;
+    std::string estoque = "?";
+    postest::QuandoAbrir<TFrmCadProdutos>([&](TFrmCadProdutos& cad) {
+        QApplication::setActiveWindow(&cad);
+        codigo = cad.DataWork->FieldByName("ID").AsInteger();
+        estoque = cad.EdtEstoque->text().toStdString();
+        cad.Campos["DESCRICAO"]->setText(QString::fromUtf8("CAFÉ TORRADO 500G"));
+        cad.Campos["CODIGO_NCM"]->setText("22011000");
+        cad.Campos["PRECO_VENDA"]->setText("15,90");
+        ui::PressionaTecla(&cad, "<F4>");
+        if (cad.isVisible()) {  // refused: leave it
+            cad.DataWork->Cancel();
+            cad.Close();
+        }
+    });
+    ui::PressionaTecla(&consulta, "<ALT+N>");
+    EXPECT_EQ(codigo, 7);
+    EXPECT_EQ(estoque, "");
+    EXPECT_EQ(m.Valor("select descricao from produtos where id = 7"), "CAFÉ TORRADO 500G")
+        << ::testing::PrintToString(m.dialogs->Texts());
+    EXPECT_TRUE(m.dialogs->Texts().empty()) << ::testing::PrintToString(m.dialogs->Texts());
+    EXPECT_EQ(m.Valor("select quantidade from estoque where idproduto = 6"), "20");  // the cheese's untouched
+    ui::PressionaTecla(&consulta, "<ESC>");
+    EXPECT_FALSE(consulta.isVisible());
+}
+
+// An NCM code that is not in the table: its message once (the box, taking the focus, is no new
+// exit from the field), the field given back.
+TEST_F(ProdutosDemo, NCMForaDaTabelaAvisaUmaVezEDevolveOCampo) {
+    TFrmCadProdutos cad;
+    cad.Show();
+    QApplication::setActiveWindow(&cad);
+    // The program's own message boxes, each answered as it comes.
+    auto roteiro = ui::SetDialogs(std::make_unique<ui::TQtDialogs>());
+    std::vector<std::string> caixas;
+    QTimer responde;
+    responde.setInterval(20);
+    QObject::connect(&responde, &QTimer::timeout, [&caixas] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* caixa = qobject_cast<QMessageBox*>(w); caixa && caixa->isVisible()) {
+                caixas.push_back(caixa->text().toStdString());
+                caixa->done(QMessageBox::Ok);
+            }
+    });
+    responde.start();
+    cad.Campos["CODIGO_NCM"]->setFocus();
+    ui::DigitaTexto("99999999", true);  // Enter leaves the field
+    for (int i = 0; i < 30; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    responde.stop();
+    ui::SetDialogs(std::move(roteiro));
+    ASSERT_EQ(caixas.size(), 1u) << ::testing::PrintToString(caixas);
+    EXPECT_EQ(caixas[0],
+              "O código NCM informação não possui no cadastro. Verifique!\n\nO NCM 99999999 (exceção 0) não está na "
+              "tabela NCM do sistema. Informe um código da tabela, ou deixe o campo vazio para pesquisá-lo pela "
+              "descrição.");
+    EXPECT_EQ(cad.focusWidget(), cad.Campos["CODIGO_NCM"]);
+    cad.DataWork->Cancel();
 }
 
 }  // namespace

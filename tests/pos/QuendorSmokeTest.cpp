@@ -158,9 +158,10 @@ std::vector<std::string> LinhasDoCaixaCom(const std::string& arquivo, const std:
     return linhas;
 }
 
-// The NFC-e sale screen entered (F11) and left: back on the main window, a withdrawal and the
-// till's closing still take the cash out of the fiscal printer's drawer, as after a start.
-TEST_F(Quendor, SangriaEFechamentoDepoisDaTelaDaNFCeSaemNaImpressora) {
+// The NFC-e sale screen entered (F11) and left: back on the main window the till stays in NFC-e
+// mode, so a withdrawal and the till's closing leave the till in the data base only, with
+// nothing on the fiscal printer.
+TEST_F(Quendor, SangriaEFechamentoDepoisDaTelaDaNFCeSoNoBanco) {
     const Resultado r = Executa(pasta, Roteiro(std::string(kAteATelaDeVenda) +
                                                "<ESC>\n"
                                                "<ENTER>\n"
@@ -191,10 +192,11 @@ TEST_F(Quendor, SangriaEFechamentoDepoisDaTelaDaNFCeSaemNaImpressora) {
     EXPECT_EQ(r.codigo, 0) << r.erros;
     EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
     EXPECT_EQ(Valor("select fechado from caixa"), "S");
-    const std::vector<std::string> sangrias = LinhasDoCaixaCom(pasta.File("impressora.txt"), " SANGRIA ");
-    ASSERT_EQ(sangrias.size(), 2u) << r.erros;
-    EXPECT_TRUE(sangrias[0].ends_with(" 20,00")) << sangrias[0];
-    EXPECT_TRUE(sangrias[1].ends_with(" 80,00")) << sangrias[1];
+    EXPECT_EQ(Valor("select count(*) || ' ' || cast(sum(valor) as integer) from caixa_mov "
+                    "where historico = 'SANGRIA DE CAIXA'"),
+              "2 100");
+    EXPECT_EQ(LinhasDoCaixaCom(pasta.File("impressora.txt"), " SANGRIA ").size(), 0u) << r.erros;
+    EXPECT_EQ(LinhasDoCaixaCom(pasta.File("impressora.txt"), "SANGRIA DE CAIXA").size(), 0u) << r.erros;
 }
 
 TEST_F(Quendor, SenhaErradaTresVezesTerminaSemAJanelaPrincipal) {

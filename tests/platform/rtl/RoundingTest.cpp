@@ -83,14 +83,18 @@ TEST(Rounding, ComparisonsAndHelpers) {
     EXPECT_DOUBLE_EQ(Power(2, 10), 1024);
 }
 
-TEST(Currency, FourDecimalsHalfAwayFromZero) {
+TEST(Currency, FourDecimalsAnExactHalfToTheEvenNeighbour) {
     EXPECT_EQ(Currency(2.675).Raw(), 26750);
     EXPECT_EQ(Currency(1.23456).Raw(), 12346);
-    EXPECT_EQ(Currency(0.00005).Raw(), 1);
-    EXPECT_EQ(Currency(-0.00005).Raw(), -1);
+    EXPECT_EQ(Currency(0.00005).Raw(), 0);
+    EXPECT_EQ(Currency(-0.00005).Raw(), 0);
+    EXPECT_EQ(Currency(0.00015).Raw(), 2);
+    EXPECT_EQ(Currency(-0.00015).Raw(), -2);
     EXPECT_EQ(Currency(0.1 + 0.2).Raw(), 3000);
     EXPECT_EQ((Currency(2.5) * 3).Raw(), 75000);
-    EXPECT_EQ((Currency::FromRaw(1) * 0.5).Raw(), 1);
+    EXPECT_EQ((Currency::FromRaw(1) * 0.5).Raw(), 0);
+    EXPECT_EQ((Currency::FromRaw(3) * 0.5).Raw(), 2);
+    EXPECT_EQ((Currency::FromRaw(5) / 2).Raw(), 2);
     EXPECT_EQ((Currency(10) / 3).Raw(), 33333);
     EXPECT_EQ((Currency(0.1) + Currency(0.2)), Currency(0.3));
     EXPECT_LT(Currency(1), Currency(1.0001));
@@ -110,13 +114,13 @@ TEST(Currency, ExactToTheCentAndTheTiesOfTheDecimalText) {
     const struct {
         double valor;
         int64_t raw;
-    } casos[] = {{1.00005, 10001},          {-1.00005, -10001},       {1.234549999999999, 12346},
+    } casos[] = {{1.00005, 10000},          {-1.00005, -10000},         {1.00015, 10002},       {1.234549999999999, 12346},
                  {1.23454999999, 12345},    {1.2345499, 12345},        {9999999.99995, 100000000000},
-                 {-9999999.99995, -100000000000}, {9999999.99994, 99999999999}, {10000000.00005, 100000000001},
+                 {-9999999.99995, -100000000000}, {9999999.99994, 99999999999}, {10000000.00005, 100000000000},
                  {0.0, 0},                  {-0.0, 0},                 {0.00004999, 0},
                  {-0.00004999, 0},          {123456.78, 1234567800},   {0.29, 2900},
                  {1.015, 10150},            {1.0149999999999999, 10150}, {4.35 * 100, 4350000},
-                 {0.07 * 3, 2100},          {1e-300, 0},               {12345678.12345, 123456781235}};
+                 {0.07 * 3, 2100},          {1e-300, 0},               {12345678.12345, 123456781234}, {12345678.12355, 123456781236}};
     for (const auto& c : casos) EXPECT_EQ(Currency(c.valor).Raw(), c.raw) << std::setprecision(17) << c.valor;
     // Every cent up to ten thousand, either sign, and a price times a quantity.
     for (int64_t k = 0; k <= 1000000; ++k) {
@@ -124,10 +128,12 @@ TEST(Currency, ExactToTheCentAndTheTiesOfTheDecimalText) {
         ASSERT_EQ(Currency(-static_cast<double>(k) / 100).Raw(), -k * 100) << k;
     }
     for (int64_t k = 0; k < 200000; ++k) {
-        // (2k+1)/20000 has five decimals, all in its 15 digits: an exact tie, rounded away from zero.
+        // (2k+1)/20000 has five decimals, all in its 15 digits: an exact tie, between k and k + 1,
+        // rounded to the even one.
         const double meio = static_cast<double>(2 * k + 1) / 20000;
-        ASSERT_EQ(Currency(meio).Raw(), k + 1) << k;
-        ASSERT_EQ(Currency(-meio).Raw(), -(k + 1)) << k;
+        const int64_t par = k % 2 == 0 ? k : k + 1;
+        ASSERT_EQ(Currency(meio).Raw(), par) << k;
+        ASSERT_EQ(Currency(-meio).Raw(), -par) << k;
     }
     for (int preco = 1; preco < 3000; preco += 7)
         for (int quantidade = 1; quantidade <= 50; ++quantidade)
