@@ -236,7 +236,8 @@ public:
     // ---------------------------------------------------------------- tills and printers (uDmQuendor_Reducao.cpp)
     bool Dados_PDV();
     bool Dados_PDV(const std::string& pCaixa);
-    bool Dados_PDVaux();
+    // The till's own row (the registers of a printer's file are that printer's only).
+    bool Dados_PDVaux(const std::string& pCaixa);
     void CdsPDVNewRecord(db::TDataSet& DataSet);
     // The till's printer identification into the printer layer; false when the till has no row.
     bool RetornaDadosImpressora(const std::string& pCaixa);
@@ -260,7 +261,8 @@ public:
     // registro60a rows; false when a step failed (what was saved stays).
     bool GravaDadosUltimaReducaoZ(bool Automatica);
     bool VerificaReducaoZGravada(const std::string& CRZ, const std::string& NumSerie);
-    std::string RetornaCOOInicialRegistro();
+    // The COO after the printer's last reduction stored before its reduction CRZ ("1" when none).
+    std::string RetornaCOOInicialRegistro(const std::string& NumSerie, int CRZ);
     bool Dados_60M(int pID);
     bool Dados_60M(const std::string& pNumSerie, int pCRZ);
     bool Dados_60M(rtl::TDateTime pDatai, rtl::TDateTime pDataf, const std::string& pCaixa, int pCRZ);

@@ -70,7 +70,10 @@ bool TDmQuendor::Dados_PDV(const std::string& pCaixa) {
                          [&](db::TSQLQuery& q) { q.ParamByName("pCaixa").SetAsString(pCaixa); });
 }
 
-bool TDmQuendor::Dados_PDVaux() { return ReabreDataSet(CdsPDVaux, {"select * from dados_pdv"}); }
+bool TDmQuendor::Dados_PDVaux(const std::string& pCaixa) {
+    return ReabreDataSet(CdsPDVaux, {"select * from dados_pdv", "where dados_pdv.caixa = :pCaixa"},
+                         [&](db::TSQLQuery& q) { q.ParamByName("pCaixa").SetAsString(pCaixa); });
+}
 
 void TDmQuendor::CdsPDVNewRecord(db::TDataSet& DataSet) {
     Campo(DataSet, "ATIVO").SetAsString("T");
@@ -243,8 +246,12 @@ bool TDmQuendor::VerificaReducaoZGravada(const std::string& CRZ, const std::stri
     return !PrimeiroTexto(c.q).empty();
 }
 
-std::string TDmQuendor::RetornaCOOInicialRegistro() {
-    TConsulta c({"select max(m.coo_final) from registro60m m"});
+std::string TDmQuendor::RetornaCOOInicialRegistro(const std::string& NumSerie, int CRZ) {
+    // The printer's own reductions before this one: other tills' printers have COOs of their own.
+    TConsulta c({"select max(m.coo_final) from registro60m m", "where m.seriaecf = :pSerie",
+                 "and m.contador_reducao < :pCRZ"});
+    c.P("pSerie").SetAsString(NumSerie);
+    c.P("pCRZ").SetAsInteger(CRZ);
     const std::string r = PrimeiroTexto(c.q);
     return std::to_string((r.empty() ? 0 : rtl::StrToIntDef(r, 0)) + 1);
 }
@@ -272,6 +279,21 @@ void GravaTotalizador(db::TClientDataSet& cds, const std::string& rotulo, double
     GravaDataSet(cds);
 }
 
+// The Z's total of a non-fiscal receipt: under its usual key ("01_Sangria", "02_Suprimento"),
+// or, for a printer that numbers its receipts otherwise, under the key "NN_" + its description,
+// whatever the code. The "CON_" keys beside them are counters, not totals.
+double TotalNaoFiscalZ(const ini::TMemIniFile& z, const std::string& chave, const std::string& descricao) {
+    if (z.ValueExists("NaoFiscais", chave)) return z.ReadFloat("NaoFiscais", chave, 0);
+    rtl::TStringList chaves;
+    z.ReadSection("NaoFiscais", chaves);
+    for (int i = 0; i < chaves.Count(); ++i) {
+        const std::string& k = chaves[i];
+        if (k.size() > 3 && k[2] == '_' && rtl::SameText(rtl::Trim(k.substr(3)), descricao))
+            return z.ReadFloat("NaoFiscais", k, 0);
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool TDmQuendor::GravaDadosUltimaReducaoZ(bool Automatica) {
@@ -289,9 +311,16 @@ bool TDmQuendor::GravaDadosUltimaReducaoZ(bool Automatica) {
         // 2. The values the till keeps.
         const rtl::TDateTime movimento = z.ReadDateTime("ECF", "DataMovimento", 0);
         const rtl::TDateTime emissao = z.ReadDateTime("ECF", "DataHoraEmissao", 0);
-        const std::string cooInicial = RetornaCOOInicialRegistro();
         const std::string coo = z.ReadString("ECF", "NumCOO", "");
         const std::string crz = z.ReadString("ECF", "NumCRZ", "");
+        const std::string serie = e.NumSerie();
+        // The day's first COO as the printer reports it: in its Z data, or as it answered before the
+        // Z; a printer that reports neither goes on from its own previous reduction.
+        int primeiro = rtl::StrToIntDef(rtl::Trim(z.ReadString("ECF", "NumCOOInicial", "")), 0);
+        if (primeiro <= 0 && paf::DmBrio && paf::DmBrio->SerieAntesZ == serie)
+            primeiro = paf::DmBrio->COOInicialAntesZ;
+        const std::string cooInicial =
+            primeiro > 0 ? std::to_string(primeiro) : RetornaCOOInicialRegistro(serie, Contador(crz));
         const std::string cro = z.ReadString("ECF", "NumCRO", "");
         const double vendaBruta = z.ReadFloat("Totalizadores", "VendaBruta", 0);
         const double grandeTotal = z.ReadFloat("Totalizadores", "GrandeTotal", 0);
@@ -306,11 +335,10 @@ bool TDmQuendor::GravaDadosUltimaReducaoZ(bool Automatica) {
         const double substituicao = z.ReadFloat("OutrasICMS", "TotalSubstituicaoTributaria", 0);
         const double naoTributado = z.ReadFloat("OutrasICMS", "TotalNaoTributado", 0);
         const double isencao = z.ReadFloat("OutrasICMS", "TotalIsencao", 0);
-        const double suprimento = z.ReadFloat("NaoFiscais", "02_Suprimento", 0);
-        const double sangria = z.ReadFloat("NaoFiscais", "01_Sangria", 0);
+        const double suprimento = TotalNaoFiscalZ(z, "02_Suprimento", "Suprimento");
+        const double sangria = TotalNaoFiscalZ(z, "01_Sangria", "Sangria");
 
         // 3. The reduction's row, added when the till has none yet.
-        const std::string serie = e.NumSerie();
         if (!Dados_60M(serie, Contador(crz))) {
             try {
                 PAFECF->CapturaContadoresECF(0);

@@ -390,7 +390,7 @@ void TDmQuendor::CriaRegistroDAVNFCe(rtl::TDateTime pDatai, rtl::TDateTime pData
 }
 
 void TDmQuendor::CriaRegistroR01(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
-    if (!Dados_PDVaux()) return;
+    if (!Dados_PDVaux(PAFECF->gCaixa)) return;
     Dados_DadosTecnicos();
     const db::TDataSet& dt = CdsDadosTecnicos;
     db::TClientDataSet& pdv = CdsPDVaux;
@@ -452,7 +452,7 @@ private:
 };
 
 void TDmQuendor::CriaRegistroR02R03(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
-    if (!Dados_PDVaux()) return;
+    if (!Dados_PDVaux(PAFECF->gCaixa)) return;
     paf::TFuncoesPAF& paf = *PAFECF;
     db::TClientDataSet& pdv = CdsPDVaux;
     ModelosPorSerie modelos(*this);
@@ -492,9 +492,9 @@ void TDmQuendor::CriaRegistroR02R03(rtl::TDateTime pDatai, rtl::TDateTime pDataf
 void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
     paf::TFuncoesPAF& paf = *PAFECF;
     db::TClientDataSet& pdv = CdsPDVaux;
-    const bool temPDV = Dados_PDVaux();
-    // R04: the coupons of each till, then the manual consumer notes.
-    // The coupons of each till in one query, read row by row, each checked against its digest as it comes.
+    const bool temPDV = Dados_PDVaux(PAFECF->gCaixa);
+    // R04: the coupons of the till (its printer's file holds no other's), then the manual consumer notes.
+    // Its coupons in one query, read row by row, each checked against its digest as it comes.
     for (pdv.First(); temPDV && !pdv.Eof(); pdv.Next()) {
         RetornaDadosImpressora(Txt(pdv, "CAIXA"));
         TConsulta c({"select * from pedido", kCuponsDoPeriodo, "order by pedido.pedido_num"});
@@ -527,7 +527,7 @@ void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf
     totalizadores.CreateDataSet();
     paf.RetornaIndiceAliquota(totalizadores);
     int n = 0;
-    // The products' tax and unit, read once; then the items of each till in one query (the items' own
+    // The products' tax and unit, read once; then the till's items in one query (the items' own
     // query, so that they come in its order), row by row, each checked against its digest as it comes.
     struct TProdutoR05 {
         int tributacao = 0;
@@ -598,16 +598,17 @@ void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf
 }
 
 void TDmQuendor::CriaRegistroR06(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
-    if (!Dados_PDVaux()) return;
+    if (!Dados_PDVaux(PAFECF->gCaixa)) return;
     paf::TFuncoesPAF& paf = *PAFECF;
     db::TClientDataSet& pdv = CdsPDVaux;
     ModelosPorSerie modelos(*this);
-    // The documents of each till in one query, each with the serial of the coupon of its COO and day
+    // The till's documents in one query, each with the serial of its own coupon of that COO and day
     // (RetornaSerialECF), checked against its digest as it is read.
     for (pdv.First(); !pdv.Eof(); pdv.Next()) {
         RetornaDadosImpressora(Txt(pdv, "CAIXA"));
         TConsulta c({"select controledocecf.*,",
                      "(select first 1 p.numserieecf from pedido p where p.coo = controledocecf.coo",
+                     "and p.caixa = controledocecf.caixa",
                      "and cast(p.data_entrega as date) = cast(controledocecf.data as date)) as serie_cupom",
                      "from controledocecf", "where controledocecf.data >= :pDatai",
                      "and controledocecf.data < :pDepois", "and controledocecf.caixa = :pCaixa"});
@@ -629,10 +630,10 @@ void TDmQuendor::CriaRegistroR06(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
 }
 
 void TDmQuendor::CriaRegistroR07(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
-    if (!Dados_PDVaux()) return;
+    if (!Dados_PDVaux(PAFECF->gCaixa)) return;
     paf::TFuncoesPAF& paf = *PAFECF;
     db::TClientDataSet& pdv = CdsPDVaux;
-    // The payment lines of each till's coupons in one query with their coupon's fields, in the order of
+    // The payment lines of the till's coupons in one query with their coupon's fields, in the order of
     // the coupons and, within one, of the payment openers; each checked against its digest as it comes.
     const int tef = paf.sTipoTef;
     const std::string ordem = tef != 0 && tef != 2 ? "pedido_formapag.tipo_documento desc" : "pedido_formapag.tipo_documento";

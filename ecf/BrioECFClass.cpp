@@ -1392,6 +1392,7 @@ bool TBrioECFClass::VerificaFimLeitura(std::string&, rtl::TDateTime&) {
 bool TBrioECFClass::VerificaFimImpressao(rtl::TDateTime&) { return EmLinha(1); }
 
 void TBrioECFClass::LeRespostaComando() {
+    const ui::TComandoEmCurso emCurso;
     const bool usaJanela = (fsExibeMensagem || fsBloqueiaMouseTeclado) &&
                            (fsAguardaImpressao || TimeOut() - fsTempoInicioMsg >= 2) && fsFormMsgControla &&
                            TBrioECFFormMsg::AplicacaoMostraJanelaPrincipal();

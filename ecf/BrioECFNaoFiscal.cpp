@@ -222,8 +222,9 @@ TBrioECFEstado TBrioECFNaoFiscal::Estado() {
     const TBrioECFEstado antes = fpEstado;
     if (Ativo()) {
         const bool diaSeguinte = rtl::DateOf(rtl::Now()) > rtl::DateOf(fs.fsDia);
+        // A report still open at midnight stays open until it is closed; the day's Z comes after.
         if (fpEstado >= TBrioECFEstado::estLivre && diaSeguinte && fpEstado != TBrioECFEstado::estBloqueada &&
-            fpEstado != TBrioECFEstado::estRequerX)
+            fpEstado != TBrioECFEstado::estRequerX && fpEstado != TBrioECFEstado::estRelatorio)
             fpEstado = TBrioECFEstado::estRequerZ;
         if (fpEstado == TBrioECFEstado::estBloqueada && diaSeguinte) fpEstado = TBrioECFEstado::estRequerX;
         if (fpEstado < TBrioECFEstado::estLivre) fpEstado = TBrioECFEstado::estLivre;
@@ -1489,7 +1490,9 @@ void TBrioECFNaoFiscal::FechaRelatorio() {
 
 void TBrioECFNaoFiscal::LeituraX() {
     const TBrioECFEstado estado = Estado();
-    if (estado != TBrioECFEstado::estRequerX) TestaPodeAbrirCupom();
+    // A reading is no sale: the day its Z closed still gets one, and stays closed.
+    const bool bloqueada = estado == TBrioECFEstado::estBloqueada;
+    if (estado != TBrioECFEstado::estRequerX && !bloqueada) TestaPodeAbrirCupom();
     fsBuffer.clear();
     fsBuffer.push_back(Expandido("LEITURA X", true));
     AdicionaContadores(false);
@@ -1497,7 +1500,7 @@ void TBrioECFNaoFiscal::LeituraX() {
     RegistraDocumento([&] {
         LimpaDocumento();
         ++fs.fsLeiturasX;
-        fpEstado = TBrioECFEstado::estLivre;
+        fpEstado = bloqueada ? TBrioECFEstado::estBloqueada : TBrioECFEstado::estLivre;
         fs.fsUltimoDocumento = docLX;
         AbreDocumento(novoDia);
     });

@@ -4,6 +4,7 @@
 #include "nfe/component/BrioNFe.h"
 #include "nfe/danfe/BrioNFeDANFCeFortes.h"
 #include "nfe/danfe/BrioNFeDANFEFR.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/validador/BrioValidador.h"
 #include "sped/BrioSPEDPisCofins.h"
@@ -112,6 +113,13 @@ TDmBrio::TDmBrio()
     ecf.OnDepoisReducaoZ = [this](ecf::TBrioECFComponenteBase* s) { BrioECF1DepoisReducaoZ(s); };
     ecf.OnDepoisAbreRelatorioGerencial = [this](int i) { BrioECF1DepoisAbreRelatorioGerencial(i); };
     ecf.OnDepoisFechaRelatorio = [this](ecf::TBrioECFComponenteBase* s) { BrioECF1DepoisFechaRelatorio(s); };
+    ecf.OnDepoisSangria = [this](double, const std::string&, const std::string&, const std::string&) {
+        BrioECF1DepoisDocumentoNaoFiscal();
+    };
+    ecf.OnDepoisSuprimento = ecf.OnDepoisSangria;
+    ecf.OnDepoisFechaNaoFiscal = [this](const std::string&, int) { BrioECF1DepoisDocumentoNaoFiscal(); };
+    ecf.OnDepoisAbreCupomVinculado = [this](ecf::TBrioECFComponenteBase*) { BrioECF1DepoisDocumentoNaoFiscal(); };
+    ecf.OnAntesReducaoZ = [this](ecf::TBrioECFComponenteBase* s) { BrioECF1AntesReducaoZ(s); };
     ecf.SetOnErrorSemPapel([this](ecf::TBrioECFComponenteBase* s) { BrioECF1ErrorSemPapel(s); });
     ecf.SetOnMsgPoucoPapel([this](ecf::TBrioECFComponenteBase* s) { BrioECF1MsgPoucoPapel(s); });
     ecf.SetOnMsgAguarde([this](const std::string& m) { BrioECF1MsgAguarde(m); });
@@ -143,6 +151,19 @@ void TDmBrio::BrioECF1DepoisLeituraX(ecf::TBrioECFComponenteBase*) { GravaDataHo
 void TDmBrio::BrioECF1DepoisReducaoZ(ecf::TBrioECFComponenteBase*) { GravaDataHoraDocumentoECF(); }
 void TDmBrio::BrioECF1DepoisAbreRelatorioGerencial(int) { GravaDataHoraDocumentoECF(); }
 void TDmBrio::BrioECF1DepoisFechaRelatorio(ecf::TBrioECFComponenteBase*) { GravaDataHoraDocumentoECF(); }
+void TDmBrio::BrioECF1DepoisDocumentoNaoFiscal() { GravaDataHoraDocumentoECF(); }
+
+void TDmBrio::BrioECF1AntesReducaoZ(ecf::TBrioECFComponenteBase*) {
+    COOInicialAntesZ = 0;
+    SerieAntesZ.clear();
+    try {
+        SerieAntesZ = BrioECF1->NumSerie();
+        COOInicialAntesZ = rtl::StrToIntDef(rtl::Trim(BrioECF1->NumCOOInicial()), 0);
+    } catch (const std::exception&) {
+        // Not answered: the Z goes on, its first COO is taken from the reductions stored.
+        COOInicialAntesZ = 0;
+    }
+}
 
 void TDmBrio::DefineModeloECF(ecf::TBrioECFModelo AModelo) {
     BrioECF1->SetModelo(AModelo);

@@ -81,6 +81,16 @@ public:
     void BrioECF1DepoisReducaoZ(ecf::TBrioECFComponenteBase* Sender);
     void BrioECF1DepoisAbreRelatorioGerencial(int Indice);
     void BrioECF1DepoisFechaRelatorio(ecf::TBrioECFComponenteBase* Sender);
+    // A withdrawal, a supply, a non-fiscal receipt or a linked voucher: each document is recorded
+    // under the printer's date and time once it is printed, not those of the document before it.
+    void BrioECF1DepoisDocumentoNaoFiscal();
+    // Before a Z: the printer's first COO of the day it closes (a printer whose Z data do not
+    // carry it answers it only until the Z).
+    void BrioECF1AntesReducaoZ(ecf::TBrioECFComponenteBase* Sender);
+    // That first COO and the printer's serial, as read before the last Z of this run; 0 and empty
+    // when none was read.
+    int COOInicialAntesZ = 0;
+    std::string SerieAntesZ;
     void BrioECF1ErrorSemPapel(ecf::TBrioECFComponenteBase* Sender);
     void BrioECF1MsgPoucoPapel(ecf::TBrioECFComponenteBase* Sender);
     void BrioECF1MsgAguarde(const std::string& Mensagem);

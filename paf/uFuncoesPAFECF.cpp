@@ -15,6 +15,7 @@
 #include "core/uLibrary.h"
 #include "core/uMensagem.h"
 #include "ecf/BrioECF.h"
+#include "ecf/BrioECFErro.h"
 #include "paf/BrioBAL.h"
 #include "paf/CharPrinter.h"
 #include "paf/uDmBrio.h"
@@ -623,6 +624,9 @@ void TFuncoesPAF::LeituraX(bool Arquivo, const std::string& NomeArquivo) {
             ECF().LeituraXSerial(NomeArquivo);
         else
             ECF().LeituraX();
+    } catch (const ecf::EBrioECFCMDInvalido& e) {
+        // The printer answered and refused: the operator reads why, not a line fault.
+        Aviso(std::string("A Leitura X não foi emitida: ") + e.what(), ui::TMsgDlgType::mtWarning);
     } catch (const std::exception&) {
         ui::ShowMessage("Falha de comunicação com ECF!");
     }

@@ -485,14 +485,20 @@ void TFrmPrincipalECF::SequenciaInicial() {
     }
 
     rtl::TDateTime dataMovimento = 0;
-    if (p.sControleECFAtivo == 0) CompletaArquivosDaReducao();
+    if (p.sControleECFAtivo == 0) {
+        FechaDocumentoDeixadoAberto();
+        CompletaArquivosDaReducao();
+    }
     if (p.sControleECFAtivo == 0) {
         TAguarde aguarde("Aguarde... verificando pendencias!");
         dataMovimento = rtl::DateOf(ECF().DataMovimento());
         const rtl::TDateTime hoje = rtl::DateOf(DataAtual());
         if (hoje > dataMovimento && ECF().Estado() == ecf::estRequerZ) ZPendente(dataMovimento);
 
-        if (!p.VerificaJornadaFiscal() && ECF().Estado() != ecf::estBloqueada) {
+        // The Z of an earlier day made here is followed by the new day's opening, whether or
+        // not the printer already counts its day as begun (the stand-in, or a printer whose Z
+        // of an earlier day leaves it free, does).
+        if ((FZEmitida || !p.VerificaJornadaFiscal()) && ECF().Estado() != ecf::estBloqueada) {
             FZEmitida = false;
             p.AbreJornadaFiscal(0.01);
             FechaCaixaAutomatico();
@@ -530,21 +536,11 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
         // The month's physical tank stock is taken before its last Z.
         EstoqueFisicoMes();
         FEstoqueTirado = true;
-        if (Etapas.XMLEstoque) {
-            TAguarde aguarde("Aguarde... Criando arquivo XML de estoque!", 100);
-            const std::string arquivo = p.gPathArqMenu + "ESTOQUE_" + data + ".xml";
-            // A stock file that cannot be made (no certificate, say) is reported; the Z goes on.
-            try {
-                Etapas.XMLEstoque(arquivo, PrimeiroDiaMes(dataMovimento), UltimoDiaMes(dataMovimento));
-                Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
-            } catch (const std::exception& e) {
-                Aviso(e.what());
-            }
-        }
+        ArquivoXMLEstoque(p.gPathArqMenu + "ESTOQUE_" + data + ".xml", dataMovimento);
     }
     AnotaArquivosDaReducao(false, p.gPathArqMenu + "REDUCAO_" + data + ".xml", dataMovimento,
                            NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, ECF().NumSerie(), dataMovimento),
-                           dataMovimento);
+                           dataMovimento, true);
     if (p.gPosto) AnotaPassoDaReducao("LMC", dataMovimento);
     AnotaPassoDaReducao("ESTOQUE", dataMovimento);
     ECF().ReducaoZ(0);
@@ -571,13 +567,15 @@ std::string ArquivoNotaReducao() { return rtl::ApplicationPath() + "ReducaoZPend
 }  // namespace
 
 void TFrmPrincipalECF::AnotaArquivosDaReducao(bool automatica, const std::string& xml, rtl::TDateTime xmlData,
-                                              const std::string& movimento, rtl::TDateTime movimentoData) {
+                                              const std::string& movimento, rtl::TDateTime movimentoData,
+                                              bool abreJornada) {
     try {
         ini::TMemIniFile nota(ArquivoNotaReducao());
         nota.SetText("");
         nota.WriteInteger("REDUCAO", "CRZ", rtl::StrToIntDef(ECF().NumCRZ(), 0));
         nota.WriteString("REDUCAO", "Serie", ECF().NumSerie());
         nota.WriteBool("REDUCAO", "Automatica", automatica);
+        if (abreJornada) nota.WriteBool("REDUCAO", "AbreJornada", true);
         if (Etapas.XMLReducao) {
             nota.WriteString("XML", "Arquivo", xml);
             nota.WriteDate("XML", "Data", xmlData);
@@ -635,6 +633,39 @@ bool TFrmPrincipalECF::ArquivoXMLReducao(const std::string& arquivo, rtl::TDateT
     return true;
 }
 
+void TFrmPrincipalECF::ArquivoXMLEstoque(const std::string& arquivo, rtl::TDateTime movimento) {
+    if (!Etapas.XMLEstoque) return;
+    TAguarde aguarde("Aguarde... Criando arquivo XML de estoque!", 100);
+    // A stock file that cannot be made (no certificate, say) is reported; the Z goes on.
+    try {
+        Etapas.XMLEstoque(arquivo, PrimeiroDiaMes(movimento), UltimoDiaMes(movimento));
+        Aviso("Arquivo XML de redução gerado: " + arquivo, ui::TMsgDlgType::mtInformation);
+    } catch (const std::exception& e) {
+        Aviso(e.what());
+    }
+}
+
+void TFrmPrincipalECF::FechaDocumentoDeixadoAberto() {
+    paf::TFuncoesPAF& p = PAF();
+    ecf::TBrioECFEstado estado = ecf::estDesconhecido;
+    try {
+        estado = ECF().Estado();
+    } catch (const std::exception&) {
+        return;  // a printer that cannot say is met by the steps that follow
+    }
+    // A report is closed as it stands (it was printed); a non-fiscal receipt, whose money
+    // nothing booked yet, is cancelled.
+    if (estado == ecf::estRelatorio) {
+        p.FechaRelatorioGerencial(0);
+    } else if (estado == ecf::estNaoFiscal) {
+        try {
+            p.CancelarCupomNaoFiscal();
+        } catch (const std::exception&) {
+            Aviso("Erro ao tentar cancelar documento na ECF!");
+        }
+    }
+}
+
 bool TFrmPrincipalECF::GravaArquivoMovimento(const std::string& arquivo, rtl::TDateTime data, bool removeEAD) {
     if (!Etapas.RegistrosMovimento) return false;
     const std::string temporario = arquivo + ".tmp";
@@ -679,6 +710,8 @@ void TFrmPrincipalECF::CompletaArquivosDaReducao() {
         return;
     }
     TAguarde aguarde("Aguarde... Completando os arquivos da redução Z!");
+    // The start's Z of an earlier day stopped before the new day was opened: it is opened now.
+    if (nota.ReadBool("REDUCAO", "AbreJornada", false)) FZEmitida = true;
     if (Etapas.ReducaoZGravada && Etapas.GravaDadosUltimaReducaoZ && !Etapas.ReducaoZGravada(crz, serie) &&
         !Etapas.GravaDadosUltimaReducaoZ(nota.ReadBool("REDUCAO", "Automatica", false)))
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
@@ -1143,11 +1176,17 @@ void TFrmPrincipalECF::btFimDiaClick() {
     liberacao->ShowModal();
     if (!liberacao->sOk) return;
 
+    // A report a stop left open (the fuel reports before an earlier Z) is closed before
+    // this day's reports.
+    FechaDocumentoDeixadoAberto();
     // With no till of any number open, what is left of yesterday is issued before the Z.
     if (Etapas.PendenciasDoDia && DmQuendor->VerificaUltimoCaixaAberto()) Etapas.PendenciasDoDia(DataAtual() - 1);
     const rtl::TDateTime movimento = rtl::DateOf(ECF().DataMovimento());
     const bool pendente = ECF().Estado() == ecf::estRequerZ;
     if (!pendente) RotinasPosto(true, movimento, true);
+    // The month's last Z gives the month's stock file, as at the start.
+    if (movimento == rtl::DateOf(UltimoDiaMes(movimento)))
+        ArquivoXMLEstoque(p.gPathArqMenu + "ESTOQUE_" + rtl::FormatDateTime("ddmmyyyy", movimento) + ".xml", movimento);
     const std::string xml = p.gPathArqMenu + "REDUCAO_" + rtl::FormatDateTime("ddmmyyyy", movimento) + ".xml";
     DmQuendor->RetornaDadosImpressora(p.gCaixa);
     const std::string arquivo = NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, p.pSerial, DataAtual());

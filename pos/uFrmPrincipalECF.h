@@ -162,15 +162,21 @@ private:
     // a stop at any point leaves the old file or the new one. False (with the reason shown
     // by the step that failed) when it was not made.
     bool GravaArquivoMovimento(const std::string& arquivo, rtl::TDateTime data, bool removeEAD);
-    // The note of the chain's files (see CompletaArquivosDaReducao).
+    // The note of the chain's files (see CompletaArquivosDaReducao); abreJornada when the day
+    // is to be opened after the Z (the start's Z of an earlier day).
     void AnotaArquivosDaReducao(bool automatica, const std::string& xml, rtl::TDateTime xmlData,
-                                const std::string& movimento, rtl::TDateTime movimentoData);
+                                const std::string& movimento, rtl::TDateTime movimentoData,
+                                bool abreJornada = false);
     void ArquivoDaReducaoFeito(const std::string& chave);
     // A step of the chain besides its files noted with the day it is for ("LMC": the fuel book
     // page, "ESTOQUE": the day's stock); ArquivoDaReducaoFeito takes it away once done.
     void AnotaPassoDaReducao(const std::string& chave, rtl::TDateTime data);
     // The Bloco X file of the reduction, with its message; false when it could not be made.
     bool ArquivoXMLReducao(const std::string& arquivo, rtl::TDateTime data);
+    // The Bloco X stock file of the month of `movimento`, with its message.
+    void ArquivoXMLEstoque(const std::string& arquivo, rtl::TDateTime movimento);
+    // A management report or non-fiscal receipt a stop left open on the printer, ended.
+    void FechaDocumentoDeixadoAberto();
     // The open shift of this till: its operator's login name and its opening date.
     bool CaixaAberto(std::string& usuario, rtl::TDateTime& abertura);
     // The checks of a money movement: not only consultation, the PAF-ECF checks, the

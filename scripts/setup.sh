@@ -17,6 +17,7 @@ PACKAGES=(
   poppler-utils python3 procps
   clang
   xvfb x11-apps
+  faketime
 )
 
 SUDO=()

@@ -1,6 +1,8 @@
 #include "sim/BematechSim.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 
@@ -101,6 +103,22 @@ struct TBematechSim::State {
     std::function<void(const TDocumento&)> Diario;
     std::string DiaReducao;  // ddmmyy of the last Z
     int GNF = 0, CCF = 0, GRG = 0;  // non-fiscal documents, fiscal coupons, management reports
+    int64_t Suprimentos = 0;
+    int64_t Recebimentos = 0;  // the day's total of the programmed receipt 01, "RECEBIMENTO"
+    int ContaRecebimentos = 0;
+    int COOInicial = 0;           // the day's first document; 0 before it
+    // The day's totals of the payment forms: what each took in, the change given back out of the
+    // first (cash), the withdrawals paid out of theirs.
+    int64_t TotalForma[20] = {};
+    bool Retirada = false;  // the non-fiscal document open is a withdrawal
+    std::string HoraReducao;      // hhmmss of the last Z
+    std::string MovimentoReducao;  // ddmmyy, the day the last Z closed
+    // The last Z's data as they stood when it was made.
+    struct TUltimaZ {
+        int GNF = 0, CCF = 0, GRG = 0, ContaRecebimentos = 0;
+        int64_t Sangrias = 0, Suprimentos = 0, Recebimentos = 0;
+        int64_t Aliquotas[16] = {};
+    } UltimaZ;
 
     // The day's first document opens the movement day.
     void AbreMovimento() {
@@ -165,6 +183,7 @@ struct TBematechSim::State {
         for (size_t k = 0; k < Cfg.Aliquotas.size(); ++k) t.replace(7 * k, 7, BCD(Num(TotalAliquota[k], 14)));
         const size_t sangria = Cfg.FS ? 392 : 196;
         t.replace(sangria, 7, BCD(Num(Sangrias, 14)));
+        t.replace(sangria + 7, 7, BCD(Num(Suprimentos, 14)));
         return t;
     }
 
@@ -280,8 +299,10 @@ struct TBematechSim::State {
         }
         case 'H': {
             const int64_t v = Digitos(p, 2, 14), forma = Digitos(p, 0, 2);
+            const bool formaValida = v >= 0 && forma >= 1 && forma <= 20;
             if (NaoFiscal) {
                 Pago += v;
+                if (formaValida) TotalForma[forma - 1] += Retirada ? -v : v;
                 return {};
             }
             if (!Cupom || !Pagamento) {
@@ -293,6 +314,7 @@ struct TBematechSim::State {
                 return {};
             }
             Pago += v;
+            if (formaValida) TotalForma[forma - 1] += v;
             return {};
         }
         case '"':
@@ -308,6 +330,7 @@ struct TBematechSim::State {
             Cupom = Pagamento = false;
             GT += Total();
             Troco += Pago - Total();
+            TotalForma[0] -= Pago - Total();
             Registra(TipoCupom, "CUPOM FISCAL ITENS:" + std::to_string(ItensCupom) + " TOTAL R$ " + Valor(Total()) +
                                     " PAGO R$ " + Valor(Pago));
             return {};
@@ -345,7 +368,18 @@ struct TBematechSim::State {
             ReducaoHoje = true;
             Registra(TipoReducaoZ, "REDUCAO Z CRZ:" + Num(Reducoes, 4) + " GT R$ " + Valor(GT));
             DiaReducao = Hoje("%d%m%y");
+            HoraReducao = Hoje("%H%M%S");
+            MovimentoReducao = Movimento.size() == 6 && Movimento != "000000" ? Movimento : DiaReducao;
+            UltimaZ.GNF = GNF;
+            UltimaZ.CCF = CCF;
+            UltimaZ.GRG = GRG;
+            UltimaZ.ContaRecebimentos = ContaRecebimentos;
+            UltimaZ.Sangrias = Sangrias;
+            UltimaZ.Suprimentos = Suprimentos;
+            UltimaZ.Recebimentos = Recebimentos;
+            std::copy(std::begin(TotalAliquota), std::end(TotalAliquota), std::begin(UltimaZ.Aliquotas));
             Movimento = "000000";
+            COOInicial = 0;
             return {};
         case '\x14':
             if (cupomAberto()) return {};
@@ -381,6 +415,7 @@ struct TBematechSim::State {
                 return {};
             }
             NaoFiscal = true;
+            Retirada = false;
             ItensCupom = 0;
             ValoresItens.clear();
             Ajuste = Pago = 0;
@@ -396,7 +431,16 @@ struct TBematechSim::State {
             }
             ++ItensCupom;
             ValoresItens.push_back(v);
-            if (p.substr(0, 2) == "29") Sangrias += v;
+            const std::string codigo = p.substr(0, 2);
+            if (codigo == "29") {
+                Sangrias += v;
+                Retirada = true;
+            }
+            if (codigo == "30") Suprimentos += v;
+            if (codigo == "01") {
+                Recebimentos += v;
+                ++ContaRecebimentos;
+            }
             return {};
         }
         case 'O': {
@@ -465,10 +509,16 @@ struct TBematechSim::State {
             d.replace(2, 4, "0001");
             d.replace(6, 4, Num(Reducoes, 4));
             d.replace(10, 6, Num(COOUltimaZ, 6));
+            d.replace(16, 6, Num(UltimaZ.GNF, 6));
+            d.replace(22, 6, Num(UltimaZ.CCF, 6));
+            d.replace(28, 6, Num(UltimaZ.GRG, 6));
+            d.replace(48, 4, Num(UltimaZ.ContaRecebimentos, 4));
             d.replace(300, 18, Num(GTUltimaZ, 18));
-            d.replace(318, 14, Num(TotalAliquota[0], 14));
-            d.replace(1102, 14, Num(Sangrias, 14));
-            d.replace(1236, 6, Reducoes ? Hoje("%d%m%y") : "000000");
+            for (size_t k = 0; k < 16; ++k) d.replace(318 + 14 * k, 14, Num(UltimaZ.Aliquotas[k], 14));
+            d.replace(710, 14, Num(UltimaZ.Recebimentos, 14));
+            d.replace(1102, 14, Num(UltimaZ.Sangrias, 14));
+            d.replace(1116, 14, Num(UltimaZ.Suprimentos, 14));
+            d.replace(1236, 6, Reducoes && MovimentoReducao.size() == 6 ? MovimentoReducao : "000000");
             return BCD(d);
         }
         case '\x08':  // fiscal memory: printed, or as text with "r"/"R"
@@ -525,11 +575,13 @@ struct TBematechSim::State {
         case 14: return BCD("0007");
         case 15: return BCD("0003");
         case 22: return BCD(Num(Pago, 14));
-        case 26: return BCD(Reducoes ? Hoje("%d%m%y") + "230000" : std::string(12, '0'));
-        case 33: {  // 50 records: counter (2 BCD), total (10 BCD), name (19)
+        case 26:  // the last Z's date and time
+            return BCD(Reducoes && DiaReducao.size() == 6 ? DiaReducao + (HoraReducao.size() == 6 ? HoraReducao : "000000")
+                                                          : std::string(12, '0'));
+        case 33: {  // 50 records: counter (2 BCD), total with 4 decimals (10 BCD), name (19); one programmed
             std::string d;
             for (size_t a = 0; a < 50; ++a)
-                d += BCD(Num(a == 0 ? 2 : 0, 4)) + BCD(Num(a == 0 ? 123450000 : 0, 20)) +
+                d += BCD(Num(a == 0 ? ContaRecebimentos : 0, 4)) + BCD(Num(a == 0 ? Recebimentos * 100 : 0, 20)) +
                      Texto(a == 0 ? "RECEBIMENTO" : "", 19);
             return d;
         }
@@ -553,6 +605,8 @@ struct TBematechSim::State {
             std::string d(1925, '\0');
             for (size_t i = 1; i <= Cfg.Formas.size() && i <= 50; ++i)
                 d.replace(16 * i - 15, 16, Texto(Cfg.Formas[i - 1], 16));
+            for (size_t i = 1; i <= 20; ++i)  // the forms' day totals, 4 decimals
+                d.replace(10 * i + 823, 10, BCD(Num(std::max<int64_t>(TotalForma[i - 1], 0) * 100, 20)));
             d.replace(1343, 10, BCD(Num(Troco * 100, 20)));  // change of the day, 4 decimals
             return d;
         }
@@ -561,7 +615,9 @@ struct TBematechSim::State {
         if (Cfg.FS) {
             switch (r) {
             case 40: return Texto(Cfg.NumSerie, 20);
-            case 72: return BCD(Num(COOUltimaZ, 12));
+            // Two before the day's first document, which the driver takes as that plus 2; none yet
+            // today: zero, and the driver goes by the last Z's COO.
+            case 72: return BCD(Num(COOInicial > 2 ? COOInicial - 2 : 0, 12));
             case 55: return BCD(Num(CCF, 6));
             case 54: return BCD(Num(GRG, 6));
             case 52: case 53: case 56: case 59: case 76: return std::string(n, '\0');
@@ -576,10 +632,10 @@ struct TBematechSim::State {
             case 65:
                 return std::string(1, static_cast<char>((NaoFiscal ? 0x01 : 0) | (Relatorio ? 0x02 : 0) |
                                                         (Vinculado ? 0x04 : 0)));
-            case 49: {  // payment forms: 20 names of 16, totals, the linked-receipt flags
+            case 49: {  // payment forms: 20 names of 16, their day's totals (7 BCD), the linked-receipt flags
                 std::string d;
                 for (size_t i = 0; i < 20; ++i) d += Texto(i < Cfg.Formas.size() ? Cfg.Formas[i] : "", 16);
-                d += std::string(140, '\0');
+                for (size_t i = 0; i < 20; ++i) d += BCD(Num(std::max<int64_t>(TotalForma[i], 0), 14));
                 d.resize(600, '\0');
                 for (size_t i = 0; i < 20; ++i) d += i == 1 ? 'U' : ' ';
                 return d;
@@ -640,7 +696,10 @@ TBematechSim::TBematechSim(TPtyPeer& peer, TConfig config) : FState(std::make_sh
                 continue;
             }
             int st1 = 0, st2 = 0, st3 = 0;
+            const int cooAntes = st->COO;
             std::string dados = st->Executa(cmd, st1, st2, st3);
+            // The day's first document (the Z closes the day, it opens none).
+            if (st->COO != cooAntes && st->COOInicial == 0 && !st->ReducaoHoje) st->COOInicial = cooAntes + 1;
             if (st->Cupom && cmd == "\x13") st1 |= kCupomAberto;
             if (st->PoucoPapel) st1 |= kPoucoPapel;
             if (st->Forcado) {
@@ -695,10 +754,18 @@ std::string TBematechSim::Contadores() const {
     std::lock_guard<std::mutex> lock(FState->M);
     const State& e = *FState;
     std::ostringstream o;
+    const auto texto = [](const std::string& t) { return t.empty() ? std::string("-") : t; };
     o << e.COO << ' ' << e.Reducoes << ' ' << e.LeiturasX << ' ' << e.GT << ' ' << e.GTUltimaZ << ' ' << e.COOUltimaZ
-      << ' ' << e.Sangrias << ' ' << e.Troco << ' ' << (e.ReducaoHoje ? 1 : 0) << ' '
-      << (e.DiaReducao.empty() ? "-" : e.DiaReducao) << ' ' << (e.Movimento.empty() ? "-" : e.Movimento);
+      << ' ' << e.Sangrias << ' ' << e.Troco << ' ' << (e.ReducaoHoje ? 1 : 0) << ' ' << texto(e.DiaReducao) << ' '
+      << texto(e.Movimento) << ' ' << e.GNF << ' ' << e.CCF << ' ' << e.GRG;
     for (int64_t t : e.TotalAliquota) o << ' ' << t;
+    o << ' ' << e.Suprimentos << ' ' << e.Recebimentos << ' ' << e.ContaRecebimentos << ' ' << e.COOInicial << ' '
+      << texto(e.HoraReducao) << ' ' << texto(e.MovimentoReducao);
+    const State::TUltimaZ& z = e.UltimaZ;
+    o << ' ' << z.GNF << ' ' << z.CCF << ' ' << z.GRG << ' ' << z.ContaRecebimentos << ' ' << z.Sangrias << ' '
+      << z.Suprimentos << ' ' << z.Recebimentos;
+    for (int64_t t : z.Aliquotas) o << ' ' << t;
+    for (int64_t t : e.TotalForma) o << ' ' << t;
     return o.str();
 }
 
@@ -711,14 +778,26 @@ void TBematechSim::RestauraContadores(const std::string& linha) {
     i >> e.COO >> e.Reducoes >> e.LeiturasX >> e.GT >> e.GTUltimaZ >> e.COOUltimaZ >> e.Sangrias >> e.Troco >> hoje >>
         dia >> movimento >> e.GNF >> e.CCF >> e.GRG;
     for (int64_t& t : e.TotalAliquota) i >> t;
+    std::string hora, movimentoZ;
+    State::TUltimaZ& z = e.UltimaZ;
+    i >> e.Suprimentos >> e.Recebimentos >> e.ContaRecebimentos >> e.COOInicial >> hora >> movimentoZ >> z.GNF >>
+        z.CCF >> z.GRG >> z.ContaRecebimentos >> z.Sangrias >> z.Suprimentos >> z.Recebimentos;
+    for (int64_t& t : z.Aliquotas) i >> t;
+    for (int64_t& t : e.TotalForma) i >> t;
+    const auto texto = [](const std::string& t) { return t == "-" ? std::string() : t; };
     e.ReducaoHoje = hoje != 0;
-    e.DiaReducao = dia == "-" ? std::string() : dia;
-    e.Movimento = movimento == "-" ? std::string() : movimento;
+    e.DiaReducao = texto(dia);
+    e.Movimento = texto(movimento);
+    e.HoraReducao = texto(hora);
+    e.MovimentoReducao = texto(movimentoZ);
     if (e.ReducaoHoje && e.DiaReducao != Hoje("%d%m%y")) {
         e.ReducaoHoje = false;
         e.Movimento.clear();
-        e.Sangrias = e.Troco = 0;
+        e.Sangrias = e.Suprimentos = e.Recebimentos = e.Troco = 0;
+        e.ContaRecebimentos = 0;
+        e.COOInicial = 0;
         for (int64_t& t : e.TotalAliquota) t = 0;
+        for (int64_t& t : e.TotalForma) t = 0;
     }
 }
 

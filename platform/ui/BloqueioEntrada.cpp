@@ -36,6 +36,7 @@ public:
 };
 
 std::unique_ptr<TFiltroEntrada> Filtro;
+int ComandosEmCurso = 0;  // the GUI thread's own
 
 }  // namespace
 
@@ -56,5 +57,9 @@ void BlockInput(bool bloquear) {
 }
 
 bool EntradaBloqueada() { return Filtro != nullptr; }
+
+TComandoEmCurso::TComandoEmCurso() { ++ComandosEmCurso; }
+TComandoEmCurso::~TComandoEmCurso() { --ComandosEmCurso; }
+bool ComandoEmCurso() { return ComandosEmCurso > 0; }
 
 }  // namespace ui

@@ -17,4 +17,16 @@ public:
     TBloqueioEntrada& operator=(const TBloqueioEntrada&) = delete;
 };
 
+// A printer command waiting for its reply. The window system runs meanwhile (the wait window
+// paints, a question of the command can be answered), so a step of a typed script would run
+// inside the command: it waits for the command's end instead (platform/ui/EntradaRoteiro).
+class TComandoEmCurso {
+public:
+    TComandoEmCurso();
+    ~TComandoEmCurso();
+    TComandoEmCurso(const TComandoEmCurso&) = delete;
+    TComandoEmCurso& operator=(const TComandoEmCurso&) = delete;
+};
+bool ComandoEmCurso();
+
 }  // namespace ui

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/ui/BloqueioEntrada.h"
+
 namespace ui {
 
 namespace {
@@ -281,6 +283,16 @@ void TEntradaRoteiro::Passo() {
     QAbstractButton* botao = nullptr;
     if (pronto && clique) pronto = (botao = BotaoDoTexto(janela, passo.substr(1, passo.size() - 2))) != nullptr;
     if (pronto && menu) pronto = !CaminhoDoMenu(janela, passo.substr(1, passo.size() - 2)).isEmpty();
+    // While the program holds the input back, a key, a click or a menu choice waits, as a user's
+    // would: during a printer command's block, while a modal window (a printer's wait window,
+    // say) keeps the input from the window the step is for, and while a printer command waits
+    // for its reply, unless the step is for a window that command put up. A menu item or a
+    // shortcut would otherwise run inside that command.
+    if (pronto && passo[0] != '@' && passo[0] != '?') {
+        const QWidget* modal = QApplication::activeModalWidget();
+        const bool paraOModal = modal && (modal == janela || modal->isAncestorOf(janela));
+        if (EntradaBloqueada() || (modal && !paraOModal) || (ComandoEmCurso() && !paraOModal)) pronto = false;
+    }
     if (!pronto) {
         if (++FEsperas > FLimiteEsperas) {
             std::string ativa = janela ? janela->windowTitle().toStdString() : std::string("(nenhuma)");

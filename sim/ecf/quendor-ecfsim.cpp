@@ -6,6 +6,9 @@
 //   MemoriaSimulada.txt    its journal, one finished document a line, which the stand-in of the
 //                          maker's library (Bemafi32.dll beside the till) reads as the printer's
 //                          memory for the Menu Fiscal's files
+//   certificado-demo/      the demo station's certificate (made once), which it puts in the
+//                          user's certificate store when none is there, for the till's Z to sign
+//                          its Bloco X file with
 // It ends on SIGINT or SIGTERM, or when its folder goes away.
 #include <signal.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <thread>
 
 #include "sim/BematechSim.h"
+#include "sim/CertificadoDemo.h"
 #include "sim/PtyPeer.h"
 
 namespace {
@@ -64,6 +68,12 @@ int main(int argc, char** argv) {
     const std::string contadores = (pasta / "ecf-contadores.txt").string();
     const std::string diario = (pasta / "MemoriaSimulada.txt").string();
     const std::filesystem::path porta = pasta / "ECF-BEMATECH";
+
+    // The demo company's certificate, as the demo's simulated tax authority makes it.
+    const sim::TCertificadosDemo certificados = sim::CertificadosDemo((pasta / "certificado-demo").string() + "/",
+                                                                      "11222333000181");
+    if (!sim::InstalaCertificadoDemo(certificados.Estacao, false))
+        std::fprintf(stderr, "quendor-ecfsim: não foi possível pôr o certificado da estação na loja do usuário\n");
 
     sim::TPtyPeer peer;
     sim::TBematechSim impressora(peer);

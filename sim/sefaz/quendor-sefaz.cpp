@@ -23,6 +23,7 @@
 
 #include "platform/certstore/CertStore.h"
 #include "platform/rtl/Files.h"
+#include "sim/CertificadoDemo.h"
 #include "sim/SefazSimulada.h"
 
 namespace {
@@ -43,19 +44,6 @@ std::string LeArquivo(const std::string& arquivo) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-// A certificate kept in FOLDER as NAME.key, NAME.pem and NAME.der.
-bool Le(const std::string& pasta, const std::string& nome, sim::TCertificadoTeste& c) {
-    c.ChavePem = LeArquivo(pasta + nome + ".key");
-    c.CertificadoPem = LeArquivo(pasta + nome + ".pem");
-    c.CertificadoDER = LeArquivo(pasta + nome + ".der");
-    return !c.ChavePem.empty() && !c.CertificadoPem.empty() && !c.CertificadoDER.empty();
-}
-
-bool Guarda(const std::string& pasta, const std::string& nome, const sim::TCertificadoTeste& c) {
-    return Grava(pasta + nome + ".key", c.ChavePem, true) && Grava(pasta + nome + ".pem", c.CertificadoPem) &&
-           Grava(pasta + nome + ".der", c.CertificadoDER);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,34 +54,20 @@ int main(int argc, char** argv) {
     std::string pasta = argv[1];
     if (pasta.back() != '/') pasta += '/';
     const std::string cnpj = argc > 2 ? argv[2] : "11222333000181";  // the demo company's
-    const std::string senha = "quendor-demo";
 
     // The authority keeps its certificates and its address from one start to the next, as a
     // real one does: a till already running reaches it again after a restart.
     const std::string estado = pasta + "sefaz-demo/";
-    std::error_code erroPasta;
-    std::filesystem::create_directories(estado, erroPasta);
-    ::chmod(estado.c_str(), 0700);
-    sim::TCertificadoTeste ac, servidor, estacao;
-    const std::string nomeEstacao = "estacao-" + cnpj;
-    if (!Le(estado, "ac", ac) || !Le(estado, "servidor", servidor) || !Le(estado, nomeEstacao, estacao)) {
-        ac = sim::TCertificadoTeste::GerarAC("AC SEFAZ DEMONSTRACAO");
-        servidor = sim::TCertificadoTeste::Gerar(ac, "localhost", true, 365);
-        estacao = sim::TCertificadoTeste::Gerar(ac, "AUTO POSTO QUENDOR LTDA:" + cnpj, false, 365, 0x0DE40001);
-        if (!Guarda(estado, "ac", ac) || !Guarda(estado, "servidor", servidor) ||
-            !Guarda(estado, nomeEstacao, estacao))
-            std::fprintf(stderr, "aviso: não foi possível guardar os certificados em %s\n", estado.c_str());
-    }
-
+    bool guardados = true;
+    const sim::TCertificadosDemo certificados = sim::CertificadosDemo(estado, cnpj, &guardados);
+    if (!guardados) std::fprintf(stderr, "aviso: não foi possível guardar os certificados em %s\n", estado.c_str());
+    const sim::TCertificadoTeste& ac = certificados.AC;
+    const sim::TCertificadoTeste& servidor = certificados.Servidor;
     auto& loja = certstore::TLojaCertificados::Usuario();
-    std::error_code erro;
-    std::filesystem::create_directories(loja.Pasta(), erro);
-    ::chmod(loja.Pasta().c_str(), 0700);
-    if (!Grava(loja.Pasta() + "quendor-demo.pfx", estacao.PFX(senha), true)) {
+    if (!sim::InstalaCertificadoDemo(certificados.Estacao, true)) {
         std::fprintf(stderr, "não foi possível gravar o certificado em %s\n", loja.Pasta().c_str());
         return 1;
     }
-    loja.DefinirSenhaArquivo("quendor-demo.pfx", senha);
     Grava(pasta + "sefaz-ac.pem", ac.CertificadoPem);
 
     const std::string programa = rtl::ApplicationPath();

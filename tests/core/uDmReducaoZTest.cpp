@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "core/uDmAuxiliar.h"
 #include "core/uDmProdutos.h"
@@ -115,14 +116,14 @@ protected:
 };
 
 TEST_F(ReducaoZ, GravaOTextoAReducaoESeusTotalizadores) {
-    EXPECT_EQ(q->RetornaCOOInicialRegistro(), "1");  // no reduction stored yet
+    EXPECT_EQ(q->RetornaCOOInicialRegistro(kSerial, 41), "1");  // no reduction stored yet
     ASSERT_TRUE(q->GravaDadosUltimaReducaoZ(false));
     EXPECT_EQ(rtl::ReadFileBytes(pasta.File("DadosUltimaReducaoZ.ini")), brio->BrioECF1->DadosUltimaReducaoZ());
     EXPECT_EQ(Linhas("select data_movimento, data_emissao, seriaecf, contador_reinicio, contador_reducao, "
                      "coo_inicial, coo_final, venda_bruta, grande_total, caixa, automatica, sincronizado "
                      "from registro60m"),
               (std::vector<std::string>{"16/12/2026 16/12/2026 23:59:10 " + std::string(kSerial) +
-                                        " 3 41 1 120 153,5 1234567,89 001 N N"}));
+                                        " 3 41 100 120 153,5 1234567,89 001 N N"}));  // the first COO as the Z says
     // One row per rate, then the non-fiscal operations (receipts 120, non-taxed totalisers 3,5)
     // and the named totalisers, in order.
     EXPECT_EQ(Totalizadores(), (std::vector<std::string>{"1800 100", "0700 47", "OPNF 123,5", "CANC 5", "DESC 1,5",
@@ -131,9 +132,26 @@ TEST_F(ReducaoZ, GravaOTextoAReducaoESeusTotalizadores) {
                     "' and contador_reducao = 41 and md5registro is not null"),
               "9");
     EXPECT_TRUE(q->VerificaMD5Registro(5, std::stoi(Valor("select id from registro60m")), 0));
-    EXPECT_EQ(q->RetornaCOOInicialRegistro(), "121");
+    EXPECT_EQ(q->RetornaCOOInicialRegistro(kSerial, 42), "121");
+    EXPECT_EQ(q->RetornaCOOInicialRegistro("OUTRA0000000001", 42), "1");  // another printer's own
     EXPECT_TRUE(q->VerificaReducaoZGravada("000041", kSerial));
     EXPECT_FALSE(q->VerificaReducaoZGravada("42", kSerial));
+}
+
+// A Z whose data do not give the day's first COO: it follows the printer's own previous Z,
+// whatever the other tills' printers on the same data base have reached.
+TEST_F(ReducaoZ, PrimeiroCOOSemODaImpressoraSegueSuaReducaoAnterior) {
+    impressora.SetRegistrador("17|41", "41|16122026|16122026235910|3||120|X|15350|150|0|500|0|0|0|"
+                                       "T|1800|10000|T|0700|4700|F1|0|300|N1|0|0|I1|0|50|");
+    for (const auto& [id, serie, crz, cooFinal, caixa] :
+         {std::tuple{1, std::string(kSerial), 40, 99, "001"}, std::tuple{2, std::string("OUTRA0000000001"), 7, 500, "002"}})
+        Exec("insert into registro60m (id, data_emissao, hora_emissao, data_movimento, seriaecf, contador_reinicio, "
+             "contador_reducao, coo_inicial, coo_final, venda_bruta, caixa, idempresa) values (" + std::to_string(id) +
+             ", '2026-12-15', '2026-12-15 23:00:00', '2026-12-15', '" + serie + "', 3, " + std::to_string(crz) +
+             ", 1, " + std::to_string(cooFinal) + ", 1, '" + caixa + "', 1)");
+    Exec("set generator REGISTRO60M_ID to 10");
+    ASSERT_TRUE(q->GravaDadosUltimaReducaoZ(false));
+    EXPECT_EQ(Valor("select coo_inicial || ' ' || coo_final from registro60m where contador_reducao = 41"), "100 120");
 }
 
 TEST_F(ReducaoZ, AMesmaReducaoDuasVezesFicaUmaSoAutomaticaNaSegunda) {

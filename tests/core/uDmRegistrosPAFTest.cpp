@@ -220,6 +220,22 @@ protected:
     }
 };
 
+// Two tills on one data base: a coupon of till 002's printer has the COO of one of till 001's
+// documents on the same day. Till 001's file keeps that document under its own printer.
+TEST_F(RegistrosDoDia, DocumentoComOCOODeUmCupomDeOutroCaixaFicaComSuaImpressora) {
+    Exec("insert into dados_pdv (caixa, descricao, serial_ecf, ativo, sincronizado, idempresa) values "
+         "('002', 'CAIXA 02', 'SERIE00000000000002', 'T', 'S', 1)");
+    Exec("insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, pedido_num, data_pedido, "
+         "data_entrega, confirmada, cancelado, caixa, coo, ccf, valor, desconto, acrescimo, valor_total, cliente, "
+         "cnpjcpf, modelo, numserieecf) values (92900, 1, 1, 1, 1, '92900', '2026-12-16', '2026-12-16 10:00:00', "
+         "'S', 'N', '002', 460, 9, 4, 0, 0, 4, 'CONSUMIDOR', '11111111111', '2D', 'SERIE00000000000002')");
+    q->PAFECF->gSerial = "NAOFISCAL0000001";  // the printer of the till running
+    const auto r06 = Registro(Gera(), "R06");
+    ASSERT_EQ(r06.size(), 1u);
+    EXPECT_EQ(r06[0].substr(0, 23), "R06NAOFISCAL0000001    ");
+    EXPECT_EQ(r06[0].substr(r06[0].size() - 16), "CN20261216110500");
+}
+
 TEST_F(RegistrosDoDia, LarguraDeCadaRegistro) {
     q->PAFECF->gPosto = false;
     q->PAFECF->gRestaurante = false;
@@ -407,7 +423,8 @@ TEST_F(RegistrosDoDia, OArquivoDoDiaByteAByte) {
 // The whole file of a fuel station with tables, of a day with two tills: payment means, DAVs and
 // NFC-e of several items, dispensings, a pump intervention, open tables, Z reductions and printer
 // documents of both tills, each kind with rows untouched and rows changed outside the system:
-// byte for byte the file this data gives (kept in tests/core/dados).
+// byte for byte the file this data gives (kept in tests/core/dados). The file is till 001's
+// printer's: its R01 to R07 are that printer's alone, none of till 002's.
 TEST_F(RegistrosDoDia, OArquivoDoPostoByteAByte) {
     q->PAFECF->gPosto = true;
     q->PAFECF->gRestaurante = true;

@@ -496,6 +496,20 @@ TEST_F(NaoFiscal, DiaComVendasSemReducaoZPedeAReducaoNoDiaSeguinte) {
     EXPECT_EQ(FECF->NumCupom(), "000002");
 }
 
+// A report still open at midnight (a power cut in its middle) stays open across the day's
+// change and a restart; closed, it leaves the day's Z to be made.
+TEST_F(NaoFiscal, RelatorioAbertoAMeiaNoiteFicaAbertoAteSerFechado) {
+    Ativa();
+    VendeCupomExemplo();
+    FECF->AbreRelatorioGerencial(0);
+    FECF->LinhaRelatorioGerencial("CONTROLE DE ENCERRANTES");
+    FAgora = Quando(18, 8, 0, 0);
+    Reativa();
+    EXPECT_EQ(FECF->Estado(), estRelatorio);
+    FECF->FechaRelatorio();
+    EXPECT_EQ(FECF->Estado(), estRequerZ);
+}
+
 // The value printed after a label of the readings ("Reducoes Z:      0001" gives "0001").
 std::string ValorDaLinha(const std::string& impresso, const std::string& rotulo) {
     const size_t i = impresso.find(rotulo);

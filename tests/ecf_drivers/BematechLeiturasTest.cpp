@@ -94,17 +94,24 @@ TEST(BematechLeituras, ReceiptAndReportTables) {
     EXPECT_EQ(cnf[1]->Descricao, "Suprimento");
     EXPECT_EQ(cnf[2]->Indice, "01");
     EXPECT_EQ(cnf[2]->Descricao, "RECEBIMENTO");
-    EXPECT_DOUBLE_EQ(cnf[2]->Total, 12345);
-    EXPECT_EQ(cnf[2]->Contador, 2);
+    // A fresh printer's day has received nothing yet.
+    EXPECT_DOUBLE_EQ(cnf[2]->Total, 0);
+    EXPECT_EQ(cnf[2]->Contador, 0);
 
-    // A withdrawal through the component reaches the printer's totalizer 29.
+    // A withdrawal through the component reaches the printer's totalizer 29, a supply its 30,
+    // a receipt its own; each total is the day's.
     c.Impressora.LimpaRegistro();
     c->Sangria(50, "", "Sangria", "Dinheiro");
     bool achou = false;
     for (const auto& cmd : c.Impressora.Comandos()) achou = achou || cmd == "N29" "00000000005000";
     EXPECT_TRUE(achou);
+    c->Suprimento(0.01, "", "Suprimento", "Dinheiro");
+    c->NaoFiscalCompleto("01", 12.34, "01", "");
     d.LerTotaisComprovanteNaoFiscal();
     EXPECT_DOUBLE_EQ(d.ComprovantesNaoFiscais()[0]->Total, 50);
+    EXPECT_DOUBLE_EQ(d.ComprovantesNaoFiscais()[1]->Total, 0.01);
+    EXPECT_DOUBLE_EQ(d.ComprovantesNaoFiscais()[2]->Total, 12.34);
+    EXPECT_EQ(d.ComprovantesNaoFiscais()[2]->Contador, 1);
 
     auto& rg = d.RelatoriosGerenciais();
     ASSERT_EQ(rg.Count(), 1);
@@ -168,11 +175,65 @@ TEST(BematechLeituras, GrossSaleAndFirstCOOOfTheDay) {
     Componente c;
     auto& d = c.Driver();
     bematechtest::CupomCompleto(d, 10, 10);
+    // The day's first document is the coupon (the printer was at COO 100).
+    EXPECT_EQ(d.NumCOOInicial(), "000101");
     d.ReducaoZ(0);  // the Z keeps GT 10.00 and its COO
     const int cooZ = c.Impressora.CupomCOO();
     EXPECT_DOUBLE_EQ(d.VendaBruta(), 0);
-    // The first COO of the day: the Z's COO + 2, but not beyond the current COO.
-    EXPECT_EQ(d.NumCOOInicial(), rtl::IntToStrZero(cooZ, 6));
+    // No document since: the next day begins with the one after the Z (from the last Z's data,
+    // in plain digits).
+    EXPECT_EQ(d.NumCOOInicial(), std::to_string(cooZ + 1));
+}
+
+// A printer switched off and on keeps its memory: the counters, the day's totals by rate and of
+// the non-fiscal receipts, and the last Z's data (its real time, its day's totals) stay as they were.
+TEST(BematechLeituras, CountersAndDayTotalsSurviveARestart) {
+    std::string memoria;
+    {
+        Componente c;
+        auto& d = c.Driver();
+        c->Suprimento(0.01, "", "Suprimento", "Dinheiro");
+        bematechtest::CupomCompleto(d, 34.90, 50);
+        memoria = c.Impressora.Contadores();
+    }
+    Componente c;
+    c.Impressora.RestauraContadores(memoria);
+    auto& d = c.Driver();
+    EXPECT_EQ(d.NumGNF(), "000001");
+    EXPECT_EQ(d.NumCCF(), "000001");
+    EXPECT_EQ(d.NumCOOInicial(), "000101");
+    c->Sangria(34.91, "", "Sangria", "Dinheiro");
+    bematechtest::CupomCompleto(d, 5, 5);
+    EXPECT_EQ(d.NumCCF(), "000002");
+    d.LerTotaisAliquota();
+    EXPECT_DOUBLE_EQ(d.Aliquotas()[0]->Total, 39.90);
+    // The cash the printer holds: the supply and the coupons' cash less the change, less the
+    // withdrawal.
+    d.LerTotaisFormaPagamento();
+    EXPECT_DOUBLE_EQ(d.AchaFPGIndice("01")->Total, 5);
+    const rtl::TDateTime antes = rtl::Now();
+    d.ReducaoZ(0);
+    const std::string z = d.DadosUltimaReducaoZ();
+    // Restarted once more after its Z: the Z's data are the day's.
+    Componente depois;
+    depois.Impressora.RestauraContadores(c.Impressora.Contadores());
+    auto& rz = depois.Driver();
+    EXPECT_EQ(rz.DadosUltimaReducaoZ(), z);
+    auto& dados = rz.DadosReducaoZClass();
+    EXPECT_EQ(dados.CRZ, 1);
+    EXPECT_EQ(dados.GNF, 2);
+    EXPECT_EQ(dados.CCF, 2);
+    EXPECT_DOUBLE_EQ(dados.TodasAliquotas()[0]->Total, 39.90);
+    EXPECT_NEAR(dados.DataHoraEmissao, antes, 5.0 / 86400);
+    double sangria = 0, suprimento = 0, recebimentos = 0;
+    for (const auto* cnf : dados.TotalizadoresNaoFiscais()) {
+        if (cnf->Indice == "SA") sangria = cnf->Total;
+        else if (cnf->Indice == "SU") suprimento = cnf->Total;
+        else recebimentos += cnf->Total;
+    }
+    EXPECT_DOUBLE_EQ(sangria, 34.91);
+    EXPECT_DOUBLE_EQ(suprimento, 0.01);
+    EXPECT_DOUBLE_EQ(recebimentos, 0);
 }
 
 TEST(BematechLeituras, MemoryReadingsAndLastZData) {

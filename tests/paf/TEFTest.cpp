@@ -186,10 +186,15 @@ TEST_F(TEF, VendaNoCartaoPedidoRespostaComprovanteVinculadoEConfirmacao) {
     ASSERT_TRUE(rtl::FileExists(Guardada(1)));
     EXPECT_EQ(rtl::ReadFileBytes(Guardada(1)), g.Respostas()[0]);
 
-    // The voucher row keeps the time of the last document, not the printer's clock.
+    // The voucher row takes the printer's time at the voucher's opening, not the coupon's (or
+    // any last document's) time.
     HoraDocumentoECF = rtl::EncodeTime(9, 15, 30, 0);
-    ASSERT_TRUE(paf.ImprimeTransacaoTEF(0, 2, 1, indice, dm.BrioECF1->NumCupom(), 10.5));
-    EXPECT_EQ(paftest::FuncoesPAF::Linhas().back().hora, "09:15:30");
+    const rtl::TDateTime relogio = rtl::Date() + rtl::EncodeTime(9, 17, 42, 0);
+    rtl::SetClock([relogio] { return relogio; });
+    const bool impresso1 = paf.ImprimeTransacaoTEF(0, 2, 1, indice, dm.BrioECF1->NumCupom(), 10.5);
+    rtl::SetClock({});
+    ASSERT_TRUE(impresso1);
+    EXPECT_EQ(paftest::FuncoesPAF::Linhas().back().hora, "09:17:42");
     const std::string impresso = Impresso();
     EXPECT_TRUE(EmOrdem(impresso, {"COMPROVANTE DE CREDITO", "RECONHECO E PAGAREI", "\n\n\n\n\n\n\n\n",
                                    "COMPROVANTE DE CREDITO", "RECONHECO E PAGAREI"}))

@@ -78,15 +78,22 @@ TEST_F(FuncoesPAF, CupomAnonimoEIdentificadoComItemSubtotalPagamentoEFechamento)
 }
 
 
-TEST_F(FuncoesPAF, SangriaRegistraCNUmSegundoAntesDoUltimoDocumento) {
+// The withdrawal is recorded under its own printer time (read after it, less one second), not
+// the time of the document before it (10:00:00 here) nor of none at all.
+TEST_F(FuncoesPAF, SangriaRegistraCNUmSegundoAntesDaHoraDaImpressoraDepoisDela) {
     AtivaImpressora();
-    ASSERT_TRUE(paf.EfetuaSangria("12,35"));
+    const rtl::TDateTime hoje = rtl::Date(), relogio = hoje + rtl::EncodeTime(14, 30, 5, 0);
+    rtl::SetClock([relogio] { return relogio; });
+    const bool ok = paf.EfetuaSangria("12,35");
+    rtl::SetClock({});
+    ASSERT_TRUE(ok);
     const std::string slip = Impresso();
     EXPECT_TRUE(EmOrdem(slip, {"SANGRIA", "12,35"})) << slip;
     std::vector<Linha> linhas = Linhas();
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(linhas[0].sigla, "CN");
-    EXPECT_EQ(linhas[0].hora, "09:59:59");
+    EXPECT_EQ(linhas[0].hora, "14:30:04");
+    EXPECT_DOUBLE_EQ(DataDocumentoECF, hoje);
     EXPECT_EQ(linhas[0].coo, rtl::StrToInt(dm.BrioECF1->NumCupom()));
 
     ASSERT_TRUE(paf.EfetuaSuprimento("5.50"));
@@ -630,13 +637,38 @@ TEST_F(FuncoesPAF, AberturaDaJornadaComLeituraXESuprimento) {
     EXPECT_TRUE(EmOrdem(impresso, {"LEITURA X", "SUPRIMENTO", "0,01"})) << impresso;
     ASSERT_EQ(Linhas().size(), 1u);
     EXPECT_EQ(Linhas()[0].sigla, "CN");
-    // The stand-in has no X reading to a file: the failure is a message, not a crash.
+    // The stand-in has no X reading to a file: the failure is a message saying so, not a crash.
     dialogs->Clear();
     dialogs->AcknowledgeMessages();
     paf.LeituraX(true, pasta.File("lx.txt"));
     if (!rtl::FileExists(pasta.File("lx.txt"))) {
-        EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Falha de comunicação com ECF!"});
+        ASSERT_EQ(dialogs->Texts().size(), 1u);
+        EXPECT_EQ(dialogs->Texts()[0].rfind("A Leitura X não foi emitida: Procedure: LeituraXSerial", 0), 0u)
+            << dialogs->Texts()[0];
     }
+}
+
+// The X reading after the day's Z is printed, the day staying closed; a refusal of the
+// printer says why, in its words.
+TEST_F(FuncoesPAF, LeituraXDepoisDaZEARecusaComOMotivo) {
+    AtivaImpressora();
+    dm.BrioECF1->ReducaoZ(0);
+    Impresso();
+    dialogs->Clear();
+    dialogs->AcknowledgeMessages();
+    paf.LeituraX(false, "");
+    EXPECT_NE(Impresso().find("LEITURA X"), std::string::npos);
+    EXPECT_EQ(dm.BrioECF1->Estado(), ecf::estBloqueada);
+    EXPECT_TRUE(dialogs->Texts().empty()) << testing::PrintToString(dialogs->Texts());
+    // Refused (a coupon open): the reason, not a line fault.
+    dm.BrioECF1->Desativar();
+    ini::TIniFile(pasta.File("BrioECF001.INI")).WriteInteger("Variaveis", "Estado", ecf::estVenda);
+    dm.BrioECF1->Ativar();
+    Impresso();
+    dialogs->Clear();
+    paf.LeituraX(false, "");
+    EXPECT_EQ(Impresso().find("LEITURA X"), std::string::npos);
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"A Leitura X não foi emitida: Cupom Fiscal aberto"});
 }
 
 // ---------------------------------------------------------------- counters, tables

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/db/SqlExpr.h"
+#include "tests/pos/PastaDemoReal.h"
 #include "tests/pos/ProgramaReal.h"
 #include "tests/support/FbTestDb.h"
 #include "tests/support/OraculoSped.h"
@@ -40,77 +41,8 @@ size_t Vezes(const std::string& texto, const std::string& trecho) {
     return n;
 }
 
-class DiaInteiro : public testing::Test {
+class DiaInteiro : public testsupport::PastaDemoReal {
 protected:
-    void SetUp() override {
-        testsupport::PrepareFirebird();  // the program inherits the lock folder
-        // The demo folder as the build makes it beside the program.
-        const std::string bin = QUENDOR_BINARY_DIR;
-        const std::string shared = QUENDOR_SHARED_DIR;
-        fs::create_directories(pasta.File("Dados"));
-        const std::string comando =
-            "'" + bin + "/db/quendor-initdb' --no-sync '" + pasta.File("Dados/DADOS.GDB") + "' > /dev/null && cmake -DINITDB='" +
-            bin + "/db/quendor-initdb' -DDEMO='" + bin + "/pos/quendor-demo' -DTEFSIM='" + bin +
-            "/sim/tef/quendor-tefsim' -DPASTA='" + pasta.Path() + "' -DSCHEMAS='" + shared +
-            "/schemas/nfe/PL_008i2' -DSCHEMAS_EVENTOS='" + shared + "/schemas/nfe/PL_009_V4' -P '" +
-            QUENDOR_SOURCE_DIR + "/pos/demo/PreparaDemo.cmake' > /dev/null";
-        ASSERT_EQ(std::system(comando.c_str()), 0);
-        // The controller's library beside the program, as in the build's folder.
-        fs::copy_file(bin + "/pos/COMPANYTEC.DLL", pasta.File("COMPANYTEC.DLL"));
-        fs::create_directories(pasta.File("config"));
-        fs::create_directories(pasta.File("trabalho"));
-    }
-
-    // One session of the program; the script's lines are typed in.
-    testsupport::ResultadoPrograma Sessao(const std::string& nome, const std::string& roteiro) {
-        return testsupport::ExecutaQuendor(pasta, pasta.Write(nome + ".txt", roteiro), 420,
-                                           {{"XDG_CONFIG_HOME", pasta.File("config")},
-                                            {"QUENDOR_PISTA", pasta.File("pista.txt")},
-                                            {"QUENDOR_ENTRADA_ESPERA", "90"}},
-                                           pasta.File("trabalho"));
-    }
-
-    // The simulated tax authority of the demo on the program's folder, started as its
-    // README says; it puts the station's certificate in the user's store.
-    void IniciaSefaz() {
-        const std::string saida = pasta.File("sefaz.txt");
-        sefaz = fork();
-        if (sefaz == 0) {
-            setenv("XDG_CONFIG_HOME", pasta.File("config").c_str(), 1);
-            if (!freopen(saida.c_str(), "w", stdout)) _exit(126);
-            const std::string programa = std::string(QUENDOR_BINARY_DIR) + "/sim/sefaz/quendor-sefaz";
-            execl(programa.c_str(), programa.c_str(), pasta.Path().c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 600 && Le(saida).find("SEFAZ simulada em") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_NE(Le(saida).find("SEFAZ simulada em"), std::string::npos);
-    }
-    void ParaSefaz() {
-        if (sefaz <= 0) return;
-        kill(sefaz, SIGTERM);
-        waitpid(sefaz, nullptr, 0);
-        sefaz = 0;
-    }
-    // The TEF manager the till started ends when its folder goes away.
-    void TearDown() override {
-        ParaSefaz();
-        for (int i = 0; i < 50 && fs::exists(pasta.File("Tef_Dial")); ++i) {
-            std::error_code ec;
-            fs::remove_all(pasta.File("Tef_Dial"), ec);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-
-    std::string Valor(const std::string& sql) { return testsupport::ValorNoBanco(pasta.File("Dados/DADOS.GDB"), sql); }
-    // The printer's journal, its line ends as "\n".
-    std::string Diario() const {
-        std::string texto = Le(pasta.File("impressora.txt"));
-        std::erase(texto, '\r');
-        return texto;
-    }
-
     // The period's file the Menu Fiscal wrote in the program's folder, taken out of it: its text.
     std::string ArquivoDoPeriodo() {
         std::string texto;
@@ -133,17 +65,15 @@ protected:
     static std::string Oraculo(const std::string& script, const std::string& arquivo) {
         return testsupport::OraculoSped(script, arquivo);
     }
-
-    testsupport::TempDir pasta;
-    pid_t sefaz = 0;
 };
 
-const char* const kLogin =
-    "@Login\n"
-    "admin\n"
-    "n0v4s3nh4\n"
-    "<ENTER>\n"
-    "@Emissor de Cupom Fiscal - versão 1.0.0\n";
+const std::string kLogin = std::string(testsupport::kLogin) + "@Emissor de Cupom Fiscal - versão 1.0.0\n";
+// After the day's Z the start says that the printer takes no more documents today.
+const std::string kLoginAposZ = std::string(testsupport::kLogin) +
+                                "@Aviso\n"
+                                "?A ECF esta bloqueada. Sistema liberado apenas para consulta!\n"
+                                "<ENTER>\n"
+                                "@Emissor de Cupom Fiscal - versão 1.0.0\n";
 
 const char* const kLiberacao =
     "@Liberação\n"
@@ -536,7 +466,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
 
     // The program starts again: the day's Z stands, the till stays closed and no document
     // can be issued until the next day.
-    EsperaSemErro(Sessao("depois", std::string(kLogin) + "[Emitir Doc. Fiscal]\n"
+    EsperaSemErro(Sessao("depois", kLoginAposZ + "[Emitir Doc. Fiscal]\n"
                                                          "?Sistema habilitado apenas para consultas!\n"
                                                          "<ENTER>\n"
                                                          "@Emissor de Cupom Fiscal - versão 1.0.0\n"
@@ -547,7 +477,7 @@ TEST_F(DiaInteiro, DoLoginAReducaoZERecomecaComOEstadoDoDia) {
 
     // The day's files from the Menu Fiscal, reached by its menu item and its buttons; the
     // Sintegra file alone first (the period's files are named to the second).
-    const std::string menuFiscal = std::string(kLogin) +
+    const std::string menuFiscal = kLoginAposZ +
                                    "{Menu PAF-ECF>Opções do ECF>Menu Fiscal}\n"
                                    "@Menu Fiscal\n";
     const std::string saiDoMenuFiscal = "@Menu Fiscal\n"

@@ -153,21 +153,33 @@ TEST_F(FimDia, ReducaoComSeusDadosEArquivosEDepoisSoConsulta) {
     EXPECT_EQ(m.dialogs->Texts(), (std::vector<std::string>{"Sistema habilitado apenas para consultas!"}));
 }
 
-// A day of supplies and withdrawals only, on a printer whose table holds the withdrawal at 01
-// and the supply at 02: after the Z its non-fiscal receipts and its non-taxed totalisers add up
-// to exactly 0, so the OPNF row holds the Z's supply + withdrawal.
-TEST_F(FimDia, DiaSoDeSuprimentoESangriaTemOPNFDaReducao) {
-    for (std::string cnf : {"SANGRIA", "SUPRIMENTO"})
-        m.brio->BrioECF1->ECF()->ProgramaComprovanteNaoFiscal(cnf, "V");
+// A day of supplies and withdrawals only: after the Z the printer's non-fiscal receipts and its
+// non-taxed totalisers add up to exactly 0, so the OPNF row holds the Z's supply + withdrawal.
+// Either on a printer whose table holds the withdrawal at 01 and the supply at 02, or on the
+// stand-in printer as the till leaves it, numbering its receipts as they are first used: the
+// opening supply comes first, at 01, and the withdrawal at 02.
+class FimDiaSoNaoFiscal : public FimDia, public testing::WithParamInterface<bool> {};
+
+TEST_P(FimDiaSoNaoFiscal, DiaSoDeSuprimentoESangriaTemOPNFDaReducao) {
+    const bool programada = GetParam();
+    if (programada)
+        for (std::string cnf : {"SANGRIA", "SUPRIMENTO"})
+            m.brio->BrioECF1->ECF()->ProgramaComprovanteNaoFiscal(cnf, "V");
     ASSERT_TRUE(PAF().EfetuaSuprimento("50,00"));
     ASSERT_TRUE(PAF().EfetuaSangria("12,50"));
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
     FechaJornada();
+    const std::string z = rtl::ReadFileBytes(m.pasta.File("DadosUltimaReducaoZ.ini"));
+    ASSERT_NE(z.find(programada ? "01_SANGRIA = 12" : "01_SUPRIMENTO = 50"), std::string::npos) << z;
     EXPECT_EQ(Linhas("select aliquota_trib, totalizador from registro60a order by id"),
               (std::vector<std::string>{"1800 0", "0700 0", "OPNF 62,5", "CANC 0", "DESC 0", "AT 0", "F 0", "N 0",
                                         "I 0"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tabela, FimDiaSoNaoFiscal, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
+    return i.param ? std::string("SangriaEm01SuprimentoEm02") : std::string("NumeradosPeloUso");
+});
 
 TEST_F(FimDia, RecusasNaoMudamNada) {
     // A till open is closed first.

@@ -220,4 +220,138 @@ TEST_F(ImpressoraFiscal, CupomEMenuFiscalPeloPrograma) {
     EXPECT_EQ(texto.find("\r\nR02"), std::string::npos) << texto;
 }
 
+
+// The demo as its README gives it, run twice through its script (which starts the printer
+// each time, so the printer is restarted between the runs): a coupon in the first run; another,
+// the till closed and the day's Z in the second. The printer's memory goes on across its
+// restart, the Z is the day's as sold, every document is recorded under its own date and
+// time, and the Z signs its Bloco X file with the certificate the demo puts in place itself.
+TEST_F(ImpressoraFiscal, DiaEmDuasExecucoesDoScriptComAReducaoZ) {
+    // The program beside the script, as in the build's folder.
+    fs::create_symlink(std::string(QUENDOR_BINARY_DIR) + "/pos/quendor", pasta.File("quendor"));
+    const auto executa = [this](const std::string& nome, const std::string& roteiro) {
+        return testsupport::ExecutaQuendor(Ecf(""), pasta.Write(nome, roteiro), 150,
+                                           {{"XDG_CONFIG_HOME", pasta.File("config")},
+                                            {"QUENDOR_ENTRADA_ESPERA", "60"}},
+                                           pasta.File("trabalho"), true, {}, pasta.File("impressora-fiscal.sh"));
+    };
+    const auto semErro = [](const testsupport::ResultadoPrograma& r) {
+        EXPECT_EQ(r.codigo, 0) << r.erros;
+        EXPECT_EQ(r.erros.find("roteiro de entrada"), std::string::npos) << r.erros;
+    };
+    const std::string saiDaVenda = "@Emissão de Cupom Fiscal\n"
+                                   "?Caixa Livre\n"
+                                   "<ESC>\n"
+                                   "<ENTER>\n"
+                                   "@Emissor de Cupom Fiscal - versão 1.0.0\n";
+    // Two waters and an oil, 34,90, paid with 50,00; the day and the till opened by the start.
+    semErro(executa("manha.txt", std::string(testsupport::kPrimeiroLogin) +
+                                     "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                     "[Emitir Doc. Fiscal]\n"
+                                     "@Emissão de Cupom Fiscal\n"
+                                     "2X4\n"
+                                     "@Identificação do Cliente\n"
+                                     "<F2>\n"
+                                     "@Emissão de Cupom Fiscal\n"
+                                     "?5,00\n"
+                                     "3\n"
+                                     "?34,90\n"
+                                     "<F4>\n"
+                                     "@Fechamento do Cupom\n"
+                                     "<F1>\n"
+                                     "@Valor da Forma de Pagamento\n"
+                                     "50\n" +
+                                     saiDaVenda + "<F10>\n"));
+    // The printer restarted: a water, 2,50; the till closed with its cash (0,01 + 34,90 + 2,50)
+    // and the day closed straight after, while the printer still prints the withdrawal.
+    const std::time_t antesDaZ = std::time(nullptr);
+    semErro(executa("noite.txt", std::string(testsupport::kLogin) +
+                                     "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                     "[Emitir Doc. Fiscal]\n"
+                                     "@Emissão de Cupom Fiscal\n"
+                                     "4\n"
+                                     "@Identificação do Cliente\n"
+                                     "<F2>\n"
+                                     "@Emissão de Cupom Fiscal\n"
+                                     "?2,50\n"
+                                     "<F4>\n"
+                                     "@Fechamento do Cupom\n"
+                                     "<F1>\n"
+                                     "@Valor da Forma de Pagamento\n"
+                                     "2,50\n" +
+                                     saiDaVenda +
+                                     "[Fechar o Caixa]\n"
+                                     "@Liberação\n"
+                                     "admin\n"
+                                     "n0v4s3nh4\n"
+                                     "@Fechamento de Caixa\n"
+                                     "37,41\n"
+                                     "0,00\n"
+                                     "0,00\n"
+                                     "0,00\n"
+                                     "?Confirma o fechamento do caixa aberto para ADMIN\n"
+                                     "<ENTER>\n"
+                                     "{Menu PAF-ECF>Movimentação de Caixa>Fechar Jornada}\n"
+                                     "@Confirmação\n"
+                                     "<ENTER>\n"
+                                     "@Liberação\n"
+                                     "admin\n"
+                                     "n0v4s3nh4\n"
+                                     "# the Z's Bloco X file, signed, and the movement file\n"
+                                     "@Informação\n"
+                                     "<ENTER>\n"
+                                     "@Aviso\n"
+                                     "<ENTER>\n"
+                                     "@Emissor de Cupom Fiscal - versão 1.0.0\n"
+                                     "<F10>\n"));
+    const std::time_t depoisDaZ = std::time(nullptr);
+    const std::string banco = Ecf("Dados/DADOS.GDB");
+    const auto valor = [&banco](const std::string& sql) { return testsupport::ValorNoBanco(banco, sql); };
+
+    // The second run's coupon goes on with the printer's counters.
+    EXPECT_EQ(valor("select list(coo || '/' || ccf, ' ') from (select coo, ccf from pedido order by coo)"),
+              "104/1 105/2");
+    // The till closed with its withdrawal, the withdrawal recorded.
+    EXPECT_EQ(valor("select fechado from caixa"), "S");
+    EXPECT_EQ(valor("select count(*) from caixa_mov where historico starting with 'SANGRIA'"), "1");
+
+    // The Z as the printer made it, recorded: the day's first COO, the day's sales by rate, its
+    // non-fiscal total (the supply and the withdrawal), its own time.
+    const std::string diario = LeArquivo(Ecf("MemoriaSimulada.txt"));
+    const size_t z = diario.find("REDUCAO Z CRZ:0001 GT R$ 37,40");
+    ASSERT_NE(z, std::string::npos) << diario;
+    const std::string cooZ = diario.substr(diario.rfind('\n', z) + 1, 3);
+    EXPECT_EQ(valor("select coo_inicial || ' ' || coo_final from registro60m"), "101 " + cooZ);
+    EXPECT_EQ(valor("select venda_bruta from registro60m"), "37,4");
+    EXPECT_EQ(valor("select grande_total from registro60m"), "37,4");
+    EXPECT_EQ(valor("select list(aliquota_trib, ' ') from "
+                    "(select aliquota_trib from registro60a where totalizador <> 0 order by id)"),
+              "1800 OPNF");
+    EXPECT_EQ(valor("select totalizador from registro60a where aliquota_trib = '1800'"), "37,4");
+    EXPECT_EQ(valor("select totalizador from registro60a where aliquota_trib = 'OPNF'"), "37,42");
+    const int segundos = std::stoi(valor("select extract(hour from hora_emissao) * 3600 + extract(minute from "
+                                         "hora_emissao) * 60 + extract(second from hora_emissao) from registro60m"));
+    std::tm a{}, d{};
+    localtime_r(&antesDaZ, &a);
+    localtime_r(&depoisDaZ, &d);
+    EXPECT_GE(segundos, a.tm_hour * 3600 + a.tm_min * 60 + a.tm_sec - 1);
+    EXPECT_LE(segundos, d.tm_hour * 3600 + d.tm_min * 60 + d.tm_sec + 1);
+
+    // Every non-fiscal document under its own date: the day's supply and the closing withdrawal
+    // are in the day's documents and in the movement file.
+    EXPECT_EQ(valor("select count(*) from controledocecf where sigla = 'CN' and data = current_date"), "2");
+    EXPECT_EQ(valor("select count(*) from controledocecf where data <> current_date"), "0");
+    const std::string movimento = LeArquivo(Ecf("000000" + std::string(kSerie).substr(6) + Hoje("%d%m%Y") + ".TXT"));
+    ASSERT_FALSE(movimento.empty());
+    size_t cn = 0;
+    for (size_t p = movimento.find("\r\nR06"); p != std::string::npos; p = movimento.find("\r\nR06", p + 1))
+        if (movimento.substr(p, movimento.find("\r\n", p + 2) - p).find("CN" + Hoje("%Y%m%d")) != std::string::npos) ++cn;
+    EXPECT_EQ(cn, 2u) << movimento;
+
+    // The Bloco X file of the Z, signed with the demo's certificate.
+    const std::string reducao = LeArquivo(Ecf("REDUCAO_" + Hoje("%d%m%Y") + ".xml"));
+    EXPECT_NE(reducao.find("<VendaBrutaDiaria>37,40</VendaBrutaDiaria>"), std::string::npos) << reducao;
+    EXPECT_NE(reducao.find("<SignatureValue>"), std::string::npos) << reducao;
+}
+
 }  // namespace

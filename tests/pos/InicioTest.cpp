@@ -149,8 +149,14 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
     ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4"});
     janela->Timer1Timer();
     ASSERT_TRUE(digitacao.Terminado());
-    EXPECT_TRUE(janela->ZEmitida());
     EXPECT_TRUE(Contem("Há redução Z pendente e será Emitida agora!"));
+    // After yesterday's Z the day is opened: its Leitura X, the supply of 0,01 and the till.
+    EXPECT_FALSE(janela->ZEmitida());
+    size_t vistos = 0;
+    const std::string impresso = testsupport::Impresso(peer, vistos);
+    EXPECT_TRUE(testsupport::EmOrdem(impresso, {"REDUCAO Z", "LEITURA X", "SUPRIMENTO"})) << impresso;
+    EXPECT_EQ(m.Valor("select count(*) from caixa_mov where historico = 'ABERTURA AUTOMATICA'"), "1");
+    EXPECT_TRUE(PAF().VerificaJornadaFiscal());
     const std::string arquivo = TFrmPrincipalECF::NomeArquivoMovimento(m.pasta.Path(), PAF().gCodNacional,
                                                                       "NAOFISCAL0000001", ontem);
     // The Bloco X file is named by today, the movement file by the reduction's day (built under a
@@ -164,6 +170,44 @@ TEST_F(Inicio, ZPendenteDeOntemComArquivoDeMovimentoDaDataDoMovimentoAssinado) {
     EXPECT_TRUE(Contem("Arquivo de movimento criado em: " + arquivo));
     m.brio->BrioEAD1->OnGetChavePublica = [publica](std::string& chave) { chave = publica; };
     EXPECT_TRUE(m.brio->BrioEAD1->VerificarEADArquivo(arquivo));
+}
+
+// A power cut left a document open on the printer: the start ends it before anything else
+// reaches the printer (a report closed as it stands and recorded, a non-fiscal receipt, whose
+// money nothing booked, cancelled); a report left open the day before is closed before that
+// day's Z, and the day opened after it.
+TEST_F(Inicio, DocumentoDeixadoAbertoNaImpressoraTerminaNaPartida) {
+    const struct {
+        ecf::TBrioECFEstado estado;
+        bool ontem;
+        std::vector<std::string> impresso;
+        const char* registro;
+    } casos[] = {{ecf::estRelatorio, false, {"N.Serie"}, "1"},
+                 {ecf::estNaoFiscal, false, {"*** CUPOM CANCELADO ***"}, "0"},
+                 {ecf::estRelatorio, true, {"N.Serie", "REDUCAO Z", "LEITURA X", "SUPRIMENTO"}, "1"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(testing::PrintToString(caso.impresso));
+        m.Exec("delete from controledocecf");
+        sim::TPtyPeer peer;
+        Configura(peer.SlavePath());
+        ini::TIniFile impressora(m.pasta.File("BrioECF001.INI"));
+        impressora.WriteInteger("Variaveis", "Estado", static_cast<int>(caso.estado));
+        rtl::TDateTime ontem = DataAtual() - 1;
+        if (rtl::DateOf(ontem) == rtl::DateOf(UltimoDiaMes(ontem))) ontem -= 1;
+        impressora.WriteDate("Variaveis", "DiaMovimento", caso.ontem ? ontem : DataAtual());
+        impressora.UpdateFile();
+        m.dialogs->CancelFile();
+        Inicia();
+        ASSERT_TRUE(login) << testing::PrintToString(Textos());
+        EXPECT_EQ(PAF().sControleECFAtivo, 0) << testing::PrintToString(Textos());
+        EXPECT_EQ(m.brio->BrioECF1->Estado(), ecf::estLivre);
+        size_t vistos = 0;
+        const std::string impresso = testsupport::Impresso(peer, vistos);
+        EXPECT_TRUE(testsupport::EmOrdem(impresso, caso.impresso)) << impresso;
+        EXPECT_EQ(m.Valor("select count(*) from controledocecf where sigla = 'RG'"), caso.registro);
+        janela.reset();
+        m.brio->BrioECF1->Desativar();
+    }
 }
 
 TEST_F(Inicio, DiaFechadoAbreComLeituraXESuprimentoEFechaEAbreOCaixaAutomaticamente) {
@@ -352,15 +396,17 @@ TEST_F(Inicio, ZPendenteDoFimDoMesNoPostoTiraOEstoqueAntesDaZ) {
     ui::TEntradaRoteiro digitacao({"@Login", "operador", "s3nh4"});
     janela->Timer1Timer();
     ASSERT_TRUE(digitacao.Terminado());
-    EXPECT_TRUE(janela->ZEmitida());
     const std::string hoje = rtl::FormatDateTime("ddmmyyyy", DataAtual());
     EXPECT_EQ(etapas, (std::vector<std::string>{"estoque 0", "bloco x ESTOQUE_" + hoje + ".xml", "Z gravada",
                                                 "bloco x REDUCAO_" + hoje + ".xml"}))
         << testing::PrintToString(Textos());
     EXPECT_EQ(m.Valor("select count(*) from tanques_abastec where est_fisico <> 1500.5"), "0");
+    // The month's last Z, then the new day opened with the month's tank stock report.
     size_t vistos = 0;
     const std::string impresso = testsupport::Impresso(peer, vistos);
-    EXPECT_NE(impresso.find("REDUCAO Z"), std::string::npos) << impresso;
+    EXPECT_TRUE(testsupport::EmOrdem(impresso, {"REDUCAO Z", "LEITURA X", "SUPRIMENTO", "ESTOQUE FISICO DE COMBUST"}))
+        << impresso;
+    EXPECT_EQ(m.Valor("select count(*) from caixa_mov where historico = 'ABERTURA AUTOMATICA'"), "1");
 }
 
 // A printer left on an earlier day after its Z opens the new day at start-up; the fuel steps

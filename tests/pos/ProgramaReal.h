@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,13 +21,23 @@
 
 namespace testsupport {
 
-// The first login on a fresh data base, its initial password changed to the demo's.
+// The first login on a fresh data base, its initial password changed to the demo's: each key
+// waits for the box it is meant for, so none closes a box that comes after it.
 inline constexpr const char* kPrimeiroLogin =
     "@Login\n"
     "admin\n"
     "864\n"
+    "?Este é o primeiro acesso com a senha inicial. Informe uma nova senha!\n"
     "<ENTER>\n"
+    "?Nova senha:\n"
     "n0v4s3nh4\n"
+    "?Confirme a nova senha:\n"
+    "n0v4s3nh4\n";
+
+// A later login: Enter in the password logs in at once.
+inline constexpr const char* kLogin =
+    "@Login\n"
+    "admin\n"
     "n0v4s3nh4\n";
 
 // The whole file; empty when it cannot be read.
@@ -52,11 +63,15 @@ struct ResultadoPrograma {
 
 // Runs the program with the folder and the script, with the environment's extra
 // settings and in the working folder given (the folder itself when empty); kills it after
-// the limit, or (with `matarAoParar`) as soon as the script stops at a step it cannot run.
-// The folder's path ends with '/'.
+// the limit, or (with `matarAoParar`) as soon as the script stops at a step it cannot run,
+// or as soon as `matarQuando` answers true (asked every 100 ms: a power cut at a point the
+// test sees). The folder's path ends with '/'. With `comando`, that shell script runs in the
+// program's place (a demo's script that starts the program itself), with the same settings.
 inline ResultadoPrograma ExecutaQuendor(const std::string& pasta, const std::string& roteiro, int limiteSegundos = 90,
                                         const std::vector<std::pair<std::string, std::string>>& ambiente = {},
-                                        const std::string& trabalho = {}, bool matarAoParar = false) {
+                                        const std::string& trabalho = {}, bool matarAoParar = false,
+                                        const std::function<bool()>& matarQuando = {},
+                                        const std::string& comando = {}) {
     const std::string erros = pasta + "stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -67,6 +82,12 @@ inline ResultadoPrograma ExecutaQuendor(const std::string& pasta, const std::str
         for (const auto& [nome, valor] : ambiente) setenv(nome.c_str(), valor.c_str(), 1);
         if (!trabalho.empty() && chdir(trabalho.c_str()) != 0) _exit(125);
         if (!freopen(erros.c_str(), "w", stderr)) _exit(126);
+        if (!comando.empty()) {
+            // Its own process group, so that a kill at the limit reaches what it started.
+            setpgid(0, 0);
+            execl("/bin/sh", "sh", comando.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
         const std::string programa = std::string(QUENDOR_BINARY_DIR) + "/pos/quendor";
         execl(programa.c_str(), programa.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -78,8 +99,8 @@ inline ResultadoPrograma ExecutaQuendor(const std::string& pasta, const std::str
         return LeArquivo(erros).find("roteiro de entrada parado em:") != std::string::npos;
     };
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > fim || (matarAoParar && parado())) {
-            kill(pid, SIGKILL);
+        if (std::chrono::steady_clock::now() > fim || (matarAoParar && parado()) || (matarQuando && matarQuando())) {
+            kill(comando.empty() ? pid : -pid, SIGKILL);
             waitpid(pid, &status, 0);
             status = -1;
             break;
@@ -93,8 +114,9 @@ inline ResultadoPrograma ExecutaQuendor(const std::string& pasta, const std::str
 
 inline ResultadoPrograma ExecutaQuendor(const TempDir& pasta, const std::string& roteiro, int limiteSegundos = 90,
                                         const std::vector<std::pair<std::string, std::string>>& ambiente = {},
-                                        const std::string& trabalho = {}, bool matarAoParar = false) {
-    return ExecutaQuendor(pasta.Path(), roteiro, limiteSegundos, ambiente, trabalho, matarAoParar);
+                                        const std::string& trabalho = {}, bool matarAoParar = false,
+                                        const std::function<bool()>& matarQuando = {}) {
+    return ExecutaQuendor(pasta.Path(), roteiro, limiteSegundos, ambiente, trabalho, matarAoParar, matarQuando);
 }
 
 // The first field of the query's first row in the data base file; empty when it has no row.

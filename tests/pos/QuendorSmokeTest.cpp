@@ -290,6 +290,8 @@ TEST_F(Quendor, MortoLogoAposUmaVendaComTEFIniciaDeNovo) {
     const Resultado reinicio = Executa(pasta, Roteiro("@Login\n"
                                                       "admin\n"
                                                       "n0v4s3nh4\n"
+                                                      "# this folder has no NF-e schemas: said at each start\n"
+                                                      "@Aviso\n"
                                                       "<ENTER>\n"
                                                       "@Emissor de Cupom Fiscal - versão 1.0.0\n"
                                                       "<F10>\n"));

@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -322,4 +325,66 @@ TEST_F(Bloqueio, RoteiroAtalhoEsperaTextoEClique) {
     EXPECT_EQ(disparos, 1);
     EXPECT_EQ(teclasF4, 1);
     EXPECT_EQ(cliques, 1);
+}
+
+// While the input is blocked for a printer command, a menu step and a shortcut wait, as a
+// keyboard's keys do not reach the program meanwhile; they run once the block is lifted.
+TEST_F(Bloqueio, RoteiroEsperaOFimDoBloqueioParaMenuEAtalho) {
+    auto* atalho = new QAction(&janela());
+    atalho->setShortcut(QKeySequence(Qt::Key_F10));
+    janela().addAction(atalho);
+    int atalhos = 0;
+    QObject::connect(atalho, &QAction::triggered, [&] { ++atalhos; });
+    auto* barra = new QMenuBar(&janela());
+    QAction* item = barra->addMenu("Caixa")->addAction("Fechar Jornada");
+    int escolhas = 0;
+    QObject::connect(item, &QAction::triggered, [&] { ++escolhas; });
+    const auto roda = [](ui::TEntradaRoteiro& r, int vezes) {
+        for (int i = 0; i < vezes && !r.Terminado(); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            usleep(20000);
+        }
+    };
+    ui::BlockInput(true);
+    ui::TEntradaRoteiro roteiro({"{Caixa>Fechar Jornada}", "<F10>", "digitado"});
+    roda(roteiro, 30);
+    EXPECT_FALSE(roteiro.Terminado());
+    EXPECT_EQ(escolhas, 0);
+    EXPECT_EQ(atalhos, 0);
+    ui::BlockInput(false);
+    roda(roteiro, 100);
+    EXPECT_TRUE(roteiro.Terminado());
+    EXPECT_EQ(escolhas, 1);
+    EXPECT_EQ(atalhos, 1);
+    EXPECT_EQ(edit->text(), "digitado");
+
+    // A modal window up (a printer's wait window), the window below still the active one: the
+    // steps for the window below wait until the modal one closes.
+    QDialog espera;
+    espera.setModal(true);
+    espera.show();
+    QApplication::setActiveWindow(&janela());
+    ui::TEntradaRoteiro depois({"{Caixa>Fechar Jornada}", "<F10>"});
+    roda(depois, 30);
+    EXPECT_FALSE(depois.Terminado());
+    EXPECT_EQ(escolhas, 1);
+    EXPECT_EQ(atalhos, 1);
+    espera.hide();
+    QApplication::setActiveWindow(&janela());
+    roda(depois, 100);
+    EXPECT_TRUE(depois.Terminado());
+    EXPECT_EQ(escolhas, 2);
+    EXPECT_EQ(atalhos, 2);
+
+    // A printer command waiting for its reply lets the window system run: the steps wait for its end.
+    auto comando = std::make_unique<ui::TComandoEmCurso>();
+    ui::TEntradaRoteiro durante({"<F10>", "{Caixa>Fechar Jornada}"});
+    roda(durante, 30);
+    EXPECT_EQ(atalhos, 2);
+    EXPECT_EQ(escolhas, 2);
+    comando.reset();
+    roda(durante, 100);
+    EXPECT_TRUE(durante.Terminado());
+    EXPECT_EQ(atalhos, 3);
+    EXPECT_EQ(escolhas, 3);
 }
