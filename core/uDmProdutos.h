@@ -59,8 +59,9 @@ public:
     bool Dados_MovimentoEst(int fID);
     // fTipoMov 0 an exit (stored negative), any other an entry; saved at once.
     void Grava_TabMovEst(int fTipoMov, int fIdProduto, double fQuant);
-    // The same movement appended and posted, left for the caller to apply.
-    void Anota_TabMovEst(int fTipoMov, int fIdProduto, double fQuant);
+    // The same movement appended and posted, left for the caller to apply; fIdPedido, when
+    // not 0, names the order the movement comes from.
+    void Anota_TabMovEst(int fTipoMov, int fIdProduto, double fQuant, int fIdPedido = 0);
     void Grava_EstoqueDia(int pIDProd);
     // Fills an empty ncm table from the IBPT table file the user picks, all
     // rows or none.

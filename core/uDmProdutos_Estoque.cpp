@@ -53,10 +53,12 @@ bool TDmProdutos::Dados_MovimentoEst(int fID) {
                          [&](db::TSQLQuery& q) { q.ParamByName("pID").SetAsInteger(fID); });
 }
 
-void TDmProdutos::Anota_TabMovEst(int fTipoMov, int fIdProduto, double fQuant) {
+void TDmProdutos::Anota_TabMovEst(int fTipoMov, int fIdProduto, double fQuant, int fIdPedido) {
     if (!CdsMovimentoEst.Active()) Dados_MovimentoEst(0);
     CdsMovimentoEst.Append();
     CdsMovimentoEst.FieldByName("IDPRODUTO").SetAsInteger(fIdProduto);
+    if (db::TField* pedido = CdsMovimentoEst.FindField("IDPEDIDO"); pedido && fIdPedido != 0)
+        pedido->SetAsInteger(fIdPedido);
     CdsMovimentoEst.FieldByName("IDEMPRESA").SetAsInteger(IdEmpresa);
     CdsMovimentoEst.FieldByName("QUANTIDADE").SetAsFloat(fTipoMov == 0 ? -fQuant : fQuant);
     CdsMovimentoEst.Post();

@@ -28,33 +28,59 @@ const uint32_t kTransacaoEstoque = 0x45535400;
 // held longer is someone else's long transaction).
 const auto kPrazoEstoque = std::chrono::seconds(6);
 const uint32_t kEsperaTravaSegundos = 2;
+// The walks run at the closing of a sale hold the sale screen: all of them together, the
+// sale's own first, start within this time, each attempt waiting at most a second for a
+// lock, and a lock that held one walk for long ends them, so that a closing spends at most
+// about two seconds on them; the notes not walked stay for the next sale (or the Z).
+const auto kPrazoFechamento = std::chrono::seconds(1);
+const uint32_t kEsperaTravaFechamento = 1;
 
 // One movement of a walk: the product whose stock moves, the product its log row names
-// (the composite for a component) and the quantity.
+// (the composite for a component), the quantity and the order it comes from (0: none).
 struct TMovimentoEstoque {
     int idProduto;
     int idMovimento;
     double quantidade;
+    int idPedido;
 };
+
+// How long a walk may go on, and how long each of its attempts waits for a lock.
+struct TPrazo {
+    std::chrono::steady_clock::time_point fim;
+    uint32_t esperaTrava;
+};
+
+// The product's row, read again when it comes back empty: a read-committed read of a row
+// that another till is updating at that instant can miss it. A product that still cannot
+// be read is an error, never a movement left out.
+void LeProduto(TDmProdutos& prod, int idProduto) {
+    for (int tentativa = 0; tentativa < 3; ++tentativa)
+        if (prod.Dados_Produto(idProduto)) return;
+    throw rtl::Exception("Produto " + std::to_string(idProduto) + " não encontrado");
+}
 
 // The movements of the item rows, in the walk's order; reads only.
 std::vector<TMovimentoEstoque> MovimentosDosItens(TDmProdutos& prod, db::TDataSet& fItens) {
     std::vector<TMovimentoEstoque> movimentos;
+    const db::TField* campoPedido = fItens.FindField("IDPEDIDO");
     for (fItens.First(); !fItens.Eof(); fItens.Next()) {
         const int idProduto = fItens.FieldByName("IDPRODUTO").AsInteger();
         const double quantidade = fItens.FieldByName("QUANTIDADE").AsFloat();
+        const int idPedido = campoPedido ? campoPedido->AsInteger() : 0;
         if (fItens.FieldByName("CANCELADO").AsString() != "N") continue;
-        if (!prod.Dados_Produto(idProduto)) continue;
+        LeProduto(prod, idProduto);
         if (prod.CdsProdutos.FieldByName("CONTROLAR_ESTOQUE").AsString() != "S" ||
             prod.CdsProdutos.FieldByName("COMBUSTIVEL").AsString() == "S")
             continue;
-        const bool composto = RetornaTipoProduto(idProduto) == 1;
-        if (ControlarEstComp != "N" || !composto) movimentos.push_back({idProduto, idProduto, quantidade});
+        // The kind from the row just read (what RetornaTipoProduto would read again).
+        const bool composto = prod.CdsProdutos.FieldByName("TIPOPROD").AsInteger() == 1;
+        if (ControlarEstComp != "N" || !composto) movimentos.push_back({idProduto, idProduto, quantidade, idPedido});
         if (composto) {
             prod.Dados_ProdComposto(idProduto);
             for (prod.CdsProdutoComposto.First(); !prod.CdsProdutoComposto.Eof(); prod.CdsProdutoComposto.Next())
                 movimentos.push_back({prod.CdsProdutoComposto.FieldByName("ID_PRODUTO").AsInteger(), idProduto,
-                                      prod.CdsProdutoComposto.FieldByName("QUANTIDADE").AsFloat() * quantidade});
+                                      prod.CdsProdutoComposto.FieldByName("QUANTIDADE").AsFloat() * quantidade,
+                                      idPedido});
         }
     }
     return movimentos;
@@ -86,8 +112,7 @@ void TravaEstoques(const std::vector<TMovimentoEstoque>& movimentos) {
 // logs the movement; nothing is committed here. Its rows are locked already.
 void MoveEstoqueProduto(TDmProdutos& prod, int fTipoMov, const TMovimentoEstoque& m) {
     const double novo = RetornaEstoque(m.idProduto) + (fTipoMov == 0 ? -m.quantidade : m.quantidade);
-    if (!prod.Dados_Produto(m.idProduto))
-        throw rtl::Exception("Produto " + std::to_string(m.idProduto) + " não encontrado");
+    LeProduto(prod, m.idProduto);
     prod.CdsProdutos.Edit();
     prod.CdsProdutos.FieldByName("ESTOQUE").SetAsFloat(novo);
     prod.CdsProdutos.FieldByName("DATA_ESTOQUE").SetAsDateTime(DataAtual());
@@ -95,25 +120,22 @@ void MoveEstoqueProduto(TDmProdutos& prod, int fTipoMov, const TMovimentoEstoque
     prod.CdsProdutos.Post();
     prod.CdsProdutos.ApplyUpdates(0);
     AtualizaEstoque(m.idProduto, novo);
-    prod.Anota_TabMovEst(fTipoMov, m.idMovimento, m.quantidade);
+    prod.Anota_TabMovEst(fTipoMov, m.idMovimento, m.quantidade, m.idPedido);
 }
 
-// A stock walk that met another till's lock on a shared product; anything else is no conflict.
-bool ConflitoDeTrava(const std::string& erro) {
-    const std::string e = rtl::LowerCase(erro);
-    return e.find("deadlock") != std::string::npos || e.find("update conflicts") != std::string::npos ||
-           e.find("lock conflict") != std::string::npos || e.find("lock time-out") != std::string::npos;
-}
+// The movements of a walk, worked out inside its transaction.
+using TListaMovimentos = std::function<std::vector<TMovimentoEstoque>()>;
 
-// The walk in one short transaction: the stock rows locked in their fixed order, the
-// movements and their log (antes runs first in the transaction; false from it means there
-// is nothing to do). False with the error when the data base refused; nothing moved then.
-bool ExecutaPercurso(int fTipoMov, const std::vector<TMovimentoEstoque>& movimentos,
-                     const std::function<bool()>& antes, std::string& erro) {
+// The walk in one short transaction: antes runs first (false from it means there is nothing
+// to do), then the movements are worked out, their stock rows locked in their fixed order,
+// moved and logged. False with the error when anything failed; nothing moved then, and
+// whatever antes did is undone with the rest.
+bool ExecutaPercurso(int fTipoMov, const TListaMovimentos& lista, const std::function<bool()>& antes,
+                     uint32_t esperaTrava, std::string& erro) {
     TDmProdutos& prod = *DmProdutos;
     db::TTransactionDesc td;
     td.TransactionID = kTransacaoEstoque;
-    td.LockTimeout = kEsperaTravaSegundos;
+    td.LockTimeout = esperaTrava;
     bool iniciada = false;
     bool ok = true;
     try {
@@ -121,6 +143,7 @@ bool ExecutaPercurso(int fTipoMov, const std::vector<TMovimentoEstoque>& movimen
         ConexaoGlobal->StartTransaction(td);
         iniciada = true;
         if (!antes || antes()) {
+            const std::vector<TMovimentoEstoque> movimentos = lista();
             TravaEstoques(movimentos);
             for (const TMovimentoEstoque& m : movimentos) MoveEstoqueProduto(prod, fTipoMov, m);
             prod.CdsMovimentoEst.ApplyUpdates(0);
@@ -141,14 +164,20 @@ bool ExecutaPercurso(int fTipoMov, const std::vector<TMovimentoEstoque>& movimen
     return ok;
 }
 
-// Runs the walk again while it meets other tills' locks, up to kPrazoEstoque; false with the
-// error that remained.
-bool PercursoComEspera(int fTipoMov, const std::vector<TMovimentoEstoque>& movimentos,
-                       const std::function<bool()>& antes, std::string& erro) {
-    const auto fim = std::chrono::steady_clock::now() + kPrazoEstoque;
+// Runs the walk again while it meets other tills' locks, until the time given; false with
+// the error that remained.
+bool PercursoComEspera(int fTipoMov, const TListaMovimentos& lista, const std::function<bool()>& antes,
+                       const TPrazo& prazo, std::string& erro) {
     for (int tentativa = 1;; ++tentativa) {
-        if (ExecutaPercurso(fTipoMov, movimentos, antes, erro)) return true;
-        if (!ConflitoDeTrava(erro) || std::chrono::steady_clock::now() >= fim) return false;
+        const auto inicio = std::chrono::steady_clock::now();
+        if (ExecutaPercurso(fTipoMov, lista, antes, prazo.esperaTrava, erro)) return true;
+        const auto agora = std::chrono::steady_clock::now();
+        if (!ConflitoDeTrava(erro) || agora >= prazo.fim) return false;
+        // An attempt that waited out a lock wait (the data base ends it at one of its own
+        // second ticks, so a little early at times) met a lock that is no other till's walk:
+        // another wait only if a whole one fits in the time left.
+        const auto espera = std::chrono::seconds(prazo.esperaTrava);
+        if (agora - inicio >= espera - std::chrono::milliseconds(100) && agora + espera > prazo.fim) return false;
         // The till that held the lock has committed by now (that is what ended the wait): a
         // short pause, growing a little, lets the waiting tills take their turns.
         std::this_thread::sleep_for(std::chrono::milliseconds(1 + std::rand() % (2 + std::min(tentativa, 20) * 2)));
@@ -181,11 +210,9 @@ bool TDmQuendor::Dados_ContasPedido(int fIDPedido, int fTipo) {
 
 bool TDmQuendor::Movimenta_Estoque(int fTipoMov, db::TDataSet& fItens) {
     std::string erro;
-    try {
-        if (PercursoComEspera(fTipoMov, MovimentosDosItens(*DmProdutos, fItens), nullptr, erro)) return true;
-    } catch (const std::exception& e) {
-        erro = e.what();
-    }
+    const TPrazo prazo{std::chrono::steady_clock::now() + kPrazoEstoque, kEsperaTravaSegundos};
+    if (PercursoComEspera(fTipoMov, [&]() { return MovimentosDosItens(*DmProdutos, fItens); }, nullptr, prazo, erro))
+        return true;
     ui::MessageDlg("Não foi possível movimentar o estoque do pedido:\r\n" + erro, ui::TMsgDlgType::mtError,
                    ui::mbOK);
     return false;
@@ -220,39 +247,58 @@ bool TDmQuendor::MovimentaEstoquePendente(int idPedidoAtual) {
             pendentes.push_back({q.FieldByName("ID").AsInteger(), q.FieldByName("IDPEDIDO").AsInteger(),
                                  q.FieldByName("TIPO_MOV").AsInteger()});
     }
+    // At the closing of a sale its own walk comes first and all of them share one short time;
+    // otherwise (the Z, the end of a run) each note has its own, longer one.
+    const bool fechamento = idPedidoAtual != 0;
+    if (fechamento)
+        std::stable_partition(pendentes.begin(), pendentes.end(),
+                              [idPedidoAtual](const TPendente& p) { return p.idPedido == idPedidoAtual; });
+    const auto fimFechamento = std::chrono::steady_clock::now() + kPrazoFechamento;
     bool todos = true;
     for (const TPendente& p : pendentes) {
-        std::string erro;
-        bool ok = false;
-        try {
+        if (fechamento && std::chrono::steady_clock::now() >= fimFechamento) {
+            todos = false;  // left for the next sale
+            break;
+        }
+        const TPrazo prazo = fechamento ? TPrazo{fimFechamento, kEsperaTravaFechamento}
+                                        : TPrazo{std::chrono::steady_clock::now() + kPrazoEstoque, kEsperaTravaSegundos};
+        // The note goes in the walk's own transaction, before anything moves: a walk done is
+        // never done again, by this till or another, and a walk cut short (or that found a
+        // product it cannot read) leaves the note for the next time.
+        const auto tiraNota = [&p]() {
+            db::TSQLQuery nota(ConexaoGlobal);
+            nota.SQL.Add("delete from estoque_pendente where id = :pID");
+            nota.ParamByName("pID").SetAsInteger(p.id);
+            nota.ExecSQL();
+            return nota.RowsAffected() == 1;
+        };
+        const auto movimentos = [&p]() {
             db::TSQLQuery itens(ConexaoGlobal);
-            itens.SQL.Add("select i.idproduto, i.quantidade, i.cancelado from pedido_itens i");
+            itens.SQL.Add("select i.idpedido, i.idproduto, i.quantidade, i.cancelado from pedido_itens i");
             itens.SQL.Add("where i.idpedido = :pID order by i.id");
             itens.ParamByName("pID").SetAsInteger(p.idPedido);
             itens.Open();
-            const std::vector<TMovimentoEstoque> movimentos = MovimentosDosItens(*DmProdutos, itens);
+            if (itens.IsEmpty())
+                throw rtl::Exception("Itens do pedido " + std::to_string(p.idPedido) + " não encontrados");
+            std::vector<TMovimentoEstoque> lista = MovimentosDosItens(*DmProdutos, itens);
             itens.Close();
-            // The note goes in the walk's own transaction: a walk done is never done again, by
-            // this till or another, and a walk cut short leaves the note for the next time.
-            const auto tiraNota = [&p]() {
-                db::TSQLQuery nota(ConexaoGlobal);
-                nota.SQL.Add("delete from estoque_pendente where id = :pID");
-                nota.ParamByName("pID").SetAsInteger(p.id);
-                nota.ExecSQL();
-                return nota.RowsAffected() == 1;
-            };
-            ok = PercursoComEspera(p.tipoMov, movimentos, tiraNota, erro);
-        } catch (const std::exception& e) {
-            erro = e.what();
-        }
-        if (ok) continue;
+            return lista;
+        };
+        std::string erro;
+        const auto inicio = std::chrono::steady_clock::now();
+        if (PercursoComEspera(p.tipoMov, movimentos, tiraNota, prazo, erro)) continue;
         todos = false;
+        // At a closing, a lock that held the walk for long holds the others too: they wait for
+        // the next sale.
+        const bool paraAqui = fechamento && ConflitoDeTrava(erro) &&
+                              std::chrono::steady_clock::now() - inicio >= std::chrono::milliseconds(500);
         // A lasting refusal of the data (not another till's lock) is told once, for the sale just
         // closed; the note stays, and the walk is tried again after the next sale.
         if (p.idPedido == idPedidoAtual && !ConflitoDeTrava(erro))
             ui::MessageDlg("O estoque do pedido " + std::to_string(p.idPedido) +
                                " ficou pendente e será movimentado na próxima venda:\r\n" + erro,
                            ui::TMsgDlgType::mtError, ui::mbOK);
+        if (paraAqui) break;
     }
     return todos;
 }

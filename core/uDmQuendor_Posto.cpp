@@ -283,30 +283,34 @@ bool TDmQuendor::LocalizaEmiteAbastecPendente(int pNumBomba) {
             const bool baixaEstoque = Dados_PedidoClassificacao(0, Int(CdsPedidos, "ID_CLASSIFICACAO"), false) &&
                                       Txt(CdsPedidoClass, "BAIXAR_ESTOQUE") == "S";
             {
-                // The order confirmed and the note of its stock, together.
+                // The order confirmed with the note of its stock, its receivables, its till
+                // movement and its digests, in one unit: a stop in between leaves all of it or
+                // none (the dispensing then stays pending for the next attempt).
                 std::unique_ptr<db::TWorkUnit> unidade;
                 if (!ConexaoGlobal->InTransaction()) unidade = std::make_unique<db::TWorkUnit>(*ConexaoGlobal);
-                GravaDataSet(CdsPedidos);
+                if (!GravaDataSet(CdsPedidos)) return false;  // told already; the unit takes nothing
                 if (baixaEstoque) AgendaEstoquePedido(idPedido, 0);
+                Dados_PedidoFP(idPedido, false);
+                for (CdsPedidoFP.First(); !CdsPedidoFP.Eof(); CdsPedidoFP.Next()) {
+                    const double valor = Num(CdsPedidoFP, "VALOR");
+                    if (Dados_FormaPagto() &&
+                        CdsFormaPag.Locate("ID", db::TValue(static_cast<int64_t>(Int(CdsPedidoFP, "ID_FORMAPAG_CUPOM"))))) {
+                        // A form of instalments: the receivables of the coupon (none without a number of them).
+                        const int parcelas = Int(CdsFormaPag, "QUANT_PAGTOS");
+                        if (Txt(CdsFormaPag, "GERAR_CONTA") == "S" && parcelas >= 1)
+                            Gerar_Contas(0, idPedido, 0, Int(CdsPedidos, "IDCLIENTE"), parcelas,
+                                         Txt(CdsFormaPag, "FORMA_PAGTO"), Txt(CdsPedidos, "CLIENTE"), "",
+                                         CdsPedidos.FieldByName("DATA_PEDIDO").AsDateTime(), valor / parcelas);
+                        if (Txt(CdsFormaPag, "MOVIMENO_CAIXA") == "S")
+                            LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: " + std::to_string(PAFECF->gCOO), "C",
+                                                valor, idPedido);
+                    }
+                }
+                AjustarMD5Pedido(idPedido);
                 if (unidade) unidade->Commit();
             }
+            // The stock in a short transaction of its own, as at the sale screen's closing.
             if (baixaEstoque) MovimentaEstoquePendente(idPedido);
-            Dados_PedidoFP(idPedido, false);
-            for (CdsPedidoFP.First(); !CdsPedidoFP.Eof(); CdsPedidoFP.Next()) {
-                const double valor = Num(CdsPedidoFP, "VALOR");
-                if (Dados_FormaPagto() && CdsFormaPag.Locate("ID", db::TValue(static_cast<int64_t>(Int(CdsPedidoFP, "ID_FORMAPAG_CUPOM"))))) {
-                    // A form of instalments: the receivables of the coupon (none without a number of them).
-                    const int parcelas = Int(CdsFormaPag, "QUANT_PAGTOS");
-                    if (Txt(CdsFormaPag, "GERAR_CONTA") == "S" && parcelas >= 1)
-                        Gerar_Contas(0, idPedido, 0, Int(CdsPedidos, "IDCLIENTE"), parcelas,
-                                     Txt(CdsFormaPag, "FORMA_PAGTO"), Txt(CdsPedidos, "CLIENTE"), "",
-                                     CdsPedidos.FieldByName("DATA_PEDIDO").AsDateTime(), valor / parcelas);
-                    if (Txt(CdsFormaPag, "MOVIMENO_CAIXA") == "S")
-                        LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: " + std::to_string(PAFECF->gCOO), "C",
-                                            valor, idPedido);
-                }
-            }
-            AjustarMD5Pedido(idPedido);
         }
         return true;
     } catch (const std::exception&) {

@@ -148,7 +148,7 @@ void IniciaTransacao() {
     Conexao().StartTransaction(TransacaoGlobal);
 }
 
-bool GravaDataSet(db::TClientDataSet& dataSet) {
+bool GravaDataSetSemAviso(db::TClientDataSet& dataSet, std::string& erro, std::string& aviso) {
     bool started = false;
     // A save run from inside another one (a BeforePost that saves) overwrites
     // TransacaoGlobal: each save ends the transaction it started itself.
@@ -172,9 +172,23 @@ bool GravaDataSet(db::TClientDataSet& dataSet) {
             } catch (const std::exception&) {
             }
         }
-        ui::ShowMessage(MensagemFalhaGravacao(e));
+        erro = e.what();
+        aviso = MensagemFalhaGravacao(e);
         return false;
     }
+}
+
+bool GravaDataSet(db::TClientDataSet& dataSet) {
+    std::string erro, aviso;
+    if (GravaDataSetSemAviso(dataSet, erro, aviso)) return true;
+    ui::ShowMessage(aviso);
+    return false;
+}
+
+bool ConflitoDeTrava(const std::string& erro) {
+    const std::string e = rtl::LowerCase(erro);
+    return e.find("deadlock") != std::string::npos || e.find("update conflicts") != std::string::npos ||
+           e.find("lock conflict") != std::string::npos || e.find("lock time-out") != std::string::npos;
 }
 
 std::string MensagemFalhaGravacao(const std::exception& e) {

@@ -104,6 +104,12 @@ void IniciaTransacao();
 // The standard save: posts a pending edit, applies the change log and commits.
 // A failure shows its message, rolls the transaction back and returns false.
 bool GravaDataSet(db::TClientDataSet& dataSet);
+// The same save without the box: false with the data base's error in `erro` and what the
+// operator would be told of it in `aviso`.
+bool GravaDataSetSemAviso(db::TClientDataSet& dataSet, std::string& erro, std::string& aviso);
+// An error of a write that met another session's lock or concurrent change of the same rows
+// (another till at the same moment); anything else is no conflict.
+bool ConflitoDeTrava(const std::string& erro);
 // What the operator is told of a failed write: a data-base refusal becomes a Portuguese
 // sentence that says what to do; any other failure keeps its own (already Portuguese) text.
 std::string MensagemFalhaGravacao(const std::exception& e);

@@ -88,7 +88,8 @@ create table PAF_REGISTRO_A2 (
   MD5REGISTRO VARCHAR(32),
   constraint pk_paf_registro_a2 primary key (id)
 );
-create index ix_paf_registro_a2_dia on PAF_REGISTRO_A2 (DATA_MOVIMENTO, DESCRICAO, COD_TIPO);
+-- One row a day for each means of payment and kind: two tills making it at once meet here.
+create unique index ix_paf_registro_a2_dia on PAF_REGISTRO_A2 (DATA_MOVIMENTO, DESCRICAO, COD_TIPO);
 
 create table REGISTRO60M (
   ID INTEGER NOT NULL,

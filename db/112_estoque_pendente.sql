@@ -11,3 +11,8 @@ create table ESTOQUE_PENDENTE (
 );
 create index ix_estoque_pendente_caixa on ESTOQUE_PENDENTE (CAIXA, IDEMPRESA);
 create generator ESTOQUE_PENDENTE_ID;
+
+-- The order a stock movement comes from (empty for a dispensing or a calibration), so that
+-- each sale's movements can be found and counted.
+alter table MOVIMENTO_EST add IDPEDIDO INTEGER;
+create index ix_movimento_est_pedido on MOVIMENTO_EST (IDPEDIDO);

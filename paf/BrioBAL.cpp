@@ -1,6 +1,9 @@
 #include "paf/BrioBAL.h"
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <system_error>
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -54,16 +57,33 @@ bool TBrioBAL::InterpretaResposta(TBrioBALModelo Modelo, const std::string& Resp
         else return false;  // IIIII, NNNNN, SSSSS and anything else
     }
     if (digitos == 0 || pontos > 1) return false;
+    // A weight no number can hold is a reply the component refuses with its own error.
+    const auto foraDaFaixa = [] { return rtl::Exception("Peso da balança fora da faixa"); };
     if (pontos == 1) {
         std::string t = campo;
         for (char& c : t)
             if (c == ',') c = '.';
-        Peso = std::stod(t);
+        double valor = 0;
+        const auto [fimValor, erro] = std::from_chars(t.data(), t.data() + t.size(), valor);
+        if (erro == std::errc::result_out_of_range) {
+            // Too small to hold is no weight at all; too large has a digit before the point.
+            if (t.find_first_of("123456789") < t.find('.')) throw foraDaFaixa();
+            valor = 0;
+        } else if (!std::isfinite(valor)) {
+            throw foraDaFaixa();
+        }
+        if (erro != std::errc() && erro != std::errc::result_out_of_range) return false;
+        if (fimValor != t.data() + t.size()) return false;
+        Peso = valor;
         return true;
     }
     // Without a point the weight is in grams (three decimals of a kilogram).
     (void)Modelo;
-    Peso = static_cast<double>(std::stoll(campo)) / 1000.0;
+    long long gramas = 0;
+    const auto [fimValor, erro] = std::from_chars(campo.data(), campo.data() + campo.size(), gramas);
+    if (erro == std::errc::result_out_of_range) throw foraDaFaixa();
+    if (erro != std::errc() || fimValor != campo.data() + campo.size()) return false;
+    Peso = static_cast<double>(gramas) / 1000.0;
     return true;
 }
 

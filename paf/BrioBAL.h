@@ -43,7 +43,8 @@ public:
     // The last reply as it came (for the log and for tests).
     const std::string& UltimaResposta() const { return fsUltimaResposta; }
 
-    // The weight in a reply of the model; false when it holds none.
+    // The weight in a reply of the model; false when it holds none, rtl::Exception when it holds
+    // one no number can hold.
     static bool InterpretaResposta(TBrioBALModelo Modelo, const std::string& Resposta, double& Peso);
 
 private:

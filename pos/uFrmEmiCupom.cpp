@@ -183,7 +183,8 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
     TimerItens = new QTimer(this);
     TimerItens->setInterval(500);
     QObject::connect(TimerItens, &QTimer::timeout, [this] { TimerItensTimer(); });
-    EdtProduto->installEventFilter(new FiltroProduto(this));
+    FiltroEdtProduto = new FiltroProduto(this);
+    EdtProduto->installEventFilter(FiltroEdtProduto);
 
     MostraFechamento = [](TFrmFecharCupom& f) {
         f.ShowModal();
@@ -231,6 +232,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent) : ui::TForm(parent) {
 }
 
 TFrmEmiCupom::~TFrmEmiCupom() {
+    EdtProduto->removeEventFilter(FiltroEdtProduto);
     TimerItens->stop();
     if (DmQuendor && DmQuendor->PAFECF && DmQuendor->PAFECF->Painel == PnInforma) DmQuendor->PAFECF->Painel = nullptr;
 }

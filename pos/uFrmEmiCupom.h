@@ -66,6 +66,9 @@ public:
     QLabel* ImgProduto;
     QPlainTextEdit* Memo;
     QLineEdit* EdtProduto;
+    // The product box's key and focus filter; taken off in the destructor, before the box
+    // loses its focus to a window no longer there.
+    QObject* FiltroEdtProduto = nullptr;
     QStatusBar* StatusBar1;
     QLabel* Panels[6];
     QTimer* TimerItens;

@@ -541,9 +541,13 @@ void TFrmPrincipalECF::ZPendente(rtl::TDateTime dataMovimento) {
     AnotaArquivosDaReducao(false, p.gPathArqMenu + "REDUCAO_" + data + ".xml", dataMovimento,
                            NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, ECF().NumSerie(), dataMovimento),
                            dataMovimento, true);
+    if (p.gPosto) AnotaPassoDaReducao("LMC", dataMovimento);
+    AnotaPassoDaReducao("ESTOQUE", dataMovimento);
     ECF().ReducaoZ(0);
     GravaPaginaLMC(dataMovimento);
+    ArquivoDaReducaoFeito("LMC");
     DmQuendor->AtualizaEstoquedoDia();
+    ArquivoDaReducaoFeito("ESTOQUE");
     const bool gravou = Etapas.GravaDadosUltimaReducaoZ ? Etapas.GravaDadosUltimaReducaoZ(false) : true;
     if (!gravou) {
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
@@ -583,6 +587,18 @@ void TFrmPrincipalECF::AnotaArquivosDaReducao(bool automatica, const std::string
         nota.UpdateFile();
     } catch (const std::exception& e) {
         // Without the note the chain still runs; only a stop in its middle would not be mended.
+        Aviso(e.what());
+    }
+}
+
+void TFrmPrincipalECF::AnotaPassoDaReducao(const std::string& chave, rtl::TDateTime data) {
+    const std::string arquivo = ArquivoNotaReducao();
+    if (!rtl::FileExists(arquivo)) return;  // no note of the chain: nothing to mend after a stop
+    try {
+        ini::TMemIniFile nota(arquivo);
+        nota.WriteDate(chave, "Data", data);
+        nota.UpdateFile();
+    } catch (const std::exception& e) {
         Aviso(e.what());
     }
 }
@@ -706,6 +722,9 @@ void TFrmPrincipalECF::CompletaArquivosDaReducao() {
     }
     const std::string movimento = nota.ReadString("MOVIMENTO", "Arquivo", "");
     if (!movimento.empty()) GravaArquivoMovimento(movimento, nota.ReadDate("MOVIMENTO", "Data", 0), true);
+    // The steps besides the files the stop came before: the fuel book page, the day's stock.
+    if (nota.SectionExists("LMC")) GravaPaginaLMC(nota.ReadDate("LMC", "Data", 0));
+    if (nota.SectionExists("ESTOQUE")) DmQuendor->AtualizaEstoquedoDia();
     ArquivoDaReducaoFeito("");
 }
 
@@ -1172,8 +1191,10 @@ void TFrmPrincipalECF::btFimDiaClick() {
     DmQuendor->RetornaDadosImpressora(p.gCaixa);
     const std::string arquivo = NomeArquivoMovimento(p.gPathArqMenu, p.gCodNacional, p.pSerial, DataAtual());
     AnotaArquivosDaReducao(pendente, xml, movimento, arquivo, DataAtual());
+    if (p.gPosto) AnotaPassoDaReducao("LMC", movimento);
     p.FecharAbreJornadaFiscal(0);
     GravaPaginaLMC(movimento);
+    ArquivoDaReducaoFeito("LMC");
     if (!DmQuendor->GravaDadosUltimaReducaoZ(pendente))
         Aviso("Erro ao gravar os dados da redução. Use o cadastro para armazenar os mesmos!");
     ArquivoXMLReducao(xml, movimento);

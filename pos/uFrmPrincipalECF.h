@@ -168,6 +168,9 @@ private:
                                 const std::string& movimento, rtl::TDateTime movimentoData,
                                 bool abreJornada = false);
     void ArquivoDaReducaoFeito(const std::string& chave);
+    // A step of the chain besides its files noted with the day it is for ("LMC": the fuel book
+    // page, "ESTOQUE": the day's stock); ArquivoDaReducaoFeito takes it away once done.
+    void AnotaPassoDaReducao(const std::string& chave, rtl::TDateTime data);
     // The Bloco X file of the reduction, with its message; false when it could not be made.
     bool ArquivoXMLReducao(const std::string& arquivo, rtl::TDateTime data);
     // The Bloco X stock file of the month of `movimento`, with its message.

@@ -18,10 +18,14 @@ fi
 for a in "${alvos[@]}"; do
   corpus=$(grep -o "quendor_fuzz_alvo(${a} [^)]*" tests/fuzz/alvos.cmake | grep -o 'CORPUS [a-z_]*' | cut -d' ' -f2 || true)
   [ -n "$corpus" ] || corpus=$a
-  case "$a" in nfe_*) corpus=nfe_mensagens ;; esac
+  limite=10
+  case "$a" in
+    nfe_*) corpus=nfe_mensagens ;;
+    driver_*) corpus=$a; limite=60 ;;  # a driver waits out its printer's silence
+  esac
   mkdir -p "build-fuzz/novos/$a"
   echo "== $a"
-  QT_QPA_PLATFORM=offscreen "build-fuzz/tests/fuzz/fuzz_$a" -max_total_time="$segundos" -timeout=10 \
+  QT_QPA_PLATFORM=offscreen "build-fuzz/tests/fuzz/fuzz_$a" -max_total_time="$segundos" -timeout="$limite" \
     -rss_limit_mb=2048 -artifact_prefix=build-fuzz/ -print_final_stats=1 \
     "build-fuzz/novos/$a" "tests/fuzz/corpus/$corpus" 2>&1 | grep -E "stat::number_of_executed_units|stat::average_exec_per_sec|ERROR|SUMMARY|Done" || true
 done

@@ -1,5 +1,7 @@
 #include "platform/ini/IniFiles.h"
 
+#include <cstddef>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +62,27 @@ struct Section {
     std::string name;
     std::vector<Line> lines;
     std::string fold;
+    // The place of each key's first line by its folded name, so that a key is found in a
+    // time independent of the section's size.
+    std::unordered_map<std::string, size_t> keys;
+
+    void Add(Line l) {
+        if (!l.key.empty()) keys.emplace(l.fold, lines.size());
+        lines.push_back(std::move(l));
+        rendered = false;
+    }
+    Line* Key(std::string_view folded) {
+        const auto it = keys.find(std::string(folded));
+        return it == keys.end() ? nullptr : &lines[it->second];
+    }
+    const Line* Key(std::string_view folded) const { return const_cast<Section*>(this)->Key(folded); }
+    void Erase(size_t i) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+        keys.clear();
+        for (size_t j = 0; j < lines.size(); ++j)
+            if (!lines[j].key.empty()) keys.emplace(lines[j].fold, j);
+        rendered = false;
+    }
     // The section as text, kept until one of its lines changes.
     mutable std::string text;
     mutable bool rendered = false;
@@ -118,12 +141,7 @@ struct TCustomIniFile::Data {
         for (size_t i = 0; i < sections.size(); ++i) index.emplace(sections[i].fold, i);
     }
 
-    static const Line* FindKey(const Section& s, const std::string& key) {
-        const FoldedName f(key);
-        for (const auto& l : s.lines)
-            if (!l.key.empty() && l.fold == f.view) return &l;
-        return nullptr;
-    }
+    static const Line* FindKey(const Section& s, const std::string& key) { return s.Key(FoldedName(key).view); }
 
     void Parse(const std::string& text) {
         header.clear();
@@ -143,13 +161,12 @@ struct TCustomIniFile::Data {
             const size_t eq = t.find('=');
             if (current) current->rendered = false;
             if (comment || eq == std::string::npos || eq == 0) {
-                if (current) current->lines.push_back(Line({}, t));
+                if (current) current->Add(Line({}, t));
                 else header.push_back(t);
                 continue;
             }
             if (!current) current = &Get("");
-            current->rendered = false;
-            current->lines.push_back(Line(rtl::Trim(t.substr(0, eq)), rtl::Trim(t.substr(eq + 1))));
+            current->Add(Line(rtl::Trim(t.substr(0, eq)), rtl::Trim(t.substr(eq + 1))));
         }
     }
 
@@ -229,21 +246,13 @@ rtl::TDateTime TCustomIniFile::ReadTime(const std::string& section, const std::s
 
 void TCustomIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     Section& s = FData->Get(section);
-    bool found = false;
-    const FoldedName f(key);
-    for (auto& l : s.lines) {
-        if (!l.key.empty() && l.fold == f.view) {
-            if (l.value != value) {
-                l.value = value;
-                s.rendered = false;
-            }
-            found = true;
-            break;
+    if (Line* l = s.Key(FoldedName(key).view)) {
+        if (l->value != value) {
+            l->value = value;
+            s.rendered = false;
         }
-    }
-    if (!found) {
-        s.lines.push_back(Line(rtl::Trim(key), value));
-        s.rendered = false;
+    } else {
+        s.Add(Line(rtl::Trim(key), value));
     }
     Changed();
 }
@@ -318,13 +327,9 @@ void TCustomIniFile::EraseSection(const std::string& section) {
 void TCustomIniFile::DeleteKey(const std::string& section, const std::string& key) {
     Section* s = FData->Find(section);
     if (!s) return;
-    for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
-        if (!it->key.empty() && it->fold == Fold(key)) {
-            s->lines.erase(it);
-            s->rendered = false;
-            Changed();
-            return;
-        }
+    if (const Line* l = s->Key(FoldedName(key).view)) {
+        s->Erase(static_cast<size_t>(l - s->lines.data()));
+        Changed();
     }
 }
 

@@ -1,10 +1,12 @@
 #include "platform/rtl/Files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -221,10 +223,40 @@ namespace {
 
 const char* const kReplaceSuffix = ".tmpXXXXXX";
 
+// Removes the temporary files of replaces of `path` that no process is writing: a replace
+// holds a lock on its file while it writes, which ends with its process. With minAge, only
+// files untouched for that long (a replace that has just made its file and not yet locked it
+// keeps it).
+int RemoveReplaceLeftovers(const std::string& path, std::chrono::seconds minAge) {
+    const std::string folder = ExtractFilePath(path);
+    const std::string prefix = ExtractFileName(path) + ".tmp";
+    const size_t size = prefix.size() + std::strlen(kReplaceSuffix) - 4;
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder.empty() ? std::string(".") : folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() != size || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::error_code ec2;
+        if (!e.is_regular_file(ec2)) continue;
+        if (minAge.count() > 0) {
+            const auto written = fs::last_write_time(e.path(), ec2);
+            if (ec2 || fs::file_time_type::clock::now() - written < minAge) continue;
+        }
+        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && fs::remove(e.path(), ec2)) ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
 void Replace(const std::string& path, const std::string& bytes, bool sync) {
     std::string tmp = path + kReplaceSuffix;
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) IoError("Cannot create file", path, errno);
+    // Held until the file is renamed or the process ends, so that a later replace can tell
+    // this file from one a stop left behind.
+    ::flock(fd, LOCK_EX);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -257,6 +289,8 @@ void Replace(const std::string& path, const std::string& bytes, bool sync) {
         IoError("Cannot write file", path, err);
     }
     if (sync) SyncParentFolder(path);
+    // What an earlier replace of the same file left when its process was stopped.
+    RemoveReplaceLeftovers(path, std::chrono::seconds(2));
 }
 
 }  // namespace
@@ -279,20 +313,7 @@ bool OverwriteFileBytes(const std::string& path, const std::string& bytes, char 
     return ok;
 }
 
-int RemoveCutReplaces(const std::string& path) {
-    const std::string folder = ExtractFilePath(path);
-    const std::string prefix = ExtractFileName(path) + ".tmp";
-    const size_t size = prefix.size() + std::strlen(kReplaceSuffix) - 4;
-    int removed = 0;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder.empty() ? std::string(".") : folder, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() != size || name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::error_code ec2;
-        if (e.is_regular_file(ec2) && fs::remove(e.path(), ec2)) ++removed;
-    }
-    return removed;
-}
+int RemoveCutReplaces(const std::string& path) { return RemoveReplaceLeftovers(path, std::chrono::seconds(0)); }
 
 bool SyncFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -29,6 +29,8 @@ std::string ReadFileBytes(const std::string& path);  // EInOutError
 // (a digest of a large file without holding it); EInOutError when it cannot be opened or read.
 void ReadFileInParts(const std::string& path, const std::function<void(std::string_view)>& part);
 // Durable replace: a temporary name in the same folder, fsync, rename over `path`, folder fsync.
+// A replace also removes the temporary files an earlier replace of `path` left when its process
+// was stopped (untouched for two seconds and written by no one).
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The same replace without the syncs: atomic for every reader, on disk when the file system commits it.
 void ReplaceFileBytes(const std::string& path, const std::string& bytes);
@@ -36,8 +38,8 @@ void ReplaceFileBytes(const std::string& path, const std::string& bytes);
 // the length the file had (never shorter, so no tail of a longer content is left behind), without
 // waiting for the disk. False when the file is missing, not a regular file, or the write fails.
 bool OverwriteFileBytes(const std::string& path, const std::string& bytes, char pad);
-// The temporary files of replaces of `path` that a stop cut short (a replace under way in
-// another process loses its file and fails); the number removed.
+// The temporary files of replaces of `path` that a stop cut short (one a replace under way is
+// writing stays); the number removed.
 int RemoveCutReplaces(const std::string& path);
 bool SyncFile(const std::string& path);          // fsync of a file written by other means
 bool SyncParentFolder(const std::string& path);  // fsync of the folder holding `path`

@@ -51,8 +51,13 @@ int main(int argc, char** argv) {
 
     ui::TInstanciaUnica instancia(kTitulo);
     if (!instancia.Adquirida()) {
-        ui::MessageDlg("Aplicativo ja esta em uso. Verifique!", ui::TMsgDlgType::mtInformation, ui::mbOK);
-        return 0;
+        if (instancia.EmUso()) {
+            ui::MessageDlg("Aplicativo ja esta em uso. Verifique!", ui::TMsgDlgType::mtInformation, ui::mbOK);
+            return 0;
+        }
+        ui::MessageDlg("O aplicativo não pode ser iniciado: " + instancia.Motivo(), ui::TMsgDlgType::mtError,
+                       ui::mbOK);
+        return 1;
     }
     PastaTemp = rtl::GetTempDir();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "platform/db/SqlExpr.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
 #include "tests/support/FbServer.h"
 #include "tests/support/FbTestDb.h"
 #include "tests/support/TempDir.h"
@@ -66,7 +68,10 @@ protected:
         }
         return r;
     }
-    double Numero(const std::string& sql) { return std::stod(Linhas(sql).at(0).at(0)); }
+    // The first value as a number (the text has the process's decimal comma).
+    double Numero(const std::string& sql) {
+        return std::stod(rtl::StringReplace(Linhas(sql).at(0).at(0), ",", ".", rtl::rfReplaceAll));
+    }
 
     testsupport::FbTestDb base;  // the server opens this file
     std::unique_ptr<testsupport::FbServer> server;
@@ -105,18 +110,29 @@ TEST_F(CargaServidor, DezesseisCaixasVendemAoMesmoTempoSemPerderNada) {
     // Every coupon of every till: its order, two items, a payment and a till movement, once.
     std::map<int, std::set<int>> coosPorCaixa;
     std::set<int> pedidos;
-    int adiadosTodos = 0;
+    int adiadosTodos = 0, pendentesTodos = 0;
     for (int c = 0; c < caixas; ++c) {
         std::ifstream vendas(saidas[c]);
+        bool contouPendentes = false;
         for (std::string linha; std::getline(vendas, linha);) {
-            int id = 0, coo = 0, adiados = 0;
+            int id = 0, coo = 0, adiados = 0, pendentes = 0;
             if (std::sscanf(linha.c_str(), "ADIADOS %d", &adiados) == 1) adiadosTodos += adiados;
+            if (std::sscanf(linha.c_str(), "PENDENTES %d", &pendentes) == 1) {
+                pendentesTodos += pendentes;
+                contouPendentes = true;
+            }
+            // A box the screen showed (written by the till as "[caption] text") is no part of a
+            // plain cash sale.
+            EXPECT_NE(linha.rfind("[", 0), 0u) << "caixa " << c + 1 << ": " << linha;
             if (std::sscanf(linha.c_str(), "VENDA %d %d", &id, &coo) != 2) continue;
             EXPECT_TRUE(pedidos.insert(id).second) << "o pedido " << id << " saiu duas vezes";
             coosPorCaixa[c + 1].insert(coo);
         }
         EXPECT_EQ(coosPorCaixa[c + 1].size(), static_cast<size_t>(cupons)) << "caixa " << c + 1;
+        EXPECT_TRUE(contouPendentes) << "caixa " << c + 1;
     }
+    // No walk was left deferred when the tills ended.
+    EXPECT_EQ(pendentesTodos, 0);
     const int total = caixas * cupons;
     EXPECT_EQ(pedidos.size(), static_cast<size_t>(total));
     EXPECT_EQ(Numero("select count(*) from pedido where confirmada = 'S'"), total);
@@ -127,6 +143,40 @@ TEST_F(CargaServidor, DezesseisCaixasVendemAoMesmoTempoSemPerderNada) {
     EXPECT_EQ(Numero("select count(distinct idpedido) from caixa_mov"), total);
     for (const auto& linha : Linhas("select caixa, count(*) from pedido group by caixa"))
         EXPECT_EQ(std::stoi(linha[1]), cupons) << "caixa " << linha[0];
+    // Each coupon on its own: its two items (product 4 once, product 3 twice) and their total as
+    // the order's, one payment row and one till movement of that total, and its own stock
+    // movements, each once.
+    int conferidos = 0, errados = 0;
+    for (const auto& l : Linhas(
+             "select p.id, p.confirmada, p.valor_total,"
+             " (select count(*) from pedido_itens i where i.idpedido = p.id),"
+             " (select count(*) from pedido_itens i where i.idpedido = p.id and i.idproduto = 4 and i.quantidade = 1),"
+             " (select count(*) from pedido_itens i where i.idpedido = p.id and i.idproduto = 3 and i.quantidade = 2),"
+             " (select coalesce(sum(i.valor_total), 0) from pedido_itens i where i.idpedido = p.id),"
+             " (select count(*) from pedido_formapag f where f.idpedido = p.id),"
+             " (select coalesce(sum(f.valor - coalesce(f.troco, 0)), 0) from pedido_formapag f where f.idpedido = p.id),"
+             " (select count(*) from caixa_mov m where m.idpedido = p.id),"
+             " (select coalesce(sum(m.valor), 0) from caixa_mov m where m.idpedido = p.id),"
+             " (select count(*) from movimento_est e where e.idpedido = p.id and e.idproduto = 4 and e.quantidade = -1),"
+             " (select count(*) from movimento_est e where e.idpedido = p.id and e.idproduto = 3 and e.quantidade = -2),"
+             " (select count(*) from movimento_est e where e.idpedido = p.id)"
+             " from pedido p order by p.id")) {
+        const int id = std::stoi(l[0]);
+        ++conferidos;
+        const auto num = [&l](size_t i) { return std::stod(rtl::StringReplace(l[i], ",", ".", rtl::rfReplaceAll)); };
+        const double total = num(2);
+        const bool certo = pedidos.count(id) == 1 && l[1] == "S" && l[3] == "2" && l[4] == "1" && l[5] == "1" &&
+                           std::abs(num(6) - total) < 0.005 && l[7] == "1" && std::abs(num(8) - total) < 0.005 &&
+                           l[9] == "1" && std::abs(num(10) - total) < 0.005 && l[11] == "1" && l[12] == "1" &&
+                           l[13] == "2" && total > 0;
+        if (!certo && ++errados <= 20) ADD_FAILURE() << "cupom do pedido " << id << ": " << testing::PrintToString(l);
+    }
+    EXPECT_EQ(conferidos, total);
+    EXPECT_EQ(errados, 0);
+    // The day's total of the means of payment, one row shared by every till, holds every coupon.
+    EXPECT_EQ(Linhas("select count(*) from paf_registro_a2 where cod_tipo = 1").at(0).at(0), "1");
+    EXPECT_NEAR(Numero("select sum(valor) from paf_registro_a2 where cod_tipo = 1"),
+                Numero("select sum(valor_total) from pedido where confirmada = 'S'"), 0.005);
     // The shared stock moved by exactly what was sold, each coupon's movement logged once and
     // nothing left noted for later.
     EXPECT_DOUBLE_EQ(Numero("select quantidade from estoque where idproduto = 4"), estoque4 - total);
@@ -154,8 +204,8 @@ TEST_F(CargaServidor, DezesseisCaixasVendemAoMesmoTempoSemPerderNada) {
         EXPECT_EQ(noDiario, std::multiset<int>(coosPorCaixa[c].begin(), coosPorCaixa[c].end())) << "caixa " << c;
     }
     std::printf("%d cupons de %d caixas em %.1f s: %.1f cupons por segundo no servidor; %d com o estoque deixado para "
-                "depois\n",
-                total, caixas, segundos, total / segundos, adiadosTodos);
+                "depois no fechamento, %d ainda anotados no fim; %d cupons conferidos um a um\n",
+                total, caixas, segundos, total / segundos, adiadosTodos, pendentesTodos, conferidos);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // data base.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -245,10 +247,77 @@ TEST_F(EstoqueTeste, PedidoAnotadoMoveUmaVezPeloSeuCaixa) {
     DmQuendor->AgendaEstoquePedido(900, 1);
     EXPECT_TRUE(DmQuendor->MovimentaEstoquePendente(900));
     EXPECT_EQ(Estoque(4), 240);
-    EXPECT_EQ(Coluna("select idproduto || '/' || cast(quantidade as integer) from movimento_est order by id"),
-              (std::vector<std::string>{"4/-3", "3/-2", "4/3"}));
+    // Each movement names the order it came from.
+    EXPECT_EQ(Coluna("select idpedido || ':' || idproduto || '/' || cast(quantidade as integer) from movimento_est "
+                     "order by id"),
+              (std::vector<std::string>{"900:4/-3", "910:3/-2", "900:4/3"}));
     EXPECT_EQ(Coluna("select count(*) from estoque_pendente"), (std::vector<std::string>{"0"}));
     EXPECT_TRUE(dialogs->Texts().empty());
+}
+
+// An item whose product cannot be read is an error of the whole walk, not an item left out:
+// nothing of the coupon moves and its note stays until every product reads.
+TEST_F(EstoqueTeste, ProdutoQueNaoSeLeDeixaONotaEONadaMovido) {
+    PedidoDeUmItem(950, 4, 3);
+    Item(952, 950, 99, 2);  // a product no longer in the catalogue
+    DmQuendor->PAFECF->gCaixa = "001";
+    DmQuendor->AgendaEstoquePedido(950, 0);
+    dialogs->Answer(ui::mrOk);
+    EXPECT_FALSE(DmQuendor->MovimentaEstoquePendente(950));
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"O estoque do pedido 950 ficou pendente e será movimentado "
+                                                          "na próxima venda:\r\nProduto 99 não encontrado"}));
+    EXPECT_EQ(Estoque(4), 240);
+    EXPECT_EQ(EstoqueProduto(4), 240);
+    EXPECT_EQ(Coluna("select count(*) from movimento_est"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(Coluna("select idpedido from estoque_pendente"), (std::vector<std::string>{"950"}));
+    // The direct walk of the same items refuses them too.
+    ASSERT_TRUE(DmQuendor->Dados_PedidoItens(950));
+    dialogs->Answer(ui::mrOk);
+    EXPECT_FALSE(DmQuendor->Movimenta_Estoque(0, DmQuendor->CdsPedidoItens));
+    EXPECT_EQ(Estoque(4), 240);
+
+    Produto(99, "DE VOLTA", 0, 10);
+    EXPECT_TRUE(DmQuendor->MovimentaEstoquePendente());
+    EXPECT_EQ(Estoque(4), 237);
+    EXPECT_EQ(Estoque(99), 8);
+    EXPECT_EQ(Coluna("select idpedido || ':' || idproduto || '/' || cast(quantidade as integer) from movimento_est "
+                     "order by id"),
+              (std::vector<std::string>{"950:4/-3", "950:99/-2"}));
+    EXPECT_EQ(Coluna("select count(*) from estoque_pendente"), (std::vector<std::string>{"0"}));
+}
+
+// A stock row held by another connection's open transaction (a back-office form left open):
+// each closing gives the stock walks a second or two, its own sale's first, and goes on; the
+// notes wait, and once the lock is gone the next closing walks them all, each once.
+TEST_F(EstoqueTeste, TravaDuradouraNaoSeguraOFechamento) {
+    DmQuendor->PAFECF->gCaixa = "001";
+    std::unique_ptr<db::TSQLConnection> outra = base.Connect();
+    db::TTransactionDesc td;
+    td.TransactionID = 7;
+    outra->StartTransaction(td);
+    outra->ExecuteDirect("update estoque set quantidade = quantidade where idproduto = 4");
+    const int cupons = 5;
+    for (int c = 0; c < cupons; ++c) {
+        const int id = 960 + 10 * c;
+        PedidoDeUmItem(id, 4, 1);
+        DmQuendor->AgendaEstoquePedido(id, 0);
+        const auto inicio = std::chrono::steady_clock::now();
+        EXPECT_FALSE(DmQuendor->MovimentaEstoquePendente(id));
+        const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        std::printf("fechamento %d com o estoque travado: %.2f s\n", c + 1, segundos);
+        EXPECT_LT(segundos, 3.0) << "cupom " << c + 1;  // about two seconds at most, and a margin for a busy machine
+    }
+    EXPECT_EQ(Coluna("select count(*) from estoque_pendente"), (std::vector<std::string>{std::to_string(cupons)}));
+    EXPECT_TRUE(dialogs->Texts().empty());  // another's lock is no fault to tell
+    outra->Rollback(td);
+
+    PedidoDeUmItem(999, 4, 1);
+    DmQuendor->AgendaEstoquePedido(999, 0);
+    EXPECT_TRUE(DmQuendor->MovimentaEstoquePendente(999));
+    EXPECT_EQ(Estoque(4), 240 - cupons - 1);
+    EXPECT_EQ(Coluna("select count(distinct idpedido) || '/' || count(*) from movimento_est"),
+              (std::vector<std::string>{std::to_string(cupons + 1) + "/" + std::to_string(cupons + 1)}));
+    EXPECT_EQ(Coluna("select count(*) from estoque_pendente"), (std::vector<std::string>{"0"}));
 }
 
 // The Z takes the day's stock after the till's sales still noted are walked: a sale whose

@@ -182,6 +182,29 @@ TEST_F(PistaTest, APendingCouponNamesItsBuyerInFullAndLeavesTheInstalmentsOfItsF
     EXPECT_EQ(V("select sum(valor_conta) from contas where idpedido = " + pedido), V("select valor_total from pedido"));
 }
 
+// The coupon of a pending dispensing is booked as one unit: its confirmation, its stock note,
+// its receivables, its till movement and its digest are written by one transaction (a stop
+// in between leaves all of it or none). Each write records the transaction it ran in.
+TEST_F(PistaTest, APendingCouponIsBookedInOneTransaction) {
+    Abre();
+    m.Exec("update forma_pagto set gerar_conta = 'S', quant_pagtos = 2, forma_pagto = '30/60', movimeno_caixa = 'S' "
+           "where id = 1");
+    m.Exec("create table transacoes_teste (tabela varchar(20), transacao bigint)");
+    for (const char* t : {"caixa_mov", "contas", "estoque_pendente"})
+        m.Exec(std::string("create trigger tt_") + t + " for " + t +
+               " after insert as begin insert into transacoes_teste values ('" + t + "', current_transaction); end");
+    m.Exec("create trigger tt_pedido for pedido after update as begin if (new.confirmada = 'S') then "
+           "insert into transacoes_teste values ('pedido', current_transaction); end");
+    pista.Abastece("01", 10);
+    tela->Timer1Timer();
+    ASSERT_TRUE(m.quendor->LocalizaEmiteAbastecPendente(0)) << testing::PrintToString(m.dialogs->Texts());
+    Impresso();
+    EXPECT_EQ(V("select list(distinct tabela) from (select tabela from transacoes_teste order by tabela)"),
+              "caixa_mov,contas,estoque_pendente,pedido");
+    EXPECT_EQ(V("select count(distinct transacao) from transacoes_teste"), "1");
+    EXPECT_EQ(V("select count(*) from caixa_mov where idpedido = (select id from pedido)"), "1");
+}
+
 // A loss on a nozzle that never dispensed: no dispensing covers any of it (counting its last
 // totalizer as 0 would make the whole totalizer the volume of the loss).
 TEST_F(PistaTest, TheLossOfANozzleWithoutDispensingsIsCoveredByNone) {

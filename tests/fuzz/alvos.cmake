@@ -1,13 +1,18 @@
-# The fuzz targets: name, source, definitions, libraries, seed corpus folder and the number of
-# inputs of the test suite's short run (the slower parsers get fewer, for a run of a few seconds).
+# The fuzz targets: name, source, definitions, libraries, seed corpus folder, the number of
+# inputs of the test suite's short run (the slower parsers get fewer, for a run of a few seconds)
+# and the seconds one input may take (10 unless given).
 set(QUENDOR_FUZZ_ALVOS)
 
 function(quendor_fuzz_alvo nome fonte)
-  cmake_parse_arguments(ARG "" "CORPUS;EXECUCOES" "DEF;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;EXECUCOES;LIMITE" "DEF;LIBS" ${ARGN})
   if(NOT ARG_EXECUCOES)
     set(ARG_EXECUCOES 20000)
   endif()
+  if(NOT ARG_LIMITE)
+    set(ARG_LIMITE 10)
+  endif()
   set(QUENDOR_FUZZ_${nome}_EXECUCOES ${ARG_EXECUCOES} PARENT_SCOPE)
+  set(QUENDOR_FUZZ_${nome}_LIMITE ${ARG_LIMITE} PARENT_SCOPE)
   set(QUENDOR_FUZZ_ALVOS ${QUENDOR_FUZZ_ALVOS} ${nome} PARENT_SCOPE)
   set(QUENDOR_FUZZ_${nome}_FONTE ${fonte} ${ARG_UNPARSED_ARGUMENTS} PARENT_SCOPE)
   set(QUENDOR_FUZZ_${nome}_DEF ${ARG_DEF} PARENT_SCOPE)
@@ -47,3 +52,18 @@ quendor_fuzz_alvo(efd_reducao efd_reducao.cpp LIBS quendor_core quendor_paf brio
                   DEF QUENDOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" EXECUCOES 200)
 quendor_fuzz_alvo(dav dav.cpp LIBS quendor_core quendor_paf brio_ecf quendor_sim
                   DEF QUENDOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" EXECUCOES 100)
+quendor_fuzz_alvo(balanca balanca.cpp LIBS quendor_paf)
+quendor_fuzz_alvo(cniee cniee.cpp LIBS quendor_paf EXECUCOES 2000)
+quendor_fuzz_alvo(certificados certificados.cpp LIBS platform_certstore EXECUCOES 500)
+quendor_fuzz_alvo(ibpt_api ibpt_api.cpp LIBS quendor_paf EXECUCOES 300)
+quendor_fuzz_alvo(cep cep.cpp ../../pos/uCEPWS.cpp LIBS quendor_paf platform_net EXECUCOES 300)
+# The real drivers on a pseudo-terminal (the model's number in TBrioECFModelo); a few inputs each,
+# as every one that runs out of replies waits for the driver's timeout, and the ESC/ECF protocol
+# asks a silent printer for its status several times before it gives up (up to tens of seconds).
+foreach(driver escecf:ecfEscECF bematech:ecfBematech daruma:ecfDaruma epson:ecfEpson)
+  string(REPLACE ":" ";" partes ${driver})
+  list(GET partes 0 nome)
+  list(GET partes 1 modelo)
+  quendor_fuzz_alvo(driver_${nome} ecf_driver.cpp DEF MODELO=ecf::${modelo} LIBS brio_ecf_drivers quendor_sim
+                    CORPUS driver_${nome} EXECUCOES 2 LIMITE 60)
+endforeach()

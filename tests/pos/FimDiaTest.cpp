@@ -367,4 +367,20 @@ TEST_F(FimDia, NotaDeZNaoFeitaNaoFazArquivos) {
     EXPECT_FALSE(rtl::FileExists(m.pasta.File("ReducaoZPendente.ini")));
 }
 
+// A stop after the printer's Z and before the day's stock was taken: the next start takes it,
+// as it makes the files the stop left unmade.
+TEST_F(FimDia, NotaDeZFeitaTomaOEstoqueDoDiaQueAParadaDeixou) {
+    janela->Etapas.ReducaoZGravada = [](int, const std::string&) { return true; };
+    {
+        ini::TIniFile nota(m.pasta.File("ReducaoZPendente.ini"));
+        nota.WriteInteger("REDUCAO", "CRZ", rtl::StrToIntDef(m.brio->BrioECF1->NumCRZ(), 0) - 1);
+        nota.WriteString("REDUCAO", "Serie", kSerie);
+        nota.WriteDate("ESTOQUE", "Data", DataAtual());
+    }
+    m.Exec("update estoque set quantidade = 123, estoque_dia = 0 where idproduto = 4");
+    janela->CompletaArquivosDaReducao();
+    EXPECT_EQ(m.Valor("select estoque_dia from estoque where idproduto = 4"), "123");
+    EXPECT_FALSE(rtl::FileExists(m.pasta.File("ReducaoZPendente.ini")));
+}
+
 }  // namespace

@@ -50,7 +50,9 @@ template <class TJanela>
 void QuandoAbrir(std::function<void(TJanela&)> acao, int segundos = 5) {
     DesarmaVigiasNoFimDeCadaTeste();
     auto tentativas = std::make_shared<int>(0);
-    auto* timer = new QTimer;
+    // Owned by the application: one disarmed at the end of the last test, or whose window never
+    // came, is not left unowned when the process ends.
+    auto* timer = new QTimer(QCoreApplication::instance());
     Vigias().emplace_back(timer);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, tentativas, acao, segundos] {

@@ -230,6 +230,22 @@ TEST_F(Venda, TextoLongoNoPainelQuebraENaoAlargaATela) {
     EXPECT_LE(tela->EdtTotalCupom->mapTo(tela.get(), QPoint(tela->EdtTotalCupom->width(), 0)).x(), tela->width());
 }
 
+// The window destroyed with a code typed in its focused product box: the box losing its focus
+// as the window goes runs nothing of the window (a write into the freed item queue before,
+// seen under the asan preset), and the code is not sold.
+TEST_F(Venda, JanelaDestruidaComCodigoDigitadoNaoRodaNadaDela) {
+    tela->show();
+    tela->activateWindow();
+    tela->EdtProduto->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(tela->EdtProduto->hasFocus());
+    tela->EdtProduto->setText("7891234567895");
+    tela.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(V("select count(*) from pedido_itens"), "0");
+    EXPECT_TRUE(m.dialogs->Texts().empty()) << testing::PrintToString(m.dialogs->Texts());
+}
+
 TEST_F(Venda, EntradasRuinsSaoRecusadasEAFilaSegue) {
     m.Exec("update produtos set fracionado = 'N' where id = 3");
     struct Caso {

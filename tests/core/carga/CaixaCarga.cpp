@@ -1,10 +1,12 @@
 // One till of the load test: a process with its own folder, settings and stand-in printer (on
 // a pseudo-terminal of its own) that sells coupons on the shared data base of a Firebird server,
-// through the same data modules and printer layer as the program.
+// through the program's sale screen: the codes typed into its queue, the payment window answered
+// with the coupon's total in cash, and the screen's own closing, booking and stock walk.
 //   core_caixa_carga DB FOLDER TILL N
-// Prints one line "VENDA order coo" per coupon sold; the printer's output goes to FOLDER/impresso.txt.
-// A box the program would show goes to standard error. User and password come from ISC_USER and
-// ISC_PASSWORD.
+// Prints one line "VENDA order coo" per coupon sold, "ADIADOS n" (the coupons whose stock the
+// closing left for later) and "PENDENTES n" (notes still there when the till ends, after its
+// bounded last walks); the printer's output goes to FOLDER/impresso.txt. A box the program would
+// show goes to standard error. User and password come from ISC_USER and ISC_PASSWORD.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,10 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "pos/uFrmEmiCupom.h"
+#include "pos/uFrmFecharCupom.h"
 #include "sim/PtyPeer.h"
+#include "tests/support/caixa/TelaDeVenda.h"
 
 namespace {
 
@@ -77,6 +82,8 @@ int main(int argc, char** argv) {
             ini.WriteString("PAFECF", "CAIXA", numeroCaixa);
             ini.WriteInteger("GERAL", "DECIMAIS", 2);
         }
+        // The stand-in printer's notice that it is no fiscal printer, answered once for all.
+        ini::TIniFile(pasta + "BrioECF001.INI").WriteString("Variaveis", "Aviso_Legal", "NAO");
 
         db::TSQLConnection conn;
         conn.Params.SetValues("Database", banco);
@@ -118,65 +125,53 @@ int main(int argc, char** argv) {
         q->CdsCaixa.FieldByName("NUMSERIEFAB").SetAsString(paf.gSerial);
         Exige(GravaDataSet(q->CdsCaixa), "abertura do caixa");
 
-        int adiados = 0;  // coupons whose stock waited for a later walk
+        // The sale screen as the program opens it, with no pause between items and the buyer's
+        // window taken as answered; the payment window pays the coupon's total in cash.
+        std::unique_ptr<TFrmEmiCupom> tela = testsupport::NovaTelaDeVenda();
+        tela->MostraFechamento = [](TFrmFecharCupom& f) {
+            f.FormShow(nullptr);
+            f.PerguntaValor = [](const std::string&, double&) { return true; };  // the value offered: what is left
+            f.IncluiForma(0);
+            if (!f.sOK) f.ActConfirmarExecute();
+            return f.sOK;
+        };
+        const auto valor = [&conn](const std::string& sql) {
+            db::TSQLQuery c(&conn);
+            c.SQL.Add(sql);
+            c.Open();
+            return c.IsEmpty() ? 0 : c.Fields(0).AsInteger();
+        };
+
+        int adiados = 0;  // coupons whose stock the closing left for a later walk
         for (int n = 0; n < cupons; ++n) {
-            ClienteCupom = TClienteCupom{};
-            q->Dados_Pedido(0, 0);  // a new sale starts on an empty order, as the sale screen does
-            q->Dados_PedidoItens(0);
-            std::string mensagem;
-            Exige(q->IncluirCupomExecute(mensagem, false, false), "abertura do cupom: " + mensagem);
-            const int id = q->CdsPedidos.FieldByName("ID").AsInteger();
-            const int coo = q->CdsPedidos.FieldByName("COO").AsInteger();
             // Two products that every till sells: their stock is shared. Half the coupons ring
             // them up in the other order.
-            const std::pair<int, double> itens[2] = {{4, 1.0}, {3, 2.0}};
-            for (int i = 0; i < 2; ++i) {
-                const auto& [produto, quantidade] = itens[(i + n + caixa) % 2];
-                if (!produtos->Dados_Produto(produto)) {
-                    // What the data base says of it, for the report.
-                    db::TSQLQuery c(&conn);
-                    c.SQL.Add("select count(*) from produtos where id = " + std::to_string(produto));
-                    c.Open();
-                    Falha("produto " + std::to_string(produto) + " (na transação: " +
-                          (conn.InTransaction() ? "sim" : "não") + ", linhas: " + c.Fields(0).AsString() +
-                          ", no conjunto: " + std::to_string(produtos->CdsProdutos.RecordCount()) + ")");
-                }
-                Exige(q->VerificaDadosProduto(), "dados do produto");
-                Exige(q->InsereItemCupom(quantidade, 0, 0, false), "item");
-                Exige(q->RegistraItemECF(rtl::FloatToStr(quantidade)), "impressão do item");
+            const char* codigos[2] = {"4", "2X3"};
+            for (int i = 0; i < 2; ++i) tela->EnfileiraCodigo(codigos[(i + n + caixa) % 2], false);
+            for (int voltas = 0; !tela->CdsListaProd.empty(); ++voltas) {
+                Exige(voltas < 100, "fila de itens parada");
+                tela->TimerItensTimer();
             }
-            const double total = q->RetornaTotalCupom(id);
-            q->Dados_PedidoFP(id, false);
-            q->CdsPedidoFP.Append();
-            q->CdsPedidoFP.FieldByName("ID_FORMAPAG_CUPOM").SetAsInteger(1);
-            q->CdsPedidoFP.FieldByName("VALOR").SetAsFloat(total);
-            q->CdsPedidoFP.FieldByName("TIPO_DOCUMENTO").SetAsInteger(0);
-            q->CdsPedidoFP.FieldByName("DESCRICAO").SetAsString("DINHEIRO");
-            Exige(GravaDataSet(q->CdsPedidoFP), "linha de pagamento");
-            Exige(paf.IniciaFechamentoCupom("D", "0"), "subtotal");
-            Exige(paf.RegistraFormaPagtoCupom(ecf.AchaFPGDescricao("DINHEIRO")->Indice, total), "pagamento");
-            Exige(paf.TerminaFechamentoCupom("OBRIGADO"), "fechamento");
-            // The booking as the sale screen does it: till movement, the note of the stock and
-            // the confirmation in one unit, then the stock walk on its own.
-            {
-                db::TWorkUnit unidade(conn);
-                Exige(q->LancaMovimentoCaixa("EMISSAO DE CUPOM FISCAL No: " + std::to_string(coo), "C", total, id),
-                      "movimento do caixa");
-                q->AgendaEstoquePedido(id, 0);
-                q->Dados_Pedido(id, 0);
-                q->CdsPedidos.Edit();
-                q->CdsPedidos.FieldByName("CONFIRMADA").SetAsString("S");
-                q->CdsPedidos.FieldByName("VALOR_TOTAL").SetAsFloat(total);
-                Exige(GravaDataSet(q->CdsPedidos), "confirmação");
-                q->AjustarMD5Pedido(id);
-                unidade.Commit();
-            }
-            if (!q->MovimentaEstoquePendente(id)) ++adiados;
-            std::printf("VENDA %d %d\n", id, coo);
+            tela->TimerItens->stop();
+            const int id = q->CdsPedidos.FieldByName("ID").AsInteger();
+            Exige(id > 0 && valor("select count(*) from pedido_itens where idpedido = " + std::to_string(id)) == 2,
+                  "itens do cupom " + std::to_string(n + 1));
+            tela->ActFechamentoCupomExecute();
+            Exige(valor("select count(*) from pedido where confirmada = 'S' and id = " + std::to_string(id)) == 1,
+                  "fechamento do cupom " + std::to_string(n + 1));
+            if (valor("select count(*) from estoque_pendente where idpedido = " + std::to_string(id)) > 0) ++adiados;
+            std::printf("VENDA %d %d\n", id, valor("select coo from pedido where id = " + std::to_string(id)));
         }
-        // What was left for later goes before the till closes.
-        while (!q->MovimentaEstoquePendente()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        tela.reset();
+        // What was left for later goes before the till closes, for a bounded time.
+        int pendentes = 0;
+        for (int volta = 0; volta < 200; ++volta) {
+            if (q->MovimentaEstoquePendente()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        pendentes = valor("select count(*) from estoque_pendente where caixa = '" + numeroCaixa + "'");
         std::printf("ADIADOS %d\n", adiados);
+        std::printf("PENDENTES %d\n", pendentes);
 
         // What the printer printed, once it has all arrived.
         size_t tamanho = impressora.Received().size();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -163,6 +164,35 @@ TEST(MemIni, ManySectionsAreAllFoundAfterRepeatsAndErases) {
     f.ReadSections(l);
     EXPECT_EQ(l.Items().back(), "S5");
     EXPECT_EQ(f.ReadString("s5", "k", ""), "nova");
+}
+
+// One section of tens of thousands of keys: each is written and read back one by one in a
+// time that does not grow with the section (a walk of its lines took 17 s for these), the
+// first of a repeated key is the one found, and after a delete the next one of the name.
+TEST(MemIni, ManyKeysOfOneSectionAreFoundInTimeIndependentOfItsSize) {
+    const int n = 64000;
+    TMemIniFile f;
+    const auto inicio = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) f.WriteInteger("Dados", "Chave" + std::to_string(i), i);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(f.ReadInteger("DADOS", "chave" + std::to_string(i), -1), i) << i;
+    for (int i = 0; i < n; i += 2) f.WriteInteger("Dados", "Chave" + std::to_string(i), -i);
+    for (int i = 0; i < n; i += 2) ASSERT_EQ(f.ReadInteger("Dados", "Chave" + std::to_string(i), 1), -i) << i;
+    const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    EXPECT_LT(segundos, 5.0);
+    rtl::TStringList l;
+    f.ReadSection("Dados", l);
+    EXPECT_EQ(l.Count(), n);
+
+    f.SetText("[A]\nk=1\nj=2\nk=3\n");
+    f.DeleteKey("A", "K");
+    EXPECT_EQ(f.ReadString("A", "k", ""), "3");
+    EXPECT_EQ(f.ReadString("A", "j", ""), "2");
+    f.WriteString("A", "k", "4");
+    EXPECT_EQ(f.GetText(), "[A]\r\nj=2\r\nk=4\r\n");
+    f.DeleteKey("A", "k");
+    EXPECT_FALSE(f.ValueExists("A", "k"));
+    f.WriteString("A", "k", "5");
+    EXPECT_EQ(f.GetText(), "[A]\r\nj=2\r\nk=5\r\n");
 }
 
 // Sections and keys are the same name in any letter case (accented ones too)

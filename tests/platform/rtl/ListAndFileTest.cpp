@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -260,6 +264,49 @@ TEST_F(TempFolder, KilledWhileRewritingLeavesTheOldFile) {
     EXPECT_EQ(restam, ficam);
     WriteFileBytes(arq, "novo");
     EXPECT_EQ(ReadFileBytes(arq), "novo");
+}
+
+// What a killed replace left goes with the next replace of the same file, once it is a
+// couple of seconds old; a temporary file a replace under way holds stays.
+TEST_F(TempFolder, TheNextReplaceRemovesWhatAKilledOneLeft) {
+    const std::string arq = dir + "config.ini";
+    WriteFileBytes(arq, "antigo\r\n");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit lim{};
+            lim.rlim_cur = lim.rlim_max = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            WriteFileBytes(arq, std::string(1 << 20, 'x'));
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGXFSZ), "");
+    const auto temporarios = [&]() {
+        std::vector<std::string> nomes;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind("config.ini.tmp", 0) == 0) nomes.push_back(e.path().string());
+        return nomes;
+    };
+    const std::vector<std::string> deixados = temporarios();
+    ASSERT_EQ(deixados.size(), 1u);
+    // A replace under way (its file just made and locked) beside the one left.
+    const std::string emCurso = arq + ".tmpEMCURS";
+    WriteFileBytes(emCurso, "parcial");
+    const int fd = ::open(emCurso.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    // Fresh leftovers stay (a replace may have made its file and not yet locked it) ...
+    WriteFileBytes(arq, "novo");
+    EXPECT_EQ(temporarios().size(), 2u);
+    // ... older ones go.
+    for (const std::string& t : {deixados[0], emCurso})
+        std::filesystem::last_write_time(t, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
+    WriteFileBytes(arq, "novo2");
+    EXPECT_EQ(temporarios(), (std::vector<std::string>{emCurso}));
+    EXPECT_EQ(ReadFileBytes(arq), "novo2");
+    ::close(fd);
+    EXPECT_EQ(RemoveCutReplaces(arq), 1);
+    EXPECT_TRUE(temporarios().empty());
 }
 
 TEST(Paths, NamesAndMasks) {

@@ -18,8 +18,11 @@
 #include <QVBoxLayout>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "platform/ui/BloqueioEntrada.h"
 #include "platform/ui/EntradaRoteiro.h"
@@ -145,6 +148,68 @@ TEST(InstanciaUnica, SemPastaPropriaATravaFicaNaCasaDoUsuario) {
     };
     volta("XDG_RUNTIME_DIR", xdg);
     volta("HOME", home);
+}
+
+// With no usable run-time folder nor home, the lock lives in a folder of the user's own in the
+// temporary folder; a folder of the program's others could write into is closed to them; and
+// when no folder can hold it the copy is told why, never that another copy is running.
+TEST(InstanciaUnica, SemCasaATravaVaiParaAPastaTemporariaDoUsuarioOuDizPorQue) {
+    const auto guarda = [](const char* nome) {
+        const char* v = std::getenv(nome);
+        return std::make_pair(v != nullptr, std::string(v ? v : ""));
+    };
+    const auto xdg = guarda("XDG_RUNTIME_DIR"), home = guarda("HOME"), tmp = guarda("TMPDIR");
+    testsupport::TempDir temp, casa;
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", temp.Path().c_str(), 1);
+    const std::string titulo = "Emissor sem casa";
+
+    setenv("HOME", "/nonexistent", 1);
+    {
+        const std::string arquivo = ui::TInstanciaUnica::ArquivoTrava(titulo);
+        EXPECT_EQ(arquivo.rfind(temp.Path() + "quendor-" + std::to_string(getuid()) + "/", 0), 0u) << arquivo;
+        ui::TInstanciaUnica trava(titulo);
+        EXPECT_TRUE(trava.Adquirida());
+        ui::TInstanciaUnica segunda(titulo);
+        EXPECT_FALSE(segunda.Adquirida());
+        EXPECT_TRUE(segunda.EmUso());
+        EXPECT_EQ(segunda.Motivo(), "");
+    }
+    // The program's folder in the home open to the group: closed, then used.
+    setenv("HOME", casa.Path().c_str(), 1);
+    ASSERT_EQ(mkdir((casa.Path() + ".cache").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((casa.Path() + ".cache/quendor").c_str(), 0770), 0);
+    ASSERT_EQ(chmod((casa.Path() + ".cache/quendor").c_str(), 0770), 0);
+    EXPECT_EQ(ui::TInstanciaUnica::ArquivoTrava(titulo).rfind(casa.Path() + ".cache/quendor/", 0), 0u);
+    EXPECT_TRUE(ui::TInstanciaUnica(titulo).Adquirida());
+    struct stat st {};
+    ASSERT_EQ(stat((casa.Path() + ".cache/quendor").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // No folder at all: a file where the temporary folder of the user's would be.
+    setenv("HOME", "/nonexistent", 1);
+    std::filesystem::remove_all(temp.Path() + "quendor-" + std::to_string(getuid()));
+    {
+        const int fd = open((temp.Path() + "quendor-" + std::to_string(getuid())).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    {
+        EXPECT_EQ(ui::TInstanciaUnica::ArquivoTrava(titulo), "");
+        ui::TInstanciaUnica trava(titulo);
+        EXPECT_FALSE(trava.Adquirida());
+        EXPECT_FALSE(trava.EmUso());
+        EXPECT_NE(trava.Motivo().find("Não há pasta do usuário para o arquivo de trava"), std::string::npos)
+            << trava.Motivo();
+    }
+    for (const auto& [nome, valor] : {std::make_pair("XDG_RUNTIME_DIR", xdg), std::make_pair("HOME", home),
+                                      std::make_pair("TMPDIR", tmp)}) {
+        if (valor.first) {
+            setenv(nome, valor.second.c_str(), 1);
+        } else {
+            unsetenv(nome);
+        }
+    }
 }
 
 class Bloqueio : public testing::Test {
