@@ -1,5 +1,6 @@
 #include "sped/BrioEFDBloco_C.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -130,10 +131,13 @@ bool TBloco_C::PodeFatiar() const {
 void TBloco_C::EscreveFatia() {
     if (FArquivoFatias.empty()) {
         std::string modelo = rtl::GetTempDir() + "quendor_bloco_c_XXXXXX";
-        const int fd = ::mkstemp(modelo.data());
+        const int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
         if (fd < 0) return;  // no spool: the notes stay in memory
-        ::close(fd);
-        FArquivoFatias = modelo;
+        // The spool is reached through its open descriptor only, so that a generation killed
+        // halfway leaves no file in the temporary folder.
+        ::unlink(modelo.c_str());
+        FDescritorFatias = fd;
+        FArquivoFatias = "/proc/self/fd/" + std::to_string(fd);
     }
     const std::string nome = NomeArquivo;
     const int buffer = LinhasBuffer();
@@ -180,7 +184,8 @@ void TBloco_C::EmiteFatias() {
 }
 
 void TBloco_C::DescartaFatias() {
-    if (!FArquivoFatias.empty()) std::remove(FArquivoFatias.c_str());
+    if (FDescritorFatias >= 0) ::close(FDescritorFatias);
+    FDescritorFatias = -1;
     FArquivoFatias.clear();
     FLinhasFatiadas = 0;
     FPendentes = 0;

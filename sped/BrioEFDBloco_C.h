@@ -185,6 +185,7 @@ private:
     int FLimiteFatia = 0;
     int FPendentes = 0;        // C100 and C170 records since the last slice
     std::string FArquivoFatias;  // the spool; empty while nothing was written ahead
+    int FDescritorFatias = -1;   // the spool has no name in its folder: a killed run leaves nothing behind
     int FLinhasFatiadas = 0;   // lines in the spool, counted into C990 when it goes into the file
 };
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -766,9 +767,13 @@ TEST(EFDInterrompidaFilho, Gera) {
 // each time the name holds the older file or the complete new one, never neither or a part.
 TEST_F(TBrioSPEDFiscalTest, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
     const std::string antigo = "|0000|ANTIGO|\r\n" + std::string(size_t{3} << 20, 'V');
+    // The child's temporary folder is one of the test's own, so that what a kill leaves there is seen.
+    const std::string temporaria = rtl::IncludeTrailingPathDelimiter(Pasta()) + "tmp";
+    ASSERT_TRUE(rtl::ForceDirectories(temporaria));
     const auto roda = [&](int ms) {
         rtl::WriteFileBytes(Final(), antigo);
-        return testsupport::RodaTesteFilhoMorto("EFDInterrompidaFilho.Gera", {{"QUENDOR_EFD_PASTA", Pasta()}}, ms);
+        return testsupport::RodaTesteFilhoMorto("EFDInterrompidaFilho.Gera",
+                                                {{"QUENDOR_EFD_PASTA", Pasta()}, {"TMPDIR", temporaria}}, ms);
     };
     const auto inicio = std::chrono::steady_clock::now();
     ASSERT_EQ(roda(-1), 0);
@@ -785,6 +790,7 @@ TEST_F(TBrioSPEDFiscalTest, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
                                                       << " bytes";
         (ficou == antigo ? antigos : novos) += 1;
         EXPECT_TRUE(testsupport::MortoPorSIGKILL(estado) || estado == 0) << estado;
+        EXPECT_TRUE(std::filesystem::is_empty(temporaria)) << "morta aos " << duracao * i / 12 << " ms";
     }
     std::printf("EFD morta 12 vezes em %d ms: %d vezes o antigo, %d o novo\n", duracao, antigos, novos);
 }
