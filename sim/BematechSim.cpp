@@ -124,6 +124,16 @@ struct TBematechSim::State {
     void AbreMovimento() {
         if (Movimento.empty() && !ReducaoHoje) Movimento = Hoje("%d%m%y");
     }
+    // A new calendar day: the printer is free and the day's totals start at zero.
+    void ComecaDia() {
+        ReducaoHoje = false;
+        Movimento.clear();
+        Sangrias = Suprimentos = Recebimentos = Troco = 0;
+        ContaRecebimentos = 0;
+        COOInicial = 0;
+        for (int64_t& t : TotalAliquota) t = 0;
+        for (int64_t& t : TotalForma) t = 0;
+    }
     static std::string Valor(int64_t centavos) {
         std::string s = std::to_string(centavos / 100) + "," + Num(centavos % 100, 2);
         return centavos < 0 ? "-" + s : s;
@@ -380,6 +390,8 @@ struct TBematechSim::State {
             std::copy(std::begin(TotalAliquota), std::end(TotalAliquota), std::begin(UltimaZ.Aliquotas));
             Movimento = "000000";
             COOInicial = 0;
+            // A Z that closed an earlier day leaves today's movement free to begin.
+            if (MovimentoReducao != DiaReducao) ComecaDia();
             return {};
         case '\x14':
             if (cupomAberto()) return {};
@@ -790,15 +802,7 @@ void TBematechSim::RestauraContadores(const std::string& linha) {
     e.Movimento = texto(movimento);
     e.HoraReducao = texto(hora);
     e.MovimentoReducao = texto(movimentoZ);
-    if (e.ReducaoHoje && e.DiaReducao != Hoje("%d%m%y")) {
-        e.ReducaoHoje = false;
-        e.Movimento.clear();
-        e.Sangrias = e.Suprimentos = e.Recebimentos = e.Troco = 0;
-        e.ContaRecebimentos = 0;
-        e.COOInicial = 0;
-        for (int64_t& t : e.TotalAliquota) t = 0;
-        for (int64_t& t : e.TotalForma) t = 0;
-    }
+    if (e.ReducaoHoje && e.DiaReducao != Hoje("%d%m%y")) e.ComecaDia();
 }
 
 void TBematechSim::ProximoStatus(int st1, int st2, int st3) {

@@ -172,8 +172,12 @@ TEST(BematechDriver, StateReadingAndZReduction) {
     c.Driver().ReducaoZ(quando);
     EXPECT_EQ(c.Impressora.Comandos().front(), "\x05" "171226010203");
     EXPECT_EQ(c.Impressora.Reducoes(), 1);
+    // That Z closed another day: today's is still open to sales.
+    EXPECT_EQ(c->Estado(), ecf::estLivre);
+    // Today's own Z closes today: the printer refuses a coupon.
+    c.Driver().ReducaoZ(0);
+    EXPECT_EQ(c.Impressora.Reducoes(), 2);
     EXPECT_EQ(c->Estado(), ecf::estBloqueada);
-    // The day is closed: the printer refuses a coupon.
     EXPECT_EQ(Erro<ecf::EBrioECFSemResposta>([&] { c.Driver().AbreCupom(); }),
               "Erro retornado pela Impressora: Bematech\r\n\r\nBloqueio por RZ\r\n");
 

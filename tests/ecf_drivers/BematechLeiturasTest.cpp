@@ -236,6 +236,31 @@ TEST(BematechLeituras, CountersAndDayTotalsSurviveARestart) {
     EXPECT_DOUBLE_EQ(recebimentos, 0);
 }
 
+// The Z of a day left open, made on the next calendar day, closes that day only: the printer
+// is not blocked for today, and today's totals start at zero.
+TEST(BematechLeituras, ALateZLeavesTodayFree) {
+    std::string memoria;
+    {
+        Componente c;
+        bematechtest::CupomCompleto(c.Driver(), 10, 10);
+        memoria = c.Impressora.Contadores();
+    }
+    // The same memory as if that coupon had been sold yesterday.
+    const std::string hoje = rtl::FormatDateTime("ddmmyy", rtl::Now());
+    const std::string ontem = rtl::FormatDateTime("ddmmyy", rtl::Now() - 1);
+    ASSERT_NE(memoria.find(" " + hoje), std::string::npos) << memoria;
+    memoria = rtl::StringReplace(memoria, " " + hoje, " " + ontem, rtl::rfReplaceAll);
+    Componente c;
+    c.Impressora.RestauraContadores(memoria);
+    auto& d = c.Driver();
+    EXPECT_EQ(c->Estado(), ecf::estRequerZ);
+    d.ReducaoZ(0);
+    EXPECT_EQ(c->Estado(), ecf::estLivre);
+    bematechtest::CupomCompleto(d, 5, 5);
+    d.LerTotaisAliquota();
+    EXPECT_DOUBLE_EQ(d.Aliquotas()[0]->Total, 5);
+}
+
 TEST(BematechLeituras, MemoryReadingsAndLastZData) {
     Componente c;
     auto& d = c.Driver();
