@@ -144,8 +144,7 @@ std::string TDFeSSLClass::AjustarXMLAssinado(const std::string& ConteudoXML, con
         const std::string d = Declaracao(xml);
         if (!d.empty()) xml.erase(xml.find(d), d.size());
     }
-    xml = rtl::StringReplace(xml, "\n", "", rtl::rfReplaceAll);
-    xml = rtl::StringReplace(xml, "\r", "", rtl::rfReplaceAll);
+    std::erase_if(xml, [](char c) { return c == '\n' || c == '\r'; });
 
     const size_t sv = xml.rfind("<SignatureValue>");
     if (sv == std::string::npos) return xml;

@@ -5,6 +5,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -171,12 +172,19 @@ std::string RemoverBrancosEntreElementos(const std::string& xml, bool quebrasDeL
     std::string r;
     r.reserve(xml.size());
     const size_t n = xml.size();
-    const auto quebra = [&](char c) { return quebrasDeLinha && (c == '\r' || c == '\n'); };
+    // The characters a run stops at: the end of a tag, and the line breaks when they go.
+    static const auto kParadas = [] {
+        std::array<std::array<bool, 256>, 2> t{};
+        for (auto& tabela : t) tabela['>'] = true;
+        t[1]['\r'] = t[1]['\n'] = true;
+        return t;
+    }();
+    const std::array<bool, 256>& parada = kParadas[quebrasDeLinha ? 1 : 0];
     size_t i = 0;
     while (i < n) {
         // Whole runs up to the next tag end or dropped line break.
         size_t j = i;
-        while (j < n && xml[j] != '>' && !quebra(xml[j])) ++j;
+        while (j < n && !parada[static_cast<unsigned char>(xml[j])]) ++j;
         r.append(xml, i, j - i);
         if (j == n) break;
         i = j + 1;
