@@ -144,7 +144,8 @@ std::string TDFeSSLClass::AjustarXMLAssinado(const std::string& ConteudoXML, con
         const std::string d = Declaracao(xml);
         if (!d.empty()) xml.erase(xml.find(d), d.size());
     }
-    std::erase_if(xml, [](char c) { return c == '\n' || c == '\r'; });
+    xml = rtl::StringReplace(xml, "\n", "", rtl::rfReplaceAll);
+    xml = rtl::StringReplace(xml, "\r", "", rtl::rfReplaceAll);
 
     const size_t sv = xml.rfind("<SignatureValue>");
     if (sv == std::string::npos) return xml;
