@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path pasta =
         std::filesystem::temp_directory_path() / ("quendor_bench_paf_" + std::to_string(::getpid()));
     int resultado = 0;
+    double picoArquivo[2] = {0, 0}, picoLeitura[2] = {0, 0};  // medians at 1x and 16x
     for (int vezes : {1, 16}) {
         const std::filesystem::path dir = pasta / std::to_string(vezes);
         std::filesystem::create_directories(dir);
@@ -203,6 +204,10 @@ int main(int argc, char** argv) {
                         vezes, r + 1, a.segundos, a.picoMiB, l.segundos, l.picoMiB);
             std::fflush(stdout);
         }
+        if (!arquivo.empty()) {
+            picoArquivo[vezes == 16] = Mediana(memArquivo);
+            picoLeitura[vezes == 16] = Mediana(memLeitura);
+        }
         if (!arquivo.empty())
             std::printf("%2dx (%d cupons, %d itens): medianas de %zu rodadas: arquivo %.3f s, pico %.0f MiB | "
                         "uma consulta das linhas %.3f s, pico %.0f MiB | arquivo/consulta %.2f\n",
@@ -211,6 +216,11 @@ int main(int argc, char** argv) {
                         Mediana(arquivo) / Mediana(leitura));
         std::fflush(stdout);
     }
+    if (picoArquivo[0] > 0 && picoArquivo[1] > 0)
+        std::printf("memória de 1x a 16x (medianas): arquivo %.0f -> %.0f MiB (%.2f x) | uma consulta das linhas "
+                    "%.0f -> %.0f MiB (%.2f x)\n",
+                    picoArquivo[0], picoArquivo[1], picoArquivo[1] / picoArquivo[0], picoLeitura[0], picoLeitura[1],
+                    picoLeitura[1] / picoLeitura[0]);
     std::error_code erro;
     std::filesystem::remove_all(pasta, erro);
     return resultado;
