@@ -349,13 +349,21 @@ const char* const kNFCesDoPeriodo =
 // product's unit and tax data.
 constexpr int kColunasD3 = 5;
 
+// The ids of the documents of `condicao` in the order of `numero` (the id for two of one number), as
+// the derived table `ordem` (column ID_DOCUMENTO) the documents and their items are joined to: the
+// data base sorts these ids alone, and a left join keeps their order.
+std::string DocumentosEmOrdem(const char* condicao, const char* numero) {
+    return std::string("from (select pedido.id as id_documento from pedido ") + condicao + " order by pedido." +
+           numero + ", pedido.id) ordem";
+}
+
 // Reads the documents of `condicao` in the order of `numero`, each row with all its order columns
 // (so that its digest can be checked as it is read); false when there was none.
 bool DocumentosD2(const char* condicao, const char* numero, rtl::TDateTime pDatai, rtl::TDateTime pDataf,
                   const std::function<void(const db::TDataSet&)>& linha) {
-    TConsulta c({"select pedido.* from pedido"});
-    c.q.SQL.Add(condicao);
-    c.q.SQL.Add(std::string("order by pedido.") + numero + ", pedido.id");
+    TConsulta c({"select pedido.*"});
+    c.q.SQL.Add(DocumentosEmOrdem(condicao, numero));
+    c.q.SQL.Add("left join pedido on pedido.id = ordem.id_documento");
     c.P("pdatai").SetAsDate(rtl::DateOf(pDatai));
     c.P("pdataf").SetAsDate(rtl::DateOf(pDataf));
     bool algum = false;
@@ -366,20 +374,31 @@ bool DocumentosD2(const char* condicao, const char* numero, rtl::TDateTime pData
     return algum;
 }
 
-// The items of the same documents, in the same order, each with its document's number and date and
-// its product's unit and tax data, in one query.
+// The items of the same documents, in the same order and within one by their row id, each with its
+// document's number and date and its product's unit and tax data, in one query: `linha` makes the
+// line of a row as it is read, and one document's lines wait for their order before they are written.
 void ItensD3(const char* condicao, const char* numero, rtl::TDateTime pDatai, rtl::TDateTime pDataf,
-             const std::function<void(const db::TDataSet&)>& linha) {
+             const std::function<std::string(const db::TDataSet&)>& linha,
+             const std::function<void(const std::string&)>& grava) {
     TConsulta c({"select pedido_itens.*,"});
     c.q.SQL.Add(std::string("pedido.") + numero + " as numero_d3,pedido.data_pedido as data_d3,");
     c.q.SQL.Add("produtos.unidade as unidade_d3,produtos.tributacao as tributacao_d3,produtos.aliquota_icms as aliquota_d3");
-    c.q.SQL.Add("from pedido inner join pedido_itens on pedido_itens.idpedido = pedido.id");
+    c.q.SQL.Add(DocumentosEmOrdem(condicao, numero));
+    c.q.SQL.Add("left join pedido_itens on pedido_itens.idpedido = ordem.id_documento");
+    c.q.SQL.Add("left join pedido on pedido.id = pedido_itens.idpedido");
     c.q.SQL.Add("left join produtos on produtos.id = pedido_itens.idproduto");
-    c.q.SQL.Add(condicao);
-    c.q.SQL.Add(std::string("order by pedido.") + numero + ", pedido.id, pedido_itens.id");
     c.P("pdatai").SetAsDate(rtl::DateOf(pDatai));
     c.P("pdataf").SetAsDate(rtl::DateOf(pDataf));
-    c.q.ForEachRow(linha);
+    struct TItemD3 {
+        OrdemNoCupom ordem;
+        std::string linha;
+    };
+    LinhasDoCupom<TItemD3> documento([&](const TItemD3& item) { grava(item.linha); });
+    c.q.ForEachRow([&](const db::TDataSet& i) {
+        if (i.FieldByName("ID").IsNull()) return;  // a document without items
+        documento.Junta(Int(i, "IDPEDIDO"), {OrdemNoCupom(i, "ID"), linha(i)});
+    });
+    documento.Conclui();
 }
 
 // D3: one item of a DAV or of an NFC-e, from a row of ItensD3.
@@ -416,10 +435,13 @@ void TDmQuendor::CriaRegistroDAV(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
                    N(Txt(o, "CNPJCPF"), 14));
     });
     if (!algum) return;
-    ItensD3(kDAVsDoPeriodo, "numdav", pDatai, pDataf, [&](const db::TDataSet& i) {
-        const bool ok = MD5RegistroConfere(i, i.FieldCount() - kColunasD3);
-        GravaLinha(LinhaD3(i, Marca(Txt(i, "DESCRICAO"), 100, ok)));
-    });
+    ItensD3(
+        kDAVsDoPeriodo, "numdav", pDatai, pDataf,
+        [&](const db::TDataSet& i) {
+            const bool ok = MD5RegistroConfere(i, i.FieldCount() - kColunasD3);
+            return LinhaD3(i, Marca(Txt(i, "DESCRICAO"), 100, ok));
+        },
+        [&](const std::string& l) { GravaLinha(l); });
 }
 
 void TDmQuendor::CriaRegistroDAVNFCe(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
@@ -436,8 +458,10 @@ void TDmQuendor::CriaRegistroDAVNFCe(rtl::TDateTime pDatai, rtl::TDateTime pData
                    T(rtl::LeftStr(Txt(o, "CLIENTE"), 40), 40) + N(Txt(o, "CNPJCPF"), 14));
     });
     if (!algum) return;
-    ItensD3(kNFCesDoPeriodo, "numero_doc", pDatai, pDataf,
-            [&](const db::TDataSet& i) { GravaLinha(LinhaD3(i, T(Txt(i, "DESCRICAO"), 100))); });
+    ItensD3(
+        kNFCesDoPeriodo, "numero_doc", pDatai, pDataf,
+        [&](const db::TDataSet& i) { return LinhaD3(i, T(Txt(i, "DESCRICAO"), 100)); },
+        [&](const std::string& l) { GravaLinha(l); });
 }
 
 void TDmQuendor::CriaRegistroR01(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
