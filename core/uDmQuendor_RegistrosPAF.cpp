@@ -2,9 +2,9 @@
 // base: the PAF-ECF registers file (U1 ... S3, R01 to R07) and the
 // identified-sales file (Z1 to Z9). Fixed-width fields, no
 // separators, CR LF after each line, single-byte code page.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
