@@ -24,6 +24,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TextoImpresso.h"
 #include "tests/support/caixa/CaixaEmArquivo.h"
+#include "tests/support/caixa/TelaDeVenda.h"
 
 namespace {
 
@@ -78,20 +79,6 @@ void AbreCaixaDoDia(db::TSQLConnection& c, const std::string& passo) {
     c.ExecuteDirect("create trigger caixa_mov_morre for caixa_mov before insert as begin exception e_morre_caixa; end");
 }
 
-// The closing of the screen's sale, paid with 50 in cash.
-void FechaComDinheiro(TFrmEmiCupom& tela) {
-    tela.MostraFechamento = [](TFrmFecharCupom& f) {
-        f.FormShow(nullptr);
-        f.PerguntaValor = [](const std::string&, double& v) {
-            v = 50;
-            return true;
-        };
-        f.IncluiForma(0);
-        return f.sOK;
-    };
-    tela.ActFechamentoCupomExecute();
-}
-
 // The child: sells two items and pays cash, killed at the step of QUENDOR_VENDA_PASSO.
 TEST(VendaInterrompidaFilho, Vende) {
     const char* pasta = std::getenv("QUENDOR_VENDA_PASTA");
@@ -104,13 +91,10 @@ TEST(VendaInterrompidaFilho, Vende) {
     const auto anteriores = ui::SetDialogs(std::make_unique<CaixasQueMatam>());
     t.brio->BrioECF1->ProgramaAliquota(18, 'T');
     TFrmEmiCupom& tela = t.Tela();
-    for (const char* codigo : {"2X4", "3"}) {
-        tela.EnfileiraCodigo(codigo, false);
-        tela.TimerItensTimer();
-        tela.TimerItens->stop();
+    testsupport::VendeCodigos(tela, {"2X4", "3"}, [&](const char* codigo) {
         if (passo == std::string("item") + (codigo[0] == '2' ? "1" : "2")) raise(SIGKILL);
-    }
-    FechaComDinheiro(tela);
+    });
+    testsupport::FechaPagando(tela, 50);
     raise(SIGKILL);  // after the closing: nothing left to interrupt
 }
 
@@ -214,14 +198,10 @@ TEST(VendaRecusada, ConfirmacaoRecusadaNaoContabilizaNadaEAReaberturaContabiliza
         ASSERT_TRUE(t.Aberta());
         t.brio->BrioECF1->ProgramaAliquota(18, 'T');
         TFrmEmiCupom& tela = t.Tela();
-        for (const char* codigo : {"2X4", "3"}) {
-            tela.EnfileiraCodigo(codigo, false);
-            tela.TimerItensTimer();
-            tela.TimerItens->stop();
-        }
+        testsupport::VendeCodigos(tela, {"2X4", "3"});
         t.dialogs->Clear();
         t.dialogs->AcknowledgeMessages();
-        FechaComDinheiro(tela);
+        testsupport::FechaPagando(tela, 50);
         EXPECT_EQ(t.brio->BrioECF1->TipoUltimoDocumento(), ecf::docCF);
         bool avisou = false;
         for (const std::string& texto : t.dialogs->Texts()) avisou = avisou || texto.find(recusa) != std::string::npos;
