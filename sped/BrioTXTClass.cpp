@@ -214,27 +214,6 @@ std::string FormatDecimaisImplicitos(double Value, int Decimal) { return rtl::Im
 
 namespace {
 
-// Writes all of `bytes` to `fd`; false with errno set when the disk refuses them.
-bool GravaTudo(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
-
-namespace {
-
 constexpr size_t kBloco = size_t{1} << 20;
 
 // `Arquivo` opened for appending (created when missing) and locked: nobody else writes the file
@@ -269,7 +248,7 @@ void AcrescentaAnsi(const std::string& Arquivo, FConverte Converte) {
     for (bool mais = true; mais && ok;) {
         mais = Converte(bytes);
         if (bytes.size() >= kBloco || !mais) {
-            ok = GravaTudo(fd, bytes);
+            ok = rtl::WriteAll(fd, bytes);
             bytes.clear();
         }
     }
@@ -396,7 +375,7 @@ struct TArquivoTXT::TGravador {
             // After a failure nothing more is written: the file is not complete any more.
             const bool grava = Erro.load(std::memory_order_relaxed) == 0;
             l.unlock();
-            const int erro = grava && !GravaTudo(Fd, std::string_view(p.Bytes.get(), p.Tamanho)) ? errno : 0;
+            const int erro = grava && !rtl::WriteAll(Fd, std::string_view(p.Bytes.get(), p.Tamanho)) ? errno : 0;
             l.lock();
             if (erro != 0 && Erro.load(std::memory_order_relaxed) == 0) Erro.store(erro, std::memory_order_release);
             --EmVoo;
@@ -447,7 +426,6 @@ TArquivoTXT::TArquivoTXT(std::string Nome) : FNome(std::move(Nome)) {}
 TArquivoTXT::~TArquivoTXT() {
     if (FGravador) FGravador->Para();
     if (FFd >= 0) ::close(FFd);
-    if (FAntigo >= 0) ::close(FAntigo);  // the old file kept its name: nothing to free
 }
 
 void TArquivoTXT::ChecaGravador() {
@@ -509,7 +487,7 @@ void TArquivoTXT::Descarrega() {
     const bool rodando = FGravador && FGravador->Rodando();
     if (!FBytes.empty()) {
         if (rodando) PassaAoGravador(FBytes);
-        else if (!GravaTudo(FFd, FBytes)) ErroDeGravacao(FNome, errno);
+        else if (!rtl::WriteAll(FFd, FBytes)) ErroDeGravacao(FNome, errno);
         FBytes.clear();
     }
     if (rodando) {
@@ -533,18 +511,19 @@ bool TArquivoTXT::Fecha(bool Sincroniza) {
     return ::close(fd) == 0 && sincronizou;
 }
 
-void TArquivoTXT::SeguraAntigo(const std::string& Antigo) {
-    if (FAntigo >= 0) ::close(FAntigo);
-    FAntigo = -1;
-    // A small file is freed at once by the rename that replaces it; a large one is held open,
-    // so that the rename does not wait while the kernel frees its data.
-    if (rtl::FileExists(Antigo) && rtl::FileSize(Antigo) >= kAntigoGrande)
-        FAntigo = ::open(Antigo.c_str(), O_RDONLY | O_CLOEXEC);
+TArquivoAntigo::~TArquivoAntigo() {
+    if (FFd >= 0) ::close(FFd);  // the old file kept its name: nothing to free
 }
 
-void TArquivoTXT::SoltaAntigo() {
-    const int fd = FAntigo;
-    FAntigo = -1;
+void TArquivoAntigo::Segura(const std::string& Nome) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+    if (rtl::FileExists(Nome) && rtl::FileSize(Nome) >= kAntigoGrande) FFd = ::open(Nome.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void TArquivoAntigo::Solta() {
+    const int fd = FFd;
+    FFd = -1;
     if (fd < 0) return;
     // The last handle of a file that lost its name: its close frees the data, off the caller's
     // thread (a crash before it leaves nothing behind either).
@@ -554,6 +533,10 @@ void TArquivoTXT::SoltaAntigo() {
         ::close(fd);
     }
 }
+
+void TArquivoTXT::SeguraAntigo(const std::string& Antigo) { FAntigo.Segura(Antigo); }
+
+void TArquivoTXT::SoltaAntigo() { FAntigo.Solta(); }
 
 std::string NomeTemporario(const std::string& Arquivo) { return Arquivo + ".parcial"; }
 

@@ -51,6 +51,23 @@ private:
     std::string FText;
 };
 
+// A file about to be replaced by a rename over it. A small one is freed at once by the rename; a
+// large one is held open from Segura on, so that the rename does not wait while the kernel frees
+// its data, and Solta, after the rename, lets that data go off the caller's thread. Dropped without
+// the rename, the file stays as it was.
+class TArquivoAntigo {
+public:
+    TArquivoAntigo() = default;
+    ~TArquivoAntigo();
+    TArquivoAntigo(const TArquivoAntigo&) = delete;
+    TArquivoAntigo& operator=(const TArquivoAntigo&) = delete;
+    void Segura(const std::string& Nome);
+    void Solta();
+
+private:
+    int FFd = -1;
+};
+
 // The file that the blocks of one writer append to, open once for all of them: their lines
 // gather in one buffer, in the ANSI code page (Windows-1252), and reach the disk in large
 // writes. The file is opened (created, for appending, and locked against other writers) with the
@@ -94,7 +111,7 @@ private:
     void ChecaGravador();
     std::string FNome;
     int FFd = -1;
-    int FAntigo = -1;  // the file to be replaced, held open
+    TArquivoAntigo FAntigo;  // the file to be replaced
     std::string FBytes;
     std::unique_ptr<TGravador> FGravador;
 };
