@@ -12,6 +12,7 @@
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -340,10 +341,11 @@ constexpr int64_t kAntigoGrande = int64_t{1} << 20;
 
 // The file's writer: buffers handed over are written in their order on a thread of its own.
 struct TArquivoTXT::TGravador {
-    // Bytes handed over, copied into a buffer of the writer's.
+    // Bytes handed over: copied into a buffer of the writer's, or a caller's own buffer taken
+    // whole (its UTF-8 text converted here when it is not plain ASCII).
     struct TPedaco {
-        std::unique_ptr<char[]> Bytes;
-        size_t Capacidade = 0, Tamanho = 0;
+        TBytes Bytes;
+        bool Converte = false;
     };
 
     int Fd = -1;
@@ -375,13 +377,31 @@ struct TArquivoTXT::TGravador {
             // After a failure nothing more is written: the file is not complete any more.
             const bool grava = Erro.load(std::memory_order_relaxed) == 0;
             l.unlock();
-            const int erro = grava && !rtl::WriteAll(Fd, std::string_view(p.Bytes.get(), p.Tamanho)) ? errno : 0;
+            int erro = 0;
+            if (grava) {
+                try {
+                    erro = Grava(p) ? 0 : errno;
+                } catch (const std::bad_alloc&) {
+                    erro = ENOMEM;
+                }
+            }
             l.lock();
             if (erro != 0 && Erro.load(std::memory_order_relaxed) == 0) Erro.store(erro, std::memory_order_release);
             --EmVoo;
             if (Livres.size() < kEmVoo) Livres.push_back(std::move(p));
             Feito.notify_all();
         }
+    }
+
+    // A piece written; false, with errno set, when the disk refused it.
+    bool Grava(TPedaco& p) {
+        if (!p.Converte || SoAscii(p.Bytes.Texto())) return rtl::WriteAll(Fd, p.Bytes.Texto());
+        thread_local std::string convertidos;
+        convertidos.clear();
+        rtl::AppendFromUtf8(convertidos, p.Bytes.Texto(), rtl::TCodePage::CP1252);
+        const bool ok = rtl::WriteAll(Fd, convertidos);
+        if (convertidos.capacity() > 4 * kBloco) std::string().swap(convertidos);
+        return ok;
     }
 
     // The writer's lock, once there is room in flight; its error, if it had one, as the file's.
@@ -451,12 +471,10 @@ void TArquivoTXT::PassaAoGravador(std::string_view Bytes) {
             g.Livres.pop_back();
         }
         l.unlock();
-        if (p.Capacidade < n) {
-            p.Bytes = std::make_unique_for_overwrite<char[]>(n);
-            p.Capacidade = n;
-        }
-        std::memcpy(p.Bytes.get(), Bytes.data(), n);
-        p.Tamanho = n;
+        p.Bytes.clear();
+        p.Converte = false;
+        std::memcpy(p.Bytes.Livre(n), Bytes.data(), n);
+        p.Bytes.Avanca(n);
         l.lock();
         g.Poe(l, std::move(p));
         Bytes.remove_prefix(n);
@@ -479,6 +497,31 @@ void TArquivoTXT::Acrescenta(std::string_view Utf8) {
         PassaAoGravador(FBytes);
         FBytes.clear();
     }
+}
+
+void TArquivoTXT::Entrega(TBytes& Utf8) {
+    if (Utf8.size() < kGrande) {
+        Acrescenta(Utf8.Texto());
+        Utf8.clear();
+        return;
+    }
+    Abre();
+    ChecaGravador();
+    // After everything before it.
+    PassaAoGravador(FBytes);
+    FBytes.clear();
+    TGravador& g = Gravador();
+    std::unique_lock<std::mutex> l = g.Vaga(FNome);
+    TGravador::TPedaco p;
+    if (!g.Livres.empty()) {
+        p = std::move(g.Livres.back());
+        g.Livres.pop_back();
+    }
+    // The caller goes on in a buffer the writer is done with.
+    std::swap(p.Bytes, Utf8);
+    Utf8.clear();
+    p.Converte = true;
+    g.Poe(l, std::move(p));
 }
 
 void TArquivoTXT::Descarrega() {
@@ -660,6 +703,9 @@ void TBrioTXTClass::WriteBuffer() {
                 FArquivo->Acrescenta(linha);
                 FArquivo->Acrescenta("\r\n");
             }
+        } else if (FLinhasBuffer > 0) {
+            // The lines are dropped once written: their buffer goes to the file as it is.
+            FArquivo->Entrega(FBytes);
         } else {
             FArquivo->Acrescenta(FBytes.Texto());
         }
