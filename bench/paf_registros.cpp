@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchLimites.h"
+#include "bench/BenchMes.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
@@ -37,23 +39,10 @@ namespace {
 constexpr int kCupons = 1500;
 constexpr int kItens = 10;
 
-double PicoMiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-void Conecta(db::TSQLConnection& c, const std::string& base) {
-    c.Params.SetValues("Database", base);
-    c.Params.SetValues("User_Name", "SYSDBA");
-    c.Params.SetValues("Password", "masterkey");
-    c.Open();
-}
-
 // November 2026: `cupons` coupons spread over its 30 days, each with its items and two payment lines.
 void Preenche(const std::string& base, int cupons) {
     db::TSQLConnection c;
-    Conecta(c, base);
+    benchmes::Conecta(c, base);
     const std::string n = std::to_string(cupons);
     c.ExecuteDirect(
         "execute block as\n"
@@ -94,7 +83,7 @@ int Mede(const std::string& base, bool arquivo) {
     const std::string pasta = rtl::ExtractFilePath(base);
     rtl::SetApplicationPath(pasta);
     db::TSQLConnection c;
-    Conecta(c, base);
+    benchmes::Conecta(c, base);
     ConexaoGlobal = &c;
     IdEmpresa = 1;
     testsupport::DialogsScript dialogs;
@@ -110,22 +99,17 @@ int Mede(const std::string& base, bool arquivo) {
     q->PAFECF->gCaixa = "001";
     q->PAFECF->sControleECFAtivo = 1;  // no printer: the rates come from the data base's table
     const rtl::TDateTime inicio = rtl::EncodeDate(2026, 11, 1), fim = rtl::EncodeDate(2026, 11, 30);
-    const double antes = PicoMiB();
+    const double antes = benchlimites::PicoMemoriaMiB();
     const auto t0 = std::chrono::steady_clock::now();
     long linhas = 0;
     if (arquivo) {
         q->RegistrosECF(pasta + "registros.txt", inicio, fim, false);
         linhas = static_cast<long>(rtl::FileSize(pasta + "registros.txt"));
     } else {
-        db::TSQLQuery r(&c);
-        r.SQL.Add("select pedido_itens.*, pedido.* from pedido inner join pedido_itens on pedido_itens.idpedido = pedido.id");
-        r.SQL.Add("where pedido.data_entrega >= :pDatai and pedido.data_entrega < :pDepois");
-        r.ParamByName("pDatai").SetAsDateTime(inicio);
-        r.ParamByName("pDepois").SetAsDateTime(fim + 1);
-        r.ForEachRow([&](db::TSQLQuery& l) { linhas += static_cast<long>(l.FieldByName("DESCRICAO").AsString().size()); });
+        linhas = benchmes::LeItensDoPeriodo(c, inicio, fim);
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%.4f %.1f %.1f %ld\n", s, PicoMiB(), antes, linhas);
+    benchmes::Imprime(s, benchlimites::PicoMemoriaMiB(), antes, linhas);
     DmProdutos = nullptr;
     produtos.reset();
     DmQuendor = nullptr;
@@ -139,25 +123,9 @@ int Mede(const std::string& base, bool arquivo) {
     return 0;
 }
 
-struct TMedida {
-    double segundos = -1, picoMiB = 0, antesMiB = 0;
-};
-
-// Runs this program again for one measure and reads what it prints.
-TMedida Processo(const char* programa, const std::string& base, bool arquivo) {
-    const std::string comando = std::string("'") + programa + "' --mede '" + base + "' " + (arquivo ? "1" : "0");
-    TMedida m;
-    if (std::FILE* p = popen(comando.c_str(), "r")) {
-        long linhas = 0;
-        if (std::fscanf(p, "%lf %lf %lf %ld", &m.segundos, &m.picoMiB, &m.antesMiB, &linhas) != 4) m.segundos = -1;
-        pclose(p);
-    }
-    return m;
-}
-
-double Mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+// This program again, for one measure.
+benchmes::TMedida Processo(const char* programa, const std::string& base, bool arquivo) {
+    return benchmes::Processo(std::string("'") + programa + "' --mede '" + base + "' " + (arquivo ? "1" : "0"));
 }
 
 }  // namespace
@@ -179,18 +147,15 @@ int main(int argc, char** argv) {
         const std::filesystem::path dir = pasta / std::to_string(vezes);
         std::filesystem::create_directories(dir);
         const std::string base = (dir / "DADOS.FDB").string();
-        const std::string initdb = std::string(QUENDOR_BINARY_DIR) + "/db/quendor-initdb --no-sync '" + base + "' > /dev/null";
-        const std::string preenche = std::string("'") + argv[0] + "' --preenche '" + base + "' " +
-                                     std::to_string(kCupons * vezes);
-        if (std::system(initdb.c_str()) != 0 || std::system(preenche.c_str()) != 0) {
+        if (!benchmes::FazBase(argv[0], base, kCupons * vezes)) {
             std::fprintf(stderr, "a base de %dx não foi feita\n", vezes);
             resultado = 1;
             continue;
         }
         std::vector<double> arquivo, leitura, memArquivo, memLeitura;
         for (int r = 0; r < rodadas; ++r) {
-            const TMedida l = Processo(argv[0], base, false);
-            const TMedida a = Processo(argv[0], base, true);
+            const benchmes::TMedida l = Processo(argv[0], base, false);
+            const benchmes::TMedida a = Processo(argv[0], base, true);
             if (l.segundos < 0 || a.segundos < 0) {
                 resultado = 1;
                 continue;
@@ -206,9 +171,9 @@ int main(int argc, char** argv) {
         if (!arquivo.empty())
             std::printf("%2dx (%d cupons, %d itens): medianas de %zu rodadas: arquivo %.3f s, pico %.0f MiB | "
                         "uma consulta das linhas %.3f s, pico %.0f MiB | arquivo/consulta %.2f\n",
-                        vezes, kCupons * vezes, kCupons * vezes * kItens, arquivo.size(), Mediana(arquivo),
-                        Mediana(memArquivo), Mediana(leitura), Mediana(memLeitura),
-                        Mediana(arquivo) / Mediana(leitura));
+                        vezes, kCupons * vezes, kCupons * vezes * kItens, arquivo.size(), benchmes::Mediana(arquivo),
+                        benchmes::Mediana(memArquivo), benchmes::Mediana(leitura), benchmes::Mediana(memLeitura),
+                        benchmes::Mediana(arquivo) / benchmes::Mediana(leitura));
         std::fflush(stdout);
     }
     std::error_code erro;

@@ -211,11 +211,11 @@ void TSPED_PC::DadosBlocoPC_0(db::TDataSet& CdsEmpresa, db::TDataSet& CdsContabi
     if (pContrApur >= 0 && pContrApur <= 1) g.COD_TIPO_CONT = static_cast<TBrioCodTipoCont>(pContrApur);
     if (pEscrApur >= 0 && pEscrApur <= 2) g.IND_REG_CUM = static_cast<TBrioIndRegCum>(pEscrApur);
 
+    // Most of these read every item of the month: each row is seen once, as it comes.
     const auto executa = [&](TConsulta& q, auto&& Acao) {
         Periodo(q, Datai, Dataf);
         q.P("pEmpresa").SetAsInteger(empresa);
-        q.q.Open();
-        CadaLinha(q.q, Acao);
+        CadaLinhaLida(q, Acao);
     };
 
     CadaLinha(CdsEmpresa, [&] {
@@ -355,11 +355,13 @@ void TSPED_PC::DadosBlocoPC_A(db::TDataSet& CdsEmpresa, TDateTime pDatai, TDateT
                         "where p.data_entrega between :pDatai and :pDataf", "and p.cancelado = 'N'",
                         "and p.numdav is not null", "and p.idempresa = :pEmpresa", "and cf.apropriar_icms_ap = 'S'",
                         "and cf.tipo = 4"});
-        Periodo(docs, pDatai, pDataf);
-        docs.P("pEmpresa").SetAsInteger(empresa);
-        docs.q.Open();
-        IniciaEtapa("Registros de Saidas", ContaRegistros(docs.q));
-        CadaLinha(docs.q, [&] {
+        const auto parametros = [&](TConsulta& c) {
+            Periodo(c, pDatai, pDataf);
+            c.P("pEmpresa").SetAsInteger(empresa);
+        };
+        parametros(docs);
+        IniciaEtapa("Registros de Saidas", ContaLinhas(docs, parametros));
+        CadaLinhaLida(docs, [&] {
             if (StatusValido(docs.q)) {
                 TRegistroA100& d = *b.RegistroA100New();
                 d.IND_OPER = TBrioIndTipoOper::itoPrestado;
@@ -488,8 +490,8 @@ void TSPED_PC::DadosBlocoPC_F(db::TDataSet& CdsEmpresa, TDateTime pDatai, TDateT
                            "p.numero_doc"});
             Periodo(det, pDatai, pDataf);
             det.P("pEmpresa").SetAsInteger(empresa);
-            det.q.Open();
-            CadaLinha(det.q, [&] {
+            // One row per document and item: read as they come.
+            CadaLinhaLida(det, [&] {
                 TRegistroF525& r = *b.RegistroF525New();
                 r.VL_REC = D(det.q, "TOTAL_PRODUTO");
                 r.VL_REC_DET = r.VL_REC;
@@ -566,15 +568,24 @@ void GeraArquivoPisCofins(TSPED_PC& Gerador, TBrioSPEDPisCofins& Componente, db:
         Componente.SetArquivo(P.Arquivo);
         Componente.IniciaGeracao();
         const int empresa = rtl::StrToIntDef(P.CodEmp, 0);
+        // Each block goes to the file once filled, so that the month's records are not all held at
+        // once; the documents of a block being filled go ahead of it as they pile up.
         Gerador.DadosBlocoPC_0(CdsEmpresa, CdsContabil, P.Datai, P.Dataf, P.COD_VERPC, P.SitEspecial, P.IndicadorPC,
                                P.COD_FIN, P.NumeroRecAnterior, P.CodEmp, P.Incidencia, P.AproCred, P.ContrApur,
                                P.EscrApur);
+        Componente.WriteBloco_0();
         Gerador.DadosBlocoPC_A(CdsEmpresa, P.Datai, P.Dataf, empresa);
+        Componente.WriteBloco_A();
         Gerador.DadosBlocoPC_C(CdsEmpresa, P.Datai, P.Dataf, empresa, P.EscrApur, P.VerificaSTIPI);
+        Componente.WriteBloco_C();
         Gerador.DadosBlocoPC_D();
+        Componente.WriteBloco_D();
         Gerador.DadosBlocoPC_F(CdsEmpresa, P.Datai, P.Dataf, empresa, P.EscrApur);
+        Componente.WriteBloco_F();
         Gerador.DadosBlocoPC_M();
+        Componente.WriteBloco_M();
         Gerador.DadosBlocoPC_1(P.Datai, P.Dataf, P.EscrApur);
+        Componente.WriteBloco_1();
         Gerador.DadosBlocoPC_9();
     } catch (...) {
         Componente.CancelaGeracao();

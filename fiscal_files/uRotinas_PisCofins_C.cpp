@@ -72,12 +72,16 @@ void TSPED_PC::NotasC(bool Compra, int Empresa, TDateTime Datai, TDateTime Dataf
             "where p.data_entrega between :pDatai and :pDataf", "and p.cancelado = 'N'",
             "and p.numero_doc is not null", "and p.idempresa = :pEmpresa", "and x.apropriar_icms_ap = 'N'"});
     db::TSQLQuery& q = docs->q;
-    Periodo(*docs, Datai, Dataf);
-    docs->P("pEmpresa").SetAsInteger(Empresa);
-    q.Open();
-    IniciaEtapa(Compra ? "Registros de Entrada" : "Registros de Saidas", ContaRegistros(q));
+    const auto parametros = [&](TConsulta& c) {
+        Periodo(c, Datai, Dataf);
+        c.P("pEmpresa").SetAsInteger(Empresa);
+    };
+    parametros(*docs);
+    // The documents of the month read as they come, each written ahead with its items as they
+    // pile up.
+    IniciaEtapa(Compra ? "Registros de Entrada" : "Registros de Saidas", ContaLinhas(*docs, parametros));
     const int tipo = Compra ? 0 : 1;
-    CadaLinha(q, [&] {
+    CadaLinhaLida(*docs, [&] {
         const std::string status = T(q, "STATUS_NFE");
         const bool reportado = Compra ? (status.empty() || status == "100") : status == "100";
         if (reportado) {

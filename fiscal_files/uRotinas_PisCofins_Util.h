@@ -95,4 +95,23 @@ inline void CadaLinha(db::TDataSet& q, F Acao) {
     for (q.First(); !q.Eof(); q.Next()) Acao();
 }
 
+// Every row of a query as it comes from the data base, none of them kept: the query is its one
+// row while `Acao` runs. The queries whose rows grow with the month are read this way.
+template <typename F>
+inline void CadaLinhaLida(TConsulta& c, F Acao) {
+    c.q.ForEachRow([&](db::TSQLQuery&) { Acao(); });
+}
+
+// The rows a query gives, counted by the data base (with the parameters `Parametros` sets), for
+// a progress bar over a query read as it comes.
+template <typename F>
+inline int ContaLinhas(const TConsulta& c, F Parametros) {
+    TConsulta n({"select count(*) as n from ("});
+    for (const std::string& l : c.q.SQL.Items()) n.q.SQL.Add(l);
+    n.q.SQL.Add(")");
+    Parametros(n);
+    n.q.Open();
+    return I(n.q, "N");
+}
+
 }  // namespace rotinas_pc
