@@ -17,7 +17,7 @@ namespace sped::epc {
 namespace {
 
 // Documents and items of a block kept in memory at most while the file is written.
-constexpr int kLimiteAdiantamento = 20000;
+constexpr int kLimiteAdiantamento = 2000;
 
 }  // namespace
 
