@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/uLibrary.h"
 #include "platform/db/SqlExpr.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/FbTestDb.h"
+#include "tests/support/QtApp.h"
 
 namespace benchmes {
 
@@ -18,6 +22,19 @@ inline void Conecta(db::TSQLConnection& c, const std::string& base) {
     c.Params.SetValues("User_Name", "SYSDBA");
     c.Params.SetValues("Password", "masterkey");
     c.Open();
+}
+
+// The start of a measure's process: the application, the data base `base` as the shared connection
+// of company 1, its folder as the program's (returned).
+inline std::string IniciaMedida(db::TSQLConnection& c, const std::string& base) {
+    testsupport::QtApp();
+    testsupport::PrepareFirebird();
+    const std::string pasta = rtl::ExtractFilePath(base);
+    rtl::SetApplicationPath(pasta);
+    Conecta(c, base);
+    ConexaoGlobal = &c;
+    IdEmpresa = 1;
+    return pasta;
 }
 
 // `base` made by the shipped tool, then filled by `programa --preenche base vezes`.

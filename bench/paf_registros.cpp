@@ -78,14 +78,8 @@ void Preenche(const std::string& base, int cupons) {
 // One measure in this process: the registers file of the month, or the anchor. Prints its seconds
 // and its peak memory.
 int Mede(const std::string& base, bool arquivo) {
-    testsupport::QtApp();
-    testsupport::PrepareFirebird();
-    const std::string pasta = rtl::ExtractFilePath(base);
-    rtl::SetApplicationPath(pasta);
     db::TSQLConnection c;
-    benchmes::Conecta(c, base);
-    ConexaoGlobal = &c;
-    IdEmpresa = 1;
+    const std::string pasta = benchmes::IniciaMedida(c, base);
     testsupport::DialogsScript dialogs;
     dialogs->AcknowledgeMessages();
     auto brio = std::make_unique<paf::TDmBrio>();

@@ -120,14 +120,8 @@ void Preenche(const std::string& base, int vezes) {
 // One measure in this process: the file of the month (kept as `guarda` when given), or the
 // anchor. Prints its seconds and its peak memory.
 int Mede(const std::string& base, bool arquivo, int regime, const std::string& guarda) {
-    testsupport::QtApp();
-    testsupport::PrepareFirebird();
-    const std::string pasta = rtl::ExtractFilePath(base);
-    rtl::SetApplicationPath(pasta);
     db::TSQLConnection c;
-    benchmes::Conecta(c, base);
-    ConexaoGlobal = &c;
-    IdEmpresa = 1;
+    const std::string pasta = benchmes::IniciaMedida(c, base);
     const rtl::TDateTime inicio = rtl::EncodeDate(2026, 11, 1), fim = rtl::EncodeDate(2026, 11, 30);
     auto dm = std::make_unique<TDmSPED>();
     if (!dm->Dados_Empresa(1) || !dm->Dados_Contador(1)) return 1;
