@@ -766,8 +766,10 @@ TEST(EFDInterrompidaFilho, Gera) {
 
 }  // namespace
 
-// The generation killed (SIGKILL) at many points over a large older file of the same name:
-// each time the name holds the older file or the complete new one, never neither or a part.
+// The generation killed (SIGKILL) over a large older file of the same name while its temporary
+// file stands, at points through its writing and at its rename: each time the name holds the
+// older file whole and the temporary folder is left empty; a generation not killed leaves the
+// complete new one.
 TEST_F(TBrioSPEDFiscalTest, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
     MortaEmQualquerPonto("EFDInterrompidaFilho.Gera", "QUENDOR_EFD_PASTA", Pasta(), Final());
 }

@@ -390,8 +390,8 @@ TEST(EPCInterrompidaFilho, Gera) {
     MesDeDocumentos(sped, 2500, 6, 1000);
 }
 
-// Killed at any point while its documents are written ahead, the file's name holds the older
-// file or the new one and the temporary folder is left empty.
+// Killed at any point while its documents are written ahead (or at the rename), the file's name
+// holds the older file and the temporary folder is left empty.
 TEST_F(PisCofinsTeste, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
     MortaEmQualquerPonto("EPCInterrompidaFilho.Gera", "QUENDOR_EPC_PASTA", Pasta(), Final());
 }
