@@ -323,7 +323,7 @@ void TArquivoAdiantado::CopiaPara(const std::string& Destino, int64_t De, int64_
             erro = n < 0 ? errno : EIO;
             break;
         }
-        if (!GravaTudo(para, std::string_view(bloco.data(), static_cast<size_t>(n)))) erro = errno;
+        if (!rtl::WriteAll(para, std::string_view(bloco.data(), static_cast<size_t>(n)))) erro = errno;
         pos += n;
     }
     if (::close(para) != 0 && erro == 0) erro = errno;
