@@ -4,7 +4,8 @@
 // rate measured first in the same round (the anchor: what a till does with nobody in its way).
 // Rounds of the four runs one after the other (interleaved, so that the machine's load falls on
 // all of them alike), then the minimum, median and maximum of each, and the load average.
-//   bench_carga_caixas    QUENDOR_CARGA_CUPONS coupons per till (100), QUENDOR_CARGA_RODADAS rounds (1)
+//   bench_carga_caixas    QUENDOR_CARGA_CUPONS coupons per till (100), QUENDOR_CARGA_RODADAS rounds (1),
+//                         QUENDOR_CARGA_PROGRAMA the till program (this build's)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -24,7 +25,10 @@
 
 namespace {
 
-const std::string kCaixa = std::string(QUENDOR_BINARY_DIR) + "/tests/core/core_caixa_carga";
+// The till program (QUENDOR_CARGA_PROGRAMA points at another build of it, to compare two).
+const std::string kCaixa = std::getenv("QUENDOR_CARGA_PROGRAMA") ? std::getenv("QUENDOR_CARGA_PROGRAMA")
+                                                                 : std::string(QUENDOR_BINARY_DIR) +
+                                                                       "/tests/core/core_caixa_carga";
 
 int Ambiente(const char* nome, int padrao) {
     const char* n = std::getenv(nome);
