@@ -112,8 +112,8 @@ void MoveEstoques(TDmProdutos& prod, int fTipoMov, const std::vector<TMovimentoE
         estoque.ParamByName("pIDProd").SetAsInteger(id);
         estoque.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
         estoque.Open();
-        // Each movement from what the one before left (from 0 without the stock row, as
-        // RetornaEstoque reads it).
+        // Each movement from what the one before left; without the stock row the stock reads 0
+        // at each movement, and the product row keeps the last one's.
         const bool temLinha = !estoque.IsEmpty();
         double atual = temLinha ? estoque.Fields(0).AsFloat() : 0;
         estoque.Close();
@@ -144,14 +144,14 @@ using TListaMovimentos = std::function<std::vector<TMovimentoEstoque>()>;
 
 // The walk in one short transaction: antes runs first (false from it means there is nothing
 // to do), then the movements are worked out and logged, and last their stock rows are taken
-// in their fixed order and moved. False with the error when anything failed; nothing moved then, and
-// whatever antes did is undone with the rest.
+// in their fixed order and moved. False with the error when anything failed; nothing moved
+// then, and whatever antes did is undone with the rest.
 bool ExecutaPercurso(int fTipoMov, const TListaMovimentos& lista, const std::function<bool()>& antes,
-                     const TPrazo& prazo, std::string& erro) {
+                     uint32_t esperaTrava, std::string& erro) {
     TDmProdutos& prod = *DmProdutos;
     db::TTransactionDesc td;
     td.TransactionID = kTransacaoEstoque;
-    td.LockTimeout = prazo.esperaTrava;
+    td.LockTimeout = esperaTrava;
     bool iniciada = false;
     bool ok = true;
     try {
@@ -187,7 +187,7 @@ bool PercursoComEspera(int fTipoMov, const TListaMovimentos& lista, const std::f
                        const TPrazo& prazo, std::string& erro) {
     for (int tentativa = 1;; ++tentativa) {
         const auto inicio = std::chrono::steady_clock::now();
-        if (ExecutaPercurso(fTipoMov, lista, antes, prazo, erro)) return true;
+        if (ExecutaPercurso(fTipoMov, lista, antes, prazo.esperaTrava, erro)) return true;
         const auto agora = std::chrono::steady_clock::now();
         if (!ConflitoDeTrava(erro) || agora >= prazo.fim) return false;
         // An attempt that waited out a lock wait (the data base ends it at one of its own
