@@ -1078,7 +1078,8 @@ void TBrioECFEscECF::VendeItem(const std::string& Codigo, const std::string& Des
     if (conhecidas && (fsVendaBrutaNoItem == TVendaBrutaNoItem::Inalterada ||
                        fsVendaBrutaNoItem == TVendaBrutaNoItem::SomaTotalItem)) {
         // The gross sales the printer has now, as it would answer them.
-        const long long depois = antes.value_or(0) + (fsVendaBrutaNoItem == TVendaBrutaNoItem::SomaTotalItem ? total : 0);
+        const bool soma = fsVendaBrutaNoItem == TVendaBrutaNoItem::SomaTotalItem;
+        const long long depois = antes.value_or(0) + (soma ? total : 0);
         fpRespostasComando->AddField("VendaBruta", std::to_string(depois));
         fsVendaBrutaAtual = depois;
         SalvaMemoria(false);

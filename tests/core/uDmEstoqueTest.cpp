@@ -149,8 +149,9 @@ TEST_F(EstoqueTeste, ProdutoLidoDeNovoSoQuandoMudou) {
     const Passo passos[] = {
         {"primeira", [] {}, false, true, 10, 50, 7},
         {"de novo", [] {}, false, false, 10, 50, 7},
-        {"preço mudado por outro caixa", [&] { outroCaixa->ExecuteDirect("update produtos set preco_venda = 12 where id = 7"); },
-         false, true, 12, 50, 7},
+        {"preço mudado por outro caixa",
+         [&] { outroCaixa->ExecuteDirect("update produtos set preco_venda = 12 where id = 7"); }, false, true, 12, 50,
+         7},
         {"de novo após a mudança", [] {}, false, false, 12, 50, 7},
         {"estoque mudado por outro caixa",
          [&] { outroCaixa->ExecuteDirect("update estoque set quantidade = 49 where idproduto = 7"); }, false, true, 12,
