@@ -1327,34 +1327,29 @@ TEST(SintegraInterrompidaFilho, Gera) {
     s.GeraArquivo();
 }
 
-// The generation killed (SIGKILL) at many points over an older file of the same name: each
-// time the name holds the older file or the complete new one.
+// The generation killed (SIGKILL) over an older file of the same name while its temporary file
+// stands, at points through its writing and at its rename: each time the name holds the older
+// file whole; a generation not killed leaves the complete new one.
 TEST_F(SintegraArquivo, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
     const std::string antigo = "arquivo anterior\r\n" + std::string(size_t{2} << 20, 'V');
-    const auto roda = [&](int ms) {
-        {
-            std::ofstream f(Nome, std::ios::binary | std::ios::trunc);
-            f << antigo;
-        }
-        return testsupport::RodaTesteFilhoMorto("SintegraInterrompidaFilho.Gera", {{"QUENDOR_SINTEGRA_ARQUIVO", Nome}},
-                                                ms);
+    const auto prepara = [&] {
+        std::ofstream f(Nome, std::ios::binary | std::ios::trunc);
+        f << antigo;
     };
-    const auto inicio = std::chrono::steady_clock::now();
-    ASSERT_EQ(roda(-1), 0);
-    const int duracao = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count());
+    const std::vector<std::pair<std::string, std::string>> ambiente = {{"QUENDOR_SINTEGRA_ARQUIVO", Nome}};
+    prepara();
+    ASSERT_EQ(testsupport::RodaTesteFilho("SintegraInterrompidaFilho.Gera", ambiente), 0);
     const std::string novo = LeBytes(Nome);
     ASSERT_GT(novo.size(), size_t{10} << 20);
-    int antigos = 0, novos = 0;
-    for (int i = 1; i <= 12; ++i) {
-        const int estado = roda(duracao * i / 12);
-        const std::string ficou = LeBytes(Nome);
-        EXPECT_TRUE(ficou == antigo || ficou == novo) << "morta aos " << duracao * i / 12 << " ms: " << ficou.size()
-                                                      << " bytes";
-        (ficou == antigo ? antigos : novos) += 1;
-        EXPECT_TRUE(testsupport::MortoPorSIGKILL(estado) || estado == 0) << estado;
-    }
-    std::printf("Sintegra morta 12 vezes em %d ms: %d vezes o antigo, %d o novo\n", duracao, antigos, novos);
+    int mortes = 0;
+    testsupport::MataNaJanelaDoTemporario(
+        "SintegraInterrompidaFilho.Gera", ambiente, Nome + ".tmp", Nome, novo.size(), 8, prepara,
+        [&](const std::string& onde) {
+            const std::string ficou = LeBytes(Nome);
+            EXPECT_TRUE(ficou == antigo) << "morta " << onde << ": " << ficou.size() << " bytes";
+            ++mortes;
+        });
+    EXPECT_EQ(mortes, 9);
 }
 
 // The growing lists written ahead as they fill give the file they give held in memory, byte for
