@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BrioSintegraTestSupport.h"
@@ -1233,6 +1234,47 @@ TEST_F(SintegraArquivo, AWrongLengthLineStopsTheFileAndLeavesNoPartialFile) {
     // The file of that name is the one from before, and no temporary is left.
     EXPECT_EQ(LeBytes(Nome), "arquivo anterior");
     EXPECT_EQ(Pasta.Arquivos(), std::vector<std::string>{"SINTEGRA.TXT"});
+}
+
+// Descriptors of this process on files of the folder that lost their name.
+int AbertosSemNome(const std::string& pasta) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code erro;
+        const std::string alvo = std::filesystem::read_symlink(e.path(), erro).string();
+        if (!erro && alvo.starts_with(pasta) && alvo.ends_with(" (deleted)")) ++n;
+    }
+    return n;
+}
+
+// An older file of the name, small or large, stays whole while the new one is written and after a
+// generation that fails; once the new one takes its name, the older one's data is let go (no
+// descriptor of this process left on it).
+TEST_F(SintegraArquivo, TheOlderFileStaysUntilTheNewOneTakesItsName) {
+    for (const size_t tamanho : {size_t{100}, size_t{3} << 20}) {
+        for (const bool falha : {true, false}) {
+            const std::string antigo(tamanho, 'V');
+            {
+                std::ofstream f(Nome, std::ios::binary | std::ios::trunc);
+                f << antigo;
+            }
+            PreencheMovimento(S);
+            if (falha) S.Registros60M()[0]->ModeloDoc = "2";
+            if (falha) {
+                EXPECT_NE(ErroDeGeracao(), "(nenhum erro)");
+                EXPECT_TRUE(LeBytes(Nome) == antigo) << tamanho;
+            } else {
+                S.GeraArquivo();
+                EXPECT_EQ(LeBytes(Nome), ArquivoEsperado) << tamanho;
+            }
+            EXPECT_EQ(Pasta.Arquivos(), std::vector<std::string>{"SINTEGRA.TXT"}) << tamanho;
+            // The older file's data goes off the generating thread: a moment for it.
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (AbertosSemNome(Pasta.Caminho("")) > 0 && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(AbertosSemNome(Pasta.Caminho("")), 0) << tamanho << (falha ? " com falha" : "");
+        }
+    }
 }
 
 TEST_F(SintegraArquivo, AnotherFileWithTheTemporaryNameIsLeftAlone) {
