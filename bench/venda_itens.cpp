@@ -8,6 +8,9 @@
 // nothing is subtracted (the simulated printer answers from its own thread, as fast as it can).
 // The data base is made by the shipped tool, as a till gets it (forced writes on), and once more
 // with its --no-sync (forced writes off), for comparison.
+// Beside them, on the same data base in the same run, single rows of a small table each saved with a
+// commit of its own: what a commit's page writes cost on this disk, the figure an item's commit is
+// held to.
 // The items are rung up one after the other, as the operator's queue feeds them. A second series
 // lets the peer read each item's bytes before and after it, about 100 ms between items (near a
 // real printer's wire time), and shows what such a pause costs on this machine: the processor's
@@ -42,6 +45,7 @@ namespace {
 constexpr int kItens = 1000;
 constexpr int kItensPausa = 400;      // the series with the pause: one coupon
 constexpr int kItensPorCupom = 400;  // the item number has three digits
+constexpr int kLinhasSoltas = 100;    // the anchor of the forced writes: single rows, each with its commit
 const char* const kDescricao = "MINERAL";  // in the item's command for product 4, once an item
 
 enum TImpressora { kEscECF = 0, kBematech = 1 };
@@ -201,6 +205,15 @@ void BM_ItensDoCupom(benchmark::State& state) {
     }
     fechaConta();
     tela.CancelaDocumento(true, 0);
+    double linhaSolta = 0;  // seconds per single row with its own commit
+    if (ConexaoGlobal) {
+        ConexaoGlobal->ExecuteDirect("create table bench_linha (id integer not null primary key, texto varchar(50))");
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 1; i <= kLinhasSoltas; ++i)
+            ConexaoGlobal->ExecuteDirect("insert into bench_linha (id, texto) values (" + std::to_string(i) +
+                                         ", 'MINERAL')");
+        linhaSolta = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kLinhasSoltas;
+    }
     if (semImpressao > 0) {
         state.SkipWithError((std::to_string(semImpressao) + " itens não chegaram à impressora").c_str());
         return;
@@ -224,6 +237,8 @@ void BM_ItensDoCupom(benchmark::State& state) {
     state.counters["usuario_ms_por_item"] = uso.usuario / itens * 1000;
     state.counters["sistema_ms_por_item"] = uso.sistema / itens * 1000;
     state.counters["faltas_por_item"] = uso.faltas / itens;
+    // One row saved with its own commit, on the same data base after the items.
+    state.counters["linha_com_commit_ms"] = linhaSolta * 1000;
 }
 // Each printer back to back, with forced writes on and off, then with the pause, on and off (without
 // the disk's waits, what the pause costs the processor alone).

@@ -63,6 +63,10 @@ void TDmProdutos::DataModuleCreate() {
     for (db::TClientDataSet* cds : {&CdsProdutos, &CdsProdutos2, &CdsProdutoComposto, &CdsProdutoTamanho,
                                     &CdsProdutoFornecedor, &CdsProduto_Aliquota})
         cds->AfterOpen = [this](db::TDataSet& ds) { ConfiguraFormatos(ds); };
+    CdsProdutos.AfterOpen = [this](db::TDataSet& ds) {
+        ++FAberturas;
+        ConfiguraFormatos(ds);
+    };
 
     CdsProdutos.OnNewRecord = [this](db::TDataSet& ds) { CdsProdutosNewRecord(ds); };
     CdsProdutos.BeforePost = [this](db::TDataSet& ds) { CdsProdutosBeforePost(ds); };
@@ -135,13 +139,55 @@ void TDmProdutos::ConfiguraFormatos(db::TDataSet& ds) {
 // ---------------------------------------------------------------- openers
 
 bool TDmProdutos::Dados_Produto(int fID) {
-    return ReabreDataSet(CdsProdutos, {"select * from produtos", "where produtos.id = :pID"},
-                         [&](db::TSQLQuery& q) { q.ParamByName("pID").SetAsInteger(fID); });
+    const auto params = [&](db::TSQLQuery& q) { q.ParamByName("pID").SetAsInteger(fID); };
+    return LeProduto("I" + std::to_string(fID), "p.id = :pID", params, [&] {
+        return ReabreDataSet(CdsProdutos, {"select * from produtos", "where produtos.id = :pID"}, params);
+    });
 }
 
 bool TDmProdutos::Dados_Produto(const std::string& fEAN13) {
-    return ReabreDataSet(CdsProdutos, {"select * from produtos", "where produtos.EAN13 = :pEAN13"},
-                         [&](db::TSQLQuery& q) { q.ParamByName("pEAN13").SetAsString(fEAN13); });
+    const auto params = [&](db::TSQLQuery& q) { q.ParamByName("pEAN13").SetAsString(fEAN13); };
+    return LeProduto("E" + fEAN13, "p.ean13 = :pEAN13", params, [&] {
+        return ReabreDataSet(CdsProdutos, {"select * from produtos", "where produtos.EAN13 = :pEAN13"}, params);
+    });
+}
+
+std::string TDmProdutos::VersoesDoProduto(const char* Onde, const std::function<void(db::TSQLQuery&)>& Params) {
+    db::TSQLQuery q(ConexaoGlobal);
+    q.SQL.Add("select p.id, p.rdb$record_version as vp, e.id as ide, e.rdb$record_version as ve");
+    q.SQL.Add("from produtos p");
+    q.SQL.Add("left join estoque e on e.idproduto = p.id and e.idempresa = :pIDEmpresa");
+    q.SQL.Add(std::string("where ") + Onde);
+    q.SQL.Add("order by p.id, e.id");
+    q.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
+    Params(q);
+    q.Open();
+    std::string r;
+    for (q.First(); !q.Eof(); q.Next()) {
+        for (const char* c : {"ID", "VP", "IDE", "VE"}) r += q.FieldByName(c).AsString() + "|";
+        r += "\n";
+    }
+    return r;
+}
+
+bool TDmProdutos::LeProduto(const std::string& Chave, const char* Onde,
+                            const std::function<void(db::TSQLQuery&)>& Params, const std::function<bool()>& Le) {
+    if (!ConexaoGlobal) return Le();
+    const std::string chave = Chave + "@" + std::to_string(IdEmpresa);
+    const std::string versoes = VersoesDoProduto(Onde, Params);
+    auto intactos = [](const db::TClientDataSet& ds) {
+        return ds.Active() && ds.State() == db::TDataSetState::dsBrowse && ds.ChangeCount() == 0 &&
+               ds.RecordCount() <= 1;
+    };
+    if (!versoes.empty() && FLeituraProduto.chave == chave && FLeituraProduto.versoes == versoes &&
+        FLeituraProduto.aberturas == FAberturas && intactos(CdsProdutos) && CdsProdutos.RecordCount() == 1 &&
+        intactos(CdsEstoque))
+        return true;
+    FLeituraProduto = {};
+    const bool achou = Le();
+    // Versions taken before the reading: a change that came in between shows at the next lookup.
+    if (achou && !versoes.empty()) FLeituraProduto = {chave, versoes, FAberturas};
+    return achou;
 }
 
 bool TDmProdutos::Dados_Produto2(rtl::TDateTime pDatai, rtl::TDateTime pDataf, bool ApenasProdMovto) {

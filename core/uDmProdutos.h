@@ -4,6 +4,8 @@
 // PIS/COFINS codes, per-state rates, composite components, colours, sizes,
 // suppliers), the defaults and checks of a product, and the openers through
 // which the sale and the fiscal files read products.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/db/DBClient.h"
@@ -70,6 +72,24 @@ public:
 private:
     void ConfiguraFormatos(db::TDataSet& DataSet);
     void CriaEstoque();
+    // A product looked up by `Onde` (its condition on `p`, the products table) with `Params`: the rows
+    // CdsProdutos and CdsEstoque already hold are kept when they came from the same lookup and the data
+    // base still has the very record versions it had just before they were read (no other till or
+    // screen changed the product or its stock since) and nothing else opened or changed those data
+    // sets; otherwise `Le` reads them again.
+    bool LeProduto(const std::string& Chave, const char* Onde, const std::function<void(db::TSQLQuery&)>& Params,
+                   const std::function<bool()>& Le);
+    // The products found by that lookup with their record versions and their stock rows' (empty when
+    // none was found).
+    std::string VersoesDoProduto(const char* Onde, const std::function<void(db::TSQLQuery&)>& Params);
+
+    struct TLeituraProduto {
+        std::string chave;       // the lookup; empty: none kept
+        std::string versoes;     // what VersoesDoProduto gave just before the reading
+        uint64_t aberturas = 0;  // FAberturas after it
+    };
+    TLeituraProduto FLeituraProduto;
+    uint64_t FAberturas = 0;  // openings of CdsProdutos and CdsEstoque, whoever opened them
 };
 
 // The instance the program creates after DmClientes.

@@ -22,6 +22,7 @@ void TDmProdutos::CriaEstoque() {
     LigaCadeia(QryMovimentoEst, DspMovimentoEst, CdsMovimentoEst, "MOVIMENTO_EST",
                {"select * from movimento_est where idproduto = :pID"});
     LigaCadeia(QryFechamentoEst, DspFechamentoEst, CdsFechamentoEst, "FECHAMENTO_EST", {"select * from fechamento_est"});
+    CdsEstoque.AfterOpen = [this](db::TDataSet&) { ++FAberturas; };
     CdsEstoque.OnNewRecord = [](db::TDataSet& ds) {
         ds.FieldByName("ID").SetAsInteger(GeraID("ESTOQUE"));
         ds.FieldByName("IDEMPRESA").SetAsInteger(IdEmpresa);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "ecf/BrioECF.h"
@@ -49,6 +51,18 @@ double Centavos(const std::string& s) {
     for (char c : s)
         if (c != ',' && c != '.') d += c;
     return rtl::StrToInt64Def(rtl::Trim(d), 0) / 100.0;
+}
+
+// The same amount in whole cents when the text is nothing but digits once "," and "." are
+// removed (a reply the reading above would take as 0 or in part gives none).
+std::optional<long long> CentavosExatos(const std::string& s) {
+    std::string d;
+    for (char c : rtl::Trim(s))
+        if (c != ',' && c != '.') d += c;
+    if (d.empty() || d.size() > 15) return std::nullopt;
+    for (char c : d)
+        if (c < '0' || c > '9') return std::nullopt;
+    return std::stoll(d);
 }
 
 // Version numbers compared one by one at the ".".
@@ -452,6 +466,8 @@ std::string TBrioECFEscECF::DescreveErro() {
 }
 
 std::string TBrioECFEscECF::EnviaComando_ECF(const std::string& cmd) {
+    // Only a register query leaves the gross sales as they were.
+    if (!cmd.empty() || fsEscECFComando.CMD() != 26) fsVendaBrutaAtual.reset();
     return fsEscECFProtocolo->EnviaComando_ECF(cmd);
 }
 
@@ -470,6 +486,8 @@ void TBrioECFEscECF::Ativar() {
     fsModeloECF.clear();
     fsPAF.clear();
     fsEmPagamento = false;
+    fsVendaBrutaAtual.reset();
+    fsVendaBrutaNoItem = TVendaBrutaNoItem::Desconhecida;
     fpMFD = true;
     fpTermica = true;
     fpColunas = 48;
@@ -935,7 +953,9 @@ double TBrioECFEscECF::TotalPago() {
 void TBrioECFEscECF::SalvaMemoria(bool Atualiza) {
     if (Atualiza || !fpRespostasComando->FindField("VendaBruta")) {
         try {
-            fpRespostasComando->AddField("VendaBruta", std::to_string(std::llround(VendaBruta() * 100)));
+            const std::string texto = Campo("4|2", 1);
+            fpRespostasComando->AddField("VendaBruta", std::to_string(std::llround(Centavos(texto) * 100)));
+            fsVendaBrutaAtual = CentavosExatos(texto);
         } catch (const std::exception&) {
         }
     }
@@ -962,9 +982,12 @@ void TBrioECFEscECF::CarregaMemoria() {
             if (linha.empty() || igual == std::string::npos) continue;
             fpRespostasComando->AddField(linha.substr(0, igual), linha.substr(igual + 1));
         }
+        const std::string texto = Campo("4|2", 1);
         if (std::llround(fpRespostasComando->Fields("VendaBruta").AsFloat() * 100) !=
-            std::llround(VendaBruta() * 100))
+            std::llround(Centavos(texto) * 100))
             fpRespostasComando->Clear();
+        else
+            fsVendaBrutaAtual = CentavosExatos(texto);
     } catch (const std::exception&) {
         fpRespostasComando->Clear();
     }
@@ -976,7 +999,10 @@ void TBrioECFEscECF::GuardaCampos(std::initializer_list<const char*> Nomes) {
     const auto& p = fsEscECFResposta.Params();
     size_t i = 0;
     for (const char* nome : Nomes) {
-        if (i < p.size()) fpRespostasComando->AddField(nome, p[i]);
+        if (i < p.size()) {
+            fpRespostasComando->AddField(nome, p[i]);
+            if (std::string_view(nome) == "VendaBruta") fsVendaBrutaAtual = CentavosExatos(p[i]);
+        }
         ++i;
     }
 }
@@ -1048,10 +1074,33 @@ void TBrioECFEscECF::VendeItem(const std::string& Codigo, const std::string& Des
     fsEscECFComando.AddParamDouble(ValorUnitario, static_cast<uint8_t>(fpDecimaisPreco));
     fsEscECFComando.AddParamInteger(fpDecimaisPreco);
     fsEscECFComando.AddParamString(fpArredondaItemMFD ? "A" : "T");
+    const std::optional<long long> antes = fsVendaBrutaAtual;
     EnviaComando({});
     GuardaCampos({"NumUltItem", "TotalItem", "SubTotal"});
     fsEmPagamento = false;
-    SalvaMemoria(true);
+    const auto& r = fsEscECFResposta.Params();
+    const std::optional<long long> totalItem = r.size() > 1 ? CentavosExatos(r[1]) : std::nullopt;
+    const long long total = totalItem.value_or(0);
+    const bool conhecidas = antes.has_value() && totalItem.has_value();
+    if (conhecidas && (fsVendaBrutaNoItem == TVendaBrutaNoItem::Inalterada ||
+                       fsVendaBrutaNoItem == TVendaBrutaNoItem::SomaTotalItem)) {
+        // The gross sales the printer has now, as it would answer them.
+        const bool soma = fsVendaBrutaNoItem == TVendaBrutaNoItem::SomaTotalItem;
+        const long long depois = antes.value_or(0) + (soma ? total : 0);
+        fpRespostasComando->AddField("VendaBruta", std::to_string(depois));
+        fsVendaBrutaAtual = depois;
+        SalvaMemoria(false);
+    } else {
+        SalvaMemoria(true);
+        // An item of no value cannot tell the two ways apart.
+        if (conhecidas && total != 0 && fsVendaBrutaAtual.has_value() &&
+            fsVendaBrutaNoItem == TVendaBrutaNoItem::Desconhecida) {
+            const long long diferenca = fsVendaBrutaAtual.value_or(0) - antes.value_or(0);
+            fsVendaBrutaNoItem = diferenca == 0       ? TVendaBrutaNoItem::Inalterada
+                                 : diferenca == total ? TVendaBrutaNoItem::SomaTotalItem
+                                                      : TVendaBrutaNoItem::Imprevisivel;
+        }
+    }
     if (ValorDescontoAcrescimo > 0)
         DescontoAcrescimoItemAnterior(ValorDescontoAcrescimo, DescontoAcrescimo, TipoDescontoAcrescimo, 0);
 }

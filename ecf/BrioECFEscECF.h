@@ -3,6 +3,7 @@
 // their maker, and its serial transport.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,15 @@ private:
     std::string fsModeloECF;
     bool fsEmPagamento = false;
     bool fsCancelouParaZ = false;
+    // The printer's gross sales as they stand now, in cents, while known: from a reply or a query
+    // that gave them, with nothing but register queries sent since. Any other command forgets them
+    // until its own reply or the next query gives them again.
+    std::optional<long long> fsVendaBrutaAtual;
+    // How this printer's gross sales move with a sold item, learnt from the first item whose gross
+    // sales were known before and asked after it: unchanged until the coupon closes, or up by the
+    // item's total. Until then, and for a printer that did neither, they are asked after each item.
+    enum class TVendaBrutaNoItem { Desconhecida, Inalterada, SomaTotalItem, Imprevisivel };
+    TVendaBrutaNoItem fsVendaBrutaNoItem = TVendaBrutaNoItem::Desconhecida;
     std::string fsDevicePorta, fsDeviceParams;
     TBrioECFEscECFComando fsEscECFComando;
     TBrioECFEscECFResposta fsEscECFResposta;

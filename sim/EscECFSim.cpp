@@ -42,6 +42,11 @@ struct TEscECFSim::State {
     // The coupon.
     int coo = 100, itens = 0;
     long long subtotal = 0, pago = 0, vendaBruta = 0;
+    bool vendaBrutaPorItem = false;
+    void SomaVendaBruta(long long valor) {
+        vendaBruta += valor;
+        registros["4|2"] = "2|" + std::to_string(vendaBruta) + "|";
+    }
 
     static std::vector<std::string> Campos(const std::string& brc) {
         std::vector<std::string> r;
@@ -79,6 +84,7 @@ struct TEscECFSim::State {
                 const long long total = Num(f, 4) * Num(f, 6) / div;
                 ++itens;
                 subtotal += total;
+                if (vendaBrutaPorItem) SomaVendaBruta(total);
                 return std::to_string(itens) + "|" + std::to_string(total) + "|" + std::to_string(subtotal) + "|";
             }
             case 22:
@@ -92,8 +98,7 @@ struct TEscECFSim::State {
                 return std::to_string(pago >= subtotal ? 0 : subtotal - pago) + "|";
             case 5:
                 registros["16|5"] = "0|";
-                vendaBruta += subtotal;
-                registros["4|2"] = "2|" + std::to_string(vendaBruta) + "|";
+                if (!vendaBrutaPorItem) SomaVendaBruta(subtotal);
                 return Coo(coo) + "|17122026103100|" + std::to_string(vendaBruta) + "|";
             case 20:
                 return Num(f, 0) == 1 ? std::string("LEITURA X\r\n|TOTAL 12,00\r\n|") : std::string();
@@ -261,6 +266,11 @@ void TEscECFSim::SetRegistrador(const std::string& registrador, const std::strin
 void TEscECFSim::SetLeituraMF(const std::string& texto) {
     std::lock_guard<std::mutex> g(FState->m);
     FState->leituraMF = texto;
+}
+
+void TEscECFSim::SetVendaBrutaPorItem(bool porItem) {
+    std::lock_guard<std::mutex> g(FState->m);
+    FState->vendaBrutaPorItem = porItem;
 }
 
 void TEscECFSim::SetTamanhoBloco(size_t bytes) {

@@ -37,6 +37,10 @@ public:
     void SetLeituraMF(const std::string& texto);
     // Data of each reply block at most this long (0: one block).
     void SetTamanhoBloco(size_t bytes);
+    // The day's gross sales (register 4|2 and the replies that carry them) grow with each item sold
+    // by its total, as a printer that books every item as it prints it; by default they grow when
+    // the coupon closes, by its subtotal.
+    void SetVendaBrutaPorItem(bool porItem);
 
     // Faults of the next command only.
     void ProximoErro(int cat, int motivo);  // a reply with that category and reason

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -119,6 +120,74 @@ protected:
 };
 
 // ---------------------------------------------------------------- stock rows and movements
+
+// The product the sale looked up last, looked up again (its code typed once more): its rows are
+// not read again while the data base still has them as they were read, and they are whenever
+// another till changed its price or its stock, or its code now names another product, or the
+// data set holds a change of its own or was opened by something else; a product by its EAN code
+// too.
+TEST_F(EstoqueTeste, ProdutoLidoDeNovoSoQuandoMudou) {
+    Produto(7, "AGUA", 0, 50);
+    Produto(8, "SUCO", 0, 20);
+    Executa("update produtos set ean13 = '7891000000011' where id = 7");
+    auto outroCaixa = base.Connect();
+    int aberturas = 0;
+    auto contaAberturas = DmProdutos->CdsProdutos.AfterOpen;
+    DmProdutos->CdsProdutos.AfterOpen = [&](db::TDataSet& ds) {
+        ++aberturas;
+        contaAberturas(ds);
+    };
+    db::TClientDataSet& p = DmProdutos->CdsProdutos;
+    db::TClientDataSet& e = DmProdutos->CdsEstoque;
+    struct Passo {
+        const char* nome;
+        std::function<void()> antes;  // what happens before the lookup
+        bool porEAN;
+        bool lido;                    // the product's rows read again
+        double preco, estoque;        // what the lookup leaves in the data sets
+        int id;
+    };
+    const Passo passos[] = {
+        {"primeira", [] {}, false, true, 10, 50, 7},
+        {"de novo", [] {}, false, false, 10, 50, 7},
+        {"preço mudado por outro caixa",
+         [&] { outroCaixa->ExecuteDirect("update produtos set preco_venda = 12 where id = 7"); }, false, true, 12, 50,
+         7},
+        {"de novo após a mudança", [] {}, false, false, 12, 50, 7},
+        {"estoque mudado por outro caixa",
+         [&] { outroCaixa->ExecuteDirect("update estoque set quantidade = 49 where idproduto = 7"); }, false, true, 12,
+         49, 7},
+        {"alteração pendente no data set",
+         [&] {
+             p.Edit();
+             p.FieldByName("PRECO_VENDA").SetAsFloat(99);
+             p.Post();
+         },
+         false, true, 12, 49, 7},
+        {"aberto por outro", [&] { ReabreDataSet(p, {"select * from produtos", "where produtos.id = 8"}); }, false, true,
+         12, 49, 7},
+        {"pelo EAN", [] {}, true, true, 12, 49, 7},
+        {"pelo EAN de novo", [] {}, true, false, 12, 49, 7},
+        {"EAN passado a outro produto",
+         [&] {
+             outroCaixa->ExecuteDirect("update produtos set ean13 = null where id = 7");
+             outroCaixa->ExecuteDirect("update produtos set ean13 = '7891000000011' where id = 8");
+         },
+         true, true, 10, 20, 8},
+    };
+    for (const Passo& k : passos) {
+        SCOPED_TRACE(k.nome);
+        k.antes();
+        const int antes = aberturas;
+        EXPECT_TRUE(k.porEAN ? DmProdutos->Dados_Produto(std::string("7891000000011")) : DmProdutos->Dados_Produto(7));
+        EXPECT_EQ(aberturas > antes, k.lido);
+        EXPECT_EQ(p.FieldByName("ID").AsInteger(), k.id);
+        EXPECT_DOUBLE_EQ(p.FieldByName("PRECO_VENDA").AsFloat(), k.preco);
+        EXPECT_EQ(p.ChangeCount(), 0);
+        ASSERT_EQ(e.RecordCount(), 1);
+        EXPECT_DOUBLE_EQ(e.FieldByName("QUANTIDADE").AsFloat(), k.estoque);
+    }
+}
 
 TEST_F(EstoqueTeste, MovimentoComSinalEFotoDoDia) {
     DmProdutos->Dados_MovimentoEst(0);

@@ -372,6 +372,68 @@ TEST(EscECFMemoria, MemoriaMenorNaoDeixaLinhasDaAnterior) {
     EXPECT_GE(rtl::ReadFileBytes(c.Pasta.File("memoria.txt")).size(), antes);
 }
 
+// The memory file after each item holds the printer's gross sales as a query would give them, yet
+// the printer is asked for them only while it is not known how its sales move with an item: after
+// the first item of the session, and again after anything else reached the printer (a discount, a
+// cancelled item). Both ways a printer may book its sales (when the coupon closes, or item by item),
+// and one whose sales moved some other way, which keeps being asked. A session started on that file
+// keeps it (its gross sales are the printer's).
+TEST(EscECFMemoria, VendaBrutaDoItemPerguntadaSoQuandoPodeTerMudado) {
+    struct Caso {
+        const char* nome;
+        bool porItem;
+        const char* vendaBrutaDoDia;  // register 4|2 as the printer gives it after the opening ("" as it is)
+        std::vector<long long> esperada;  // the file's gross sales after each of the five items
+        int perguntas;                    // queries of the gross sales over the five items
+    };
+    const Caso casos[] = {
+        {"no fechamento", false, "", {0, 0, 0, 0, 0}, 3},
+        {"por item", true, "", {700, 1300, 1550, 1800, 2100}, 3},
+        {"de outro modo", false, "2|5.000|", {5000, 5000, 5000, 5000, 5000}, 5},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Componente c;
+        c.Impressora.SetVendaBrutaPorItem(k.porItem);
+        ecf::TBrioECFEscECF& d = c.Driver();
+        d.AbreCupom();
+        if (*k.vendaBrutaDoDia) c.Impressora.SetRegistrador("4|2", k.vendaBrutaDoDia);
+        c.Impressora.LimpaRegistro();
+        std::vector<long long> vistas;
+        auto arquivo = [&] {
+            std::string t = rtl::ReadFileBytes(c.Pasta.File("memoria.txt"));
+            while (!t.empty() && t.back() == ' ') t.pop_back();
+            return t;
+        };
+        auto anota = [&] {
+            const std::string t = arquivo();
+            const size_t p = t.find("VendaBruta=");
+            vistas.push_back(p == std::string::npos ? -1 : std::stoll(t.substr(p + 11)));
+        };
+        d.VendeItem("1", "CAFE", "T01", 2, 3.5, 0, "UN", "%", "D", -1);
+        anota();
+        d.VendeItem("2", "PAO", "T01", 1.5, 4, 0, "UN", "%", "D", -1);
+        anota();
+        d.VendeItem("3", "BALA", "T01", 1, 2.5, 0.5, "UN", "$", "D", -1);  // with its discount
+        anota();
+        d.VendeItem("4", "BALA", "T01", 1, 2.5, 0, "UN", "%", "D", -1);
+        anota();
+        d.CancelaItemVendido(4);
+        d.VendeItem("5", "SUCO", "T01", 1, 3, 0, "UN", "%", "D", -1);
+        anota();
+        EXPECT_EQ(vistas, k.esperada);
+        const auto r = c.Impressora.Registradores();
+        EXPECT_EQ(std::count(r.begin(), r.end(), "4|2|"), k.perguntas) << testing::PrintToString(r);
+        // The whole file after the last item: the opening's fields, the gross sales, the item's.
+        EXPECT_EQ(arquivo(), "COO=000101\r\nDataHora=17122026103000\r\nVendaBruta=" +
+                                 std::to_string(k.esperada.back()) +
+                                 "\r\nNumSerie=EP0123456789\r\nNumUltItem=5\r\nTotalItem=300\r\nSubTotal=2100\r\n");
+        c.Ecf.Desativar();
+        c.Ativa();
+        EXPECT_EQ(d.NumUltItem(), 5);
+    }
+}
+
 TEST(EscECFMemoria, NomePadrao) {
     Componente c("GENERICA", false);
     c.Driver().SetNomeArqMemoria("");
