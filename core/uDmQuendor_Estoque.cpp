@@ -94,7 +94,28 @@ std::vector<TMovimentoEstoque> MovimentosDosItens(TDmProdutos& prod, db::TDataSe
 // on the other's change, and the whole walk would be done again). The company stock row takes
 // the product's movements in the walk's order; the product row is saved through the product's
 // data set rules (its digest).
-void MoveEstoques(TDmProdutos& prod, int fTipoMov, const std::vector<TMovimentoEstoque>& movimentos) {
+// A read that locks its row. The data base can still answer a conflict when the till it waited
+// for commits (the row it had fetched is no longer the newest); the read alone is done again
+// then, in the same transaction, and finds the other's row committed. A lock that held for the
+// whole wait is no such case and ends the walk as before.
+void AbreComTrava(db::TSQLQuery& consulta, uint32_t esperaTrava) {
+    for (int vez = 1;; ++vez) {
+        const auto inicio = std::chrono::steady_clock::now();
+        try {
+            consulta.Open();
+            return;
+        } catch (const std::exception& e) {
+            const auto esperou = std::chrono::steady_clock::now() - inicio;
+            if (vez >= 3 || !ConflitoDeTrava(e.what()) ||
+                esperou >= std::chrono::seconds(esperaTrava) - std::chrono::milliseconds(100))
+                throw;
+            consulta.Close();
+        }
+    }
+}
+
+void MoveEstoques(TDmProdutos& prod, int fTipoMov, const std::vector<TMovimentoEstoque>& movimentos,
+                  uint32_t esperaTrava) {
     std::vector<int> ids;
     for (const TMovimentoEstoque& m : movimentos) ids.push_back(m.idProduto);
     std::sort(ids.begin(), ids.end());
@@ -111,7 +132,7 @@ void MoveEstoques(TDmProdutos& prod, int fTipoMov, const std::vector<TMovimentoE
         estoque.SQL.Add("with lock");
         estoque.ParamByName("pIDProd").SetAsInteger(id);
         estoque.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
-        estoque.Open();
+        AbreComTrava(estoque, esperaTrava);
         // Each movement from what the one before left; without the stock row the stock reads 0
         // at each movement, and the product row keeps the last one's.
         const bool temLinha = !estoque.IsEmpty();
@@ -164,7 +185,7 @@ bool ExecutaPercurso(int fTipoMov, const TListaMovimentos& lista, const std::fun
             for (const TMovimentoEstoque& m : movimentos)
                 prod.Anota_TabMovEst(fTipoMov, m.idMovimento, m.quantidade, m.idPedido);
             prod.CdsMovimentoEst.ApplyUpdates(0);
-            MoveEstoques(prod, fTipoMov, movimentos);
+            MoveEstoques(prod, fTipoMov, movimentos, esperaTrava);
         }
         ConexaoGlobal->Commit(td);
     } catch (const std::exception& e) {
