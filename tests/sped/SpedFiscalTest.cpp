@@ -660,6 +660,9 @@ TEST_F(TBrioSPEDFiscalTest, DiscoCheioNaoDeixaMeioArquivo) {
                                !rtl::FileExists(NomeTemporario(Final())) && !rtl::FileExists(Final() + ".antigo");
             std::fprintf(stderr, "%s%s\n", mensagem.c_str(), limpo ? "" : " [left files behind]");
             std::fflush(stderr);
+            // The child runs the fixture again in a folder of its own, and _Exit skips its TearDown.
+            std::error_code semErro;
+            std::filesystem::remove_all(Pasta(), semErro);
             std::_Exit(limpo && !mensagem.empty() ? 0 : 1);
         };
         EXPECT_EXIT(salvaLimitado(), testing::ExitedWithCode(0), "gravar o arquivo .*SPED\\.txt\\.parcial.*: File too large\n");
