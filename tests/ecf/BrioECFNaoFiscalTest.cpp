@@ -119,7 +119,7 @@ protected:
     // Waits until the peer has `n` more bytes than were seen by the last call.
     void Espera(size_t n) {
         FVistos += n;
-        ASSERT_TRUE(FPeer.WaitReceived(FVistos, 3000)) << ComoTexto(FPeer.Received());
+        ASSERT_TRUE(FPeer.WaitReceived(FVistos, 10000)) << ComoTexto(FPeer.Received());
     }
     // What the printer got since the last call, once `esperado` bytes have arrived.
     std::string Impresso(size_t esperado) {

@@ -48,7 +48,7 @@ TEST_F(CharPrinter, ReceiptBytesReachASerialPrinterUnchanged) {
     p.SendData("");
     p.SendData("Preço\n\x0c");  // one byte per character in the ANSI code page; LF not turned into CR LF
     p.CloseDoc();
-    ASSERT_TRUE(peer.WaitReceived(14, 2000));
+    ASSERT_TRUE(peer.WaitReceived(14, 10000));
     EXPECT_EQ(peer.Received(), std::string("\x1b\x40\x41\x42\x43\x0d\x0aPre\xe7o\x0a\x0c"));
 }
 

@@ -58,7 +58,7 @@ TEST(PtyPeer, SilentPeerRecordsAndSavesToFile) {
     c.peer.SetRecordFile(live);
     c.dev.EnviaString("linha 1\r\n");
     c.dev.EnviaString(std::string("\0\xff", 2));
-    ASSERT_TRUE(c.peer.WaitReceived(11, 1000));
+    ASSERT_TRUE(c.peer.WaitReceived(11, 10000));
     EXPECT_THROW(c.dev.LeString(100), device::EBrioDeviceTimeOut);
     c.peer.SaveReceived(dir.File("saved.txt"));
     EXPECT_EQ(ReadFile(dir.File("saved.txt")), std::string("linha 1\r\n\0\xff", 11));

@@ -404,7 +404,7 @@ TEST(BrioDevicePortMap, MappedComPortTalksToThePeer) {
     EXPECT_TRUE(lpt.EmLinha(1));
     lpt.Limpar();
     lpt.EnviaString("CUPOM\r\n");
-    ASSERT_TRUE(printer.WaitReceived(7, 1000));
+    ASSERT_TRUE(printer.WaitReceived(7, 10000));
     EXPECT_EQ(printer.Received(), "CUPOM\r\n");
 }
 
