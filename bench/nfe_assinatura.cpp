@@ -2,7 +2,13 @@
 // official 4.00 schema in process, against signing the same document with the xmlsec1 program
 // and checking it with xmllint, each a process of its own, side by side in one run. The ratio of
 // the two means (of the measured loops, setup left out) is printed at the end for each document.
+// The component's first document, which reads the certificate and compiles the schema once for
+// all that follow, is made before the loop and its time printed apart. Beside the wall-clock
+// ratio, the ratio of the processor time (this process's, and the programs' as children) tells
+// the work apart from the waits of a busy machine.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -117,6 +123,18 @@ double gEmProcesso[2] = {0, 0};
 double gAssinar[2] = {0, 0};
 double gValidar[2] = {0, 0};
 double gProcessos[2] = {0, 0};
+// The first document of a new component, and the mean processor milliseconds of each loop.
+double gPrimeiro[2] = {0, 0};
+double gCpuEmProcesso[2] = {0, 0};
+double gCpuProcessos[2] = {0, 0};
+
+// Processor milliseconds used so far by this process, or by its children that ended.
+double CpuMs(int quem) {
+    rusage u{};
+    getrusage(quem, &u);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
 
 // The mean of the measured loop alone, in milliseconds.
 struct Cronometro {
@@ -132,6 +150,15 @@ struct Cronometro {
 void BM_EmProcesso(benchmark::State& state) {
     const auto documento = static_cast<TDocumento>(state.range(0));
     Componente c(documento);
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        NotaFiscal& n = c.nfe.NotasFiscais().Add();
+        Preencher(n.NFe(), documento);
+        n.Assinar();
+        n.Validar();
+        gPrimeiro[documento] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double cpu0 = CpuMs(RUSAGE_SELF);
     Cronometro t(gEmProcesso[documento]);
     std::chrono::steady_clock::duration assinar{}, validar{};
     for (auto _ : state) {
@@ -148,6 +175,7 @@ void BM_EmProcesso(benchmark::State& state) {
     }
     t.Parar(state);
     const double n = static_cast<double>(state.iterations());
+    gCpuEmProcesso[documento] = (CpuMs(RUSAGE_SELF) - cpu0) / n;
     gAssinar[documento] = std::chrono::duration<double, std::milli>(assinar).count() / n;
     gValidar[documento] = std::chrono::duration<double, std::milli>(validar).count() / n;
     state.SetLabel(std::string(kNomes[documento]) + ": gerar + assinar + validar no processo");
@@ -171,12 +199,14 @@ void BM_Processos(benchmark::State& state) {
                                 entrada + " >/dev/null 2>&1";
     const std::string validar =
         "xmllint --noout --schema " + Schemas() + "nfe_v4.00.xsd " + saida + " >/dev/null 2>&1";
+    const double cpu0 = CpuMs(RUSAGE_CHILDREN);
     Cronometro t(gProcessos[documento]);
     for (auto _ : state) {
         if (std::system(assinar.c_str()) != 0) state.SkipWithError("xmlsec1 --sign falhou");
         if (std::system(validar.c_str()) != 0) state.SkipWithError("xmllint --schema falhou");
     }
     t.Parar(state);
+    gCpuProcessos[documento] = (CpuMs(RUSAGE_CHILDREN) - cpu0) / static_cast<double>(state.iterations());
     state.SetLabel(std::string(kNomes[documento]) + ": xmlsec1 --sign + xmllint --schema");
 }
 
@@ -194,9 +224,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (int d : {kNFCe, kNFe})
         if (gEmProcesso[d] > 0 && gProcessos[d] > 0)
-            std::printf("%s: em processo: %.3f ms (gerar e assinar %.3f, validar %.3f); processos: %.3f ms; "
-                        "razão: %.1f vezes\n",
-                        kNomes[d], gEmProcesso[d], gAssinar[d], gValidar[d], gProcessos[d], gProcessos[d] / gEmProcesso[d]);
+            std::printf("%s: em processo: %.3f ms (gerar e assinar %.3f, validar %.3f; o primeiro documento %.3f); "
+                        "processos: %.3f ms; razão: %.1f vezes; tempo de processador: %.3f contra %.3f ms, "
+                        "razão %.1f vezes\n",
+                        kNomes[d], gEmProcesso[d], gAssinar[d], gValidar[d], gPrimeiro[d], gProcessos[d],
+                        gProcessos[d] / gEmProcesso[d], gCpuEmProcesso[d], gCpuProcessos[d],
+                        gCpuEmProcesso[d] > 0 ? gCpuProcessos[d] / gCpuEmProcesso[d] : 0.0);
     std::error_code ec;
     std::filesystem::remove_all(Pasta(), ec);
     return 0;

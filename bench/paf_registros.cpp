@@ -2,9 +2,10 @@
 // on till 001) and of a month 16 times as busy, from a data base made by the shipped tool, against
 // reading the same item rows (with their coupon's columns) in one query, in the same run. Each
 // measure runs in a process of its own, so that its peak memory is its own; the rounds alternate
-// the file and its anchor, and the medians are printed.
+// the file and its anchor, and the medians are printed. With "nfce" the month's sales are NFC-e
+// instead of coupons (their items go to D3 instead of R05).
 //
-//   bench_paf_registros [RODADAS]    (6 by default)
+//   bench_paf_registros [RODADAS] [nfce]    (6 rounds by default)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +52,7 @@ void Conecta(db::TSQLConnection& c, const std::string& base) {
 }
 
 // November 2026: `cupons` coupons spread over its 30 days, each with its items and two payment lines.
-void Preenche(const std::string& base, int cupons) {
+void Preenche(const std::string& base, int cupons, bool nfce) {
     db::TSQLConnection c;
     Conecta(c, base);
     const std::string n = std::to_string(cupons);
@@ -83,6 +84,9 @@ void Preenche(const std::string& base, int cupons) {
         "    p = p + 1;\n"
         "  end\n"
         "end");
+    if (nfce)
+        c.ExecuteDirect("update pedido set modelo = '65', numero_doc = coo, data_pedido = cast(data_entrega as date), "
+                        "cancelado = 'N'");
     c.Close();
 }
 
@@ -165,23 +169,25 @@ double Mediana(std::vector<double> v) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc == 4 && std::strcmp(argv[1], "--mede") == 0) return Mede(argv[2], std::strcmp(argv[3], "1") == 0);
-    if (argc == 4 && std::strcmp(argv[1], "--preenche") == 0) {
+    if (argc == 5 && std::strcmp(argv[1], "--preenche") == 0) {
         testsupport::PrepareFirebird();
-        Preenche(argv[2], std::atoi(argv[3]));
+        Preenche(argv[2], std::atoi(argv[3]), std::strcmp(argv[4], "1") == 0);
         return 0;
     }
     const int rodadas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
+    const bool nfce = argc > 2 && std::strcmp(argv[2], "nfce") == 0;
     testsupport::PrepareFirebird();  // the children share the lock folder
     const std::filesystem::path pasta =
         std::filesystem::temp_directory_path() / ("quendor_bench_paf_" + std::to_string(::getpid()));
     int resultado = 0;
+    double picoArquivo[2] = {0, 0}, picoLeitura[2] = {0, 0};  // medians at 1x and 16x
     for (int vezes : {1, 16}) {
         const std::filesystem::path dir = pasta / std::to_string(vezes);
         std::filesystem::create_directories(dir);
         const std::string base = (dir / "DADOS.FDB").string();
         const std::string initdb = std::string(QUENDOR_BINARY_DIR) + "/db/quendor-initdb --no-sync '" + base + "' > /dev/null";
         const std::string preenche = std::string("'") + argv[0] + "' --preenche '" + base + "' " +
-                                     std::to_string(kCupons * vezes);
+                                     std::to_string(kCupons * vezes) + (nfce ? " 1" : " 0");
         if (std::system(initdb.c_str()) != 0 || std::system(preenche.c_str()) != 0) {
             std::fprintf(stderr, "a base de %dx não foi feita\n", vezes);
             resultado = 1;
@@ -203,14 +209,24 @@ int main(int argc, char** argv) {
                         vezes, r + 1, a.segundos, a.picoMiB, l.segundos, l.picoMiB);
             std::fflush(stdout);
         }
+        if (!arquivo.empty()) {
+            picoArquivo[vezes == 16] = Mediana(memArquivo);
+            picoLeitura[vezes == 16] = Mediana(memLeitura);
+        }
         if (!arquivo.empty())
-            std::printf("%2dx (%d cupons, %d itens): medianas de %zu rodadas: arquivo %.3f s, pico %.0f MiB | "
+            std::printf("%2dx (%d %s, %d itens): medianas de %zu rodadas: arquivo %.3f s, pico %.0f MiB | "
                         "uma consulta das linhas %.3f s, pico %.0f MiB | arquivo/consulta %.2f\n",
-                        vezes, kCupons * vezes, kCupons * vezes * kItens, arquivo.size(), Mediana(arquivo),
+                        vezes, kCupons * vezes, nfce ? "NFC-e" : "cupons", kCupons * vezes * kItens, arquivo.size(),
+                        Mediana(arquivo),
                         Mediana(memArquivo), Mediana(leitura), Mediana(memLeitura),
                         Mediana(arquivo) / Mediana(leitura));
         std::fflush(stdout);
     }
+    if (picoArquivo[0] > 0 && picoArquivo[1] > 0)
+        std::printf("memória de 1x a 16x (medianas): arquivo %.0f -> %.0f MiB (%.2f x) | uma consulta das linhas "
+                    "%.0f -> %.0f MiB (%.2f x)\n",
+                    picoArquivo[0], picoArquivo[1], picoArquivo[1] / picoArquivo[0], picoLeitura[0], picoLeitura[1],
+                    picoLeitura[1] / picoLeitura[0]);
     std::error_code erro;
     std::filesystem::remove_all(pasta, erro);
     return resultado;

@@ -2,12 +2,15 @@
 // base: the PAF-ECF registers file (U1 ... S3, R01 to R07) and the
 // identified-sales file (Z1 to Z9). Fixed-width fields, no
 // separators, CR LF after each line, single-byte code page.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/uDmAuxiliar.h"
 #include "core/uDmProdutos.h"
@@ -84,6 +87,54 @@ void ParametrosDoPeriodo(TConsulta& c, rtl::TDateTime pDatai, rtl::TDateTime pDa
     c.P("pDepois").SetAsDateTime(rtl::DateOf(pDataf) + 1);
     c.P("pCaixa").SetAsString(caixa);
 }
+
+// The ids of the till's coupons of the period in the order of their numbers (the id for two of one
+// number), as the derived table `ordem` (column ID_CUPOM) the registers join their rows to: the data
+// base sorts these ids alone, and a left join keeps their order.
+const std::string kCuponsEmOrdem = std::string("from (select pedido.id as id_cupom from pedido ") +
+                                   kCuponsDoPeriodo + " order by pedido.pedido_num, pedido.id) ordem";
+
+// Where a row goes within its coupon: a number (none before any) and its row id.
+struct OrdemNoCupom {
+    OrdemNoCupom(const db::TDataSet& linha, const char* campo, bool decrescente = false)
+        : nulo(linha.FieldByName(campo).IsNull()),
+          valor(nulo ? 0 : Int(linha, campo)),
+          id(Int(linha, "ID")),
+          decrescente(decrescente) {}
+    bool operator<(const OrdemNoCupom& o) const {
+        // As the data base sorts: no number before any number going up, after all of them going down.
+        if (nulo != o.nulo) return decrescente ? o.nulo : nulo;
+        if (valor != o.valor) return decrescente ? valor > o.valor : valor < o.valor;
+        return id < o.id;
+    }
+    bool nulo;
+    int valor, id;
+    bool decrescente;
+};
+
+// The lines of one coupon, kept while its rows come in and written, in their order, when the next
+// coupon begins or the last one is done.
+template <class Linha>
+class LinhasDoCupom {
+public:
+    explicit LinhasDoCupom(std::function<void(const Linha&)> grava) : FGrava(std::move(grava)) {}
+    void Junta(int cupom, Linha linha) {
+        if (cupom != FCupom) Conclui();
+        FCupom = cupom;
+        FLinhas.push_back(std::move(linha));
+    }
+    void Conclui() {
+        std::sort(FLinhas.begin(), FLinhas.end(), [](const Linha& a, const Linha& b) { return a.ordem < b.ordem; });
+        for (const Linha& l : FLinhas) FGrava(l);
+        FLinhas.clear();
+        FCupom = -1;
+    }
+
+private:
+    std::function<void(const Linha&)> FGrava;
+    std::vector<Linha> FLinhas;
+    int FCupom = -1;
+};
 
 // The totaliser code of a rate: the printer's index of that rate, "T" and the rate; "00T" when the
 // printer has none.
@@ -298,13 +349,21 @@ const char* const kNFCesDoPeriodo =
 // product's unit and tax data.
 constexpr int kColunasD3 = 5;
 
+// The ids of the documents of `condicao` in the order of `numero` (the id for two of one number), as
+// the derived table `ordem` (column ID_DOCUMENTO) the documents and their items are joined to: the
+// data base sorts these ids alone, and a left join keeps their order.
+std::string DocumentosEmOrdem(const char* condicao, const char* numero) {
+    return std::string("from (select pedido.id as id_documento from pedido ") + condicao + " order by pedido." +
+           numero + ", pedido.id) ordem";
+}
+
 // Reads the documents of `condicao` in the order of `numero`, each row with all its order columns
 // (so that its digest can be checked as it is read); false when there was none.
 bool DocumentosD2(const char* condicao, const char* numero, rtl::TDateTime pDatai, rtl::TDateTime pDataf,
                   const std::function<void(const db::TDataSet&)>& linha) {
-    TConsulta c({"select pedido.* from pedido"});
-    c.q.SQL.Add(condicao);
-    c.q.SQL.Add(std::string("order by pedido.") + numero + ", pedido.id");
+    TConsulta c({"select pedido.*"});
+    c.q.SQL.Add(DocumentosEmOrdem(condicao, numero));
+    c.q.SQL.Add("left join pedido on pedido.id = ordem.id_documento");
     c.P("pdatai").SetAsDate(rtl::DateOf(pDatai));
     c.P("pdataf").SetAsDate(rtl::DateOf(pDataf));
     bool algum = false;
@@ -315,20 +374,31 @@ bool DocumentosD2(const char* condicao, const char* numero, rtl::TDateTime pData
     return algum;
 }
 
-// The items of the same documents, in the same order, each with its document's number and date and
-// its product's unit and tax data, in one query.
+// The items of the same documents, in the same order and within one by their row id, each with its
+// document's number and date and its product's unit and tax data, in one query: `linha` makes the
+// line of a row as it is read, and one document's lines wait for their order before they are written.
 void ItensD3(const char* condicao, const char* numero, rtl::TDateTime pDatai, rtl::TDateTime pDataf,
-             const std::function<void(const db::TDataSet&)>& linha) {
+             const std::function<std::string(const db::TDataSet&)>& linha,
+             const std::function<void(const std::string&)>& grava) {
     TConsulta c({"select pedido_itens.*,"});
     c.q.SQL.Add(std::string("pedido.") + numero + " as numero_d3,pedido.data_pedido as data_d3,");
     c.q.SQL.Add("produtos.unidade as unidade_d3,produtos.tributacao as tributacao_d3,produtos.aliquota_icms as aliquota_d3");
-    c.q.SQL.Add("from pedido inner join pedido_itens on pedido_itens.idpedido = pedido.id");
+    c.q.SQL.Add(DocumentosEmOrdem(condicao, numero));
+    c.q.SQL.Add("left join pedido_itens on pedido_itens.idpedido = ordem.id_documento");
+    c.q.SQL.Add("left join pedido on pedido.id = pedido_itens.idpedido");
     c.q.SQL.Add("left join produtos on produtos.id = pedido_itens.idproduto");
-    c.q.SQL.Add(condicao);
-    c.q.SQL.Add(std::string("order by pedido.") + numero + ", pedido.id, pedido_itens.id");
     c.P("pdatai").SetAsDate(rtl::DateOf(pDatai));
     c.P("pdataf").SetAsDate(rtl::DateOf(pDataf));
-    c.q.ForEachRow(linha);
+    struct TItemD3 {
+        OrdemNoCupom ordem;
+        std::string linha;
+    };
+    LinhasDoCupom<TItemD3> documento([&](const TItemD3& item) { grava(item.linha); });
+    c.q.ForEachRow([&](const db::TDataSet& i) {
+        if (i.FieldByName("ID").IsNull()) return;  // a document without items
+        documento.Junta(Int(i, "IDPEDIDO"), {OrdemNoCupom(i, "ID"), linha(i)});
+    });
+    documento.Conclui();
 }
 
 // D3: one item of a DAV or of an NFC-e, from a row of ItensD3.
@@ -365,10 +435,13 @@ void TDmQuendor::CriaRegistroDAV(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
                    N(Txt(o, "CNPJCPF"), 14));
     });
     if (!algum) return;
-    ItensD3(kDAVsDoPeriodo, "numdav", pDatai, pDataf, [&](const db::TDataSet& i) {
-        const bool ok = MD5RegistroConfere(i, i.FieldCount() - kColunasD3);
-        GravaLinha(LinhaD3(i, Marca(Txt(i, "DESCRICAO"), 100, ok)));
-    });
+    ItensD3(
+        kDAVsDoPeriodo, "numdav", pDatai, pDataf,
+        [&](const db::TDataSet& i) {
+            const bool ok = MD5RegistroConfere(i, i.FieldCount() - kColunasD3);
+            return LinhaD3(i, Marca(Txt(i, "DESCRICAO"), 100, ok));
+        },
+        [&](const std::string& l) { GravaLinha(l); });
 }
 
 void TDmQuendor::CriaRegistroDAVNFCe(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
@@ -385,8 +458,10 @@ void TDmQuendor::CriaRegistroDAVNFCe(rtl::TDateTime pDatai, rtl::TDateTime pData
                    T(rtl::LeftStr(Txt(o, "CLIENTE"), 40), 40) + N(Txt(o, "CNPJCPF"), 14));
     });
     if (!algum) return;
-    ItensD3(kNFCesDoPeriodo, "numero_doc", pDatai, pDataf,
-            [&](const db::TDataSet& i) { GravaLinha(LinhaD3(i, T(Txt(i, "DESCRICAO"), 100))); });
+    ItensD3(
+        kNFCesDoPeriodo, "numero_doc", pDatai, pDataf,
+        [&](const db::TDataSet& i) { return LinhaD3(i, T(Txt(i, "DESCRICAO"), 100)); },
+        [&](const std::string& l) { GravaLinha(l); });
 }
 
 void TDmQuendor::CriaRegistroR01(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
@@ -494,10 +569,11 @@ void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf
     db::TClientDataSet& pdv = CdsPDVaux;
     const bool temPDV = Dados_PDVaux(PAFECF->gCaixa);
     // R04: the coupons of the till (its printer's file holds no other's), then the manual consumer notes.
-    // Its coupons in one query, read row by row, each checked against its digest as it comes.
+    // Its coupons in one query, read row by row, each checked against its digest as it comes; the data
+    // base sorts their ids alone and reads each row back by its key, so no month of rows is sorted.
     for (pdv.First(); temPDV && !pdv.Eof(); pdv.Next()) {
         RetornaDadosImpressora(Txt(pdv, "CAIXA"));
-        TConsulta c({"select * from pedido", kCuponsDoPeriodo, "order by pedido.pedido_num"});
+        TConsulta c({"select pedido.*", kCuponsEmOrdem.c_str(), "left join pedido on pedido.id = ordem.id_cupom"});
         ParametrosDoPeriodo(c, pDatai, pDataf, Txt(pdv, "CAIXA"));
         c.q.ForEachRow([&](const db::TDataSet& o) {
             const bool ok = MD5RegistroConfere(o, o.FieldCount());
@@ -527,8 +603,11 @@ void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf
     totalizadores.CreateDataSet();
     paf.RetornaIndiceAliquota(totalizadores);
     int n = 0;
-    // The products' tax and unit, read once; then the till's items in one query (the items' own
-    // query, so that they come in its order), row by row, each checked against its digest as it comes.
+    // The products' tax and unit, read once; then the till's items in one query, row by row, each
+    // checked against its digest as it comes: the coupons in the order of R04, and within one its
+    // items by their item number (the row id for a number given twice). The data base sorts the
+    // coupons' ids alone and brings each coupon's items after it; one coupon's lines wait here for
+    // their order, so a month of items is never held, here or in a sort of the data base.
     struct TProdutoR05 {
         int tributacao = 0;
         double aliquota = 0;
@@ -542,38 +621,50 @@ void TDmQuendor::CriaRegistroR04R05(rtl::TDateTime pDatai, rtl::TDateTime pDataf
         });
     }
     const TProdutoR05 semProduto;
+    struct TItemR05 {
+        OrdemNoCupom ordem;
+        bool cancelado;
+        const TProdutoR05* prod;
+        std::string antes, depois;  // the line on either side of its totaliser code
+    };
+    LinhasDoCupom<TItemR05> cupom([&](const TItemR05& item) {
+        ++n;
+        std::string codigo;
+        if (item.cancelado) {
+            codigo = "Can-T" + Brancos(2);
+        } else {
+            switch (item.prod->tributacao) {
+                case 0: codigo = "I" + Dois(n) + Brancos(4); break;
+                case 1: codigo = "F" + Dois(n) + Brancos(4); break;
+                case 3: codigo = "N" + Dois(n) + Brancos(4); break;
+                case 2: codigo = CodigoTributado(totalizadores, item.prod->aliquota); break;
+                case 4: codigo = Dois(n) + "S" + Aliquota4(item.prod->aliquota); break;
+                default: codigo = Brancos(7); break;  // an unknown tax kind: no code, the width kept
+            }
+        }
+        GravaLinha(item.antes + codigo + item.depois);
+    });
     for (pdv.First(); temPDV && !pdv.Eof(); pdv.Next()) {
         RetornaDadosImpressora(Txt(pdv, "CAIXA"));
-        TConsulta c({"select pedido_itens.*,pedido.coo,pedido.ccf", "from pedido, pedido_itens",
-                     "where pedido.id = pedido_itens.idpedido", "and pedido.data_entrega >= :pDatai",
-                     "and pedido.data_entrega < :pDepois", "and pedido.coo > 0", "and pedido.modelo <> '65'",
-                     "and pedido.caixa = :pCaixa", "order by pedido.pedido_num"});
+        TConsulta c({"select pedido_itens.*,pedido.coo,pedido.ccf", kCuponsEmOrdem.c_str(),
+                     "left join pedido_itens on pedido_itens.idpedido = ordem.id_cupom",
+                     "left join pedido on pedido.id = pedido_itens.idpedido"});
         ParametrosDoPeriodo(c, pDatai, pDataf, Txt(pdv, "CAIXA"));
         c.q.ForEachRow([&](const db::TDataSet& i) {
-            ++n;
+            if (i.FieldByName("ID").IsNull()) return;  // a coupon without items
             const bool ok = MD5RegistroConfere(i, i.FieldCount());  // COO_1 and CCF_1 are not in it
             const auto achado = produtos.find(Int(i, "IDPRODUTO"));
             const TProdutoR05& prod = achado == produtos.end() ? semProduto : achado->second;
-            std::string codigo;
-            if (Txt(i, "CANCELADO") != "N") {
-                codigo = "Can-T" + Brancos(2);
-            } else {
-                switch (prod.tributacao) {
-                    case 0: codigo = "I" + Dois(n) + Brancos(4); break;
-                    case 1: codigo = "F" + Dois(n) + Brancos(4); break;
-                    case 3: codigo = "N" + Dois(n) + Brancos(4); break;
-                    case 2: codigo = CodigoTributado(totalizadores, prod.aliquota); break;
-                    case 4: codigo = Dois(n) + "S" + Aliquota4(prod.aliquota); break;
-                    default: codigo = Brancos(7); break;  // an unknown tax kind: no code, the width kept
-                }
-            }
-            GravaLinha("R05" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) + "01" +
-                       N(Txt(i, "COO_1"), 9) + N(Txt(i, "CCF_1"), 9) + N(Txt(i, "NUM_ITEM"), 3) +
-                       T(Txt(i, "EAN13"), 14) + T(Txt(i, "DESCRICAO"), 100) + Q(Num(i, "QUANTIDADE"), 7) +
-                       T(prod.unidade, 3) + V(Num(i, "VALOR"), 8) + V(Num(i, "DESCONTO"), 8) +
-                       V(Num(i, "ACRESCIMO"), 8) + V(Num(i, "VALOR_TOTAL"), 14) + codigo +
-                       T(Txt(i, "CANCELADO"), 1) + Zeros(7) + Zeros(13) + Zeros(13) + "TT32");
+            cupom.Junta(Int(i, "IDPEDIDO"),
+                        {OrdemNoCupom(i, "NUM_ITEM"), Txt(i, "CANCELADO") != "N", &prod,
+                         "R05" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) + "01" +
+                             N(Txt(i, "COO_1"), 9) + N(Txt(i, "CCF_1"), 9) + N(Txt(i, "NUM_ITEM"), 3) +
+                             T(Txt(i, "EAN13"), 14) + T(Txt(i, "DESCRICAO"), 100) + Q(Num(i, "QUANTIDADE"), 7) +
+                             T(prod.unidade, 3) + V(Num(i, "VALOR"), 8) + V(Num(i, "DESCONTO"), 8) +
+                             V(Num(i, "ACRESCIMO"), 8) + V(Num(i, "VALOR_TOTAL"), 14),
+                         T(Txt(i, "CANCELADO"), 1) + Zeros(7) + Zeros(13) + Zeros(13) + "TT32"});
         });
+        cupom.Conclui();
     }
     if (DmAuxiliar->AbreDadosReg61R5(pDatai, pDataf)) {
         std::string nota;
@@ -634,26 +725,35 @@ void TDmQuendor::CriaRegistroR07(rtl::TDateTime pDatai, rtl::TDateTime pDataf) {
     paf::TFuncoesPAF& paf = *PAFECF;
     db::TClientDataSet& pdv = CdsPDVaux;
     // The payment lines of the till's coupons in one query with their coupon's fields, in the order of
-    // the coupons and, within one, of the payment openers; each checked against its digest as it comes.
+    // the coupons of R04 and, within one, of the payment openers; each checked against its digest as
+    // it comes. As for R05, the data base sorts the coupons' ids alone, one coupon's lines wait here.
     const int tef = paf.sTipoTef;
-    const std::string ordem = tef != 0 && tef != 2 ? "pedido_formapag.tipo_documento desc" : "pedido_formapag.tipo_documento";
+    const bool decrescente = tef != 0 && tef != 2;
+    struct TPagamentoR07 {
+        OrdemNoCupom ordem;
+        std::string linha;
+    };
+    LinhasDoCupom<TPagamentoR07> cupom([&](const TPagamentoR07& p) { GravaLinha(p.linha); });
     for (pdv.First(); !pdv.Eof(); pdv.Next()) {
         RetornaDadosImpressora(Txt(pdv, "CAIXA"));
         TConsulta c({"select pedido_formapag.*,pedido.coo as coo_pedido,pedido.ccf as ccf_pedido,",
-                     "pedido.cancelado as cancelado_pedido",
-                     "from pedido inner join pedido_formapag on pedido_formapag.idpedido = pedido.id",
-                     kCuponsDoPeriodo});
-        c.q.SQL.Add("order by pedido.pedido_num, " + ordem + ", pedido_formapag.id");
+                     "pedido.cancelado as cancelado_pedido", kCuponsEmOrdem.c_str(),
+                     "left join pedido_formapag on pedido_formapag.idpedido = ordem.id_cupom",
+                     "left join pedido on pedido.id = pedido_formapag.idpedido"});
         ParametrosDoPeriodo(c, pDatai, pDataf, Txt(pdv, "CAIXA"));
         c.q.ForEachRow([&](const db::TDataSet& f) {
+            if (f.FieldByName("ID").IsNull()) return;  // a coupon without payment lines
             const std::string cancelado = Txt(f, "CANCELADO_PEDIDO");
             const bool ok = MD5RegistroConfere(f, f.FieldCount() - 3);
             const double pago = Num(f, "VALOR") - Num(f, "TROCO");
-            GravaLinha("R07" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) + "01" +
-                       N(Txt(f, "COO_PEDIDO"), 9) + N(Txt(f, "CCF_PEDIDO"), 9) + Zeros(6) +
-                       T(Txt(f, "DESCRICAO"), 15) + V(pago, 13) + T(cancelado, 1) +
-                       (cancelado != "N" ? V(pago, 13) : Zeros(13)));
+            cupom.Junta(Int(f, "IDPEDIDO"),
+                        {OrdemNoCupom(f, "TIPO_DOCUMENTO", decrescente),
+                         "R07" + T(paf.pSerial, 20) + Letra(paf.pLetraMFAds) + Marca(paf.pModeloECF, 20, ok) + "01" +
+                             N(Txt(f, "COO_PEDIDO"), 9) + N(Txt(f, "CCF_PEDIDO"), 9) + Zeros(6) +
+                             T(Txt(f, "DESCRICAO"), 15) + V(pago, 13) + T(cancelado, 1) +
+                             (cancelado != "N" ? V(pago, 13) : Zeros(13))});
         });
+        cupom.Conclui();
     }
 }
 

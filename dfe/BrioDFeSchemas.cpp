@@ -5,6 +5,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -167,16 +168,40 @@ std::string JuntarErrosSchema(const std::vector<TErroSchema>& Erros, bool comCod
     return r;
 }
 
+namespace {
+
+bool BrancoXml(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// True when the text has nothing to take out: no blank right after a tag and, when they go, no
+// line break (the form the writers give). Searched by bytes, which is quicker than the copy.
+bool SemBrancosEntreElementos(std::string_view xml, bool quebrasDeLinha) {
+    if (quebrasDeLinha && (xml.find('\n') != std::string_view::npos || xml.find('\r') != std::string_view::npos))
+        return false;
+    for (size_t p = xml.find('>'); p != std::string_view::npos; p = xml.find('>', p + 1))
+        if (p + 1 < xml.size() && BrancoXml(xml[p + 1])) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string RemoverBrancosEntreElementos(const std::string& xml, bool quebrasDeLinha) {
+    if (SemBrancosEntreElementos(xml, quebrasDeLinha)) return xml;
     std::string r;
     r.reserve(xml.size());
     const size_t n = xml.size();
-    const auto quebra = [&](char c) { return quebrasDeLinha && (c == '\r' || c == '\n'); };
+    // The characters a run stops at: the end of a tag, and the line breaks when they go.
+    static const auto kParadas = [] {
+        std::array<std::array<bool, 256>, 2> t{};
+        for (auto& tabela : t) tabela['>'] = true;
+        t[1]['\r'] = t[1]['\n'] = true;
+        return t;
+    }();
+    const std::array<bool, 256>& parada = kParadas[quebrasDeLinha ? 1 : 0];
     size_t i = 0;
     while (i < n) {
         // Whole runs up to the next tag end or dropped line break.
         size_t j = i;
-        while (j < n && xml[j] != '>' && !quebra(xml[j])) ++j;
+        while (j < n && !parada[static_cast<unsigned char>(xml[j])]) ++j;
         r.append(xml, i, j - i);
         if (j == n) break;
         i = j + 1;
@@ -184,7 +209,7 @@ std::string RemoverBrancosEntreElementos(const std::string& xml, bool quebrasDeL
         r += '>';
         // Blanks up to the next tag are dropped; blanks before text are kept.
         size_t k = i;
-        while (k < n && (xml[k] == ' ' || xml[k] == '\t' || xml[k] == '\r' || xml[k] == '\n')) ++k;
+        while (k < n && BrancoXml(xml[k])) ++k;
         if (k == n || xml[k] == '<') i = k;
     }
     return r;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <ctime>
 #include <random>
+#include <utility>
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrUtils.h"
@@ -196,6 +197,11 @@ std::string FiltrarTextoXML(bool RetirarEspacos, const std::string& texto, bool 
         e = rtl::StringReplace(e, "\r", ";", rtl::rfReplaceAll);
     }
     return rtl::Trim(e);
+}
+
+std::string FiltrarTextoXML(bool RetirarEspacos, std::string&& texto, bool RetirarAcentos, bool trocarQuebras) {
+    if (JaFiltrado(texto, RetirarEspacos)) return std::move(texto);
+    return FiltrarTextoXML(RetirarEspacos, static_cast<const std::string&>(texto), RetirarAcentos, trocarQuebras);
 }
 
 Variant IIf(bool condicao, const Variant& verdadeiro, const Variant& falso) {

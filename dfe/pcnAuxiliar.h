@@ -35,6 +35,8 @@ public:
     bool IsEmpty() const { return FType == varEmpty; }
     // Text of the value: numbers as FloatToStr/IntToStr, dates as DateTimeToStr.
     std::string AsString() const;
+    // The text held, without a copy; nullptr when the value is not a text.
+    const std::string* Texto() const { return FType == varString ? &FStr : nullptr; }
     // Number of the value; a text that is no number raises EConvertError.
     double AsFloat() const;
     int64_t AsInteger() const;
@@ -64,6 +66,9 @@ std::string ZerosAEsquerda(int64_t valor, int tamanho);
 std::string FormatarDataHoraXML(rtl::TDateTime dataHora);
 std::string AjustarNumeroEndereco(bool ajustar, const std::string& numero);
 std::string FiltrarTextoXML(bool RetirarEspacos, const std::string& texto, bool RetirarAcentos = true,
+                            bool trocarQuebras = true);
+// The same, giving the text itself back when it needs no change.
+std::string FiltrarTextoXML(bool RetirarEspacos, std::string&& texto, bool RetirarAcentos = true,
                             bool trocarQuebras = true);
 Variant IIf(bool condicao, const Variant& verdadeiro, const Variant& falso);
 std::string ExtrairDigitos(std::string_view texto);

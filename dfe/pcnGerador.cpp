@@ -15,23 +15,35 @@ namespace {
 const char* const kCRLF = "\r\n";
 const char* const kSlotFim = "\xC2\xA8";  // "¨", end of a field slot of the TXT template
 
+}  // namespace
+
 // The tag matches a "|a|b|" list when, for some non-empty entry, "|" + entry occurs in "|" + tag.
-bool CombinaLista(const std::string& lista, std::string_view tag) {
+// The entries are split again only when the list's text changed.
+bool TGerador::TListaTags::Combina(const std::string& lista, std::string_view tag) {
     if (lista.empty()) return false;
-    size_t ini = 0;
-    while (ini <= lista.size()) {
-        size_t fim = lista.find('|', ini);
-        if (fim == std::string::npos) fim = lista.size();
-        if (fim > ini) {
-            const std::string_view entrada(lista.data() + ini, fim - ini);
-            if (tag.substr(0, entrada.size()) == entrada) return true;
-            for (size_t p = tag.find('|'); p != std::string_view::npos; p = tag.find('|', p + 1))
-                if (tag.substr(p + 1, entrada.size()) == entrada) return true;
+    if (lista != FTexto) {
+        FTexto = lista;
+        FEntradas.clear();
+        size_t ini = 0;
+        while (ini <= FTexto.size()) {
+            size_t fim = FTexto.find('|', ini);
+            if (fim == std::string::npos) fim = FTexto.size();
+            if (fim > ini) FEntradas.emplace_back(ini, fim - ini);
+            ini = fim + 1;
         }
-        ini = fim + 1;
+    }
+    const bool barras = tag.find('|') != std::string_view::npos;
+    for (const auto& [ini, tam] : FEntradas) {
+        const std::string_view entrada(FTexto.data() + ini, tam);
+        if (tag.size() >= tam && tag[0] == entrada[0] && tag.compare(0, tam, entrada) == 0) return true;
+        if (barras)
+            for (size_t p = tag.find('|'); p != std::string_view::npos; p = tag.find('|', p + 1))
+                if (tag.substr(p + 1, tam) == entrada) return true;
     }
     return false;
 }
+
+namespace {
 
 std::string ReplaceFirst(const std::string& s, const std::string& de, const std::string& para) {
     const size_t p = s.find(de);
@@ -80,33 +92,35 @@ void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identa
     }
 
     const bool fechamento = !TAG.empty() && TAG[0] == '/';
-    if (!CombinaLista(FIgnorarTagNivel, TAG)) {
+    if (!FListaNivel.Combina(FIgnorarTagNivel, TAG)) {
         if (!fechamento) {
-            FTagNivel += "<" + TAG + ">";
+            FTagNivel.append(1, '<').append(TAG).append(1, '>');
         } else if (TAG.rfind("/det", 0) == 0) {
             const size_t p = FTagNivel.find("<det");
             if (p != std::string::npos) FTagNivel.erase(p);
         } else {
-            FTagNivel = ReplaceFirst(FTagNivel, "<" + TAG.substr(1) + ">", "");
+            // The first level of that name leaves the path.
+            FMarca.assign(1, '<').append(TAG, 1).append(1, '>');
+            const size_t p = FTagNivel.find(FMarca);
+            if (p != std::string::npos) FTagNivel.erase(p, FMarca.size());
         }
     }
 
     if (Identar && fechamento) --FOpcoes->FNivelIdentacao;
-    if (CombinaLista(FIgnorarTagIdentacao, TAG)) --FOpcoes->FNivelIdentacao;
+    if (FListaIdentacao.Combina(FIgnorarTagIdentacao, TAG)) --FOpcoes->FNivelIdentacao;
 
-    if (FOpcoes->IdentarXML)
-        ArquivoFormatoXML += Identacao() + "<" + TAG + ">" + kCRLF;
-    else
-        ArquivoFormatoXML += "<" + TAG + ">";
+    if (FOpcoes->IdentarXML) ArquivoFormatoXML += Identacao();
+    ArquivoFormatoXML.append(1, '<').append(TAG).append(1, '>');
+    if (FOpcoes->IdentarXML) ArquivoFormatoXML += kCRLF;
 
     if (Identar && !fechamento) ++FOpcoes->FNivelIdentacao;
 }
 
 void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max, int ocorrencias,
                       const Variant& valor, std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
-    const std::string id = rtl::Trim(ID);
-    const std::string tag = rtl::Trim(TAG);
-    std::string atributo = rtl::Trim(Atributo);
+    const std::string_view id = rtl::TrimView(ID);
+    const std::string_view tag = rtl::TrimView(TAG);
+    const std::string_view atributo = rtl::TrimView(Atributo);
     bool estaVazio = false;
     std::string conteudo;
     std::string alerta;
@@ -118,7 +132,10 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
 
     switch (Tipo) {
         case tcStr:
-            conteudo = rtl::Trim(VarToStr(valor));
+            if (const std::string* texto = valor.Texto())
+                conteudo.assign(rtl::TrimView(*texto));
+            else
+                conteudo = rtl::Trim(VarToStr(valor));
             estaVazio = conteudo.empty();
             break;
 
@@ -238,27 +255,29 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
 
     if (FOpcoes->SomenteValidar) return;
 
-    static const std::string kNada;
-    gtCampo(tag, estaVazio ? kNada : conteudo);
+    if (FLayoutArquivoTXT->Count() > 0) gtCampo(std::string(tag), estaVazio ? std::string() : conteudo);
 
-    if (!atributo.empty()) atributo = " " + atributo;
-
+    std::string& xml = ArquivoFormatoXML;
     if (ocorrencias == 1 && estaVazio) {
-        if (FOpcoes->IdentarXML) {
-            ArquivoFormatoXML += Identacao() +
-                                 (FOpcoes->TagVaziaNoFormatoResumido ? "<" + tag + "/>" : "<" + tag + "></" + tag + ">") +
-                                 kCRLF;
-        } else {
-            ArquivoFormatoXML += FOpcoes->TagVaziaNoFormatoResumido ? "<" + tag + atributo + "/>"
-                                                                    : "<" + tag + atributo + "></" + tag + ">";
-        }
+        // The indented form writes the empty element without its attribute.
+        const bool identar = FOpcoes->IdentarXML;
+        if (identar) xml += Identacao();
+        xml.append(1, '<').append(tag);
+        if (!identar && !atributo.empty()) xml.append(1, ' ').append(atributo);
+        if (FOpcoes->TagVaziaNoFormatoResumido)
+            xml.append("/>");
+        else
+            xml.append("></").append(tag).append(1, '>');
+        if (identar) xml += kCRLF;
         return;
     }
     if (ocorrencias == 1 || !estaVazio) {
-        if (ParseTextoXML) conteudo = FiltrarTextoXML(FOpcoes->RetirarEspacos, conteudo, FOpcoes->RetirarAcentos, true);
-        std::string& xml = ArquivoFormatoXML;
+        if (ParseTextoXML)
+            conteudo = FiltrarTextoXML(FOpcoes->RetirarEspacos, std::move(conteudo), FOpcoes->RetirarAcentos, true);
         if (FOpcoes->IdentarXML) xml += Identacao();
-        xml.append(1, '<').append(tag).append(atributo).append(1, '>').append(conteudo);
+        xml.append(1, '<').append(tag);
+        if (!atributo.empty()) xml.append(1, ' ').append(atributo);
+        xml.append(1, '>').append(conteudo);
         xml.append("</").append(tag).append(1, '>');
         if (FOpcoes->IdentarXML) xml += kCRLF;
     }
@@ -308,7 +327,7 @@ void TGerador::wCampoCPF(const std::string& ID, const std::string& CPF, int cPai
 }
 
 void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao, std::string_view Alerta) {
-    if (rtl::Trim(Alerta).empty()) return;  // no alert: nothing to say
+    if (rtl::TrimView(Alerta).empty()) return;  // no alert: nothing to say
     std::string s = FOpcoes->FormatoAlerta;
     s = rtl::StringReplace(s, "%TAGNIVEL%", FTagNivel, rtl::rfReplaceAll);
     s = rtl::StringReplace(s, "%TAG%", TAG, rtl::rfReplaceAll);
@@ -334,7 +353,9 @@ void TGerador::wCampoNFSe(TpcnTipoCampo Tipo, const std::string& ID, const std::
 }
 
 void TGerador::gtNivel(const std::string& ID) {
-    IDNivel = rtl::UpperCase(ID);
+    IDNivel.assign(ID);
+    for (char& c : IDNivel)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (FLayoutArquivoTXT->Count() == 0 || ID.empty()) return;
     const std::string marca = "<" + IDNivel + ">";
     for (const std::string& linha : FLayoutArquivoTXT->Items())

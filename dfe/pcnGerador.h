@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dfe/pcnAuxiliar.h"
 #include "dfe/pcnConversao.h"
@@ -78,6 +80,18 @@ private:
     void wCampoDocumento(const std::string& ID, const std::string& TAG, const std::string& documento, int tamanho,
                          const std::string& Descricao, bool (*valido)(const std::string&), int cPais,
                          bool obrigatorio);
+
+    // A "|a|b|" list of tag starts, split once for as long as its text stays the same.
+    class TListaTags {
+    public:
+        bool Combina(const std::string& lista, std::string_view tag);
+
+    private:
+        std::string FTexto;
+        std::vector<std::pair<size_t, size_t>> FEntradas;
+    };
+    TListaTags FListaNivel, FListaIdentacao;
+    std::string FMarca;  // the closing level's start tag, made in place
 
     std::unique_ptr<rtl::TStringList> FLayoutArquivoTXT;
     std::unique_ptr<rtl::TStringList> FListaDeAlertas;

@@ -396,7 +396,14 @@ std::string TBrioECFEscECFProtocoloEpsonDLL::EnviaComando_ECF(const std::string&
         throw EBrioECFErro("Erro: " + std::to_string(resultado) + " ao executar EPSON_Send_From_FileEX");
     const std::vector<std::string> campos = rtl::SplitString(resposta, "|");
     if (campos.size() < 5) throw EBrioECFCMDInvalido("Resposta Inválida de EPSON_Send_From_FileEX");
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(rtl::StrToInt(rtl::Trim(campos[i]))); };
+    // The category and the four return bytes, each a byte: another number (256 cut to a byte would
+    // read as no error) is a reply the library garbled.
+    auto byte = [&](size_t i) {
+        int v = -1;
+        if (!rtl::TryStrToInt(rtl::Trim(campos[i]), v) || v < 0 || v > 255)
+            throw EBrioECFCMDInvalido("Resposta Inválida de EPSON_Send_From_FileEX");
+        return static_cast<uint8_t>(v);
+    };
     r.SetCAT(byte(0));
     r.RET().SetBytes(byte(1), byte(2), byte(3), byte(4));
     size_t pos = 0;

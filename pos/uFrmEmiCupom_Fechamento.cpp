@@ -342,14 +342,19 @@ bool TFrmEmiCupom::ContabilizaPedido(int idPedido, const std::string& coo) {
     Pedido().FieldByName("CONFIRMADA").SetAsString("S");
     Pedido().FieldByName("MODELO").SetAsString(nfce ? "65" : "2D");
     if (Txt(Pedido(), "ABASTECIMENTO") == "S") Pedido().FieldByName("STATUS_ABASTEC").SetAsInteger(4);
-    GravaDataSet(Pedido());
+    const auto naoGravou = [&](const std::string& erro) {
+        Aviso("Não foi possível gravar a conclusão da venda do cupom " + coo + ":\r\n" + erro);
+        return false;
+    };
+    // A confirmation the data base refuses books nothing of the sale: the unit is left undone.
+    std::string erro, aviso;
+    if (!GravaDataSetSemAviso(Pedido(), erro, aviso)) return naoGravou(erro);
     if (Int(Pedido(), "ID_MESA") > 0) AlteraStatusMesa(Int(Pedido(), "ID_MESA"), 3);
     DmQuendor->AjustarMD5Pedido(idPedido);
     try {
         unidade.Commit();
     } catch (const std::exception& e) {
-        Aviso("Não foi possível gravar a conclusão da venda do cupom " + coo + ":\r\n" + e.what());
-        return false;
+        return naoGravou(e.what());
     }
     // The stock in a short transaction of its own, so that tills selling the same products
     // hold each other up as little as possible; what cannot be moved now stays noted.

@@ -22,6 +22,7 @@ for a in "${alvos[@]}"; do
   case "$a" in
     nfe_*) corpus=nfe_mensagens ;;
     driver_*) corpus=$a; limite=60 ;;  # a driver waits out its printer's silence
+    biblioteca_*) limite=30 ;;  # and hands its port to the library and takes it back
   esac
   mkdir -p "build-fuzz/novos/$a"
   echo "== $a"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace sped {
 
@@ -15,6 +16,17 @@ public:
     explicit TBytes(size_t capacidade = 0)
         : FMemoria(capacidade > 0 ? std::make_unique_for_overwrite<char[]>(capacidade) : nullptr),
           FCapacidade(capacidade) {}
+    // Moved, the memory goes with its room and what it holds: the one left is empty.
+    TBytes(TBytes&& o) noexcept
+        : FMemoria(std::move(o.FMemoria)), FCapacidade(std::exchange(o.FCapacidade, 0)),
+          FTamanho(std::exchange(o.FTamanho, 0)) {}
+    TBytes& operator=(TBytes&& o) noexcept {
+        FMemoria = std::move(o.FMemoria);
+        FCapacidade = std::exchange(o.FCapacidade, 0);
+        FTamanho = std::exchange(o.FTamanho, 0);
+        return *this;
+    }
+    size_t capacity() const { return FCapacidade; }
     void clear() { FTamanho = 0; }
     // Drops what lies from `n` on.
     void Encurta(size_t n) { FTamanho = std::min(n, FTamanho); }

@@ -214,6 +214,9 @@ using TRegistroC179List = TRegistroLista<TRegistroC179>;
 
 class TRegistroC170 {
 public:
+    // Every field has its value from its own initializer: a constructor of the record's own, so
+    // that a new item (a month has hundreds of thousands) is not zeroed whole before that.
+    TRegistroC170() noexcept {}
     std::string NUM_ITEM, COD_ITEM, DESCR_COMPL;
     double QTD = 0;
     std::string UNID;

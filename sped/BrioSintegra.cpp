@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -29,6 +30,7 @@
 #include "sped/BrioBytes.h"
 #include "sped/BrioMemoria.h"
 #include "sped/BrioParalelo.h"
+#include "sped/BrioTXTClass.h"
 
 TRegistroSintegra::~TRegistroSintegra() = default;
 
@@ -409,6 +411,22 @@ std::string Zr(std::string_view s, int largura) { return Campo<std::string_view,
 std::string M(std::string_view s, int largura) { return rtl::LeftStr(Zeros(s, largura), largura); }
 std::string G(std::string_view s) { return std::string(s); }
 
+// Xt appended: the text less the blanks and control characters about it, as Trim leaves it.
+[[gnu::always_inline]] inline void AnexaXt(TLinha& l, std::string_view s, int largura) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    AnexaX(l, s.substr(b, e - b), largura);
+}
+
+// Iz appended: the integer's text, zeros on the left up to the width; a longer one whole.
+[[gnu::always_inline]] inline void AnexaIz(TLinha& l, int64_t v, int largura) {
+    if (largura == 3 && v >= 0 && v < 1000) return AnexaI(l, v, 3);
+    char buf[24];
+    const char* fim = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    AnexaZeros(l, std::string_view(buf, static_cast<size_t>(fim - buf)), largura);
+}
+
 void AnexaIFora(TLinha& l, int64_t v, int largura) { AnexaI(l, v, largura); }
 std::string I(int64_t v, int largura) { return Campo<int64_t, int>(AnexaIFora, v, largura); }
 std::string Iz(int64_t v, int largura) { return Zeros(rtl::IntToStr(v), largura); }
@@ -526,18 +544,19 @@ public:
     // takes them (Junta).
     explicit TArquivoSintegra(size_t capacidade) : FLimite(SIZE_MAX), FBytes{capacidade} {}
     explicit TArquivoSintegra(const std::string& nome) : FNome(nome) {
-        for (int n = 0; n < 100 && !FArquivo; ++n) {
+        // The lines reach the file in blocks of their own, with no buffer between.
+        for (int n = 0; n < 100 && FArquivo < 0; ++n) {
             FTemporario = FNome + (n == 0 ? std::string() : "." + std::to_string(n)) + ".tmp";
-            FArquivo = std::fopen(FTemporario.c_str(), "wbx");
-            if (!FArquivo && !rtl::FileExists(FTemporario)) break;
+            FArquivo = ::open(FTemporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (FArquivo < 0 && !rtl::FileExists(FTemporario)) break;
         }
-        if (!FArquivo) throw rtl::EInOutError("Não foi possível criar o arquivo \"" + FNome + "\".");
-        // The lines reach the file in blocks of their own.
-        std::setvbuf(FArquivo, nullptr, _IONBF, 0);
+        if (FArquivo < 0) throw rtl::EInOutError("Não foi possível criar o arquivo \"" + FNome + "\".");
+        // An old file of the name stays, whole, until the new one takes its name.
+        FAntigo.Segura(FNome);
     }
     ~TArquivoSintegra() {
-        if (FArquivo) {
-            std::fclose(FArquivo);
+        if (FArquivo >= 0) {
+            ::close(FArquivo);
             rtl::DeleteFile(FTemporario);
         }
     }
@@ -585,11 +604,11 @@ public:
 
     void Conclui() {
         Descarrega();
-        std::FILE* f = FArquivo;
-        FArquivo = nullptr;
+        const int f = FArquivo;
+        FArquivo = -1;
         // On disk before it takes the final name, and the name on disk too.
-        const bool gravado = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-        if (std::fclose(f) != 0 || !gravado) {
+        const bool gravado = ::fsync(f) == 0;
+        if (::close(f) != 0 || !gravado) {
             rtl::DeleteFile(FTemporario);
             throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
         }
@@ -598,13 +617,13 @@ public:
             throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + FNome + "\".");
         }
         rtl::SyncParentFolder(FNome);
+        FAntigo.Solta();
     }
 
     // The lines of a piece made apart, after those before them, with their counts.
     void Junta(TArquivoSintegra& pedaco) {
         Descarrega();
-        if (!pedaco.FBytes.empty() &&
-            std::fwrite(pedaco.FBytes.data(), 1, pedaco.FBytes.size(), FArquivo) != pedaco.FBytes.size())
+        if (!rtl::WriteAll(FArquivo, pedaco.FBytes.Texto()))
             throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
         pedaco.FBytes.clear();
         for (size_t i = 0; i < FContagem.size(); ++i) FContagem[i] += pedaco.FContagem[i];
@@ -621,21 +640,12 @@ public:
         FBytes.clear();
     }
     // `bytes` bytes of lines written ahead to `f`, from `de` on, after the lines before them (their
-    // counts come with the piece that made them, through Junta).
+    // counts come with the piece that made them, through Junta): copied from file to file by the
+    // kernel where it can.
     void Copia(std::FILE* f, size_t de, size_t bytes) {
         Descarrega();
-        constexpr size_t kPedaco = size_t{1} << 20;
-        std::unique_ptr<char[]> buffer(new char[std::min(bytes, kPedaco) + 1]);
-        while (bytes > 0) {
-            const size_t n = std::min(bytes, kPedaco);
-            const ssize_t lidos = ::pread(fileno(f), buffer.get(), n, static_cast<off_t>(de));
-            if (lidos <= 0) throw rtl::EInOutError("Erro de leitura do arquivo temporário do Sintegra.");
-            const size_t k = static_cast<size_t>(lidos);
-            if (std::fwrite(buffer.get(), 1, k, FArquivo) != k)
-                throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
-            de += k;
-            bytes -= k;
-        }
+        if (!rtl::CopyFileRange(fileno(f), static_cast<int64_t>(de), static_cast<int64_t>(bytes), FArquivo))
+            throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
     }
     // A line written ahead, as it was made (its count comes with its piece).
     void AnexaPronta(const char* p, size_t n) {
@@ -752,12 +762,13 @@ private:
     [[gnu::noinline]] void ContaOutroTipo(std::string_view linha) { ++FOutrosTipos[Tipo(linha)]; }
 
     [[gnu::noinline]] void Descarrega() {
-        if (!FBytes.empty() && std::fwrite(FBytes.data(), 1, FBytes.size(), FArquivo) != FBytes.size())
+        if (!rtl::WriteAll(FArquivo, FBytes.Texto()))
             throw rtl::EInOutError("Erro de gravação no arquivo \"" + FNome + "\".");
         FBytes.clear();
     }
 
-    std::FILE* FArquivo = nullptr;
+    int FArquivo = -1;
+    sped::TArquivoAntigo FAntigo;  // the file of the name, replaced when this one is whole
     size_t FLimite = kBloco;  // the block goes to the file from this size on
     TLinha FBytes{kBloco + 4096};
     // Lines by type: the types of two digits by their number, any other by the packed type.
@@ -1269,15 +1280,37 @@ private:
     }
 
     void Gera60D(const TRegistro60D& r) {
-        Linha("60D" + D(r.Emissao) + Xt(r.NumSerie, 20) + X(r.Codigo, 14) + V3(r.Quantidade, 13) +
-              V2(r.Valor, 16) + V2(r.BaseDeCalculo, 16) + Xp(r.StAliquota, 4) + V2(r.ValorIcms, 13) +
-              Espacos(19));
+        // One line per product and day of each printer: its fields go straight into the line.
+        TLinha& l = NovaLinha("60D");
+        AnexaD(l, r.Emissao);
+        AnexaXt(l, r.NumSerie, 20);
+        AnexaX(l, r.Codigo, 14);
+        AnexaV(l, r.Quantidade, 3, 13);
+        AnexaV(l, r.Valor, 2, 16);
+        AnexaV(l, r.BaseDeCalculo, 2, 16);
+        AnexaXp(l, r.StAliquota, 4);
+        AnexaV(l, r.ValorIcms, 2, 13);
+        l.append(19, ' ');
+        FechaLinha();
     }
 
     void Gera60I(const TRegistro60I& r) {
-        Linha("60I" + D(r.Emissao) + Xt(r.NumSerie, 20) + Xt(r.ModeloDoc, 2) + Z(r.Cupom, 6) + Iz(r.Item, 3) +
-              X(r.Codigo, 14) + V3(r.Quantidade, 13) + V2(r.Valor, 13) + V2(r.BaseDeCalculo, 12) +
-              Xp(r.StAliquota, 4) + V2(r.ValorIcms, 12) + Espacos(16));
+        // One line per coupon item, the most numerous record of a station's file: its fields go
+        // straight into the line.
+        TLinha& l = NovaLinha("60I");
+        AnexaD(l, r.Emissao);
+        AnexaXt(l, r.NumSerie, 20);
+        AnexaXt(l, r.ModeloDoc, 2);
+        AnexaZeros(l, r.Cupom, 6);
+        AnexaIz(l, r.Item, 3);
+        AnexaX(l, r.Codigo, 14);
+        AnexaV(l, r.Quantidade, 3, 13);
+        AnexaV(l, r.Valor, 2, 13);
+        AnexaV(l, r.BaseDeCalculo, 2, 12);
+        AnexaXp(l, r.StAliquota, 4);
+        AnexaV(l, r.ValorIcms, 2, 12);
+        l.append(16, ' ');
+        FechaLinha();
     }
 
     void Gera60R(const TRegistro60R& r) {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -214,27 +215,6 @@ std::string FormatDecimaisImplicitos(double Value, int Decimal) { return rtl::Im
 
 namespace {
 
-// Writes all of `bytes` to `fd`; false with errno set when the disk refuses them.
-bool GravaTudo(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
-
-namespace {
-
 constexpr size_t kBloco = size_t{1} << 20;
 
 // `Arquivo` opened for appending (created when missing) and locked: nobody else writes the file
@@ -269,7 +249,7 @@ void AcrescentaAnsi(const std::string& Arquivo, FConverte Converte) {
     for (bool mais = true; mais && ok;) {
         mais = Converte(bytes);
         if (bytes.size() >= kBloco || !mais) {
-            ok = GravaTudo(fd, bytes);
+            ok = rtl::WriteAll(fd, bytes);
             bytes.clear();
         }
     }
@@ -361,10 +341,11 @@ constexpr int64_t kAntigoGrande = int64_t{1} << 20;
 
 // The file's writer: buffers handed over are written in their order on a thread of its own.
 struct TArquivoTXT::TGravador {
-    // Bytes handed over, copied into a buffer of the writer's.
+    // Bytes handed over: copied into a buffer of the writer's, or a caller's own buffer taken
+    // whole (its UTF-8 text converted here when it is not plain ASCII).
     struct TPedaco {
-        std::unique_ptr<char[]> Bytes;
-        size_t Capacidade = 0, Tamanho = 0;
+        TBytes Bytes;
+        bool Converte = false;
     };
 
     int Fd = -1;
@@ -396,13 +377,31 @@ struct TArquivoTXT::TGravador {
             // After a failure nothing more is written: the file is not complete any more.
             const bool grava = Erro.load(std::memory_order_relaxed) == 0;
             l.unlock();
-            const int erro = grava && !GravaTudo(Fd, std::string_view(p.Bytes.get(), p.Tamanho)) ? errno : 0;
+            int erro = 0;
+            if (grava) {
+                try {
+                    erro = Grava(p) ? 0 : errno;
+                } catch (const std::bad_alloc&) {
+                    erro = ENOMEM;
+                }
+            }
             l.lock();
             if (erro != 0 && Erro.load(std::memory_order_relaxed) == 0) Erro.store(erro, std::memory_order_release);
             --EmVoo;
             if (Livres.size() < kEmVoo) Livres.push_back(std::move(p));
             Feito.notify_all();
         }
+    }
+
+    // A piece written; false, with errno set, when the disk refused it.
+    bool Grava(TPedaco& p) {
+        if (!p.Converte || SoAscii(p.Bytes.Texto())) return rtl::WriteAll(Fd, p.Bytes.Texto());
+        thread_local std::string convertidos;
+        convertidos.clear();
+        rtl::AppendFromUtf8(convertidos, p.Bytes.Texto(), rtl::TCodePage::CP1252);
+        const bool ok = rtl::WriteAll(Fd, convertidos);
+        if (convertidos.capacity() > 4 * kBloco) std::string().swap(convertidos);
+        return ok;
     }
 
     // The writer's lock, once there is room in flight; its error, if it had one, as the file's.
@@ -447,7 +446,6 @@ TArquivoTXT::TArquivoTXT(std::string Nome) : FNome(std::move(Nome)) {}
 TArquivoTXT::~TArquivoTXT() {
     if (FGravador) FGravador->Para();
     if (FFd >= 0) ::close(FFd);
-    if (FAntigo >= 0) ::close(FAntigo);  // the old file kept its name: nothing to free
 }
 
 void TArquivoTXT::ChecaGravador() {
@@ -473,12 +471,10 @@ void TArquivoTXT::PassaAoGravador(std::string_view Bytes) {
             g.Livres.pop_back();
         }
         l.unlock();
-        if (p.Capacidade < n) {
-            p.Bytes = std::make_unique_for_overwrite<char[]>(n);
-            p.Capacidade = n;
-        }
-        std::memcpy(p.Bytes.get(), Bytes.data(), n);
-        p.Tamanho = n;
+        p.Bytes.clear();
+        p.Converte = false;
+        std::memcpy(p.Bytes.Livre(n), Bytes.data(), n);
+        p.Bytes.Avanca(n);
         l.lock();
         g.Poe(l, std::move(p));
         Bytes.remove_prefix(n);
@@ -503,13 +499,38 @@ void TArquivoTXT::Acrescenta(std::string_view Utf8) {
     }
 }
 
+void TArquivoTXT::Entrega(TBytes& Utf8) {
+    if (Utf8.size() < kGrande) {
+        Acrescenta(Utf8.Texto());
+        Utf8.clear();
+        return;
+    }
+    Abre();
+    ChecaGravador();
+    // After everything before it.
+    PassaAoGravador(FBytes);
+    FBytes.clear();
+    TGravador& g = Gravador();
+    std::unique_lock<std::mutex> l = g.Vaga(FNome);
+    TGravador::TPedaco p;
+    if (!g.Livres.empty()) {
+        p = std::move(g.Livres.back());
+        g.Livres.pop_back();
+    }
+    // The caller goes on in a buffer the writer is done with.
+    std::swap(p.Bytes, Utf8);
+    Utf8.clear();
+    p.Converte = true;
+    g.Poe(l, std::move(p));
+}
+
 void TArquivoTXT::Descarrega() {
     Abre();
     ChecaGravador();
     const bool rodando = FGravador && FGravador->Rodando();
     if (!FBytes.empty()) {
         if (rodando) PassaAoGravador(FBytes);
-        else if (!GravaTudo(FFd, FBytes)) ErroDeGravacao(FNome, errno);
+        else if (!rtl::WriteAll(FFd, FBytes)) ErroDeGravacao(FNome, errno);
         FBytes.clear();
     }
     if (rodando) {
@@ -533,18 +554,19 @@ bool TArquivoTXT::Fecha(bool Sincroniza) {
     return ::close(fd) == 0 && sincronizou;
 }
 
-void TArquivoTXT::SeguraAntigo(const std::string& Antigo) {
-    if (FAntigo >= 0) ::close(FAntigo);
-    FAntigo = -1;
-    // A small file is freed at once by the rename that replaces it; a large one is held open,
-    // so that the rename does not wait while the kernel frees its data.
-    if (rtl::FileExists(Antigo) && rtl::FileSize(Antigo) >= kAntigoGrande)
-        FAntigo = ::open(Antigo.c_str(), O_RDONLY | O_CLOEXEC);
+TArquivoAntigo::~TArquivoAntigo() {
+    if (FFd >= 0) ::close(FFd);  // the old file kept its name: nothing to free
 }
 
-void TArquivoTXT::SoltaAntigo() {
-    const int fd = FAntigo;
-    FAntigo = -1;
+void TArquivoAntigo::Segura(const std::string& Nome) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+    if (rtl::FileExists(Nome) && rtl::FileSize(Nome) >= kAntigoGrande) FFd = ::open(Nome.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void TArquivoAntigo::Solta() {
+    const int fd = FFd;
+    FFd = -1;
     if (fd < 0) return;
     // The last handle of a file that lost its name: its close frees the data, off the caller's
     // thread (a crash before it leaves nothing behind either).
@@ -554,6 +576,10 @@ void TArquivoTXT::SoltaAntigo() {
         ::close(fd);
     }
 }
+
+void TArquivoTXT::SeguraAntigo(const std::string& Antigo) { FAntigo.Segura(Antigo); }
+
+void TArquivoTXT::SoltaAntigo() { FAntigo.Solta(); }
 
 std::string NomeTemporario(const std::string& Arquivo) { return Arquivo + ".parcial"; }
 
@@ -677,6 +703,9 @@ void TBrioTXTClass::WriteBuffer() {
                 FArquivo->Acrescenta(linha);
                 FArquivo->Acrescenta("\r\n");
             }
+        } else if (FLinhasBuffer > 0) {
+            // The lines are dropped once written: their buffer goes to the file as it is.
+            FArquivo->Entrega(FBytes);
         } else {
             FArquivo->Acrescenta(FBytes.Texto());
         }

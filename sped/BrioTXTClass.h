@@ -51,14 +51,32 @@ private:
     std::string FText;
 };
 
+// A file about to be replaced by a rename over it. A small one is freed at once by the rename; a
+// large one is held open from Segura on, so that the rename does not wait while the kernel frees
+// its data, and Solta, after the rename, lets that data go off the caller's thread. Dropped without
+// the rename, the file stays as it was.
+class TArquivoAntigo {
+public:
+    TArquivoAntigo() = default;
+    ~TArquivoAntigo();
+    TArquivoAntigo(const TArquivoAntigo&) = delete;
+    TArquivoAntigo& operator=(const TArquivoAntigo&) = delete;
+    void Segura(const std::string& Nome);
+    void Solta();
+
+private:
+    int FFd = -1;
+};
+
 // The file that the blocks of one writer append to, open once for all of them: their lines
 // gather in one buffer, in the ANSI code page (Windows-1252), and reach the disk in large
 // writes. The file is opened (created, for appending, and locked against other writers) with the
 // first bytes that go to disk. Once a large slice comes, the writes go on a thread of the file's
-// own, so that the copy into the kernel overlaps the making of the next lines. The bytes are
-// copied into the writer's buffers, not handed over in the caller's own: the caller's buffer stays
-// warm in its processor's cache for the next lines, which pays more than the copy. A few buffers
-// are in flight at most (the caller waits for one beyond them). A write that fails there is the
+// own, so that the copy into the kernel overlaps the making of the next lines. Acrescenta copies
+// the bytes into the writer's buffers; Entrega hands a whole buffer over, which the caller's thread
+// then neither copies nor looks at (the writer converts it when it is not plain ASCII), and gets
+// back one the writer is done with. A few buffers are in flight at most (the caller waits for one
+// beyond them). A write that fails there is the
 // caller's rtl::EInOutError at its first call once the writer knows it (Descarrega and Fecha wait
 // for it), and at every call after that.
 class TArquivoTXT {
@@ -71,6 +89,10 @@ public:
     const std::string& Nome() const { return FNome; }
     // UTF-8 text, converted, after the bytes before it.
     void Acrescenta(std::string_view Utf8);
+
+    // The same for the UTF-8 text of a whole buffer, which the file may take as it stands (a large
+    // one goes to the writer, whose emptied buffer the caller gets back): `Utf8` is left empty.
+    void Entrega(TBytes& Utf8);
 
     // Every byte handed over in the file (rtl::EInOutError when one could not go).
     void Descarrega();
@@ -94,7 +116,7 @@ private:
     void ChecaGravador();
     std::string FNome;
     int FFd = -1;
-    int FAntigo = -1;  // the file to be replaced, held open
+    TArquivoAntigo FAntigo;  // the file to be replaced
     std::string FBytes;
     std::unique_ptr<TGravador> FGravador;
 };

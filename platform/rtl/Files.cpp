@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -257,17 +258,11 @@ void Replace(const std::string& path, const std::string& bytes, bool sync) {
     // Held until the file is renamed or the process ends, so that a later replace can tell
     // this file from one a stop left behind.
     ::flock(fd, LOCK_EX);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            IoError("Cannot write file", path, err);
-        }
-        done += static_cast<size_t>(n);
+    if (!WriteAll(fd, bytes)) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        IoError("Cannot write file", path, err);
     }
     // Keep the permissions of the file being replaced, else the usual ones.
     struct stat st{};
@@ -294,6 +289,58 @@ void Replace(const std::string& path, const std::string& bytes, bool sync) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool CopyFileRange(int from, int64_t offset, int64_t bytes, int to) {
+    off64_t de = offset;
+    while (bytes > 0) {
+        const ssize_t n = ::copy_file_range(from, &de, to, nullptr, static_cast<size_t>(bytes), 0);
+        if (n > 0) {
+            bytes -= n;
+            continue;
+        }
+        if (n == 0) {  // past the end of `from`
+            errno = EIO;
+            return false;
+        }
+        if (errno == EINTR) continue;
+        // Files the kernel does not copy between (other file systems, an output opened for appending):
+        // the rest through a buffer.
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+            return false;
+        break;
+    }
+    constexpr int64_t kPedaco = int64_t{1} << 20;
+    std::unique_ptr<char[]> buffer;
+    if (bytes > 0) buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(std::min(bytes, kPedaco)));
+    while (bytes > 0) {
+        const ssize_t n = ::pread(from, buffer.get(), static_cast<size_t>(std::min(bytes, kPedaco)), de);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        if (!WriteAll(to, std::string_view(buffer.get(), static_cast<size_t>(n)))) return false;
+        de += n;
+        bytes -= n;
+    }
+    return true;
+}
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) { Replace(path, bytes, true); }
 

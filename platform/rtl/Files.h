@@ -41,6 +41,14 @@ bool OverwriteFileBytes(const std::string& path, const std::string& bytes, char 
 // The temporary files of replaces of `path` that a stop cut short (one a replace under way is
 // writing stays); the number removed.
 int RemoveCutReplaces(const std::string& path);
+// All of `bytes` written to the open file `fd` at its position (a write a signal cut short goes
+// on); false, with errno set, when the disk refuses them.
+bool WriteAll(int fd, std::string_view bytes);
+// `bytes` bytes of the open file `from`, from `offset` on, written to the open file `to` at its
+// position: copied by the kernel where it can (the bytes never pass through this process), else
+// read and written through a buffer. False, with errno set, when they could not be read (a file
+// shorter than that: EIO) or written.
+bool CopyFileRange(int from, int64_t offset, int64_t bytes, int to);
 bool SyncFile(const std::string& path);          // fsync of a file written by other means
 bool SyncParentFolder(const std::string& path);  // fsync of the folder holding `path`
 // Folder of the running program (with trailing delimiter); tests point it elsewhere.

@@ -53,31 +53,14 @@ bool IsZero(double a, double epsilon) {
 int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 double Power(double base, double exponent) { return std::pow(base, exponent); }
 
-Currency::Currency(double v) {
-    // The value is taken as its 15-digit decimal text rounded at the fourth decimal. Below ten million
-    // that text is within 6e-5 ten-thousandths of the value itself (0.5 of the 15th digit, with the
-    // product's own rounding), so away from a half the value rounds as its text does, with no text
-    // made; a value within 1e-4 of a half goes through the text, which decides the tie.
-    const double a = std::fabs(v);
-    if (a < 1e7) {
-        const double y = a * 10000.0;
-        const double inteiro = std::floor(y);
-        const double resto = y - inteiro;
-        if (std::fabs(resto - 0.5) > 1e-4) {
-            const int64_t raw = static_cast<int64_t>(inteiro) + (resto > 0.5 ? 1 : 0);
-            FRaw = v < 0 ? -raw : raw;
-            return;
-        }
-    }
+int64_t Currency::RawPeloTexto(double v) {
     detail::DecimalDigits d = detail::ToDecimal(v, 15);
     detail::RoundAtDecimals(d, 4, RoundMode::HalfEven);
     d.exponent += 4;  // the raw count of ten-thousandths
-    FRaw = ToInt64(detail::ToDouble(d));
+    return ToInt64(detail::ToDouble(d));
 }
 
-Currency Currency::operator*(double f) const {
-    return FromRaw(RoundHalfEvenDecimal(static_cast<double>(FRaw) * f));
-}
+int64_t Currency::ProdutoPeloTexto(double p) { return RoundHalfEvenDecimal(p); }
 
 Currency Currency::operator/(double f) const {
     if (f == 0) throw EConvertError("Division by zero");

@@ -1,5 +1,6 @@
 #pragma once
 // Rounding and fixed-point money.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -32,7 +33,25 @@ double Power(double base, double exponent);
 class Currency {
 public:
     Currency() = default;
-    Currency(double v);  // rounded at the fourth decimal, an exact half to the even neighbour
+    // Rounded at the fourth decimal, an exact half to the even neighbour: the value is taken as its
+    // 15-digit decimal text rounded there. Below ten million that text is within 6e-5 ten-thousandths
+    // of the value itself (0.5 of the 15th digit, with the product's own rounding), so away from a half
+    // the value rounds as its text does, with no text made (here, inline); a value within 1e-4 of a
+    // half goes through the text, which decides the tie.
+    Currency(double v) {
+        const double a = std::fabs(v);
+        if (a < 1e7) {
+            const double y = a * 10000.0;
+            const double inteiro = std::floor(y);
+            const double resto = y - inteiro;
+            if (std::fabs(resto - 0.5) > 1e-4) {
+                const int64_t raw = static_cast<int64_t>(inteiro) + (resto > 0.5 ? 1 : 0);
+                FRaw = v < 0 ? -raw : raw;
+                return;
+            }
+        }
+        FRaw = RawPeloTexto(v);
+    }
     static Currency FromRaw(int64_t raw) { Currency c; c.FRaw = raw; return c; }
     int64_t Raw() const { return FRaw; }
     double ToDouble() const { return static_cast<double>(FRaw) / 10000.0; }
@@ -54,13 +73,30 @@ public:
     friend auto operator<=>(Currency a, long b) { return a.ToDouble() <=> static_cast<double>(b); }
     friend bool operator==(Currency a, long long b) { return a.ToDouble() == static_cast<double>(b); }
     friend auto operator<=>(Currency a, long long b) { return a.ToDouble() <=> static_cast<double>(b); }
-    Currency operator*(double f) const;  // rounded as the constructor rounds
+    // Rounded to the ten-thousandth as RoundTo(product, 0) rounds: away from a half (by 1e-3 of a
+    // unit, below 1e11 units) the product's own rounding, inline; near one, through its text.
+    Currency operator*(double f) const {
+        const double p = static_cast<double>(FRaw) * f;
+        const double a = std::fabs(p);
+        if (a < 1e11) {
+            const double inteiro = std::floor(a);
+            const double resto = a - inteiro;
+            if (std::fabs(resto - 0.5) > 1e-3) {
+                const int64_t raw = static_cast<int64_t>(inteiro) + (resto > 0.5 ? 1 : 0);
+                return FromRaw(p < 0 ? -raw : raw);
+            }
+        }
+        return FromRaw(ProdutoPeloTexto(p));
+    }
     Currency operator/(double f) const;
     // Integer factors, so that `c * 3` is not ambiguous with the double conversion.
     Currency operator*(int f) const { return operator*(static_cast<double>(f)); }
     Currency operator/(int f) const { return operator/(static_cast<double>(f)); }
 
 private:
+    // The ten-thousandths of `v` from its 15-digit text, and the units of a product from its text.
+    static int64_t RawPeloTexto(double v);
+    static int64_t ProdutoPeloTexto(double p);
     int64_t FRaw = 0;
 };
 std::string CurrToStr(Currency value);  // like FloatToStr, at most four decimals

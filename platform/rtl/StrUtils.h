@@ -15,6 +15,7 @@ std::string LeftStr(std::string_view s, int count);
 std::string RightStr(std::string_view s, int count);
 std::string Delete(std::string_view s, int index, int count);
 std::string Trim(std::string_view s);       // blanks and control characters
+std::string_view TrimView(std::string_view s);  // the same, without a copy
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string UpperCase(std::string_view s);  // ASCII letters only

@@ -18,6 +18,7 @@ int DLLATO17GeraArquivo(const char* memoria, const char* arquivo, const char* in
                         const char* um, const char* tipoArquivo) {
     simdll::Registra(std::string("DLLATO17GeraArquivo(") + memoria + "," + arquivo + "," + ini + "," + fim + "," +
                      static_cast<char>(tipo) + "," + um + "," + tipoArquivo + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     if (gResultado != 0) return gResultado;
     std::string cab = "MEMORIAS ";
     // The dump's head names the serial number: read it back whatever it is.
@@ -39,4 +40,7 @@ int DLLATO17GeraArquivo(const char* memoria, const char* arquivo, const char* in
 void ATO17Sim_Arquivos(int resultado, int) { gResultado = resultado; }
 const char* ATO17Sim_Chamadas() { return simdll::Chamadas().c_str(); }
 void ATO17Sim_LimpaChamadas() { simdll::LimpaChamadas(); }
+void ATO17Sim_Saidas(const unsigned char* dados, int tamanho) {
+    simdll::DefineSaidas(dados, tamanho > 0 ? static_cast<size_t>(tamanho) : 0);
+}
 }

@@ -96,15 +96,18 @@ extern "C" {
 
 int Bematech_FI_VersaoDll(char* versao) {
     simdll::Registra("VersaoDll");
+    if (simdll::Roteiro()) return simdll::SaidaBuffer(versao, 10);
     std::strncpy(versao, gVersao.c_str(), 10);
     return 1;
 }
 int Bematech_FI_ReloadINIFile() {
     simdll::Registra("ReloadINIFile");
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     LeIni();
     return 1;
 }
 int Bematech_FI_AbrePortaSerial() {
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     if (!LeIni()) {
         simdll::Registra("AbrePortaSerial(sem ini)");
         return -4;
@@ -117,6 +120,7 @@ int Bematech_FI_AbrePortaSerial() {
 }
 int Bematech_FI_FechaPortaSerial() {
     simdll::Registra("FechaPortaSerial");
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     if (gFd >= 0) ::close(gFd);
     gFd = -1;
     return 1;
@@ -126,6 +130,7 @@ int Bematech_FI_EspelhoMFD(const char* arquivo, const char* ini, const char* fim
     LeDiario();
     simdll::Registra(std::string("EspelhoMFD(") + ini + "," + fim + "," + tipo + "," + usuario + "," +
                      std::to_string(std::strlen(chave1)) + "," + std::to_string(std::strlen(chave2)) + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     if (!ChavesAceitas(chave1, chave2)) return -2;
     return Resultado(arquivo, simdll::Texto("ESPELHO MFD BEMATECH", simdll::Selecao(Faixa(tipo), ini, fim, 0)));
 }
@@ -135,6 +140,7 @@ int Bematech_FI_ArquivoMFDPath(const char* origem, const char* arquivo, const ch
     LeDiario();
     simdll::Registra(std::string("ArquivoMFDPath(") + (origem ? origem : "nil") + "," + ini + "," + fim + "," + tipo +
                      "," + usuario + "," + std::to_string(geracao) + "," + std::to_string(assina) + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     if (!ChavesAceitas(chave1, chave2)) return -2;
     return Resultado(arquivo, simdll::Texto("ARQUIVO MFD TIPO " + std::to_string(geracao),
                                             simdll::Selecao(Faixa(tipo), ini, fim, 0)));
@@ -143,11 +149,13 @@ int Bematech_FI_DownloadMFD(const char* arquivo, const char* tipo, const char* i
                             const char* usuario) {
     LeDiario();
     simdll::Registra(std::string("DownloadMFD(") + tipo + "," + ini + "," + fim + "," + usuario + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     return Resultado(arquivo, simdll::Imagem("BEMAMFD", simdll::Selecao(Faixa(tipo), ini, fim, 0)));
 }
 int Bematech_FI_DownloadMF(const char* arquivo) {
     LeDiario();
     simdll::Registra("DownloadMF");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     return Resultado(arquivo, simdll::Imagem("BEMAMF", simdll::Selecao(simdll::TFaixa::Todos, "", "", 2)));
 }
 // One register file a day, beside the MFD file it reads.
@@ -159,6 +167,7 @@ int Bematech_FI_GeraRegistrosCAT52MFD(const char* mfd, const char* data) {
     const std::string caminho = mfd;
     const std::string pasta = caminho.substr(0, caminho.find_last_of('/') + 1);
     const std::string dia = simdll::DataOrdenavel(data);
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(pasta + "CAT52_" + dia + ".txt");
     return Resultado(pasta + "CAT52_" + dia + ".txt",
                      simdll::Texto("CAT52 " + dia, simdll::Selecao(simdll::TFaixa::Datas, data, data, 0)));
 }
@@ -168,6 +177,7 @@ int Bematech_FI_RelatorioSintegraMFD(int tipo, const char16_t* arquivo, const ch
                                      const char16_t*, const char16_t*) {
     const std::string m = Utf8(mes), a = Utf8(ano);
     simdll::Registra("RelatorioSintegraMFD(" + std::to_string(tipo) + "," + m + "," + a + "," + Utf8(razao) + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(Utf8(arquivo));
     return Resultado(Utf8(arquivo), simdll::Texto("SINTEGRA " + m + "/" + a,
                                                   simdll::Selecao(simdll::TFaixa::Datas, "01" + m + a,
                                                                   "31" + m + a, 0)));
@@ -179,6 +189,7 @@ int Bematech_FI_GeraRegistrosSpedCompleto(const char16_t* origem, const char16_t
     const std::string i = Utf8(ini), f = Utf8(fim);
     simdll::Registra(std::string("GeraRegistrosSpedCompleto(") + (origem ? "?" : "nil") + "," + i + "," + f + "," +
                      Utf8(perfil) + "," + Utf8(cfop) + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(Utf8(arquivo));
     return Resultado(Utf8(arquivo), simdll::Texto("SPED", simdll::Selecao(simdll::TFaixa::Datas, i, f, 0)));
 }
 
@@ -196,4 +207,7 @@ void Bemafi32Sim_Arquivos(int resultado, int gera) {
 }
 const char* Bemafi32Sim_Chamadas() { return simdll::Chamadas().c_str(); }
 void Bemafi32Sim_LimpaChamadas() { simdll::LimpaChamadas(); }
+void Bemafi32Sim_Saidas(const unsigned char* dados, int tamanho) {
+    simdll::DefineSaidas(dados, tamanho > 0 ? static_cast<size_t>(tamanho) : 0);
+}
 }

@@ -65,6 +65,7 @@ extern "C" {
 int ECF_AbrePortaSerial() {
     simdll::Registra("AbrePortaSerial");
     gPastaBinarios.clear();
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     return AbrePorta();
 }
 int ECF_AbreConnectC(int modo, const char* pasta) {
@@ -74,6 +75,7 @@ int ECF_AbreConnectC(int modo, const char* pasta) {
     gIni.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     simdll::Registra("AbreConnectC(" + std::to_string(modo) + "," + pasta + ",PORTA=" + Valor("PORTA") +
                      ",VELOCIDADE=" + Valor("VELOCIDADE") + ")");
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     if (gIni.empty()) return -2;
     const std::string dir = Valor("DIRETORIO");
     gPastaBinarios = dir.empty() ? std::string() : dir + (dir.back() == '/' ? "" : "/") + "SWEDA/" + gSerie + "/";
@@ -85,11 +87,13 @@ int ECF_AbreConnectC(int modo, const char* pasta) {
 }
 int ECF_FechaPortaSerial() {
     simdll::Registra("FechaPortaSerial");
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     return 1;
 }
 // With its binaries' folder known, the library names a bare binary after the serial numbers.
 int ECF_DownloadMFD(const char* arquivo, const char* tipo, const char* ini, const char* fim, const char* zero) {
     simdll::Registra(std::string("DownloadMFD(") + arquivo + "," + tipo + "," + ini + "," + fim + "," + zero + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(Caminho(arquivo));
     const bool binario = !gPastaBinarios.empty() && std::string(arquivo).find('/') == std::string::npos;
     if (binario)
         return Resultado(gSerieMFD + ".MFD", simdll::Imagem("SWEDAMFD", simdll::Selecao(Faixa(tipo), ini, fim, 0)));
@@ -97,6 +101,7 @@ int ECF_DownloadMFD(const char* arquivo, const char* tipo, const char* ini, cons
 }
 int ECF_DownloadMF(const char* arquivo) {
     simdll::Registra(std::string("DownloadMF(") + arquivo + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(Caminho(arquivo));
     const bool binario = !gPastaBinarios.empty() && std::string(arquivo).find('/') == std::string::npos &&
                          std::string(arquivo) != "Brio.MF";
     return Resultado(binario ? gSerie + ".MF" : std::string(arquivo),
@@ -106,11 +111,14 @@ int ECF_ReproduzirMemoriaFiscalMFD(const char* tipo, const char* ini, const char
                                    const char* mf) {
     simdll::Registra(std::string("ReproduzirMemoriaFiscalMFD(") + tipo + "," + ini + "," + fim + "," + arquivo + "," +
                      mf + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(Caminho(arquivo));
     return Resultado(arquivo, simdll::Texto(std::string("ATO SWEDA ") + tipo,
                                             simdll::Selecao(FaixaOficial(ini), ini, fim, 0)));
 }
 int ECF_GeraRegistrosCAT52MFD(const char* mf, const char* data) {
     simdll::Registra(std::string("GeraRegistrosCAT52MFD(") + mf + "," + data + ")");
+    if (simdll::Roteiro())
+        return simdll::SaidaArquivo(Caminho("CAT52_" + simdll::DataOrdenavel(data) + ".txt"));
     const std::string dia = simdll::DataOrdenavel(data);
     return Resultado("CAT52_" + dia + ".txt",
                      simdll::Texto("CAT52 " + dia, simdll::Selecao(simdll::TFaixa::Datas, data, data, 0)));
@@ -129,4 +137,7 @@ void CONVECFSim_Arquivos(int resultado, int gera) {
 }
 const char* CONVECFSim_Chamadas() { return simdll::Chamadas().c_str(); }
 void CONVECFSim_LimpaChamadas() { simdll::LimpaChamadas(); }
+void CONVECFSim_Saidas(const unsigned char* dados, int tamanho) {
+    simdll::DefineSaidas(dados, tamanho > 0 ? static_cast<size_t>(tamanho) : 0);
+}
 }

@@ -12,6 +12,7 @@ bool gGera = true;
 int Gera(const std::string& nome, const char* porta, const char* submodelo, const char* arquivo, const char* ini,
          const char* fim, simdll::TFaixa faixa) {
     simdll::Registra(nome + "(" + porta + "," + submodelo + "," + arquivo + "," + ini + "," + fim + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     if (gResultado != 0 || !gGera) return gResultado;
     return simdll::Grava(arquivo, simdll::Texto(nome, simdll::Selecao(faixa, ini, fim, 0))) ? 0 : -6;
 }
@@ -38,4 +39,7 @@ void DLLG2_GeradorSim_Arquivos(int resultado, int gera) {
 }
 const char* DLLG2_GeradorSim_Chamadas() { return simdll::Chamadas().c_str(); }
 void DLLG2_GeradorSim_LimpaChamadas() { simdll::LimpaChamadas(); }
+void DLLG2_GeradorSim_Saidas(const unsigned char* dados, int tamanho) {
+    simdll::DefineSaidas(dados, tamanho > 0 ? static_cast<size_t>(tamanho) : 0);
+}
 }

@@ -52,6 +52,7 @@ int Relatorio(const std::string& finalidade, const std::string& contador, const 
                                                 : "ATO_" + finalidade + "_" + (contador == "DATAM" ? "DATA" : contador) +
                                                     ".TXT";
     if (finalidade == "NFP" || finalidade == "NFPTDM") nome = "ATO_" + finalidade + "_" + ini + ".TXT";
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(Pasta() + nome);
     return Resultado(Pasta() + nome,
                      simdll::Texto(finalidade + " " + contador, simdll::Selecao(Faixa(contador), ini, fim, 0)));
 }
@@ -61,15 +62,18 @@ extern "C" {
 
 int eDefinirModoRegistro_Daruma(const char* modo) {
     simdll::Registra(std::string("eDefinirModoRegistro(") + modo + ")");
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     return 1;
 }
 int regAlterarValor_Daruma(const char* chave, const char* valor) {
     simdll::Registra(std::string("regAlterarValor(") + chave + "=" + valor + ")");
     gRegistro[chave] = valor;
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     return 1;
 }
 int rGerarEspelhoMFD_ECF_Daruma(const char* tipo, const char* ini, const char* fim) {
     simdll::Registra(std::string("rGerarEspelhoMFD(") + tipo + "," + ini + "," + fim + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(Pasta() + "Espelho_MFD.txt");
     return Resultado(Pasta() + "Espelho_MFD.txt",
                      simdll::Texto("ESPELHO MFD DARUMA", simdll::Selecao(Faixa(tipo), ini, fim, 0)));
 }
@@ -85,19 +89,23 @@ int rGerarRelatorioOffline_ECF_Daruma(const char* finalidade, const char* contad
 }
 int rEfetuarDownloadMF_ECF_Daruma(const char* arquivo) {
     simdll::Registra(std::string("rEfetuarDownloadMF(") + arquivo + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(Pasta() + arquivo);
     return Resultado(Pasta() + arquivo,
                      simdll::Imagem("DARUMAMF", simdll::Selecao(simdll::TFaixa::Todos, "", "", 2)));
 }
 int rEfetuarDownloadMFD_ECF_Daruma(const char* tipo, const char* ini, const char* fim, const char* arquivo) {
     simdll::Registra(std::string("rEfetuarDownloadMFD(") + tipo + "," + ini + "," + fim + "," + arquivo + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(Pasta() + arquivo);
     return Resultado(Pasta() + arquivo, simdll::Imagem("DARUMAMFD", simdll::Selecao(Faixa(tipo), ini, fim, 0)));
 }
 int eCarregarBitmapPromocional_ECF_Daruma(const char* imagem, const char* indice, const char* alinhamento) {
     simdll::Registra(std::string("eCarregarBitmapPromocional(") + imagem + "," + indice + "," + alinhamento + ")");
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     return gResultado;
 }
 int eDefinirProduto(const char* produto) {
     simdll::Registra(std::string("eDefinirProduto(") + produto + ")");
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     return 1;
 }
 
@@ -110,4 +118,7 @@ void DarumaFrameWorkSim_Arquivos(int resultado, int gera) {
 const char* DarumaFrameWorkSim_Chamadas() { return simdll::Chamadas().c_str(); }
 void DarumaFrameWorkSim_LimpaChamadas() { simdll::LimpaChamadas(); }
 const char* DarumaFrameWorkSim_Valor(const char* chave) { return gRegistro[chave].c_str(); }
+void DarumaFrameWorkSim_Saidas(const unsigned char* dados, int tamanho) {
+    simdll::DefineSaidas(dados, tamanho > 0 ? static_cast<size_t>(tamanho) : 0);
+}
 }

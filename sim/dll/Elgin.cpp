@@ -35,12 +35,14 @@ extern "C" {
 int Elgin_AbrePortaSerial() {
     const std::string porta = Porta();
     simdll::Registra("Elgin_AbrePortaSerial(" + porta + ")");
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     if (porta.empty()) return -5;
     gFd = ::open(porta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     return gFd >= 0 ? 1 : -5;
 }
 int Elgin_FechaPortaSerial() {
     simdll::Registra("Elgin_FechaPortaSerial");
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     if (gFd >= 0) ::close(gFd);
     gFd = -1;
     return 1;
@@ -48,6 +50,7 @@ int Elgin_FechaPortaSerial() {
 int Elgin_DownloadMFD(const char* arquivo, const char* tipo, const char* ini, const char* fim, const char* usuario) {
     simdll::Registra(std::string("Elgin_DownloadMFD(") + arquivo + "," + tipo + "," + ini + "," + fim + "," +
                      (usuario ? usuario : "nil") + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     // The library reads the user number as a text: without one it cannot run.
     if (!usuario) return -2;
     if (gResultado != 1 || !gGera) return gResultado;
@@ -57,6 +60,7 @@ int Elgin_FormatoDadosMFD(const char* origem, const char* arquivo, const char* z
                           const char* fim, const char* usuario) {
     simdll::Registra(std::string("Elgin_FormatoDadosMFD(") + origem + "," + arquivo + "," + zero + "," + tipo + "," +
                      ini + "," + fim + "," + (usuario ? usuario : "nil") + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     if (!usuario) return -2;
     if (gResultado != 1) return gResultado;
     if (!simdll::LeDespejo(origem, "ELGINMFD")) return -6;
@@ -67,6 +71,7 @@ int Elgin_FormatoDadosMFD(const char* origem, const char* arquivo, const char* z
 int Elgin_LeMemoriasBinario(const char* arquivo, const char* serie, int modo) {
     simdll::Registra(std::string("Elgin_LeMemoriasBinario(") + arquivo + "," + serie + "," + std::to_string(modo) +
                      ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     if (gResultado != 1 || !gGera) return gResultado;
     return simdll::Grava(arquivo, simdll::Despejo("ELGINMEM")) ? 1 : 0;
 }
@@ -74,6 +79,7 @@ int Elgin_GeraArquivoATO17Binario(const char* memoria, const char* arquivo, cons
                                   const char* usuario, const char* tipoArquivo) {
     simdll::Registra(std::string("Elgin_GeraArquivoATO17Binario(") + memoria + "," + arquivo + "," + ini + "," + fim +
                      "," + static_cast<char>(tipo) + "," + usuario + "," + tipoArquivo + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     if (gResultado != 1) return gResultado;
     if (!simdll::LeDespejo(memoria, "ELGINMEM")) return -6;
     const bool datas = tipo == 'D';
@@ -91,4 +97,7 @@ void ElginSim_Arquivos(int resultado, int gera) {
 }
 const char* ElginSim_Chamadas() { return simdll::Chamadas().c_str(); }
 void ElginSim_LimpaChamadas() { simdll::LimpaChamadas(); }
+void ElginSim_Saidas(const unsigned char* dados, int tamanho) {
+    simdll::DefineSaidas(dados, tamanho > 0 ? static_cast<size_t>(tamanho) : 0);
+}
 }

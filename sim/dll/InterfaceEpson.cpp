@@ -146,6 +146,7 @@ extern "C" {
 
 int EPSON_Serial_Abrir_Porta(int baud, int porta) {
     gChamadas += "Abrir(" + std::to_string(baud) + "," + std::to_string(porta) + ");";
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     if (gPorta.empty() || gFd >= 0) return 0;
     gFd = ::open(gPorta.c_str(), O_RDWR | O_NOCTTY);
     if (gFd < 0) return 1;
@@ -159,6 +160,7 @@ int EPSON_Serial_Abrir_Porta(int baud, int porta) {
 }
 int EPSON_Serial_Fechar_Porta() {
     gChamadas += "Fechar;";
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     if (gFd >= 0) ::close(gFd);
     gFd = -1;
     return 0;
@@ -169,6 +171,7 @@ int EPSON_Send_From_FileEX(const char* comando, char* resposta) {
     const std::string c = comando;
     gChamadas += c + ";";
     resposta[0] = '\0';
+    if (simdll::Roteiro()) return simdll::SaidaBuffer(resposta, 65537);
     if (gTemProximaResposta) {  // a reply scripted by the test, whatever the printer says
         gTemProximaResposta = false;
         Copia(resposta, gProximaResposta, 65537);
@@ -191,11 +194,16 @@ int EPSON_Send_From_FileEX(const char* comando, char* resposta) {
 }
 int EPSON_Config_Habilita_EAD(int on) {
     gChamadas += "EAD(" + std::to_string(on) + ");";
+    if (simdll::Roteiro()) return simdll::ProximaSaida().Codigo;
     return 0;
 }
 int EPSON_Send_From_FileEXX(const char* comando, char* cabecalho, char* dados) {
     const std::string c = comando;
     gChamadas += c + ";";
+    if (simdll::Roteiro()) {  // two outputs: the head, then the data with the call's code
+        simdll::SaidaBuffer(cabecalho, 21);
+        return simdll::SaidaBuffer(dados, 4097);
+    }
     std::string d;
     if (c.rfind("0905|", 0) == 0) d = "56";
     else if (c.rfind("0585|", 0) == 0) d = "2|3";
@@ -212,6 +220,8 @@ int EPSON_Obter_Dados_MF_MFD(const char* ini, const char* fim, int faixa, int do
                              const char* prefixo) {
     gChamadas += std::string("Dados(") + ini + "," + fim + "," + std::to_string(faixa) + "," + std::to_string(docs) +
                  "," + std::to_string(tipo) + "," + std::to_string(exportacao) + "," + prefixo + ");";
+    if (simdll::Roteiro())
+        return simdll::SaidaArquivo(std::string(prefixo) + (tipo == 0 ? "_ESP.txt" : "_CTP.txt"));
     if (gResultadoArquivos != 0 || !gGeraArquivos) return gResultadoArquivos;
     const std::string cabecalho = tipo == 0 ? std::string("ESPELHO MFD")
                                             : "ARQUIVO " + std::to_string(tipo) + " EXPORTACAO " +
@@ -222,6 +232,10 @@ int EPSON_Obter_Dados_MF_MFD(const char* ini, const char* fim, int faixa, int do
 int EPSON_Obter_Arquivos_Binarios(const char* ini, const char* fim, int faixa, const char* mf, const char* mfd) {
     gChamadas += std::string("Binarios(") + ini + "," + fim + "," + std::to_string(faixa) + "," + mf + "," + mfd +
                  ");";
+    if (simdll::Roteiro()) {
+        const int r = simdll::SaidaArquivo(mf);
+        return r != 0 ? r : simdll::SaidaArquivo(mfd);
+    }
     if (gResultadoArquivos != 0 || !gGeraArquivos) return gResultadoArquivos;
     return simdll::Grava(mf, simdll::Imagem(kImagem, simdll::Selecao(Faixa(faixa), ini, fim, 2))) &&
                    simdll::Grava(mfd, simdll::Imagem(kImagem, simdll::Selecao(Faixa(faixa), ini, fim, 0)))
@@ -230,12 +244,14 @@ int EPSON_Obter_Arquivos_Binarios(const char* ini, const char* fim, int faixa, c
 }
 int EPSON_Obter_Arquivo_Binario_MF(const char* arquivo) {
     gChamadas += std::string("BinarioMF(") + arquivo + ");";
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     if (gResultadoArquivos != 0 || !gGeraArquivos) return gResultadoArquivos;
     return simdll::Grava(arquivo, simdll::Imagem(kImagem, simdll::Selecao(simdll::TFaixa::Todos, "", "", 2))) ? 0
                                                                                                               : 1;
 }
 int EPSON_Obter_Arquivo_Binario_MFD(const char* arquivo) {
     gChamadas += std::string("BinarioMFD(") + arquivo + ");";
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     if (gResultadoArquivos != 0 || !gGeraArquivos) return gResultadoArquivos;
     return simdll::Grava(arquivo, simdll::Imagem(kImagem, simdll::Selecao(simdll::TFaixa::Todos, "", "", 0))) ? 0
                                                                                                               : 1;
@@ -261,5 +277,8 @@ void InterfaceEpsonSim_ProximaRespostaEX(const char* texto) {
 void InterfaceEpsonSim_Responde(const char* retorno, int resultado) {
     gRetorno = retorno;
     gResultadoEnvio = resultado;
+}
+void InterfaceEpsonSim_Saidas(const unsigned char* dados, int tamanho) {
+    simdll::DefineSaidas(dados, tamanho > 0 ? static_cast<size_t>(tamanho) : 0);
 }
 }

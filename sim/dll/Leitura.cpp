@@ -12,6 +12,7 @@ extern "C" {
 int DLLReadLeMemorias(const char* porta, const char* arquivo, const char* serie, int modo) {
     simdll::Registra(std::string("DLLReadLeMemorias(") + porta + "," + arquivo + "," + serie + "," +
                      static_cast<char>(modo) + ")");
+    if (simdll::Roteiro()) return simdll::SaidaArquivo(arquivo);
     if (gResultado != 0) return gResultado;
     return simdll::Grava(arquivo, simdll::Despejo("MEMORIAS " + std::string(serie))) ? 0 : -6;
 }
@@ -21,4 +22,7 @@ void LeituraSim_Memoria(const char* linhas) { simdll::DefineMemoria(linhas ? lin
 void LeituraSim_Arquivos(int resultado, int) { gResultado = resultado; }
 const char* LeituraSim_Chamadas() { return simdll::Chamadas().c_str(); }
 void LeituraSim_LimpaChamadas() { simdll::LimpaChamadas(); }
+void LeituraSim_Saidas(const unsigned char* dados, int tamanho) {
+    simdll::DefineSaidas(dados, tamanho > 0 ? static_cast<size_t>(tamanho) : 0);
+}
 }

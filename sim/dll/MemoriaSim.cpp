@@ -1,12 +1,17 @@
 #include "sim/dll/MemoriaSim.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 
 namespace simdll {
 
 namespace {
 std::string gMemoria;
 std::string gChamadas;
+bool gRoteiro = false;
+std::deque<TSaida> gSaidas;
 
 int Inteiro(const std::string& s) {
     try {
@@ -85,6 +90,45 @@ bool LeDespejo(const std::string& arquivo, const std::string& cabecalho) {
     if (dados.rfind(cabecalho + "\n", 0) != 0) return false;
     gMemoria = dados.substr(cabecalho.size() + 1);
     return true;
+}
+
+void DefineSaidas(const unsigned char* dados, size_t tamanho) {
+    gSaidas.clear();
+    gRoteiro = dados && tamanho > 0;
+    for (size_t i = 0; gRoteiro && i < tamanho;) {
+        TSaida s;
+        s.Codigo = static_cast<signed char>(dados[i++]);
+        if (i < tamanho) s.Escreve = (dados[i++] & 1) != 0;
+        const size_t n = i < tamanho ? dados[i++] : 0;
+        s.Texto.assign(reinterpret_cast<const char*>(dados + i), std::min(n, tamanho - i));
+        i += s.Texto.size();
+        gSaidas.push_back(std::move(s));
+    }
+}
+
+bool Roteiro() { return gRoteiro; }
+
+TSaida ProximaSaida() {
+    if (gSaidas.empty()) return {};
+    TSaida s = std::move(gSaidas.front());
+    gSaidas.pop_front();
+    return s;
+}
+
+int SaidaArquivo(const std::string& arquivo) {
+    const TSaida s = ProximaSaida();
+    if (s.Escreve) Grava(arquivo, s.Texto);
+    return s.Codigo;
+}
+
+int SaidaBuffer(char* buffer, size_t tamanho) {
+    const TSaida s = ProximaSaida();
+    if (s.Escreve && buffer && tamanho > 0) {
+        const size_t n = std::min(s.Texto.size(), tamanho);
+        std::memcpy(buffer, s.Texto.data(), n);
+        if (n < tamanho) buffer[n] = '\0';
+    }
+    return s.Codigo;
 }
 
 void Registra(const std::string& chamada) { gChamadas += chamada + ";"; }

@@ -381,37 +381,55 @@ TEST_F(RegistrosDoDia, OUltimoDiaVaiAteOFimDoDia) {
 
 // The coupons in their numbers' order whatever the order they were saved in, each with all its
 // items and payments right after the ones of the coupon before, as the month's rows stream from
-// the data base.
+// the data base: a coupon's items by their item number (by row id for a number given twice), its
+// payments by their document kind (no kind first; from the highest kind down with a TEF that is
+// not the dial one), whatever the order they were saved in.
 TEST_F(RegistrosDoDia, CuponsNaOrdemDosNumerosComTodosOsItensEPagamentos) {
     for (int id : {92052, 92050, 92051}) {
         CupomDeUmItem(id, "2026-12-16 12:00:00", id - 92050 + 470, 4);
-        for (int k = 2; k <= 4; ++k)
+        // Saved in the order 4, 2, 3, 2: the second item 2 has the lower row id.
+        for (const auto& [linha, numero] : std::vector<std::pair<int, int>>{{1100, 4}, {1200, 2}, {1300, 3}, {1050, 2}})
             Exec("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, desconto, "
-                 "acrescimo, valor_total, cancelado, num_item, ean13) values (" + std::to_string(id + 1000 + 100 * k) +
-                 ", " + std::to_string(id) + ", 4, 'AGUA', 1, 2.5, 0, 0, 2.5, 'N', " + std::to_string(k) + ", '790')");
-        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular) "
-             "values (" + std::to_string(id + 3000) + ", " + std::to_string(id) + ", 1, 1, 0, 'CARTAO', 'N')");
+                 "acrescimo, valor_total, cancelado, num_item, ean13) values (" + std::to_string(id + linha) + ", " +
+                 std::to_string(id) + ", 4, 'AGUA " + std::to_string(linha) + "', 1, 2.5, 0, 0, 2.5, 'N', " +
+                 std::to_string(numero) + ", '790')");
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular, "
+             "tipo_documento) values (" + std::to_string(id + 3000) + ", " + std::to_string(id) + ", 1, 1, 0, 'CARTAO', 'N', 2)");
+        Exec("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, descricao, vincular, "
+             "tipo_documento) values (" + std::to_string(id + 2500) + ", " + std::to_string(id) + ", 1, 1, 0, 'CHEQUE', 'N', 0)");
     }
-    const auto l = Gera();
-    const auto coos = [&](const std::string& id, size_t pos) {
-        std::vector<std::string> r;
+    using V = std::vector<std::string>;
+    const auto coos = [&](const std::vector<std::string>& l, const std::string& id, size_t pos) {
+        V r;
         for (const auto& linha : Registro(l, id)) r.push_back(linha.substr(pos, 9));
         return r;
     };
-    using V = std::vector<std::string>;
-    EXPECT_EQ(coos("R04", 55), (V{"000000457", "000000458", "000000470", "000000471", "000000472"}));
-    V itens = {"000000457", "000000458"}, pagamentos = {"000000457", "000000458"};
-    for (const char* coo : {"000000470", "000000471", "000000472"}) {
-        itens.insert(itens.end(), 4, coo);
-        pagamentos.insert(pagamentos.end(), 2, coo);
+    const struct {
+        int tef;
+        V pagamentos;
+    } casos[] = {{0, {"DINHEIRO", "CHEQUE", "CARTAO"}}, {1, {"CARTAO", "CHEQUE", "DINHEIRO"}}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.tef);
+        q->PAFECF->sTipoTef = caso.tef;
+        const auto l = Gera();
+        EXPECT_EQ(coos(l, "R04", 55), (V{"000000457", "000000458", "000000470", "000000471", "000000472"}));
+        V itens = {"000000457", "000000458"}, pagamentos = {"000000457", "000000458"};
+        for (const char* coo : {"000000470", "000000471", "000000472"}) {
+            itens.insert(itens.end(), 5, coo);
+            pagamentos.insert(pagamentos.end(), 3, coo);
+        }
+        EXPECT_EQ(coos(l, "R05", 46), itens);
+        EXPECT_EQ(coos(l, "R07", 46), pagamentos);
+        for (const char* coo : {"000000470", "000000471", "000000472"}) {
+            V numeros, meios;
+            for (const auto& linha : Registro(l, "R05"))
+                if (linha.substr(46, 9) == coo) numeros.push_back(linha.substr(64, 3) + rtl::Trim(linha.substr(81, 100)));
+            for (const auto& linha : Registro(l, "R07"))
+                if (linha.substr(46, 9) == coo) meios.push_back(rtl::Trim(linha.substr(70, 15)));
+            EXPECT_EQ(numeros, (V{"001AGUA", "002AGUA 1050", "002AGUA 1200", "003AGUA 1300", "004AGUA 1100"})) << coo;
+            EXPECT_EQ(meios, caso.pagamentos) << coo;
+        }
     }
-    EXPECT_EQ(coos("R05", 46), itens);
-    EXPECT_EQ(coos("R07", 46), pagamentos);
-    std::vector<std::string> numeros;
-    for (const auto& linha : Registro(l, "R05"))
-        if (linha.substr(46, 9) == "000000471") numeros.push_back(linha.substr(64, 3));
-    std::sort(numeros.begin(), numeros.end());
-    EXPECT_EQ(numeros, (V{"001", "002", "003", "004"}));
 }
 
 // The whole file of a day with two coupons of several items and payment lines more, items of

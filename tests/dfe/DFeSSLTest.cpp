@@ -13,6 +13,7 @@
 #include "dfe/BrioDFeException.h"
 #include "dfe/BrioDFeOpenSSL.h"
 #include "dfe/BrioDFeSSL.h"
+#include "dfe/BrioDFeSchemas.h"
 #include "platform/crypto/Digest.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -102,6 +103,28 @@ TEST(FacadeBase, AjustarXMLAssinadoKeepsTheLastCertificateAndSqueezesBlanks) {
         TDFeSSLClass::AjustarXMLAssinado(xml, "NOVO"));
     const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>";
     EXPECT_EQ(utf8, TDFeSSLClass::AjustarXMLAssinado(utf8));
+}
+
+TEST(FacadeBase, BlanksBetweenElementsGoAndTextKeepsItsOwn) {
+    struct Caso {
+        const char* xml;
+        bool quebras;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"<a>\r\n   <b>1</b>\n\t<c> x y </c>\n</a>\n", true, "<a><b>1</b><c> x y </c></a>"},
+        {"<a>\r\n   <b>1</b>\n\t<c> x y </c>\n</a>\n", false, "<a><b>1</b><c> x y </c></a>"},
+        // A line break inside a text goes only when the line breaks go.
+        {"<a>linha 1\r\nlinha 2</a>", true, "<a>linha 1linha 2</a>"},
+        {"<a>linha 1\r\nlinha 2</a>", false, "<a>linha 1\r\nlinha 2</a>"},
+        {"<a>  texto</a>  ", true, "<a>  texto</a>"},
+        {"<a b=\"1\"\n c=\"2\">v</a>", true, "<a b=\"1\" c=\"2\">v</a>"},
+        {"<a b=\"1\"\n c=\"2\">v</a>", false, "<a b=\"1\"\n c=\"2\">v</a>"},
+        {"", true, ""},
+        {"sem tags", true, "sem tags"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(c.esperado, RemoverBrancosEntreElementos(c.xml, c.quebras)) << c.xml << " / " << c.quebras;
 }
 
 TEST(FacadeBase, NamesOfTheCertificate) {

@@ -199,6 +199,13 @@ TEST(Gerador, GroupPathKeepsItemsAndIgnoreLists) {
     g.wGrupo("total");
     g.wCampo(tcStr, "W01", "x", 1, 10, 1, "");
     EXPECT_EQ(Alertas(g), (std::vector<std::string>{"<det nItem=\"1\"><prod>", "<total>"}));
+    // A list changed on the same writer counts from the next group on, entry by entry.
+    g.wGrupo("/total");
+    g.FIgnorarTagNivel = "|tot|";
+    g.wGrupo("total");
+    g.wGrupo("transp");
+    g.wCampo(tcStr, "X02", "modFrete", 1, 1, 1, "");
+    EXPECT_EQ(g.FTagNivel, "<transp>");
 }
 
 TEST(Gerador, SomenteValidarWritesGroupsOnly) {

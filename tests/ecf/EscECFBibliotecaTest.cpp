@@ -113,8 +113,14 @@ TEST(EscECFBiblioteca, RespostaDaBibliotecaETextoDoFabricante) {
     b.ProximaResposta("0|0|0|0|0|A|B|");
     EXPECT_EQ(c.Driver().RetornaInfoECF("1|1"), "A|B");
     EXPECT_EQ(c.Driver().EscECFResposta().Params(), (std::vector<std::string>{"A", "B", ""}));
-    b.ProximaResposta("0|0|0");
-    EXPECT_EQ(Erro<EBrioECFCMDInvalido>([&] { c->NumCupom(); }), "Resposta Inválida de EPSON_Send_From_FileEX");
+    // Fewer than five fields, or a category or return byte that is no byte (256 kept in one would
+    // read as 0, no error), are refused.
+    for (const char* resposta : {"0|0|0", "0|0|0|0|256|1|000123|", "0|0|0|-1|0|1|000123|", "0|0|x|0|0|1|000123|",
+                                 "300|0|0|0|0|1|000123|"}) {
+        b.ProximaResposta(resposta);
+        EXPECT_EQ(Erro<EBrioECFCMDInvalido>([&] { c->NumCupom(); }), "Resposta Inválida de EPSON_Send_From_FileEX")
+            << resposta;
+    }
     // No printer behind the library: its result, with no reply.
     c.Impressora.SetMudo(true);
     EXPECT_EQ(Erro<EBrioECFErro>([&] { c->NumCupom(); }), "Erro: -1 ao executar EPSON_Send_From_FileEX");

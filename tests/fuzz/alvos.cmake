@@ -67,3 +67,15 @@ foreach(driver escecf:ecfEscECF bematech:ecfBematech daruma:ecfDaruma epson:ecfE
   quendor_fuzz_alvo(driver_${nome} ecf_driver.cpp DEF MODELO=ecf::${modelo} LIBS brio_ecf_drivers quendor_sim
                     CORPUS driver_${nome} EXECUCOES 2 LIMITE 60)
 endforeach()
+# The real drivers calling the stand-ins of their makers' libraries, every output of which
+# (codes, buffers, files) comes from the input; the count of inputs of the short run of each:
+# those handing the port over to the library and taking it back from a simulated printer run
+# a few a second.
+foreach(driver epson:80 escecf:150 bematech:6 daruma:20 sweda:50 swedastx:6 fiscnet:30)
+  string(REPLACE ":" ";" partes ${driver})
+  list(GET partes 0 nome)
+  list(GET partes 1 execucoes)
+  string(TOUPPER ${nome} macro)
+  quendor_fuzz_alvo(biblioteca_${nome} bibliotecas.cpp DEF DRIVER=${macro} PASTA_DLL="${QUENDOR_SIM_DLL_DIR}/"
+                    LIBS brio_ecf_drivers quendor_sim CORPUS biblioteca_${nome} EXECUCOES ${execucoes} LIMITE 30)
+endforeach()

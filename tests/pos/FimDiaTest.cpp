@@ -17,7 +17,11 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/EntradaRoteiro.h"
 #include "pos/uFrmPrincipalECF.h"
+#include "core/uDmAuxiliar.h"
+#include "dfe/BrioDFeConfiguracoes.h"
+#include "paf/BrioBlocoX.h"
 #include "sim/PtyPeer.h"
+#include "sim/SoapHttpsServer.h"
 #include "tests/pos/PosTeste.h"
 #include "tests/support/ProcessoFilho.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -62,6 +66,7 @@ protected:
         e.ProgramaFormaPagamento(dinheiro);
         janela = std::make_unique<TFrmPrincipalECF>();
         janela->Timer1->stop();
+        reais = janela->Etapas;
         janela->Etapas.XMLReducao = [this](const std::string& arquivo, rtl::TDateTime de, rtl::TDateTime ate) {
             xml.push_back(arquivo + " " + rtl::FormatDateTime("dd/mm/yyyy", de) + " " +
                           rtl::FormatDateTime("dd/mm/yyyy", ate));
@@ -71,7 +76,11 @@ protected:
             return true;
         };
     }
-    void TearDown() override { janela.reset(); }
+    void TearDown() override {
+        janela.reset();
+        DmAuxiliar = nullptr;
+        auxiliar.reset();
+    }
 
     paf::TFuncoesPAF& PAF() { return *m.quendor->PAFECF; }
     std::string DINHEIRO() { return m.brio->BrioECF1->AchaFPGDescricao("DINHEIRO")->Indice; }
@@ -103,10 +112,54 @@ protected:
         janela->ActFecharJornada->trigger();
     }
     std::vector<std::string> Linhas(const std::string& sql) { return testsupport::Rows(ConexaoGlobal, sql); }
+    // The program's own stages of the Bloco X file and of the movement file, the station's
+    // certificate there to sign the former.
+    void EtapasReais() {
+        const auto ac = sim::TCertificadoTeste::GerarAC("AC TESTE");
+        certificado = sim::TCertificadoTeste::Gerar(ac, "AUTO POSTO QUENDOR LTDA:11222333000181", false);
+        auto& cfg = m.brio->BrioBlocoX1->Configuracoes();
+        cfg.Geral().SetSSLLib(dfe::libOpenSSL);
+        cfg.Certificados().SetDadosPFX(certificado.PFX("bl0c0"));
+        m.quendor->sSenha = "bl0c0";
+        m.quendor->sSerial.clear();
+        if (!auxiliar) auxiliar = std::make_unique<TDmAuxiliar>();  // the movement file's lists
+        DmAuxiliar = auxiliar.get();
+        janela->Etapas.XMLReducao = reais.XMLReducao;
+        janela->Etapas.RegistrosMovimento = reais.RegistrosMovimento;
+    }
+    // The next start on the printer's memory and the program's folder a stopped child left.
+    void ProximoInicio(const std::string& pasta) {
+        m.brio->BrioECF1->Desativar();
+        rtl::SetApplicationPath(pasta);
+        ini::TIniFile(paf::ArquivoArqVerifica()).WriteString("PAFECF", "Porta", peer.SlavePath());
+        PAF().LeArquivoINI();
+        ASSERT_TRUE(PAF().AbrePortaSerial());
+    }
+    // What a stop left in the folder that the next start should have removed.
+    static std::vector<std::string> Restos(const std::string& pasta, const std::string& xml,
+                                           const std::string& movimento) {
+        std::vector<std::string> restam;
+        for (const auto& e : std::filesystem::directory_iterator(pasta)) {
+            const std::string nome = e.path().filename().string();
+            if (nome == rtl::ExtractFileName(movimento) + ".tmp" || nome == "ReducaoZPendente.ini" ||
+                nome.rfind(rtl::ExtractFileName(xml) + ".tmp", 0) == 0)
+                restam.push_back(nome);
+        }
+        return restam;
+    }
+    void FimDoFilho(const std::string& pasta, const std::string& banco) {
+        m.brio->BrioECF1->Desativar();
+        rtl::SetApplicationPath(m.pasta.Path());
+        std::filesystem::remove_all(pasta);
+        std::filesystem::remove_all(banco);
+    }
 
     postest::Modulos m;
     sim::TPtyPeer peer;
     std::unique_ptr<TFrmPrincipalECF> janela;
+    TFrmPrincipalECF::TEtapas reais;
+    sim::TCertificadoTeste certificado;
+    std::unique_ptr<TDmAuxiliar> auxiliar;
     std::vector<std::string> xml;
 };
 
@@ -279,10 +332,13 @@ TEST_F(FimDia, FilhoInterrompido) {
     const std::string morte = std::getenv("QUENDOR_Z_MORTE");
     rtl::WriteFileBytes(saida, m.pasta.Path() + "\n" + m.base.Dir().Path() + "\n");
     const std::string hoje = rtl::FormatDateTime("ddmmyyyy", DataAtual());
-    rtl::WriteFileBytes(m.pasta.File("REDUCAO_" + hoje + ".xml"), kXMLAntigo);
-    rtl::WriteFileBytes(m.pasta.File("000012" + std::string(kSerie).substr(2) + hoje + ".TXT"), kMovimentoAntigo);
+    // (written in place: a rename into these names is where a child of ao_renomear dies)
+    std::ofstream(m.pasta.File("REDUCAO_" + hoje + ".xml"), std::ios::binary) << kXMLAntigo;
+    std::ofstream(m.pasta.File("000012" + std::string(kSerie).substr(2) + hoje + ".TXT"), std::ios::binary)
+        << kMovimentoAntigo;
     Dia();
-    EtapasQueMorrem(*janela, morte);
+    if (morte == "ao_renomear") EtapasReais();  // killed where QUENDOR_MORTE_AO_RENOMEAR says
+    else EtapasQueMorrem(*janela, morte);
     const std::map<std::string, std::string> mensagens = {{"aviso_xml", "Arquivo XML de redução gerado"},
                                                           {"aviso_movimento", "Arquivo de movimento criado em"}};
     const auto m2 = mensagens.find(morte);
@@ -324,28 +380,69 @@ TEST_F(FimDia, ZInterrompidaEmCadaPassoDeixaOAntigoOuONovoEOInicioCompleta) {
         EXPECT_EQ(assinado(movimentoMorto), morte == "aviso_movimento" || morte == "fim");
 
         // The next start, on the printer's memory and the folder the child left.
-        m.brio->BrioECF1->Desativar();
-        rtl::SetApplicationPath(pasta);
-        ini::TIniFile(paf::ArquivoArqVerifica()).WriteString("PAFECF", "Porta", peer.SlavePath());
-        PAF().LeArquivoINI();
-        ASSERT_TRUE(PAF().AbrePortaSerial());
+        ProximoInicio(pasta);
         EtapasQueMorrem(*janela, "");
         janela->Etapas.ReducaoZGravada = [](int, const std::string&) { return true; };
         janela->CompletaArquivosDaReducao();
         EXPECT_EQ(rtl::ReadFileBytes(xml), "<novo/>");
         EXPECT_TRUE(assinado(rtl::ReadFileBytes(movimento))) << rtl::ReadFileBytes(movimento);
-        std::vector<std::string> restam;
-        for (const auto& e : std::filesystem::directory_iterator(pasta)) {
-            const std::string nome = e.path().filename().string();
-            if (nome == rtl::ExtractFileName(movimento) + ".tmp" || nome == "ReducaoZPendente.ini" ||
-                nome.rfind(rtl::ExtractFileName(xml) + ".tmp", 0) == 0)
-                restam.push_back(nome);
-        }
+        const auto restam = Restos(pasta, xml, movimento);
         EXPECT_TRUE(restam.empty()) << testing::PrintToString(restam);
-        m.brio->BrioECF1->Desativar();
-        rtl::SetApplicationPath(m.pasta.Path());
-        std::filesystem::remove_all(pasta);
-        std::filesystem::remove_all(banco);
+        FimDoFilho(pasta, banco);
+    }
+}
+
+// The day closed through the program's own stages, killed at the rename of each file of the
+// chain after the Z (the new file whole under its temporary name, the older one still under the
+// final name): the final names hold the older files, and the next start makes both, signed.
+TEST_F(FimDia, ZMortaAoRenomearCadaArquivoDeixaOAntigoEOInicioCompleta) {
+    const std::string hoje = rtl::FormatDateTime("ddmmyyyy", DataAtual());
+    const std::string nomeXml = "REDUCAO_" + hoje + ".xml";
+    const std::string nomeMovimento = "000012" + std::string(kSerie).substr(2) + hoje + ".TXT";
+    const auto xmlNovo = [](const std::string& texto) {
+        return texto != kXMLAntigo && texto.find("<ReducaoZ") != std::string::npos &&
+               texto.find("Signature") != std::string::npos;
+    };
+    const auto movimentoNovo = [](const std::string& texto) {
+        return texto.rfind("U1", 0) == 0 && texto.find("\r\nR01") != std::string::npos &&
+               texto.find("\r\nEAD") != std::string::npos;
+    };
+    for (const std::string& alvo : {nomeXml, nomeMovimento}) {
+        SCOPED_TRACE(alvo);
+        testsupport::TempDir saida;
+        auto ambiente = testsupport::MorteAoRenomear(alvo, saida.File("morte"));
+        ambiente.emplace_back("QUENDOR_Z_SAIDA", saida.File("pastas"));
+        ambiente.emplace_back("QUENDOR_Z_MORTE", "ao_renomear");
+        ASSERT_TRUE(testsupport::MortoPorSIGKILL(testsupport::RodaTesteFilho("FimDia.FilhoInterrompido", ambiente)));
+        std::istringstream pastas(rtl::ReadFileBytes(saida.File("pastas")));
+        std::string pasta, banco;
+        std::getline(pastas, pasta);
+        std::getline(pastas, banco);
+        const std::string xml = pasta + nomeXml, movimento = pasta + nomeMovimento;
+        // Killed at that rename, the new file whole under its temporary name.
+        const testsupport::TMorteAoRenomear morte = testsupport::LeMorteAoRenomear(saida.File("morte"));
+        EXPECT_EQ(morte.Temporario.rfind(pasta + alvo + ".tmp", 0), 0u) << morte.Temporario;
+        EXPECT_GT(morte.Tamanho, 0);
+        if (alvo == nomeXml) {
+            EXPECT_EQ(rtl::ReadFileBytes(xml), kXMLAntigo);
+            EXPECT_EQ(rtl::ReadFileBytes(movimento), kMovimentoAntigo);
+        } else {
+            EXPECT_TRUE(xmlNovo(rtl::ReadFileBytes(xml))) << rtl::ReadFileBytes(xml);
+            EXPECT_EQ(rtl::ReadFileBytes(movimento), kMovimentoAntigo);
+        }
+
+        // The next start: the Z's data, not in this data base, are stored from the printer, and
+        // the files made of them.
+        ProximoInicio(pasta);
+        EtapasReais();
+        m.dialogs->Clear();
+        janela->CompletaArquivosDaReducao();
+        EXPECT_TRUE(xmlNovo(rtl::ReadFileBytes(xml))) << rtl::ReadFileBytes(xml) << "\n"
+                                                      << testing::PrintToString(m.dialogs->Texts());
+        EXPECT_TRUE(movimentoNovo(rtl::ReadFileBytes(movimento))) << rtl::ReadFileBytes(movimento);
+        const auto restam = Restos(pasta, xml, movimento);
+        EXPECT_TRUE(restam.empty()) << testing::PrintToString(restam);
+        FimDoFilho(pasta, banco);
     }
 }
 
@@ -380,6 +477,34 @@ TEST_F(FimDia, NotaDeZFeitaTomaOEstoqueDoDiaQueAParadaDeixou) {
     m.Exec("update estoque set quantidade = 123, estoque_dia = 0 where idproduto = 4");
     janela->CompletaArquivosDaReducao();
     EXPECT_EQ(m.Valor("select estoque_dia from estoque where idproduto = 4"), "123");
+    EXPECT_FALSE(rtl::FileExists(m.pasta.File("ReducaoZPendente.ini")));
+}
+
+// A stop after the printer's Z and before the day's fuel book page: the next start writes the
+// page, once (a start that finds the page written adds none).
+TEST_F(FimDia, NotaDeZFeitaFazAPaginaDoLivroLMCQueAParadaDeixouUmaVez) {
+    PAF().gPosto = true;
+    janela->Etapas.ReducaoZGravada = [](int, const std::string&) { return true; };
+    const auto anota = [&] {
+        ini::TIniFile nota(m.pasta.File("ReducaoZPendente.ini"));
+        nota.WriteInteger("REDUCAO", "CRZ", rtl::StrToIntDef(m.brio->BrioECF1->NumCRZ(), 0) - 1);
+        nota.WriteString("REDUCAO", "Serie", kSerie);
+        nota.WriteDate("LMC", "Data", DataAtual());
+    };
+    const std::string paginas = "select count(*) from livro_lmc_pag where data_pagina = current_date";
+    const std::string combustiveis =
+        m.Valor("select count(distinct p.id) from produtos p inner join tanques_abastec t on t.id_produto = p.id "
+                "where p.combustivel = 'S'");
+    ASSERT_NE(combustiveis, "0");
+    ASSERT_EQ(m.Valor(paginas), "0");
+    anota();
+    janela->CompletaArquivosDaReducao();
+    EXPECT_EQ(m.Valor(paginas), combustiveis);  // a line of each fuel
+    EXPECT_EQ(m.Valor("select count(distinct num_pagina) from livro_lmc_pag where data_pagina = current_date"), "1");
+    EXPECT_FALSE(rtl::FileExists(m.pasta.File("ReducaoZPendente.ini")));
+    anota();
+    janela->CompletaArquivosDaReducao();
+    EXPECT_EQ(m.Valor(paginas), combustiveis);
     EXPECT_FALSE(rtl::FileExists(m.pasta.File("ReducaoZPendente.ini")));
 }
 

@@ -27,6 +27,7 @@
 #include "tests/nfe/SefazTestSupport.h"
 #include "tests/support/ProcessoFilho.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/caixa/TelaDeVenda.h"
 #include "tests/support/caixa/CaixaEmArquivo.h"
 
 namespace {
@@ -63,18 +64,7 @@ struct TillNFCe : testsupport::CaixaEmArquivo {
         // What a test station adds to the till's settings.
         nfetest::ConfigurarTill(*brio->BrioNFe1, tabela, url, Ler(pasta + "cliente.pfx"), pasta + "ac.pem");
     }
-    void Fecha() {
-        tela->MostraFechamento = [](TFrmFecharCupom& f) {
-            f.FormShow(nullptr);
-            f.PerguntaValor = [](const std::string&, double& v) {
-                v = 50;
-                return true;
-            };
-            f.IncluiForma(0);
-            return f.sOK;
-        };
-        tela->ActFechamentoCupomExecute();
-    }
+    void Fecha() { testsupport::FechaPagando(*tela, 50); }
 
     testsupport::TempDir tabela;
 };

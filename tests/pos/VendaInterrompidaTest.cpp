@@ -24,6 +24,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TextoImpresso.h"
 #include "tests/support/caixa/CaixaEmArquivo.h"
+#include "tests/support/caixa/TelaDeVenda.h"
 
 namespace {
 
@@ -90,22 +91,10 @@ TEST(VendaInterrompidaFilho, Vende) {
     const auto anteriores = ui::SetDialogs(std::make_unique<CaixasQueMatam>());
     t.brio->BrioECF1->ProgramaAliquota(18, 'T');
     TFrmEmiCupom& tela = t.Tela();
-    for (const char* codigo : {"2X4", "3"}) {
-        tela.EnfileiraCodigo(codigo, false);
-        tela.TimerItensTimer();
-        tela.TimerItens->stop();
+    testsupport::VendeCodigos(tela, {"2X4", "3"}, [&](const char* codigo) {
         if (passo == std::string("item") + (codigo[0] == '2' ? "1" : "2")) raise(SIGKILL);
-    }
-    tela.MostraFechamento = [](TFrmFecharCupom& f) {
-        f.FormShow(nullptr);
-        f.PerguntaValor = [](const std::string&, double& v) {
-            v = 50;
-            return true;
-        };
-        f.IncluiForma(0);
-        return f.sOK;
-    };
-    tela.ActFechamentoCupomExecute();
+    });
+    testsupport::FechaPagando(tela, 50);
     raise(SIGKILL);  // after the closing: nothing left to interrupt
 }
 
@@ -185,6 +174,52 @@ TEST_P(VendaInterrompida, BancoEImpressoraConcordamAoReabrir) {
         EXPECT_EQ(t.Valor("select quantidade from estoque where idproduto = 4"), "240");
         EXPECT_EQ(t.Valor("select count(*) from caixa_mov"), "0");
     }
+}
+
+// The data base refusing the order's confirmation at the closing of a coupon the printer closed:
+// nothing of the sale is booked by half (no till movement, receivables or stock), the operator
+// is told, and the screen opened again, with the refusal gone, books the sale once.
+TEST(VendaRecusada, ConfirmacaoRecusadaNaoContabilizaNadaEAReaberturaContabilizaUmaVez) {
+    testsupport::TempDir pasta;
+    sim::TPtyPeer peer;
+    ASSERT_TRUE(testsupport::PreparaPastaCaixa(pasta.Path(), peer.SlavePath(), ecf::ecfQuattro));
+    RegistraImpressora();
+    NaoFiscalQueMorre::morreEm.clear();
+    const char* const recusa = "CONFIRMACAO RECUSADA PELO BANCO";
+    {
+        testsupport::CaixaEmArquivo t(pasta.Path(), 0, [&](db::TSQLConnection& c) {
+            AbreCaixaDoDia(c, "");
+            c.ExecuteDirect("update forma_pagto set gerar_conta = 'S', quant_pagtos = 2, forma_pagto = '30/60' "
+                            "where id = 1");
+            c.ExecuteDirect(std::string("create exception e_recusa_confirmacao '") + recusa + "'");
+            c.ExecuteDirect("create trigger pedido_recusa for pedido before update as begin "
+                            "if (new.confirmada = 'S') then exception e_recusa_confirmacao; end");
+        });
+        ASSERT_TRUE(t.Aberta());
+        t.brio->BrioECF1->ProgramaAliquota(18, 'T');
+        TFrmEmiCupom& tela = t.Tela();
+        testsupport::VendeCodigos(tela, {"2X4", "3"});
+        t.dialogs->Clear();
+        t.dialogs->AcknowledgeMessages();
+        testsupport::FechaPagando(tela, 50);
+        EXPECT_EQ(t.brio->BrioECF1->TipoUltimoDocumento(), ecf::docCF);
+        bool avisou = false;
+        for (const std::string& texto : t.dialogs->Texts()) avisou = avisou || texto.find(recusa) != std::string::npos;
+        EXPECT_TRUE(avisou) << testing::PrintToString(t.dialogs->Texts());
+        EXPECT_EQ(t.Valor("select confirmada from pedido"), "N");
+        EXPECT_EQ(t.Valor("select count(*) from caixa_mov"), "0");
+        EXPECT_EQ(t.Valor("select count(*) from contas"), "0");
+        EXPECT_EQ(t.Valor("select count(*) from estoque_pendente"), "0");
+        EXPECT_EQ(t.Valor("select quantidade from estoque where idproduto = 4"), "240");
+    }
+    testsupport::CaixaEmArquivo t(pasta.Path(), 0,
+                                  [](db::TSQLConnection& c) { c.ExecuteDirect("drop trigger pedido_recusa"); });
+    ASSERT_TRUE(t.Aberta());
+    t.Tela();
+    EXPECT_EQ(t.Valor("select confirmada from pedido"), "S");
+    EXPECT_EQ(t.Valor("select count(*) from caixa_mov"), "1");
+    EXPECT_EQ(t.Valor("select count(*) from contas"), "2");
+    EXPECT_EQ(t.Valor("select quantidade from estoque where idproduto = 4"), "238");
 }
 
 INSTANTIATE_TEST_SUITE_P(Passos, VendaInterrompida,

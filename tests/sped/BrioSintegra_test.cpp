@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BrioSintegraTestSupport.h"
@@ -1235,6 +1236,47 @@ TEST_F(SintegraArquivo, AWrongLengthLineStopsTheFileAndLeavesNoPartialFile) {
     EXPECT_EQ(Pasta.Arquivos(), std::vector<std::string>{"SINTEGRA.TXT"});
 }
 
+// Descriptors of this process on files of the folder that lost their name.
+int AbertosSemNome(const std::string& pasta) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code erro;
+        const std::string alvo = std::filesystem::read_symlink(e.path(), erro).string();
+        if (!erro && alvo.starts_with(pasta) && alvo.ends_with(" (deleted)")) ++n;
+    }
+    return n;
+}
+
+// An older file of the name, small or large, stays whole while the new one is written and after a
+// generation that fails; once the new one takes its name, the older one's data is let go (no
+// descriptor of this process left on it).
+TEST_F(SintegraArquivo, TheOlderFileStaysUntilTheNewOneTakesItsName) {
+    for (const size_t tamanho : {size_t{100}, size_t{3} << 20}) {
+        for (const bool falha : {true, false}) {
+            const std::string antigo(tamanho, 'V');
+            {
+                std::ofstream f(Nome, std::ios::binary | std::ios::trunc);
+                f << antigo;
+            }
+            PreencheMovimento(S);
+            if (falha) S.Registros60M()[0]->ModeloDoc = "2";
+            if (falha) {
+                EXPECT_NE(ErroDeGeracao(), "(nenhum erro)");
+                EXPECT_TRUE(LeBytes(Nome) == antigo) << tamanho;
+            } else {
+                S.GeraArquivo();
+                EXPECT_EQ(LeBytes(Nome), ArquivoEsperado) << tamanho;
+            }
+            EXPECT_EQ(Pasta.Arquivos(), std::vector<std::string>{"SINTEGRA.TXT"}) << tamanho;
+            // The older file's data goes off the generating thread: a moment for it.
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (AbertosSemNome(Pasta.Caminho("")) > 0 && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(AbertosSemNome(Pasta.Caminho("")), 0) << tamanho << (falha ? " com falha" : "");
+        }
+    }
+}
+
 TEST_F(SintegraArquivo, AnotherFileWithTheTemporaryNameIsLeftAlone) {
     {
         std::ofstream alheio(Nome + ".tmp", std::ios::binary);
@@ -1327,34 +1369,29 @@ TEST(SintegraInterrompidaFilho, Gera) {
     s.GeraArquivo();
 }
 
-// The generation killed (SIGKILL) at many points over an older file of the same name: each
-// time the name holds the older file or the complete new one.
+// The generation killed (SIGKILL) over an older file of the same name while its temporary file
+// stands, at points through its writing and at its rename: each time the name holds the older
+// file whole; a generation not killed leaves the complete new one.
 TEST_F(SintegraArquivo, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
     const std::string antigo = "arquivo anterior\r\n" + std::string(size_t{2} << 20, 'V');
-    const auto roda = [&](int ms) {
-        {
-            std::ofstream f(Nome, std::ios::binary | std::ios::trunc);
-            f << antigo;
-        }
-        return testsupport::RodaTesteFilhoMorto("SintegraInterrompidaFilho.Gera", {{"QUENDOR_SINTEGRA_ARQUIVO", Nome}},
-                                                ms);
+    const auto prepara = [&] {
+        std::ofstream f(Nome, std::ios::binary | std::ios::trunc);
+        f << antigo;
     };
-    const auto inicio = std::chrono::steady_clock::now();
-    ASSERT_EQ(roda(-1), 0);
-    const int duracao = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count());
+    const std::vector<std::pair<std::string, std::string>> ambiente = {{"QUENDOR_SINTEGRA_ARQUIVO", Nome}};
+    prepara();
+    ASSERT_EQ(testsupport::RodaTesteFilho("SintegraInterrompidaFilho.Gera", ambiente), 0);
     const std::string novo = LeBytes(Nome);
     ASSERT_GT(novo.size(), size_t{10} << 20);
-    int antigos = 0, novos = 0;
-    for (int i = 1; i <= 12; ++i) {
-        const int estado = roda(duracao * i / 12);
-        const std::string ficou = LeBytes(Nome);
-        EXPECT_TRUE(ficou == antigo || ficou == novo) << "morta aos " << duracao * i / 12 << " ms: " << ficou.size()
-                                                      << " bytes";
-        (ficou == antigo ? antigos : novos) += 1;
-        EXPECT_TRUE(testsupport::MortoPorSIGKILL(estado) || estado == 0) << estado;
-    }
-    std::printf("Sintegra morta 12 vezes em %d ms: %d vezes o antigo, %d o novo\n", duracao, antigos, novos);
+    int mortes = 0;
+    testsupport::MataNaJanelaDoTemporario(
+        "SintegraInterrompidaFilho.Gera", ambiente, Nome + ".tmp", Nome, novo.size(), 8, prepara,
+        [&](const std::string& onde) {
+            const std::string ficou = LeBytes(Nome);
+            EXPECT_TRUE(ficou == antigo) << "morta " << onde << ": " << ficou.size() << " bytes";
+            ++mortes;
+        });
+    EXPECT_EQ(mortes, 9);
 }
 
 // The growing lists written ahead as they fill give the file they give held in memory, byte for

@@ -766,34 +766,31 @@ TEST(EFDInterrompidaFilho, Gera) {
 
 }  // namespace
 
-// The generation killed (SIGKILL) at many points over a large older file of the same name:
-// each time the name holds the older file or the complete new one, never neither or a part.
+// The generation killed (SIGKILL) over a large older file of the same name while its temporary
+// file stands, at points through its writing and at its rename: each time the name holds the
+// older file whole and the temporary folder is left empty; a generation not killed leaves the
+// complete new one.
 TEST_F(TBrioSPEDFiscalTest, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
     const std::string antigo = "|0000|ANTIGO|\r\n" + std::string(size_t{3} << 20, 'V');
     // The child's temporary folder is one of the test's own, so that what a kill leaves there is seen.
     const std::string temporaria = rtl::IncludeTrailingPathDelimiter(Pasta()) + "tmp";
     ASSERT_TRUE(rtl::ForceDirectories(temporaria));
-    const auto roda = [&](int ms) {
-        rtl::WriteFileBytes(Final(), antigo);
-        return testsupport::RodaTesteFilhoMorto("EFDInterrompidaFilho.Gera",
-                                                {{"QUENDOR_EFD_PASTA", Pasta()}, {"TMPDIR", temporaria}}, ms);
-    };
-    const auto inicio = std::chrono::steady_clock::now();
-    ASSERT_EQ(roda(-1), 0);
-    const int duracao = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count());
+    const std::vector<std::pair<std::string, std::string>> ambiente = {{"QUENDOR_EFD_PASTA", Pasta()},
+                                                                       {"TMPDIR", temporaria}};
+    const auto prepara = [&] { rtl::WriteFileBytes(Final(), antigo); };
+    prepara();
+    ASSERT_EQ(testsupport::RodaTesteFilho("EFDInterrompidaFilho.Gera", ambiente), 0);
     const std::string novo = rtl::ReadFileBytes(Final());
     ASSERT_GT(novo.size(), size_t{1} << 20);
     ASSERT_EQ(novo.rfind("|0000|", 0), 0u);
-    int antigos = 0, novos = 0;
-    for (int i = 1; i <= 12; ++i) {
-        const int estado = roda(duracao * i / 12);
-        const std::string ficou = rtl::ReadFileBytes(Final());
-        EXPECT_TRUE(ficou == antigo || ficou == novo) << "morta aos " << duracao * i / 12 << " ms: " << ficou.size()
-                                                      << " bytes";
-        (ficou == antigo ? antigos : novos) += 1;
-        EXPECT_TRUE(testsupport::MortoPorSIGKILL(estado) || estado == 0) << estado;
-        EXPECT_TRUE(std::filesystem::is_empty(temporaria)) << "morta aos " << duracao * i / 12 << " ms";
-    }
-    std::printf("EFD morta 12 vezes em %d ms: %d vezes o antigo, %d o novo\n", duracao, antigos, novos);
+    int mortes = 0;
+    testsupport::MataNaJanelaDoTemporario(
+        "EFDInterrompidaFilho.Gera", ambiente, Final() + ".parcial", Final(), novo.size(), 8, prepara,
+        [&](const std::string& onde) {
+            const std::string ficou = rtl::ReadFileBytes(Final());
+            EXPECT_TRUE(ficou == antigo) << "morta " << onde << ": " << ficou.size() << " bytes";
+            EXPECT_TRUE(std::filesystem::is_empty(temporaria)) << "morta " << onde;
+            ++mortes;
+        });
+    EXPECT_EQ(mortes, 9);
 }

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -213,6 +215,34 @@ TEST_F(TempFolder, FileReadInPiecesOfAFixedBuffer) {
     EXPECT_THROW(ReadFileInParts(dir, [](std::string_view) {}), EInOutError);
     // A file without a size of its own is still read to its end.
     EXPECT_NE(ReadFileBytes("/proc/self/status").find("Name:"), std::string::npos);
+}
+
+// A range of one open file written at the position of another, by the kernel or, for an output it
+// does not copy to (one opened for appending), through a buffer; a range past the end is refused.
+TEST_F(TempFolder, RangeCopiedFromFileToFile) {
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+    WriteFileBytes(dir + "origem.bin", bytes);
+    const int origem = ::open((dir + "origem.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(origem, 0);
+    const int64_t de = 1000, quantos = 2 * 1024 * 1024 + 5;
+    for (const int modo : {O_TRUNC, O_APPEND}) {
+        const std::string nome = dir + (modo == O_TRUNC ? "novo.bin" : "acrescido.bin");
+        const int destino = ::open(nome.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | modo, 0644);
+        ASSERT_GE(destino, 0);
+        ASSERT_TRUE(WriteAll(destino, "INICIO"));
+        ASSERT_TRUE(CopyFileRange(origem, de, quantos, destino)) << std::strerror(errno);
+        ASSERT_TRUE(WriteAll(destino, "FIM"));
+        ::close(destino);
+        EXPECT_EQ(ReadFileBytes(nome), "INICIO" + bytes.substr(de, quantos) + "FIM") << nome;
+    }
+    const int destino = ::open((dir + "curto.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(destino, 0);
+    errno = 0;
+    EXPECT_FALSE(CopyFileRange(origem, static_cast<int64_t>(bytes.size()) - 10, 20, destino));
+    EXPECT_EQ(errno, EIO);
+    ::close(destino);
+    ::close(origem);
 }
 
 TEST_F(TempFolder, RewriteKeepsThePermissions) {
