@@ -86,50 +86,66 @@ std::vector<TMovimentoEstoque> MovimentosDosItens(TDmProdutos& prod, db::TDataSe
     return movimentos;
 }
 
-// Locks the stock rows of the products before anything is read, every walk in the same
-// order (by product id), so that two tills selling the same products wait for each other
-// instead of locking each other out.
-void TravaEstoques(const std::vector<TMovimentoEstoque>& movimentos) {
+// The stock of the products a walk moves, each product once and every walk in the same order
+// (by product id), so that two tills selling the same products wait for each other instead of
+// locking each other out. These are the rows every till's walk takes: they are taken last and
+// held only until the walk commits. Each is taken by a read that locks it, which waits for
+// another till's walk and then reads the row that walk left (a write would wait and then fail
+// on the other's change, and the whole walk would be done again). The company stock row takes
+// the product's movements in the walk's order; the product row is saved through the product's
+// data set rules (its digest).
+void MoveEstoques(TDmProdutos& prod, int fTipoMov, const std::vector<TMovimentoEstoque>& movimentos) {
     std::vector<int> ids;
     for (const TMovimentoEstoque& m : movimentos) ids.push_back(m.idProduto);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    db::TSQLQuery qryProduto(ConexaoGlobal);
+    db::TDataSetProvider dspProduto;
+    db::TClientDataSet produto;
+    LigaCadeia(qryProduto, dspProduto, produto, "PRODUTOS", {});
+    produto.BeforePost = prod.CdsProdutos.BeforePost;
     for (int id : ids) {
         db::TSQLQuery estoque(ConexaoGlobal);
-        estoque.SQL.Add("update estoque set estoque.quantidade = estoque.quantidade");
+        estoque.SQL.Add("select estoque.quantidade from estoque");
         estoque.SQL.Add("where estoque.idproduto = :pIDProd and estoque.idempresa = :pIDEmpresa");
+        estoque.SQL.Add("with lock");
         estoque.ParamByName("pIDProd").SetAsInteger(id);
         estoque.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
-        estoque.ExecSQL();
-        db::TSQLQuery produto(ConexaoGlobal);
-        produto.SQL.Add("update produtos set produtos.estoque = produtos.estoque where produtos.id = :pIDProd");
-        produto.ParamByName("pIDProd").SetAsInteger(id);
-        produto.ExecSQL();
+        estoque.Open();
+        // Each movement from what the one before left; without the stock row the stock reads 0
+        // at each movement, and the product row keeps the last one's.
+        const bool temLinha = !estoque.IsEmpty();
+        double atual = temLinha ? estoque.Fields(0).AsFloat() : 0;
+        estoque.Close();
+        double novo = atual;
+        for (const TMovimentoEstoque& m : movimentos) {
+            if (m.idProduto != id) continue;
+            novo = atual + (fTipoMov == 0 ? -m.quantidade : m.quantidade);
+            if (temLinha) atual = novo;
+        }
+        if (temLinha) AtualizaEstoque(id, novo);
+        bool lido = false;
+        for (int tentativa = 0; tentativa < 3 && !lido; ++tentativa)
+            lido = ReabreDataSet(produto, {"select * from produtos", "where produtos.id = :pID", "with lock"},
+                                 [&](db::TSQLQuery& q) { q.ParamByName("pID").SetAsInteger(id); });
+        if (!lido) throw rtl::Exception("Produto " + std::to_string(id) + " não encontrado");
+        produto.Edit();
+        produto.FieldByName("ESTOQUE").SetAsFloat(novo);
+        produto.FieldByName("DATA_ESTOQUE").SetAsDateTime(DataAtual());
+        produto.FieldByName("HORA_ESTOQUE").SetAsDateTime(HoraAtual());
+        produto.Post();
+        produto.ApplyUpdates(0);
+        produto.Close();
     }
-}
-
-// Sets the product's new stock on its row and on the company's stock row and
-// logs the movement; nothing is committed here. Its rows are locked already.
-void MoveEstoqueProduto(TDmProdutos& prod, int fTipoMov, const TMovimentoEstoque& m) {
-    const double novo = RetornaEstoque(m.idProduto) + (fTipoMov == 0 ? -m.quantidade : m.quantidade);
-    LeProduto(prod, m.idProduto);
-    prod.CdsProdutos.Edit();
-    prod.CdsProdutos.FieldByName("ESTOQUE").SetAsFloat(novo);
-    prod.CdsProdutos.FieldByName("DATA_ESTOQUE").SetAsDateTime(DataAtual());
-    prod.CdsProdutos.FieldByName("HORA_ESTOQUE").SetAsDateTime(HoraAtual());
-    prod.CdsProdutos.Post();
-    prod.CdsProdutos.ApplyUpdates(0);
-    AtualizaEstoque(m.idProduto, novo);
-    prod.Anota_TabMovEst(fTipoMov, m.idMovimento, m.quantidade, m.idPedido);
 }
 
 // The movements of a walk, worked out inside its transaction.
 using TListaMovimentos = std::function<std::vector<TMovimentoEstoque>()>;
 
 // The walk in one short transaction: antes runs first (false from it means there is nothing
-// to do), then the movements are worked out, their stock rows locked in their fixed order,
-// moved and logged. False with the error when anything failed; nothing moved then, and
-// whatever antes did is undone with the rest.
+// to do), then the movements are worked out and logged, and last their stock rows are taken
+// in their fixed order and moved. False with the error when anything failed; nothing moved
+// then, and whatever antes did is undone with the rest.
 bool ExecutaPercurso(int fTipoMov, const TListaMovimentos& lista, const std::function<bool()>& antes,
                      uint32_t esperaTrava, std::string& erro) {
     TDmProdutos& prod = *DmProdutos;
@@ -144,9 +160,11 @@ bool ExecutaPercurso(int fTipoMov, const TListaMovimentos& lista, const std::fun
         iniciada = true;
         if (!antes || antes()) {
             const std::vector<TMovimentoEstoque> movimentos = lista();
-            TravaEstoques(movimentos);
-            for (const TMovimentoEstoque& m : movimentos) MoveEstoqueProduto(prod, fTipoMov, m);
+            // The log of the movements first: no other till waits for its new rows.
+            for (const TMovimentoEstoque& m : movimentos)
+                prod.Anota_TabMovEst(fTipoMov, m.idMovimento, m.quantidade, m.idPedido);
             prod.CdsMovimentoEst.ApplyUpdates(0);
+            MoveEstoques(prod, fTipoMov, movimentos);
         }
         ConexaoGlobal->Commit(td);
     } catch (const std::exception& e) {
@@ -157,7 +175,6 @@ bool ExecutaPercurso(int fTipoMov, const TListaMovimentos& lista, const std::fun
             } catch (const std::exception&) {
             }
         }
-        prod.CdsProdutos.CancelUpdates();
         ok = false;
     }
     prod.CdsMovimentoEst.Close();

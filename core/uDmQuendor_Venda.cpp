@@ -39,27 +39,23 @@ bool TDmQuendor::GravaRegistroA2(rtl::TDateTime DataMov, const std::string& Desc
     // The day's row of a means of payment is shared by every till. It is locked before its
     // value is read, in the transaction that writes it, so that two tills summing at once wait
     // for each other instead of one overwriting the other's sum; a till that met another's
-    // lock, or made the day's row at the same moment, reads and sums again in a new one. Inside
-    // a transaction of the caller's the row stays locked until the caller ends it.
+    // lock for long, or made the day's row at the same moment, reads and sums again in a new
+    // one. Inside a transaction of the caller's the row stays locked until the caller ends it.
     const bool propria = !ConexaoGlobal->InTransaction();
     for (int tentativa = 1;; ++tentativa) {
         std::unique_ptr<db::TWorkUnit> unidade;
         if (propria) unidade = std::make_unique<db::TWorkUnit>(*ConexaoGlobal);
         std::string erro, aviso;
         try {
+            // Read with its lock: a till summing at this moment is waited for, and its sum read.
             TConsulta c({"select x.id from paf_registro_a2 x", "where x.data_movimento = :pData",
-                         "and x.descricao = :pDescricao", "and x.cod_tipo = :pTipo"});
+                         "and x.descricao = :pDescricao", "and x.cod_tipo = :pTipo", "with lock"});
             c.P("pData").SetAsDateTime(rtl::DateOf(DataMov));
             c.P("pDescricao").SetAsString(descricao);
             c.P("pTipo").SetAsInteger(Cod_Tipo);
             c.q.Open();
             const int id = c.q.IsEmpty() ? 0 : c.q.Fields(0).AsInteger();
             c.q.Close();
-            if (id != 0) {
-                TConsulta trava({"update paf_registro_a2 x set x.valor = x.valor", "where x.id = :pID"});
-                trava.P("pID").SetAsInteger(id);
-                trava.q.ExecSQL();
-            }
             if (Dados_RegistroA2(id)) {
                 CdsRegistroA2.Edit();
             } else {

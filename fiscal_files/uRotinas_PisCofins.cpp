@@ -211,11 +211,11 @@ void TSPED_PC::DadosBlocoPC_0(db::TDataSet& CdsEmpresa, db::TDataSet& CdsContabi
     if (pContrApur >= 0 && pContrApur <= 1) g.COD_TIPO_CONT = static_cast<TBrioCodTipoCont>(pContrApur);
     if (pEscrApur >= 0 && pEscrApur <= 2) g.IND_REG_CUM = static_cast<TBrioIndRegCum>(pEscrApur);
 
+    // Most of these read every item of the month: each row is seen once, as it comes.
     const auto executa = [&](TConsulta& q, auto&& Acao) {
         Periodo(q, Datai, Dataf);
         q.P("pEmpresa").SetAsInteger(empresa);
-        q.q.Open();
-        CadaLinha(q.q, Acao);
+        CadaLinhaLida(q, Acao);
     };
 
     CadaLinha(CdsEmpresa, [&] {
@@ -355,11 +355,13 @@ void TSPED_PC::DadosBlocoPC_A(db::TDataSet& CdsEmpresa, TDateTime pDatai, TDateT
                         "where p.data_entrega between :pDatai and :pDataf", "and p.cancelado = 'N'",
                         "and p.numdav is not null", "and p.idempresa = :pEmpresa", "and cf.apropriar_icms_ap = 'S'",
                         "and cf.tipo = 4"});
-        Periodo(docs, pDatai, pDataf);
-        docs.P("pEmpresa").SetAsInteger(empresa);
-        docs.q.Open();
-        IniciaEtapa("Registros de Saidas", ContaRegistros(docs.q));
-        CadaLinha(docs.q, [&] {
+        const auto parametros = [&](TConsulta& c) {
+            Periodo(c, pDatai, pDataf);
+            c.P("pEmpresa").SetAsInteger(empresa);
+        };
+        parametros(docs);
+        IniciaEtapa("Registros de Saidas", ContaLinhas(docs, parametros));
+        CadaLinhaLida(docs, [&] {
             if (StatusValido(docs.q)) {
                 TRegistroA100& d = *b.RegistroA100New();
                 d.IND_OPER = TBrioIndTipoOper::itoPrestado;
@@ -444,37 +446,39 @@ void TSPED_PC::DadosBlocoPC_F(db::TDataSet& CdsEmpresa, TDateTime pDatai, TDateT
     CadaLinha(CdsEmpresa, [&] {
         b.RegistroF010New()->CNPJ = SomenteNumeros(S(CdsEmpresa, "CNPJ_CPF"));
         const int empresa = I(CdsEmpresa, "ID");
+        // The month's items summed per situation, rate, CFOP and account as they are read.
         TConsulta rec({"select i.cst_pis, i.aliq_pis, i.cst_cofins, i.aliq_cofins, i.cfop, p.idplanocontas,",
-                       "sum(i.valor_total) as total_produto, sum(i.desconto) as val_desc,",
-                       "sum(i.base_pis) as val_base_pis, sum(i.valor_pis) as val_pis,",
-                       "sum(i.base_cofins) as val_base_cofins, sum(i.valor_cofins) as val_cofins from pedido p",
-                       "left outer join classificacao cf on p.id_classificacao = cf.id",
+                       "i.valor_total, i.desconto, i.base_pis, i.valor_pis, i.base_cofins, i.valor_cofins",
+                       "from pedido p", "left outer join classificacao cf on p.id_classificacao = cf.id",
                        "left outer join pedido_itens i on i.idpedido = p.id",
                        "where p.data_entrega between :pDatai and :pDataf", "and p.cancelado = 'N'",
-                       "and p.numero_doc is not null", "and p.idempresa = :pEmpresa", "and cf.apropriar_icms_ap = 'N'",
-                       "group by i.cst_pis, i.aliq_pis, i.cst_cofins, i.aliq_cofins, i.cfop, p.idplanocontas"});
+                       "and p.numero_doc is not null", "and p.idempresa = :pEmpresa", "and cf.apropriar_icms_ap = 'N'"});
         Periodo(rec, pDatai, pDataf);
         rec.P("pEmpresa").SetAsInteger(empresa);
-        rec.q.Open();
-        const auto preenche = [&](auto& r) {
-            r.CST_PIS = CstPis(Situacao(S(rec.q, "CST_PIS")), 50);
-            r.VL_DESC_PIS = D(rec.q, "VAL_DESC");
-            r.VL_BC_PIS = D(rec.q, "VAL_BASE_PIS");
-            r.ALIQ_PIS = D(rec.q, "ALIQ_PIS");
-            r.VL_PIS = D(rec.q, "VAL_PIS");
-            r.CST_COFINS = CstCofins(Situacao(S(rec.q, "CST_COFINS")), 50);
-            r.VL_DESC_COFINS = D(rec.q, "VAL_DESC");
-            r.VL_BC_COFINS = D(rec.q, "VAL_BASE_COFINS");
-            r.ALIQ_COFINS = D(rec.q, "ALIQ_COFINS");
-            r.VL_COFINS = D(rec.q, "VAL_COFINS");
-            r.CFOP = CFOP(S(rec.q, "CFOP"));
-            r.COD_CTA = S(rec.q, "IDPLANOCONTAS");
+        // Columns: CST_PIS, ALIQ_PIS, CST_COFINS, ALIQ_COFINS, CFOP, IDPLANOCONTAS; sums: total, discount,
+        // PIS base and value, COFINS base and value.
+        TGrupos receitas({"CST_PIS", "ALIQ_PIS", "CST_COFINS", "ALIQ_COFINS", "CFOP", "IDPLANOCONTAS"},
+                         {"VALOR_TOTAL", "DESCONTO", "BASE_PIS", "VALOR_PIS", "BASE_COFINS", "VALOR_COFINS"});
+        CadaLinhaLida(rec, [&] { receitas.Soma(rec.q); });
+        const auto preenche = [&](auto& r, const TGrupos::TGrupo& g) {
+            r.CST_PIS = CstPis(Situacao(g.Texto(0)), 50);
+            r.VL_DESC_PIS = g.Soma(1);
+            r.VL_BC_PIS = g.Soma(2);
+            r.ALIQ_PIS = g.Chaves[1].N;
+            r.VL_PIS = g.Soma(3);
+            r.CST_COFINS = CstCofins(Situacao(g.Texto(2)), 50);
+            r.VL_DESC_COFINS = g.Soma(1);
+            r.VL_BC_COFINS = g.Soma(4);
+            r.ALIQ_COFINS = g.Chaves[3].N;
+            r.VL_COFINS = g.Soma(5);
+            r.CFOP = CFOP(g.Texto(4));
+            r.COD_CTA = g.Texto(5);
         };
         if (pEscrApur == 0) {
-            CadaLinha(rec.q, [&] {
+            receitas.Cada([&](const TGrupos::TGrupo& g) {
                 TRegistroF500& r = *b.RegistroF500New();
-                r.VL_REC_CAIXA = D(rec.q, "TOTAL_PRODUTO");
-                preenche(r);
+                r.VL_REC_CAIXA = g.Soma(0);
+                preenche(r, g);
             });
             TConsulta det({"select c.cnpj_cpf, i.idproduto, i.cst_pis, i.cst_cofins, p.idplanocontas, p.numero_doc,",
                            "sum(i.valor_total) as total_produto from pedido p",
@@ -488,8 +492,8 @@ void TSPED_PC::DadosBlocoPC_F(db::TDataSet& CdsEmpresa, TDateTime pDatai, TDateT
                            "p.numero_doc"});
             Periodo(det, pDatai, pDataf);
             det.P("pEmpresa").SetAsInteger(empresa);
-            det.q.Open();
-            CadaLinha(det.q, [&] {
+            // One row per document and item: read as they come.
+            CadaLinhaLida(det, [&] {
                 TRegistroF525& r = *b.RegistroF525New();
                 r.VL_REC = D(det.q, "TOTAL_PRODUTO");
                 r.VL_REC_DET = r.VL_REC;
@@ -501,10 +505,10 @@ void TSPED_PC::DadosBlocoPC_F(db::TDataSet& CdsEmpresa, TDateTime pDatai, TDateT
                 r.CST_COFINS = CstCofins(Situacao(S(det.q, "CST_COFINS")), 50);
             });
         } else if (pEscrApur == 1) {
-            CadaLinha(rec.q, [&] {
+            receitas.Cada([&](const TGrupos::TGrupo& g) {
                 TRegistroF550& r = *b.RegistroF550New();
-                r.VL_REC_COMP = D(rec.q, "TOTAL_PRODUTO");
-                preenche(r);
+                r.VL_REC_COMP = g.Soma(0);
+                preenche(r, g);
             });
         }
     });
@@ -520,26 +524,27 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
         return;
     }
     a.IND_MOV = sped::TBrioIndMov::imComDados;
-    TConsulta q({"select e.cnpj_cpf, p.status_nfe, i.cst_pis, i.cst_cofins, i.cfop,",
-                 "sum(i.valor_total) as total_produto, count(i.id) as quant_docs from empresa e",
+    // The month's items summed per company, status, situations and CFOP as they are read.
+    TConsulta q({"select e.cnpj_cpf, p.status_nfe, i.cst_pis, i.cst_cofins, i.cfop, i.valor_total,",
+                 "iif(i.id is null, 0, 1) as quant_docs from empresa e",
                  "left outer join pedido p on p.idempresa = e.id",
                  "left outer join classificacao cf on p.id_classificacao = cf.id",
                  "left outer join pedido_itens i on i.idpedido = p.id",
                  "where p.data_entrega between :pDatai and :pDataf", "and p.cancelado = 'N'",
-                 "and p.numero_doc is not null", "and cf.apropriar_icms_ap = 'N'", "and p.valor_total > 0",
-                 "group by e.cnpj_cpf, p.status_nfe, i.cst_pis, i.cst_cofins, i.cfop"});
+                 "and p.numero_doc is not null", "and cf.apropriar_icms_ap = 'N'", "and p.valor_total > 0"});
     Periodo(q, pDatai, pDataf);
-    q.q.Open();
-    CadaLinha(q.q, [&] {
+    TGrupos grupos({"CNPJ_CPF", "STATUS_NFE", "CST_PIS", "CST_COFINS", "CFOP"}, {"VALOR_TOTAL", "QUANT_DOCS"});
+    CadaLinhaLida(q, [&] { grupos.Soma(q.q); });
+    grupos.Cada([&](const TGrupos::TGrupo& g) {
         TRegistro1900& r = *b.Registro1900New();
-        r.CNPJ = T(q.q, "CNPJ_CPF");
-        r.COD_MOD = T(q.q, "STATUS_NFE").empty() ? "01" : "55";
+        r.CNPJ = rtl::Trim(g.Texto(0));
+        r.COD_MOD = rtl::Trim(g.Texto(1)).empty() ? "01" : "55";
         r.COD_SIT = TBrioCodSitF::csffRegular;
-        r.VL_TOT_REC = D(q.q, "TOTAL_PRODUTO");
-        r.QUANT_DOC = I(q.q, "QUANT_DOCS");
-        r.CST_PIS = CstPis(Situacao(S(q.q, "CST_PIS")), 50);
-        r.CST_COFINS = CstCofins(Situacao(S(q.q, "CST_COFINS")), 50);
-        r.CFOP = CFOP(S(q.q, "CFOP"));
+        r.VL_TOT_REC = g.Soma(0);
+        r.QUANT_DOC = static_cast<int>(g.Soma(1));
+        r.CST_PIS = CstPis(Situacao(g.Texto(2)), 50);
+        r.CST_COFINS = CstCofins(Situacao(g.Texto(3)), 50);
+        r.CFOP = CFOP(g.Texto(4));
     });
 }
 
@@ -566,15 +571,24 @@ void GeraArquivoPisCofins(TSPED_PC& Gerador, TBrioSPEDPisCofins& Componente, db:
         Componente.SetArquivo(P.Arquivo);
         Componente.IniciaGeracao();
         const int empresa = rtl::StrToIntDef(P.CodEmp, 0);
+        // Each block goes to the file once filled, so that the month's records are not all held at
+        // once; the documents of a block being filled go ahead of it as they pile up.
         Gerador.DadosBlocoPC_0(CdsEmpresa, CdsContabil, P.Datai, P.Dataf, P.COD_VERPC, P.SitEspecial, P.IndicadorPC,
                                P.COD_FIN, P.NumeroRecAnterior, P.CodEmp, P.Incidencia, P.AproCred, P.ContrApur,
                                P.EscrApur);
+        Componente.WriteBloco_0();
         Gerador.DadosBlocoPC_A(CdsEmpresa, P.Datai, P.Dataf, empresa);
+        Componente.WriteBloco_A();
         Gerador.DadosBlocoPC_C(CdsEmpresa, P.Datai, P.Dataf, empresa, P.EscrApur, P.VerificaSTIPI);
+        Componente.WriteBloco_C();
         Gerador.DadosBlocoPC_D();
+        Componente.WriteBloco_D();
         Gerador.DadosBlocoPC_F(CdsEmpresa, P.Datai, P.Dataf, empresa, P.EscrApur);
+        Componente.WriteBloco_F();
         Gerador.DadosBlocoPC_M();
+        Componente.WriteBloco_M();
         Gerador.DadosBlocoPC_1(P.Datai, P.Dataf, P.EscrApur);
+        Componente.WriteBloco_1();
         Gerador.DadosBlocoPC_9();
     } catch (...) {
         Componente.CancelaGeracao();

@@ -72,12 +72,16 @@ void TSPED_PC::NotasC(bool Compra, int Empresa, TDateTime Datai, TDateTime Dataf
             "where p.data_entrega between :pDatai and :pDataf", "and p.cancelado = 'N'",
             "and p.numero_doc is not null", "and p.idempresa = :pEmpresa", "and x.apropriar_icms_ap = 'N'"});
     db::TSQLQuery& q = docs->q;
-    Periodo(*docs, Datai, Dataf);
-    docs->P("pEmpresa").SetAsInteger(Empresa);
-    q.Open();
-    IniciaEtapa(Compra ? "Registros de Entrada" : "Registros de Saidas", ContaRegistros(q));
+    const auto parametros = [&](TConsulta& c) {
+        Periodo(c, Datai, Dataf);
+        c.P("pEmpresa").SetAsInteger(Empresa);
+    };
+    parametros(*docs);
+    // The documents of the month read as they come, each written ahead with its items as they
+    // pile up.
+    IniciaEtapa(Compra ? "Registros de Entrada" : "Registros de Saidas", ContaLinhas(*docs, parametros));
     const int tipo = Compra ? 0 : 1;
-    CadaLinha(q, [&] {
+    CadaLinhaLida(*docs, [&] {
         const std::string status = T(q, "STATUS_NFE");
         const bool reportado = Compra ? (status.empty() || status == "100") : status == "100";
         if (reportado) {
@@ -203,17 +207,18 @@ void TSPED_PC::NotasC(bool Compra, int Empresa, TDateTime Datai, TDateTime Dataf
 
 void TSPED_PC::ConsolidaVendas(int Empresa, TDateTime Datai, TDateTime Dataf) {
     TBloco_C& b = *Sped().Bloco_C();
-    TConsulta prod({"select i.idproduto, pr.codigo_ncm,",
-                    "sum((i.valor - coalesce(i.desconto, 0)) * i.quantidade) as val_prod from pedido p",
-                    "left outer join classificacao cf on p.id_classificacao = cf.id",
-                    "inner join pedido_itens i on i.idpedido = p.id", "inner join produtos pr on pr.id = i.idproduto",
-                    "where p.data_entrega between :pDatai and :pDataf", "and p.cancelado = 'N'",
-                    "and p.numero_doc is not null", "and p.idempresa = :pEmpresa", "and cf.apropriar_icms_ap = 'N'",
-                    "group by i.idproduto, pr.codigo_ncm"});
-    Periodo(prod, Datai, Dataf);
-    prod.P("pEmpresa").SetAsInteger(Empresa);
-    prod.q.Open();
-    IniciaEtapa("Consolidação de saídas", ContaRegistros(prod.q));
+    // The month's items summed per product as they are read.
+    TConsulta itens({"select i.idproduto, pr.codigo_ncm,",
+                     "(i.valor - coalesce(i.desconto, 0)) * i.quantidade as val_prod from pedido p",
+                     "left outer join classificacao cf on p.id_classificacao = cf.id",
+                     "inner join pedido_itens i on i.idpedido = p.id", "inner join produtos pr on pr.id = i.idproduto",
+                     "where p.data_entrega between :pDatai and :pDataf", "and p.cancelado = 'N'",
+                     "and p.numero_doc is not null", "and p.idempresa = :pEmpresa", "and cf.apropriar_icms_ap = 'N'"});
+    Periodo(itens, Datai, Dataf);
+    itens.P("pEmpresa").SetAsInteger(Empresa);
+    TGrupos produtos({"IDPRODUTO", "CODIGO_NCM"}, {"VAL_PROD"});
+    CadaLinhaLida(itens, [&] { produtos.Soma(itens.q); });
+    IniciaEtapa("Consolidação de saídas", produtos.Count());
     db::TClientDataSet& cons = *CdsConsolidacao;
     // The PIS (or COFINS) lines of the product summed per CST and CFOP.
     const auto consolida = [&](int produto, const char* cst, const char* aliq, const char* valor) {
@@ -251,15 +256,15 @@ void TSPED_PC::ConsolidaVendas(int Empresa, TDateTime Datai, TDateTime Dataf) {
             cons.Post();
         });
     };
-    CadaLinha(prod.q, [&] {
-        const int produto = I(prod.q, "IDPRODUTO");
+    produtos.Cada([&](const TGrupos::TGrupo& g) {
+        const int produto = static_cast<int>(g.Chaves[0].N);
         TRegistroC180& c = *b.RegistroC180New();
         c.COD_MOD = "55";
         c.DT_DOC_INI = Datai;
         c.DT_DOC_FIN = Dataf;
         c.COD_ITEM = Num(produto);
-        c.COD_NCM = T(prod.q, "CODIGO_NCM");
-        c.VL_TOT_ITEM = D(prod.q, "VAL_PROD");
+        c.COD_NCM = rtl::Trim(g.Texto(1));
+        c.VL_TOT_ITEM = g.Soma(0);
 
         consolida(produto, "cst_pis", "aliq_pis", "val_pis");
         CadaLinha(cons, [&] {
@@ -370,9 +375,12 @@ void TSPED_PC::ConsolidaECF(int Empresa, TDateTime Datai, TDateTime Dataf) {
     c.COD_MOD = "2D";
     Marco(25);
     // The PIS lines by the order date, the COFINS lines by the delivery date.
-    const auto linhas = [&](const char* data, const char* cst, const char* aliq, int Posicao, auto&& Acao) {
+    // The coupons' items of the month summed per product, situation, CFOP and rate as they are read.
+    const auto linhas = [&](const char* data, const char* cst, const char* aliq, const char* valor, int Posicao,
+                            auto&& Acao) {
         TConsulta q({});
-        Linhas(q, std::string("i.idproduto, i.") + cst + ", i.cfop, i." + aliq);
+        q.q.SQL.Add(std::string("select i.idproduto, i.") + cst + ", i.cfop, i." + aliq + ",");
+        q.q.SQL.Add(std::string("(i.valor - coalesce(i.desconto, 0)) * i.quantidade as val_prod, i.") + valor);
         for (const char* l : {"from pedido p", "inner join pedido_itens i on i.idpedido = p.id",
                               "left outer join classificacao cf on p.id_classificacao = cf.id"})
             q.q.SQL.Add(l);
@@ -380,35 +388,37 @@ void TSPED_PC::ConsolidaECF(int Empresa, TDateTime Datai, TDateTime Dataf) {
         for (const char* l : {"and p.cancelado = 'N'", "and p.coo > 0", "and p.idempresa = :pEmpresa",
                               "and cf.apropriar_icms_ap = 'N'"})
             q.q.SQL.Add(l);
-        q.q.SQL.Add(std::string("group by i.idproduto, i.") + cst + ", i.cfop, i." + aliq);
         Periodo(q, Datai, Dataf);
         q.P("pEmpresa").SetAsInteger(Empresa);
-        q.q.Open();
-        CadaLinha(q.q, [&] {
-            Acao(q.q);
+        TGrupos grupos({"IDPRODUTO", rtl::UpperCase(cst), "CFOP", rtl::UpperCase(aliq)},
+                       {"VAL_PROD", rtl::UpperCase(valor)});
+        CadaLinhaLida(q, [&] { grupos.Soma(q.q); });
+        grupos.Cada([&](const TGrupos::TGrupo& g) {
+            Acao(g);
             Marco(Posicao);
         });
     };
     // A coupon item without a PIS or COFINS situation takes the default; a
     // text that is no number stops the generation.
-    linhas("data_pedido", "cst_pis", "aliq_pis", 29, [&](db::TDataSet& q) {
+    // Columns of a group: product, situation, CFOP, rate; sums: value, tax.
+    linhas("data_pedido", "cst_pis", "aliq_pis", "valor_pis", 29, [&](const TGrupos::TGrupo& g) {
         TRegistroC491& r = *b.RegistroC491New();
-        r.COD_ITEM = S(q, "IDPRODUTO");
-        r.CST_PIS = CstPis(Inteiro(S(q, "CST_PIS")), 99);
-        r.CFOP = CFOP(S(q, "CFOP"));
-        r.VL_ITEM = D(q, "VAL_PROD");
-        r.VL_BC_PIS = D(q, "VAL_PROD");
-        r.ALIQ_PIS = D(q, "ALIQ_PIS");
-        r.VL_PIS = D(q, "VAL_PIS");
+        r.COD_ITEM = g.Texto(0);
+        r.CST_PIS = CstPis(Inteiro(g.Texto(1)), 99);
+        r.CFOP = CFOP(g.Texto(2));
+        r.VL_ITEM = g.Soma(0);
+        r.VL_BC_PIS = g.Soma(0);
+        r.ALIQ_PIS = g.Chaves[3].N;
+        r.VL_PIS = g.Soma(1);
     });
-    linhas("data_entrega", "cst_cofins", "aliq_cofins", 30, [&](db::TDataSet& q) {
+    linhas("data_entrega", "cst_cofins", "aliq_cofins", "valor_cofins", 30, [&](const TGrupos::TGrupo& g) {
         TRegistroC495& r = *b.RegistroC495New();
-        r.COD_ITEM = S(q, "IDPRODUTO");
-        r.CST_COFINS = CstCofins(Inteiro(S(q, "CST_COFINS")), 50);
-        r.CFOP = CFOP(S(q, "CFOP"));
-        r.VL_ITEM = D(q, "VAL_PROD");
-        r.VL_BC_COFINS = D(q, "VAL_PROD");
-        r.ALIQ_COFINS = D(q, "ALIQ_COFINS");
-        r.VL_COFINS = D(q, "VAL_COFINS");
+        r.COD_ITEM = g.Texto(0);
+        r.CST_COFINS = CstCofins(Inteiro(g.Texto(1)), 50);
+        r.CFOP = CFOP(g.Texto(2));
+        r.VL_ITEM = g.Soma(0);
+        r.VL_BC_COFINS = g.Soma(0);
+        r.ALIQ_COFINS = g.Chaves[3].N;
+        r.VL_COFINS = g.Soma(1);
     });
 }

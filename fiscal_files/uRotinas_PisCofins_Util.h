@@ -1,6 +1,10 @@
 #pragma once
 // Value rules shared by the fillers of the EFD-Contribuições generator.
+#include <algorithm>
+#include <initializer_list>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/uLibrary.h"
 #include "platform/db/DB.h"
@@ -94,5 +98,111 @@ template <typename F>
 inline void CadaLinha(db::TDataSet& q, F Acao) {
     for (q.First(); !q.Eof(); q.Next()) Acao();
 }
+
+// Every row of a query as it comes from the data base, none of them kept: the query is its one
+// row while `Acao` runs. The queries whose rows grow with the month are read this way.
+template <typename F>
+inline void CadaLinhaLida(TConsulta& c, F Acao) {
+    c.q.ForEachRow([&](db::TSQLQuery&) { Acao(); });
+}
+
+// The rows a query gives, counted by the data base (with the parameters `Parametros` sets), for
+// a progress bar over a query read as it comes.
+template <typename F>
+inline int ContaLinhas(const TConsulta& c, F Parametros) {
+    TConsulta n({"select count(*) as n from ("});
+    for (const std::string& l : c.q.SQL.Items()) n.q.SQL.Add(l);
+    n.q.SQL.Add(")");
+    Parametros(n);
+    n.q.Open();
+    return I(n.q, "N");
+}
+
+// The rows of a query summed into groups by the program, as a "group by" of the data base would,
+// but with each row read as it comes and only the groups kept: the data base sorts none of the
+// month's rows (its sort of them held tens of MiB). The groups come in the order of such a "group
+// by": column by column ascending, nulls first, numbers by value and texts as if filled with
+// blanks to the same length. A sum does not depend on the order of its rows beyond the last
+// digits of a double, far below the four decimals an amount keeps.
+class TGrupos {
+public:
+    struct TValor {
+        bool Nulo = true, Numero = false;
+        double N = 0;
+        std::string Texto;  // the column as text (the first row's)
+    };
+    struct TSoma {
+        bool Nulo = true;
+        double N = 0;
+    };
+    // A group as it is read: its columns and its sums by their place in the lists given.
+    struct TGrupo {
+        const std::vector<TValor>& Chaves;
+        const std::vector<TSoma>& Somas;
+        const std::string& Texto(size_t i) const { return Chaves[i].Texto; }
+        double Soma(size_t i) const { return Somas[i].Nulo ? 0 : Somas[i].N; }
+    };
+
+    TGrupos(std::initializer_list<std::string> Chaves, std::initializer_list<std::string> Somas)
+        : FChaves(Chaves), FSomas(Somas) {}
+
+    // The current row of `q` into its group.
+    void Soma(db::TDataSet& q) {
+        std::vector<TValor> chave(FChaves.size());
+        for (size_t i = 0; i < FChaves.size(); ++i) {
+            const db::TField& f = q.FieldByName(FChaves[i]);
+            TValor& v = chave[i];
+            v.Nulo = f.IsNull();
+            if (v.Nulo) continue;
+            v.Texto = f.AsString();
+            switch (f.DataType()) {
+                case db::TFieldType::ftSmallint:
+                case db::TFieldType::ftInteger:
+                case db::TFieldType::ftLargeint:
+                case db::TFieldType::ftBCD:
+                case db::TFieldType::ftFloat:
+                case db::TFieldType::ftCurrency:
+                    v.Numero = true;
+                    v.N = f.AsFloat();
+                    break;
+                default: break;
+            }
+        }
+        std::vector<TSoma>& somas = FGrupos.try_emplace(std::move(chave), FSomas.size()).first->second;
+        for (size_t i = 0; i < FSomas.size(); ++i) {
+            const db::TField& f = q.FieldByName(FSomas[i]);
+            if (f.IsNull()) continue;
+            somas[i].N = somas[i].Nulo ? f.AsFloat() : somas[i].N + f.AsFloat();
+            somas[i].Nulo = false;
+        }
+    }
+    int Count() const { return static_cast<int>(FGrupos.size()); }
+    template <typename F>
+    void Cada(F Acao) const {
+        for (const auto& [chave, somas] : FGrupos) Acao(TGrupo{chave, somas});
+    }
+
+private:
+    struct TMenor {
+        static int Compara(const TValor& a, const TValor& b) {
+            if (a.Nulo || b.Nulo) return a.Nulo == b.Nulo ? 0 : a.Nulo ? -1 : 1;
+            if (a.Numero && b.Numero) return a.N < b.N ? -1 : b.N < a.N ? 1 : 0;
+            const size_t n = std::max(a.Texto.size(), b.Texto.size());
+            for (size_t i = 0; i < n; ++i) {
+                const auto ca = static_cast<unsigned char>(i < a.Texto.size() ? a.Texto[i] : ' ');
+                const auto cb = static_cast<unsigned char>(i < b.Texto.size() ? b.Texto[i] : ' ');
+                if (ca != cb) return ca < cb ? -1 : 1;
+            }
+            return 0;
+        }
+        bool operator()(const std::vector<TValor>& a, const std::vector<TValor>& b) const {
+            for (size_t i = 0; i < a.size(); ++i)
+                if (const int c = Compara(a[i], b[i]); c != 0) return c < 0;
+            return false;
+        }
+    };
+    std::vector<std::string> FChaves, FSomas;
+    std::map<std::vector<TValor>, std::vector<TSoma>, TMenor> FGrupos;
+};
 
 }  // namespace rotinas_pc

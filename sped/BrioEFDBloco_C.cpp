@@ -1,6 +1,5 @@
 #include "sped/BrioEFDBloco_C.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -129,20 +128,11 @@ bool TBloco_C::PodeFatiar() const {
 }
 
 void TBloco_C::EscreveFatia() {
-    if (FArquivoFatias.empty()) {
-        std::string modelo = rtl::GetTempDir() + "quendor_bloco_c_XXXXXX";
-        const int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
-        if (fd < 0) return;  // no spool: the notes stay in memory
-        // The spool is reached through its open descriptor only, so that a generation killed
-        // halfway leaves no file in the temporary folder.
-        ::unlink(modelo.c_str());
-        FDescritorFatias = fd;
-        FArquivoFatias = "/proc/self/fd/" + std::to_string(fd);
-    }
+    if (!FFatias.Abre()) return;  // no spool: the notes stay in memory
     const std::string nome = NomeArquivo;
     const int buffer = LinhasBuffer();
     const int linhas = FRegistroC990->QTD_LIN_C;
-    NomeArquivo = FArquivoFatias;
+    NomeArquivo = FFatias.Nome();
     SetLinhasBuffer(1000);
     try {
         WriteRegistroC100();
@@ -163,30 +153,17 @@ void TBloco_C::EscreveFatia() {
 }
 
 void TBloco_C::EmiteFatias() {
-    if (FArquivoFatias.empty()) return;
+    if (!FFatias.Aberto()) return;
     WriteBuffer();  // what stands before the notes
     LimpaConteudo();
     DescarregaArquivo();
-    std::FILE* de = std::fopen(FArquivoFatias.c_str(), "rb");
-    std::FILE* para = de ? std::fopen(NomeArquivo.c_str(), "ab") : nullptr;
-    bool ok = de && para;
-    std::vector<char> bloco(1 << 20);
-    while (ok) {
-        const size_t n = std::fread(bloco.data(), 1, bloco.size(), de);
-        if (n == 0) break;
-        ok = std::fwrite(bloco.data(), 1, n, para) == n;
-    }
-    if (de) std::fclose(de);
-    if (para && std::fclose(para) != 0) ok = false;
-    if (!ok) throw rtl::EInOutError("Não foi possível gravar o arquivo \"" + NomeArquivo + "\"");
+    FFatias.CopiaPara(NomeArquivo, 0, FFatias.Tamanho());
     FRegistroC990->QTD_LIN_C += FLinhasFatiadas;
     DescartaFatias();
 }
 
 void TBloco_C::DescartaFatias() {
-    if (FDescritorFatias >= 0) ::close(FDescritorFatias);
-    FDescritorFatias = -1;
-    FArquivoFatias.clear();
+    FFatias.Fecha();
     FLinhasFatiadas = 0;
     FPendentes = 0;
 }

@@ -184,8 +184,7 @@ private:
     TContadorRegistros FContador;
     int FLimiteFatia = 0;
     int FPendentes = 0;        // C100 and C170 records since the last slice
-    std::string FArquivoFatias;  // the spool; empty while nothing was written ahead
-    int FDescritorFatias = -1;   // the spool has no name in its folder: a killed run leaves nothing behind
+    TArquivoAdiantado FFatias;  // the spool; closed while nothing was written ahead
     int FLinhasFatiadas = 0;   // lines in the spool, counted into C990 when it goes into the file
 };
 

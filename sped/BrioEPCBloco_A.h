@@ -66,6 +66,7 @@ protected:
     void NovosRegistros() override;
 
 private:
+    void WriteRegistroA100(const TRegistroA100& d);
     std::unique_ptr<TRegistroA001> FRegistroA001;
 };
 

@@ -15,9 +15,18 @@ void TBloco_C::NovosRegistros() { FRegistroC001 = std::make_unique<TRegistroC001
 
 TRegistroC010& TBloco_C::C010(const char* Filho) { return *UltimoPai(FRegistroC001->RegistroC010, Filho, "C010"); }
 
-TRegistroC100* TBloco_C::RegistroC100New() { return C010("C100").RegistroC100.New(); }
+TRegistroC100* TBloco_C::RegistroC100New() {
+    TRegistroC010& e = C010("C100");
+    // The documents before this one are complete: the place to write them ahead.
+    if (ContaPendente())
+        Adianta(FRegistroC001->RegistroC010.Count() - 1, e.RegistroC100,
+                [&](const TRegistroC100& d) { WriteRegistroC100(d); });
+    return e.RegistroC100.New();
+}
 TRegistroC170* TBloco_C::RegistroC170New() {
-    return UltimoPai(C010("C170").RegistroC100, "C170", "C100")->RegistroC170.New();
+    TRegistroC170* i = UltimoPai(C010("C170").RegistroC100, "C170", "C100")->RegistroC170.New();
+    ContaPendente();
+    return i;
 }
 TRegistroC180* TBloco_C::RegistroC180New() { return C010("C180").RegistroC180.New(); }
 TRegistroC181* TBloco_C::RegistroC181New() {
@@ -54,37 +63,42 @@ std::string TBloco_C::Cofins(const TRegistroC185& r) const {
            ValorNulo(r.ALIQ_COFINS_QUANT, 4) + Valor(r.VL_COFINS) + Texto(r.COD_CTA);
 }
 
+// A document with its items.
+void TBloco_C::WriteRegistroC100(const TRegistroC100& d) {
+    Check(d.COD_MOD != "55" || !rtl::Trim(d.CHV_NFE).empty(),
+          "(C-C100) DOCUMENTO \"%s\": o modelo 55 exige a chave da NF-e!", {d.NUM_DOC});
+    AddLinha("C100", Inteiro(Ord(d.IND_OPER)) + Inteiro(Ord(d.IND_EMIT)) + Texto(d.COD_PART) +
+                         Texto(d.COD_MOD) + Texto(SituacaoDFToStr(d.COD_SIT)) + Texto(d.SER) +
+                         Texto(d.NUM_DOC) + Texto(d.CHV_NFE) + Data(d.DT_DOC) + Data(d.DT_E_S) +
+                         Valor(d.VL_DOC) + Texto(IndPgtoToStr(d.IND_PGTO)) + Valor(d.VL_DESC) +
+                         Valor(d.VL_ABAT_NT) + Valor(d.VL_MERC) + Texto(IndFrtToStr(d.IND_FRT)) +
+                         Valor(d.VL_FRT) + Valor(d.VL_SEG) + Valor(d.VL_OUT_DA) + Valor(d.VL_BC_ICMS) +
+                         Valor(d.VL_ICMS) + Valor(d.VL_BC_ICMS_ST) + Valor(d.VL_ICMS_ST) + Valor(d.VL_IPI) +
+                         Valor(d.VL_PIS) + Valor(d.VL_COFINS) + Valor(d.VL_PIS_ST) + Valor(d.VL_COFINS_ST));
+    Cada(d.RegistroC170, [&](const TRegistroC170& i) {
+        AddLinha("C170",
+                 Texto(i.NUM_ITEM) + Texto(i.COD_ITEM) + Texto(i.DESCR_COMPL) + Var(i.QTD, 5) + Texto(i.UNID) +
+                     Valor(i.VL_ITEM) + Valor(i.VL_DESC) + Inteiro(Ord(i.IND_MOV)) +
+                     Texto(CstIcmsToStr(i.CST_ICMS)) + Texto(i.CFOP) + Texto(i.COD_NAT) +
+                     Valor(i.VL_BC_ICMS) + Valor(i.ALIQ_ICMS) + Valor(i.VL_ICMS) + Valor(i.VL_BC_ICMS_ST) +
+                     Valor(i.ALIQ_ST) + Valor(i.VL_ICMS_ST) +
+                     Texto(i.IND_APUR == TBrioApuracaoIPI::iaNenhum ? std::string()
+                                                                     : std::to_string(Ord(i.IND_APUR))) +
+                     Texto(CstIpiToStr(i.CST_IPI)) + Texto(i.COD_ENQ) + Valor(i.VL_BC_IPI) +
+                     Valor(i.ALIQ_IPI) + Valor(i.VL_IPI) + Texto(CstPisToStr(i.CST_PIS)) +
+                     Var(i.VL_BC_PIS) + Var(i.ALIQ_PIS_PERC, 4) + VarNulo(i.QUANT_BC_PIS, 3) +
+                     VarNulo(i.ALIQ_PIS_R, 4) + Var(i.VL_PIS) + Texto(CstCofinsToStr(i.CST_COFINS)) +
+                     Var(i.VL_BC_COFINS) + Var(i.ALIQ_COFINS_PERC, 4) + VarNulo(i.QUANT_BC_COFINS, 3) +
+                     VarNulo(i.ALIQ_COFINS_R, 4) + Var(i.VL_COFINS) + Texto(i.COD_CTA));
+    });
+}
+
 void TBloco_C::WriteRegistros() {
+    int c010 = 0;
     Cada(FRegistroC001->RegistroC010, [&](const TRegistroC010& e) {
         AddLinha("C010", Texto(e.CNPJ) + Texto(IndEscrituracaoToStr(e.IND_ESCRI)));
-        Cada(e.RegistroC100, [&](const TRegistroC100& d) {
-            Check(d.COD_MOD != "55" || !rtl::Trim(d.CHV_NFE).empty(),
-                  "(C-C100) DOCUMENTO \"%s\": o modelo 55 exige a chave da NF-e!", {d.NUM_DOC});
-            AddLinha("C100", Inteiro(Ord(d.IND_OPER)) + Inteiro(Ord(d.IND_EMIT)) + Texto(d.COD_PART) +
-                                 Texto(d.COD_MOD) + Texto(SituacaoDFToStr(d.COD_SIT)) + Texto(d.SER) +
-                                 Texto(d.NUM_DOC) + Texto(d.CHV_NFE) + Data(d.DT_DOC) + Data(d.DT_E_S) +
-                                 Valor(d.VL_DOC) + Texto(IndPgtoToStr(d.IND_PGTO)) + Valor(d.VL_DESC) +
-                                 Valor(d.VL_ABAT_NT) + Valor(d.VL_MERC) + Texto(IndFrtToStr(d.IND_FRT)) +
-                                 Valor(d.VL_FRT) + Valor(d.VL_SEG) + Valor(d.VL_OUT_DA) + Valor(d.VL_BC_ICMS) +
-                                 Valor(d.VL_ICMS) + Valor(d.VL_BC_ICMS_ST) + Valor(d.VL_ICMS_ST) + Valor(d.VL_IPI) +
-                                 Valor(d.VL_PIS) + Valor(d.VL_COFINS) + Valor(d.VL_PIS_ST) + Valor(d.VL_COFINS_ST));
-            Cada(d.RegistroC170, [&](const TRegistroC170& i) {
-                AddLinha("C170",
-                         Texto(i.NUM_ITEM) + Texto(i.COD_ITEM) + Texto(i.DESCR_COMPL) + Var(i.QTD, 5) + Texto(i.UNID) +
-                             Valor(i.VL_ITEM) + Valor(i.VL_DESC) + Inteiro(Ord(i.IND_MOV)) +
-                             Texto(CstIcmsToStr(i.CST_ICMS)) + Texto(i.CFOP) + Texto(i.COD_NAT) +
-                             Valor(i.VL_BC_ICMS) + Valor(i.ALIQ_ICMS) + Valor(i.VL_ICMS) + Valor(i.VL_BC_ICMS_ST) +
-                             Valor(i.ALIQ_ST) + Valor(i.VL_ICMS_ST) +
-                             Texto(i.IND_APUR == TBrioApuracaoIPI::iaNenhum ? std::string()
-                                                                             : std::to_string(Ord(i.IND_APUR))) +
-                             Texto(CstIpiToStr(i.CST_IPI)) + Texto(i.COD_ENQ) + Valor(i.VL_BC_IPI) +
-                             Valor(i.ALIQ_IPI) + Valor(i.VL_IPI) + Texto(CstPisToStr(i.CST_PIS)) +
-                             Var(i.VL_BC_PIS) + Var(i.ALIQ_PIS_PERC, 4) + VarNulo(i.QUANT_BC_PIS, 3) +
-                             VarNulo(i.ALIQ_PIS_R, 4) + Var(i.VL_PIS) + Texto(CstCofinsToStr(i.CST_COFINS)) +
-                             Var(i.VL_BC_COFINS) + Var(i.ALIQ_COFINS_PERC, 4) + VarNulo(i.QUANT_BC_COFINS, 3) +
-                             VarNulo(i.ALIQ_COFINS_R, 4) + Var(i.VL_COFINS) + Texto(i.COD_CTA));
-            });
-        });
+        EmiteAdiantados(c010++);
+        Cada(e.RegistroC100, [&](const TRegistroC100& d) { WriteRegistroC100(d); });
         Cada(e.RegistroC180, [&](const TRegistroC180& c) {
             AddLinha("C180", Texto(c.COD_MOD) + Data(c.DT_DOC_INI) + Data(c.DT_DOC_FIN) + Texto(c.COD_ITEM) +
                                  Texto(c.COD_NCM) + Texto(c.EX_IPI) + Valor(c.VL_TOT_ITEM));

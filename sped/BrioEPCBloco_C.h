@@ -171,6 +171,7 @@ protected:
 
 private:
     TRegistroC010& C010(const char* Filho);
+    void WriteRegistroC100(const TRegistroC100& d);
     std::string Pis(const TRegistroC181& r) const;
     std::string Cofins(const TRegistroC185& r) const;
     std::unique_ptr<TRegistroC001> FRegistroC001;

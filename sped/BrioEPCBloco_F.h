@@ -76,6 +76,7 @@ protected:
     void NovosRegistros() override;
 
 private:
+    void WriteRegistroF525(const TRegistroF525& r);
     std::string Receita(const Currency& VL_REC, const TReceitaF5x0& r) const;
     std::unique_ptr<TRegistroF001> FRegistroF001;
 };

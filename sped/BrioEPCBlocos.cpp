@@ -103,13 +103,72 @@ std::string CstIpiToStr(TBrioCstIpi Value) {
 TBlocoEPC::TBlocoEPC(const char* Abertura, const char* Fechamento, std::initializer_list<const char*> Registros,
                      const char* Inicial)
     : FInicial(Inicial),
-      FAbertura(Abertura), FFechamento(Fechamento), FContador(Registros) {}
+      FAbertura(Abertura), FFechamento(Fechamento), FContador(Registros), FContadorAdiantado(Registros) {}
 
 void TBlocoEPC::LimpaRegistros() {
     NovosRegistros();
     FContador.Zera();
     FLinhas = 0;
     LimpaConteudo();
+    DescartaAdiantados();
+    FAdiantavel = false;
+}
+
+bool TBlocoEPC::ContaPendente() {
+    ++FPendentes;
+    if (FLimiteAdiantamento == 0 || FPendentes <= FLimiteAdiantamento) return false;
+    // Nothing may stand in the block's lines before what goes ahead, and a block without data
+    // writes none of it.
+    if (!FAdiantavel || Gravado || NomeArquivo.empty() || LinhasPendentes() != 0) return false;
+    return Abertura().IND_MOV == TBrioIndMov::imComDados;
+}
+
+void TBlocoEPC::AdiantaComo(int Pai, const std::function<void()>& Escreve) {
+    FPendentes = 0;
+    if (!FAdiantado.Abre()) return;
+    const std::string nome = NomeArquivo;
+    const int buffer = LinhasBuffer();
+    const int64_t de = FAdiantado.Tamanho();
+    // The lines counted apart from those of the block's own writing.
+    std::swap(FContador, FContadorAdiantado);
+    std::swap(FLinhas, FLinhasAdiantadas);
+    NomeArquivo = FAdiantado.Nome();
+    SetLinhasBuffer(1000);
+    const auto volta = [&] {
+        LimpaConteudo();
+        NomeArquivo = nome;
+        SetLinhasBuffer(buffer);
+        std::swap(FContador, FContadorAdiantado);
+        std::swap(FLinhas, FLinhasAdiantadas);
+    };
+    try {
+        Escreve();
+        WriteBuffer();
+    } catch (...) {
+        volta();
+        throw;
+    }
+    volta();
+    if (!FPedacos.empty() && FPedacos.back().Pai == Pai) FPedacos.back().Ate = FAdiantado.Tamanho();
+    else FPedacos.push_back({Pai, de, FAdiantado.Tamanho()});
+}
+
+void TBlocoEPC::EmiteAdiantados(int Pai) {
+    for (const TPedaco& p : FPedacos) {
+        if (p.Pai != Pai) continue;
+        WriteBuffer();  // what stands before them
+        LimpaConteudo();
+        DescarregaArquivo();
+        FAdiantado.CopiaPara(NomeArquivo, p.De, p.Ate);
+    }
+}
+
+void TBlocoEPC::DescartaAdiantados() {
+    FAdiantado.Fecha();
+    FPedacos.clear();
+    FContadorAdiantado.Zera();
+    FLinhasAdiantadas = 0;
+    FPendentes = 0;
 }
 
 TContagemRegistros TBlocoEPC::Contagem9900() const {
@@ -139,7 +198,13 @@ void TBlocoEPC::WriteBloco() {
     WriteRegistroInicial();
     const TOpenBlocos& a = Abertura();
     AddLinha(FAbertura, Inteiro(Ord(a.IND_MOV)));
-    if (a.IND_MOV == TBrioIndMov::imComDados) WriteRegistros();
+    if (a.IND_MOV == TBrioIndMov::imComDados) {
+        WriteRegistros();
+        // The lines written ahead are in the file now.
+        FContador.Soma(FContadorAdiantado);
+        FLinhas += FLinhasAdiantadas;
+    }
+    DescartaAdiantados();
     AddLinha(FFechamento, Inteiro(FLinhas + 1));
 }
 

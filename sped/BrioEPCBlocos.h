@@ -3,8 +3,10 @@
 // coded fields and their codes, and the base of every block writer (line
 // formatting, per-register tally for block 9, the block's line count).
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
@@ -123,6 +125,17 @@ public:
     int RegistroCount(const char* REG) const { return FContador.Valor(REG); }
     void LimpaRegistros() override;
 
+    // Records of the block's long list (the documents of each company, with their items) kept in
+    // memory at most: above this many made since the last piece, the complete ones are written
+    // ahead to a file of the block, which goes into the file at their place when the block is
+    // written; the line counts go with them. Only while the writer allows it (the blocks before
+    // this one written, so that its checks report in the file's order); 0: never. A record is
+    // complete once the next one of its list is made: the one before is not touched again.
+    int LimiteAdiantamento() const { return FLimiteAdiantamento; }
+    void SetLimiteAdiantamento(int Value) { FLimiteAdiantamento = Value > 0 ? Value : 0; }
+    bool Adiantavel() const { return FAdiantavel; }
+    void SetAdiantavel(bool Value) { FAdiantavel = Value; }
+
 protected:
     virtual TOpenBlocos& Abertura() = 0;
     // The registers between the opening and closing lines.
@@ -131,6 +144,21 @@ protected:
     virtual void WriteRegistroInicial() {}
 
     void AddLinha(const char* REG, const std::string& Campos);
+
+    // Called by the New of the long list's records and their children; true when the records of
+    // the long list are to be written ahead before the next one is made.
+    bool ContaPendente();
+    // The records of the long list `Lista` of the company at `Pai` (each written by `Escreve`)
+    // written ahead and freed; they stay in memory when no file can be made.
+    template <typename Lista, typename FEscreve>
+    void Adianta(int Pai, Lista& L, FEscreve Escreve) {
+        AdiantaComo(Pai, [&] {
+            Cada(L, Escreve);
+            L.Clear();
+        });
+    }
+    // In WriteRegistros, at the long list's place of the company at `Pai`: what was written ahead.
+    void EmiteAdiantados(int Pai);
     std::string Texto(const std::string& V) const { return LFill(V); }
     std::string Inteiro(int64_t V, bool Nulo = false) const { return LFill(V, 0, Nulo); }
     std::string Data(TDateTime V) const { return LFill(V, "ddmmyyyy", true); }
@@ -141,11 +169,27 @@ protected:
     std::string VarNulo(const TVariant& V, int Decimais) const;
 
 private:
+    void AdiantaComo(int Pai, const std::function<void()>& Escreve);
+    void DescartaAdiantados();
+
     const char* FInicial;
     const char* FAbertura;
     const char* FFechamento;
     TContadorRegistros FContador;
     int FLinhas = 0;
+    // Written ahead: the file, its pieces (the company of each and where it lies), and the lines
+    // of every register in it, counted into the block when it is written.
+    struct TPedaco {
+        int Pai;
+        int64_t De, Ate;
+    };
+    TArquivoAdiantado FAdiantado;
+    std::vector<TPedaco> FPedacos;
+    TContadorRegistros FContadorAdiantado;
+    int FLinhasAdiantadas = 0;
+    int FLimiteAdiantamento = 0;
+    int FPendentes = 0;
+    bool FAdiantavel = false;
 };
 
 }  // namespace sped::epc

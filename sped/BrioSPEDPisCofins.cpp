@@ -14,6 +14,13 @@
 
 namespace sped::epc {
 
+namespace {
+
+// Documents and items of a block kept in memory at most while the file is written.
+constexpr int kLimiteAdiantamento = 2000;
+
+}  // namespace
+
 TBrioSPEDPisCofins::TBrioSPEDPisCofins()
     : FBloco_0(std::make_unique<TBloco_0>()),
       FBloco_A(std::make_unique<TBloco_A>()),
@@ -24,6 +31,21 @@ TBrioSPEDPisCofins::TBrioSPEDPisCofins()
       FBloco_1(std::make_unique<TBloco_1>()),
       FBloco_9(std::make_unique<sped::TBloco_9>()) {
     AplicaConfiguracao();
+    // The blocks whose documents grow with the month write them ahead.
+    FBloco_A->SetLimiteAdiantamento(kLimiteAdiantamento);
+    FBloco_C->SetLimiteAdiantamento(kLimiteAdiantamento);
+    FBloco_F->SetLimiteAdiantamento(kLimiteAdiantamento);
+}
+
+void TBrioSPEDPisCofins::LiberaProximo() {
+    // The first block not written may write ahead: its checks still report in the file's order.
+    bool livre = FInicializado;
+    ParaCadaBloco([&](TBrioSPED& x) {
+        auto* bloco = dynamic_cast<TBlocoEPC*>(&x);
+        if (!bloco) return;
+        bloco->SetAdiantavel(livre && !bloco->Gravado);
+        if (!bloco->Gravado) livre = false;
+    });
 }
 
 TBrioSPEDPisCofins::~TBrioSPEDPisCofins() = default;
@@ -49,6 +71,7 @@ void TBrioSPEDPisCofins::IniciaGeracao() {
     FBloco_9->Registro9999()->QTD_LIN = 0;
     FBloco_9->Registro9900()->Clear();
     FInicializado = true;
+    LiberaProximo();
 }
 
 template <typename F>
@@ -82,6 +105,7 @@ void TBrioSPEDPisCofins::EscreveBloco(TBlocoEPC& Bloco) {
         Bloco.LimpaConteudo();
         Bloco.Gravado = true;
     });
+    LiberaProximo();
 }
 
 void TBrioSPEDPisCofins::WriteBloco_0() { EscreveBloco(*FBloco_0); }

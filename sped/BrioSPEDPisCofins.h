@@ -66,6 +66,8 @@ private:
     void Protegido(F Acao);
     void EscreveBloco(TBlocoEPC& Bloco);
     void Add9900(const std::string& REG_BLC, int QTD_REG_BLC);
+    // The first block not written yet may write its documents ahead; the others not.
+    void LiberaProximo();
 
     std::unique_ptr<TBloco_0> FBloco_0;
     std::unique_ptr<TBloco_A> FBloco_A;

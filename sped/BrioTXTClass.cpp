@@ -23,6 +23,7 @@
 #include <emmintrin.h>
 #endif
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/rtl/DecimalText.h"
@@ -288,6 +289,56 @@ void AppendTextoAnsi(const std::string& Arquivo, std::string_view Utf8) {
         Utf8.remove_prefix(n);
         return !Utf8.empty();
     });
+}
+
+bool TArquivoAdiantado::Abre() {
+    if (Aberto()) return true;
+    // A file with no name at all where the folder's file system allows it, so that a process
+    // killed at any point leaves nothing behind; else named for the instant between its creation
+    // and its unlinking, and from then on reached only through the descriptor.
+    int fd = ::open(rtl::GetTempDir().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string modelo = rtl::GetTempDir() + "quendor_adiantado_XXXXXX";
+        fd = ::mkostemp(modelo.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        ::unlink(modelo.c_str());
+    }
+    FFd = fd;
+    FNome = "/proc/self/fd/" + std::to_string(fd);
+    return true;
+}
+
+int64_t TArquivoAdiantado::Tamanho() const {
+    struct stat st {};
+    if (FFd < 0 || ::fstat(FFd, &st) != 0) return 0;
+    return static_cast<int64_t>(st.st_size);
+}
+
+void TArquivoAdiantado::CopiaPara(const std::string& Destino, int64_t De, int64_t Ate) const {
+    if (De >= Ate) return;
+    const int para = ::open(Destino.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (para < 0) ErroDeGravacao(Destino, errno);
+    std::vector<char> bloco(std::min<int64_t>(Ate - De, static_cast<int64_t>(kBloco)));
+    int erro = 0;
+    for (int64_t pos = De; pos < Ate && erro == 0;) {
+        const size_t quer = static_cast<size_t>(std::min<int64_t>(Ate - pos, static_cast<int64_t>(bloco.size())));
+        const ssize_t n = ::pread(FFd, bloco.data(), quer, pos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            erro = n < 0 ? errno : EIO;
+            break;
+        }
+        if (!rtl::WriteAll(para, std::string_view(bloco.data(), static_cast<size_t>(n)))) erro = errno;
+        pos += n;
+    }
+    if (::close(para) != 0 && erro == 0) erro = errno;
+    if (erro != 0) ErroDeGravacao(Destino, erro);
+}
+
+void TArquivoAdiantado::Fecha() {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+    FNome.clear();
 }
 
 void TArquivoTXT::Abre() {

@@ -121,6 +121,35 @@ private:
     std::unique_ptr<TGravador> FGravador;
 };
 
+// Lines written ahead of their place in a file, kept on disk instead of in memory until the
+// writer reaches that place: a temporary file with no name in its folder, reached through its
+// open descriptor alone, so that a generation killed halfway leaves nothing behind. A writer
+// appends to it by Nome() as to any file and hands pieces of it over into its own file.
+class TArquivoAdiantado {
+public:
+    TArquivoAdiantado() = default;
+    ~TArquivoAdiantado() { Fecha(); }
+    TArquivoAdiantado(const TArquivoAdiantado&) = delete;
+    TArquivoAdiantado& operator=(const TArquivoAdiantado&) = delete;
+
+    // Made in the temporary folder; false when it cannot be (the lines then stay in memory).
+    bool Abre();
+    bool Aberto() const { return FFd >= 0; }
+    // The name that reaches it while it is open.
+    const std::string& Nome() const { return FNome; }
+    // Bytes written to it so far.
+    int64_t Tamanho() const;
+    // Its bytes from `De` to before `Ate` appended to `Destino` (rtl::EInOutError when they
+    // could not all go).
+    void CopiaPara(const std::string& Destino, int64_t De, int64_t Ate) const;
+    // Closed, which lets its data go.
+    void Fecha();
+
+private:
+    int FFd = -1;
+    std::string FNome;
+};
+
 class TBrioTXTClass {
 public:
     TBrioTXTClass();

@@ -1,6 +1,6 @@
-// Stock rows and movements, the stock walk of a sale, the receivables of a
-// payment line, the composite-product file and the NCM import, on a fresh
-// data base.
+// Stock rows and movements, the stock walk of a sale, the rows every till shares (the stock
+// and the day's payment totals) taken in turn, the receivables of a payment line, the
+// composite-product file and the NCM import, on a fresh data base.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/uDMClientes.h"
@@ -318,6 +319,93 @@ TEST_F(EstoqueTeste, TravaDuradouraNaoSeguraOFechamento) {
     EXPECT_EQ(Coluna("select count(distinct idpedido) || '/' || count(*) from movimento_est"),
               (std::vector<std::string>{std::to_string(cupons + 1) + "/" + std::to_string(cupons + 1)}));
     EXPECT_EQ(Coluna("select count(*) from estoque_pendente"), (std::vector<std::string>{"0"}));
+}
+
+// What the data base counted for this connection's own work since it attached: the versions
+// it undid (the work of a transaction rolled back) and the times it waited for another's lock.
+struct TContagem {
+    int desfeitas, esperas;
+};
+TContagem ContagemDaConexao(db::TSQLConnection& conexao) {
+    // A snapshot of the monitoring tables lasts as long as its transaction: a new one.
+    db::TTransactionDesc td;
+    td.TransactionID = 71;
+    conexao.StartTransaction(td);
+    db::TSQLQuery q(&conexao);
+    q.SQL.Add("select r.mon$record_backouts, r.mon$record_waits from mon$attachments a");
+    q.SQL.Add("join mon$record_stats r on r.mon$stat_id = a.mon$stat_id");
+    q.SQL.Add("where a.mon$attachment_id = current_connection");
+    q.Open();
+    const TContagem c{q.Fields(0).AsInteger(), q.Fields(1).AsInteger()};
+    q.Close();
+    conexao.Commit(td);
+    return c;
+}
+
+// Another till's transaction that changed rows (`sql`) and commits half a second later: this
+// till meets its locks in the meantime.
+class OutroCaixa {
+public:
+    OutroCaixa(testsupport::FbTestDb& base, const std::string& sql) : FConexao(base.Connect()) {
+        FTransacao.TransactionID = 7;
+        FConexao->StartTransaction(FTransacao);
+        FConexao->ExecuteDirect(sql);
+        FFio = std::thread([this]() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            FConexao->Commit(FTransacao);
+        });
+    }
+    ~OutroCaixa() { Terminou(); }
+    void Terminou() {
+        if (FFio.joinable()) FFio.join();
+    }
+
+private:
+    std::unique_ptr<db::TSQLConnection> FConexao;
+    db::TTransactionDesc FTransacao;
+    std::thread FFio;
+};
+
+// Another till's walk holds the stock row when this till's walk comes to it: this one waits,
+// takes the row as soon as the other commits, and its walk is done once, in its one
+// transaction: nothing of it is undone and done again.
+TEST_F(EstoqueTeste, PercursoQueEsperaOutroCaixaTomaAVezSemDesfazerNada) {
+    DmQuendor->PAFECF->gCaixa = "001";
+    PedidoDeUmItem(970, 4, 2);
+    DmQuendor->AgendaEstoquePedido(970, 0);
+    OutroCaixa outro(base, "update estoque set quantidade = quantidade - 1 where idproduto = 4");
+    const TContagem antes = ContagemDaConexao(base.Connection());
+    const bool movido = DmQuendor->MovimentaEstoquePendente(970);
+    outro.Terminou();
+    const TContagem depois = ContagemDaConexao(base.Connection());
+    EXPECT_TRUE(movido);
+    EXPECT_EQ(Estoque(4), 237);  // the other till's one and this coupon's two
+    EXPECT_EQ(EstoqueProduto(4), 237);
+    EXPECT_EQ(Coluna("select idpedido || ':' || idproduto || '/' || cast(quantidade as integer) from movimento_est"),
+              (std::vector<std::string>{"970:4/-2"}));
+    EXPECT_EQ(Coluna("select count(*) from estoque_pendente"), (std::vector<std::string>{"0"}));
+    EXPECT_GE(depois.esperas - antes.esperas, 1) << "the walk did not meet the other till's lock";
+    EXPECT_EQ(depois.desfeitas - antes.desfeitas, 0);
+    EXPECT_TRUE(dialogs->Texts().empty());
+}
+
+// The day's total of a means of payment summed inside the sale's own transaction (as an NFC-e's
+// booking does) while another till's sum holds the row: it waits for its turn and both sums
+// stand, with nothing told to the cashier.
+TEST_F(EstoqueTeste, SomaDoDiaNaTransacaoDaVendaEsperaAVezDoOutroCaixa) {
+    const rtl::TDateTime hoje = DataAtual();
+    ASSERT_TRUE(DmQuendor->GravaRegistroA2(hoje, "DINHEIRO", 3, 10, true));
+    OutroCaixa outro(base, "update paf_registro_a2 set valor = valor + 5 where cod_tipo = 3");
+    bool somou = false;
+    {
+        db::TWorkUnit venda(base.Connection());
+        somou = DmQuendor->GravaRegistroA2(hoje, "DINHEIRO", 3, 2.5, true);
+        venda.Commit();
+    }
+    outro.Terminou();
+    EXPECT_TRUE(somou);
+    EXPECT_EQ(Valor("select valor from paf_registro_a2 where cod_tipo = 3"), 17.5);
+    EXPECT_TRUE(dialogs->Texts().empty());
 }
 
 // The Z takes the day's stock after the till's sales still noted are walked: a sale whose

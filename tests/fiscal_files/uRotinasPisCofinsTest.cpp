@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fiscal_files/uDmSPED.h"
+#include "platform/crypto/Digest.h"
 #include "platform/db/DBClient.h"
 #include "platform/rtl/Files.h"
 #include "sped/BrioEPCBloco_0.h"
@@ -330,6 +331,29 @@ TEST_F(PisCofinsTeste, VendaDeServicoComPreVendaVaiAoBlocoA) {
     EXPECT_EQ(a170[8], "") << "a PIS situation 48 is no situation";
     EXPECT_EQ(a170[12], "50") << "a COFINS situation 0 takes the default";
     EXPECT_EQ(a170[10], "0,6500");
+}
+
+// A busier month, with enough documents, items and details for blocks A, C and F to write theirs
+// ahead while the month's rows are read as they come: the file of each regime byte for byte as the
+// generator wrote it when it held the whole month (its size and digest taken from that file).
+TEST_F(PisCofinsTeste, MesMovimentadoSaiByteAByteComoAntes) {
+    base.Connection().ExecuteDirect(rtl::ReadFileBytes(std::string(QUENDOR_SOURCE_DIR) +
+                                                       "/tests/fiscal_files/data/mes_movimentado_piscofins.sql"));
+    struct Caso {
+        int escrApur;
+        size_t tamanho;
+        const char* md5;
+    };
+    for (const Caso& c : {Caso{2, 528659, "D719F7B002A8E0FC3F291DB367C8FBA5"},
+                          Caso{0, 272351, "11556EA94F49A76296EA691A5E43263B"}}) {
+        SCOPED_TRACE(c.escrApur);
+        p.EscrApur = c.escrApur;
+        Gera();
+        Arquivo();
+        const std::string bytes = rtl::ReadFileBytes(Final());
+        EXPECT_EQ(bytes.size(), c.tamanho);
+        EXPECT_EQ(crypto::MD5Hex(bytes), c.md5);
+    }
 }
 
 TEST(PisCofinsParticipante, CodigoDeCincoDigitos) {

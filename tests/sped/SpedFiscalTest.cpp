@@ -771,26 +771,5 @@ TEST(EFDInterrompidaFilho, Gera) {
 // older file whole and the temporary folder is left empty; a generation not killed leaves the
 // complete new one.
 TEST_F(TBrioSPEDFiscalTest, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
-    const std::string antigo = "|0000|ANTIGO|\r\n" + std::string(size_t{3} << 20, 'V');
-    // The child's temporary folder is one of the test's own, so that what a kill leaves there is seen.
-    const std::string temporaria = rtl::IncludeTrailingPathDelimiter(Pasta()) + "tmp";
-    ASSERT_TRUE(rtl::ForceDirectories(temporaria));
-    const std::vector<std::pair<std::string, std::string>> ambiente = {{"QUENDOR_EFD_PASTA", Pasta()},
-                                                                       {"TMPDIR", temporaria}};
-    const auto prepara = [&] { rtl::WriteFileBytes(Final(), antigo); };
-    prepara();
-    ASSERT_EQ(testsupport::RodaTesteFilho("EFDInterrompidaFilho.Gera", ambiente), 0);
-    const std::string novo = rtl::ReadFileBytes(Final());
-    ASSERT_GT(novo.size(), size_t{1} << 20);
-    ASSERT_EQ(novo.rfind("|0000|", 0), 0u);
-    int mortes = 0;
-    testsupport::MataNaJanelaDoTemporario(
-        "EFDInterrompidaFilho.Gera", ambiente, Final() + ".parcial", Final(), novo.size(), 8, prepara,
-        [&](const std::string& onde) {
-            const std::string ficou = rtl::ReadFileBytes(Final());
-            EXPECT_TRUE(ficou == antigo) << "morta " << onde << ": " << ficou.size() << " bytes";
-            EXPECT_TRUE(std::filesystem::is_empty(temporaria)) << "morta " << onde;
-            ++mortes;
-        });
-    EXPECT_EQ(mortes, 9);
+    MortaEmQualquerPonto("EFDInterrompidaFilho.Gera", "QUENDOR_EFD_PASTA", Pasta(), Final());
 }

@@ -3,6 +3,8 @@
 // checks and a failure while writing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +35,135 @@ using efdteste::Verificador;
 
 const std::string kTabela = "'" + kOraculos + "efd_contribuicoes_fields_python-sped.tsv'";
 
+// Block 0 of a small file: the company, its accountant, one participant, unit and item.
+void PreencheBloco0(TBrioSPEDPisCofins& sped) {
+    TBloco_0& b0 = *sped.Bloco_0();
+    TRegistro0000& r = *b0.Registro0000New();
+    r.COD_VER = TBrioVersaoLeiaute::vlVersao201;
+    r.IND_SIT_ESP = TBrioIndSitEsp::indNenhum;
+    r.DT_INI = sped.DT_INI();
+    r.DT_FIN = sped.DT_FIN();
+    r.NOME = "POSTO QUENDOR LTDA";
+    r.CNPJ = "11222333000181";
+    r.UF = "SP";
+    r.COD_MUN = 3550308;
+    b0.Registro0001New()->IND_MOV = sped::TBrioIndMov::imComDados;
+    b0.Registro0100New()->NOME = "JOSÉ DA SILVA CONTABILIDADE";
+    b0.Registro0100New()->CPF = "11144477735";
+    b0.Registro0110New()->COD_INC_TRIB = TBrioCodIncTrib::codEscrOpIncNaoCumulativo;
+    TRegistro0140& e = *b0.Registro0140New();
+    e.COD_EST = "000001";
+    e.NOME = "POSTO QUENDOR LTDA";
+    e.CNPJ = "11222333000181";
+    e.UF = "SP";
+    e.COD_MUN = 3550308;
+    b0.Registro0150New()->COD_PART = "C00001";
+    b0.Registro0190New()->UNID = "UN";
+    TRegistro0200& i = *b0.Registro0200New();
+    i.COD_ITEM = "3";
+    i.DESCR_ITEM = "ÓLEO LUBRIFICANTE";
+    i.ALIQ_ICMS = 18;
+}
+
+// A month of many documents written as the generator writes it: each block once filled; in each
+// of blocks A, C and F two companies of `Documentos` documents (or details) with `Itens` items;
+// documents above `Limite` records written ahead (0: none). Returns the most documents (or details)
+// a list held at once.
+int MesDeDocumentos(TBrioSPEDPisCofins& sped, int Documentos, int Itens, int Limite) {
+    for (TBlocoEPC* b : {static_cast<TBlocoEPC*>(sped.Bloco_A()), static_cast<TBlocoEPC*>(sped.Bloco_C()),
+                         static_cast<TBlocoEPC*>(sped.Bloco_F())})
+        b->SetLimiteAdiantamento(Limite);
+    int maior = 0;
+    const char* const cnpj[] = {"11222333000181", "11222333000262"};
+    sped.IniciaGeracao();
+    PreencheBloco0(sped);
+    sped.WriteBloco_0();
+
+    TBloco_A& ba = *sped.Bloco_A();
+    ba.RegistroA001New()->IND_MOV = sped::TBrioIndMov::imComDados;
+    for (const char* c : cnpj) {
+        TRegistroA010& e = *ba.RegistroA010New();
+        e.CNPJ = c;
+        for (int d = 0; d < Documentos; ++d) {
+            TRegistroA100& a = *ba.RegistroA100New();
+            a.COD_PART = "C00001";
+            a.NUM_DOC = std::to_string(d + 1);
+            a.VL_DOC = 10.25 + d;
+            for (int i = 0; i < Itens; ++i) {
+                TRegistroA170& it = *ba.RegistroA170New();
+                it.NUM_ITEM = i + 1;
+                it.COD_ITEM = "3";
+                it.VL_ITEM = 1.25 * (i + 1);
+                it.CST_PIS = TBrioCstPis::stpis01;
+            }
+            a.VL_ISS = 0.5 * d;  // after its items, as the generator sets it
+            maior = std::max(maior, e.RegistroA100.Count());
+        }
+    }
+    sped.WriteBloco_A();
+
+    TBloco_C& bc = *sped.Bloco_C();
+    bc.RegistroC001New()->IND_MOV = sped::TBrioIndMov::imComDados;
+    for (const char* c : cnpj) {
+        TRegistroC010& e = *bc.RegistroC010New();
+        e.CNPJ = c;
+        for (int d = 0; d < Documentos; ++d) {
+            TRegistroC100& n = *bc.RegistroC100New();
+            n.COD_MOD = "55";
+            // One note without its key: the check reports it in its place among the others.
+            if (d != Documentos / 2) n.CHV_NFE = "3524011122233300018155001" + std::to_string(100000000 + d) + "1000000010";
+            n.NUM_DOC = std::to_string(d + 1);
+            n.VL_DOC = 100.07 + d;
+            for (int i = 0; i < Itens; ++i) {
+                TRegistroC170& it = *bc.RegistroC170New();
+                it.NUM_ITEM = std::to_string(i + 1);
+                it.COD_ITEM = "3";
+                it.QTD = 1.5 + i;
+                it.VL_PIS = 0.04125 * (i + 1);
+            }
+            maior = std::max(maior, e.RegistroC100.Count());
+        }
+        bc.RegistroC180New()->COD_ITEM = "3";
+        bc.RegistroC181New()->ALIQ_PIS = 1.65;
+        bc.RegistroC185New()->ALIQ_COFINS = 7.6;
+        bc.RegistroC490New()->COD_MOD = "2D";
+        bc.RegistroC491New()->COD_ITEM = "1";
+    }
+    sped.WriteBloco_C();
+    sped.Bloco_D()->RegistroD001New()->IND_MOV = sped::TBrioIndMov::imSemDados;
+    sped.WriteBloco_D();
+
+    TBloco_F& bf = *sped.Bloco_F();
+    bf.RegistroF001New()->IND_MOV = sped::TBrioIndMov::imComDados;
+    for (const char* c : cnpj) {
+        TRegistroF010& e = *bf.RegistroF010New();
+        e.CNPJ = c;
+        for (int d = 0; d < Documentos * Itens; ++d) {
+            TRegistroF525& r = *bf.RegistroF525New();
+            r.VL_REC = 3.5 + d;
+            r.NUM_DOC = std::to_string(d / Itens + 1);
+            r.COD_ITEM = std::to_string(d % Itens + 1);
+            maior = std::max(maior, e.RegistroF525.Count());
+        }
+        // Made after the details, written before them.
+        bf.RegistroF500New()->CFOP = 5102;
+    }
+    sped.WriteBloco_F();
+    sped.Bloco_M()->RegistroM001New()->IND_MOV = sped::TBrioIndMov::imSemDados;
+    TBloco_1& b1 = *sped.Bloco_1();
+    b1.Registro1001New()->IND_MOV = sped::TBrioIndMov::imComDados;
+    b1.Registro1900New()->COD_SIT = TBrioCodSitF::csffRegular;
+    sped.WriteBloco_9();
+    return maior;
+}
+
+// Open descriptors of this process.
+int Descritores() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 class PisCofinsTeste : public PastaTemporaria {
 protected:
     void SetUp() override {
@@ -46,33 +177,7 @@ protected:
     std::string Final() const { return Caminho("PISCOFINS.txt"); }
     // Every register that the generator fills, once or twice.
     void Preenche() {
-        TBloco_0& b0 = *sped.Bloco_0();
-        TRegistro0000& r = *b0.Registro0000New();
-        r.COD_VER = TBrioVersaoLeiaute::vlVersao201;
-        r.IND_SIT_ESP = TBrioIndSitEsp::indNenhum;
-        r.DT_INI = sped.DT_INI();
-        r.DT_FIN = sped.DT_FIN();
-        r.NOME = "POSTO QUENDOR LTDA";
-        r.CNPJ = "11222333000181";
-        r.UF = "SP";
-        r.COD_MUN = 3550308;
-        b0.Registro0001New()->IND_MOV = sped::TBrioIndMov::imComDados;
-        b0.Registro0100New()->NOME = "JOSÉ DA SILVA CONTABILIDADE";
-        b0.Registro0100New()->CPF = "11144477735";
-        b0.Registro0110New()->COD_INC_TRIB = TBrioCodIncTrib::codEscrOpIncNaoCumulativo;
-        TRegistro0140& e = *b0.Registro0140New();
-        e.COD_EST = "000001";
-        e.NOME = "POSTO QUENDOR LTDA";
-        e.CNPJ = "11222333000181";
-        e.UF = "SP";
-        e.COD_MUN = 3550308;
-        b0.Registro0150New()->COD_PART = "C00001";
-        b0.Registro0190New()->UNID = "UN";
-        TRegistro0200& i = *b0.Registro0200New();
-        i.COD_ITEM = "3";
-        i.DESCR_ITEM = "ÓLEO LUBRIFICANTE";
-        i.ALIQ_ICMS = 18;
-
+        PreencheBloco0(sped);
         TBloco_A& ba = *sped.Bloco_A();
         ba.RegistroA001New()->IND_MOV = sped::TBrioIndMov::imComDados;
         ba.RegistroA010New()->CNPJ = "11222333000181";
@@ -212,6 +317,83 @@ TEST_F(PisCofinsTeste, FalhaAoGravarDeixaOArquivoAntigoInteiro) {
     sped.SaveFileTXT();
     int codigo = -1;
     EXPECT_EQ(Verificador(Final(), kTabela, codigo), "OK\n");
+}
+
+// Documents of blocks A, C and F written ahead while the blocks are filled: the file is the one
+// written with every document in memory, byte for byte (the counts of block 9 and the line totals
+// with it), the check of a note reports in the same place, and the lists hold a few documents at a
+// time instead of the month.
+TEST_F(PisCofinsTeste, DocumentosEscritosAdianteSaemComoEmMemoria) {
+    const int emMemoria = MesDeDocumentos(sped, 40, 4, 0);
+    const std::string todos = rtl::ReadFileBytes(Final());
+    const std::vector<std::string> errosTodos = erros;
+    erros.clear();
+    const int adiantados = MesDeDocumentos(sped, 40, 4, 7);
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), todos);
+    EXPECT_EQ(erros, errosTodos);
+    ASSERT_EQ(erros.size(), 2u);  // the note without its key, in each company
+    EXPECT_EQ(emMemoria, 160);
+    EXPECT_LE(adiantados, 8);
+    int codigo = -1;
+    EXPECT_EQ(Verificador(Final(), kTabela, codigo), "OK\n");
+    const std::vector<std::string> l = Linhas(Final());
+    EXPECT_EQ(Registros(l, "C100").size(), 80u);
+    EXPECT_EQ(Registros(l, "F525").size(), 320u);
+    EXPECT_NE(std::find(l.begin(), l.end(), "|9900|C170|320|"), l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), "|9900|A170|320|"), l.end());
+}
+
+// A generation that fails once documents were written ahead leaves nothing: the older file whole,
+// no partial file, the written-ahead file closed (it has no name in any folder), no records; the
+// next one writes the whole file.
+TEST_F(PisCofinsTeste, FalhaComDocumentosAdiantadosNaoDeixaNada) {
+    rtl::WriteFileBytes(Final(), "arquivo antigo\r\n");
+    const int descritores = Descritores();
+    sped.Bloco_C()->SetLimiteAdiantamento(3);
+    sped.IniciaGeracao();
+    PreencheBloco0(sped);
+    sped.WriteBloco_0();
+    sped.WriteBloco_A();
+    TBloco_C& bc = *sped.Bloco_C();
+    bc.RegistroC001New()->IND_MOV = sped::TBrioIndMov::imComDados;
+    bc.RegistroC010New()->CNPJ = "11222333000181";
+    for (int d = 0; d < 30; ++d) {
+        bc.RegistroC100New()->NUM_DOC = std::to_string(d + 1);
+        bc.RegistroC170New()->NUM_ITEM = "1";
+    }
+    ASSERT_LT(bc.RegistroC001()->RegistroC010.Items(0)->RegistroC100.Count(), 30) << "written ahead";
+    EXPECT_GT(Descritores(), descritores);
+    // The host's filling fails here (a data-base error): it cancels the generation.
+    sped.CancelaGeracao();
+    EXPECT_EQ(Descritores(), descritores);
+    EXPECT_EQ(rtl::ReadFileBytes(Final()), "arquivo antigo\r\n");
+    EXPECT_FALSE(rtl::FileExists(Final() + ".parcial"));
+    EXPECT_EQ(bc.RegistroC001()->RegistroC010.Count(), 0);
+    MesDeDocumentos(sped, 5, 2, 3);
+    const std::vector<std::string> l = Linhas(Final());
+    EXPECT_EQ(Registros(l, "C100").size(), 10u) << "nothing of the failed generation";
+    int codigo = -1;
+    EXPECT_EQ(Verificador(Final(), kTabela, codigo), "OK\n");
+}
+
+// The child: a large EFD-Contribuições file written into QUENDOR_EPC_PASTA.
+TEST(EPCInterrompidaFilho, Gera) {
+    const char* pasta = std::getenv("QUENDOR_EPC_PASTA");
+    if (!pasta) GTEST_SKIP() << "só no processo filho";
+    TBrioSPEDPisCofins sped;
+    sped.SetDT_INI(rtl::EncodeDate(2024, 1, 1));
+    sped.SetDT_FIN(rtl::EncodeDate(2024, 1, 31));
+    sped.SetPath(rtl::IncludeTrailingPathDelimiter(pasta));
+    sped.SetArquivo("PISCOFINS.txt");
+    sped.SetOnError([](const std::string&) {});
+    sped.SetLinhasBuffer(5000);
+    MesDeDocumentos(sped, 2500, 6, 1000);
+}
+
+// Killed at any point while its documents are written ahead (or at the rename), the file's name
+// holds the older file and the temporary folder is left empty.
+TEST_F(PisCofinsTeste, MortaEmQualquerPontoDeixaOAntigoOuONovo) {
+    MortaEmQualquerPonto("EPCInterrompidaFilho.Gera", "QUENDOR_EPC_PASTA", Pasta(), Final());
 }
 
 TEST(PisCofinsCodigos, SituacoesDePisECofins) {
