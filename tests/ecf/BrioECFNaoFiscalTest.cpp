@@ -6,12 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "ecf/BrioECF.h"
 #include "ecf/BrioECFNaoFiscal.h"
@@ -22,6 +20,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "sim/PtyPeer.h"
+#include "tests/support/ImpressoraPty.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextoImpresso.h"
@@ -120,7 +119,7 @@ protected:
     // Waits until the peer has `n` more bytes than were seen by the last call.
     void Espera(size_t n) {
         FVistos += n;
-        ASSERT_TRUE(FPeer.WaitReceived(FVistos, 3000)) << ComoTexto(FPeer.Received());
+        ASSERT_TRUE(FPeer.WaitReceived(FVistos, 10000)) << ComoTexto(FPeer.Received());
     }
     // What the printer got since the last call, once `esperado` bytes have arrived.
     std::string Impresso(size_t esperado) {
@@ -129,19 +128,9 @@ protected:
         const std::string r = FPeer.Received().substr(inicio);
         return ComoTexto(r);
     }
-    // What the printer got since the last call, once nothing more arrives for a moment.
-    std::string ImpressoAteParar() {
-        size_t tamanho = FPeer.Received().size();
-        for (int i = 0; i < 20; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = FPeer.Received().size();
-            if (agora == tamanho && agora > FVistos) break;
-            tamanho = agora;
-        }
-        const std::string r = FPeer.Received().substr(FVistos);
-        FVistos = FPeer.Received().size();
-        return ComoTexto(r);
-    }
+    // What the printer got since the last call, once nothing more arrives for a moment (and
+    // nothing is left unread in the terminal).
+    std::string ImpressoAteParar() { return testsupport::Impresso(FPeer, FVistos); }
 
     std::string LeINI(const std::string& secao, const std::string& chave) {
         ini::TMemIniFile ini(ArqINI());

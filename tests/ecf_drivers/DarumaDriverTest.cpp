@@ -213,8 +213,8 @@ TEST_F(DarumaNoPty, BadRepliesEndInTheTimeOutError) {
 // A frame with a wrong check byte is refused by the printer with error 16.
 TEST_F(DarumaNoPty, TheSimulatorRefusesABadCheckByte) {
     Ecf.ECF()->Device()->EnviaString(B("\x1c" "F\xeb" "0\x00", 5));
-    ASSERT_TRUE(Peer.WaitReceived(5, 1000));
-    for (int i = 0; i < 100 && Sim.Erros().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(Peer.WaitReceived(5, 10000));
+    for (int i = 0; i < 2000 && Sim.Erros().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(Sim.Erros().size(), 1u);
     EXPECT_NE(Sim.Erros()[0].find("byte verificador errado"), std::string::npos);
     EsperaErros = true;

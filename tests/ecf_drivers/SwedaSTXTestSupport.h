@@ -36,9 +36,9 @@ public:
         }
     }
     // The answers (ACK/NAK) the program gave to the blocks, once n of them reached the printer
-    // (bounded wait: the last one may still be on its way).
+    // (bounded wait of 10 s: the last one may still be on its way, late on a loaded machine).
     std::string Respostas(size_t n) {
-        for (int i = 0; i < 200 && Impressora.Respostas().size() < n; ++i)
+        for (int i = 0; i < 2000 && Impressora.Respostas().size() < n; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return Impressora.Respostas();
     }

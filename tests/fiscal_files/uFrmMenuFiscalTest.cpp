@@ -356,9 +356,10 @@ protected:
         dialogs->Clear();
         dialogs->AcknowledgeMessages();
     }
-    // Whether the printer got a text, waiting at most two seconds for it.
-    bool Imprimiu(const std::string& texto) {
-        for (int i = 0; i < 100 && peer.Received().find(texto) == std::string::npos; ++i)
+    // Whether the printer got a text, waiting for it at most 10 s (a loaded machine may read the
+    // terminal late), or the seconds given (a text that must not come).
+    bool Imprimiu(const std::string& texto, int segundos = 10) {
+        for (int i = 0; i < segundos * 50 && peer.Received().find(texto) == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return peer.Received().find(texto) != std::string::npos;
     }
@@ -478,7 +479,7 @@ TEST_F(MenuFiscalImpressora, EncerrantesEAbastecimentosPendentesDoPosto) {
 
     frm->BtnAbastecPend->click();
     EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Não há abastecimentos pendentes!!"});
-    EXPECT_FALSE(Imprimiu("ABASTECIMENTOS PENDENTES"));
+    EXPECT_FALSE(Imprimiu("ABASTECIMENTOS PENDENTES", 2));
     dialogs->Clear();
     dialogs->AcknowledgeMessages();
     base.Connection().ExecuteDirect(
@@ -494,7 +495,7 @@ TEST_F(MenuFiscalImpressora, EncerrantesEAbastecimentosPendentesDoPosto) {
     frm->ChDataClick();
     frm->BtnEncerrantes->click();
     EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Apenas por intervado de data!"});
-    EXPECT_FALSE(Imprimiu("CONTROLE DE ENCERRANTES"));
+    EXPECT_FALSE(Imprimiu("CONTROLE DE ENCERRANTES", 2));
     dialogs->Clear();
     dialogs->AcknowledgeMessages();
     frm->ChData->setChecked(true);

@@ -48,7 +48,7 @@ TEST_F(CharPrinter, ReceiptBytesReachASerialPrinterUnchanged) {
     p.SendData("");
     p.SendData("Preço\n\x0c");  // one byte per character in the ANSI code page; LF not turned into CR LF
     p.CloseDoc();
-    ASSERT_TRUE(peer.WaitReceived(14, 2000));
+    ASSERT_TRUE(peer.WaitReceived(14, 10000));
     EXPECT_EQ(peer.Received(), std::string("\x1b\x40\x41\x42\x43\x0d\x0aPre\xe7o\x0a\x0c"));
 }
 
@@ -126,7 +126,7 @@ protected:
             ::_exit(127);
         }
         ASSERT_GT(pid, 0);
-        for (int i = 0; i < 100 && ::access(socket.c_str(), F_OK) != 0; ++i)
+        for (int i = 0; i < 600 && ::access(socket.c_str(), F_OK) != 0; ++i)  // 30 s: a loaded machine
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_EQ(::access(socket.c_str(), F_OK), 0) << "cupsd não abriu " << socket;
         ASSERT_EQ(Roda("/usr/sbin/lpadmin -h " + socket + " -p recibo -E -v arquivo:" + d + "out/recibo.prn"), 0);

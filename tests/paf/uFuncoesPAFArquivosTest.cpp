@@ -493,7 +493,8 @@ protected:
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 100 && !std::filesystem::exists(Porta()); ++i)
+        // Up to a minute: on a loaded machine the script and the printer may start slowly.
+        for (int i = 0; i < 1200 && !std::filesystem::exists(Porta()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(std::filesystem::exists(Porta()));
     }

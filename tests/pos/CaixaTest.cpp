@@ -329,7 +329,7 @@ TEST_F(Caixa, SangriaESuprimentoDoCaixaAberto) {
     EXPECT_EQ(sangrias, (std::vector<std::string>{"12,35 DINHEIRO"}));
     // The withdrawal's management report follows it on the paper.
     bool relatorio = false;
-    for (int i = 0; i < 100 && !relatorio; ++i) {
+    for (int i = 0; i < 1000 && !relatorio; ++i) {
         relatorio = peer.Received().find("SANGRIA DE CAIXA") != std::string::npos;
         if (!relatorio) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

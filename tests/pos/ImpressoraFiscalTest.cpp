@@ -65,7 +65,8 @@ protected:
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 100 && !fs::exists(Ecf("ECF-BEMATECH")); ++i)
+        // Up to a minute: on a loaded machine the script and the printer may start slowly.
+        for (int i = 0; i < 1200 && !fs::exists(Ecf("ECF-BEMATECH")); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(fs::exists(Ecf("ECF-BEMATECH")));
     }

@@ -66,9 +66,9 @@ protected:
         ASSERT_TRUE(p.AbrePortaSerial());
         m.brio->BrioECF1->SetIntervaloAposComando(0);
     }
-    // Whether the printer got the text (it is read on the peer's thread).
+    // Whether the printer got the text (it is read on the peer's thread, late on a loaded machine).
     bool Imprimiu(const std::string& texto) {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 500; ++i) {
             if (peer.Received().find(texto) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

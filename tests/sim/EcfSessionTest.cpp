@@ -81,7 +81,7 @@ void Replay(const sim::TSession& session, size_t pieceSize, int intervalMs) {
     EXPECT_TRUE(peer.WaitIdle(3000));
     EXPECT_TRUE(peer.Errors().empty()) << peer.Errors().front();
     EXPECT_EQ(dev.Serial().WaitingData(), 0);
-    ASSERT_TRUE(peer.WaitReceived(sent.size(), 3000));
+    ASSERT_TRUE(peer.WaitReceived(sent.size(), 10000));
     EXPECT_EQ(peer.Received(), sent);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -57,28 +58,44 @@ TEST(PtyPeer, SilentPeerRecordsAndSavesToFile) {
     c.peer.SetRecordFile(live);
     c.dev.EnviaString("linha 1\r\n");
     c.dev.EnviaString(std::string("\0\xff", 2));
-    ASSERT_TRUE(c.peer.WaitReceived(11, 1000));
+    ASSERT_TRUE(c.peer.WaitReceived(11, 10000));
     EXPECT_THROW(c.dev.LeString(100), device::EBrioDeviceTimeOut);
     c.peer.SaveReceived(dir.File("saved.txt"));
     EXPECT_EQ(ReadFile(dir.File("saved.txt")), std::string("linha 1\r\n\0\xff", 11));
     EXPECT_EQ(ReadFile(live), std::string("linha 1\r\n\0\xff", 11));
 }
 
+// The last of four pieces 100 ms apart comes 300 ms after the request, and a reader on time gets
+// them one by one. A reader held up past the last piece (a loaded machine) gets them in one read
+// and cannot see the pace: that exchange is done again, three times at most, each time told.
 TEST(PtyPeer, AnswerInPiecesKeepsItsPace) {
-    Connected c;
-    c.peer.ExpectUntil("\r").AnswerInPieces("ABCD", 1, 100);
-    c.dev.EnviaString("status?\r");
-    auto start = std::chrono::steady_clock::now();
-    std::string got;
-    int reads = 0;
-    while (got.size() < 4 && reads < 10) {
-        got += c.dev.LeString(2000);
-        ++reads;
+    using Clock = std::chrono::steady_clock;
+    for (int tentativa = 1;; ++tentativa) {
+        Connected c;
+        c.peer.ExpectUntil("\r").AnswerInPieces("ABCD", 1, 100);
+        const auto start = Clock::now();
+        const auto desde = [&start] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        };
+        c.dev.EnviaString("status?\r");
+        std::string got;
+        int reads = 0;
+        long long primeira = 0;
+        while (got.size() < 4 && reads < 10) {
+            got += c.dev.LeString(2000);
+            if (reads++ == 0) primeira = desde();
+        }
+        const long long ms = desde();
+        EXPECT_EQ(got, "ABCD");
+        EXPECT_GE(ms, 290);
+        if (reads >= 2 || primeira < 290 || tentativa == 3) {
+            EXPECT_GE(reads, 2) << "a primeira leitura voltou aos " << primeira << " ms";  // one by one
+            break;
+        }
+        std::printf("PtyPeer: a primeira leitura voltou aos %lld ms com as quatro partes; nova tentativa (%d de 3)\n",
+                    primeira, tentativa + 1);
+        std::fflush(stdout);
     }
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(got, "ABCD");
-    EXPECT_GE(reads, 2);  // the pieces came one by one, 100 ms apart
-    EXPECT_GE(ms, 290);
 }
 
 TEST(PtyPeer, HandlerAnswersWhatTheScriptLeaves) {

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -62,6 +64,30 @@ bool Accepts(int port) {
     const bool ok = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     close(s);
     return ok;
+}
+
+// Whether the process itself listens on the loopback port: another program may have taken the
+// port between its choice and the server's start, and would then answer for it.
+bool Listens(pid_t pid, int port) {
+    char local[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::vector<std::string> inodes;
+    std::ifstream tcp("/proc/net/tcp");
+    std::string linha;
+    std::getline(tcp, linha);  // the heading
+    while (std::getline(tcp, linha)) {
+        std::istringstream campos(linha);
+        std::string sl, endereco, remoto, estado, filas, timer, retransmissoes, uid, timeout, inode;
+        campos >> sl >> endereco >> remoto >> estado >> filas >> timer >> retransmissoes >> uid >> timeout >> inode;
+        if (endereco == local && estado == "0A") inodes.push_back("socket:[" + inode + "]");
+    }
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string alvo = fs::read_symlink(fd.path(), ec).string();
+        for (const std::string& i : inodes)
+            if (alvo == i) return true;
+    }
+    return false;
 }
 
 std::string ReadText(const std::string& path) {
@@ -147,7 +173,6 @@ FbServer::FbServer() {
                                      " missing (scripts/setup.sh installs firebird3.0-server)");
     std::random_device rd;
     FPassword = "t" + std::to_string(rd() % 1000000);
-    FPort = FreePort();
 
     // A root folder of our own: the engine's files linked, the settings ours.
     const std::string kInstall = InstallFolder();
@@ -160,12 +185,17 @@ FbServer::FbServer() {
     // The character sets are found only from a real copy of the intl module.
     fs::copy(fs::path(kInstall) / "intl", root + "intl", fs::copy_options::recursive);
     const std::string security = FDir.Path() + "security3.fdb";
-    WriteText(root + "firebird.conf",
-              "RemoteServicePort = " + std::to_string(FPort) +
-                  "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " + security +
-                  "\nServerMode = Super\nAuthServer = Srp\nAuthClient = Srp\nUserManager = Srp\n"
-                  "TempDirectories = " + FDir.Path() + "tmp\nGuardianOption = 0\nIpcName = quendor_" +
-                  std::to_string(FPort) + "\n");
+    // The settings, on a free port (isql reads them too).
+    const auto Configura = [&] {
+        FPort = FreePort();
+        WriteText(root + "firebird.conf",
+                  "RemoteServicePort = " + std::to_string(FPort) +
+                      "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " + security +
+                      "\nServerMode = Super\nAuthServer = Srp\nAuthClient = Srp\nUserManager = Srp\n"
+                      "TempDirectories = " + FDir.Path() + "tmp\nGuardianOption = 0\nIpcName = quendor_" +
+                      std::to_string(FPort) + "\n");
+    };
+    Configura();
     WriteText(root + "databases.conf", "");
     const std::vector<std::string> env = {"FIREBIRD=" + root, "FIREBIRD_LOCK=" + FDir.Path() + "lock",
                                           "ISC_USER=", "ISC_PASSWORD="};
@@ -179,23 +209,39 @@ FbServer::FbServer() {
         throw std::runtime_error("cannot create the server's security data base (isql " + std::to_string(rc) +
                                  "): " + ReadText(isqlLog));
 
+    // The server; a port another program took before the server could listen on it is given up
+    // for another, three times at most, each new attempt told on the output.
     const std::string log = FDir.Path() + "server.log";
-    FPid = SpawnProcess({kServer}, env, log);
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (!Accepts(FPort)) {
-        int status = 0;
-        if (waitpid(FPid, &status, WNOHANG) == FPid) {
-            FPid = -1;
-            throw std::runtime_error("the Firebird server ended at start-up: " + ReadText(log));
+    for (int tentativa = 1;; ++tentativa) {
+        if (tentativa > 1) Configura();
+        FPid = SpawnProcess({kServer}, env, log);
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        std::string falha, motivo;
+        while (!Listens(FPid, FPort)) {
+            int status = 0;
+            if (waitpid(FPid, &status, WNOHANG) == FPid) {
+                FPid = -1;
+                throw std::runtime_error("the Firebird server ended at start-up: " + ReadText(log));
+            }
+            if (Accepts(FPort) && !Listens(FPid, FPort)) {
+                falha = "another program listens on port " + std::to_string(FPort);
+                motivo = "outro programa escuta na porta " + std::to_string(FPort);
+            } else if (Clock::now() >= end) {
+                falha = "the Firebird server did not listen on port " + std::to_string(FPort) + " within 20 s";
+                motivo = "o servidor Firebird não escutou em 20 s na porta " + std::to_string(FPort);
+            }
+            if (!falha.empty()) {
+                kill(FPid, SIGKILL);
+                waitpid(FPid, &status, 0);
+                FPid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (Clock::now() >= end) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, &status, 0);
-            FPid = -1;
-            throw std::runtime_error("the Firebird server did not listen on port " + std::to_string(FPort) +
-                                     " within 20 s: " + ReadText(log));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (falha.empty()) return;
+        if (tentativa == 3) throw std::runtime_error(falha + " (third attempt): " + ReadText(log));
+        std::printf("Servidor Firebird: %s; nova tentativa noutra porta (%d de 3)\n", motivo.c_str(), tentativa + 1);
+        std::fflush(stdout);
     }
 }
 

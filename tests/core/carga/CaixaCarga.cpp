@@ -30,6 +30,7 @@
 #include "pos/uFrmEmiCupom.h"
 #include "pos/uFrmFecharCupom.h"
 #include "sim/PtyPeer.h"
+#include "tests/support/ImpressoraPty.h"
 #include "tests/support/caixa/TelaDeVenda.h"
 
 namespace {
@@ -173,15 +174,9 @@ int main(int argc, char** argv) {
         std::printf("ADIADOS %d\n", adiados);
         std::printf("PENDENTES %d\n", pendentes);
 
-        // What the printer printed, once it has all arrived.
-        size_t tamanho = impressora.Received().size();
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t agora = impressora.Received().size();
-            if (agora == tamanho && i > 5) break;
-            tamanho = agora;
-        }
-        std::ofstream(pasta + "impresso.txt", std::ios::binary) << impressora.Received();
+        // What the printer printed, once it has all arrived (nothing left unread in the terminal).
+        size_t vistos = 0;
+        std::ofstream(pasta + "impresso.txt", std::ios::binary) << testsupport::Recebido(impressora, vistos);
         ecf.Desativar();
         DmProdutos = nullptr;
         produtos.reset();

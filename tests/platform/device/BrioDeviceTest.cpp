@@ -214,7 +214,7 @@ TEST_F(PeerFixture, PurgeDropsWhatWaits) {
     dev.Ativar();
     peer.Send("lixo antigo");
     ASSERT_TRUE(peer.WaitIdle(1000));
-    for (int i = 0; i < 100 && dev.Serial().WaitingData() < 11; ++i)
+    for (int i = 0; i < 2000 && dev.Serial().WaitingData() < 11; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(dev.Serial().WaitingData(), 11);
     dev.Limpar();
@@ -249,7 +249,7 @@ TEST(BrioDevicePurge, KeepsWhatWasWrittenAndNotYetRead) {
         dev.EnviaString("\x1b@");
         std::string got;
         char buf[256];
-        for (int i = 0; i < 200 && got.size() < 29; ++i) {
+        for (int i = 0; i < 2000 && got.size() < 29; ++i) {
             const ssize_t n = ::read(master, buf, sizeof buf);
             if (n > 0) got.append(buf, static_cast<size_t>(n));
             else std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -404,7 +404,7 @@ TEST(BrioDevicePortMap, MappedComPortTalksToThePeer) {
     EXPECT_TRUE(lpt.EmLinha(1));
     lpt.Limpar();
     lpt.EnviaString("CUPOM\r\n");
-    ASSERT_TRUE(printer.WaitReceived(7, 1000));
+    ASSERT_TRUE(printer.WaitReceived(7, 10000));
     EXPECT_EQ(printer.Received(), "CUPOM\r\n");
 }
 
