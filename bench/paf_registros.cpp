@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMes.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmProdutos.h"
 #include "core/uDmQuendor.h"
@@ -44,12 +45,9 @@ double PicoMiB() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-void Conecta(db::TSQLConnection& c, const std::string& base) {
-    c.Params.SetValues("Database", base);
-    c.Params.SetValues("User_Name", "SYSDBA");
-    c.Params.SetValues("Password", "masterkey");
-    c.Open();
-}
+using benchmes::Conecta;
+using benchmes::Mediana;
+using benchmes::TMedida;
 
 // November 2026: `cupons` coupons spread over its 30 days, each with its items and two payment lines.
 void Preenche(const std::string& base, int cupons, bool nfce) {
@@ -143,25 +141,9 @@ int Mede(const std::string& base, bool arquivo) {
     return 0;
 }
 
-struct TMedida {
-    double segundos = -1, picoMiB = 0, antesMiB = 0;
-};
-
 // Runs this program again for one measure and reads what it prints.
 TMedida Processo(const char* programa, const std::string& base, bool arquivo) {
-    const std::string comando = std::string("'") + programa + "' --mede '" + base + "' " + (arquivo ? "1" : "0");
-    TMedida m;
-    if (std::FILE* p = popen(comando.c_str(), "r")) {
-        long linhas = 0;
-        if (std::fscanf(p, "%lf %lf %lf %ld", &m.segundos, &m.picoMiB, &m.antesMiB, &linhas) != 4) m.segundos = -1;
-        pclose(p);
-    }
-    return m;
-}
-
-double Mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return benchmes::Processo(std::string("'") + programa + "' --mede '" + base + "' " + (arquivo ? "1" : "0"));
 }
 
 }  // namespace
