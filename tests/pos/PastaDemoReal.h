@@ -73,6 +73,10 @@ protected:
     // README says; it puts the station's certificate in the user's store.
     void IniciaSefaz() {
         const std::string saida = pasta.File("sefaz.txt");
+        // A former start's text must not be taken for this one's: the child truncates the
+        // file only once it runs, so the wait below could read the old text and then an
+        // empty file.
+        std::filesystem::remove(saida);
         sefaz = fork();
         if (sefaz == 0) {
             setenv("XDG_CONFIG_HOME", pasta.File("config").c_str(), 1);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -73,6 +74,9 @@ inline ResultadoPrograma ExecutaQuendor(const std::string& pasta, const std::str
                                         const std::function<bool()>& matarQuando = {},
                                         const std::string& comando = {}) {
     const std::string erros = pasta + "stderr.txt";
+    // The former session's text is gone before this one starts: the child truncates the file
+    // only once it runs, and the watch below must not read the old one's stop.
+    std::remove(erros.c_str());
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QUENDOR_PASTA", pasta.c_str(), 1);
