@@ -480,29 +480,31 @@ void TSPED_PC::DadosBlocoPC_F(db::TDataSet& CdsEmpresa, TDateTime pDatai, TDateT
                 r.VL_REC_CAIXA = g.Soma(0);
                 preenche(r, g);
             });
+            // The month's items summed per customer, item, situations, account and document as
+            // they are read: one F525 per group, in the order of these columns.
             TConsulta det({"select c.cnpj_cpf, i.idproduto, i.cst_pis, i.cst_cofins, p.idplanocontas, p.numero_doc,",
-                           "sum(i.valor_total) as total_produto from pedido p",
+                           "i.valor_total from pedido p",
                            "left outer join classificacao cf on p.id_classificacao = cf.id",
                            "left outer join pedido_itens i on i.idpedido = p.id",
                            "left outer join contato c on c.id = p.idcliente",
                            "where p.data_entrega between :pDatai and :pDataf", "and p.cancelado = 'N'",
                            "and p.numero_doc is not null", "and p.idempresa = :pEmpresa",
-                           "and cf.apropriar_icms_ap = 'N'", "and p.valor_total > 0",
-                           "group by c.cnpj_cpf, i.idproduto, i.cst_pis, i.cst_cofins, p.idplanocontas,",
-                           "p.numero_doc"});
+                           "and cf.apropriar_icms_ap = 'N'", "and p.valor_total > 0"});
             Periodo(det, pDatai, pDataf);
             det.P("pEmpresa").SetAsInteger(empresa);
-            // One row per document and item: read as they come.
-            CadaLinhaLida(det, [&] {
+            TGrupos detalhes({"CNPJ_CPF", "IDPRODUTO", "CST_PIS", "CST_COFINS", "IDPLANOCONTAS", "NUMERO_DOC"},
+                             {"VALOR_TOTAL"});
+            CadaLinhaLida(det, [&] { detalhes.Soma(det.q); });
+            detalhes.Cada([&](const TGrupos::TGrupo& g) {
                 TRegistroF525& r = *b.RegistroF525New();
-                r.VL_REC = D(det.q, "TOTAL_PRODUTO");
+                r.VL_REC = g.Soma(0);
                 r.VL_REC_DET = r.VL_REC;
                 r.IND_REC = TBrioIndRec::crItemVendido;
-                r.CNPJ_CPF = T(det.q, "CNPJ_CPF");
-                r.NUM_DOC = S(det.q, "NUMERO_DOC");
-                r.COD_ITEM = S(det.q, "IDPRODUTO");
-                r.CST_PIS = CstPis(Situacao(S(det.q, "CST_PIS")), 50);
-                r.CST_COFINS = CstCofins(Situacao(S(det.q, "CST_COFINS")), 50);
+                r.CNPJ_CPF = rtl::Trim(g.Texto(0));
+                r.NUM_DOC = g.Texto(5);
+                r.COD_ITEM = g.Texto(1);
+                r.CST_PIS = CstPis(Situacao(g.Texto(2)), 50);
+                r.CST_COFINS = CstCofins(Situacao(g.Texto(3)), 50);
             });
         } else if (pEscrApur == 1) {
             receitas.Cada([&](const TGrupos::TGrupo& g) {

@@ -1,6 +1,8 @@
 #pragma once
 // Value rules shared by the fillers of the EFD-Contribuições generator.
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -121,15 +123,22 @@ inline int ContaLinhas(const TConsulta& c, F Parametros) {
 // The rows of a query summed into groups by the program, as a "group by" of the data base would,
 // but with each row read as it comes and only the groups kept: the data base sorts none of the
 // month's rows (its sort of them held tens of MiB). The groups come in the order of such a "group
-// by": column by column ascending, nulls first, numbers by value and texts as if filled with
-// blanks to the same length. A sum does not depend on the order of its rows beyond the last
-// digits of a double, far below the four decimals an amount keeps.
+// by": column by column ascending, nulls first, numbers by value and texts by their bytes as the
+// data base keeps them (Windows-1252), as if filled with blanks to the same length. A sum does
+// not depend on the order of its rows beyond the last digits of a double, far below the four
+// decimals an amount keeps.
+//
+// Groups that would hold more than `MemoriaMaxima` go, in their order, to a temporary file with no
+// name, and the walk merges those runs: a group found in more than one is one group, its sums
+// added and its columns' texts from the row read first. Memory stays bounded however many groups
+// the month has.
 class TGrupos {
 public:
     struct TValor {
         bool Nulo = true, Numero = false;
         double N = 0;
         std::string Texto;  // the column as text (the first row's)
+        std::string Bytes;  // its bytes in the data base, when they are not those of Texto
     };
     struct TSoma {
         bool Nulo = true;
@@ -143,66 +152,44 @@ public:
         double Soma(size_t i) const { return Somas[i].Nulo ? 0 : Somas[i].N; }
     };
 
-    TGrupos(std::initializer_list<std::string> Chaves, std::initializer_list<std::string> Somas)
-        : FChaves(Chaves), FSomas(Somas) {}
+    // The memory the groups may take before those summed so far go to the temporary file.
+    static inline size_t MemoriaMaxima = size_t{4} << 20;
+
+    TGrupos(std::initializer_list<std::string> Chaves, std::initializer_list<std::string> Somas);
+    ~TGrupos();
+    TGrupos(const TGrupos&) = delete;
+    TGrupos& operator=(const TGrupos&) = delete;
 
     // The current row of `q` into its group.
-    void Soma(db::TDataSet& q) {
-        std::vector<TValor> chave(FChaves.size());
-        for (size_t i = 0; i < FChaves.size(); ++i) {
-            const db::TField& f = q.FieldByName(FChaves[i]);
-            TValor& v = chave[i];
-            v.Nulo = f.IsNull();
-            if (v.Nulo) continue;
-            v.Texto = f.AsString();
-            switch (f.DataType()) {
-                case db::TFieldType::ftSmallint:
-                case db::TFieldType::ftInteger:
-                case db::TFieldType::ftLargeint:
-                case db::TFieldType::ftBCD:
-                case db::TFieldType::ftFloat:
-                case db::TFieldType::ftCurrency:
-                    v.Numero = true;
-                    v.N = f.AsFloat();
-                    break;
-                default: break;
-            }
-        }
-        std::vector<TSoma>& somas = FGrupos.try_emplace(std::move(chave), FSomas.size()).first->second;
-        for (size_t i = 0; i < FSomas.size(); ++i) {
-            const db::TField& f = q.FieldByName(FSomas[i]);
-            if (f.IsNull()) continue;
-            somas[i].N = somas[i].Nulo ? f.AsFloat() : somas[i].N + f.AsFloat();
-            somas[i].Nulo = false;
-        }
-    }
-    int Count() const { return static_cast<int>(FGrupos.size()); }
+    void Soma(db::TDataSet& q);
+    // How many groups there are.
+    int Count();
+    // Every group, in order.
     template <typename F>
-    void Cada(F Acao) const {
-        for (const auto& [chave, somas] : FGrupos) Acao(TGrupo{chave, somas});
+    void Cada(F Acao) {
+        Percorre([&](const TGrupo& g) { Acao(g); });
     }
+    // Runs written to the temporary file so far (0: every group in memory).
+    size_t Corridas() const;
 
-private:
+    static int Compara(const TValor& a, const TValor& b);
     struct TMenor {
-        static int Compara(const TValor& a, const TValor& b) {
-            if (a.Nulo || b.Nulo) return a.Nulo == b.Nulo ? 0 : a.Nulo ? -1 : 1;
-            if (a.Numero && b.Numero) return a.N < b.N ? -1 : b.N < a.N ? 1 : 0;
-            const size_t n = std::max(a.Texto.size(), b.Texto.size());
-            for (size_t i = 0; i < n; ++i) {
-                const auto ca = static_cast<unsigned char>(i < a.Texto.size() ? a.Texto[i] : ' ');
-                const auto cb = static_cast<unsigned char>(i < b.Texto.size() ? b.Texto[i] : ' ');
-                if (ca != cb) return ca < cb ? -1 : 1;
-            }
-            return 0;
-        }
         bool operator()(const std::vector<TValor>& a, const std::vector<TValor>& b) const {
             for (size_t i = 0; i < a.size(); ++i)
                 if (const int c = Compara(a[i], b[i]); c != 0) return c < 0;
             return false;
         }
     };
+
+private:
+    struct TArquivo;
+    void Percorre(const std::function<void(const TGrupo&)>& Acao);
+    // The groups in memory, in order, to the file as one more run.
+    void Descarrega();
     std::vector<std::string> FChaves, FSomas;
     std::map<std::vector<TValor>, std::vector<TSoma>, TMenor> FGrupos;
+    size_t FMemoria = 0;  // what FGrupos takes, about
+    std::unique_ptr<TArquivo> FArquivo;
 };
 
 }  // namespace rotinas_pc

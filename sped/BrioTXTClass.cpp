@@ -293,16 +293,8 @@ void AppendTextoAnsi(const std::string& Arquivo, std::string_view Utf8) {
 
 bool TArquivoAdiantado::Abre() {
     if (Aberto()) return true;
-    // A file with no name at all where the folder's file system allows it, so that a process
-    // killed at any point leaves nothing behind; else named for the instant between its creation
-    // and its unlinking, and from then on reached only through the descriptor.
-    int fd = ::open(rtl::GetTempDir().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::string modelo = rtl::GetTempDir() + "quendor_adiantado_XXXXXX";
-        fd = ::mkostemp(modelo.data(), O_CLOEXEC);
-        if (fd < 0) return false;
-        ::unlink(modelo.c_str());
-    }
+    const int fd = rtl::OpenUnnamedTempFile("quendor_adiantado");
+    if (fd < 0) return false;
     FFd = fd;
     FNome = "/proc/self/fd/" + std::to_string(fd);
     return true;

@@ -399,6 +399,17 @@ std::string GetTempDir() {
     return IncludeTrailingPathDelimiter(t && *t ? t : "/tmp");
 }
 
+int OpenUnnamedTempFile(const std::string& prefix) {
+    // No name at all where the folder's file system allows it; else named for the instant between
+    // its creation and its unlinking.
+    int fd = ::open(GetTempDir().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string model = GetTempDir() + prefix + "_XXXXXX";
+    fd = ::mkostemp(model.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(model.c_str());
+    return fd;
+}
+
 bool MatchesMask(const std::string& name, const std::string& mask) {
     if (mask == "*.*") return true;
     return Match(name.c_str(), mask.c_str());

@@ -56,6 +56,10 @@ std::string ApplicationPath();
 void SetApplicationPath(const std::string& folder);
 std::string ApplicationExeName();  // full path of the running program
 std::string GetTempDir();          // with trailing delimiter
+// A temporary file of the temporary folder, open for reading and writing, that no name reaches: a
+// process stopped at any point leaves nothing behind, and its data go when the descriptor is
+// closed. -1, with errno set, when none can be made.
+int OpenUnnamedTempFile(const std::string& prefix);
 bool MatchesMask(const std::string& name, const std::string& mask);  // "*.txt", "BE??.*"
 
 }  // namespace rtl
