@@ -241,15 +241,12 @@ TGrupos::~TGrupos() = default;
 int TGrupos::Compara(const TValor& a, const TValor& b) {
     if (a.Nulo || b.Nulo) return a.Nulo == b.Nulo ? 0 : a.Nulo ? -1 : 1;
     if (a.Numero && b.Numero) return a.N < b.N ? -1 : b.N < a.N ? 1 : 0;
+    // The data base's sort key of a text: its bytes without the trailing blanks, the shorter one first.
     const std::string& ta = a.Bytes.empty() ? a.Texto : a.Bytes;
     const std::string& tb = b.Bytes.empty() ? b.Texto : b.Bytes;
-    const size_t n = std::max(ta.size(), tb.size());
-    for (size_t i = 0; i < n; ++i) {
-        const auto ca = static_cast<unsigned char>(i < ta.size() ? ta[i] : ' ');
-        const auto cb = static_cast<unsigned char>(i < tb.size() ? tb[i] : ' ');
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return 0;
+    const size_t na = ta.find_last_not_of(' ') + 1, nb = tb.find_last_not_of(' ') + 1;
+    if (const int c = std::memcmp(ta.data(), tb.data(), std::min(na, nb)); c != 0) return c < 0 ? -1 : 1;
+    return na < nb ? -1 : nb < na ? 1 : 0;
 }
 
 void TGrupos::Soma(db::TDataSet& q) {

@@ -124,7 +124,8 @@ inline int ContaLinhas(const TConsulta& c, F Parametros) {
 // but with each row read as it comes and only the groups kept: the data base sorts none of the
 // month's rows (its sort of them held tens of MiB). The groups come in the order of such a "group
 // by": column by column ascending, nulls first, numbers by value and texts by their bytes as the
-// data base keeps them (Windows-1252), as if filled with blanks to the same length. A sum does
+// data base keeps them (Windows-1252) without their trailing blanks, a text before the longer ones
+// it begins (so texts equal but for trailing blanks are one group). A sum does
 // not depend on the order of its rows beyond the last digits of a double, far below the four
 // decimals an amount keeps.
 //

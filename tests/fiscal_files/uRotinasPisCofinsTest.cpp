@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fiscal_files/uDmSPED.h"
+#include "fiscal_files/uRotinas_PisCofins_Util.h"
 #include "platform/crypto/Digest.h"
 #include "platform/db/DBClient.h"
 #include "platform/rtl/Files.h"
@@ -336,6 +338,20 @@ TEST_F(PisCofinsTeste, VendaDeServicoComPreVendaVaiAoBlocoA) {
 // A busier month, with enough documents, items and details for blocks A, C and F to write theirs
 // ahead while the month's rows are read as they come: the file of each regime byte for byte as the
 // generator wrote it when it held the whole month (its size and digest taken from that file).
+// The memory the generator's groups may hold, for one test.
+class MemoriaDosGrupos {
+public:
+    explicit MemoriaDosGrupos(size_t Bytes) : FAntes(rotinas_pc::TGrupos::MemoriaMaxima) {
+        rotinas_pc::TGrupos::MemoriaMaxima = Bytes;
+    }
+    ~MemoriaDosGrupos() { rotinas_pc::TGrupos::MemoriaMaxima = FAntes; }
+    MemoriaDosGrupos(const MemoriaDosGrupos&) = delete;
+    MemoriaDosGrupos& operator=(const MemoriaDosGrupos&) = delete;
+
+private:
+    size_t FAntes;
+};
+
 TEST_F(PisCofinsTeste, MesMovimentadoSaiByteAByteComoAntes) {
     base.Connection().ExecuteDirect(rtl::ReadFileBytes(std::string(QUENDOR_SOURCE_DIR) +
                                                        "/tests/fiscal_files/data/mes_movimentado_piscofins.sql"));
@@ -344,15 +360,121 @@ TEST_F(PisCofinsTeste, MesMovimentadoSaiByteAByteComoAntes) {
         size_t tamanho;
         const char* md5;
     };
-    for (const Caso& c : {Caso{2, 528659, "D719F7B002A8E0FC3F291DB367C8FBA5"},
-                          Caso{0, 272351, "11556EA94F49A76296EA691A5E43263B"}}) {
-        SCOPED_TRACE(c.escrApur);
-        p.EscrApur = c.escrApur;
-        Gera();
-        Arquivo();
-        const std::string bytes = rtl::ReadFileBytes(Final());
-        EXPECT_EQ(bytes.size(), c.tamanho);
-        EXPECT_EQ(crypto::MD5Hex(bytes), c.md5);
+    // The groups summed in memory, and through the temporary file: a group to a run (far more
+    // runs than one merge takes) and a few groups to a run.
+    for (const size_t memoria : {rotinas_pc::TGrupos::MemoriaMaxima, size_t{1}, size_t{8} << 10}) {
+        MemoriaDosGrupos limite(memoria);
+        for (const Caso& c : {Caso{2, 528659, "D719F7B002A8E0FC3F291DB367C8FBA5"},
+                              Caso{0, 272351, "11556EA94F49A76296EA691A5E43263B"}}) {
+            SCOPED_TRACE(std::to_string(c.escrApur) + " com " + std::to_string(memoria) + " bytes");
+            p.EscrApur = c.escrApur;
+            Gera();
+            Arquivo();
+            const std::string bytes = rtl::ReadFileBytes(Final());
+            EXPECT_EQ(bytes.size(), c.tamanho);
+            EXPECT_EQ(crypto::MD5Hex(bytes), c.md5);
+        }
+    }
+}
+
+// The program's groups against the data base's own "group by" of the same rows: the same groups in
+// the same order with the same sums, whether they stay in memory or go through the temporary file
+// in runs merged in one pass or in several. The keys hold what orders differently by the program's
+// text than by the data base's bytes (Windows-1252: the euro sign before é), texts equal but for
+// trailing blanks (one group, with the text of the row read first), a tab (before a blank), digits
+// as texts, nulls and negative numbers; sums of no value stay null.
+TEST(PisCofinsGrupos, NaOrdemENasSomasDoGroupByDaBaseEmMemoriaOuPorArquivo) {
+    testsupport::FbTestDb base(testsupport::FbTestDb::kEmpty);
+    db::TSQLConnection& c = base.Connection();
+    c.ExecuteDirect("create table linhas (id integer, a varchar(10) character set win1252,"
+                    " n integer, s char(2) character set win1252, v double precision)");
+    const std::vector<const char*> textos = {nullptr, "", " ", "A", "A ", "A\t", "a", "Ab", "B", "10", "9",
+                                             "\xc3\xa9", "\xe2\x82\xac", "\xc3\xa9 "};
+    const std::vector<const char*> numeros = {nullptr, "-1", "0", "2", "10"};
+    const std::vector<const char*> situacoes = {"01", "1", "50", nullptr};
+    uint32_t semente = 7;
+    const auto sorteio = [&](size_t n) {
+        semente = semente * 1103515245u + 12345u;
+        return static_cast<size_t>((semente >> 16) % n);
+    };
+    db::TSQLQuery ins(&c);
+    ins.SQL.Add("insert into linhas (id, a, n, s, v) values (:id, :a, :n, :s, :v)");
+    for (int id = 1; id <= 700; ++id) {
+        const char* a = textos[sorteio(textos.size())];
+        const char* n = numeros[sorteio(numeros.size())];
+        const char* s = situacoes[sorteio(situacoes.size())];
+        ins.ParamByName("id").SetAsInteger(id);
+        if (a) ins.ParamByName("a").SetAsString(a); else ins.ParamByName("a").Clear();
+        if (n) ins.ParamByName("n").SetAsInteger(std::stoi(n)); else ins.ParamByName("n").Clear();
+        if (s) ins.ParamByName("s").SetAsString(s); else ins.ParamByName("s").Clear();
+        if (id % 11 == 0) ins.ParamByName("v").Clear(); else ins.ParamByName("v").SetAsFloat(0.25 * (id % 37) - 3);
+        ins.ExecSQL();
+    }
+    // What the data base gives: each group's columns (texts less their trailing blanks, since
+    // which of two texts equal but for them it shows is its sort's business) and its sums.
+    struct Grupo {
+        std::vector<std::string> chaves;
+        std::vector<std::optional<double>> somas;
+        bool operator==(const Grupo&) const = default;
+    };
+    const auto texto = [](bool nulo, std::string t) {
+        if (nulo) return std::string("<nulo>");
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+    const auto chaves = [&](db::TSQLQuery& l) {
+        std::vector<std::string> k;
+        for (const char* f : {"A", "N", "S"}) k.push_back(texto(l.FieldByName(f).IsNull(), l.FieldByName(f).AsString()));
+        return k;
+    };
+    std::vector<Grupo> esperado;
+    db::TSQLQuery q(&c);
+    q.SQL.Add("select a, n, s, sum(v) as v, count(*) as k from linhas group by a, n, s");
+    q.ForEachRow([&](db::TSQLQuery& l) {
+        Grupo g{chaves(l), {}};
+        for (const char* f : {"V", "K"})
+            g.somas.push_back(l.FieldByName(f).IsNull() ? std::nullopt
+                                                        : std::optional<double>(l.FieldByName(f).AsFloat()));
+        esperado.push_back(g);
+    });
+    ASSERT_GT(esperado.size(), size_t{2 * 64});
+    // The text of each group's first row in reading order (by id).
+    std::map<std::vector<std::string>, std::string> textoDoPrimeiro;
+    db::TSQLQuery todas(&c);
+    todas.SQL.Add("select a, n, s from linhas order by id");
+    todas.ForEachRow([&](db::TSQLQuery& l) {
+        textoDoPrimeiro.try_emplace(chaves(l), l.FieldByName("A").IsNull() ? "<nulo>" : l.FieldByName("A").AsString());
+    });
+    ASSERT_TRUE(textoDoPrimeiro.size() == esperado.size());
+
+    for (const size_t memoria : {rotinas_pc::TGrupos::MemoriaMaxima, size_t{1}, size_t{2} << 10}) {
+        SCOPED_TRACE(std::to_string(memoria) + " bytes");
+        const bool emMemoria = memoria == rotinas_pc::TGrupos::MemoriaMaxima;
+        MemoriaDosGrupos limite(memoria);
+        rotinas_pc::TGrupos grupos({"A", "N", "S"}, {"V", "K"});
+        db::TSQLQuery r(&c);
+        r.SQL.Add("select a, n, s, v, 1 as k from linhas order by id");
+        r.ForEachRow([&](db::TSQLQuery& l) { grupos.Soma(l); });
+        EXPECT_EQ(grupos.Corridas() == 0, emMemoria);
+        if (!emMemoria) {
+            EXPECT_GT(grupos.Corridas(), size_t{64});
+        }
+        EXPECT_EQ(grupos.Count(), static_cast<int>(esperado.size()));
+        std::vector<Grupo> obtido;
+        grupos.Cada([&](const rotinas_pc::TGrupos::TGrupo& g) {
+            Grupo o;
+            for (size_t i = 0; i < 3; ++i) o.chaves.push_back(texto(g.Chaves[i].Nulo, g.Texto(i)));
+            for (size_t i = 0; i < 2; ++i)
+                o.somas.push_back(g.Somas[i].Nulo ? std::nullopt : std::optional<double>(g.Soma(i)));
+            EXPECT_EQ(g.Chaves[0].Nulo ? "<nulo>" : g.Texto(0), textoDoPrimeiro[o.chaves]) << o.chaves[0];
+            obtido.push_back(o);
+        });
+        ASSERT_EQ(obtido.size(), esperado.size());
+        for (size_t i = 0; i < obtido.size(); ++i)
+            EXPECT_TRUE(obtido[i] == esperado[i]) << "grupo " << i << ": " << obtido[i].chaves[0] << " "
+                                                  << obtido[i].chaves[1] << " " << obtido[i].chaves[2] << " em vez de "
+                                                  << esperado[i].chaves[0] << " " << esperado[i].chaves[1] << " "
+                                                  << esperado[i].chaves[2];
     }
 }
 
