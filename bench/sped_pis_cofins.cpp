@@ -181,6 +181,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path pasta =
         std::filesystem::temp_directory_path() / ("quendor_bench_pis_cofins_" + std::to_string(::getpid()));
     int resultado = 0;
+    std::vector<double> picoArquivo, picoConsulta;  // medians, by size
     for (int vezes : {1, 16}) {
         const std::filesystem::path dir = pasta / std::to_string(vezes);
         std::filesystem::create_directories(dir);
@@ -218,6 +219,10 @@ int main(int argc, char** argv) {
                         vezes, r + 1, a.segundos, a.picoMiB, l.segundos, l.picoMiB, benchlimites::CargaDaMaquina());
             std::fflush(stdout);
         }
+        if (!arquivo.empty()) {
+            picoArquivo.push_back(benchmes::Mediana(memArquivo));
+            picoConsulta.push_back(benchmes::Mediana(memLeitura));
+        }
         if (!arquivo.empty())
             std::printf("%2dx (%d notas, %d cupons, %d itens, regime %d): medianas de %zu rodadas: arquivo %.3f s "
                         "(%.3f-%.3f), pico %.0f MiB (%.0f-%.0f) | uma consulta das linhas %.3f s, pico %.0f MiB | "
@@ -230,6 +235,11 @@ int main(int argc, char** argv) {
                         benchmes::Mediana(memLeitura), benchmes::Mediana(arquivo) / benchmes::Mediana(leitura));
         std::fflush(stdout);
     }
+    if (picoArquivo.size() == 2)
+        std::printf("1x -> 16x, regime %d: arquivo %.0f -> %.0f MiB (%.2f x) | uma consulta das linhas %.0f -> %.0f MiB "
+                    "(%.2f x)\n",
+                    regime, picoArquivo[0], picoArquivo[1], picoArquivo[1] / picoArquivo[0], picoConsulta[0],
+                    picoConsulta[1], picoConsulta[1] / picoConsulta[0]);
     std::error_code erro;
     std::filesystem::remove_all(pasta, erro);
     return resultado;
