@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -447,14 +448,27 @@ TEST(PisCofinsGrupos, NaOrdemENasSomasDoGroupByDaBaseEmMemoriaOuPorArquivo) {
     });
     ASSERT_TRUE(textoDoPrimeiro.size() == esperado.size());
 
-    for (const size_t memoria : {rotinas_pc::TGrupos::MemoriaMaxima, size_t{1}, size_t{2} << 10}) {
-        SCOPED_TRACE(std::to_string(memoria) + " bytes");
-        const bool emMemoria = memoria == rotinas_pc::TGrupos::MemoriaMaxima;
-        MemoriaDosGrupos limite(memoria);
+    // The limits, and one with no temporary folder to write in: the groups then stay in memory.
+    const char* const tmpdir = std::getenv("TMPDIR");
+    const std::string tmpdirAntes = tmpdir ? tmpdir : "";
+    struct Caso {
+        size_t memoria;
+        bool semPasta;
+    };
+    for (const Caso& caso : {Caso{rotinas_pc::TGrupos::MemoriaMaxima, false}, Caso{1, false}, Caso{2 << 10, false},
+                             Caso{1, true}}) {
+        SCOPED_TRACE(std::to_string(caso.memoria) + " bytes" + (caso.semPasta ? ", sem pasta temporária" : ""));
+        const bool emMemoria = caso.memoria == rotinas_pc::TGrupos::MemoriaMaxima || caso.semPasta;
+        MemoriaDosGrupos limite(caso.memoria);
         rotinas_pc::TGrupos grupos({"A", "N", "S"}, {"V", "K"});
         db::TSQLQuery r(&c);
         r.SQL.Add("select a, n, s, v, 1 as k from linhas order by id");
+        if (caso.semPasta) setenv("TMPDIR", rtl::IncludeTrailingPathDelimiter(base.Dir().Path() + "/nao_existe").c_str(), 1);
         r.ForEachRow([&](db::TSQLQuery& l) { grupos.Soma(l); });
+        if (caso.semPasta) {
+            if (tmpdir) setenv("TMPDIR", tmpdirAntes.c_str(), 1);
+            else unsetenv("TMPDIR");
+        }
         EXPECT_EQ(grupos.Corridas() == 0, emMemoria);
         if (!emMemoria) {
             EXPECT_GT(grupos.Corridas(), size_t{64});
