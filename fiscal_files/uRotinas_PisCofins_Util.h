@@ -2,9 +2,9 @@
 // Value rules shared by the fillers of the EFD-Contribuições generator.
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,9 +125,9 @@ inline int ContaLinhas(const TConsulta& c, F Parametros) {
 // month's rows (its sort of them held tens of MiB). The groups come in the order of such a "group
 // by": column by column ascending, nulls first, numbers by value and texts by their bytes as the
 // data base keeps them (Windows-1252) without their trailing blanks, a text before the longer ones
-// it begins (so texts equal but for trailing blanks are one group). A sum does
-// not depend on the order of its rows beyond the last digits of a double, far below the four
-// decimals an amount keeps.
+// it begins (so texts equal but for trailing blanks are one group). A sum does not depend on the
+// order of its rows beyond the last digits of a double, far below the four decimals an amount
+// keeps.
 //
 // Groups that would hold more than `MemoriaMaxima` go, in their order, to a temporary file with no
 // name, and the walk merges those runs: a group found in more than one is one group, its sums
