@@ -84,6 +84,15 @@ inline ResultadoPrograma ExecutaQuendor(const std::string& pasta, const std::str
         setenv("XDG_RUNTIME_DIR", pasta.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         for (const auto& [nome, valor] : ambiente) setenv(nome.c_str(), valor.c_str(), 1);
+        // Under the sanitizers (the variable is read by nothing else) the whole program's leak
+        // scan at its exit is left out: LeakSanitizer's tracer crashes there (signal 11 while it
+        // stops the program's threads), which would read as the program failing. The address and
+        // undefined-behaviour checks stay on, and so does the leak scan of the test programs. A
+        // clock library put before the program (LD_PRELOAD) comes before the sanitizer's runtime.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string opcoes = std::string(asan && *asan ? std::string(asan) + ":" : "") +
+                                   "detect_leaks=0:verify_asan_link_order=0";
+        setenv("ASAN_OPTIONS", opcoes.c_str(), 1);
         if (!trabalho.empty() && chdir(trabalho.c_str()) != 0) _exit(125);
         if (!freopen(erros.c_str(), "w", stderr)) _exit(126);
         if (!comando.empty()) {
