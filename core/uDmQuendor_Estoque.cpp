@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -89,11 +90,41 @@ std::vector<TMovimentoEstoque> MovimentosDosItens(TDmProdutos& prod, db::TDataSe
 // The stock of the products a walk moves, each product once and every walk in the same order
 // (by product id), so that two tills selling the same products wait for each other instead of
 // locking each other out. These are the rows every till's walk takes: they are taken last and
-// held only until the walk commits. Each is taken by a read that locks it, which waits for
-// another till's walk and then reads the row that walk left (a write would wait and then fail
-// on the other's change, and the whole walk would be done again). The company stock row takes
-// the product's movements in the walk's order; the product row is saved through the product's
-// data set rules (its digest).
+// held only until the walk commits, and while they are held every message to the server keeps
+// all the other tills waiting, so the walk sends as few as it can.
+//
+// The company stock row of a product is taken, moved and written by one block on the server
+// (one statement, its new quantity its one row):
+// its read locks the row, waiting for another till's walk and then reading the row that walk
+// left (a write would wait and then fail on the other's change, and the whole walk would be
+// done again). Each movement is added to what the one before left, in the walk's order, with
+// the same arithmetic as the program's; without the stock row the stock reads 0 at each
+// movement, and the product row keeps the last one's. The block's variables are written
+// ": name", the query's own parameters being only in its heading.
+std::string BlocoDoEstoque(size_t movimentos) {
+    std::string entrada = "pid integer = :pIDProd, pemp integer = :pIDEmpresa";
+    std::string soma, ultima;
+    for (size_t i = 1; i <= movimentos; ++i) {
+        const std::string d = "d" + std::to_string(i);
+        entrada += ", " + d + " double precision = :pD" + std::to_string(i);
+        soma += "    quantidade = quantidade + " + d + ";\n";
+        ultima = d;
+    }
+    return "execute block (" + entrada +
+           ")\nreturns (quantidade double precision, linhas integer)\nas\n"
+           "declare q double precision;\nbegin\n"
+           "  linhas = 0;\n  quantidade = 0;\n"
+           "  for select e.quantidade from estoque e\n"
+           "      where e.idproduto = : pid and e.idempresa = : pemp with lock into q do\n"
+           "  begin\n    if (linhas = 0) then quantidade = coalesce(q, 0);\n    linhas = linhas + 1;\n  end\n"
+           "  if (linhas > 0) then\n  begin\n" +
+           soma +
+           "    update estoque e set e.quantidade = : quantidade\n"
+           "      where e.idproduto = : pid and e.idempresa = : pemp;\n"
+           "  end\n  else\n    quantidade = 0e0 + " +
+           ultima + ";\n  suspend;\nend";
+}
+
 // A read that locks its row. The data base can still answer a conflict when the till it waited
 // for commits (the row it had fetched is no longer the newest); the read alone is done again
 // then, in the same transaction, and finds the other's row committed. A lock that held for the
@@ -114,6 +145,7 @@ void AbreComTrava(db::TSQLQuery& consulta, uint32_t esperaTrava) {
     }
 }
 
+// The product row is saved through the product's data set rules (its digest).
 void MoveEstoques(TDmProdutos& prod, int fTipoMov, const std::vector<TMovimentoEstoque>& movimentos,
                   uint32_t esperaTrava) {
     std::vector<int> ids;
@@ -126,25 +158,18 @@ void MoveEstoques(TDmProdutos& prod, int fTipoMov, const std::vector<TMovimentoE
     LigaCadeia(qryProduto, dspProduto, produto, "PRODUTOS", {});
     produto.BeforePost = prod.CdsProdutos.BeforePost;
     for (int id : ids) {
+        std::vector<double> quantidades;
+        for (const TMovimentoEstoque& m : movimentos)
+            if (m.idProduto == id) quantidades.push_back(fTipoMov == 0 ? -m.quantidade : m.quantidade);
         db::TSQLQuery estoque(ConexaoGlobal);
-        estoque.SQL.Add("select estoque.quantidade from estoque");
-        estoque.SQL.Add("where estoque.idproduto = :pIDProd and estoque.idempresa = :pIDEmpresa");
-        estoque.SQL.Add("with lock");
+        estoque.SQL.Add(BlocoDoEstoque(quantidades.size()));
         estoque.ParamByName("pIDProd").SetAsInteger(id);
         estoque.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
+        for (size_t i = 0; i < quantidades.size(); ++i)
+            estoque.ParamByName("pD" + std::to_string(i + 1)).SetAsFloat(quantidades[i]);
         AbreComTrava(estoque, esperaTrava);
-        // Each movement from what the one before left; without the stock row the stock reads 0
-        // at each movement, and the product row keeps the last one's.
-        const bool temLinha = !estoque.IsEmpty();
-        double atual = temLinha ? estoque.Fields(0).AsFloat() : 0;
+        const double novo = estoque.Fields(0).AsFloat();
         estoque.Close();
-        double novo = atual;
-        for (const TMovimentoEstoque& m : movimentos) {
-            if (m.idProduto != id) continue;
-            novo = atual + (fTipoMov == 0 ? -m.quantidade : m.quantidade);
-            if (temLinha) atual = novo;
-        }
-        if (temLinha) AtualizaEstoque(id, novo);
         bool lido = false;
         for (int tentativa = 0; tentativa < 3 && !lido; ++tentativa)
             lido = ReabreDataSet(produto, {"select * from produtos", "where produtos.id = :pID", "with lock"},

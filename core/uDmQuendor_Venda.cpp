@@ -47,16 +47,18 @@ bool TDmQuendor::GravaRegistroA2(rtl::TDateTime DataMov, const std::string& Desc
         if (propria) unidade = std::make_unique<db::TWorkUnit>(*ConexaoGlobal);
         std::string erro, aviso;
         try {
-            // Read with its lock: a till summing at this moment is waited for, and its sum read.
-            TConsulta c({"select x.id from paf_registro_a2 x", "where x.data_movimento = :pData",
-                         "and x.descricao = :pDescricao", "and x.cod_tipo = :pTipo", "with lock"});
-            c.P("pData").SetAsDateTime(rtl::DateOf(DataMov));
-            c.P("pDescricao").SetAsString(descricao);
-            c.P("pTipo").SetAsInteger(Cod_Tipo);
-            c.q.Open();
-            const int id = c.q.IsEmpty() ? 0 : c.q.Fields(0).AsInteger();
-            c.q.Close();
-            if (Dados_RegistroA2(id)) {
+            // Read with its lock, straight into the data set that saves it (every message to the
+            // server while the row is held keeps the other tills waiting): a till summing at this
+            // moment is waited for, and its sum read.
+            const bool existe = ReabreDataSet(CdsRegistroA2,
+                                              {"select * from paf_registro_a2 x", "where x.data_movimento = :pData",
+                                               "and x.descricao = :pDescricao", "and x.cod_tipo = :pTipo", "with lock"},
+                                              [&](db::TSQLQuery& q) {
+                                                  q.ParamByName("pData").SetAsDateTime(rtl::DateOf(DataMov));
+                                                  q.ParamByName("pDescricao").SetAsString(descricao);
+                                                  q.ParamByName("pTipo").SetAsInteger(Cod_Tipo);
+                                              });
+            if (existe) {
                 CdsRegistroA2.Edit();
             } else {
                 CdsRegistroA2.Append();

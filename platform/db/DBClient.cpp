@@ -58,6 +58,20 @@ void TDataSetProvider::ApplyUpdates(TClientDataSet& cds) {
     if (keys.empty() && UpdateMode == TUpdateMode::upWhereKeyOnly)
         throw EDatabaseError("Unable to find record. No key specified");
     const std::string target = Quoted(table);
+    // Found by the table's primary key, a row is changed once at most: the statement names it
+    // back (null when there was none), and the count of rows it changed, which the server
+    // answers in a message of its own, is not asked.
+    std::string devolve;
+    if (UpdateMode == TUpdateMode::upWhereKeyOnly) {
+        const std::vector<std::string> primaria = PrimaryKeyOf(conn, table);
+        const bool chave = primaria.size() == keys.size() &&
+                           std::all_of(keys.begin(), keys.end(), [&](const TField* f) {
+                               return std::any_of(primaria.begin(), primaria.end(), [&](const std::string& k) {
+                                   return IsUpperCaseOf(k, ColumnOf(*f));
+                               });
+                           });
+        if (chave) devolve = " returning " + Quoted(ColumnOf(*keys.front()));
+    }
 
     for (const TRecordData* r : cds.Changes()) {
         const bool deleted = cds.IsDeleted(r);
@@ -119,8 +133,11 @@ void TDataSetProvider::ApplyUpdates(TClientDataSet& cds) {
             buildWhere(changed);
             sql = "update " + target + " set " + sets + where;
         }
-        const TRunResult result = RunStatement(conn, sql, params, false);
-        if (result.Affected == 0) throw EDatabaseError("Record not found or changed by another user");
+        const TRunResult result = RunStatement(conn, sql + devolve, params, false);
+        const bool mudou = devolve.empty() ? result.Affected != 0
+                                           : !result.Rows.empty() && !result.Rows.front().empty() &&
+                                                 !IsNull(result.Rows.front().front());
+        if (!mudou) throw EDatabaseError("Record not found or changed by another user");
     }
 }
 

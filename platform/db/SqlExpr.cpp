@@ -938,8 +938,12 @@ void RunIn(TSQLConnection::Impl& d, ITransaction* tra, const std::string& sql, c
                                cols.empty() ? nullptr : buf.data());
         });
         if (!cols.empty()) result.Rows.push_back(ReadRow(d.Attachment, tra, cols, buf.data()));
-        result.Affected =
-            static_cast<int64_t>(Call([&](ThrowStatusWrapper* st) { return stmt.Stmt->getAffectedRecords(st); }));
+        // The rows a statement changed are asked of the server in a message of their own. One
+        // that names back what it changed (a write with RETURNING) answers as a procedure does,
+        // its caller reads its row instead, and the trip is spared.
+        if (stmt.Type != isc_info_sql_stmt_exec_procedure)
+            result.Affected =
+                static_cast<int64_t>(Call([&](ThrowStatusWrapper* st) { return stmt.Stmt->getAffectedRecords(st); }));
     }
 }
 

@@ -606,6 +606,10 @@ TEST_F(DataAccess, ClientDataSetAppliesItsChangeLogByKey) {
     EXPECT_EQ(c.cds.ChangeCount(), 1);
     c.cds.CancelUpdates();
     EXPECT_EQ(c.cds.FieldByName("PRODUTO").AsString(), "Café");
+    // Its removal finds nothing either.
+    c.cds.Delete();
+    EXPECT_THROW(c.cds.ApplyUpdates(0), db::EDatabaseError);
+    EXPECT_EQ(c.cds.ChangeCount(), 1);
 }
 
 TEST_F(DataAccess, CursorStatesAndEvents) {
