@@ -99,6 +99,24 @@ TUso Uso() {
             static_cast<double>(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6, static_cast<double>(u.ru_minflt)};
 }
 
+// The pages the data base wrote for this connection so far, read in a transaction of its own (the
+// monitoring tables hold still within one). The readings' own transactions write pages too: what two
+// readings one after the other differ by is taken off each span between two readings.
+double PaginasEscritas() {
+    if (!ConexaoGlobal) return 0;
+    db::TTransactionDesc leitura;
+    leitura.TransactionID = 0x7E57;
+    ConexaoGlobal->StartTransaction(leitura);
+    db::TSQLQuery q(ConexaoGlobal);
+    q.SQL.Add("select i.mon$page_writes from mon$io_stats i join mon$attachments a on a.mon$stat_id = i.mon$stat_id");
+    q.SQL.Add("where a.mon$attachment_id = current_connection");
+    q.Open();
+    const double escritas = static_cast<double>(q.Fields(0).AsLargeInt());
+    q.Close();
+    ConexaoGlobal->Commit(leitura);
+    return escritas;
+}
+
 void BM_ItensDoCupom(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const auto qual = static_cast<TImpressora>(state.range(0));
@@ -149,6 +167,10 @@ void BM_ItensDoCupom(benchmark::State& state) {
     // Without the pause, the bytes and the item lines are counted for the items of each coupon at its end.
     size_t inicioCupom = 0;
     int itensDoCupom = 0;
+    // The data base's page writes over the items rung up in the measure (each one synchronous with
+    // forced writes on).
+    double escritas = 0, escritasAntes = PaginasEscritas();
+    const double escritasDaLeitura = PaginasEscritas() - escritasAntes;
     auto fechaConta = [&] {
         if (pausa || itensDoCupom == 0) return;
         const size_t fim = Lidos(peer);
@@ -169,10 +191,12 @@ void BM_ItensDoCupom(benchmark::State& state) {
         if (itens % kItensPorCupom == 0) {
             // A new coupon, outside the measure: cancel the full one and open the next with its first item.
             state.PauseTiming();
+            if (itens > 0) escritas += PaginasEscritas() - escritasAntes - escritasDaLeitura;
             fechaConta();
             if (itens > 0) tela.CancelaDocumento(true, 0);
             item();
             inicioCupom = Lidos(peer);
+            escritasAntes = PaginasEscritas();
             state.ResumeTiming();
         }
         size_t antes = 0;
@@ -203,16 +227,20 @@ void BM_ItensDoCupom(benchmark::State& state) {
         ++itensDoCupom;
         ++itens;
     }
+    escritas += PaginasEscritas() - escritasAntes - escritasDaLeitura;
     fechaConta();
     tela.CancelaDocumento(true, 0);
     double linhaSolta = 0;  // seconds per single row with its own commit
+    double escritasLinhas = 0;
     if (ConexaoGlobal) {
         ConexaoGlobal->ExecuteDirect("create table bench_linha (id integer not null primary key, texto varchar(50))");
+        const double antes = PaginasEscritas();
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 1; i <= kLinhasSoltas; ++i)
             ConexaoGlobal->ExecuteDirect("insert into bench_linha (id, texto) values (" + std::to_string(i) +
                                          ", 'MINERAL')");
         linhaSolta = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kLinhasSoltas;
+        escritasLinhas = PaginasEscritas() - antes - escritasDaLeitura;
     }
     if (semImpressao > 0) {
         state.SkipWithError((std::to_string(semImpressao) + " itens não chegaram à impressora").c_str());
@@ -239,6 +267,10 @@ void BM_ItensDoCupom(benchmark::State& state) {
     state.counters["faltas_por_item"] = uso.faltas / itens;
     // One row saved with its own commit, on the same data base after the items.
     state.counters["linha_com_commit_ms"] = linhaSolta * 1000;
+    // The page writes of an item and of such a row: what a commit costs on the disk is about
+    // one synchronous write per page.
+    state.counters["paginas_por_item"] = escritas / itens;
+    state.counters["paginas_por_linha"] = escritasLinhas / kLinhasSoltas;
 }
 // Each printer back to back, with forced writes on and off, then with the pause, on and off (without
 // the disk's waits, what the pause costs the processor alone).

@@ -725,7 +725,9 @@ bool TDmQuendor::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
 
 void TDmQuendor::CdsPedidoItensNewRecord(db::TDataSet& DataSet) {
     ++sNumItem;
-    Campo(DataSet, "ID").SetAsInteger(GeraID("PEDIDO_ITENS"));
+    // Each item is a commit of its own: its id comes from a block of the generator, so the generator's
+    // page is not written again with every item (the ids still rise with the item numbers).
+    Campo(DataSet, "ID").SetAsInteger(GeraIDEmBloco("PEDIDO_ITENS"));
     Campo(DataSet, "IDPEDIDO").SetAsInteger(TemLinha(CdsPedidos) ? Int(CdsPedidos, "ID") : 0);
     Zera(DataSet, {"VALOR", "VALOR_REAL", "DESCONTO", "ACRESCIMO", "VALOR_TOTAL", "VALOR_REENBOLSO", "VALOR_SUBSIDIO"});
     Campo(DataSet, "CANCELADO").SetAsString("N");

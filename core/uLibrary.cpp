@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <random>
 
 #include "platform/crypto/Digest.h"
@@ -226,13 +228,37 @@ std::string MensagemFalhaGravacao(const std::exception& e) {
            "novamente; se o problema continuar, chame o suporte técnico.";
 }
 
-int GeraID(const std::string& stem) {
+namespace {
+
+int64_t MoveGerador(const std::string& stem, int passo) {
     if (!db::IsValidIdentifier(stem) || stem.size() > 60)
         throw rtl::Exception("Nome de gerador inválido: \"" + stem + "\"");
     db::TSQLQuery q(&Conexao());
-    q.SQL.Add("SELECT GEN_ID(" + stem + "_ID,1) FROM RDB$DATABASE");
+    q.SQL.Add("SELECT GEN_ID(" + stem + "_ID," + std::to_string(passo) + ") FROM RDB$DATABASE");
     q.Open();
-    return static_cast<int>(q.Fields(0).AsLargeInt());
+    return q.Fields(0).AsLargeInt();
+}
+
+}  // namespace
+
+int GeraID(const std::string& stem) { return static_cast<int>(MoveGerador(stem, 1)); }
+
+int GeraIDEmBloco(const std::string& stem) {
+    constexpr int kIdsPorBloco = 50;
+    struct TBloco {
+        uint64_t anexo = 0;  // the attachment the ids were drawn on
+        int64_t proximo = 0, ultimo = -1;
+    };
+    static std::mutex guarda;
+    static std::map<std::string, TBloco> blocos;
+    const uint64_t anexo = Conexao().Attachment();
+    std::lock_guard<std::mutex> trava(guarda);
+    TBloco& b = blocos[rtl::UpperCase(stem)];
+    if (b.anexo != anexo || b.proximo > b.ultimo) {
+        const int64_t ultimo = MoveGerador(stem, kIdsPorBloco);
+        b = TBloco{anexo, ultimo - kIdsPorBloco + 1, ultimo};
+    }
+    return static_cast<int>(b.proximo++);
 }
 
 std::string TextoMD5Registro(const db::TDataSet& dataSet) { return TextoMD5Registro(dataSet, dataSet.FieldCount()); }

@@ -115,6 +115,11 @@ bool ConflitoDeTrava(const std::string& erro);
 std::string MensagemFalhaGravacao(const std::exception& e);
 // The next value of the generator <stem>_ID (at once, outside any transaction).
 int GeraID(const std::string& stem);
+// An id of the generator <stem>_ID for rows saved one commit each at a till's pace: the
+// generator is moved once for a block of ids (each commit that moves it also writes its page),
+// and the block is given out in rising order. No other session gets an id of the block; the
+// ones left when the program ends or the connection changes are never given out.
+int GeraIDEmBloco(const std::string& stem);
 // The digest input of the current row (GeraMD5Registro is its MD5Texto).
 std::string TextoMD5Registro(const db::TDataSet& dataSet);
 std::string GeraMD5Registro(const db::TDataSet& dataSet);

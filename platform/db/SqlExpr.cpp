@@ -3,6 +3,7 @@
 #include <firebird/Interface.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -281,6 +282,7 @@ struct TSQLConnection::Impl {
     std::map<std::string, std::vector<std::string>> Keys;
     bool Wait = true;
     uint8_t Isolation = xilREADCOMMITTED;
+    uint64_t Serial = 0;  // of the attachment
 
     void FreeStatements() { Statements.clear(); }
 
@@ -337,6 +339,7 @@ TSQLConnection::~TSQLConnection() {
 
 TSQLConnection::Impl& TSQLConnection::Internal() const { return *FImpl; }
 bool TSQLConnection::Connected() const { return FImpl->Attachment != nullptr; }
+uint64_t TSQLConnection::Attachment() const { return FImpl->Attachment ? FImpl->Serial : 0; }
 
 void TSQLConnection::SetConnected(bool connected) {
     Impl& d = *FImpl;
@@ -398,6 +401,8 @@ void TSQLConnection::SetConnected(bool connected) {
             throw;
         }
     });
+    static std::atomic<uint64_t> serials{0};
+    d.Serial = ++serials;
 }
 
 namespace {

@@ -66,6 +66,9 @@ public:
     rtl::TStringList Params;
 
     bool Connected() const;
+    // A number for the current attachment, never the same for two attachments of the process
+    // (0 while closed): what was learnt of one data base is not taken for another's.
+    uint64_t Attachment() const;
     void SetConnected(bool connected);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }

@@ -2,7 +2,9 @@
 // the data-access routines against an embedded data base built from db/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,46 @@ TEST_F(Library, GeraIDStepsAtOnceAndRejectsBadStems) {
     EXPECT_EQ(GeraID("NUMPV"), pv + 1);
     EXPECT_THROW(GeraID("NAO_EXISTE"), db::EFirebirdError);
     EXPECT_THROW(GeraID("PEDIDO_ID,1) FROM RDB$DATABASE --"), rtl::Exception);
+}
+
+// Ids drawn a block at a time: rising one by one, every one of them past what the generator gave
+// before and never given to another session; a block is not carried to another attachment, and what
+// was left of one is not given out when the program comes back to its data base.
+TEST_F(Library, GeraIDEmBlocoGivesRisingIdsNoOtherSessionGets) {
+    const auto gerador = [](db::TSQLConnection& c, int passo) {
+        db::TSQLQuery q(&c);
+        q.SQL.Add("select gen_id(pedido_itens_id, " + std::to_string(passo) + ") from rdb$database");
+        q.Open();
+        return static_cast<int>(q.Fields(0).AsLargeInt());
+    };
+    const int antes = gerador(base.Connection(), 0);
+    std::unique_ptr<db::TSQLConnection> outra = base.Connect();
+    std::vector<int> ids, daOutra;
+    for (int i = 0; i < 120; ++i) {
+        ids.push_back(GeraIDEmBloco("PEDIDO_ITENS"));
+        if (i % 7 == 0) daOutra.push_back(gerador(*outra, 1));
+    }
+    EXPECT_GT(ids.front(), antes);
+    for (size_t i = 1; i < ids.size(); ++i) EXPECT_GT(ids[i], ids[i - 1]) << i;
+    for (const int id : daOutra) EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << id;
+    EXPECT_LE(ids.back(), gerador(base.Connection(), 0));
+
+    // Another data base on the connection: its own generator, from its start.
+    FbTestDb nova;
+    ConexaoGlobal = &nova.Connection();
+    EXPECT_EQ(GeraIDEmBloco("PEDIDO_ITENS"), 1);
+    // Back to the first: past everything its generator gave, the rest of the old block included.
+    const int depois = gerador(base.Connection(), 0);
+    ConexaoGlobal = &base.Connection();
+    EXPECT_GT(GeraIDEmBloco("PEDIDO_ITENS"), depois);
+    // And after the connection is opened again.
+    const int aoFechar = gerador(base.Connection(), 0);
+    base.Connection().Close();
+    base.Connection().Open();
+    EXPECT_GT(GeraIDEmBloco("PEDIDO_ITENS"), aoFechar);
+
+    EXPECT_THROW(GeraIDEmBloco("NAO_EXISTE"), db::EFirebirdError);
+    EXPECT_THROW(GeraIDEmBloco("PEDIDO_ID,1) FROM RDB$DATABASE --"), rtl::Exception);
 }
 
 TEST_F(Library, RecordDigestOfASavedRow) {

@@ -146,6 +146,17 @@ TEST_P(VendaInterrompida, BancoEImpressoraConcordamAoReabrir) {
         tela.TimerItensTimer();
         tela.TimerItens->stop();
         EXPECT_EQ(t.Valor("select max(num_item) from pedido_itens"), std::to_string(itens + 1));
+        // The new item's id is past those of the killed till's: the coupon's items in their ids'
+        // order are still in their numbers' order, and no item is there twice.
+        EXPECT_EQ(t.Valor("select count(*) from pedido_itens a join pedido_itens b on b.idpedido = a.idpedido "
+                          "and b.id > a.id and b.num_item <= a.num_item"),
+                  "0");
+        EXPECT_EQ(t.Valor("select count(distinct num_item) from pedido_itens"), std::to_string(itens + 1));
+        testsupport::FechaPagando(tela, 50);
+        EXPECT_EQ(t.Valor("select confirmada from pedido"), "S");
+        EXPECT_EQ(t.Valor("select count(*) from pedido_itens"), std::to_string(itens + 1));
+        EXPECT_EQ(t.Valor("select quantidade from estoque where idproduto = 4"), "237");
+        EXPECT_EQ(t.Valor("select count(*) from caixa_mov"), "1");
     } else if (passo == "fechado" || passo == "contabilizando") {
         // Closed on the printer, killed before its bookkeeping or in the middle of it: the
         // printer's last document is that coupon, and the opening books the sale once.
