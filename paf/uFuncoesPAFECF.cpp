@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include <QApplication>
 #include <QWidget>
@@ -836,15 +837,15 @@ struct ArqVerificaVisto {
 // The values written to the settings file, one after the other, each as exactly as its type holds it.
 struct TAssinaturaIni {
     std::string texto;
-    void WriteString(const std::string&, const std::string&, const std::string& valor) { Poe('s', valor); }
-    void WriteInteger(const std::string&, const std::string&, int valor) { Poe('i', std::to_string(valor)); }
-    void WriteBool(const std::string&, const std::string&, bool valor) { Poe('b', valor ? "1" : "0"); }
-    void WriteFloat(const std::string&, const std::string&, double valor) {
+    void WriteString(const char*, const char*, const std::string& valor) { Poe('s', valor); }
+    void WriteInteger(const char*, const char*, int valor) { Poe('i', std::to_string(valor)); }
+    void WriteBool(const char*, const char*, bool valor) { Poe('b', valor ? "1" : "0"); }
+    void WriteFloat(const char*, const char*, double valor) {
         char exato[64];
         std::snprintf(exato, sizeof exato, "%a", valor);
         Poe('f', exato);
     }
-    void Poe(char tipo, const std::string& valor) {
+    void Poe(char tipo, std::string_view valor) {
         texto += tipo;
         texto += std::to_string(valor.size());
         texto += ':';
