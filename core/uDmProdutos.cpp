@@ -1,5 +1,7 @@
 #include "core/uDmProdutos.h"
 
+#include <utility>
+
 #include "core/uDmQuendor.h"
 #include "core/uLibrary.h"
 #include "paf/uFuncoesPAFECF.h"
@@ -85,6 +87,7 @@ void TDmProdutos::DataModuleCreate() {
         Campo(ds, "ATIVO").SetAsString("T");
     };
     CdsNCM.OnNewRecord = [](db::TDataSet& ds) { Campo(ds, "EXCECAO").SetAsInteger(0); };
+    CdsNCM.AfterOpen = [this](db::TDataSet&) { ++FAberturasNCM; };
     CdsProduto_Aliquota.OnNewRecord = [this](db::TDataSet& ds) {
         Campo(ds, "ID").SetAsInteger(GeraID("PRODUTO_ALIQUOTA"));
         Campo(ds, "IDPRODUTO").SetAsInteger(IdAtual(CdsProdutos));
@@ -154,19 +157,30 @@ bool TDmProdutos::Dados_Produto(const std::string& fEAN13) {
 
 std::string TDmProdutos::VersoesDoProduto(const char* Onde, const std::function<void(db::TSQLQuery&)>& Params) {
     db::TSQLQuery q(ConexaoGlobal);
-    q.SQL.Add("select p.id, p.rdb$record_version as vp, e.id as ide, e.rdb$record_version as ve");
+    q.SQL.Add("select p.id, p.rdb$record_version as vp, e.id as ide, e.rdb$record_version as ve,");
+    q.SQL.Add("p.codigo_ncm as ncm, coalesce(p.excecao_ncm, 0) as excecao, n.rdb$record_version as vn");
     q.SQL.Add("from produtos p");
     q.SQL.Add("left join estoque e on e.idproduto = p.id and e.idempresa = :pIDEmpresa");
+    q.SQL.Add("left join ncm n on n.codigo = p.codigo_ncm and n.excecao = coalesce(p.excecao_ncm, 0)");
     q.SQL.Add(std::string("where ") + Onde);
     q.SQL.Add("order by p.id, e.id");
     q.ParamByName("pIDEmpresa").SetAsInteger(IdEmpresa);
     Params(q);
     q.Open();
     std::string r;
+    std::string produto;
+    bool umProduto = true;
+    FNCMDaConsulta = {};
     for (q.First(); !q.Eof(); q.Next()) {
-        for (const char* c : {"ID", "VP", "IDE", "VE"}) r += q.FieldByName(c).AsString() + "|";
+        for (const char* c : {"ID", "VP", "IDE", "VE", "NCM", "EXCECAO", "VN"}) r += q.FieldByName(c).AsString() + "|";
         r += "\n";
+        const std::string id = q.FieldByName("ID").AsString();
+        if (!produto.empty() && id != produto) umProduto = false;
+        produto = id;
+        FNCMDaConsulta = {q.FieldByName("NCM").AsString(), q.FieldByName("EXCECAO").AsString(),
+                          q.FieldByName("VN").AsString()};  // no version: the product's code has no row
     }
+    if (!umProduto) FNCMDaConsulta = {};
     return r;
 }
 
@@ -217,11 +231,28 @@ bool TDmProdutos::Dados_SubGrupo(int fIDGrupo) {
 bool TDmProdutos::Dados_NCM() { return ReabreDataSet(CdsNCM, {"select * from ncm"}); }
 
 bool TDmProdutos::Dados_NCM(const std::string& pCodigo, int pExcecao) {
-    return ReabreDataSet(CdsNCM, {"select * from ncm", "where NCM.codigo = :pCodigo", "and NCM.excecao = :pExcecao"},
-                         [&](db::TSQLQuery& q) {
-                             q.ParamByName("pCodigo").SetAsString(pCodigo);
-                             q.ParamByName("pExcecao").SetAsInteger(pExcecao);
-                         });
+    // The product lookup just before saw the row's version (or that there is none): while it is the
+    // one CdsNCM was read with, and nothing opened or changed CdsNCM since, what it holds is the data
+    // base's.
+    const TVersaoNCM daConsulta = std::exchange(FNCMDaConsulta, {});
+    const bool conhecida = !daConsulta.codigo.empty() && daConsulta.codigo == pCodigo &&
+                           daConsulta.excecao == std::to_string(pExcecao);
+    if (conhecida && FLeituraNCM == daConsulta && FAberturasNCMLidas == FAberturasNCM && CdsNCM.Active() &&
+        CdsNCM.State() == db::TDataSetState::dsBrowse && CdsNCM.ChangeCount() == 0 &&
+        CdsNCM.RecordCount() == (daConsulta.versao.empty() ? 0 : 1))
+        return !daConsulta.versao.empty();
+    FLeituraNCM = {};
+    const bool achou =
+        ReabreDataSet(CdsNCM, {"select * from ncm", "where NCM.codigo = :pCodigo", "and NCM.excecao = :pExcecao"},
+                      [&](db::TSQLQuery& q) {
+                          q.ParamByName("pCodigo").SetAsString(pCodigo);
+                          q.ParamByName("pExcecao").SetAsInteger(pExcecao);
+                      });
+    if (conhecida && achou != daConsulta.versao.empty()) {
+        FLeituraNCM = daConsulta;
+        FAberturasNCMLidas = FAberturasNCM;
+    }
+    return achou;
 }
 
 bool TDmProdutos::Dados_Cest(const std::string& pNCM) {

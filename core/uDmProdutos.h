@@ -79,8 +79,8 @@ private:
     // sets; otherwise `Le` reads them again.
     bool LeProduto(const std::string& Chave, const char* Onde, const std::function<void(db::TSQLQuery&)>& Params,
                    const std::function<bool()>& Le);
-    // The products found by that lookup with their record versions and their stock rows' (empty when
-    // none was found).
+    // The products found by that lookup with their record versions, their stock rows' and their NCM
+    // rows' (empty when none was found); it sets FNCMDaConsulta.
     std::string VersoesDoProduto(const char* Onde, const std::function<void(db::TSQLQuery&)>& Params);
 
     struct TLeituraProduto {
@@ -90,6 +90,19 @@ private:
     };
     TLeituraProduto FLeituraProduto;
     uint64_t FAberturas = 0;  // openings of CdsProdutos and CdsEstoque, whoever opened them
+
+    // The NCM row of a product: its key and the record version it had.
+    struct TVersaoNCM {
+        std::string codigo, excecao, versao;  // codigo empty: unknown; versao empty: no such row
+        bool operator==(const TVersaoNCM&) const = default;
+    };
+    // What the last product lookup found of its product's NCM row, for the next Dados_NCM alone (the
+    // lookup's versions are those of that moment; a later reading must look again).
+    TVersaoNCM FNCMDaConsulta;
+    // The row CdsNCM holds, read with that version known just before; FAberturasNCM after the reading.
+    TVersaoNCM FLeituraNCM;
+    uint64_t FAberturasNCMLidas = 0;
+    uint64_t FAberturasNCM = 0;  // openings of CdsNCM, whoever opened it
 };
 
 // The instance the program creates after DmClientes.

@@ -824,6 +824,7 @@ void TBrioECF::VendeItem(const std::string& Codigo, const std::string& Descricao
                     unidade, tipoDescAcres, descAcres);
         },
         [&] {
+            const TBrioECFClass::TLogDoItem log(*fsECF);
             fsECF->VendeItem(Codigo, CodificarPaginaDeCodigoECF(Descricao), aliquotaECF, qtd, valorUnitario,
                              ValorDescontoAcrescimo, unidade, tipoDescAcres, descAcres, CodDepartamento);
         },

@@ -1304,16 +1304,28 @@ void TBrioECFClass::DesativarPortaSeControlada() {
     }
 }
 
+TBrioECFClass::TLogDoItem::TLogDoItem(TBrioECFClass& ECF) : FECF(ECF) {
+    FECF.EscreveLogPendente();  // nothing of what came before waits for the item
+    ++FECF.fsLogAgrupando;
+    ++FECF.fsLogItem;
+}
+
+TBrioECFClass::TLogDoItem::~TLogDoItem() {
+    --FECF.fsLogAgrupando;
+    --FECF.fsLogItem;
+    if (FECF.fsLogItem == 0) FECF.EscreveLogPendente();
+}
+
 std::string TBrioECFClass::EnviaComando(const std::string& cmd) {
     // The command's log lines go to the file together when it ends, however it ends; what an outer
-    // command logged so far goes before this one is sent.
-    EscreveLogPendente();
+    // command logged so far goes before this one is sent. Within a sale item they wait for the item's end.
+    if (fsLogItem == 0) EscreveLogPendente();
     struct Agrupa {
         TBrioECFClass& d;
         explicit Agrupa(TBrioECFClass& e) : d(e) { ++d.fsLogAgrupando; }
         ~Agrupa() {
             --d.fsLogAgrupando;
-            d.EscreveLogPendente();
+            if (d.fsLogItem == 0) d.EscreveLogPendente();
         }
         Agrupa(const Agrupa&) = delete;
         Agrupa& operator=(const Agrupa&) = delete;

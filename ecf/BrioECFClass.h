@@ -513,6 +513,19 @@ public:
     std::string EnviaComando(const std::string& cmd, int lTimeOut, int lTempoInicioMsg);
     // One line of the log; Traduz writes control bytes as [STX], [4], [200].
     void GravaLog(const std::string& AString, bool Traduz = false);
+    // A sale item's commands (the item, its unit or long description, its discount) log together: while an
+    // item is under way the lines of all its commands are kept and reach the file in one write when the item
+    // ends, however it ends, before any other command goes out.
+    class TLogDoItem {
+    public:
+        explicit TLogDoItem(TBrioECFClass& ECF);
+        ~TLogDoItem();
+        TLogDoItem(const TLogDoItem&) = delete;
+        TLogDoItem& operator=(const TLogDoItem&) = delete;
+
+    private:
+        TBrioECFClass& FECF;
+    };
     // Runs AProcedure under the wait window; TeclaParaFechar (0: none) marks it aborted.
     bool FormMsgDoProcedure(const std::function<void()>& AProcedure, uint16_t TeclaParaFechar = 0);
     void FormMsgPinta(const std::string& Texto);
@@ -578,6 +591,7 @@ protected:
     std::string fsLogNome;
     uint64_t fsLogDispositivo = 0, fsLogInode = 0;
     int fsLogAgrupando = 0;
+    int fsLogItem = 0;  // items under way (TLogDoItem): their commands' lines wait for the item's end
     std::string fsLogPendente;
     bool fsIgnorarTagsFormatacao = false;
     bool fsArredondaPorQtd = false;

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include <QApplication>
 #include <QWidget>
@@ -828,6 +830,27 @@ struct ArqVerificaVisto {
     bool confiavel = false;
     std::unique_ptr<ini::TMemIniFile> ini;
     std::string texto;
+    // The values last found to be the file's already (TAssinaturaIni), while `ini` stands for the file.
+    std::string assinatura;
+};
+
+// The values written to the settings file, one after the other, each as exactly as its type holds it.
+struct TAssinaturaIni {
+    std::string texto;
+    void WriteString(const char*, const char*, const std::string& valor) { Poe('s', valor); }
+    void WriteInteger(const char*, const char*, int valor) { Poe('i', std::to_string(valor)); }
+    void WriteBool(const char*, const char*, bool valor) { Poe('b', valor ? "1" : "0"); }
+    void WriteFloat(const char*, const char*, double valor) {
+        char exato[64];
+        std::snprintf(exato, sizeof exato, "%a", valor);
+        Poe('f', exato);
+    }
+    void Poe(char tipo, std::string_view valor) {
+        texto += tipo;
+        texto += std::to_string(valor.size());
+        texto += ':';
+        texto += valor;
+    }
 };
 
 // Whether a file stamped `id` looked at from `antes` on shows every later change by its stamp.
@@ -856,6 +879,7 @@ bool TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string* pTo
     const bool existe = rtl::GetFileStamp(nome, agora);
     if (!visto.ini || !visto.confiavel || visto.nome != nome || !existe || !(visto.id == agora)) {
         visto.ini = std::make_unique<ini::TMemIniFile>(nome);
+        visto.assinatura.clear();
         visto.texto = visto.ini->GetText();
         visto.nome = nome;
         visto.id = agora;
@@ -867,92 +891,110 @@ bool TFuncoesPAF::GravaArqINI(const std::string& pSerial, const std::string* pTo
         ArqVerificaVisto& v;
         bool manter = false;
         ~Esquece() {
-            if (!manter) v.ini.reset();
+            if (!manter) {
+                v.ini.reset();
+                v.assinatura.clear();
+            }
         }
     } esquece{visto};
     ini::TMemIniFile& ini = *visto.ini;
     const std::string& antes = visto.texto;
     const std::string gtAntes = ini.ReadString("PAFECF", "GTECF", "");
     if (!pTotalizador && gtAntes.empty()) return false;
-    ini.WriteString("PAFECF", "Serial", CodificaTexto(pSerial, ChaveArqVerifica));
-    ini.WriteString("PAFECF", "GTECF", pTotalizador ? CodificaTexto(*pTotalizador, ChaveArqVerifica) : gtAntes);
-    ini.WriteInteger("PAFECF", "Modelo", gModeloECF);
-    ini.WriteString("PAFECF", "Porta", gPortaECF);
-    ini.WriteInteger("PAFECF", "BaudRate", gBaudRateECF);
-    ini.WriteInteger("PAFECF", "DataBitsECF", gDataBitsECF);
-    ini.WriteInteger("PAFECF", "ParityECF", gParityECF);
-    ini.WriteInteger("PAFECF", "StopBitsECF", gStopBitsECF);
-    ini.WriteInteger("PAFECF", "HandShakingECF", gHandShakingECF);
-    ini.WriteBool("PAFECF", "HardFlowECF", gHardFlowECF);
-    ini.WriteBool("PAFECF", "SoftFlowECF", gSoftFlowECF);
-    ini.WriteString("PAFECF", "CAIXA", gCaixa);
-    ini.WriteString("PAFECF", "PATHMENUFISCAL", gPathArqMenu);
+    // Every value the file holds, written to `v` (the file in memory, or the signature of the values).
+    auto valores = [&](auto& v) {
+        v.WriteString("PAFECF", "Serial", CodificaTexto(pSerial, ChaveArqVerifica));
+        v.WriteString("PAFECF", "GTECF", pTotalizador ? CodificaTexto(*pTotalizador, ChaveArqVerifica) : gtAntes);
+        v.WriteInteger("PAFECF", "Modelo", gModeloECF);
+        v.WriteString("PAFECF", "Porta", gPortaECF);
+        v.WriteInteger("PAFECF", "BaudRate", gBaudRateECF);
+        v.WriteInteger("PAFECF", "DataBitsECF", gDataBitsECF);
+        v.WriteInteger("PAFECF", "ParityECF", gParityECF);
+        v.WriteInteger("PAFECF", "StopBitsECF", gStopBitsECF);
+        v.WriteInteger("PAFECF", "HandShakingECF", gHandShakingECF);
+        v.WriteBool("PAFECF", "HardFlowECF", gHardFlowECF);
+        v.WriteBool("PAFECF", "SoftFlowECF", gSoftFlowECF);
+        v.WriteString("PAFECF", "CAIXA", gCaixa);
+        v.WriteString("PAFECF", "PATHMENUFISCAL", gPathArqMenu);
 
-    ini.WriteString("FORMAPAGTO", "DINHEIRO", gDINHEIRO);
-    ini.WriteString("FORMAPAGTO", "CARTAO", gCARTAO);
-    ini.WriteString("FORMAPAGTO", "CHEQUE", gCHEQUE);
-    ini.WriteString("FORMAPAGTO", "NP", gNP);
-    ini.WriteString("FORMAPAGTO", "CARNE", gCARNE);
-    ini.WriteString("FORMAPAGTO", "BOLETO", gBOLETO);
-    ini.WriteString("FORMAPAGTO", "OUTROS", gOUTROS);
-    ini.WriteString("FORMAPAGTO", "CONVENIO", gCONVENIO);
+        v.WriteString("FORMAPAGTO", "DINHEIRO", gDINHEIRO);
+        v.WriteString("FORMAPAGTO", "CARTAO", gCARTAO);
+        v.WriteString("FORMAPAGTO", "CHEQUE", gCHEQUE);
+        v.WriteString("FORMAPAGTO", "NP", gNP);
+        v.WriteString("FORMAPAGTO", "CARNE", gCARNE);
+        v.WriteString("FORMAPAGTO", "BOLETO", gBOLETO);
+        v.WriteString("FORMAPAGTO", "OUTROS", gOUTROS);
+        v.WriteString("FORMAPAGTO", "CONVENIO", gCONVENIO);
 
-    ini.WriteInteger("BALANCA", "MODELO", gModeloBal);
-    ini.WriteInteger("BALANCA", "HANDSHAKE", gHandShake);
-    ini.WriteInteger("BALANCA", "PARITY", gParity);
-    ini.WriteInteger("BALANCA", "STOPBITS", gStopBits);
-    ini.WriteInteger("BALANCA", "DATABITIS", gDataBits);
-    ini.WriteInteger("BALANCA", "BAUDRATE", gBaudRate);
-    ini.WriteString("BALANCA", "PORTASERIAL", gPortaBal);
-    ini.WriteString("BALANCA", "DIGITOVERIFICADOR", gDigito);
-    ini.WriteInteger("BALANCA", "NUMDIGITOSCODIGO", gNumDigito);
-    ini.WriteBool("BALANCA", "ATIVA", gBalAtiva);
+        v.WriteInteger("BALANCA", "MODELO", gModeloBal);
+        v.WriteInteger("BALANCA", "HANDSHAKE", gHandShake);
+        v.WriteInteger("BALANCA", "PARITY", gParity);
+        v.WriteInteger("BALANCA", "STOPBITS", gStopBits);
+        v.WriteInteger("BALANCA", "DATABITIS", gDataBits);
+        v.WriteInteger("BALANCA", "BAUDRATE", gBaudRate);
+        v.WriteString("BALANCA", "PORTASERIAL", gPortaBal);
+        v.WriteString("BALANCA", "DIGITOVERIFICADOR", gDigito);
+        v.WriteInteger("BALANCA", "NUMDIGITOSCODIGO", gNumDigito);
+        v.WriteBool("BALANCA", "ATIVA", gBalAtiva);
 
-    ini.WriteBool("TEF", "TEF", gTEF);
-    ini.WriteString("TEF", "PathTEFDial", gPathTEF);
-    ini.WriteInteger("TEF", "NumCartoes", gCartoes);
-    ini.WriteInteger("TEF", "CER", sContaCER);
-    ini.WriteBool("TEF", "VIAS", sTEFViaUnica);
-    ini.WriteInteger("TEF", "TIPOTEF", sTipoTef);
-    ini.WriteBool("TEF", "VERESTADOECF", gVerEstadoECF);
+        v.WriteBool("TEF", "TEF", gTEF);
+        v.WriteString("TEF", "PathTEFDial", gPathTEF);
+        v.WriteInteger("TEF", "NumCartoes", gCartoes);
+        v.WriteInteger("TEF", "CER", sContaCER);
+        v.WriteBool("TEF", "VIAS", sTEFViaUnica);
+        v.WriteInteger("TEF", "TIPOTEF", sTipoTef);
+        v.WriteBool("TEF", "VERESTADOECF", gVerEstadoECF);
 
-    ini.WriteString("RSA", "CHAVEPUB", gChavePub);
-    ini.WriteString("RSA", "CHAVEPRIV", gChavePriv);
+        v.WriteString("RSA", "CHAVEPUB", gChavePub);
+        v.WriteString("RSA", "CHAVEPRIV", gChavePriv);
 
-    ini.WriteBool("GERAL", "DAVPV", gDAVPV);
-    ini.WriteBool("GERAL", "POSTO", gPosto);
-    ini.WriteBool("GERAL", "RESTAURANTE", gRestaurante);
-    ini.WriteInteger("GERAL", "DECIMAIS", gDecimais);
-    ini.WriteString("GERAL", "CNIEE", gCodNacional);
-    ini.WriteFloat("GERAL", "VALOR_SANGRIA", gValorSangria);
-    ini.WriteInteger("GERAL", "INDICE_GERENCIAL", gIndiceGerencial);
-    ini.WriteInteger("GERAL", "INDICE_IDENTIFICACAO", gIndiceIdentifica);
-    ini.WriteInteger("GERAL", "INDICE_PARAMETRO", gIndiceParametro);
-    ini.WriteInteger("GERAL", "INDICE_ABASTEC", gIndiceAbastec);
-    ini.WriteInteger("GERAL", "INDICE_ENCERRANTE", gIndiceEncerrante);
-    ini.WriteInteger("GERAL", "INDICE_NFCE", gIndiceNFCe);
-    ini.WriteInteger("GERAL", "INDICE_MESA_ABR", gIndiceMesaAbr);
-    ini.WriteInteger("GERAL", "INDICE_CONF_MESA", gIndiceConfMesa);
-    ini.WriteInteger("GERAL", "INDICE_TRANSF_MESA", gIndiceTransfMesa);
-    ini.WriteInteger("GERAL", "INDICE_AFERICAO", gIndiceAfericao);
-    ini.WriteInteger("GERAL", "INDICE_ESTFISICO", gIndiceEstFisico);
-    ini.WriteInteger("GERAL", "INDICE_PERCACOM", gIndicePerdaCom);
-    ini.WriteInteger("GERAL", "INDICE_RETCOM", gIndiceRetCom);
-    ini.WriteInteger("GERAL", "INDICE_SEMCOM", gIndiceSemCom);
-    ini.WriteInteger("GERAL", "INDICE_PERDAEST", gIndicePerdaEst);
-    ini.WriteInteger("GERAL", "INDICE_DESCONTINUA", gIndiceDescontinua);
-    ini.WriteBool("GERAL", "GER_FECHAR_CAIXA", gGerFechaCaixa);
-    ini.WriteBool("GERAL", "LX_FECHAR_CAIXA", gLXFechaCaixa);
-    ini.WriteInteger("GERAL", "ABAST_CUPOM", gAbastCupom);
-    ini.WriteString("GERAL", "VIDALINK_ENVIO", gVLEnvio);
-    ini.WriteString("GERAL", "VIDALINK_RESPOSTA", gVLResposta);
-    ini.WriteString("GERAL", "UF_ALTERNADA", gUFAlternada);
-    ini.WriteBool("GERAL", "ARQ_TXT_DAV", gArqTXTDav);
-    ini.WriteBool("GERAL", "TXT_AUTOMATICO", gTXTAutomatico);
-    ini.WriteString("GERAL", "IMPRESSORA_NFCE", gImpressoraNFCe);
+        v.WriteBool("GERAL", "DAVPV", gDAVPV);
+        v.WriteBool("GERAL", "POSTO", gPosto);
+        v.WriteBool("GERAL", "RESTAURANTE", gRestaurante);
+        v.WriteInteger("GERAL", "DECIMAIS", gDecimais);
+        v.WriteString("GERAL", "CNIEE", gCodNacional);
+        v.WriteFloat("GERAL", "VALOR_SANGRIA", gValorSangria);
+        v.WriteInteger("GERAL", "INDICE_GERENCIAL", gIndiceGerencial);
+        v.WriteInteger("GERAL", "INDICE_IDENTIFICACAO", gIndiceIdentifica);
+        v.WriteInteger("GERAL", "INDICE_PARAMETRO", gIndiceParametro);
+        v.WriteInteger("GERAL", "INDICE_ABASTEC", gIndiceAbastec);
+        v.WriteInteger("GERAL", "INDICE_ENCERRANTE", gIndiceEncerrante);
+        v.WriteInteger("GERAL", "INDICE_NFCE", gIndiceNFCe);
+        v.WriteInteger("GERAL", "INDICE_MESA_ABR", gIndiceMesaAbr);
+        v.WriteInteger("GERAL", "INDICE_CONF_MESA", gIndiceConfMesa);
+        v.WriteInteger("GERAL", "INDICE_TRANSF_MESA", gIndiceTransfMesa);
+        v.WriteInteger("GERAL", "INDICE_AFERICAO", gIndiceAfericao);
+        v.WriteInteger("GERAL", "INDICE_ESTFISICO", gIndiceEstFisico);
+        v.WriteInteger("GERAL", "INDICE_PERCACOM", gIndicePerdaCom);
+        v.WriteInteger("GERAL", "INDICE_RETCOM", gIndiceRetCom);
+        v.WriteInteger("GERAL", "INDICE_SEMCOM", gIndiceSemCom);
+        v.WriteInteger("GERAL", "INDICE_PERDAEST", gIndicePerdaEst);
+        v.WriteInteger("GERAL", "INDICE_DESCONTINUA", gIndiceDescontinua);
+        v.WriteBool("GERAL", "GER_FECHAR_CAIXA", gGerFechaCaixa);
+        v.WriteBool("GERAL", "LX_FECHAR_CAIXA", gLXFechaCaixa);
+        v.WriteInteger("GERAL", "ABAST_CUPOM", gAbastCupom);
+        v.WriteString("GERAL", "VIDALINK_ENVIO", gVLEnvio);
+        v.WriteString("GERAL", "VIDALINK_RESPOSTA", gVLResposta);
+        v.WriteString("GERAL", "UF_ALTERNADA", gUFAlternada);
+        v.WriteBool("GERAL", "ARQ_TXT_DAV", gArqTXTDav);
+        v.WriteBool("GERAL", "TXT_AUTOMATICO", gTXTAutomatico);
+        v.WriteString("GERAL", "IMPRESSORA_NFCE", gImpressoraNFCe);
+    };
+    // The same values as last time, on the file as it was then left unchanged: it is left so again.
+    TAssinaturaIni assinatura;
+    valores(assinatura);
+    if (!visto.assinatura.empty() && assinatura.texto == visto.assinatura) {
+        esquece.manter = true;
+        return true;
+    }
+    visto.assinatura.clear();
+    valores(ini);
     // The file is rewritten (with its sync) only when something in it changed.
     esquece.manter = existe;
-    if (ini.GetText() == antes) return true;
+    if (ini.GetText() == antes) {
+        if (existe) visto.assinatura = std::move(assinatura.texto);
+        return true;
+    }
     if (!pTotalizador) {
         esquece.manter = false;  // filled in memory only: read again for the write
         return false;

@@ -189,6 +189,67 @@ TEST_F(EstoqueTeste, ProdutoLidoDeNovoSoQuandoMudou) {
     }
 }
 
+// The NCM row of the product the sale just looked up (or the lack of one) is not read again while
+// that lookup saw it as it was read; it is when another till changed, added or removed it, when the
+// code asked is not the product's, when no lookup came just before, or when something else opened
+// the data set.
+TEST_F(EstoqueTeste, NCMDoProdutoLidoDeNovoSoQuandoMudou) {
+    Produto(7, "AGUA", 0, 50);
+    auto outroCaixa = base.Connect();
+    int aberturas = 0;
+    db::TClientDataSet& n = DmProdutos->CdsNCM;
+    auto contaAberturas = n.AfterOpen;
+    n.AfterOpen = [&](db::TDataSet& ds) {
+        ++aberturas;
+        contaAberturas(ds);
+    };
+    const std::string codigo = "22011000";
+    struct Passo {
+        const char* nome;
+        std::function<void()> antes;  // what happens before the lookups
+        bool consulta;                // the product looked up just before
+        std::string pedido;           // the code asked
+        bool lido;                    // the row read again
+        double aliquota;              // ALIQ_NACIONAL found; < 0: no row
+    };
+    const Passo passos[] = {
+        {"sem linha", [] {}, true, codigo, true, -1},
+        {"sem linha de novo", [] {}, true, codigo, false, -1},
+        {"linha incluída por outro caixa",
+         [&] {
+             outroCaixa->ExecuteDirect("insert into ncm (codigo, excecao, aliq_nacional) values ('" + codigo +
+                                       "', 0, 4.2)");
+         },
+         true, codigo, true, 4.2},
+        {"de novo", [] {}, true, codigo, false, 4.2},
+        {"alíquota mudada por outro caixa",
+         [&] { outroCaixa->ExecuteDirect("update ncm set aliq_nacional = 5 where codigo = '" + codigo + "'"); }, true,
+         codigo, true, 5},
+        {"de novo após a mudança", [] {}, true, codigo, false, 5},
+        {"sem consulta do produto antes", [] {}, false, codigo, true, 5},
+        {"outro código", [] {}, true, "22021000", true, -1},
+        {"o do produto outra vez", [] {}, true, codigo, true, 5},
+        {"aberto por outro", [] { DmProdutos->Dados_NCM(); }, true, codigo, true, 5},
+        {"linha excluída por outro caixa",
+         [&] { outroCaixa->ExecuteDirect("delete from ncm where codigo = '" + codigo + "'"); }, true, codigo, true,
+         -1},
+    };
+    for (const Passo& k : passos) {
+        SCOPED_TRACE(k.nome);
+        k.antes();
+        if (k.consulta) {
+            ASSERT_TRUE(DmProdutos->Dados_Produto(7));
+        }
+        const int antes = aberturas;
+        EXPECT_EQ(DmProdutos->Dados_NCM(k.pedido, 0), k.aliquota >= 0);
+        EXPECT_EQ(aberturas > antes, k.lido);
+        ASSERT_EQ(n.RecordCount(), k.aliquota >= 0 ? 1 : 0);
+        if (k.aliquota >= 0) {
+            EXPECT_DOUBLE_EQ(n.FieldByName("ALIQ_NACIONAL").AsFloat(), k.aliquota);
+        }
+    }
+}
+
 TEST_F(EstoqueTeste, MovimentoComSinalEFotoDoDia) {
     DmProdutos->Dados_MovimentoEst(0);
     DmProdutos->Grava_TabMovEst(0, 3, 2.5);

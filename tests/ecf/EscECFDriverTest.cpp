@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "ecf/BrioECFErro.h"
 #include "ecf/BrioECFTabelas.h"
 #include "platform/ini/IniFiles.h"
 #include "tests/ecf/EscECFTestSupport.h"
+#include "tests/ecf/EscritasObservadas.h"
 
 namespace {
 
@@ -181,6 +183,60 @@ TEST(EscECFEstado, DepoisDoItemSoPerguntaSeAlgoMaisChegouAImpressora) {
     p.Ativa();
     EXPECT_EQ(p->Estado(), estVenda);
     EXPECT_TRUE(perguntou(p));
+}
+
+// An item of several commands (here the item and its discount) reaches the log in one write, when
+// the item's last reply came, however the item ended, and before the next command goes out: what
+// was sent meanwhile is on the port only. The write holds the lines each of its commands logs.
+TEST(EscECFLog, ItemDeVariosComandosNumaSoEscrita) {
+    for (const bool recusado : {false, true}) {
+        SCOPED_TRACE(recusado ? "desconto recusado" : "item com desconto");
+        Componente c("GENERICA", false);
+        c.Impressora.SetRegistrador("5|0", "01|T|1800|0|");
+        c.Ativa();
+        c->AbreCupom("", "", "", false);
+        c->VendeItem("1", "CAFE", "T01", 1, 3.5, 0, "UN", "%", "D", -1);
+        if (recusado) c.Impressora.SetErroComando(27, 2, 1);
+        const std::string log = std::filesystem::weakly_canonical(c.Pasta.File("briolog.txt")).string();
+        const std::string antes = c.Log();
+        escritas::Observa();
+        bool falhou = false;
+        try {
+            c->VendeItem("2", "BALA", "T01", 1, 2.5, 0.5, "UN", "$", "D", -1);
+        } catch (const ecf::EBrioECFErro&) {
+            falhou = true;
+        }
+        c->CancelaItemVendido(2);
+        const std::vector<escritas::TEscrita> w = escritas::Para();
+        EXPECT_EQ(falhou, recusado);
+        // What went where, in order: the frames of the commands to the port (by their command number;
+        // the status requests between them left out) and the writes to the log.
+        std::vector<std::string> ordem;
+        std::vector<std::string> noLog;
+        for (const escritas::TEscrita& e : w) {
+            if (e.arquivo == c.Peer.SlavePath() && e.bytes.size() > 2 && e.bytes[0] == '\x01') {
+                ordem.push_back("cmd " + std::to_string(static_cast<unsigned char>(e.bytes[2])));
+            } else if (e.arquivo == log) {
+                ordem.push_back("log");
+                noLog.push_back(e.bytes);
+            }
+        }
+        EXPECT_EQ(ordem, (std::vector<std::string>{"cmd 2", "cmd 27", "log", "cmd 3", "log"}));
+        ASSERT_EQ(noLog.size(), 2u);
+        EXPECT_EQ(c.Log(), antes + noLog[0] + noLog[1]);  // nothing else reached the file
+        const std::string& item = noLog[0];
+        EXPECT_EQ(item.find(" VendeItem( 2 , BALA , T01 , "), 21u) << item;
+        // Both frames, each on its line, the discount's after the item's, and the discount's reply.
+        const size_t tx = item.find("\r\n-- ", item.find("                TX -> [SOH]"));
+        const size_t txDesconto = item.find("                TX -> [SOH]", tx);
+        ASSERT_NE(txDesconto, std::string::npos) << item;
+        EXPECT_NE(item.find("    RX <- ", txDesconto), std::string::npos) << item;
+        EXPECT_EQ(item.find("----------------- ERRO -----------------", txDesconto) != std::string::npos, recusado)
+            << item;
+        EXPECT_EQ(item.find("CancelaItemVendido"), std::string::npos);
+        EXPECT_EQ(item.substr(item.size() - 2), "\r\n");
+        EXPECT_EQ(noLog[1].find(" CancelaItemVendido( 2 )"), 21u) << noLog[1];
+    }
 }
 
 TEST(EscECFTabelas, AliquotasETotalizadores) {

@@ -254,6 +254,42 @@ TEST_F(FuncoesPAF, ArquivoMudadoPorOutroEntreGravacoes) {
     EXPECT_EQ(lido.gGT, "3,00");
 }
 
+// Saved again with every value as the file already holds it, the file is left as it is; any value
+// changed since, however little, reaches it.
+TEST_F(FuncoesPAF, ValorMudadoDepoisDeGravacaoSemMudanca) {
+    paf.gValorSangria = 10;
+    paf.GravaArqINI("SERIE", "1,00", "", 0, true);
+    const std::string arquivo = paf::ArquivoArqVerifica();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the file's stamp to be trusted
+    paf.GravaArqINI("SERIE", "1,00", "", 0, true);
+    struct Caso {
+        const char* nome;
+        std::function<void()> muda;
+        const char* secao;
+        const char* chave;
+        std::string esperado;
+    };
+    const Caso casos[] = {
+        {"porta", [&] { paf.gPortaECF = "/dev/ttyS9"; }, "PAFECF", "Porta", "/dev/ttyS9"},
+        {"sangria", [&] { paf.gValorSangria = 10.000001; }, "GERAL", "VALOR_SANGRIA", rtl::FloatToStr(10.000001)},
+        {"TEF", [&] { paf.gTEF = true; }, "TEF", "TEF", "1"},
+        {"decimais", [&] { paf.gDecimais = 3; }, "GERAL", "DECIMAIS", "3"},
+        {"caixa", [&] { paf.gCaixa = "002"; }, "PAFECF", "CAIXA", "002"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const std::string antes = rtl::ReadFileBytes(arquivo);
+        paf.GravaArqINI("SERIE", "1,00", "", 0, true);  // nothing changed: nothing written
+        EXPECT_EQ(rtl::ReadFileBytes(arquivo), antes);
+        k.muda();
+        paf.GravaArqINI("SERIE", "1,00", "", 0, true);
+        ini::TMemIniFile ini(arquivo);
+        EXPECT_EQ(ini.ReadString(k.secao, k.chave, "?"), k.esperado);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        paf.GravaArqINI("SERIE", "1,00", "", 0, true);  // found again as the file has it
+    }
+}
+
 TEST_F(FuncoesPAF, DecimaisDaoFormatoEMascara) {
     struct {
         const char* decimais;

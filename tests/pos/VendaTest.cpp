@@ -288,6 +288,7 @@ TEST_F(Venda, FalhaDoBancoNoItemApareceAoOperadorEAFilaSegue) {
     // The product's tax row cannot be read: the item is not booked, the operator is told why (not
     // left wondering where the item went), and the next code in the queue still goes through.
     m.Exec("alter table ncm add falha computed by (1 / 0)");
+    m.Exec("update ncm set aliq_nacional = aliq_nacional");  // changed meanwhile: the item reads it again
     m.dialogs->Clear();
     m.dialogs->AcknowledgeMessages();
     tela->EnfileiraCodigo("3", false);
