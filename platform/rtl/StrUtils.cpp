@@ -1,6 +1,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/rtl/Encoding.h"
 
@@ -221,6 +222,19 @@ bool ContainsText(std::string_view s, std::string_view sub) {
     const size_t m = sub.size(), n = s.size();
     if (m > n) return false;
     const auto igual = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
+    // A first character without case ("<" of a tag) is searched for by memchr, and the rest
+    // compared where it lies.
+    if (AsciiUpper(sub[0]) == AsciiLower(sub[0])) {
+        const char* p = s.data();
+        const char* const ultimo = s.data() + (n - m);
+        while (p <= ultimo) {
+            p = static_cast<const char*>(std::memchr(p, sub[0], static_cast<size_t>(ultimo - p) + 1));
+            if (!p) return false;
+            if (std::equal(sub.begin() + 1, sub.end(), p + 1, igual)) return true;
+            ++p;
+        }
+        return false;
+    }
     // Horspool's skips, the same for either case of a letter.
     size_t salto[256];
     for (size_t& x : salto) x = m;
