@@ -394,6 +394,7 @@ bool AssinarTexto(const std::string& xml, const std::string& dtd, const std::str
         doc.PrimeiroFilho(doc.PrimeiroFilho(doc.PrimeiroFilho(assinatura, "KeyInfo"), "X509Data"), "X509Certificate");
 
     canonico.clear();
+    canonico.reserve(xml.size() + 512);
     doc.Canonico(inf[0], assinatura, canonico);
     doc.DefinirTexto(digest, crypto::Base64Encode(crypto::SHA1Raw(canonico)));
     canonico.clear();

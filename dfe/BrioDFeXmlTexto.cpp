@@ -1,6 +1,7 @@
 #include "dfe/BrioDFeXmlTexto.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/rtl/Encoding.h"
 
@@ -86,8 +87,18 @@ bool Texto(std::string_view t, size_t& i, std::string& s, char aspas) {
     const bool atributo = aspas != '<';
     size_t corrida = i;
     const auto fechar = [&] { s.append(t.data() + corrida, i - corrida); };
+    // Printable ASCII but the markup characters and the quotes: taken as it is, whatever ends the text.
+    static const auto kSimples = [] {
+        std::array<bool, 256> r{};
+        for (int c = 0x20; c < 0x80; ++c) r[c] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+        return r;
+    }();
     while (i < t.size()) {
         const unsigned char c = static_cast<unsigned char>(t[i]);
+        if (kSimples[c]) {
+            ++i;
+            continue;
+        }
         if (c == static_cast<unsigned char>(aspas)) break;
         if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>') {
             ++i;
@@ -132,8 +143,15 @@ bool NamespaceSimples(const std::string& v) {
 // form does: the same escapes but for '>' in a canonical attribute and the form of the
 // character references.
 void Escapar(const std::string& v, std::string& s, bool atributo, bool canonico) {
+    // The characters that have an escape in some form; the others go as they are, in runs.
+    static const auto kEscapa = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : {'&', '<', '>', '"', '\t', '\n', '\r'}) t[c] = true;
+        return t;
+    }();
     size_t corrida = 0;
     for (size_t i = 0; i < v.size(); ++i) {
+        if (!kEscapa[static_cast<unsigned char>(v[i])]) continue;
         const char* e = nullptr;
         switch (v[i]) {
             case '&': e = "&amp;"; break;
@@ -178,7 +196,8 @@ bool TXmlTexto::Ler(std::string xml) {
     FAtributos.clear();
     FTextos.assign(1, std::string());
     // About one element and one text for every two tags of a plain document.
-    const size_t tags = static_cast<size_t>(std::count(t.begin(), t.end(), '<'));
+    size_t tags = 0;
+    for (size_t p = t.find('<'); p != std::string_view::npos; p = t.find('<', p + 1)) ++tags;
     FNos.reserve(tags + 8);
     FTextos.reserve(tags / 2 + 16);
     FDeclaracao = t.substr(0, kDeclaracaoUTF8.size()) == kDeclaracaoUTF8;
