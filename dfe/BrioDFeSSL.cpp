@@ -144,8 +144,7 @@ std::string TDFeSSLClass::AjustarXMLAssinado(const std::string& ConteudoXML, con
         const std::string d = Declaracao(xml);
         if (!d.empty()) xml.erase(xml.find(d), d.size());
     }
-    xml = rtl::StringReplace(xml, "\n", "", rtl::rfReplaceAll);
-    xml = rtl::StringReplace(xml, "\r", "", rtl::rfReplaceAll);
+    std::erase_if(xml, [](char c) { return c == '\n' || c == '\r'; });
 
     const size_t sv = xml.rfind("<SignatureValue>");
     if (sv == std::string::npos) return xml;
@@ -170,9 +169,7 @@ std::string TDFeSSLClass::AjustarXMLAssinado(const std::string& ConteudoXML, con
     const size_t sv2 = xml.rfind("<SignatureValue>");
     const size_t ki = xml.find("</KeyInfo>", sv2);
     if (ki != std::string::npos) {
-        std::string meio = xml.substr(sv2, ki - sv2);
-        meio = SemBrancos(meio);
-        xml = xml.substr(0, sv2) + meio + xml.substr(ki);
+        xml.replace(sv2, ki - sv2, SemBrancos(xml.substr(sv2, ki - sv2)));
     }
     return xml;
 }
