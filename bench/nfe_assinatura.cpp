@@ -8,8 +8,9 @@
 // The component's first document, which reads the certificate and compiles the schema once for
 // all that follow, is made before the rounds and its time printed apart.
 //
-//   bench_nfe_assinatura [RODADAS [DOCUMENTOS [PROCESSOS]]]
-//     5 rounds; in each, 100 documents in process and 10 runs of the two programs per document.
+//   bench_nfe_assinatura [RODADAS [DOCUMENTOS [PROCESSOS [nfce|nfe]]]]
+//     5 rounds; in each, 100 documents in process and 10 runs of the two programs per document;
+//     both documents, or the one named (for a profile of that one alone).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -244,6 +245,8 @@ int main(int argc, char** argv) {
     const int rodadas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int documentos = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
     const int vezes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
+    std::vector<int> medidos = {kNFCe, kNFe};
+    if (argc > 4) medidos = {std::string(argv[4]) == "nfce" ? kNFCe : kNFe};
     int rc = 0;
     try {
         Componente componentes[2] = {Componente(kNFCe), Componente(kNFe)};
@@ -260,7 +263,7 @@ int main(int argc, char** argv) {
                     Carga(), documentos, vezes);
         std::vector<double> razao[2], razaoCpu[2], parede[2], cpu[2], assinar[2], validar[2], paredeP[2], cpuP[2];
         for (int r = 0; r < rodadas; ++r)
-            for (int d : {kNFCe, kNFe}) {
+            for (int d : medidos) {
                 TMedida m, p;
                 // The side measured first alternates, so that neither always has the warmer machine.
                 if (r % 2 == 0) {
@@ -283,7 +286,7 @@ int main(int argc, char** argv) {
                             r + 1, kNomes[d], m.Parede, m.Assinar, m.Validar, m.Cpu, p.Parede, p.Cpu,
                             razao[d].back(), razaoCpu[d].back());
             }
-        for (int d : {kNFCe, kNFe}) {
+        for (int d : medidos) {
             const auto [menor, maior] = std::minmax_element(razao[d].begin(), razao[d].end());
             const auto [menorCpu, maiorCpu] = std::minmax_element(razaoCpu[d].begin(), razaoCpu[d].end());
             std::printf("%s, %d rodadas: razão %.1f / %.1f / %.1f vezes (mín / mediana / máx), processador "

@@ -144,7 +144,19 @@ std::string TDFeSSLClass::AjustarXMLAssinado(const std::string& ConteudoXML, con
         const std::string d = Declaracao(xml);
         if (!d.empty()) xml.erase(xml.find(d), d.size());
     }
-    std::erase_if(xml, [](char c) { return c == '\n' || c == '\r'; });
+    // The line breaks, few, found by memchr; the runs between them moved down.
+    for (const char quebra : {'\n', '\r'}) {
+        size_t destino = xml.find(quebra);
+        if (destino == std::string::npos) continue;
+        for (size_t de = destino + 1; de <= xml.size(); ++de) {
+            size_t ate = xml.find(quebra, de);
+            if (ate == std::string::npos) ate = xml.size();
+            std::char_traits<char>::move(xml.data() + destino, xml.data() + de, ate - de);
+            destino += ate - de;
+            de = ate;
+        }
+        xml.resize(destino);
+    }
 
     const size_t sv = xml.rfind("<SignatureValue>");
     if (sv == std::string::npos) return xml;

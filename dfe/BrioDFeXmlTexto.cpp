@@ -176,10 +176,9 @@ void Escapar(const std::string& v, std::string& s, bool atributo, bool canonico)
 
 int TXmlTexto::NovoNo(TTipo tipo, int pai) {
     const int i = static_cast<int>(FNos.size());
-    TNo n;
+    TNo& n = FNos.emplace_back();
     n.tipo = tipo;
     n.pai = pai;
-    FNos.push_back(n);
     if (pai >= 0) {
         TNo& p = FNos[pai];
         if (p.ultimo < 0) p.primeiro = i;
@@ -195,11 +194,11 @@ bool TXmlTexto::Ler(std::string xml) {
     FNos.clear();
     FAtributos.clear();
     FTextos.assign(1, std::string());
-    // About one element and one text for every two tags of a plain document.
-    size_t tags = 0;
-    for (size_t p = t.find('<'); p != std::string_view::npos; p = t.find('<', p + 1)) ++tags;
-    FNos.reserve(tags + 8);
-    FTextos.reserve(tags / 2 + 16);
+    // Room made once, without counting the tags first: a field of a short value takes some
+    // twenty bytes for its element and its text, so one node for every eight bytes is enough for
+    // the fiscal documents (a denser text only makes the vectors grow), and a text for every two.
+    FNos.reserve(t.size() / 8 + 8);
+    FTextos.reserve(t.size() / 16 + 16);
     FDeclaracao = t.substr(0, kDeclaracaoUTF8.size()) == kDeclaracaoUTF8;
     size_t i = FDeclaracao ? kDeclaracaoUTF8.size() : 0;
     const size_t n = t.size();
