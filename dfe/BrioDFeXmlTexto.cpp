@@ -215,7 +215,8 @@ bool TXmlTexto::Ler(std::string xml) {
         if (i >= n || !InicioNome(static_cast<unsigned char>(t[i]))) return false;
         while (i < n && LetraNome(static_cast<unsigned char>(t[i]))) ++i;
         const int e = NovoNo(tElemento, atual);
-        FNos[e].nome = t.substr(a, i - a);
+        FNos[e].nomeIni = static_cast<uint32_t>(a);
+        FNos[e].nomeTam = static_cast<uint32_t>(i - a);
         FNos[e].atributoIni = static_cast<uint32_t>(FAtributos.size());
         int nsProprio = -1;
         bool vazio;
@@ -283,7 +284,7 @@ bool TXmlTexto::Ler(std::string xml) {
             continue;
         }
         if (i + 1 < n && t[i + 1] == '/') {
-            const std::string_view nome = FNos[atual].nome;
+            const std::string_view nome = NomeDe(FNos[atual]);
             i += 2;
             if (t.substr(i, nome.size()) != nome) return false;
             i += nome.size();
@@ -302,7 +303,7 @@ bool TXmlTexto::Ler(std::string xml) {
     // The character after each name (a blank, '=', '/' or '>') is no longer needed: each name
     // ends in a NUL, as a C string.
     for (const TNo& no : FNos)
-        if (no.tipo == tElemento) FFonte[static_cast<size_t>(no.nome.data() - FFonte.data()) + no.nome.size()] = '\0';
+        if (no.tipo == tElemento) FFonte[no.nomeIni + no.nomeTam] = '\0';
     for (const TAtributo& a : FAtributos) FFonte[static_cast<size_t>(a.nome.data() - FFonte.data()) + a.nome.size()] = '\0';
     return true;
 }
@@ -317,13 +318,13 @@ const std::string* TXmlTexto::Atributo(int elemento, std::string_view nome) cons
 std::vector<int> TXmlTexto::Elementos(std::string_view nome) const {
     std::vector<int> r;
     for (size_t i = 0; i < FNos.size(); ++i)
-        if (FNos[i].tipo == tElemento && FNos[i].nome == nome) r.push_back(static_cast<int>(i));
+        if (FNos[i].tipo == tElemento && NomeDe(FNos[i]) == nome) r.push_back(static_cast<int>(i));
     return r;
 }
 
 int TXmlTexto::PrimeiroFilho(int elemento, std::string_view nome) const {
     for (int c = FNos[elemento].primeiro; c >= 0; c = FNos[c].proximo)
-        if (FNos[c].tipo == tElemento && FNos[c].nome == nome) return c;
+        if (FNos[c].tipo == tElemento && NomeDe(FNos[c]) == nome) return c;
     return -1;
 }
 
@@ -349,7 +350,7 @@ void TXmlTexto::EscreverNo(int no, std::string& s) const {
         return;
     }
     s += '<';
-    s += n.nome;
+    s += NomeDe(n);
     if (n.nsProprio >= 0) {
         s += " xmlns=\"";
         s += FTextos[n.nsProprio];
@@ -369,7 +370,7 @@ void TXmlTexto::EscreverNo(int no, std::string& s) const {
     s += '>';
     for (int c = n.primeiro; c >= 0; c = FNos[c].proximo) EscreverNo(c, s);
     s += "</";
-    s += n.nome;
+    s += NomeDe(n);
     s += '>';
 }
 
@@ -400,7 +401,7 @@ void TXmlTexto::CanonicoNo(int no, int fora, const std::string& nsPai, std::stri
         return;
     }
     s += '<';
-    s += n.nome;
+    s += NomeDe(n);
     const std::string& ns = FTextos[n.ns];
     if (ns != nsPai) {
         s += " xmlns=\"";
@@ -424,7 +425,7 @@ void TXmlTexto::CanonicoNo(int no, int fora, const std::string& nsPai, std::stri
     s += '>';
     for (int c = n.primeiro; c >= 0; c = FNos[c].proximo) CanonicoNo(c, fora, ns, s);
     s += "</";
-    s += n.nome;
+    s += NomeDe(n);
     s += '>';
 }
 
