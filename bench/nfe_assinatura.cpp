@@ -1,20 +1,33 @@
 // One NFC-e of three items and one NF-e of 50 items built, signed and checked against the
 // official 4.00 schema in process, against signing the same document with the xmlsec1 program
-// and checking it with xmllint, each a process of its own, side by side in one run. The ratio of
-// the two means (of the measured loops, setup left out) is printed at the end for each document.
+// and checking it with xmllint, each a process of its own started directly (no shell). Each
+// round measures both, the order alternating from round to round, and prints its ratio of the
+// mean wall-clock times, with the ratio of the processor times beside it (this process's, and
+// the programs' own), which tells the work apart from the waits of a busy machine. At the end,
+// the minimum, median and maximum of the rounds' ratios and the medians of the figures.
 // The component's first document, which reads the certificate and compiles the schema once for
-// all that follow, is made before the loop and its time printed apart. Beside the wall-clock
-// ratio, the ratio of the processor time (this process's, and the programs' as children) tells
-// the work apart from the waits of a busy machine.
+// all that follow, is made before the rounds and its time printed apart.
+//
+//   bench_nfe_assinatura [RODADAS [DOCUMENTOS [PROCESSOS [nfce|nfe]]]]
+//     5 rounds; in each, 100 documents in process and 10 runs of the two programs per document;
+//     both documents, or the one named (for a profile of that one alone).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dfe/pcnAuxiliar.h"
 #include "nfe/component/BrioNFe.h"
@@ -118,119 +131,177 @@ struct Componente {
     }
 };
 
-double gEmProcesso[2] = {0, 0};
-// Of the loop in process, the mean milliseconds of building and signing, and of the validation.
-double gAssinar[2] = {0, 0};
-double gValidar[2] = {0, 0};
-double gProcessos[2] = {0, 0};
-// The first document of a new component, and the mean processor milliseconds of each loop.
-double gPrimeiro[2] = {0, 0};
-double gCpuEmProcesso[2] = {0, 0};
-double gCpuProcessos[2] = {0, 0};
+using Relogio = std::chrono::steady_clock;
 
-// Processor milliseconds used so far by this process, or by its children that ended.
-double CpuMs(int quem) {
+double Ms(Relogio::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
+
+// Processor milliseconds of this process so far.
+double CpuMs() {
     rusage u{};
-    getrusage(quem, &u);
-    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-    return ms(u.ru_utime) + ms(u.ru_stime);
+    getrusage(RUSAGE_SELF, &u);
+    return Ms(u.ru_utime) + Ms(u.ru_stime);
 }
 
-// The mean of the measured loop alone, in milliseconds.
-struct Cronometro {
-    explicit Cronometro(double& destino) : media(destino) {}
-    void Parar(const benchmark::State& s) {
-        const auto fim = std::chrono::steady_clock::now();
-        media = std::chrono::duration<double, std::milli>(fim - inicio).count() / static_cast<double>(s.iterations());
+double Mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The machine's load average over the last minute.
+double Carga() {
+    double carga = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &carga) != 1) carga = -1;
+        std::fclose(f);
     }
-    double& media;
-    std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
+    return carga;
+}
+
+// One program run to its end with its output dropped; false when it did not end well. Its
+// processor milliseconds are added to cpu.
+bool Executar(const std::vector<std::string>& argumentos, double& cpu) {
+    std::vector<char*> argv;
+    for (const std::string& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int r = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    if (r != 0) return false;
+    int estado = 0;
+    rusage uso{};
+    if (wait4(pid, &estado, 0, &uso) != pid) return false;
+    cpu += Ms(uso.ru_utime) + Ms(uso.ru_stime);
+    return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
+// The figures of one side of a round: mean wall-clock and processor milliseconds per document.
+struct TMedida {
+    double Parede = 0, Cpu = 0;
+    double Assinar = 0, Validar = 0;  // in process: of the wall-clock mean, building with signing, and the validation
 };
 
-void BM_EmProcesso(benchmark::State& state) {
-    const auto documento = static_cast<TDocumento>(state.range(0));
-    Componente c(documento);
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        NotaFiscal& n = c.nfe.NotasFiscais().Add();
-        Preencher(n.NFe(), documento);
-        n.Assinar();
-        n.Validar();
-        gPrimeiro[documento] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    }
-    const double cpu0 = CpuMs(RUSAGE_SELF);
-    Cronometro t(gEmProcesso[documento]);
-    std::chrono::steady_clock::duration assinar{}, validar{};
-    for (auto _ : state) {
+// The document built, signed and validated in process, `documentos` times.
+TMedida EmProcesso(Componente& c, TDocumento documento, int documentos) {
+    Relogio::duration assinar{}, validar{};
+    const double cpu0 = CpuMs();
+    const auto inicio = Relogio::now();
+    for (int i = 0; i < documentos; ++i) {
         c.nfe.NotasFiscais().Clear();
         NotaFiscal& n = c.nfe.NotasFiscais().Add();
         Preencher(n.NFe(), documento);
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = Relogio::now();
         n.Assinar();
-        const auto t1 = std::chrono::steady_clock::now();
+        const auto t1 = Relogio::now();
         n.Validar();
-        validar += std::chrono::steady_clock::now() - t1;
+        validar += Relogio::now() - t1;
         assinar += t1 - t0;
         benchmark::DoNotOptimize(n.XMLAssinado());
     }
-    t.Parar(state);
-    const double n = static_cast<double>(state.iterations());
-    gCpuEmProcesso[documento] = (CpuMs(RUSAGE_SELF) - cpu0) / n;
-    gAssinar[documento] = std::chrono::duration<double, std::milli>(assinar).count() / n;
-    gValidar[documento] = std::chrono::duration<double, std::milli>(validar).count() / n;
-    state.SetLabel(std::string(kNomes[documento]) + ": gerar + assinar + validar no processo");
+    const double total = static_cast<double>(documentos);
+    return {Ms(Relogio::now() - inicio) / total, (CpuMs() - cpu0) / total, Ms(assinar) / total, Ms(validar) / total};
 }
 
-void BM_Processos(benchmark::State& state) {
-    // The same document, written with the signature skeleton, signed by xmlsec1 and checked by xmllint.
-    const auto documento = static_cast<TDocumento>(state.range(0));
-    TNFe nfe;
-    Preencher(nfe, documento);
-    TNFeW w(nfe);
-    w.Opcoes().GerarTagAssinatura = taSempre;
-    w.GerarXml();
-    const std::string entrada = (Pasta() / "nfce.xml").string();
-    const std::string saida = (Pasta() / "nfce-assinada.xml").string();
-    const std::string p12 = (Pasta() / "certificado.p12").string();
-    rtl::WriteFileBytes(entrada, w.Gerador().ArquivoFormatoXML);
-    rtl::WriteFileBytes(p12, PFX());
-    const std::string assinar = std::string("xmlsec1 --sign --pkcs12 ") + p12 + " --pwd " + kSenha +
-                                " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe --output " + saida + " " +
-                                entrada + " >/dev/null 2>&1";
-    const std::string validar =
-        "xmllint --noout --schema " + Schemas() + "nfe_v4.00.xsd " + saida + " >/dev/null 2>&1";
-    const double cpu0 = CpuMs(RUSAGE_CHILDREN);
-    Cronometro t(gProcessos[documento]);
-    for (auto _ : state) {
-        if (std::system(assinar.c_str()) != 0) state.SkipWithError("xmlsec1 --sign falhou");
-        if (std::system(validar.c_str()) != 0) state.SkipWithError("xmllint --schema falhou");
+// The same document, written with the signature skeleton, signed by xmlsec1 and checked by
+// xmllint, each a process of its own.
+struct TProcessos {
+    std::vector<std::string> Assinar, Validar;
+
+    explicit TProcessos(TDocumento documento) {
+        TNFe nfe;
+        Preencher(nfe, documento);
+        TNFeW w(nfe);
+        w.Opcoes().GerarTagAssinatura = taSempre;
+        w.GerarXml();
+        const std::string nome = documento == kNFe ? "nfe" : "nfce";
+        const std::string entrada = (Pasta() / (nome + ".xml")).string();
+        const std::string saida = (Pasta() / (nome + "-assinada.xml")).string();
+        const std::string p12 = (Pasta() / "certificado.p12").string();
+        rtl::WriteFileBytes(entrada, w.Gerador().ArquivoFormatoXML);
+        rtl::WriteFileBytes(p12, PFX());
+        Assinar = {"xmlsec1", "--sign", "--pkcs12", p12, "--pwd", kSenha, "--id-attr:Id",
+                   "http://www.portalfiscal.inf.br/nfe:infNFe", "--output", saida, entrada};
+        Validar = {"xmllint", "--noout", "--schema", Schemas() + "nfe_v4.00.xsd", saida};
     }
-    t.Parar(state);
-    gCpuProcessos[documento] = (CpuMs(RUSAGE_CHILDREN) - cpu0) / static_cast<double>(state.iterations());
-    state.SetLabel(std::string(kNomes[documento]) + ": xmlsec1 --sign + xmllint --schema");
-}
 
-// Each document in process and then as processes, the NFC-e first.
-BENCHMARK(BM_EmProcesso)->Arg(kNFCe)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Processos)->Arg(kNFCe)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmProcesso)->Arg(kNFe)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Processos)->Arg(kNFe)->Iterations(40)->Unit(benchmark::kMillisecond);
+    TMedida Medir(int vezes) const {
+        double cpu = 0;
+        const auto inicio = Relogio::now();
+        for (int i = 0; i < vezes; ++i)
+            if (!Executar(Assinar, cpu) || !Executar(Validar, cpu))
+                throw std::runtime_error("xmlsec1 --sign ou xmllint --schema falhou");
+        const double total = static_cast<double>(vezes);
+        return {Ms(Relogio::now() - inicio) / total, cpu / total};
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (int d : {kNFCe, kNFe})
-        if (gEmProcesso[d] > 0 && gProcessos[d] > 0)
-            std::printf("%s: em processo: %.3f ms (gerar e assinar %.3f, validar %.3f; o primeiro documento %.3f); "
-                        "processos: %.3f ms; razão: %.1f vezes; tempo de processador: %.3f contra %.3f ms, "
-                        "razão %.1f vezes\n",
-                        kNomes[d], gEmProcesso[d], gAssinar[d], gValidar[d], gPrimeiro[d], gProcessos[d],
-                        gProcessos[d] / gEmProcesso[d], gCpuEmProcesso[d], gCpuProcessos[d],
-                        gCpuEmProcesso[d] > 0 ? gCpuProcessos[d] / gCpuEmProcesso[d] : 0.0);
+    const int rodadas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int documentos = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
+    const int vezes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
+    std::vector<int> medidos = {kNFCe, kNFe};
+    if (argc > 4) medidos = {std::string(argv[4]) == "nfce" ? kNFCe : kNFe};
+    int rc = 0;
+    try {
+        Componente componentes[2] = {Componente(kNFCe), Componente(kNFe)};
+        const TProcessos processos[2] = {TProcessos(kNFCe), TProcessos(kNFe)};
+        for (int d : {kNFCe, kNFe}) {
+            const auto t0 = Relogio::now();
+            NotaFiscal& n = componentes[d].nfe.NotasFiscais().Add();
+            Preencher(n.NFe(), static_cast<TDocumento>(d));
+            n.Assinar();
+            n.Validar();
+            std::printf("%s: o primeiro documento do componente %.3f ms\n", kNomes[d], Ms(Relogio::now() - t0));
+        }
+        std::printf("carga da máquina %.1f; por rodada %d documentos no processo e %d vezes os dois programas\n",
+                    Carga(), documentos, vezes);
+        std::vector<double> razao[2], razaoCpu[2], parede[2], cpu[2], assinar[2], validar[2], paredeP[2], cpuP[2];
+        for (int r = 0; r < rodadas; ++r)
+            for (int d : medidos) {
+                TMedida m, p;
+                // The side measured first alternates, so that neither always has the warmer machine.
+                if (r % 2 == 0) {
+                    m = EmProcesso(componentes[d], static_cast<TDocumento>(d), documentos);
+                    p = processos[d].Medir(vezes);
+                } else {
+                    p = processos[d].Medir(vezes);
+                    m = EmProcesso(componentes[d], static_cast<TDocumento>(d), documentos);
+                }
+                razao[d].push_back(p.Parede / m.Parede);
+                razaoCpu[d].push_back(p.Cpu / m.Cpu);
+                parede[d].push_back(m.Parede);
+                cpu[d].push_back(m.Cpu);
+                assinar[d].push_back(m.Assinar);
+                validar[d].push_back(m.Validar);
+                paredeP[d].push_back(p.Parede);
+                cpuP[d].push_back(p.Cpu);
+                std::printf("rodada %d, %s: em processo %.3f ms (gerar e assinar %.3f, validar %.3f; processador "
+                            "%.3f) | processos %.3f ms (processador %.3f) | razão %.1f vezes (processador %.1f)\n",
+                            r + 1, kNomes[d], m.Parede, m.Assinar, m.Validar, m.Cpu, p.Parede, p.Cpu,
+                            razao[d].back(), razaoCpu[d].back());
+            }
+        for (int d : medidos) {
+            const auto [menor, maior] = std::minmax_element(razao[d].begin(), razao[d].end());
+            const auto [menorCpu, maiorCpu] = std::minmax_element(razaoCpu[d].begin(), razaoCpu[d].end());
+            std::printf("%s, %d rodadas: razão %.1f / %.1f / %.1f vezes (mín / mediana / máx), processador "
+                        "%.1f / %.1f / %.1f; medianas: em processo %.3f ms (gerar e assinar %.3f, validar %.3f; "
+                        "processador %.3f), processos %.3f ms (processador %.3f)\n",
+                        kNomes[d], rodadas, *menor, Mediana(razao[d]), *maior, *menorCpu, Mediana(razaoCpu[d]),
+                        *maiorCpu, Mediana(parede[d]), Mediana(assinar[d]), Mediana(validar[d]), Mediana(cpu[d]),
+                        Mediana(paredeP[d]), Mediana(cpuP[d]));
+        }
+        std::printf("carga da máquina ao fim %.1f\n", Carga());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        rc = 1;
+    }
     std::error_code ec;
     std::filesystem::remove_all(Pasta(), ec);
-    return 0;
+    return rc;
 }

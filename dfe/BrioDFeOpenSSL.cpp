@@ -55,19 +55,15 @@ std::string MontarDTD(const std::string& infElement) {
     return rtl::StringReplace(kDTD, "&infElement&", infElement, rtl::rfReplaceAll);
 }
 
-std::string InserirDTD(const std::string& xml, const std::string& dtd) {
+void InserirDTD(std::string& xml, const std::string& dtd) {
     const size_t decl = xml.find("<?xml");
-    if (decl != std::string::npos) {
-        const size_t fim = xml.find("?>", decl);
-        if (fim != std::string::npos) return xml.substr(0, fim + 2) + dtd + xml.substr(fim + 2);
-    }
-    return dtd + xml;
+    const size_t fim = decl == std::string::npos ? decl : xml.find("?>", decl);
+    xml.insert(fim == std::string::npos ? 0 : fim + 2, dtd);
 }
 
-std::string RemoverPrimeira(const std::string& xml, const std::string& trecho) {
+void RemoverPrimeira(std::string& xml, const std::string& trecho) {
     const size_t p = xml.find(trecho);
-    if (p == std::string::npos) return xml;
-    return xml.substr(0, p) + xml.substr(p + trecho.size());
+    if (p != std::string::npos) xml.erase(p, trecho.size());
 }
 
 std::string DepoisDoisPontos(const std::string& s) {
@@ -394,6 +390,7 @@ bool AssinarTexto(const std::string& xml, const std::string& dtd, const std::str
         doc.PrimeiroFilho(doc.PrimeiroFilho(doc.PrimeiroFilho(assinatura, "KeyInfo"), "X509Data"), "X509Certificate");
 
     canonico.clear();
+    canonico.reserve(xml.size() + 512);
     doc.Canonico(inf[0], assinatura, canonico);
     doc.DefinirTexto(digest, crypto::Base64Encode(crypto::SHA1Raw(canonico)));
     canonico.clear();
@@ -668,13 +665,13 @@ std::string TDFeOpenSSL::Assinar(const std::string& ConteudoXML, const std::stri
     std::string dtd;
     if (!infElement.empty()) {
         dtd = MontarDTD(DepoisDoisPontos(infElement));
-        xml = InserirDTD(xml, dtd);
+        InserirDTD(xml, dtd);
     }
     const bool modelo = !XmlEstaAssinado(xml) || !SignatureNode.empty();
     if (modelo) xml = InserirTemplateAssinatura(xml, true, docElement, IdSignature);
     xml = AssinarComXmlSec(xml, SignatureNode, SelectionNamespaces, infElement, modelo ? dtd : std::string());
     xml = AjustarXMLAssinado(xml, FCertAsDER);
-    if (!dtd.empty()) xml = RemoverPrimeira(xml, dtd);
+    if (!dtd.empty()) RemoverPrimeira(xml, dtd);
     // The kept tree stands for the text given back only if the adjustments left its root as written.
     if (FChaves->TemAssinado() && RaizDoTexto(xml) != FChaves->FRaizAssinada) FChaves->Guardar(nullptr, {});
     return xml;
@@ -794,7 +791,7 @@ bool TDFeOpenSSL::VerificarAssinatura(const std::string& ConteudoXML, std::strin
             }
         }
     }
-    if (!infElement.empty()) xml = InserirDTD(xml, MontarDTD(DepoisDoisPontos(infElement)));
+    if (!infElement.empty()) InserirDTD(xml, MontarDTD(DepoisDoisPontos(infElement)));
 
     xmlSecKeysMngrPtr mngr = FChaves->Gerente();
     xmlDocPtr doc = nullptr;

@@ -144,8 +144,19 @@ std::string TDFeSSLClass::AjustarXMLAssinado(const std::string& ConteudoXML, con
         const std::string d = Declaracao(xml);
         if (!d.empty()) xml.erase(xml.find(d), d.size());
     }
-    xml = rtl::StringReplace(xml, "\n", "", rtl::rfReplaceAll);
-    xml = rtl::StringReplace(xml, "\r", "", rtl::rfReplaceAll);
+    // The line breaks, few, found by memchr; the runs between them moved down.
+    for (const char quebra : {'\n', '\r'}) {
+        size_t destino = xml.find(quebra);
+        if (destino == std::string::npos) continue;
+        for (size_t de = destino + 1; de <= xml.size(); ++de) {
+            size_t ate = xml.find(quebra, de);
+            if (ate == std::string::npos) ate = xml.size();
+            std::char_traits<char>::move(xml.data() + destino, xml.data() + de, ate - de);
+            destino += ate - de;
+            de = ate;
+        }
+        xml.resize(destino);
+    }
 
     const size_t sv = xml.rfind("<SignatureValue>");
     if (sv == std::string::npos) return xml;
@@ -170,9 +181,7 @@ std::string TDFeSSLClass::AjustarXMLAssinado(const std::string& ConteudoXML, con
     const size_t sv2 = xml.rfind("<SignatureValue>");
     const size_t ki = xml.find("</KeyInfo>", sv2);
     if (ki != std::string::npos) {
-        std::string meio = xml.substr(sv2, ki - sv2);
-        meio = SemBrancos(meio);
-        xml = xml.substr(0, sv2) + meio + xml.substr(ki);
+        xml.replace(sv2, ki - sv2, SemBrancos(xml.substr(sv2, ki - sv2)));
     }
     return xml;
 }

@@ -1,6 +1,7 @@
 #include "dfe/BrioDFeXmlTexto.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/rtl/Encoding.h"
 
@@ -86,8 +87,18 @@ bool Texto(std::string_view t, size_t& i, std::string& s, char aspas) {
     const bool atributo = aspas != '<';
     size_t corrida = i;
     const auto fechar = [&] { s.append(t.data() + corrida, i - corrida); };
+    // Printable ASCII but the markup characters and the quotes: taken as it is, whatever ends the text.
+    static const auto kSimples = [] {
+        std::array<bool, 256> r{};
+        for (int c = 0x20; c < 0x80; ++c) r[c] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+        return r;
+    }();
     while (i < t.size()) {
         const unsigned char c = static_cast<unsigned char>(t[i]);
+        if (kSimples[c]) {
+            ++i;
+            continue;
+        }
         if (c == static_cast<unsigned char>(aspas)) break;
         if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>') {
             ++i;
@@ -132,8 +143,15 @@ bool NamespaceSimples(const std::string& v) {
 // form does: the same escapes but for '>' in a canonical attribute and the form of the
 // character references.
 void Escapar(const std::string& v, std::string& s, bool atributo, bool canonico) {
+    // The characters that have an escape in some form; the others go as they are, in runs.
+    static const auto kEscapa = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : {'&', '<', '>', '"', '\t', '\n', '\r'}) t[c] = true;
+        return t;
+    }();
     size_t corrida = 0;
     for (size_t i = 0; i < v.size(); ++i) {
+        if (!kEscapa[static_cast<unsigned char>(v[i])]) continue;
         const char* e = nullptr;
         switch (v[i]) {
             case '&': e = "&amp;"; break;
@@ -158,10 +176,9 @@ void Escapar(const std::string& v, std::string& s, bool atributo, bool canonico)
 
 int TXmlTexto::NovoNo(TTipo tipo, int pai) {
     const int i = static_cast<int>(FNos.size());
-    TNo n;
+    TNo& n = FNos.emplace_back();
     n.tipo = tipo;
     n.pai = pai;
-    FNos.push_back(n);
     if (pai >= 0) {
         TNo& p = FNos[pai];
         if (p.ultimo < 0) p.primeiro = i;
@@ -177,10 +194,11 @@ bool TXmlTexto::Ler(std::string xml) {
     FNos.clear();
     FAtributos.clear();
     FTextos.assign(1, std::string());
-    // About one element and one text for every two tags of a plain document.
-    const size_t tags = static_cast<size_t>(std::count(t.begin(), t.end(), '<'));
-    FNos.reserve(tags + 8);
-    FTextos.reserve(tags / 2 + 16);
+    // Room made once, without counting the tags first: a field of a short value takes some
+    // twenty bytes for its element and its text, so one node for every eight bytes is enough for
+    // the fiscal documents (a denser text only makes the vectors grow), and a text for every two.
+    FNos.reserve(t.size() / 8 + 8);
+    FTextos.reserve(t.size() / 16 + 16);
     FDeclaracao = t.substr(0, kDeclaracaoUTF8.size()) == kDeclaracaoUTF8;
     size_t i = FDeclaracao ? kDeclaracaoUTF8.size() : 0;
     const size_t n = t.size();
@@ -197,7 +215,8 @@ bool TXmlTexto::Ler(std::string xml) {
         if (i >= n || !InicioNome(static_cast<unsigned char>(t[i]))) return false;
         while (i < n && LetraNome(static_cast<unsigned char>(t[i]))) ++i;
         const int e = NovoNo(tElemento, atual);
-        FNos[e].nome = t.substr(a, i - a);
+        FNos[e].nomeIni = static_cast<uint32_t>(a);
+        FNos[e].nomeTam = static_cast<uint32_t>(i - a);
         FNos[e].atributoIni = static_cast<uint32_t>(FAtributos.size());
         int nsProprio = -1;
         bool vazio;
@@ -265,7 +284,7 @@ bool TXmlTexto::Ler(std::string xml) {
             continue;
         }
         if (i + 1 < n && t[i + 1] == '/') {
-            const std::string_view nome = FNos[atual].nome;
+            const std::string_view nome = NomeDe(FNos[atual]);
             i += 2;
             if (t.substr(i, nome.size()) != nome) return false;
             i += nome.size();
@@ -284,7 +303,7 @@ bool TXmlTexto::Ler(std::string xml) {
     // The character after each name (a blank, '=', '/' or '>') is no longer needed: each name
     // ends in a NUL, as a C string.
     for (const TNo& no : FNos)
-        if (no.tipo == tElemento) FFonte[static_cast<size_t>(no.nome.data() - FFonte.data()) + no.nome.size()] = '\0';
+        if (no.tipo == tElemento) FFonte[no.nomeIni + no.nomeTam] = '\0';
     for (const TAtributo& a : FAtributos) FFonte[static_cast<size_t>(a.nome.data() - FFonte.data()) + a.nome.size()] = '\0';
     return true;
 }
@@ -299,13 +318,13 @@ const std::string* TXmlTexto::Atributo(int elemento, std::string_view nome) cons
 std::vector<int> TXmlTexto::Elementos(std::string_view nome) const {
     std::vector<int> r;
     for (size_t i = 0; i < FNos.size(); ++i)
-        if (FNos[i].tipo == tElemento && FNos[i].nome == nome) r.push_back(static_cast<int>(i));
+        if (FNos[i].tipo == tElemento && NomeDe(FNos[i]) == nome) r.push_back(static_cast<int>(i));
     return r;
 }
 
 int TXmlTexto::PrimeiroFilho(int elemento, std::string_view nome) const {
     for (int c = FNos[elemento].primeiro; c >= 0; c = FNos[c].proximo)
-        if (FNos[c].tipo == tElemento && FNos[c].nome == nome) return c;
+        if (FNos[c].tipo == tElemento && NomeDe(FNos[c]) == nome) return c;
     return -1;
 }
 
@@ -331,7 +350,7 @@ void TXmlTexto::EscreverNo(int no, std::string& s) const {
         return;
     }
     s += '<';
-    s += n.nome;
+    s += NomeDe(n);
     if (n.nsProprio >= 0) {
         s += " xmlns=\"";
         s += FTextos[n.nsProprio];
@@ -351,7 +370,7 @@ void TXmlTexto::EscreverNo(int no, std::string& s) const {
     s += '>';
     for (int c = n.primeiro; c >= 0; c = FNos[c].proximo) EscreverNo(c, s);
     s += "</";
-    s += n.nome;
+    s += NomeDe(n);
     s += '>';
 }
 
@@ -382,7 +401,7 @@ void TXmlTexto::CanonicoNo(int no, int fora, const std::string& nsPai, std::stri
         return;
     }
     s += '<';
-    s += n.nome;
+    s += NomeDe(n);
     const std::string& ns = FTextos[n.ns];
     if (ns != nsPai) {
         s += " xmlns=\"";
@@ -406,7 +425,7 @@ void TXmlTexto::CanonicoNo(int no, int fora, const std::string& nsPai, std::stri
     s += '>';
     for (int c = n.primeiro; c >= 0; c = FNos[c].proximo) CanonicoNo(c, fora, ns, s);
     s += "</";
-    s += n.nome;
+    s += NomeDe(n);
     s += '>';
 }
 

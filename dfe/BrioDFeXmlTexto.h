@@ -31,7 +31,7 @@ public:
     bool TemDeclaracao() const { return FDeclaracao; }
     int Raiz() const { return FNos.empty() ? -1 : 0; }
     int Pai(int elemento) const { return FNos[elemento].pai; }
-    std::string_view Nome(int elemento) const { return FNos[elemento].nome; }
+    std::string_view Nome(int elemento) const { return NomeDe(FNos[elemento]); }
     // The default namespace in effect on the element ("" when none).
     const std::string& Namespace(int elemento) const { return FTextos[FNos[elemento].ns]; }
     // The decoded value of an attribute, or nullptr.
@@ -71,9 +71,11 @@ public:
 
 private:
     enum TTipo : uint8_t { tElemento, tTexto };
+    // Kept small (the walks over the document go through every node): an element's name is
+    // where it lies in the text.
     struct TNo {
         TTipo tipo;
-        std::string_view nome;  // element
+        uint32_t nomeIni = 0, nomeTam = 0;  // element
         int pai = -1;
         int primeiro = -1, ultimo = -1, proximo = -1;
         int texto = -1;   // text: its decoded value in FTextos
@@ -86,6 +88,7 @@ private:
         int valor;
     };
     int NovoNo(TTipo tipo, int pai);
+    std::string_view NomeDe(const TNo& n) const { return {FFonte.data() + n.nomeIni, n.nomeTam}; }
     void EscreverNo(int no, std::string& saida) const;
     void CanonicoNo(int no, int fora, const std::string& nsPai, std::string& saida) const;
     void PercorrerNo(int no, TLeitor& leitor) const;

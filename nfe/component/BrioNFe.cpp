@@ -135,19 +135,18 @@ NotaFiscal::NotaFiscal(TBrioNFe* AOwner) : FOwner(AOwner), FNFe(std::make_unique
     n.Dest.EnderDest.xPais = "BRASIL";
     n.Dest.EnderDest.cPais = 1058;
 }
-void NotaFiscal::SetXMLOriginal(const std::string& valor) {
-    std::string texto = valor;
+void NotaFiscal::SetXMLOriginal(std::string texto) {
     if (!EmUTF8(texto)) {
-        std::string corpo = texto;
+        std::string_view corpo = texto;
         if (rtl::StartsText("<?xml", corpo)) {
             const size_t fim = corpo.find("?>");
-            corpo = fim == std::string::npos ? corpo : corpo.substr(fim + 2);
+            if (fim != std::string_view::npos) corpo.remove_prefix(fim + 2);
         }
-        texto = kDeclaracaoUTF8 + corpo;
+        texto = std::string(kDeclaracaoUTF8).append(corpo);
     }
-    FXMLOriginal = texto;
-    if (rtl::ContainsText(texto, "<signature"))
-        FXMLAssinado = texto;
+    FXMLOriginal = std::move(texto);
+    if (rtl::ContainsText(FXMLOriginal, "<signature"))
+        FXMLAssinado = FXMLOriginal;
     else
         FXMLAssinado.clear();
 }
@@ -170,7 +169,7 @@ std::string NotaFiscal::GerarTXT() {
     return txt;
 }
 
-std::string NotaFiscal::Gerar(bool comTXT, std::string* txt) {
+const std::string& NotaFiscal::Gerar(bool comTXT, std::string* txt) {
     const std::string idAntes = FNFe->infNFe.ID;
     TNFeW w(*FNFe);
     auto& cfg = FOwner->Configuracoes();
@@ -180,7 +179,7 @@ std::string NotaFiscal::Gerar(bool comTXT, std::string* txt) {
     TimeZoneConf().Assign(cfg.WebServices().TimeZoneConf());
     w.Opcoes().GerarTXTSimultaneamente = comTXT;
     w.GerarXml();
-    SetXMLOriginal(w.Gerador().ArquivoFormatoXML);
+    SetXMLOriginal(std::move(w.Gerador().ArquivoFormatoXML));
     if (txt) *txt = w.Gerador().ArquivoFormatoTXT;
     if (!NomeArq.empty() && FNFe->infNFe.ID != idAntes)
         NomeArq = CalcularNomeArquivoCompleto({}, rtl::ExtractFilePath(NomeArq));
@@ -194,10 +193,11 @@ void NotaFiscal::Assinar() {
     if (FNFe->Ide.modelo == 65 && cfg.Geral().IncluirQRCodeXMLNFCe && rtl::Trim(cfg.Geral().CSC()).empty())
         throw EBrioNFeException("CSC (Código de Segurança do Contribuinte) não informado: a NFC-e não pode ser "
                                 "assinada sem o CSC e o seu Id (IdCSC) fornecidos pela SEFAZ.");
-    const std::string xml = GerarXML();
-    const std::string assinado = FOwner->SSL().Assinar(xml, "NFe", "infNFe");
-    SetXMLOriginal(assinado);
-    FXMLAssinado = FXMLOriginal;
+    Gerar(false, nullptr);
+    SetXMLOriginal(FOwner->SSL().Assinar(FXMLOriginal, "NFe", "infNFe"));
+    // The signed text, also when it does not say so.
+    if (FXMLAssinado.empty()) FXMLAssinado = FXMLOriginal;
+    const std::string& assinado = FXMLAssinado;
     const size_t uri = assinado.find("Reference URI=\"");
     if (uri != std::string::npos) {
         const size_t fim = assinado.find('"', uri + 15);

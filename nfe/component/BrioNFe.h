@@ -131,7 +131,7 @@ public:
     TNFe& NFe() { return *FNFe; }
     const std::string& XMLOriginal() const { return FXMLOriginal; }
     // Brought to UTF-8 with its declaration; a signed text is also the signed XML.
-    void SetXMLOriginal(const std::string& valor);
+    void SetXMLOriginal(std::string valor);
     const std::string& XMLAssinado();  // signs first when empty
     void SetXMLAssinado(const std::string& valor) { FXMLAssinado = valor; }
     std::string NomeArq;
@@ -168,7 +168,7 @@ public:
     bool GravarXML(const std::string& NomeArquivo = {}, const std::string& PathArquivo = {});
 
 private:
-    std::string Gerar(bool comTXT, std::string* txt);
+    const std::string& Gerar(bool comTXT, std::string* txt);
     bool ValidarConcatChave() const;
 
     TBrioNFe* FOwner;

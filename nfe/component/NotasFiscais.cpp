@@ -37,17 +37,20 @@ TBrioNFeDANFEClass& DANFEDe(TBrioNFe* componente) {
 // ---- one document ----
 
 void NotaFiscal::Validar() {
-    const std::string assinado = XMLAssinado();
+    const std::string& assinado = XMLAssinado();
     // Only the NFe element is checked: an authorised envelope around it is dropped.
     std::string xml = DeclaracaoDe(assinado);
     const size_t ini = assinado.find("<NFe xmlns");
     const size_t fim = ini == std::string::npos ? ini : assinado.find("</NFe>", ini);
-    if (ini != std::string::npos && fim != std::string::npos) xml += assinado.substr(ini, fim + 6 - ini);
+    // A text that is just that (the signed document as it comes) is checked as it is.
+    const bool inteiro = fim != std::string::npos && ini == xml.size() && fim + 6 == assinado.size() &&
+                         assinado.compare(0, xml.size(), xml) == 0;
+    if (!inteiro && ini != std::string::npos && fim != std::string::npos) xml.append(assinado, ini, fim + 6 - ini);
     double versao = FNFe->infNFe.Versao();
     std::string arquivo;
     FOwner->AchaArquivoSchema(SchemaNFeToStr(schNfe), versao, arquivo);
     std::string erro;
-    if (FOwner->SSL().Validar(xml, arquivo, erro)) return;
+    if (FOwner->SSL().Validar(inteiro ? assinado : xml, arquivo, erro)) return;
     FErroValidacao = "Falha na validação dos dados da nota: " + rtl::IntToStr(FNFe->Ide.nNF) + "\r\n" + FAlertas;
     FErroValidacaoCompleto = FErroValidacao + "\r\n" + erro;
     throw EBrioNFeException(FOwner->Configuracoes().Geral().ExibirErroSchema ? FErroValidacaoCompleto

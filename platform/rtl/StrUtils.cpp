@@ -1,6 +1,11 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/Encoding.h"
 
@@ -221,6 +226,42 @@ bool ContainsText(std::string_view s, std::string_view sub) {
     const size_t m = sub.size(), n = s.size();
     if (m > n) return false;
     const auto igual = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
+    // A first character without case ("<" of a tag) is searched for by memchr, and the rest
+    // compared where it lies.
+    if (AsciiUpper(sub[0]) == AsciiLower(sub[0])) {
+        const char* p = s.data();
+        const char* const ultimo = s.data() + (n - m);
+#if defined(__SSE2__) || defined(_M_X64)
+        // Sixteen places at a time where the first character and the second (either case of a
+        // letter) stand together: in a tagged text the first alone is too common for memchr.
+        if (m >= 2) {
+            const bool letra = AsciiUpper(sub[1]) != AsciiLower(sub[1]);
+            const __m128i primeiro = _mm_set1_epi8(sub[0]);
+            const __m128i segundo = _mm_set1_epi8(letra ? AsciiLower(sub[1]) : sub[1]);
+            const __m128i dobra = _mm_set1_epi8(letra ? 0x20 : 0);
+            size_t i = 0;
+            for (; i + 17 <= n && i + m <= n; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+                const __m128i b =
+                    _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 1)), dobra);
+                auto juntos = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(b, segundo))));
+                for (; juntos; juntos &= juntos - 1) {
+                    const size_t j = i + static_cast<size_t>(std::countr_zero(juntos));
+                    if (j + m <= n && std::equal(sub.begin() + 2, sub.end(), s.begin() + j + 2, igual)) return true;
+                }
+            }
+            p += i;
+        }
+#endif
+        while (p <= ultimo) {
+            p = static_cast<const char*>(std::memchr(p, sub[0], static_cast<size_t>(ultimo - p) + 1));
+            if (!p) return false;
+            if (std::equal(sub.begin() + 1, sub.end(), p + 1, igual)) return true;
+            ++p;
+        }
+        return false;
+    }
     // Horspool's skips, the same for either case of a letter.
     size_t salto[256];
     for (size_t& x : salto) x = m;

@@ -125,6 +125,27 @@ TEST(FacadeBase, BlanksBetweenElementsGoAndTextKeepsItsOwn) {
     };
     for (const Caso& c : casos)
         EXPECT_EQ(c.esperado, RemoverBrancosEntreElementos(c.xml, c.quebras)) << c.xml << " / " << c.quebras;
+    // Blanks put at every place of a long text, after a tag end or not, up to its last byte: the
+    // runs between a tag end and the next tag (or the end) go, as a plain pass takes them out.
+    const auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto passe = [&](const std::string& x) {
+        std::string r;
+        for (size_t i = 0; i < x.size();) {
+            r += x[i];
+            if (x[i++] != '>') continue;
+            size_t k = i;
+            while (k < x.size() && branco(x[k])) ++k;
+            if (k == x.size() || x[k] == '<') i = k;
+        }
+        return r;
+    };
+    const std::string longo = "<NFe><infNFe><det nItem=\"1\"><prod><cProd>1</cProd><xProd>A&gt;B</xProd></prod>";
+    for (size_t onde = 0; onde <= longo.size(); ++onde)
+        for (const char* trecho : {" ", "\t", ">", "> ", ">\t<", ">\r", ">\n", "> x"}) {
+            const std::string xml = longo.substr(0, onde) + trecho + longo.substr(onde);
+            SCOPED_TRACE(xml);
+            EXPECT_EQ(passe(xml), RemoverBrancosEntreElementos(xml, false));
+        }
 }
 
 TEST(FacadeBase, NamesOfTheCertificate) {

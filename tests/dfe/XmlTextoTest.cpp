@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dfe/BrioDFeXmlTexto.h"
+#include "platform/rtl/StrUtils.h"
 
 using dfe::TXmlTexto;
 
@@ -83,6 +84,11 @@ TEST(XmlTexto, CanonicalFormAndWrittenTextAreThoseOfLibxml2) {
         {"vazio no alto", "<a xmlns=\"\"><b xmlns=\"\">1</b></a>", "a"},
         {"texto e elementos misturados", "<a>x<b>1</b>y<c>2</c>z</a>", "a"},
         {"brancos antes do fim", "<a ><b >1</b ></a >  \n", "a"},
+        // Values that grow the most when escaped, longer than the room a text starts with.
+        {"escapes longos",
+         "<a x=\"" + rtl::DupeString("&quot;&#9;", 3000) + "\"><b y=\"" + rtl::DupeString("&#10;", 5000) + "\">" +
+             rtl::DupeString("&amp;&#13;&gt;", 3000) + "</b></a>",
+         "a"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -448,6 +448,42 @@ TEST_F(BrioNFeTest, TextoEscapadoFicaTextoENenhumItemSePerde) {
     EXPECT_EQ(lida.Det[1].Prod.cProd, "1");
 }
 
+TEST_F(BrioNFeTest, ValidaONFeAssinadoSozinhoOuDentroDoEnvelopeAutorizado) {
+    nfe.Configuracoes().Arquivos().SetPathSchemas(Schemas("PL_009_V4"));
+    NotaFiscal& n = NFeGrande(4.00);
+    n.Assinar();
+    const std::string assinado = n.XMLAssinado();
+    const size_t ini = assinado.find("<NFe xmlns");
+    ASSERT_NE(ini, std::string::npos);
+    const std::string declaracao = assinado.substr(0, ini), documento = assinado.substr(ini);
+    const std::string protocolo = "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb></infProt></protNFe>";
+    const std::string envelope = "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">";
+    // Only the NFe element is checked, whatever is around it; a fault inside it is found in each form.
+    std::string quebrado = documento;
+    quebrado.replace(quebrado.find("<vNF>"), 5, "<vNF>x");
+    const struct {
+        const char* nome;
+        std::string texto;
+        bool valido;
+    } casos[] = {
+        {"assinado", assinado, true},
+        {"sem declaração", documento, true},
+        {"no envelope", declaracao + envelope + documento + protocolo + "</nfeProc>", true},
+        {"com uma linha depois", assinado + "\n", true},
+        {"quebrado", declaracao + quebrado, false},
+        {"quebrado no envelope", declaracao + envelope + quebrado + protocolo + "</nfeProc>", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        n.SetXMLAssinado(c.texto);
+        if (c.valido) {
+            EXPECT_NO_THROW(n.Validar()) << n.ErroValidacaoCompleto();
+        } else {
+            EXPECT_NE(Mensagem([&] { n.Validar(); }).find("vNF"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(BrioNFeTest, EntradaRuim) {
     // The certificate of another company stops signing before anything is generated.
     NotaFiscal& n = Venda(4.00, false);

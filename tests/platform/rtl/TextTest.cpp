@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -66,6 +68,35 @@ TEST(Text, TrimAndCase) {
     EXPECT_TRUE(ContainsText("qqqQuenDOR", "quendor"));
     EXPECT_TRUE(ContainsText("<x", "<X"));
     EXPECT_FALSE(ContainsText("<", "<x"));
+}
+
+// A tagged text searched for a tag in any case: found at every place, and the near misses and
+// the matches cut by the end of the text not taken, whatever the length around them.
+TEST(Text, ContainsTextAtEveryPlaceOfALongText) {
+    const auto sozinho = [](std::string_view s, std::string_view sub) {
+        for (size_t i = 0; i + sub.size() <= s.size(); ++i) {
+            size_t k = 0;
+            while (k < sub.size() && std::toupper(static_cast<unsigned char>(s[i + k])) ==
+                                         std::toupper(static_cast<unsigned char>(sub[k])))
+                ++k;
+            if (k == sub.size()) return true;
+        }
+        return false;
+    };
+    const std::string fundo = "<a><s>1</s><S/>< s<Sig";
+    for (const std::string_view sub : {"<signature", "<s", "<1", "<<"})
+        for (const char* trecho : {"<SiGnAtUrE", "<signatur", "<sIGNATURX", "<<", "<1"})
+            for (size_t tamanho = 0; tamanho < 70; ++tamanho)
+                for (size_t onde = 0; onde <= tamanho; ++onde) {
+                    std::string s;
+                    while (s.size() < tamanho) s += fundo;
+                    s.resize(tamanho);
+                    s.insert(onde, trecho);
+                    for (const std::string& texto : {s, s.substr(0, s.size() - 1)}) {
+                        SCOPED_TRACE(texto + " / " + std::string(sub));
+                        ASSERT_EQ(ContainsText(texto, sub), sozinho(texto, sub));
+                    }
+                }
 }
 
 TEST(Text, ReplaceQuoteSplit) {
