@@ -32,6 +32,11 @@ std::string Mascara() {
     return DmQuendor && DmQuendor->PAFECF ? DmQuendor->PAFECF->gMascaraDec : std::string("###,###,###,##0.00");
 }
 
+// A data set open at rest, with nothing changed in it since it was read.
+bool Intacto(const db::TClientDataSet& ds) {
+    return ds.Active() && ds.State() == db::TDataSetState::dsBrowse && ds.ChangeCount() == 0;
+}
+
 }  // namespace
 
 // The module is the process's instance while it lives.
@@ -62,8 +67,8 @@ void TDmProdutos::DataModuleCreate() {
     LigaCadeia(QryProdutoFornecedor, DspProdutoFornecedor, CdsProdutoFornecedor, "PRODUTO_FORNECEDOR",
                {"select * from produto_fornecedor where produto_fornecedor.idproduto = :pID"});
 
-    for (db::TClientDataSet* cds : {&CdsProdutos, &CdsProdutos2, &CdsProdutoComposto, &CdsProdutoTamanho,
-                                    &CdsProdutoFornecedor, &CdsProduto_Aliquota})
+    for (db::TClientDataSet* cds :
+         {&CdsProdutos2, &CdsProdutoComposto, &CdsProdutoTamanho, &CdsProdutoFornecedor, &CdsProduto_Aliquota})
         cds->AfterOpen = [this](db::TDataSet& ds) { ConfiguraFormatos(ds); };
     CdsProdutos.AfterOpen = [this](db::TDataSet& ds) {
         ++FAberturas;
@@ -189,13 +194,9 @@ bool TDmProdutos::LeProduto(const std::string& Chave, const char* Onde,
     if (!ConexaoGlobal) return Le();
     const std::string chave = Chave + "@" + std::to_string(IdEmpresa);
     const std::string versoes = VersoesDoProduto(Onde, Params);
-    auto intactos = [](const db::TClientDataSet& ds) {
-        return ds.Active() && ds.State() == db::TDataSetState::dsBrowse && ds.ChangeCount() == 0 &&
-               ds.RecordCount() <= 1;
-    };
     if (!versoes.empty() && FLeituraProduto.chave == chave && FLeituraProduto.versoes == versoes &&
-        FLeituraProduto.aberturas == FAberturas && intactos(CdsProdutos) && CdsProdutos.RecordCount() == 1 &&
-        intactos(CdsEstoque))
+        FLeituraProduto.aberturas == FAberturas && Intacto(CdsProdutos) && CdsProdutos.RecordCount() == 1 &&
+        Intacto(CdsEstoque) && CdsEstoque.RecordCount() <= 1)
         return true;
     FLeituraProduto = {};
     const bool achou = Le();
@@ -237,8 +238,7 @@ bool TDmProdutos::Dados_NCM(const std::string& pCodigo, int pExcecao) {
     const TVersaoNCM daConsulta = std::exchange(FNCMDaConsulta, {});
     const bool conhecida = !daConsulta.codigo.empty() && daConsulta.codigo == pCodigo &&
                            daConsulta.excecao == std::to_string(pExcecao);
-    if (conhecida && FLeituraNCM == daConsulta && FAberturasNCMLidas == FAberturasNCM && CdsNCM.Active() &&
-        CdsNCM.State() == db::TDataSetState::dsBrowse && CdsNCM.ChangeCount() == 0 &&
+    if (conhecida && FLeituraNCM == daConsulta && FAberturasNCMLidas == FAberturasNCM && Intacto(CdsNCM) &&
         CdsNCM.RecordCount() == (daConsulta.versao.empty() ? 0 : 1))
         return !daConsulta.versao.empty();
     FLeituraNCM = {};
