@@ -65,6 +65,22 @@ std::string Juntar(const std::vector<std::string>& linhas) {
 
 std::string Dois(int v) { return rtl::IntToStrZero(v, 2); }
 
+// The digits of a number of the given decimals (at least one before the point), written so that
+// they end just before fim (32 bytes lie before it), where rounding in binary tells them; nullptr
+// otherwise. Past six decimals, a value within a millionth of a millionth of a number of six
+// decimals at most (a unit price, mostly) is that number with zeros after: its rounding at ten
+// places cannot reach past those zeros.
+const char* DigitosDecimais(char* fim, double n, int decimais) {
+    if (decimais <= 6) return rtl::detail::ImpliedDecimalsBefore(fim, n, decimais, 0);
+    const double y = n * 1e6;
+    if (!(y < 1e9)) return nullptr;
+    const double inteiro = std::floor(y + 0.5);
+    if (!(std::fabs(y - inteiro) < 1e-6)) return nullptr;
+    char* zeros = fim - (decimais - 6);
+    for (char* z = zeros; z < fim; ++z) *z = '0';
+    return rtl::detail::DecimalDigitsBefore(zeros, static_cast<uint64_t>(inteiro), 7);
+}
+
 }  // namespace
 
 TGerador::TGerador()
@@ -215,9 +231,8 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
                 conteudo = "0.00";
             } else if (FOpcoes->SuprimirDecimais && rtl::Frac(n) == 0) {
                 conteudo = rtl::IntToStr(rtl::Trunc(n));
-            } else if (char digitos[32]; const char* p = std::signbit(n) ? nullptr
-                                                : rtl::detail::ImpliedDecimalsBefore(digitos + sizeof digitos, n,
-                                                                                     decimais, 0)) {
+            } else if (char digitos[32];
+                       const char* p = std::signbit(n) ? nullptr : DigitosDecimais(digitos + sizeof digitos, n, decimais)) {
                 // The digits the format gives, rounded in binary where that tells them (at least
                 // one before the point), without the pattern read again for every field.
                 const char* fim = digitos + sizeof digitos;
