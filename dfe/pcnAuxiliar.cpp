@@ -1,7 +1,6 @@
 #include "dfe/pcnAuxiliar.h"
 
 #include <algorithm>
-#include <functional>
 #include <ctime>
 #include <random>
 #include <utility>
@@ -218,17 +217,10 @@ std::string ExtrairDigitos(std::string_view texto) {
 bool EhNumero(std::string_view texto) { return !texto.empty() && SoDigitos(texto); }
 
 std::string ExtrairConteudoEntre(const std::string& texto, const std::string& inicio, const std::string& fim) {
-    // A tag is searched by skips: a plain search stops at every '<' of a long document.
-    const auto achar = [&](const std::string& o, size_t de) {
-        if (o.empty()) return de;
-        const auto p = std::search(texto.begin() + static_cast<std::ptrdiff_t>(de), texto.end(),
-                                   std::boyer_moore_horspool_searcher(o.begin(), o.end()));
-        return p == texto.end() ? std::string::npos : static_cast<size_t>(p - texto.begin());
-    };
-    const size_t i = achar(inicio, 0);
+    const size_t i = rtl::FindBytes(texto, inicio);
     if (i == std::string::npos) return {};
     const size_t from = i + inicio.size();
-    const size_t f = achar(fim, from);
+    const size_t f = rtl::FindBytes(texto, fim, from);
     if (f == std::string::npos) return {};
     return texto.substr(from, f - from);
 }
