@@ -1,6 +1,7 @@
 #include "dfe/pcnAuxiliar.h"
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <random>
 #include <utility>
@@ -158,16 +159,17 @@ std::string AjustarNumeroEndereco(bool ajustar, const std::string& numero) {
 namespace {
 // A text of plain characters with nothing to escape, join or trim is already as filtered.
 bool JaFiltrado(std::string_view t, bool RetirarEspacos) {
+    // The printable ASCII characters the filter keeps as they are.
+    static const auto kSimples = [] {
+        std::array<bool, 256> r{};
+        for (int c = ' '; c < 0x80; ++c) r[c] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+        return r;
+    }();
     if (t.empty()) return true;
     if (static_cast<unsigned char>(t.front()) <= ' ' || static_cast<unsigned char>(t.back()) <= ' ') return false;
-    char anterior = 0;
-    for (const char c : t) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < ' ' || u >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
-        if (RetirarEspacos && c == ' ' && anterior == ' ') return false;
-        anterior = c;
-    }
-    return true;
+    for (const char c : t)
+        if (!kSimples[static_cast<unsigned char>(c)]) return false;
+    return !RetirarEspacos || t.find("  ") == std::string_view::npos;
 }
 }  // namespace
 

@@ -143,6 +143,9 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
     bool invalido = false;
     int tamMax = max;
     int tamMin = min;
+    // A content known to be ASCII (digits and the decimal point) is as long as its bytes.
+    bool ascii = false;
+    const auto comprimento = [&] { return static_cast<int>(ascii ? conteudo.size() : rtl::Length(conteudo)); };
 
     auto dataHora = [&]() { return valor.AsDateTime(); };
 
@@ -163,7 +166,8 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
                 n = 0;
             }
             conteudo = rtl::IntToStr(n);
-            if (static_cast<int>(rtl::Length(conteudo)) < min) conteudo = rtl::PadLeft(conteudo, min, '0');
+            ascii = true;
+            if (comprimento() < min) conteudo = rtl::PadLeft(conteudo, min, '0');
             estaVazio = n == 0 && ocorrencias == 0;
             break;
         }
@@ -239,6 +243,7 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
                 conteudo.assign(p, static_cast<size_t>(fim - decimais - p));
                 conteudo += FOpcoes->DecimalChar;
                 conteudo.append(fim - decimais, static_cast<size_t>(decimais));
+                ascii = static_cast<unsigned char>(FOpcoes->DecimalChar) < 0x80;
             } else {
                 // The number's format reads only the separators: a copy of the settings made once, not per field.
                 thread_local rtl::TFormatSettings fs;
@@ -250,13 +255,13 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
                 tamMax = max + 1;
                 tamMin = min + 1;
             }
-            if (static_cast<int>(rtl::Length(conteudo)) < tamMin) conteudo = rtl::PadLeft(conteudo, tamMin, '0');
+            if (comprimento() < tamMin) conteudo = rtl::PadLeft(conteudo, tamMin, '0');
             estaVazio = n == 0 && ocorrencias == 0;
             break;
         }
     }
 
-    const int tamanho = static_cast<int>(rtl::Length(conteudo));
+    const int tamanho = comprimento();
     if (ocorrencias == 1 && estaVazio && tamMin > 0) alerta = ERR_MSG_VAZIO;
     if (alerta.empty() && tamanho < tamMin && tamanho > 1) alerta = ERR_MSG_MENOR;
     if (tamanho > tamMax) alerta = ERR_MSG_MAIOR;
