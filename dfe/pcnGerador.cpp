@@ -65,6 +65,13 @@ std::string Juntar(const std::vector<std::string>& linhas) {
 
 std::string Dois(int v) { return rtl::IntToStrZero(v, 2); }
 
+// The text without the blanks at its ends, with no call when it has none there (a field's
+// names and most values).
+std::string_view Aparado(std::string_view s) {
+    const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    return s.empty() || (!branco(s.front()) && !branco(s.back())) ? s : rtl::TrimView(s);
+}
+
 // The digits of a number of the given decimals (at least one before the point), written so that
 // they end just before fim (32 bytes lie before it), where rounding in binary tells them; nullptr
 // otherwise. Past six decimals, a value within a millionth of a millionth of a number of six
@@ -134,9 +141,9 @@ void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identa
 
 void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max, int ocorrencias,
                       const Variant& valor, std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
-    const std::string_view id = rtl::TrimView(ID);
-    const std::string_view tag = rtl::TrimView(TAG);
-    const std::string_view atributo = rtl::TrimView(Atributo);
+    const std::string_view id = Aparado(ID);
+    const std::string_view tag = Aparado(TAG);
+    const std::string_view atributo = Aparado(Atributo);
     bool estaVazio = false;
     std::string conteudo;
     std::string alerta;
@@ -152,7 +159,7 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
     switch (Tipo) {
         case tcStr:
             if (const std::string* texto = valor.Texto())
-                conteudo.assign(rtl::TrimView(*texto));
+                conteudo.assign(Aparado(*texto));
             else
                 conteudo = rtl::Trim(VarToStr(valor));
             estaVazio = conteudo.empty();
@@ -271,7 +278,7 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
     // A special field that is not made of digits says so besides its size alert (an empty
     // mandatory one gets both).
     if (invalido) wAlerta(id, tag, Descricao, ERR_MSG_INVALIDO);
-    wAlerta(id, tag, Descricao, alerta);
+    if (!alerta.empty()) wAlerta(id, tag, Descricao, alerta);
 
     if (FOpcoes->SomenteValidar) return;
 
