@@ -96,7 +96,7 @@ xmlSchemaValidCtxtPtr Contexto(const std::string& ArqSchema, TSchemaCarga& Carga
 
 // The document given to the validator as its parser would: each start with its namespace and
 // attributes, the texts, each end. The validator keeps the names it is given until it is done:
-// they are given as they lie in the document's text, each ended by a NUL.
+// they are given from the document's copy of its text where each is ended by a NUL.
 class TAlimentador : public TXmlTexto::TLeitor {
 public:
     TAlimentador(const TXmlTexto& doc, xmlSAXHandlerPtr sax, void* dados) : FDoc(doc), FSax(sax), FDados(dados) {}
@@ -106,25 +106,25 @@ public:
         for (int k = 0; k < total; ++k) {
             const std::string& v = FDoc.ValorAtributo(e, k);
             const auto* valor = reinterpret_cast<const xmlChar*>(v.data());
-            FAtributos.insert(FAtributos.end(), {Nome(FDoc.NomeAtributo(e, k)), nullptr, nullptr, valor, valor + v.size()});
+            FAtributos.insert(FAtributos.end(), {Nome(FDoc.NomeAtributoC(e, k)), nullptr, nullptr, valor, valor + v.size()});
         }
         const xmlChar* ns[2] = {nullptr, nullptr};
         const std::string* proprio = FDoc.NamespaceProprio(e);
         if (proprio) ns[1] = reinterpret_cast<const xmlChar*>(proprio->c_str());
-        FSax->startElementNs(FDados, Nome(FDoc.Nome(e)), nullptr, Uri(e), proprio ? 1 : 0, ns, total, 0,
+        FSax->startElementNs(FDados, Nome(FDoc.NomeC(e)), nullptr, Uri(e), proprio ? 1 : 0, ns, total, 0,
                              FAtributos.data());
     }
     void Texto(const std::string& t) override {
         FSax->characters(FDados, reinterpret_cast<const xmlChar*>(t.data()), static_cast<int>(t.size()));
     }
-    void Fim(int e) override { FSax->endElementNs(FDados, Nome(FDoc.Nome(e)), nullptr, Uri(e)); }
+    void Fim(int e) override { FSax->endElementNs(FDados, Nome(FDoc.NomeC(e)), nullptr, Uri(e)); }
 
 private:
     const xmlChar* Uri(int e) const {
         const std::string& ns = FDoc.Namespace(e);
         return ns.empty() ? nullptr : reinterpret_cast<const xmlChar*>(ns.c_str());
     }
-    static const xmlChar* Nome(std::string_view nome) { return reinterpret_cast<const xmlChar*>(nome.data()); }
+    static const xmlChar* Nome(const char* nome) { return reinterpret_cast<const xmlChar*>(nome); }
     const TXmlTexto& FDoc;
     xmlSAXHandlerPtr FSax;
     void* FDados;

@@ -81,9 +81,24 @@ bool Referencia(std::string_view t, size_t& i, std::string& s) {
     return true;
 }
 
+// The places where a text differs from the writer's form and from the canonical form, noted
+// in rising order as the reading goes.
+struct TDesvios {
+    std::vector<uint32_t>& Escrita;
+    std::vector<uint32_t>& Canonico;
+    static void Anotar(std::vector<uint32_t>& v, size_t p) {
+        if (v.empty() || v.back() != p) v.push_back(static_cast<uint32_t>(p));
+    }
+    void Ambos(size_t p) {
+        Anotar(Escrita, p);
+        Anotar(Canonico, p);
+    }
+};
+
 // Character data up to '<' (content) or up to the closing quote (an attribute value, where a
-// literal tab or line break reads as a blank), decoded onto s.
-bool Texto(std::string_view t, size_t& i, std::string& s, char aspas) {
+// literal tab or line break reads as a blank), decoded onto s. What the writer or the canonical
+// form would give otherwise than the text has it is noted in d.
+bool Texto(std::string_view t, size_t& i, std::string& s, char aspas, TDesvios& d) {
     const bool atributo = aspas != '<';
     size_t corrida = i;
     const auto fechar = [&] { s.append(t.data() + corrida, i - corrida); };
@@ -106,6 +121,9 @@ bool Texto(std::string_view t, size_t& i, std::string& s, char aspas) {
         }
         if (c == '>') {
             if (!atributo && i >= 2 && t[i - 1] == ']' && t[i - 2] == ']') return false;
+            // Escaped by the writer, and by the canonical form in a text.
+            if (atributo) TDesvios::Anotar(d.Escrita, i);
+            else d.Ambos(i);
             ++i;
             continue;
         }
@@ -117,8 +135,20 @@ bool Texto(std::string_view t, size_t& i, std::string& s, char aspas) {
         }
         fechar();
         if (c == '&') {
+            // The escapes both forms write as they are; any other reference is written otherwise.
+            const std::string_view resto = t.substr(i, 6);
+            const bool igual = resto.substr(0, 5) == "&amp;" || resto.substr(0, 4) == "&lt;" ||
+                               (atributo && resto == "&quot;");
+            if (!igual) {
+                if (resto.substr(0, 4) == "&gt;") {
+                    if (atributo) TDesvios::Anotar(d.Canonico, i);
+                } else {
+                    d.Ambos(i);
+                }
+            }
             if (!Referencia(t, i, s)) return false;
         } else if (c == '\t' || c == '\n') {
+            if (atributo) d.Ambos(i);
             s += atributo ? ' ' : static_cast<char>(c);
             ++i;
         } else {
@@ -193,6 +223,10 @@ bool TXmlTexto::Ler(std::string xml) {
     const std::string_view t = FFonte;
     FNos.clear();
     FAtributos.clear();
+    FDesviosEscrita.clear();
+    FDesviosCanonico.clear();
+    FVazias.clear();
+    TDesvios d{FDesviosEscrita, FDesviosCanonico};
     FTextos.assign(1, std::string());
     // Room made once, without counting the tags first: a field of a short value takes some
     // twenty bytes for its element and its text, so one node for every eight bytes is enough for
@@ -210,6 +244,9 @@ bool TXmlTexto::Ler(std::string xml) {
     constexpr int kProfundidadeMaxima = 200;
 
     // The start tag at t[i] == '<', its element made a child of atual (and atual, unless empty).
+    // The writer and the canonical form give one blank before each attribute and none before
+    // the end of the tag, the namespace first, double quotes; the canonical form the attributes
+    // in the order of their names, no namespace its parent has already, and no empty tag.
     const auto abrir = [&]() -> bool {
         size_t a = ++i;
         if (i >= n || !InicioNome(static_cast<unsigned char>(t[i]))) return false;
@@ -224,37 +261,47 @@ bool TXmlTexto::Ler(std::string xml) {
             const size_t antes = i;
             while (i < n && Branco(t[i])) ++i;
             if (i >= n) return false;
-            if (t[i] == '>') {
-                ++i;
-                vazio = false;
-                break;
-            }
-            if (t[i] == '/') {
+            if (t[i] == '>' || t[i] == '/') {
+                if (i != antes) d.Ambos(i);
+                if (t[i] == '>') {
+                    ++i;
+                    vazio = false;
+                    break;
+                }
                 if (i + 1 >= n || t[i + 1] != '>') return false;
+                FVazias.push_back({static_cast<uint32_t>(i), e});
                 i += 2;
                 vazio = true;
                 break;
             }
             if (i == antes || !InicioNome(static_cast<unsigned char>(t[i]))) return false;
+            if (i != antes + 1 || t[antes] != ' ') d.Ambos(i);
             a = i;
             while (i < n && LetraNome(static_cast<unsigned char>(t[i]))) ++i;
             const std::string_view nome = t.substr(a, i - a);
+            const size_t depoisNome = i;
             while (i < n && Branco(t[i])) ++i;
             if (i >= n || t[i] != '=') return false;
             ++i;
             while (i < n && Branco(t[i])) ++i;
             if (i >= n || (t[i] != '"' && t[i] != '\'')) return false;
+            if (i != depoisNome + 1 || t[i] != '"') d.Ambos(i);
             const char aspas = t[i++];
             std::string valor;
-            if (!Texto(t, i, valor, aspas) || i >= n) return false;
+            if (!Texto(t, i, valor, aspas, d) || i >= n) return false;
             ++i;
             const int indice = static_cast<int>(FTextos.size());
             if (nome == "xmlns") {
                 if (nsProprio >= 0 || !NamespaceSimples(valor)) return false;
+                if (FAtributos.size() > FNos[e].atributoIni) d.Ambos(i);
+                const std::string& nsPai = atual >= 0 ? FTextos[FNos[atual].ns] : FTextos[0];
+                if (valor == nsPai) TDesvios::Anotar(d.Canonico, i);
                 nsProprio = indice;
             } else {
                 for (size_t k = FNos[e].atributoIni; k < FAtributos.size(); ++k)
                     if (FAtributos[k].nome == nome) return false;
+                if (FAtributos.size() > FNos[e].atributoIni && nome < FAtributos.back().nome)
+                    TDesvios::Anotar(d.Canonico, i);
                 FAtributos.push_back({nome, indice});
             }
             FTextos.push_back(std::move(valor));
@@ -266,8 +313,9 @@ bool TXmlTexto::Ler(std::string xml) {
         if (!vazio) {
             atual = e;
             if (++profundidade > kProfundidadeMaxima) return false;
-        } else if (atual < 0) {
-            fim = true;
+        } else {
+            no.fim = static_cast<uint32_t>(i);
+            if (atual < 0) fim = true;
         }
         return true;
     };
@@ -277,21 +325,26 @@ bool TXmlTexto::Ler(std::string xml) {
         if (i >= n) return false;
         if (t[i] != '<') {
             std::string s;
-            if (!Texto(t, i, s, '<')) return false;
+            if (!Texto(t, i, s, '<', d)) return false;
             const int no = NovoNo(tTexto, atual);
             FNos[no].texto = static_cast<int>(FTextos.size());
             FTextos.push_back(std::move(s));
             continue;
         }
         if (i + 1 < n && t[i + 1] == '/') {
+            // An element with nothing inside is written as an empty tag.
+            if (FNos[atual].primeiro < 0) TDesvios::Anotar(d.Escrita, i);
             const std::string_view nome = NomeDe(FNos[atual]);
             i += 2;
             if (t.substr(i, nome.size()) != nome) return false;
             i += nome.size();
+            const size_t antes = i;
             while (i < n && Branco(t[i])) ++i;
             if (i >= n || t[i] != '>') return false;
+            if (i != antes) d.Ambos(i);
             ++i;
             --profundidade;
+            FNos[atual].fim = static_cast<uint32_t>(i);
             atual = FNos[atual].pai;
             if (atual < 0) fim = true;
             continue;
@@ -300,12 +353,35 @@ bool TXmlTexto::Ler(std::string xml) {
     }
     while (i < n && Branco(t[i])) ++i;
     if (!fim || i != n) return false;
-    // The character after each name (a blank, '=', '/' or '>') is no longer needed: each name
-    // ends in a NUL, as a C string.
+    // The character after each name (a blank, '=', '/' or '>') is not needed in the copy given
+    // to the validator: there each name ends in a NUL, as a C string.
+    FNomes = FFonte;
     for (const TNo& no : FNos)
-        if (no.tipo == tElemento) FFonte[no.nomeIni + no.nomeTam] = '\0';
-    for (const TAtributo& a : FAtributos) FFonte[static_cast<size_t>(a.nome.data() - FFonte.data()) + a.nome.size()] = '\0';
+        if (no.tipo == tElemento) FNomes[no.nomeIni + no.nomeTam] = '\0';
+    for (const TAtributo& a : FAtributos) FNomes[static_cast<size_t>(a.nome.data() - FFonte.data()) + a.nome.size()] = '\0';
     return true;
+}
+
+// The element's text in the canonical form: as it stands but for its empty tags.
+void TXmlTexto::CopiarCanonico(const TNo& n, std::string& s) const {
+    uint32_t de = n.nomeIni - 1;
+    auto v = std::lower_bound(FVazias.begin(), FVazias.end(), de,
+                              [](const TVazia& a, uint32_t p) { return a.barra < p; });
+    for (; v != FVazias.end() && v->barra < n.fim; ++v) {
+        s.append(FFonte, de, v->barra - de);
+        s += "></";
+        s += NomeDe(FNos[v->elemento]);
+        s += '>';
+        de = v->barra + 2;
+    }
+    s.append(FFonte, de, n.fim - de);
+}
+
+bool TXmlTexto::ComoNaFonte(const TNo& n, const std::vector<uint32_t>& desvios) const {
+    if (n.alterado) return false;
+    const uint32_t ini = n.nomeIni - 1;
+    const auto p = std::lower_bound(desvios.begin(), desvios.end(), ini);
+    return p == desvios.end() || *p >= n.fim;
 }
 
 const std::string* TXmlTexto::Atributo(int elemento, std::string_view nome) const {
@@ -336,6 +412,7 @@ int TXmlTexto::UltimoFilho(int elemento) const {
 }
 
 void TXmlTexto::DefinirTexto(int elemento, std::string texto) {
+    for (int e = elemento; e >= 0; e = FNos[e].pai) FNos[e].alterado = true;
     FNos[elemento].primeiro = FNos[elemento].ultimo = -1;
     if (texto.empty()) return;
     const int no = NovoNo(tTexto, elemento);
@@ -347,6 +424,10 @@ void TXmlTexto::EscreverNo(int no, std::string& s) const {
     const TNo& n = FNos[no];
     if (n.tipo == tTexto) {
         Escapar(FTextos[n.texto], s, false, false);
+        return;
+    }
+    if (ComoNaFonte(n, FDesviosEscrita)) {
+        s.append(FFonte, n.nomeIni - 1, n.fim - (n.nomeIni - 1));
         return;
     }
     s += '<';
@@ -398,6 +479,15 @@ void TXmlTexto::CanonicoNo(int no, int fora, const std::string& nsPai, std::stri
     const TNo& n = FNos[no];
     if (n.tipo == tTexto) {
         Escapar(FTextos[n.texto], s, false, true);
+        return;
+    }
+    // Its text as it stands, when the canonical walk sees it in the namespace of its parent and
+    // the left-out subtree is not inside it.
+    const std::string& nsReal = n.pai >= 0 ? FTextos[FNos[n.pai].ns] : FTextos[0];
+    if ((&nsReal == &nsPai || nsReal == nsPai) &&
+        (fora < 0 || (FNos[fora].tipo == tElemento && (FNos[fora].nomeIni <= n.nomeIni || FNos[fora].nomeIni >= n.fim))) &&
+        ComoNaFonte(n, FDesviosCanonico)) {
+        CopiarCanonico(n, s);
         return;
     }
     s += '<';

@@ -24,14 +24,15 @@ public:
     TXmlTexto& operator=(const TXmlTexto&) = delete;
 
     // False when the text is outside the plain form above, or is not well formed. The text is
-    // kept with the document, which refers to it: each name of an element or an attribute is
-    // followed by a NUL there.
+    // kept with the document, which refers to it.
     bool Ler(std::string xml);
 
     bool TemDeclaracao() const { return FDeclaracao; }
     int Raiz() const { return FNos.empty() ? -1 : 0; }
     int Pai(int elemento) const { return FNos[elemento].pai; }
     std::string_view Nome(int elemento) const { return NomeDe(FNos[elemento]); }
+    // The same name ended by a NUL, valid while the document lives.
+    const char* NomeC(int elemento) const { return FNomes.data() + FNos[elemento].nomeIni; }
     // The default namespace in effect on the element ("" when none).
     const std::string& Namespace(int elemento) const { return FTextos[FNos[elemento].ns]; }
     // The decoded value of an attribute, or nullptr.
@@ -45,6 +46,9 @@ public:
     // The element's own attributes in document order (its xmlns aside), and its own xmlns.
     int Atributos(int elemento) const { return static_cast<int>(FNos[elemento].atributoFim - FNos[elemento].atributoIni); }
     std::string_view NomeAtributo(int elemento, int k) const { return FAtributos[FNos[elemento].atributoIni + k].nome; }
+    const char* NomeAtributoC(int elemento, int k) const {
+        return FNomes.data() + (NomeAtributo(elemento, k).data() - FFonte.data());
+    }
     const std::string& ValorAtributo(int elemento, int k) const {
         return FTextos[FAtributos[FNos[elemento].atributoIni + k].valor];
     }
@@ -72,10 +76,12 @@ public:
 private:
     enum TTipo : uint8_t { tElemento, tTexto };
     // Kept small (the walks over the document go through every node): an element's name is
-    // where it lies in the text.
+    // where it lies in the text, and the element's text runs from the '<' before its name up to
+    // fim (after its end tag).
     struct TNo {
         TTipo tipo;
-        uint32_t nomeIni = 0, nomeTam = 0;  // element
+        bool alterado = false;  // element: its content, or that of an element inside it, was replaced
+        uint32_t nomeIni = 0, nomeTam = 0, fim = 0;  // element
         int pai = -1;
         int primeiro = -1, ultimo = -1, proximo = -1;
         int texto = -1;   // text: its decoded value in FTextos
@@ -92,8 +98,23 @@ private:
     void EscreverNo(int no, std::string& saida) const;
     void CanonicoNo(int no, int fora, const std::string& nsPai, std::string& saida) const;
     void PercorrerNo(int no, TLeitor& leitor) const;
+    // True when the element's own text is what the writer or the canonical form gives for it
+    // (no place of the list within it, nothing in it replaced): then that text is copied.
+    bool ComoNaFonte(const TNo& n, const std::vector<uint32_t>& desvios) const;
 
     std::string FFonte;
+    // The text again, with each name of an element or an attribute ended by a NUL.
+    std::string FNomes;
+    // The places, in rising order, where the text differs from the form the writer gives
+    // (FDesviosEscrita) or from the canonical form (FDesviosCanonico); and the empty tags, which
+    // the canonical form gives with their end tag, each with its element.
+    std::vector<uint32_t> FDesviosEscrita, FDesviosCanonico;
+    struct TVazia {
+        uint32_t barra;  // the place of its "/>"
+        int elemento;
+    };
+    std::vector<TVazia> FVazias;
+    void CopiarCanonico(const TNo& n, std::string& saida) const;
     std::vector<TNo> FNos;
     std::vector<TAtributo> FAtributos;
     std::vector<std::string> FTextos;

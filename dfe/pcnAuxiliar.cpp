@@ -1,7 +1,7 @@
 #include "dfe/pcnAuxiliar.h"
 
 #include <algorithm>
-#include <functional>
+#include <array>
 #include <ctime>
 #include <random>
 #include <utility>
@@ -159,16 +159,17 @@ std::string AjustarNumeroEndereco(bool ajustar, const std::string& numero) {
 namespace {
 // A text of plain characters with nothing to escape, join or trim is already as filtered.
 bool JaFiltrado(std::string_view t, bool RetirarEspacos) {
+    // The printable ASCII characters the filter keeps as they are.
+    static const auto kSimples = [] {
+        std::array<bool, 256> r{};
+        for (int c = ' '; c < 0x80; ++c) r[c] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+        return r;
+    }();
     if (t.empty()) return true;
     if (static_cast<unsigned char>(t.front()) <= ' ' || static_cast<unsigned char>(t.back()) <= ' ') return false;
-    char anterior = 0;
-    for (const char c : t) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < ' ' || u >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
-        if (RetirarEspacos && c == ' ' && anterior == ' ') return false;
-        anterior = c;
-    }
-    return true;
+    for (const char c : t)
+        if (!kSimples[static_cast<unsigned char>(c)]) return false;
+    return !RetirarEspacos || t.find("  ") == std::string_view::npos;
 }
 }  // namespace
 
@@ -218,17 +219,10 @@ std::string ExtrairDigitos(std::string_view texto) {
 bool EhNumero(std::string_view texto) { return !texto.empty() && SoDigitos(texto); }
 
 std::string ExtrairConteudoEntre(const std::string& texto, const std::string& inicio, const std::string& fim) {
-    // A tag is searched by skips: a plain search stops at every '<' of a long document.
-    const auto achar = [&](const std::string& o, size_t de) {
-        if (o.empty()) return de;
-        const auto p = std::search(texto.begin() + static_cast<std::ptrdiff_t>(de), texto.end(),
-                                   std::boyer_moore_horspool_searcher(o.begin(), o.end()));
-        return p == texto.end() ? std::string::npos : static_cast<size_t>(p - texto.begin());
-    };
-    const size_t i = achar(inicio, 0);
+    const size_t i = rtl::FindBytes(texto, inicio);
     if (i == std::string::npos) return {};
     const size_t from = i + inicio.size();
-    const size_t f = achar(fim, from);
+    const size_t f = rtl::FindBytes(texto, fim, from);
     if (f == std::string::npos) return {};
     return texto.substr(from, f - from);
 }

@@ -65,6 +65,29 @@ std::string Juntar(const std::vector<std::string>& linhas) {
 
 std::string Dois(int v) { return rtl::IntToStrZero(v, 2); }
 
+// The text without the blanks at its ends, with no call when it has none there (a field's
+// names and most values).
+std::string_view Aparado(std::string_view s) {
+    const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    return s.empty() || (!branco(s.front()) && !branco(s.back())) ? s : rtl::TrimView(s);
+}
+
+// The digits of a number of the given decimals (at least one before the point), written so that
+// they end just before fim (32 bytes lie before it), where rounding in binary tells them; nullptr
+// otherwise. Past six decimals, a value within a millionth of a millionth of a number of six
+// decimals at most (a unit price, mostly) is that number with zeros after: its rounding at ten
+// places cannot reach past those zeros.
+const char* DigitosDecimais(char* fim, double n, int decimais) {
+    if (decimais <= 6) return rtl::detail::ImpliedDecimalsBefore(fim, n, decimais, 0);
+    const double y = n * 1e6;
+    if (!(y < 1e9)) return nullptr;
+    const double inteiro = std::floor(y + 0.5);
+    if (!(std::fabs(y - inteiro) < 1e-6)) return nullptr;
+    char* zeros = fim - (decimais - 6);
+    for (char* z = zeros; z < fim; ++z) *z = '0';
+    return rtl::detail::DecimalDigitsBefore(zeros, static_cast<uint64_t>(inteiro), 7);
+}
+
 }  // namespace
 
 TGerador::TGerador()
@@ -118,22 +141,25 @@ void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identa
 
 void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max, int ocorrencias,
                       const Variant& valor, std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
-    const std::string_view id = rtl::TrimView(ID);
-    const std::string_view tag = rtl::TrimView(TAG);
-    const std::string_view atributo = rtl::TrimView(Atributo);
+    const std::string_view id = Aparado(ID);
+    const std::string_view tag = Aparado(TAG);
+    const std::string_view atributo = Aparado(Atributo);
     bool estaVazio = false;
     std::string conteudo;
     std::string alerta;
     bool invalido = false;
     int tamMax = max;
     int tamMin = min;
+    // A content known to be ASCII (digits and the decimal point) is as long as its bytes.
+    bool ascii = false;
+    const auto comprimento = [&] { return static_cast<int>(ascii ? conteudo.size() : rtl::Length(conteudo)); };
 
     auto dataHora = [&]() { return valor.AsDateTime(); };
 
     switch (Tipo) {
         case tcStr:
             if (const std::string* texto = valor.Texto())
-                conteudo.assign(rtl::TrimView(*texto));
+                conteudo.assign(Aparado(*texto));
             else
                 conteudo = rtl::Trim(VarToStr(valor));
             estaVazio = conteudo.empty();
@@ -147,7 +173,8 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
                 n = 0;
             }
             conteudo = rtl::IntToStr(n);
-            if (static_cast<int>(rtl::Length(conteudo)) < min) conteudo = rtl::PadLeft(conteudo, min, '0');
+            ascii = true;
+            if (comprimento() < min) conteudo = rtl::PadLeft(conteudo, min, '0');
             estaVazio = n == 0 && ocorrencias == 0;
             break;
         }
@@ -215,15 +242,15 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
                 conteudo = "0.00";
             } else if (FOpcoes->SuprimirDecimais && rtl::Frac(n) == 0) {
                 conteudo = rtl::IntToStr(rtl::Trunc(n));
-            } else if (char digitos[32]; const char* p = std::signbit(n) ? nullptr
-                                                : rtl::detail::ImpliedDecimalsBefore(digitos + sizeof digitos, n,
-                                                                                     decimais, 0)) {
+            } else if (char digitos[32];
+                       const char* p = std::signbit(n) ? nullptr : DigitosDecimais(digitos + sizeof digitos, n, decimais)) {
                 // The digits the format gives, rounded in binary where that tells them (at least
                 // one before the point), without the pattern read again for every field.
                 const char* fim = digitos + sizeof digitos;
                 conteudo.assign(p, static_cast<size_t>(fim - decimais - p));
                 conteudo += FOpcoes->DecimalChar;
                 conteudo.append(fim - decimais, static_cast<size_t>(decimais));
+                ascii = static_cast<unsigned char>(FOpcoes->DecimalChar) < 0x80;
             } else {
                 // The number's format reads only the separators: a copy of the settings made once, not per field.
                 thread_local rtl::TFormatSettings fs;
@@ -235,13 +262,13 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
                 tamMax = max + 1;
                 tamMin = min + 1;
             }
-            if (static_cast<int>(rtl::Length(conteudo)) < tamMin) conteudo = rtl::PadLeft(conteudo, tamMin, '0');
+            if (comprimento() < tamMin) conteudo = rtl::PadLeft(conteudo, tamMin, '0');
             estaVazio = n == 0 && ocorrencias == 0;
             break;
         }
     }
 
-    const int tamanho = static_cast<int>(rtl::Length(conteudo));
+    const int tamanho = comprimento();
     if (ocorrencias == 1 && estaVazio && tamMin > 0) alerta = ERR_MSG_VAZIO;
     if (alerta.empty() && tamanho < tamMin && tamanho > 1) alerta = ERR_MSG_MENOR;
     if (tamanho > tamMax) alerta = ERR_MSG_MAIOR;
@@ -251,7 +278,7 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
     // A special field that is not made of digits says so besides its size alert (an empty
     // mandatory one gets both).
     if (invalido) wAlerta(id, tag, Descricao, ERR_MSG_INVALIDO);
-    wAlerta(id, tag, Descricao, alerta);
+    if (!alerta.empty()) wAlerta(id, tag, Descricao, alerta);
 
     if (FOpcoes->SomenteValidar) return;
 

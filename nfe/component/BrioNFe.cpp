@@ -198,7 +198,7 @@ void NotaFiscal::Assinar() {
     // The signed text, also when it does not say so.
     if (FXMLAssinado.empty()) FXMLAssinado = FXMLOriginal;
     const std::string& assinado = FXMLAssinado;
-    const size_t uri = assinado.find("Reference URI=\"");
+    const size_t uri = rtl::FindBytes(assinado, "Reference URI=\"");
     if (uri != std::string::npos) {
         const size_t fim = assinado.find('"', uri + 15);
         FNFe->signature.URI = assinado.substr(uri + 15, fim - uri - 15);

@@ -40,8 +40,8 @@ void NotaFiscal::Validar() {
     const std::string& assinado = XMLAssinado();
     // Only the NFe element is checked: an authorised envelope around it is dropped.
     std::string xml = DeclaracaoDe(assinado);
-    const size_t ini = assinado.find("<NFe xmlns");
-    const size_t fim = ini == std::string::npos ? ini : assinado.find("</NFe>", ini);
+    const size_t ini = rtl::FindBytes(assinado, "<NFe xmlns");
+    const size_t fim = ini == std::string::npos ? ini : rtl::FindBytes(assinado, "</NFe>", ini);
     // A text that is just that (the signed document as it comes) is checked as it is.
     const bool inteiro = fim != std::string::npos && ini == xml.size() && fim + 6 == assinado.size() &&
                          assinado.compare(0, xml.size(), xml) == 0;

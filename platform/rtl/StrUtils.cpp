@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string.h>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -219,6 +220,13 @@ bool StartsText(std::string_view prefix, std::string_view s) {
 
 bool EndsText(std::string_view suffix, std::string_view s) {
     return s.size() >= suffix.size() && SameText(s.substr(s.size() - suffix.size()), suffix);
+}
+
+size_t FindBytes(std::string_view s, std::string_view sub, size_t from) {
+    if (from > s.size()) return std::string_view::npos;
+    if (sub.empty()) return from;
+    const void* p = ::memmem(s.data() + from, s.size() - from, sub.data(), sub.size());
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
 }
 
 bool ContainsText(std::string_view s, std::string_view sub) {

@@ -28,6 +28,10 @@ int CompareStr(std::string_view a, std::string_view b);
 bool StartsText(std::string_view prefix, std::string_view s);
 bool EndsText(std::string_view suffix, std::string_view s);
 bool ContainsText(std::string_view s, std::string_view sub);
+// The first place of sub in s at or after `from` (npos when none), byte for byte, as
+// std::string_view::find gives it, by the C library's search for a run of bytes: the plain
+// search stops at every byte equal to sub's first, which in a tagged text is every '<'.
+size_t FindBytes(std::string_view s, std::string_view sub, size_t from = 0);
 enum ReplaceFlags { rfNone = 0, rfReplaceAll = 1, rfIgnoreCase = 2 };
 std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
                           int flags);

@@ -142,6 +142,19 @@ TEST(Auxiliar, TextAndNumberHelpers) {
     EXPECT_EQ(AjustarNumeroEndereco(false, "5"), "5");
     EXPECT_EQ(FiltrarTextoXML(true, "  Ação  &  <b>\r\n'x' \"y\"\nz\r"), "Acao &amp; &lt;b&gt;;&#39;x&#39; &quot;y&quot;;z;");
     EXPECT_EQ(FiltrarTextoXML(false, "a    b", false, false), "a    b");
+    // Plain texts come back as they are; one character to escape, join, trim or take the
+    // accent off is enough for the whole filter.
+    const struct {
+        bool espacos;
+        const char* texto;
+        const char* filtrado;
+    } filtros[] = {
+        {true, "AGUA MINERAL 500ML", "AGUA MINERAL 500ML"}, {true, "x~y\x7f|z", "x~y\x7f|z"},
+        {true, "a  b", "a b"},        {false, "a  b", "a  b"},    {true, "x'y", "x&#39;y"},
+        {true, "p>q", "p&gt;q"},      {true, " a\t", "a"},        {true, "a\nb", "a;b"},
+        {true, "p\"q", "p&quot;q"},  {true, "ção", "cao"},        {true, "a&b<c", "a&amp;b&lt;c"},
+    };
+    for (const auto& f : filtros) EXPECT_EQ(FiltrarTextoXML(f.espacos, f.texto), f.filtrado) << f.texto;
     EXPECT_EQ(IIf(true, 1, "b").AsString(), "1");
     EXPECT_EQ(IIf(false, 1, "b").AsString(), "b");
     EXPECT_EQ(ExtrairDigitos("58.716.523/0001-19"), "58716523000119");

@@ -8,6 +8,7 @@
 
 #include "dfe/pcnGerador.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace dfe;
 
@@ -96,6 +97,30 @@ TEST(Gerador, SuprimirDecimaisWritesIntegralValuesBare) {
     g.wGrupo("/total");
     EXPECT_EQ(g.ArquivoFormatoXML, "<total><vNF>15</vNF><vTroco>15.25</vTroco><pRed>0</pRed></total>");
     EXPECT_EQ(g.ListaDeAlertas().Count(), 0);
+}
+
+// The decimals of every kind as the number's format gives them, for the values that take the
+// quick way (a few decimals, held exactly or not) and those that do not (more places than six,
+// halves, large values).
+TEST(Gerador, DecimalFieldsAreThoseOfTheNumbersFormat) {
+    const double valores[] = {0,      5,      0.1,   3.999,   1.234567, 999.999999, 1e-7,         1e-13,
+                              0.125,  2.675,  1.0 / 3, 0.12345678905, 123456.5, 987654.321, 0.0000005,
+                              1e-6 - 1e-13, 4.9999999999, 12.3456789012345};
+    const struct {
+        TpcnTipoCampo tipo;
+        int decimais;
+    } tipos[] = {{tcDe2, 2}, {tcDe3, 3}, {tcDe4, 4}, {tcDe6, 6}, {tcDe10, 10}};
+    for (const auto& t : tipos)
+        for (const double v : valores) {
+            SCOPED_TRACE(std::to_string(t.decimais) + " casas, " + std::to_string(v));
+            TGerador g;
+            g.wCampo(t.tipo, "I12", "v", 1, 30, 1, v, "Valor");
+            rtl::TFormatSettings fs = rtl::FormatSettings();
+            fs.DecimalSeparator = '.';
+            const std::string esperado =
+                rtl::FormatFloat("0." + std::string(static_cast<size_t>(t.decimais), '0'), v, fs);
+            EXPECT_EQ("<v>" + esperado + "</v>", g.ArquivoFormatoXML);
+        }
 }
 
 TEST(Gerador, DecimalCharAndFullEmptyTag) {

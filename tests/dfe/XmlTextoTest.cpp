@@ -84,6 +84,20 @@ TEST(XmlTexto, CanonicalFormAndWrittenTextAreThoseOfLibxml2) {
         {"vazio no alto", "<a xmlns=\"\"><b xmlns=\"\">1</b></a>", "a"},
         {"texto e elementos misturados", "<a>x<b>1</b>y<c>2</c>z</a>", "a"},
         {"brancos antes do fim", "<a ><b >1</b ></a >  \n", "a"},
+        // Elements whose text is already in either form lie beside and inside others that are not.
+        {"campos vazios e escapes ao lado de elementos como escritos",
+         "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe35\" versao=\"4.00\"><det nItem=\"1\">"
+         "<prod><cEAN/><xProd>A &amp; B &lt; C &gt; D \"E\" 'F'</xProd><cEANTrib/></prod></det><det nItem=\"2\">"
+         "<prod><cEAN></cEAN><x y=\"1\"  z=\"2\">t</x><w/></prod><v><u/></v></det></infNFe></NFe>",
+         "infNFe"},
+        {"atributos fora de ordem e namespaces depois dos atributos ou repetidos",
+         "<a><b z=\"1\" a=\"2\"><c>1</c></b><d x=\"1\" xmlns=\"urn:d\"><e>2</e></d>"
+         "<f xmlns=\"urn:f\" x=\"&gt;>\"><g xmlns=\"urn:f\">3</g><h>4</h></f><i/></a>",
+         "a"},
+        {"referências que uma das formas escreve de outro modo",
+         "<a><b x=\"&apos;&#65;\">&quot;&#x41;</b><c>&amp;&lt;&gt;</c><d x=\"&amp;&lt;&quot;'\">'\"</d>"
+         "<e x=\"&gt;\"/><f x=\"a\tb\"/><g x=\'1\'/><h x = \"1\"/></a>",
+         "a"},
         // Values that grow the most when escaped, longer than the room a text starts with.
         {"escapes longos",
          "<a x=\"" + rtl::DupeString("&quot;&#9;", 3000) + "\"><b y=\"" + rtl::DupeString("&#10;", 5000) + "\">" +

@@ -214,3 +214,14 @@ TEST(Encoding, OneBytePerCharacterAndBadInput) {
 }
 
 }  // namespace
+
+// The search for a run of bytes gives the place the plain search gives, from any start: at the
+// start, inside and at the end of the text, none, an empty run, a start past the end.
+TEST(Text, FindBytesGivesThePlaceOfThePlainSearch) {
+    const std::string texto = "<NFe xmlns=\"x\"><infNFe>a</infNFe><Signature></Signature></NFe></NFe>";
+    for (const std::string_view sub : {"<NFe xmlns", "</NFe>", "<", "e>", "</NFe></NFe>!", "", "Signature>"})
+        for (size_t de = 0; de <= texto.size() + 2; ++de) {
+            SCOPED_TRACE(std::string(sub) + " de " + std::to_string(de));
+            EXPECT_EQ(std::string_view(texto).find(sub, de), rtl::FindBytes(texto, sub, de));
+        }
+}
