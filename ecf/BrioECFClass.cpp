@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "ecf/BrioECFFormMsg.h"
@@ -50,34 +52,73 @@ void Ignorando(F&& f) {
     }
 }
 
-// Control bytes as the log writes them.
+// "-- dd/mm hh:nn:ss:zzz ", the stamp of a log line. Written digit by digit: a few lines go to the
+// log for every command.
+struct TCarimboDoLog {
+    char texto[32];
+    size_t tamanho = 0;
+    std::string_view Texto() const { return {texto, tamanho}; }
+};
+
+TCarimboDoLog CarimboDoLog(int dia, int mes, int hora, int min, int seg, int ms) {
+    TCarimboDoLog c;
+    const auto dentro = [](int v, int limite) { return v >= 0 && v < limite; };
+    if (!dentro(dia, 100) || !dentro(mes, 100) || !dentro(hora, 100) || !dentro(min, 100) || !dentro(seg, 100) ||
+        !dentro(ms, 1000)) {
+        const int n = std::snprintf(c.texto, sizeof c.texto, "-- %02d/%02d %02d:%02d:%02d:%03d ", dia, mes, hora, min,
+                                    seg, ms);
+        c.tamanho = static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof c.texto) - 1));
+        return c;
+    }
+    char* p = c.texto;
+    const auto dois = [&p](int v, char depois) {
+        *p++ = static_cast<char>('0' + v / 10);
+        *p++ = static_cast<char>('0' + v % 10);
+        *p++ = depois;
+    };
+    *p++ = '-';
+    *p++ = '-';
+    *p++ = ' ';
+    dois(dia, '/');
+    dois(mes, ' ');
+    dois(hora, ':');
+    dois(min, ':');
+    dois(seg, ':');
+    *p++ = static_cast<char>('0' + ms / 100);
+    dois(ms % 100, ' ');
+    c.tamanho = static_cast<size_t>(p - c.texto);
+    return c;
+}
+
+// Control bytes as the log writes them. The printable runs between them are copied whole.
 std::string TraduzBytes(const std::string& s) {
+    static const char* const nomes[32] = {"[NUL]", "[SOH]", "[STX]", "[ETX]", nullptr, "[ENQ]", "[ACK]", nullptr,
+                                          "[BS]",  "[TAB]", "[LF]",  nullptr, "[FF]",  "[CR]",  nullptr, nullptr,
+                                          nullptr, "[WAK]", nullptr, nullptr, nullptr, "[NAK]", nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, "[ESC]", "[FS]",  "[GS]",  nullptr, nullptr};
     std::string out;
     out.reserve(s.size());
-    for (unsigned char c : s) {
-        switch (c) {
-            case 0: out += "[NUL]"; break;
-            case 1: out += "[SOH]"; break;
-            case 2: out += "[STX]"; break;
-            case 3: out += "[ETX]"; break;
-            case 5: out += "[ENQ]"; break;
-            case 6: out += "[ACK]"; break;
-            case 8: out += "[BS]"; break;
-            case 9: out += "[TAB]"; break;
-            case 10: out += "[LF]"; break;
-            case 12: out += "[FF]"; break;
-            case 13: out += "[CR]"; break;
-            case 17: out += "[WAK]"; break;
-            case 21: out += "[NAK]"; break;
-            case 27: out += "[ESC]"; break;
-            case 28: out += "[FS]"; break;
-            case 29: out += "[GS]"; break;
-            default:
-                if (c >= 32 && c <= 126)
-                    out += static_cast<char>(c);
-                else
-                    out += "[" + std::to_string(c) + "]";
+    const char* p = s.data();
+    const char* const fim = p + s.size();
+    while (p < fim) {
+        const char* q = p;
+        while (q < fim && static_cast<unsigned char>(*q) >= 32 && static_cast<unsigned char>(*q) <= 126) ++q;
+        out.append(p, static_cast<size_t>(q - p));
+        if (q == fim) break;
+        const auto c = static_cast<unsigned char>(*q);
+        if (c < 32 && nomes[c]) {
+            out += nomes[c];
+        } else {
+            char numero[8];
+            char* n = numero;
+            *n++ = '[';
+            if (c >= 100) *n++ = static_cast<char>('0' + c / 100);
+            if (c >= 10) *n++ = static_cast<char>('0' + c / 10 % 10);
+            *n++ = static_cast<char>('0' + c % 10);
+            *n++ = ']';
+            out.append(numero, static_cast<size_t>(n - numero));
         }
+        p = q + 1;
     }
     return out;
 }
@@ -1225,15 +1266,14 @@ void TBrioECFClass::GravaLog(const std::string& AString, bool Traduz) {
     if (fsArqLOG.empty()) return;
     int ano = 0, mes = 0, dia = 0, hora = 0, min = 0, seg = 0, ms = 0;
     rtl::DecodeDateTime(rtl::Now(), ano, mes, dia, hora, min, seg, ms);
-    char carimbo[32];
-    std::snprintf(carimbo, sizeof carimbo, "-- %02d/%02d %02d:%02d:%02d:%03d ", dia, mes, hora, min, seg, ms);
+    const TCarimboDoLog carimbo = CarimboDoLog(dia, mes, hora, min, seg, ms);
     if (fsLogAgrupando > 0) {
-        fsLogPendente.append(carimbo).append(texto).append("\r\n");
+        fsLogPendente.append(carimbo.Texto()).append(texto).append("\r\n");
         return;
     }
     std::string linha;
     linha.reserve(texto.size() + 26);
-    linha.append(carimbo).append(texto).append("\r\n");
+    linha.append(carimbo.Texto()).append(texto).append("\r\n");
     EscreveLog(linha);
 }
 
@@ -1509,6 +1549,8 @@ void TBrioECFClass::LerResposta() {
                     }
                     terminada = VerificaFimLeitura(fpRespostaComando, tempoLimite);
                 }
+                // The window system runs while the reply is awaited; a complete reply with no printing
+                // to wait for leaves at once.
                 if (fpDevice->ProcessMessages()) ui::ProcessMessages();
             }
         }

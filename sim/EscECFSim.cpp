@@ -238,8 +238,9 @@ struct TEscECFSim::State {
                     peer.Send(Curta(DC1, 0, 0));
                     continue;
                 }
-                Responde(c);
+                // The acknowledgement goes before the reply is worked out, as a printer's would.
                 peer.Send(std::string(1, ACK));
+                Responde(c);
             } else {
                 p.erase(0, 1);
             }

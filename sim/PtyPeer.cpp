@@ -95,7 +95,8 @@ struct TPtyPeer::State {
     std::string received;
     std::string recordFile;
     std::vector<std::string> errors;
-    Handler handler;
+    // Shared, so that the peer's thread calls it outside the lock without copying it each time.
+    std::shared_ptr<const Handler> handler;
 
     Clock::time_point OutputTail(Clock::time_point now) const {
         Clock::time_point t = std::max(now, holdUntil);
@@ -202,18 +203,30 @@ TPtyPeer& TPtyPeer::Pause(int ms) {
 void TPtyPeer::SetHandler(Handler handler) {
     {
         std::lock_guard<std::mutex> g(FState->lock);
-        FState->handler = std::move(handler);
+        FState->handler = handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;
     }
     Wake();
 }
 
 void TPtyPeer::Send(const std::string& bytes, int delayMs) {
+    const bool daThread = std::this_thread::get_id() == FState->thread.get_id();
     {
-        std::lock_guard<std::mutex> g(FState->lock);
-        auto at = FState->OutputTail(Clock::now()) + std::chrono::milliseconds(std::max(0, delayMs));
-        FState->Queue(bytes, at);
+        State& st = *FState;
+        std::lock_guard<std::mutex> g(st.lock);
+        const auto now = Clock::now();
+        if (daThread && delayMs <= 0 && st.output.empty() && st.writing.empty() && st.holdUntil <= now) {
+            // A handler's answer with nothing ahead of it goes out at once, while the handler goes on
+            // (a printer acknowledges a command before it works out the reply).
+            ssize_t n = bytes.empty() ? 0 : ::write(st.master, bytes.data(), bytes.size());
+            if (n < 0) n = 0;
+            if (static_cast<size_t>(n) < bytes.size()) st.writing = bytes.substr(static_cast<size_t>(n));
+            return;
+        }
+        auto at = st.OutputTail(now) + std::chrono::milliseconds(std::max(0, delayMs));
+        st.Queue(bytes, at);
     }
-    Wake();
+    // A handler sends from the peer's own thread, which looks at the queue again when it returns.
+    if (!daThread) Wake();
 }
 
 std::string TPtyPeer::Received() const {
@@ -371,13 +384,14 @@ void TPtyPeer::Run() {
             // The handler takes what the script leaves.
             if (st.script.empty() && st.handler && !st.pending.empty() && st.fresh) {
                 st.fresh = false;
-                Handler handler = st.handler;
+                const std::shared_ptr<const Handler> handler = st.handler;
                 std::string pending = std::move(st.pending);
                 st.pending.clear();
                 g.unlock();
-                handler(*this, pending);
+                (*handler)(*this, pending);
                 g.lock();
-                st.pending = pending + st.pending;
+                if (!st.pending.empty()) pending += st.pending;
+                st.pending = std::move(pending);
                 now = Clock::now();
             }
 
@@ -388,6 +402,16 @@ void TPtyPeer::Run() {
                 if (unsent.empty()) continue;
             }
             wantWrite = !unsent.empty();
+            if (wantWrite) {
+                // What is due goes out now, without a turn through poll: the terminal takes a reply of
+                // a few bytes whole. What it does not take waits for room below.
+                const ssize_t n = ::write(st.master, unsent.data(), unsent.size());
+                if (n > 0) unsent.erase(0, static_cast<size_t>(n));
+                if (unsent.empty()) {
+                    st.changed.notify_all();
+                    continue;
+                }
+            }
             if (!wantWrite && !st.output.empty()) {
                 auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(st.output.front().at - now).count();
                 timeout = static_cast<int>(std::max<long long>(1, ms + 1));

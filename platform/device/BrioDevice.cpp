@@ -310,15 +310,16 @@ bool TBlockSerial::ModemLine(int line) const {
     CheckOpen();
     if (FKind != TBrioDeviceType::dtSerial) return true;
     int status = 0;
-    if (::ioctl(FHandle, TIOCMGET, &status) == 0) return (status & line) != 0;
-    // A pseudo-terminal has no modem lines: a printer on line, unless a simulator says otherwise.
+    if (!FPseudoTerminal && ::ioctl(FHandle, TIOCMGET, &status) == 0) return (status & line) != 0;
+    // A pseudo-terminal has no modem lines (the system is not asked for them before each command): a
+    // printer on line, unless a simulator says otherwise.
     TBrioLinhasModem lines = TBrioDevice::LinhasModem(FNode);
     return line == TIOCM_CTS ? lines.CTS : line == TIOCM_DSR ? lines.DSR : true;
 }
 
 void TBlockSerial::SetModemLine(int line, bool on) {
     if (FHandle < 0 || FKind != TBrioDeviceType::dtSerial) return;
-    if (::ioctl(FHandle, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return;
+    if (!FPseudoTerminal && ::ioctl(FHandle, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return;
     auto& table = Lines();
     std::lock_guard<std::mutex> guard(table.lock);
     auto& lines = table.nodes[FNode];

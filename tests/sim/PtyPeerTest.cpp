@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/device/BrioDevice.h"
@@ -111,6 +113,34 @@ TEST(PtyPeer, HandlerAnswersWhatTheScriptLeaves) {
     EXPECT_EQ(c.dev.LeString(1000, 0, "\n"), "eco:um\n");
     c.dev.EnviaString("is\n");
     EXPECT_EQ(c.dev.LeString(1000, 0, "\n"), "eco:dois\n");
+}
+
+// What a handler sends with nothing ahead of it reaches the program while the handler still works
+// (an acknowledgement before the reply is worked out); what it sends later follows in order.
+TEST(PtyPeer, AHandlersAnswerGoesOutWhileItStillWorks) {
+    Connected c;
+    std::mutex m;
+    std::condition_variable lido;
+    bool programaLeu = false;
+    bool esperou = false;
+    c.peer.SetHandler([&](sim::TPtyPeer& peer, std::string& pending) {
+        pending.clear();
+        peer.Send("A");
+        std::unique_lock<std::mutex> g(m);
+        esperou = lido.wait_for(g, std::chrono::seconds(5), [&] { return programaLeu; });
+        peer.Send("B");
+        peer.Send("C", 100);
+    });
+    c.dev.EnviaString("?");
+    EXPECT_EQ(c.dev.LeString(2000, 1), "A");
+    {
+        std::lock_guard<std::mutex> g(m);
+        programaLeu = true;
+    }
+    lido.notify_all();
+    EXPECT_EQ(c.dev.LeString(2000, 2), "BC");
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_TRUE(esperou);
 }
 
 }  // namespace
