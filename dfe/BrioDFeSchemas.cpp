@@ -5,10 +5,6 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 #include <array>
 #include <filesystem>
 #include <map>
@@ -181,23 +177,7 @@ bool BrancoXml(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 bool SemBrancosEntreElementos(std::string_view xml, bool quebrasDeLinha) {
     if (quebrasDeLinha && (xml.find('\n') != std::string_view::npos || xml.find('\r') != std::string_view::npos))
         return false;
-    size_t inicio = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-    // Sixteen tag ends at a time: in a tagged text a '>' comes every few bytes.
-    const __m128i fim = _mm_set1_epi8('>');
-    const __m128i espaco = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
-                  lf = _mm_set1_epi8('\n');
-    for (; inicio + 17 <= xml.size(); inicio += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xml.data() + inicio));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xml.data() + inicio + 1));
-        const __m128i branco = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, espaco), _mm_cmpeq_epi8(b, tab)),
-                                            _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
-        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, fim), branco)) != 0) return false;
-    }
-#endif
-    for (size_t p = xml.find('>', inicio); p != std::string_view::npos; p = xml.find('>', p + 1))
-        if (p + 1 < xml.size() && BrancoXml(xml[p + 1])) return false;
-    return true;
+    return rtl::FindPair(xml, '>', " \t\r\n") == std::string_view::npos;
 }
 
 }  // namespace

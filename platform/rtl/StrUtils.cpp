@@ -229,45 +229,46 @@ size_t FindBytes(std::string_view s, std::string_view sub, size_t from) {
     return p ? static_cast<size_t>(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
 }
 
+size_t FindPair(std::string_view s, char first, std::string_view seconds, size_t from) {
+    const size_t n = s.size();
+    if (seconds.empty() || seconds.size() > 4) return std::string_view::npos;
+    size_t i = from;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixteen places at a time: in a tagged text the first byte alone ('<', '>') is too common
+    // for memchr.
+    const __m128i primeiro = _mm_set1_epi8(first);
+    __m128i segundos[4];
+    for (size_t k = 0; k < 4; ++k) segundos[k] = _mm_set1_epi8(seconds[k < seconds.size() ? k : 0]);
+    for (; i + 17 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 1));
+        const __m128i segue = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, segundos[0]), _mm_cmpeq_epi8(b, segundos[1])),
+                                           _mm_or_si128(_mm_cmpeq_epi8(b, segundos[2]), _mm_cmpeq_epi8(b, segundos[3])));
+        const auto juntos =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, primeiro), segue)));
+        if (juntos) return i + static_cast<size_t>(std::countr_zero(juntos));
+    }
+#endif
+    for (; i + 1 < n; ++i)
+        if (s[i] == first && seconds.find(s[i + 1]) != std::string_view::npos) return i;
+    return std::string_view::npos;
+}
+
 bool ContainsText(std::string_view s, std::string_view sub) {
     if (sub.empty()) return true;
     const size_t m = sub.size(), n = s.size();
     if (m > n) return false;
     const auto igual = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
-    // A first character without case ("<" of a tag) is searched for by memchr, and the rest
-    // compared where it lies.
+    // A first character without case ("<" of a tag): where it stands with the second (either case
+    // of a letter), the rest is compared.
     if (AsciiUpper(sub[0]) == AsciiLower(sub[0])) {
-        const char* p = s.data();
-        const char* const ultimo = s.data() + (n - m);
-#if defined(__SSE2__) || defined(_M_X64)
-        // Sixteen places at a time where the first character and the second (either case of a
-        // letter) stand together: in a tagged text the first alone is too common for memchr.
-        if (m >= 2) {
-            const bool letra = AsciiUpper(sub[1]) != AsciiLower(sub[1]);
-            const __m128i primeiro = _mm_set1_epi8(sub[0]);
-            const __m128i segundo = _mm_set1_epi8(letra ? AsciiLower(sub[1]) : sub[1]);
-            const __m128i dobra = _mm_set1_epi8(letra ? 0x20 : 0);
-            size_t i = 0;
-            for (; i + 17 <= n && i + m <= n; i += 16) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-                const __m128i b =
-                    _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 1)), dobra);
-                auto juntos = static_cast<unsigned>(
-                    _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(b, segundo))));
-                for (; juntos; juntos &= juntos - 1) {
-                    const size_t j = i + static_cast<size_t>(std::countr_zero(juntos));
-                    if (j + m <= n && std::equal(sub.begin() + 2, sub.end(), s.begin() + j + 2, igual)) return true;
-                }
-            }
-            p += i;
-        }
-#endif
-        while (p <= ultimo) {
-            p = static_cast<const char*>(std::memchr(p, sub[0], static_cast<size_t>(ultimo - p) + 1));
-            if (!p) return false;
-            if (std::equal(sub.begin() + 1, sub.end(), p + 1, igual)) return true;
-            ++p;
-        }
+        if (m == 1) return std::memchr(s.data(), sub[0], n) != nullptr;
+        const char casos[2] = {AsciiLower(sub[1]), AsciiUpper(sub[1])};
+        const std::string_view segundo(casos, casos[0] == casos[1] ? 1 : 2);
+        for (size_t j = FindPair(s, sub[0], segundo); j != std::string_view::npos && j + m <= n;
+             j = FindPair(s, sub[0], segundo, j + 1))
+            if (std::equal(sub.begin() + 2, sub.end(), s.begin() + static_cast<std::ptrdiff_t>(j) + 2, igual))
+                return true;
         return false;
     }
     // Horspool's skips, the same for either case of a letter.

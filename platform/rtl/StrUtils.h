@@ -32,6 +32,9 @@ bool ContainsText(std::string_view s, std::string_view sub);
 // std::string_view::find gives it, by the C library's search for a run of bytes: the plain
 // search stops at every byte equal to sub's first, which in a tagged text is every '<'.
 size_t FindBytes(std::string_view s, std::string_view sub, size_t from = 0);
+// The first place p at or after `from` where s[p] is `first` and s[p + 1] one of `seconds` (one
+// to four bytes), npos when none.
+size_t FindPair(std::string_view s, char first, std::string_view seconds, size_t from = 0);
 enum ReplaceFlags { rfNone = 0, rfReplaceAll = 1, rfIgnoreCase = 2 };
 std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
                           int flags);

@@ -225,3 +225,22 @@ TEST(Text, FindBytesGivesThePlaceOfThePlainSearch) {
             EXPECT_EQ(std::string_view(texto).find(sub, de), rtl::FindBytes(texto, sub, de));
         }
 }
+
+TEST(Text, FindPairGivesTheFirstPlaceOfTheByteAndAFollower) {
+    // Long enough for whole blocks of sixteen and a tail; the pairs near the blocks' edges.
+    std::string texto(70, 'a');
+    for (const size_t p : {0, 14, 15, 16, 31, 47, 68}) texto[p] = '>';
+    for (const size_t p : {16, 32, 48, 69}) texto[p] = ' ';
+    texto[15] = '\t';
+    const auto simples = [&](char primeiro, std::string_view segundos, size_t de) {
+        for (size_t p = de; p + 1 < texto.size(); ++p)
+            if (texto[p] == primeiro && segundos.find(texto[p + 1]) != std::string_view::npos) return p;
+        return std::string_view::npos;
+    };
+    for (const std::string_view segundos : {" ", " \t", " \t\r\n", "a", ">"})
+        for (size_t de = 0; de <= texto.size() + 1; ++de) {
+            SCOPED_TRACE(std::string(segundos) + " de " + std::to_string(de));
+            EXPECT_EQ(simples('>', segundos, de), rtl::FindPair(texto, '>', segundos, de));
+        }
+    EXPECT_EQ(std::string_view::npos, rtl::FindPair(texto, '>', "b"));
+}
